@@ -1,0 +1,11 @@
+# External libraries, all from Debian's packages (see scripts/install-deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+pkg_check_modules(QVDEP REQUIRED IMPORTED_TARGET
+  sdl2 expat zlib minizip libpng libjpeg vorbisfile freetype2 fontconfig
+  libavformat libavcodec libavutil libswscale)
+
+add_library(qv_external INTERFACE)
+target_link_libraries(qv_external INTERFACE PkgConfig::QVDEP OpenGL::GL ${CMAKE_DL_LIBS})
+add_library(qv::external ALIAS qv_external)

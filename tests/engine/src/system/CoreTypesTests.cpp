@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "system/ErrorTrace.h"
+#include "system/Random.h"
+#include "system/Singleton.h"
+#include "system/String.h"
+
+using namespace Engine;
+
+TEST(StringWidth, WidenIsUnsignedAndNarrowMapsBack) {
+    const String bytes("caf\xE9");
+    const WString wide = bytes.widen();
+    ASSERT_EQ(wide.size(), 4u);
+    EXPECT_EQ(wide[3], u'\u00E9');
+    EXPECT_EQ(wide.narrow(), bytes);
+}
+
+TEST(StringWidth, NarrowTable) {
+    struct Case {
+        std::u16string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {u"abc", "abc"},
+        {u"\u00E9", "\xE9"},
+        {u"\uFFE9", "\xE9"},      // byte stored by the old signed widening
+        {u"\u20AC5", "\x80" "5"}, // euro sign through Windows-1252
+        {u"\u0416", "?"},         // no byte for it
+        {std::u16string(u"a\0b", 3), "a"},
+        {std::u16string(300, u'x'), std::string(300, 'x')},  // no length limit
+    };
+    for (const auto& c : cases) EXPECT_EQ(WString(c.in).narrow(), c.out);
+}
+
+namespace {
+void inner() {
+    QV_TRY
+        throw String("File \"x\" not found.");
+    QV_CATCH("void inner()")
+}
+void outer() {
+    QV_TRY
+        inner();
+    QV_CATCH("void outer()")
+}
+void other() {
+    QV_TRY
+        throw 42;
+    QV_CATCH("void other()")
+}
+}  // namespace
+
+TEST(ErrorTrace, NamesAppendOnTheWayOut) {
+    try {
+        outer();
+        FAIL();
+    } catch (const String& e) {
+        EXPECT_EQ(e, "File \"x\" not found.\nvoid inner()\nvoid outer()");
+        EXPECT_EQ(errorTrace(), e);
+    }
+    clearErrorTrace();
+    try {
+        other();
+        FAIL();
+    } catch (const String& e) {
+        EXPECT_EQ(e, "\nvoid other()");
+    }
+    clearErrorTrace();
+}
+
+TEST(Random, ClassicSequenceFromSeedOne) {
+    randomSeed(1);
+    EXPECT_EQ(randomNext(), 41);
+    EXPECT_EQ(randomNext(), 18467);
+    EXPECT_EQ(randomNext(), 6334);
+    randomSeed(1);
+    EXPECT_EQ(randomNext(), 41);
+}
+
+namespace {
+struct iService : cSingleton<iService> {};
+}  // namespace
+
+TEST(Singleton, SecondInstanceThrows) {
+    EXPECT_EQ(iService::getInstance(), nullptr);
+    {
+        iService first;
+        EXPECT_EQ(iService::getInstance(), &first);
+        try {
+            iService second;
+            FAIL();
+        } catch (const String& e) {
+            EXPECT_EQ(e, "Object already exist.");
+        }
+        EXPECT_EQ(iService::getInstance(), &first);
+    }
+    EXPECT_EQ(iService::getInstance(), nullptr);
+}
