@@ -1,0 +1,39 @@
+#pragma once
+// Modal message boxes. The real backend (installed by the window layer when a
+// display exists) shows a dialog; the default writes to standard error; the
+// recording backend keeps every box for tests.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class eMessageIcon { None, Information, Warning, Error };
+
+struct sMessageBox {
+    std::string caption;  // UTF-8
+    std::string text;     // UTF-8
+    eMessageIcon icon = eMessageIcon::None;
+};
+
+class iMessageBox {
+public:
+    virtual ~iMessageBox() = default;
+    // Blocks until the user closes the box. Must never throw.
+    virtual void show(const sMessageBox& box) noexcept = 0;
+};
+
+iMessageBox& messageBox();
+// Installs a backend; null restores the standard-error one.
+void setMessageBox(std::unique_ptr<iMessageBox> backend);
+
+class cRecordingMessageBox : public iMessageBox {
+public:
+    void show(const sMessageBox& box) noexcept override;
+    const std::vector<sMessageBox>& boxes() const { return m_boxes; }
+
+private:
+    std::vector<sMessageBox> m_boxes;
+};
+
+}  // namespace platform
