@@ -14,8 +14,8 @@
 
 namespace qvtest {
 
-// The example effect of the format's description: two emitters, the first
-// with a looping layer and a one-shot layer sharing a texture.
+// The example of the format's description with a one-shot layer and a second
+// emitter added; the two layers of the first emitter share a texture.
 inline const char* const kExampleEffect = R"(<?xml version="1.0" encoding="UTF-8"?>
 <ParticleEffect version="1">
   <!-- sparks rising from a point -->
