@@ -150,7 +150,8 @@ std::uint32_t colourAt(const std::vector<sColourKey>& keys, float f) {
 struct sParticle {
     std::int64_t birth = 0, death = 0;  // microseconds of the emitter's clock
     float life = 1;                     // seconds
-    float x0 = 0, y0 = 0, vx = 0, vy = 0;
+    float x0 = 0, y0 = 0, z0 = 0;  // start point in effect space
+    float vx = 0, vy = 0;
 };
 
 struct sLayerState {
@@ -178,13 +179,17 @@ public:
     void prepare(float time, float /*step*/) override {
         if (!std::isfinite(time)) return;
         const std::int64_t gap = toMicro(static_cast<double>(time) - m_callerTime);
-        if (gap > 0) advance(gap, true);
+        if (gap > 0) advance(gap, true, m_at, m_at);
         m_callerTime = time;
     }
 
-    void move(float time, float step, float, float, float, bool emit) override {
+    void move(float time, float step, float x, float y, float z, bool emit) override {
         if (!std::isfinite(time) || !std::isfinite(step) || step < 0) return;
-        advance(toMicro(step), emit);
+        const sPoint target = (std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) ? sPoint{x, y, z} : m_at;
+        const sPoint from = m_placed ? m_at : target;
+        m_at = target;
+        m_placed = true;
+        advance(toMicro(step), emit, from, target);
         m_callerTime = time + step;
     }
 
@@ -245,41 +250,59 @@ private:
         const float ly = p.y0 + p.vy * age + 0.5f * def.gravityY * age * age;
         const float cx = m_position[0] + lx * m_scale;
         const float cy = m_position[1] + ly * m_scale;
+        const float cz = m_position[2] + p.z0 * m_scale;
         const float half = sizeAt(def.sizes, f) * m_scale * 0.5f;
         const std::uint32_t colour = colourAt(def.colours, f);
         sParticleQuad q;
         const float xs[4] = {cx - half, cx + half, cx - half, cx + half};
         const float ys[4] = {cy - half, cy - half, cy + half, cy + half};
         for (int c = 0; c < 4; ++c) {
-            q.corner[c] = {xs[c], ys[c], m_position[2], colour, static_cast<float>(c & 1), static_cast<float>(c >> 1)};
+            q.corner[c] = {xs[c], ys[c], cz, colour, static_cast<float>(c & 1), static_cast<float>(c >> 1)};
         }
         return q;
     }
 
-    void advance(std::int64_t span, bool emit) {
+    struct sPoint {
+        float x = 0, y = 0, z = 0;
+    };
+
+    // The emitter's point at a time of the running step: it travels in a
+    // straight line from where the step started to where it ends.
+    struct sPath {
+        sPoint from, to;
+        std::int64_t start = 0, span = 0;
+        sPoint at(std::int64_t t) const {
+            if (span <= 0) return to;
+            const auto f = static_cast<float>(static_cast<double>(t - start) / static_cast<double>(span));
+            return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, from.z + (to.z - from.z) * f};
+        }
+    };
+
+    void advance(std::int64_t span, bool emit, const sPoint& from, const sPoint& target) {
         span = std::min(span, kMaxAdvance);
         if (span < 0) return;
         const std::int64_t to = m_now + span;
-        for (std::size_t i = 0; i < m_layers.size(); ++i) emitUntil(m_def->layers[i], m_layers[i], to, emit);
+        const sPath path{from, target, m_now, span};
+        for (std::size_t i = 0; i < m_layers.size(); ++i) emitUntil(m_def->layers[i], m_layers[i], to, emit, path);
         m_now = to;
         for (auto& l : m_layers) purge(l, m_now);
     }
 
-    void emitUntil(const sLayerDef& def, sLayerState& l, std::int64_t to, bool emit) {
+    void emitUntil(const sLayerDef& def, sLayerState& l, std::int64_t to, bool emit, const sPath& path) {
         const std::int64_t duration = toMicro(def.duration);
         while (!l.finished) {
             const std::int64_t cycleEnd = l.cycleStart + duration;
             if (!l.burstDone && l.cycleStart <= to) {
                 l.burstDone = true;
                 if (emit)
-                    for (std::uint32_t b = 0; b < def.burst; ++b) spawn(def, l, l.cycleStart);
+                    for (std::uint32_t b = 0; b < def.burst; ++b) spawn(def, l, l.cycleStart, path);
             }
             if (def.rate > 0) {
                 for (;;) {
                     const std::int64_t birth =
                         l.cycleStart + toMicro(static_cast<double>(l.nextIndex) / static_cast<double>(def.rate));
                     if (birth >= cycleEnd || birth > to) break;
-                    if (emit) spawn(def, l, birth);
+                    if (emit) spawn(def, l, birth, path);
                     ++l.nextIndex;
                 }
             }
@@ -294,7 +317,7 @@ private:
         }
     }
 
-    void spawn(const sLayerDef& def, sLayerState& l, std::int64_t birth) {
+    void spawn(const sLayerDef& def, sLayerState& l, std::int64_t birth, const sPath& path) {
         // Always the same draws per particle, so dropped ones keep the
         // sequence of the others unchanged.
         const float r1 = m_random.unit(), r2 = m_random.unit(), r3 = m_random.unit();
@@ -309,8 +332,10 @@ private:
         const float angle = (def.direction + (r3 - 0.5f) * def.spread) * (kPi / 180.0f);
         p.vx = std::cos(angle) * speed;
         p.vy = std::sin(angle) * speed;
-        p.x0 = (r4 - 0.5f) * def.width;
-        p.y0 = (r5 - 0.5f) * def.height;
+        const sPoint origin = path.at(birth);
+        p.x0 = origin.x + (r4 - 0.5f) * def.width;
+        p.y0 = origin.y + (r5 - 0.5f) * def.height;
+        p.z0 = origin.z;
         p.birth = birth;
         p.death = birth + std::max<std::int64_t>(toMicro(p.life), 1);
         l.earliestDeath = std::min(l.earliestDeath, p.death);
@@ -335,6 +360,8 @@ private:
     double m_callerTime = 0;
     float m_scale = 1;
     float m_position[3] = {0, 0, 0};
+    sPoint m_at;            // the emitter in effect space, from move
+    bool m_placed = false;  // move has given a point
     std::vector<sParticleQuad> m_quads;
 };
 

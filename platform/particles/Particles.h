@@ -75,9 +75,13 @@
 // elements, a document type declaration, and files above 1 MiB are refused.
 // ---------------------------------------------------------------------------
 //
-// Units: the simulation runs in the emitter's own units around its origin.
-// The renderer places the origin with setPosition and multiplies offsets and
-// sizes by setScale, so an effect drawn at scale 2 is twice as large.
+// Space: the simulation runs in the effect's own units. move puts the emitter
+// at a point (x, y, z) of that space; a particle starts where the emitter is
+// at its birth (the emitter travels in a straight line during a step) and
+// then moves on its own, so a moving emitter leaves a trail. On screen a
+// point p of the effect space lands at position + scale * p (setPosition,
+// setScale), sizes are multiplied by scale too: a renderer that wants the
+// emitter at screen point S sets position := S - scale * (x, y, z).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -168,12 +172,13 @@ public:
     // result does not depend on how time is split.
     virtual void prepare(float time, float step) = 0;
     // Runs the sub-step [time, time + step): particles age and move, layers
-    // emit (unless emit is false). x, y, z are the caller's own coordinates of
-    // the emitter and do not place it: placement is setPosition's alone,
-    // which the renderer maps to the screen.
+    // emit (unless emit is false) while the emitter travels to (x, y, z) of
+    // the effect space (the first move puts it there at once).
     virtual void move(float time, float step, float x, float y, float z, bool emit) = 0;
     // Starts every layer's emission over; particles in flight live on.
     virtual void restart() = 0;
+    // Screen mapping: a point p of the effect space is drawn at
+    // position + scale * p. Values that are not finite are ignored.
     virtual void setScale(float scale) = 0;
     virtual void setPosition(float x, float y, float z) = 0;
     // True while a layer still emits or a particle is in flight.

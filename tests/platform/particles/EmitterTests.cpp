@@ -26,7 +26,7 @@ struct sRig {
         const long steps = std::lround(seconds / step);
         for (long i = 0; i < steps; ++i) {
             emitter->prepare(time, step);
-            emitter->move(time, step, 0, 0, 0, true);
+            emitter->move(time, step, at[0], at[1], at[2], true);
             time += step;
         }
     }
@@ -43,7 +43,11 @@ struct sRig {
     std::unique_ptr<iParticleEffectFile> effect;
     std::unique_ptr<iParticleEmitter> emitter;
     float time = 0;
+    float at[3] = {0, 0, 0};  // the emitter's point in effect space
 };
+
+float centreX(const sParticleQuad& q) { return (q.corner[0].x + q.corner[3].x) / 2; }
+float centreY(const sParticleQuad& q) { return (q.corner[0].y + q.corner[3].y) / 2; }
 
 bool sameQuads(const std::vector<sParticleQuad>& a, const std::vector<sParticleQuad>& b) {
     if (a.size() != b.size()) return false;
@@ -123,10 +127,15 @@ TEST(ParticleEmitter, LongFrameEqualsShortFrames) {
            <Color time="1" value="00FFFFFF"/>)");
     sRig longFrames(text), shortFrames(text), ragged(text), warm(text);
     ASSERT_TRUE(longFrames.emitter && shortFrames.emitter && ragged.emitter && warm.emitter);
+    for (sRig* rig : {&longFrames, &shortFrames, &ragged, &warm}) {
+        rig->at[0] = 30;
+        rig->at[1] = -12;
+    }
     longFrames.run(1.5f, 0.5f);
     shortFrames.run(1.5f, 0.01f);
     for (float step : {0.12f, 0.05f, 0.05f, 0.02f, 0.3f, 0.46f, 0.5f}) ragged.run(step, step);
-    warm.emitter->prepare(1.5f, 0.05f);  // warm-up to the same time
+    warm.emitter->move(0, 0, 30, -12, 0, true);  // placed, then warmed up to the same time
+    warm.emitter->prepare(1.5f, 0.05f);
 
     const auto expected = shortFrames.quads();
     EXPECT_GT(expected.size(), 20u);
@@ -175,8 +184,8 @@ TEST(ParticleEmitter, MotionFollowsSpeedDirectionAndGravity) {
         rig.run(0.5f);
         const auto q = rig.quads();
         ASSERT_EQ(q.size(), 1u);
-        EXPECT_NEAR((q[0].corner[0].x + q[0].corner[3].x) / 2, c.x, 1e-3);
-        EXPECT_NEAR((q[0].corner[0].y + q[0].corner[3].y) / 2, c.y, 1e-3);
+        EXPECT_NEAR(centreX(q[0]), c.x, 1e-3);
+        EXPECT_NEAR(centreY(q[0]), c.y, 1e-3);
     }
 }
 
@@ -215,6 +224,50 @@ TEST(ParticleEmitter, ScaleAndPositionPlaceTheQuads) {
     const auto again = rig.quads();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_FLOAT_EQ(again[0].corner[0].x, 190);
+}
+
+TEST(ParticleEmitter, RendererMappingPutsTheEmitterOnItsScreenPoint) {
+    // The renderer places an emitter that moves at (400, 300) of the effect
+    // space on screen point S with position := S - scale * (400, 300).
+    struct sCase {
+        float scale, sx, sy;
+    };
+    for (const sCase c : {sCase{1, 400, 300}, sCase{2, 1040, 600}, sCase{0.5f, 100, 100}}) {
+        SCOPED_TRACE(c.scale);
+        sRig rig(oneLayerEffect(R"(rate="0" burst="1" life="1" speed="100" direction="0" gravity_y="0")",
+                                R"(<Size time="0" value="10"/>)"));
+        ASSERT_TRUE(rig.emitter);
+        rig.at[0] = 400;
+        rig.at[1] = 300;
+        rig.at[2] = 1;
+        rig.run(0.5f);
+        rig.emitter->setScale(c.scale);
+        rig.emitter->setPosition(c.sx - c.scale * 400, c.sy - c.scale * 300, 0.5f - c.scale * 1);
+        const auto q = rig.quads();
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_FLOAT_EQ(centreX(q[0]), c.sx + c.scale * 50);  // 50 units travelled, scaled
+        EXPECT_FLOAT_EQ(centreY(q[0]), c.sy);
+        EXPECT_FLOAT_EQ(q[0].corner[0].z, 0.5f);
+        EXPECT_FLOAT_EQ(q[0].corner[3].x - q[0].corner[0].x, 10 * c.scale);
+    }
+}
+
+TEST(ParticleEmitter, MovingEmitterLeavesATrail) {
+    sRig rig(oneLayerEffect(R"(rate="10" speed="0" life="10")", R"(<Size time="0" value="2"/>)"));
+    ASSERT_TRUE(rig.emitter);
+    rig.emitter->move(0, 0.5f, 0, 0, 0, true);
+    // Travelling to x = 100 during the next half second: births at 0.6 ..
+    // 1.0 start along the way, earlier particles stay where they were born.
+    rig.emitter->move(0.5f, 0.5f, 100, 50, 0, true);
+    std::vector<std::pair<float, float>> centres;
+    for (const auto& q : rig.quads()) centres.emplace_back(centreX(q), centreY(q));
+    const std::vector<std::pair<float, float>> expected = {{0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
+                                                           {20, 10}, {40, 20}, {60, 30}, {80, 40}, {100, 50}};
+    ASSERT_EQ(centres.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(centres[i].first, expected[i].first, 1e-3) << i;
+        EXPECT_NEAR(centres[i].second, expected[i].second, 1e-3) << i;
+    }
 }
 
 TEST(ParticleEmitter, SizeAndColourKeysHoldOutsideTheirRange) {
