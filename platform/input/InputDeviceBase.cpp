@@ -142,6 +142,9 @@ void cInputDeviceBase::feed(std::uint32_t offset, std::uint32_t data, std::uint3
 }
 
 void cInputDeviceBase::feedLocked(std::uint32_t offset, std::uint32_t data, std::uint32_t timestamp) {
+    // Keys and mouse input reach only an acquired device; a joystick's state
+    // follows the stick at all times, as its position is not an event.
+    if (!m_acquired && m_kind != eInputDevice::Joystick) return;
     const auto value = static_cast<std::int32_t>(data);
     switch (m_kind) {
         case eInputDevice::Keyboard:
@@ -173,8 +176,8 @@ void cInputDeviceBase::feedLocked(std::uint32_t offset, std::uint32_t data, std:
             }
             break;
     }
-    // Records exist only for an acquired device; a full buffer drops the
-    // newest and reports the overflow with the next read.
+    // A full buffer drops the newest record and reports the overflow with
+    // the next read.
     if (!m_acquired || m_bufferSize == 0) return;
     if (m_records.size() >= m_bufferSize) {
         m_overflow = true;

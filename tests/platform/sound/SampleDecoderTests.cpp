@@ -116,6 +116,9 @@ TEST(SampleDecoder, OggVorbis) {
     // A stream cut in the middle gives the part before the cut.
     sDecodedSample part;
     const std::int32_t r = decode(ogg.substr(0, ogg.size() / 2), part);
-    if (r == 0) EXPECT_LT(part.frames(), 22050u);
-    else EXPECT_EQ(r, kSoundBadSample);
+    if (r == 0) {
+        EXPECT_LT(part.frames(), 22050u);
+    } else {
+        EXPECT_EQ(r, kSoundBadSample);
+    }
 }
