@@ -164,9 +164,11 @@ class cSdlInputDevice;
 
 // Every live SDL device, and whether the game's window has the focus. Events
 // arrive on the main thread; the lock keeps device creation and destruction
-// on other threads (tests) safe.
+// on other threads safe. It is recursive because a device's reaction (mouse
+// grab) calls into SDL, which may hand a new event to an event watch that
+// comes back here.
 struct sHub {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     std::vector<cSdlInputDevice*> devices;
     bool focusKnown = false;
     bool focus = false;
@@ -299,8 +301,9 @@ void sdlInputHandleEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     sHub& h = hub();
     std::lock_guard lock(h.mutex);
+    const std::vector<cSdlInputDevice*> devices = h.devices;  // a device made during a reaction waits for the next event
     const auto each = [&](eInputDevice kind, auto&& op) {
-        for (cSdlInputDevice* d : h.devices)
+        for (cSdlInputDevice* d : devices)
             if (d->kind() == kind) op(*d);
     };
     switch (e.type) {
@@ -311,7 +314,7 @@ void sdlInputHandleEvent(const void* sdlEvent) {
             } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 h.focusKnown = true;
                 h.focus = false;
-                for (cSdlInputDevice* d : h.devices) d->lose();
+                for (cSdlInputDevice* d : devices) d->lose();
             }
             break;
         case SDL_KEYDOWN:
