@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "system/ErrorTrace.h"
+#include "system/String.h"
 
 namespace Engine {
 
@@ -34,37 +35,6 @@ std::tm localNow() {
     std::tm parts{};
     localtime_r(&now, &parts);
     return parts;
-}
-
-// UTF-16 to UTF-8 for the file system (unpaired surrogates become U+FFFD).
-String pathBytes(const WString& text) {
-    String out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Line feeds are stored as CR LF.
@@ -127,7 +97,7 @@ cLog::cLog(const WString& name, Bool truncate, const std::vector<WString>& folde
         const std::tm now = localNow();
         String firstPath;
         for (const WString& folder : folders) {
-            const String path = pathBytes(folder + u"/" + name + u".log");
+            const String path = toUTF8(folder + u"/" + name + u".log");
             if (firstPath.empty()) firstPath = path;
             m_file = openLogFile(path, truncate);
             if (m_file) {
@@ -212,12 +182,5 @@ iLog* cLogManager::getLog(const WString& log_name, Bool truncate) {
 
 void setLogFallbackFolderProvider(WString (*provider)()) { g_fallbackProvider.store(provider); }
 
-void logError(const String& text) noexcept {
-    try {
-        if (iLogManager* manager = iLogManager::getInstance())
-            manager->getLog(WString(u"error"))->write(text);
-    } catch (...) {
-    }
-}
 
 }  // namespace Engine

@@ -92,7 +92,4 @@ private:
 // layer installs the provider; without one there is no second folder.
 void setLogFallbackFolderProvider(WString (*provider)());
 
-// Writes one line to the "error" log. Never throws.
-void logError(const String& text) noexcept;
-
 }  // namespace Engine
