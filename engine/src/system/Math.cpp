@@ -13,7 +13,7 @@ constexpr std::uint32_t kInvSqrtMagic = 0xBE800000u;
 // The first estimate and the tuned refinement shared by fastInvSqrt and
 // Vector3::normalize; they differ only in how the shift treats the sign.
 Float refine(Float x, Float y) {
-    return y * (1.47f - 0.47f * x * (y * y));
+    return y * (1.47f - 0.47f * x * y * y);
 }
 
 }  // namespace
@@ -25,7 +25,8 @@ Float fastInvSqrt(Float x) {
     Float y = std::bit_cast<Float>(shifted);
     y = refine(x, y);
     y = std::bit_cast<Float>(std::bit_cast<std::uint32_t>(y) & 0x7FFFFFFFu);
-    return y * (3.0f - x * (y * y)) * 0.5f;
+    // Left to right: x * y first, so x = 0 gives 0 rather than 0 * inf.
+    return y * (3.0f - x * y * y) * 0.5f;
 }
 
 Float fastSqrt(Float x) {
