@@ -7,7 +7,9 @@
 #include <cstdarg>
 #include <ctime>
 
+#include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/String.h"
 
 namespace Engine {
@@ -55,6 +57,11 @@ std::FILE* openLogFile(const String& path, Bool truncate) {
     std::FILE* file = ::fdopen(fd, truncate ? "w" : "a");
     if (!file) ::close(fd);
     return file;
+}
+
+// Lines that code recovering from an error hands to the error-log hook.
+void writeErrorLog(const String& text) {
+    if (iLogManager* manager = iLogManager::getInstance()) manager->getLog(WString(u"error"))->write(text);
 }
 
 cLogManager& managerObject() {
@@ -146,9 +153,10 @@ iLogManager* iLogManager::getInstance() {
     return &managerObject();
 }
 
-cLogManager::cLogManager() = default;
+cLogManager::cLogManager() { setErrorLogHook(writeErrorLog); }
 
 cLogManager::~cLogManager() {
+    setErrorLogHook(nullptr);
     g_managerGone.store(true);
     std::lock_guard<std::mutex> hold(m_lock);
     m_logs.clear();
@@ -160,11 +168,13 @@ iLog* cLogManager::getLog(const WString& log_name, Bool truncate) {
     if (found != m_logs.end()) return found->second.get();
 
     std::vector<WString> folders{getLogDirectory()};
-    if (auto provider = g_fallbackProvider.load()) {
-        WString common = provider();
-        while (!common.empty() && common.back() == u'/') common.pop_back();
-        if (!common.empty()) folders.push_back(common);
-    }
+    WString common;
+    if (auto provider = g_fallbackProvider.load())
+        common = provider();
+    else if (iFileManager* files = iFileManager::getInstance())
+        common = files->getCommonDir();
+    while (!common.empty() && common.back() == u'/') common.pop_back();
+    if (!common.empty()) folders.push_back(common);
     // The caller may be reporting the error trace itself: keep it intact.
     const String trace = errorTrace();
     try {

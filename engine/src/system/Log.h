@@ -87,9 +87,9 @@ private:
     std::mutex m_lock;
 };
 
-// The folder tried when a log cannot be opened in the log folder: the
-// writable common folder once the file manager has prepared it. The file
-// layer installs the provider; without one there is no second folder.
+// The folder tried when a log cannot be opened in the log folder is the
+// writable common folder, once the file manager exists. A provider set here
+// replaces that choice (null restores it).
 void setLogFallbackFolderProvider(WString (*provider)());
 
 }  // namespace Engine

@@ -2,7 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
+#include <cctype>
 
 #include "support/TempDir.h"
 #include "system/ErrorTrace.h"
@@ -36,11 +36,27 @@ WString uniqueName(const char* base) {
            WString(std::to_string(::getpid()).c_str());
 }
 
+// Matches text against a pattern where '9' stands for any digit.
+bool matches(const std::string& text, const std::string& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i]))
+                              : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+// The number of a "[hh:mm:ss - 00000]\t" prefix, or -1.
 int lineNumber(const std::string& line) {
-    std::smatch m;
-    static const std::regex prefix(R"(^\[\d\d:\d\d:\d\d - (\d{5,})\]\t)");
-    if (!std::regex_search(line, m, prefix)) return -1;
-    return std::stoi(m[1]);
+    const size_t close = line.find("]\t");
+    if (close == std::string::npos || close < 17) return -1;
+    if (!matches(line.substr(0, 12), "[99:99:99 - ")) return -1;
+    const std::string digits = line.substr(12, close - 12);
+    if (digits.size() < 5) return -1;
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
+    return std::stoi(digits);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -55,8 +71,9 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-const std::regex kHeader(
-    R"(^\d\d/\d\d/\d{4} - \d\d:\d\d:\d\d -{56}$)");
+bool isHeader(const std::string& line) {
+    return matches(line, "99/99/9999 - 99:99:99 " + std::string(56, '-'));
+}
 
 }  // namespace
 
@@ -70,7 +87,7 @@ TEST_F(LogTest, HeaderPrefixAndLineFeeds) {
 
     const auto got = lines(read(String(name.narrow()) + ".log"));
     ASSERT_EQ(got.size(), 6u);
-    EXPECT_TRUE(std::regex_match(got[0], kHeader)) << got[0];
+    EXPECT_TRUE(isHeader(got[0])) << got[0];
     const char* messages[] = {"plain", "value=42", "first"};
     for (int i = 0; i < 3; ++i) {
         ASSERT_GE(lineNumber(got[1 + i]), 0) << got[1 + i];
@@ -123,7 +140,7 @@ TEST_F(LogTest, ReopeningAppendsANewHeader) {
     }
     const auto got = lines(read(name.narrow() + ".log"));
     ASSERT_EQ(got.size(), 4u);
-    EXPECT_TRUE(std::regex_match(got[2], kHeader));
+    EXPECT_TRUE(isHeader(got[2]));
     {
         cLog truncating(name, true, {u"."});
     }
