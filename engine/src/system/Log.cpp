@@ -190,6 +190,11 @@ iLog* cLogManager::getLog(const WString& log_name, Bool truncate) {
     return &g_nullLog;
 }
 
+void cLogManager::closeAll() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_logs.clear();
+}
+
 void setLogFallbackFolderProvider(WString (*provider)()) { g_fallbackProvider.store(provider); }
 
 

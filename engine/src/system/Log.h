@@ -69,6 +69,9 @@ public:
     iLog* getLog(const String& log_name, Bool truncate = false) {
         return getLog(log_name.widen(), truncate);
     }
+    // Closes every open log; the next getLog opens it again (in the folder
+    // current then). Pointers handed out before are no longer valid.
+    virtual void closeAll() = 0;
 };
 
 class cLogManager : public iLogManager {
@@ -78,6 +81,7 @@ public:
 
     iLog* getLog(const WString& log_name, Bool truncate = false) override;
     using iLogManager::getLog;
+    void closeAll() override;
 
     // The folder logs go to first: the process's current folder.
     static WString getLogDirectory() { return u"."; }

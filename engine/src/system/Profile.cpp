@@ -229,7 +229,8 @@ void cProfile::loadHeaders(iXML* xml_doc) {
             m_profiles.emplace((*profile)[WString(u"Name")], id);  // the first one stays
             if (id > highest) highest = id;
         }
-        // Never hand out an ID that a known player already has.
+        // Never hand out an ID that the list names (a dropped duplicate's
+        // file may exist too).
         if (!m_profiles.empty() && next <= highest) next = highest + 1;
         m_nextID = next;
     QV_CATCH("void cProfile::loadHeaders(iXML *xml_doc)")

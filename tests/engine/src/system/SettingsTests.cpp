@@ -4,6 +4,7 @@
 
 #include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
+#include "system/Log.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -45,9 +46,11 @@ protected:
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_logs.path());  // the "error" log lands here
+        iLogManager::getInstance()->closeAll();
     }
     void TearDown() override {
         m_folders.stop();
+        iLogManager::getInstance()->closeAll();
         std::filesystem::current_path(m_previous);
         clearErrorTrace();
     }
