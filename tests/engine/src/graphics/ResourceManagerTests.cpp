@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "graphics/ResourceManager.h"
+#include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
+#include "system/XML.h"
 
 using namespace Engine;
 
@@ -217,4 +219,122 @@ TEST_F(ResourceManagerTest, ConcurrentRequestsBuildOnce) {
     for (iResourcePtr r : got) EXPECT_EQ(r, got[0]);
     EXPECT_EQ(got[0]->getCount(), 8);
     EXPECT_EQ(m_log.built.size(), 1u);
+}
+
+namespace {
+
+// The manager over a real data folder: XML documents and "atlases.xml".
+class ResourceFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_log = &m_log;
+        cResourceManager::setCreator(RESOURCE_TEXTURE, createTest<RESOURCE_TEXTURE>);
+    }
+    void TearDown() override {
+        m_folders.stop();
+        cResourceManager::setCreator(RESOURCE_TEXTURE, nullptr);
+        g_log = nullptr;
+        clearErrorTrace();
+    }
+    std::set<String> names() const {
+        std::set<String> out;
+        cResourceManager::getInstance()->getResourceNames(out);
+        return out;
+    }
+
+    sTestLog m_log;
+    qvtest::cGameFolders m_folders;
+};
+
+}  // namespace
+
+TEST_F(ResourceFilesTest, XmlDocumentsStayCached) {
+    m_folders.data("Menu/Main.xml", "<r><b>5</b></r>");
+    m_folders.start();
+    cResourceManager& manager = *cResourceManager::getInstance();
+
+    iXML* doc = manager.getXML("Menu/Main.xml");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(manager.getXML("menu/main.XML"), doc);
+        EXPECT_TRUE(doc->release());
+    }
+    EXPECT_TRUE(doc->release());
+    iResourcePtr res = manager.getResource("MENU/main.xml");
+    EXPECT_EQ(dynamic_cast<iXML*>(res), doc);
+    EXPECT_EQ(res->getType(), RESOURCE_XML);
+    EXPECT_EQ(res->getName(), "menu/main.xml");
+
+    manager.unloadUselessResource("menu/main.xml");  // no effect on documents
+    manager.clearUseless();
+    EXPECT_EQ(manager.getXML("menu/main.xml"), doc);
+    Int value = 0;
+    EXPECT_TRUE(doc->getNode("b", value));
+    EXPECT_EQ(value, 5);
+
+    try {
+        manager.getTexture("menu/main.xml");
+        FAIL();
+    } catch (const String& e) {
+        EXPECT_EQ(e.rfind("Wrong resource type.\n", 0), 0u) << e;
+    }
+
+    // Forgotten by path (the file was rewritten): the next request reads it again.
+    manager.releaseResource(String("menu/main.xml"));
+    EXPECT_NE(manager.getXML("menu/main.xml"), nullptr);
+    EXPECT_THROW(manager.getXML("menu/missing.xml"), String);
+    EXPECT_EQ(names(), (std::set<String>{"menu/main.xml"}));
+}
+
+TEST_F(ResourceFilesTest, AtlasSubImagesResolveToTheirAtlasOnce) {
+    m_folders.data("atlases.xml",
+                   "<Atlases>"
+                   "<a><Path>Atlas\\Big.PNG</Path><Map>atlas/big_map.xml</Map></a>"
+                   "<b><Path>atlas/self.png</Path><Map>Atlas/Self_Map.xml</Map></b>"
+                   "</Atlases>");
+    m_folders.data("atlas/big_map.xml",
+                   "<m>"
+                   "<i><Name>Pics\\Tree.png</Name><Pos>10 20</Pos><Size>30 40</Size></i>"
+                   "<i><Name>pics/bush.png</Name><Pos>50 60</Pos></i>"
+                   "<i><Name>PICS/TREE.PNG</Name><Pos>1 1</Pos><Size>1 1</Size></i>"
+                   "</m>");
+    // An atlas that names atlas textures, itself included.
+    m_folders.data("atlas/self_map.xml",
+                   "<m>"
+                   "<i><Name>atlas/self.png</Name><Pos>0 0</Pos><Size>8 8</Size></i>"
+                   "<i><Name>atlas/big.png</Name><Pos>2 2</Pos><Size>4 4</Size></i>"
+                   "</m>");
+    m_folders.start();
+    cResourceManager& manager = *cResourceManager::getInstance();
+
+    iResourcePtr tree = manager.getTexture("Pics/Tree.PNG");
+    EXPECT_EQ(tree->getName(), "atlas/big.png");
+    EXPECT_TRUE(manager.isAtlasImage(tree));
+    const sAtlasInfo& info = manager.getAtlasInfo("pics/tree.png");
+    EXPECT_EQ(info.index, 0);
+    EXPECT_EQ(info.Pos, Vector2(10, 20));  // the first entry of a name counts
+    EXPECT_EQ(info.Size, Vector2(30, 40));
+    const sAtlasInfo& bush = manager.getAtlasInfo("PICS/Bush.png");
+    EXPECT_EQ(bush.Pos, Vector2(50, 60));
+    EXPECT_EQ(bush.Size, Vector2(30, 40));  // carried over from the entry before
+
+    EXPECT_EQ(manager.getTexture("pics/bush.png"), tree);
+    EXPECT_EQ(tree->getCount(), 2);
+
+    // Atlas textures named as sub-images resolve one step, no further.
+    iResourcePtr self = manager.getTexture("atlas/self.png");
+    EXPECT_EQ(self->getName(), "atlas/self.png");
+    EXPECT_TRUE(manager.isAtlasImage(self));
+    EXPECT_EQ(manager.getAtlasInfo("atlas/self.png").index, 1);
+    EXPECT_EQ(manager.getTexture("atlas/big.png")->getName(), "atlas/self.png");
+
+    EXPECT_TRUE(manager.isAtlas("atlas/big.png"));
+    EXPECT_FALSE(manager.isAtlas("Atlas/Big.png"));  // compared exactly
+    EXPECT_TRUE(manager.isInAtlas("Pics/Bush.PNG"));
+    EXPECT_TRUE(manager.isInAtlasResource(self));
+
+    iResourcePtr plain = manager.getTexture("pics/plain.png");
+    EXPECT_FALSE(manager.isAtlasImage(plain));
+    EXPECT_EQ(names(), (std::set<String>{"atlas/big.png", "atlas/big_map.xml", "atlas/self.png",
+                                         "atlas/self_map.xml", "atlases.xml", "pics/plain.png"}));
+    EXPECT_EQ(m_log.built, (std::vector<String>{"atlas/big.png", "atlas/self.png", "pics/plain.png"}));
 }
