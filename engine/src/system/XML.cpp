@@ -300,7 +300,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
 
-cXML::~cXML() { clearContent(); }
+cXML::~cXML() = default;  // m_owner deletes the children
 
 void cXML::clearContent() {
     for (auto& child : m_children) delete child.second;

@@ -24,6 +24,7 @@ public:
     ULong seek(const Long, const eSeekFrom) override { return ULong(bytes.size()); }
     ULong read(void*, const ULong) override { return 0; }
     ULong write(const void* data, const ULong length) override {
+        if (length == 0) return 0;
         const auto* p = static_cast<const Byte*>(data);
         bytes.insert(bytes.end(), p, p + length);
         return length;
