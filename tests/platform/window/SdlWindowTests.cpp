@@ -8,8 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -267,6 +275,34 @@ TEST_F(SdlWindow, CursorsAndTheCursorPosition) {
     SDL_PumpEvents();
     const platform::sPoint origin = m_window->position();
     EXPECT_EQ(m_window->cursorPosition(), (platform::sPoint{150 - origin.x, 100 - origin.y}));
+}
+
+TEST_F(SdlWindow, ASecondCopyOfTheProgramRaisesThisWindow) {
+    qvtest::TempDir runtime;
+    platform::setSingleInstance(std::make_unique<platform::cLocalSingleInstance>(runtime.path()));
+    ASSERT_TRUE(platform::startSingleInstance("quorvin_game.exe", true));
+    m_window->show();
+    pumpAll(*m_window);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The second copy: the same start-up check, told to exit with code 0.
+        platform::cLocalSingleInstance second(runtime.path());
+        ::_exit(second.claim("quorvin_game.exe") == platform::eInstanceClaim::Running ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    bool raised = false;
+    for (int i = 0; i < 200 && !raised; ++i) {
+        for (const sMsg& m : pumpAll(*m_window)) raised = raised || m.type == eWindowMessage::Raise;
+        if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(m_window->isVisible());
+    platform::setSingleInstance(nullptr);
 }
 
 }  // namespace
