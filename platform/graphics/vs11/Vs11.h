@@ -21,8 +21,10 @@
 //
 // Generated GLSL (#version 120, for a compatibility context):
 //   attribute vec4 qv_v0 .. qv_v15   one per input register the shader reads;
-//       bind them with glBindAttribLocation before linking (see
-//       vs11AttributeName) or look them up after. The engine's fixed
+//       bind qv_v<i> to location i with glBindAttribLocation before linking
+//       (see vs11AttributeName): location 0 then carries the position array,
+//       which is what provokes vertices in a compatibility context. The
+//       engine's fixed
 //       declaration feeds v0 = position (three floats, w = 1),
 //       v5 = diffuse colour as (r, g, b, a) in 0..1 (the packed ARGB colour,
 //       i.e. GL_BGRA unsigned bytes, normalised), v7 = texture coordinates
