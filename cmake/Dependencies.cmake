@@ -9,3 +9,7 @@ pkg_check_modules(QVDEP REQUIRED IMPORTED_TARGET
 add_library(qv_external INTERFACE)
 target_link_libraries(qv_external INTERFACE PkgConfig::QVDEP OpenGL::GL ${CMAKE_DL_LIBS})
 add_library(qv::external ALIAS qv_external)
+
+# The engine's XML reader and pack reader use expat and minizip (with zlib)
+# themselves; only they may include those headers outside platform/.
+pkg_check_modules(QVXMLPACK REQUIRED IMPORTED_TARGET expat minizip zlib)

@@ -1,0 +1,22 @@
+#include "graphics/Resource.h"
+
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+
+namespace Engine {
+
+iResource::~iResource() {
+    try {
+        if (iResourceManager* manager = iResourceManager::getInstance()) manager->releaseResource(this);
+    } catch (...) {
+        logError(String("iResource::~iResource()\n") + errorTrace());
+    }
+}
+
+const String& iResource::getName() const {
+    iResourceManager* manager = iResourceManager::getInstance();
+    if (!manager) throw "Unknown resource.";
+    return manager->getResourceName(this);
+}
+
+}  // namespace Engine

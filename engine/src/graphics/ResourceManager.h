@@ -1,0 +1,120 @@
+#pragma once
+// The one cache of resources, keyed by lower-cased file path.
+//
+// A getter creates the resource on its first request, through the creation
+// point registered for its kind, and hands out further references to the same
+// object afterwards. Nothing is deleted while a screen runs: clearUseless
+// deletes the resources nobody holds, between screens.
+//
+// The kind of a path comes from its extension:
+//   dds jng png jpg tga bmp -> texture   xml -> XML document   fnt -> font
+//   vsh -> shader   ogg wav -> sound   mesh -> mesh   anim -> animation
+// Each kind's class plugs in once with setCreator; XML documents are built in.
+//
+// "atlases.xml" at the data folder's root lists texture atlases; a texture
+// asked for by a sub-image's name resolves to its atlas texture, and
+// getAtlasInfo gives the region.
+//
+// The loader thread creates resources while the main thread runs, so the
+// cache and every create step are serialised by one lock.
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "graphics/Resource.h"
+#include "system/String.h"
+
+namespace Engine {
+
+class cResourceManager : public iResourceManager {
+public:
+    static cResourceManager* getInstance() {
+        return static_cast<cResourceManager*>(iResourceManager::getInstance());
+    }
+
+    // Builds a resource of one kind from its path (the path is lower case);
+    // throws when the file is missing or malformed.
+    using CREATOR = iResourcePtr (*)(const String& _path);
+
+    // Reads "atlases.xml" when the data folder has one. The file manager
+    // must exist.
+    cResourceManager();
+    // Deletes every resource still registered, whatever its count.
+    ~cResourceManager() override;
+
+    // The creation point of a kind, process-wide; null removes it. The
+    // texture, font, sound, shader, mesh and animation classes install
+    // theirs when their subsystem starts.
+    static void setCreator(Int _kind, CREATOR _creator);
+    static CREATOR getCreator(Int _kind);
+    // The kind named by the text after the path's last "." (any case), or
+    // RESOURCE_UNKNOWN.
+    static Int getExtensionType(const String& _path);
+
+    iResourcePtr getTexture(const String& _path) override;
+    iResourcePtr getFont(const String& _path) override;
+    iResourcePtr getSound(const String& _path) override;
+    iResourcePtr getMesh(const String& _path) override;
+    iResourcePtr getAnimation(const String& _path) override;
+    // The caller hands the document back with iXML::release, which leaves it
+    // cached.
+    iXML* getXML(const String& _path) override;
+    // Forgets the cached resource of that exact path (not lower-cased), so
+    // that the next request reads the file again. Whoever holds it keeps it.
+    void releaseResource(const String& _path) override;
+    // Forgets a resource; called by its destructor.
+    void releaseResource(iResourcePtr _res) override;
+    void preResetGraphics() override;
+    void restoreGraphics() override;
+    // Reads every cached texture again from its file.
+    void refresh() override;
+    // Throws "Unknown resource." for a resource that is not registered.
+    const String& getResourceName(iResourceCPtr _res) override;
+    void clear() override;
+    // Deletes every resource whose count is below 1.
+    void clearUseless() override;
+    // Replaces the set's content with the paths of all cached resources.
+    void getResourceNames(std::set<String>& _names) override;
+    // The getter that the path's extension names; null for no kind.
+    iResourcePtr getResource(const String& _path) override;
+    // One release of the cached resource of that exact path, if any.
+    void unloadUselessResource(const String& _path) override;
+    // The atlas flag: a sub-image path has been resolved to this texture.
+    Bool isAtlasImage(iResourcePtr _res) override;
+    Bool isAtlas(const String& _path) override;
+    Bool isInAtlasResource(iResourcePtr _res) override;
+    Bool isInAtlas(const String& _path) override;
+    // The region of a sub-image, or an empty entry (index 0, zeros).
+    const sAtlasInfo& getAtlasInfo(const String& _path) override;
+    iResourcePtr getShader(const String& _path) override;
+
+    // The number of cached resources (for tests and the debug overlay).
+    size_t getResourceCount() const;
+
+private:
+    struct sNoCaseLess {
+        bool operator()(const String& a, const String& b) const;
+    };
+
+    // Cache-or-create for a path already lower-cased.
+    iResourcePtr cacheOrCreate(const String& _path, Int _kind);
+    void loadAtlases();
+    // Deletes the resource and drops it from every container.
+    void destroy(iResourcePtr _res);
+
+    std::map<String, iResourcePtr> m_paths;
+    std::map<iResourcePtr, String> m_names;
+    std::set<iResourcePtr> m_device;
+    std::vector<String> m_atlasTextures;
+    std::map<String, sAtlasInfo, sNoCaseLess> m_atlasMap;
+    // Resources forgotten by path while someone may still hold them: deleted
+    // by a clear once nobody does, and all of them when the manager ends.
+    std::set<iResourcePtr> m_orphans;
+    // Textures that a sub-image path has been resolved to (their atlas flag).
+    std::set<iResourcePtr> m_atlasImages;
+
+    mutable std::recursive_mutex m_lock;
+};
+
+}  // namespace Engine

@@ -1,0 +1,602 @@
+#include "system/FileManager.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "graphics/Resource.h"
+#include "logic/AppPaths.h"
+#include "platform/filesystem/FileSystem.h"
+#include "system/ErrorTrace.h"
+#include "system/TextConvert.h"
+#include "system/XML.h"
+#include "system/ZipFile.h"
+
+namespace Engine {
+
+namespace {
+
+const String kCommon = "#common#";
+constexpr ULong kCopyBlock = 0x20000;
+
+unsigned char lowerByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+template <class Text>
+bool validRelative(const Text& path, bool allowFolder) {
+    using Char = typename Text::value_type;
+    if (path.empty()) return allowFolder;
+    if (path.find(Char(0)) != Text::npos) return false;
+    if (path[0] == Char('/') || path[0] == Char('\\')) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = start;
+        while (end < path.size() && path[end] != Char('/') && path[end] != Char('\\')) ++end;
+        const size_t length = end - start;
+        const bool last = end >= path.size();
+        if (length == 0 && !(last && allowFolder)) return false;
+        if (length == 1 && path[start] == Char('.')) return false;
+        if (length == 2 && path[start] == Char('.') && path[start + 1] == Char('.')) return false;
+        if (last) return true;
+        start = end + 1;
+    }
+}
+
+String lowerSlashed(const String& path) {
+    String p = path;
+    cFileManager::replaceChar(p, '\\', '/');
+    lowerAscii(p);
+    return p;
+}
+
+WString lowerSlashedW(const WString& path) {
+    WString p = path;
+    cFileManager::replaceChar(p, u'\\', u'/');
+    toLower(p);
+    return p;
+}
+
+String utf8(const String& narrowPath) { return toUTF8(narrowPath.widen()); }
+
+// Closes a pack search however its walk ends.
+struct sPackSearch {
+    cZipFile::ZIP_FILE handle = nullptr;
+    ~sPackSearch() {
+        if (!handle) return;
+        try {
+            cZipFile::findClose(handle);
+        } catch (...) {
+            clearErrorTrace();
+        }
+    }
+};
+
+WString folderOf(const WString& path) {
+    const size_t slash = path.rfind(u'/');
+    return slash == WString::npos ? WString() : WString(path.substr(0, slash + 1));
+}
+
+WString nameOf(const WString& path) {
+    const size_t slash = path.rfind(u'/');
+    return slash == WString::npos ? path : WString(path.substr(slash + 1));
+}
+
+// The name a whole-file write goes through first; hidden, so never indexed.
+WString tempNameFor(const WString& path) { return folderOf(path) + u"." + nameOf(path) + u".tmp"; }
+
+}  // namespace
+
+bool sNoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = lowerByte(static_cast<unsigned char>(a[i]));
+        const unsigned char y = lowerByte(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+Bool isRelativePath(const String& path, Bool allowFolder) { return validRelative(path, allowFolder); }
+
+void checkRelativePath(const String& path, Bool allowFolder) {
+    if (!validRelative(path, allowFolder)) throw String("Invalid path \"" + path + "\".");
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+cFileManager::cFileManager(sContext& _context, const WString& _executable_folder, const String& _pack_ext,
+                           Bool (*_filter)(const String&))
+    : m_filter(_filter) {
+    QV_TRY
+        m_exeDir = _executable_folder;
+        replaceChar(m_exeDir, u'\\', u'/');
+        if (!m_exeDir.empty() && m_exeDir.back() != u'/') m_exeDir += u'/';
+
+        // The folders keep their letter case: Linux file systems tell cases apart.
+        m_dataDir = m_exeDir + String(_context.m_dataFolder ? _context.m_dataFolder : "").widen();
+        replaceChar(m_dataDir, u'\\', u'/');
+        if (m_dataDir.empty() || m_dataDir.back() != u'/') m_dataDir += u'/';
+        m_packExt = _pack_ext;
+        lowerAscii(m_packExt);
+
+        // The data folder and its packs.
+        FILE_LIST files;
+        getRelativeFileList(m_dataDir, files, true);
+        toIndexFiles(files, String());
+        indexPacks(m_dataDir, m_index, 1);
+
+        // Extra folders, tagged "a" to "p"; their packs are not opened.
+        if (_context.m_extraFolders) {
+            for (int i = 0; i < 16 && _context.m_extraFolders[i]; ++i) {
+                WString dir = String(_context.m_extraFolders[i]).widen();
+                replaceChar(dir, u'\\', u'/');
+                if (dir.empty() || dir.back() != u'/') dir += u'/';
+                m_extraDirs.push_back(m_exeDir + dir);
+                FILE_LIST extra;
+                getRelativeFileList(m_extraDirs.back(), extra, true);
+                toIndexFiles(extra, String(1, static_cast<char>('a' + i)));
+            }
+        }
+
+        // The common folder's name, from the constants read through the index so far.
+        WString name;
+        {
+            std::unique_ptr<cXML> constants(new cXML(String("sys/constants.xml")));
+            iXML* game = nullptr;
+            if (!constants->get(String("game"), game)) throw String("app_directory not defined.");
+            name = (*game)[WString(u"app_directory")];
+            replaceChar(name, u'\\', u'/');
+            if (name.empty()) name = (*game)[WString(u"window_title")];
+            if (name.empty()) throw String("app_directory not defined.");
+            constants->release();
+        }
+        if (!validRelative(name, true)) throw String("Invalid path \"" + name.narrow() + "\".");
+        m_commonDir = getCommonAppDataPath();
+        replaceChar(m_commonDir, u'\\', u'/');
+        if (!m_commonDir.empty() && m_commonDir.back() != u'/') m_commonDir += u'/';
+        m_commonDir += name;
+        if (m_commonDir.back() != u'/') m_commonDir += u'/';
+        createDirectoriesW(m_commonDir);
+
+        // What lies beneath the common folder becomes the start-up index.
+        m_packs.clear();
+        m_index.swap(m_startupIndex);
+
+        FILE_LIST common;
+        getRelativeFileList(m_commonDir, common, true);
+        toIndexFiles(common, kCommon);
+        indexPacks(m_commonDir, m_startupIndex, 0);
+        m_packs.clear();
+
+        for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
+    QV_CATCH("cFileManager::cFileManager")
+}
+
+cFileManager::~cFileManager() = default;
+
+void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt root) {
+    for (const String& pack : m_packs) {
+        if (m_filter && !m_filter(pack)) continue;
+        sPackSearch search;
+        search.handle = cZipFile::findOpenW(folder + pack.widen());
+        String entry;
+        for (Bool more = cZipFile::findFirstFile(search.handle, entry); more;
+             more = cZipFile::findNextFile(search.handle, entry)) {
+            String key = entry;
+            lowerAscii(key);
+            // Folder entries end with "/"; names that could point outside
+            // their folder are never indexed.
+            if (getFileName(key).empty() || !validRelative(key, false)) continue;
+            target.erase(key);
+            target.emplace(key, sFileLocation{pack, root, entry});
+        }
+        cZipFile::findClose(search.handle);
+        search.handle = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+void cFileManager::getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) {
+    QV_TRY
+        WString base = folder;
+        if (base.empty() || base.back() != u'/') base += u'/';
+        std::vector<platform::sDirEntry> entries;
+        if (!platform::fileSystem().list(toUTF8(base), entries)) return;
+        for (const auto& e : entries) {
+            if (e.name.empty() || e.name[0] == '.') continue;
+            const WString path = base + fromUTF8(e.name);
+            if (!e.directory)
+                files.push_back(path);
+            else if (recursive)
+                getFileList(path, files, true);
+        }
+    QV_CATCH("cFileManager::getFileList")
+}
+
+void cFileManager::getRelativeFileList(const WString& root, FILE_LIST& files, Bool recursive) {
+    QV_TRY
+        WString base = root;
+        if (base.empty() || base.back() != u'/') base += u'/';
+        WFILE_LIST found;
+        getFileList(base, found, recursive);
+        for (const WString& path : found) files.push_back(WString(path.substr(base.size())).narrow());
+    QV_CATCH("cFileManager::getRelativeFileList")
+}
+
+void cFileManager::toIndexFiles(const FILE_LIST& files, const String& location) {
+    QV_TRY
+        const UInt root = location == kCommon ? 0u : location.empty() ? 1u : UInt(Byte(location[0])) - 95u;
+        for (const String& name : files) {
+            if (getFileExt(name) == m_packExt) {
+                m_packs.insert(name);
+                continue;
+            }
+            String key = name;
+            lowerAscii(key);
+            m_index.erase(key);
+            m_index.emplace(key, sFileLocation{location, root, name});
+        }
+    QV_CATCH("cFileManager::toIndexFiles")
+}
+
+void cFileManager::getIndexedFilenames(const String& folder, FILE_LIST& files, Bool recursive) {
+    QV_TRY
+        String prefix = folder;
+        lowerAscii(prefix);
+        for (auto it = m_index.lower_bound(prefix); it != m_index.end(); ++it) {
+            const String& key = it->first;
+            if (key.compare(0, prefix.size(), prefix) != 0) break;  // keys are lower case and sorted
+            if (!recursive) {
+                const size_t slash = key.rfind('/');
+                if (slash == String::npos || slash > prefix.size()) continue;
+            }
+            files.push_back(key);
+        }
+    QV_CATCH("cFileManager::getIndexedFilenames")
+}
+
+void cFileManager::getFilesNames(const String& folder, FILE_LIST& files) {
+    QV_TRY
+        checkRelativePath(folder, true);
+        const WString base = m_commonDir + folder.widen();
+        WFILE_LIST found;
+        getFileList(base, found, false);
+        // Relative to the folder as given: without its final "/" the names begin with one.
+        for (const WString& path : found) files.push_back(WString(path.substr(base.size())).narrow());
+        files.remove_if([this](const String& name) { return getFileExt(name) == m_packExt; });
+    QV_CATCH("cFileManager::getFilesNames")
+}
+
+// ---------------------------------------------------------------------------
+// Indexed reads
+
+const sFileLocation* cFileManager::find(const String& path) const {
+    // A "\" never matches, whatever names the disk holds.
+    if (path.find('\\') != String::npos) return nullptr;
+    const auto it = m_index.find(path);
+    return it == m_index.end() ? nullptr : &it->second;
+}
+
+iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
+    (void)path;
+    if (where.location.empty()) return new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+    if (where.location == kCommon)
+        return new cRealFile(m_commonDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+    if (where.root <= 1)
+        return new cZipFile((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen(), where.name);
+    const size_t extra = where.root - 2;
+    if (extra >= m_extraDirs.size()) throw String("File \"" + path + "\" not found.");
+    return new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+}
+
+iFile* cFileManager::open(const String& path) {
+    iFile* file = nullptr;
+    QV_TRY
+        const sFileLocation* where = find(path);
+        if (!where) throw String("File \"" + path + "\" not found.");
+        file = openAt(path, *where);
+    QV_CATCH("cFileManager::open")
+    return file;
+}
+
+ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
+    const sFileLocation* where = find(path);
+    if (!where) throw String("File \"" + path + "\" not found.");
+    std::unique_ptr<iFile> file(openAt(path, *where));
+    const ULong size = file->getSize();
+    data.resize(size);
+    ULong read = 0;
+    if (size != 0) read = file->read(data.data(), size);
+    file->close();
+    data.resize(read);  // a file that shrank meanwhile leaves no stale tail
+    return read;
+}
+
+Bool cFileManager::isExist(const String& path) {
+    Bool found = false;
+    QV_TRY
+        found = find(path) != nullptr;
+    QV_CATCH("cFileManager::isExist")
+    return found;
+}
+
+Bool cFileManager::isCommonExist(const String& path) {
+    Bool found = false;
+    QV_TRY
+        const sFileLocation* where = find(path);
+        found = where && where->location == kCommon;
+    QV_CATCH("cFileManager::isCommonExist")
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Writing into the common folder
+
+iFile* cFileManager::create(const String& path, Bool truncate) {
+    iFile* file = nullptr;
+    QV_TRY
+        const String key = lowerSlashed(path);
+        checkRelativePath(key);
+        const WString disk = m_commonDir + key.widen();
+        createDirectoriesW(disk);
+        file = new cRealFile(disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
+        m_index.erase(key);
+        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+    QV_CATCH("cFileManager::create")
+    return file;
+}
+
+void cFileManager::forgetCommon(const String& key) {
+    m_index.erase(key);
+    const auto below = m_startupIndex.find(key);
+    if (below != m_startupIndex.end()) m_index.emplace(key, below->second);
+}
+
+Bool cFileManager::deleteFile(const String& path) {
+    Bool deleted = false;
+    QV_TRY
+        const String key = lowerSlashed(path);
+        checkRelativePath(key);
+        const auto it = m_index.find(key);
+        const bool common = it != m_index.end() && it->second.location == kCommon;
+        // A common-folder file found at start-up keeps the letter case it has on disk.
+        const String name = common ? it->second.name : key;
+        if (platform::fileSystem().unlink(toUTF8(m_commonDir + name.widen())) != 0) return false;
+        if (common) forgetCommon(key);
+        deleted = true;
+    QV_CATCH("cFileManager::deleteFile")
+    return deleted;
+}
+
+Bool cFileManager::setAsideBroken(const String& path) {
+    Bool moved = false;
+    QV_TRY
+        const String key = lowerSlashed(path);
+        if (!validRelative(key, false)) return false;
+        const auto it = m_index.find(key);
+        if (it == m_index.end() || it->second.location != kCommon) return false;
+        const String disk = toUTF8(m_commonDir + it->second.name.widen());
+        if (platform::fileSystem().rename(disk, disk + ".broken") != 0) return false;
+        forgetCommon(key);
+        moved = true;
+    QV_CATCH("cFileManager::setAsideBroken")
+    return moved;
+}
+
+void cFileManager::writeFile(const String& path, const void* data, ULong length) {
+    QV_TRY
+        const String key = lowerSlashed(path);
+        checkRelativePath(key);
+        const WString disk = m_commonDir + key.widen();
+        createDirectoriesW(disk);
+        const WString temp = tempNameFor(disk);
+        const String tempUtf8 = toUTF8(temp);
+        bool ok = false;
+        {
+            cRealFile file(temp, GENERIC_WRITE, CREATE_ALWAYS);
+            ok = file.write(data, length) == length && file.sync();
+            file.close();
+        }
+        if (ok) ok = platform::fileSystem().rename(tempUtf8, toUTF8(disk)) == 0;
+        if (!ok) {
+            String reason;
+            lastErrorText(reason);
+            platform::fileSystem().unlink(tempUtf8);
+            throw String("Can't write file \"" + key + "\"." + (reason.empty() ? String() : String("\n" + reason)));
+        }
+        m_index.erase(key);
+        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+    QV_CATCH("cFileManager::writeFile")
+}
+
+// ---------------------------------------------------------------------------
+// Disk operations outside the index
+
+Bool cFileManager::isExistUnindexed(const String& path) {
+    Bool found = false;
+    QV_TRY
+        found = isExistUnindexedW(path.widen());
+    QV_CATCH("cFileManager::isExistUnindexed")
+    return found;
+}
+
+Bool cFileManager::isExistUnindexedW(const WString& path) {
+    Bool found = false;
+    QV_TRY
+        const String disk = toUTF8(path);
+        auto& fs = platform::fileSystem();
+        if (disk.find('\0') != String::npos || fs.kind(disk) != platform::eFileKind::File) return false;
+        int fd = -1;
+        for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
+            fd = fs.open(disk, platform::kOpenRead);
+            if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+        }
+        if (fd < 0) return false;
+        fs.close(fd);
+        found = true;
+    QV_CATCH("cFileManager::isExistUnindexedW")
+    return found;
+}
+
+iFile* cFileManager::createUnindexed(const String& path, Bool truncate) {
+    iFile* file = nullptr;
+    QV_TRY
+        const String disk = lowerSlashed(path);
+        checkRelativePath(disk);
+        createDirectories(disk);
+        file = new cRealFile(disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
+    QV_CATCH("cFileManager::createUnindexed")
+    return file;
+}
+
+iFile* cFileManager::createUnindexedW(const WString& path, Bool truncate) {
+    iFile* file = nullptr;
+    QV_TRY
+        const WString disk = lowerSlashedW(path);
+        if (!validRelative(disk, false)) throw String("Invalid path \"" + path.narrow() + "\".");
+        createDirectoriesW(disk);
+        file = new cRealFile(disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
+    QV_CATCH("cFileManager::createUnindexedW")
+    return file;
+}
+
+void cFileManager::moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom,
+                            const String& shownTo) {
+    auto& fs = platform::fileSystem();
+    if (fs.rename(fromUtf8, toUtf8) == 0) return;
+
+    // Another device: copy into a temporary file beside the target, check it
+    // and rename it over the target, so a failed move never costs the target.
+    const WString target = fromUTF8(toUtf8);
+    const WString temp = tempNameFor(target);
+    const String tempUtf8 = toUTF8(temp);
+    bool ok = false;
+    {
+        cRealFile source(fromUTF8(fromUtf8), GENERIC_READ, OPEN_EXISTING);
+        cRealFile copy(temp, GENERIC_WRITE, CREATE_ALWAYS);
+        const ULong size = source.getSize();
+        std::vector<Byte> block(kCopyBlock);
+        ULong copied = 0;
+        ok = true;
+        while (ok && copied < size) {
+            const ULong want = size - copied < kCopyBlock ? size - copied : kCopyBlock;
+            const ULong got = source.read(block.data(), want);
+            if (got == 0) {  // the source ended early
+                ok = false;
+                break;
+            }
+            ok = copy.write(block.data(), got) == got;
+            copied += got;
+        }
+        ok = ok && copy.sync();
+        copy.close();
+        source.close();
+    }
+    if (ok) ok = fs.rename(tempUtf8, toUtf8) == 0;
+    if (!ok) {
+        String reason;
+        lastErrorText(reason);
+        fs.unlink(tempUtf8);
+        throw String("File \"" + shownFrom + "\" can't be moved into \"" + shownTo + "\".\n" + reason);
+    }
+}
+
+void cFileManager::moveFile(const String& from, const String& to) {
+    QV_TRY
+        checkRelativePath(from);
+        const String target = lowerSlashed(to);
+        checkRelativePath(target);
+        createDirectories(target);
+        moveDisk(utf8(from), utf8(target), from, to);
+        m_index.erase(target);
+        m_index.emplace(target, sFileLocation{kCommon, 0, target});
+        if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(target);
+    QV_CATCH("cFileManager::moveFile")
+}
+
+void cFileManager::moveFileW(const WString& from, const WString& to) {
+    QV_TRY
+        if (!validRelative(from, false)) throw String("Invalid path \"" + from.narrow() + "\".");
+        const WString target = lowerSlashedW(to);
+        if (!validRelative(target, false)) throw String("Invalid path \"" + to.narrow() + "\".");
+        createDirectoriesW(target);
+        moveDisk(toUTF8(from), toUTF8(target), from.narrow(), to.narrow());
+        const String key = target.narrow();
+        m_index.erase(key);
+        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+        if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(key);
+    QV_CATCH("cFileManager::moveFileW")
+}
+
+// ---------------------------------------------------------------------------
+// Name helpers
+
+String cFileManager::getFileExt(const String& path) {
+    String ext;
+    QV_TRY
+        const size_t dot = path.rfind('.');
+        if (dot != String::npos) ext = path.substr(dot + 1);
+        lowerAscii(ext);
+    QV_CATCH("cFileManager::getFileExt")
+    return ext;
+}
+
+WString cFileManager::getFileExtW(const WString& path) {
+    WString ext;
+    QV_TRY
+        const size_t dot = path.rfind(u'.');
+        if (dot != WString::npos) ext = path.substr(dot + 1);
+        toLower(ext);
+    QV_CATCH("cFileManager::getFileExtW")
+    return ext;
+}
+
+String cFileManager::getFileName(const String& path) {
+    String name;
+    QV_TRY
+        const size_t slash = path.rfind('/');
+        name = slash == String::npos ? path : String(path.substr(slash + 1));
+        lowerAscii(name);
+    QV_CATCH("cFileManager::getFileName")
+    return name;
+}
+
+WString cFileManager::getFileNameW(const WString& path) {
+    WString name;
+    QV_TRY
+        const size_t slash = path.rfind(u'/');
+        if (slash == WString::npos) return path;
+        name = path.substr(slash + 1);
+        toLower(name);
+    QV_CATCH("cFileManager::getFileNameW")
+    return name;
+}
+
+void cFileManager::createDirectories(const String& path) {
+    QV_TRY
+        createDirectoriesW(path.widen());
+    QV_CATCH("cFileManager::createDirectories")
+}
+
+void cFileManager::createDirectoriesW(const WString& path) {
+    QV_TRY
+        auto& fs = platform::fileSystem();
+        for (size_t slash = path.find(u'/'); slash != WString::npos; slash = path.find(u'/', slash + 1)) {
+            if (slash == 0) continue;
+            fs.makeDirectory(toUTF8(path.substr(0, slash)));  // an existing folder keeps its mode
+        }
+    QV_CATCH("cFileManager::createDirectoriesW")
+}
+
+void cFileManager::replaceChar(WString& text, char16_t what, char16_t with) {
+    for (char16_t& c : text)
+        if (c == what) c = with;
+}
+
+void cFileManager::replaceChar(String& text, char what, char with) {
+    for (char& c : text)
+        if (c == what) c = with;
+}
+
+}  // namespace Engine

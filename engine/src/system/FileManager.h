@@ -1,0 +1,153 @@
+#pragma once
+// The engine's file service. At start-up it indexes every file the system may
+// read: the data folder, the packs in it, optional extra folders and the
+// per-user common folder (with its packs). Reads go through the index by a
+// path relative to those folders ("/" between folders, any letter case);
+// writes go to the common folder, whose files hide the others of the same
+// path.
+//
+// Precedence for one path, strongest first: a loose file of the common
+// folder; an entry of a common-folder pack; a loose file of an extra folder;
+// an entry of a data-folder pack; a loose file of the data folder.
+#include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "logic/Context.h"
+#include "system/File.h"
+#include "system/Singleton.h"
+
+namespace Engine {
+
+using FILE_LIST = std::list<String>;
+using WFILE_LIST = std::list<WString>;
+
+// Where an indexed file lives.
+struct sFileLocation {
+    // Empty: the data folder; "#common#": the common folder; "a".."p": an
+    // extra folder; anything else: the path of the pack holding the entry.
+    String location;
+    // 0 common folder (or a pack in it), 1 data folder (or a pack in it),
+    // 2 + i extra folder i.
+    UInt root = 1;
+    // The file's name relative to its folder as found on disk (which may
+    // differ in letter case from the key), or the entry's name in the pack.
+    String name;
+};
+
+// Orders keys as the C runtime's case-insensitive byte comparison does.
+struct sNoCaseLess {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+using FILE_INDEX = std::map<String, sFileLocation, sNoCaseLess>;
+
+class iFileManager : public cSingleton<iFileManager> {
+public:
+    ~iFileManager() override = default;
+
+    virtual const WString& getDataDir() const = 0;
+    virtual const WString& getCommonDir() const = 0;
+    // Disk operations that ignore the index (paths relative to the current folder).
+    virtual iFile* createUnindexed(const String& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
+    virtual iFile* createUnindexedW(const WString& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
+    virtual Bool isExistUnindexedW(const WString& path) = 0;
+    virtual void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) = 0;
+    virtual void moveFileW(const WString& from, const WString& to) = 0;
+    // Indexed operations.
+    virtual iFile* open(const String& path) = 0;
+    virtual iFile* create(const String& path, Bool truncate) = 0;
+    virtual Bool deleteFile(const String& path) = 0;
+    virtual Bool isExist(const String& path) = 0;
+    virtual Bool isExistUnindexed(const String& path) = 0;
+    virtual Bool isCommonExist(const String& path) = 0;
+    virtual void getIndexedFilenames(const String& folder, FILE_LIST& files, Bool recursive) = 0;
+    virtual void getFilesNames(const String& folder, FILE_LIST& files) = 0;
+    virtual void moveFile(const String& from, const String& to) = 0;
+    virtual ULong readFile(const String& path, std::vector<Byte>& data) = 0;
+    // Writes a whole file of the common folder safely: a temporary file,
+    // checked for a full write and synced, then renamed over the target; the
+    // path is then indexed as a common-folder file. Throws when any step fails
+    // (the old file then stays as it was).
+    virtual void writeFile(const String& path, const void* data, ULong length) = 0;
+    // Renames a common-folder file that could not be used to "<name>.broken"
+    // and lets the path lead again to the file beneath it, as deleteFile does.
+    // False when the path is no common-folder file or the rename fails.
+    virtual Bool setAsideBroken(const String& path) = 0;
+};
+
+class cFileManager : public iFileManager {
+public:
+    static cFileManager* getInstance() { return static_cast<cFileManager*>(iFileManager::getInstance()); }
+
+    // _executable_folder ends with its separator; _pack_ext is "pack".
+    cFileManager(sContext& _context, const WString& _executable_folder, const String& _pack_ext,
+                 Bool (*_filter)(const String&));
+    ~cFileManager() override;
+
+    const WString& getDataDir() const override { return m_dataDir; }
+    const WString& getCommonDir() const override { return m_commonDir; }
+    iFile* createUnindexed(const String& path, Bool truncate) override;
+    iFile* createUnindexedW(const WString& path, Bool truncate) override;
+    Bool isExistUnindexedW(const WString& path) override;
+    void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) override;
+    void moveFileW(const WString& from, const WString& to) override;
+    iFile* open(const String& path) override;
+    iFile* create(const String& path, Bool truncate) override;
+    Bool deleteFile(const String& path) override;
+    Bool isExist(const String& path) override;
+    Bool isExistUnindexed(const String& path) override;
+    Bool isCommonExist(const String& path) override;
+    void getIndexedFilenames(const String& folder, FILE_LIST& files, Bool recursive) override;
+    void getFilesNames(const String& folder, FILE_LIST& files) override;
+    void moveFile(const String& from, const String& to) override;
+    ULong readFile(const String& path, std::vector<Byte>& data) override;
+    void writeFile(const String& path, const void* data, ULong length) override;
+    Bool setAsideBroken(const String& path) override;
+
+    // The text after the last "." (the search does not stop at "/"),
+    // lower-cased; empty when there is no ".".
+    static String getFileExt(const String& path);
+    static WString getFileExtW(const WString& path);
+    // The text after the last "/" (or the whole path), lower-cased.
+    static String getFileName(const String& path);
+    // The text after the last "/", lower-cased; a path without "/" comes back unchanged.
+    static WString getFileNameW(const WString& path);
+    // Creates every folder named by the text before each "/" (mode 0700);
+    // failures are ignored. A folder path must end with "/".
+    static void createDirectories(const String& path);
+    static void createDirectoriesW(const WString& path);
+    static void replaceChar(WString& text, char16_t what, char16_t with);
+    static void replaceChar(String& text, char what, char with);
+
+    void getRelativeFileList(const WString& root, FILE_LIST& files, Bool recursive);
+    void toIndexFiles(const FILE_LIST& files, const String& location);
+
+private:
+    const sFileLocation* find(const String& path) const;
+    iFile* openAt(const String& path, const sFileLocation& where);
+    void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
+    void forgetCommon(const String& key);
+    void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
+
+    std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"
+    WString m_exeDir;
+    WString m_dataDir;
+    WString m_commonDir;
+    FILE_INDEX m_index;
+    FILE_INDEX m_startupIndex;
+    std::set<String> m_packs;
+    String m_packExt;
+    Bool (*m_filter)(const String&);
+};
+
+// Checks a path that callers or data give for writing: no empty, "." or ".."
+// segment, not absolute, no NUL; "\" counts as a separator. A trailing "/" is
+// allowed when allowFolder is true (an empty path then names the folder
+// itself). Throws "Invalid path \"<path>\"." otherwise.
+void checkRelativePath(const String& path, Bool allowFolder = false);
+Bool isRelativePath(const String& path, Bool allowFolder = false);
+
+}  // namespace Engine

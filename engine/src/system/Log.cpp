@@ -1,0 +1,201 @@
+#include "system/Log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <ctime>
+
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/String.h"
+
+namespace Engine {
+
+namespace {
+
+// One line number for the whole process, whatever log the line goes to.
+std::atomic<Int> g_lineCounter{0};
+
+std::atomic<WString (*)()> g_fallbackProvider{nullptr};
+
+// Set once the static manager has been destroyed at process exit.
+std::atomic<bool> g_managerGone{false};
+
+// A log that could not be opened anywhere: it swallows what it is given.
+class cNullLog : public iLog {
+public:
+    void write(const String&) override {}
+};
+
+cNullLog g_nullLog;
+
+std::tm localNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts;
+}
+
+// Line feeds are stored as CR LF.
+void appendLines(String& out, const char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] == '\n') out += '\r';
+        out += text[i];
+    }
+}
+
+std::FILE* openLogFile(const String& path, Bool truncate) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, truncate ? "w" : "a");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Lines that code recovering from an error hands to the error-log hook.
+void writeErrorLog(const String& text) {
+    if (iLogManager* manager = iLogManager::getInstance()) manager->getLog(WString(u"error"))->write(text);
+}
+
+cLogManager& managerObject() {
+    static cLogManager manager;
+    return manager;
+}
+
+// Builds the manager before main, so that logs can be written at any time.
+const bool g_managerBuilt = (managerObject(), true);
+
+}  // namespace
+
+void iLog::printf(const char* str, ...) {
+    QV_TRY
+        if (!str) return;
+        va_list args;
+        va_start(args, str);
+        va_list again;
+        va_copy(again, args);
+        const int size = std::vsnprintf(nullptr, 0, str, args);
+        va_end(args);
+        String text;
+        if (size > 0) {
+            text.resize(static_cast<size_t>(size));
+            std::vsnprintf(text.data(), text.size() + 1, str, again);
+        }
+        va_end(again);
+        write(text);
+    QV_CATCH("void cLog::printf (const char *str, ...)")
+}
+
+void iLog::write(const WString& text) {
+    QV_TRY
+        write(text.narrow());
+    QV_CATCH("void cLog::printf (const wchar_t *str, ...)")
+}
+
+cLog::cLog(const WString& name, Bool truncate, const std::vector<WString>& folders) {
+    QV_TRY
+        const std::tm now = localNow();
+        String firstPath;
+        for (const WString& folder : folders) {
+            const String path = toUTF8(folder + u"/" + name + u".log");
+            if (firstPath.empty()) firstPath = path;
+            m_file = openLogFile(path, truncate);
+            if (m_file) {
+                m_path = path;
+                break;
+            }
+        }
+        if (!m_file)
+            throw String(errorTrace() + "Unable to open [" + firstPath + "] log file.\n");
+
+        char header[128];
+        std::snprintf(header, sizeof header,
+                      "%02d/%02d/%04d - %02d:%02d:%02d "
+                      "--------------------------------------------------------\r\n",
+                      now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min,
+                      now.tm_sec);
+        std::fputs(header, m_file);
+        std::fflush(m_file);
+    QV_CATCH("cLog::cLog")
+}
+
+cLog::~cLog() {
+    if (m_file) std::fclose(m_file);
+}
+
+void cLog::write(const String& text) {
+    QV_TRY
+        const std::tm now = localNow();
+        const Int number = g_lineCounter.fetch_add(1);
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d - %05d]\t", now.tm_hour, now.tm_min,
+                      now.tm_sec, number);
+        String line(prefix);
+        appendLines(line, text.data(), text.size());
+        line += "\r\n";
+        std::lock_guard<std::mutex> hold(m_lock);
+        // A full disk is not checked: logging must never stop the caller.
+        std::fwrite(line.data(), 1, line.size(), m_file);
+        std::fflush(m_file);
+    QV_CATCH("void cLog::printf (const wchar_t *str, ...)")
+}
+
+iLogManager* iLogManager::getInstance() {
+    (void)g_managerBuilt;
+    if (g_managerGone.load()) return nullptr;
+    return &managerObject();
+}
+
+cLogManager::cLogManager() { setErrorLogHook(writeErrorLog); }
+
+cLogManager::~cLogManager() {
+    setErrorLogHook(nullptr);
+    g_managerGone.store(true);
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_logs.clear();
+}
+
+iLog* cLogManager::getLog(const WString& log_name, Bool truncate) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_logs.find(log_name);
+    if (found != m_logs.end()) return found->second.get();
+
+    std::vector<WString> folders{getLogDirectory()};
+    WString common;
+    if (auto provider = g_fallbackProvider.load())
+        common = provider();
+    else if (iFileManager* files = iFileManager::getInstance())
+        common = files->getCommonDir();
+    while (!common.empty() && common.back() == u'/') common.pop_back();
+    if (!common.empty()) folders.push_back(common);
+    // The caller may be reporting the error trace itself: keep it intact.
+    const String trace = errorTrace();
+    try {
+        auto log = std::make_unique<cLog>(log_name, truncate, folders);
+        iLog* result = log.get();
+        m_logs.emplace(log_name, std::move(log));
+        return result;
+    } catch (const String& error) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    } catch (...) {
+    }
+    errorTrace() = trace;
+    return &g_nullLog;
+}
+
+void cLogManager::closeAll() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_logs.clear();
+}
+
+void setLogFallbackFolderProvider(WString (*provider)()) { g_fallbackProvider.store(provider); }
+
+
+}  // namespace Engine

@@ -1,0 +1,345 @@
+#include "system/Profile.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "graphics/ResourceManager.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Serialize.h"
+#include "system/Settings.h"
+#include "system/XML.h"
+
+namespace Engine {
+
+namespace {
+
+const char* const kProfilesFile = "profiles.xml";
+const char16_t* const kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+
+WString decimal(unsigned long long value) { return String(std::to_string(value)).widen(); }
+WString decimal(long long value) { return String(std::to_string(value)).widen(); }
+
+// Val texts of the player file.
+WString valueText(Float v) { return floatToText(v); }
+WString valueText(Double v) { return floatToText(v); }
+WString valueText(Int v) { return decimal(static_cast<long long>(v)); }
+WString valueText(UInt v) { return decimal(static_cast<unsigned long long>(v)); }
+WString valueText(LongLong v) { return decimal(static_cast<long long>(v)); }
+WString valueText(UInt16 v) { return decimal(static_cast<unsigned long long>(v)); }
+WString valueText(Bool v) { return v ? u"1" : u"0"; }
+WString valueText(const DXColor& v) { return colorToText(v); }
+WString valueText(const Vector2& v) { return floatToText(v.x) + u" " + floatToText(v.y); }
+WString valueText(const String& v) { return v.widen(); }
+WString valueText(const WString& v) { return v; }
+
+// The parsers: the target starts from its zero value; a text that does not
+// read leaves it there.
+template <typename T>
+void parseValue(T& res, const WString& text) {
+    fromString(res, text);
+}
+void parseValue(String& res, const WString& text) { res = text.narrow(); }
+void parseValue(WString& res, const WString& text) { res = text; }
+
+// One attribute: name, =, the quoted value, one blank.
+void appendAttribute(WString& out, const char16_t* name, const WString& value) {
+    out += name;
+    out += u"=\"";
+    out += escapeXml(value);
+    out += u"\" ";
+}
+
+template <ePropType T>
+void parseProperty(const WString& _name, const WString& _val) {
+    typename sPropValue<T>::type value{};
+    parseValue(value, _val);
+    cProfile::props<T>()[_name] = value;
+}
+
+template <ePropType T>
+void writeProps(WString& out) {
+    for (const auto& [name, value] : cProfile::props<T>()) {
+        out += u"<prop ";
+        appendAttribute(out, u"Name", name);
+        appendAttribute(out, u"Val", valueText(value));
+        appendAttribute(out, u"Type", cProfile::typeName(T));
+        out += u"/>";
+    }
+}
+
+template <Int... T>
+void writeAll(WString& out, std::integer_sequence<Int, T...>) {
+    (writeProps<static_cast<ePropType>(T)>(out), ...);
+}
+
+template <Int... T>
+void clearAll(std::integer_sequence<Int, T...>) {
+    (cProfile::props<static_cast<ePropType>(T)>().clear(), ...);
+}
+
+template <Int... T>
+Bool parseByName(const WString& type, const WString& name, const WString& val,
+                 std::integer_sequence<Int, T...>) {
+    return ((type == cProfile::typeName(static_cast<ePropType>(T))
+                 ? (parseProperty<static_cast<ePropType>(T)>(name, val), true)
+                 : false) ||
+            ...);
+}
+
+using AllTypes = std::make_integer_sequence<Int, PROP_TYPE_COUNT>;
+
+// Writes the error trace in hand to the "error" log and clears it.
+void logTrace(const char* name) {
+    String trace = errorTrace();
+    clearErrorTrace();
+    logError(trace + "\n" + name);
+}
+
+}  // namespace
+
+const WString& cProfile::typeName(ePropType _type) {
+    static const WString names[PROP_TYPE_COUNT] = {
+        u"Float", u"Double", u"Int",     u"UInt", u"Long",    u"ULong",  u"LongLong",
+        u"DXColor", u"Bool", u"UInt16", u"Vector2", u"String", u"WString",
+    };
+    static const WString none;
+    return _type >= 0 && _type < PROP_TYPE_COUNT ? names[_type] : none;
+}
+
+String cProfile::idText(ULong _id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(_id));
+    return text;
+}
+
+String cProfile::cacheKey(const String& _path) {
+    String key(_path);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// ----------------------------------------------------------- static queries
+
+String cProfile::getProfilesDir() {
+    QV_TRY
+        String dir;
+        if (iConstants* constants = iConstants::getInstance())
+            constants->getPropertyT(u"game", u"profiles", dir);
+        if (!dir.empty() && dir.back() != '/') dir += '/';
+        return dir;
+    QV_CATCH("cProfile::getProfilesDir")
+}
+
+Bool cProfile::isExist() {
+    cFileManager* files = cFileManager::getInstance();
+    return files && files->isExist(getProfilesDir() + kProfilesFile);
+}
+
+WString cProfile::getCurrentUser() {
+    if (!isExist()) return WString();
+    iXML* doc = cResourceManager::getInstance()->getXML(getProfilesDir() + kProfilesFile);
+    WString user = (*doc)[WString(u"CurrentUser")];
+    doc->release();
+    return user;
+}
+
+// ------------------------------------------------------------------ store
+
+cProfile::cProfile(const WString& name) : m_name(name) {
+    QV_TRY
+        if (initProfileCallback) initProfileCallback();
+        load();
+    QV_CATCH("cProfile::cProfile()")
+}
+
+cProfile::~cProfile() {
+    try {
+        if (m_opened && !m_deleted) {
+            m_nowPlaying = false;
+            m_headersDirty = true;
+            saveHeaders();
+            saveAllProps();
+        }
+    } catch (...) {
+        logTrace("cProfile::~cProfile()");
+    }
+    clearProps();
+}
+
+void cProfile::load() {
+    QV_TRY
+        if (m_name.empty()) return;
+        const String dir = getProfilesDir();
+        cFileManager* files = cFileManager::getInstance();
+        if (files->isExist(dir + kProfilesFile)) {
+            iXML* doc = cResourceManager::getInstance()->getXML(dir + kProfilesFile);
+            loadHeaders(doc);
+            doc->release();
+            if (m_name != m_currentUser) {
+                m_currentUser = m_name;
+                m_headersDirty = true;
+            }
+            if (!m_profiles.count(m_name)) createProfile();
+            const String path = dir + getProfileID() + ".xml";
+            if (files->isExist(path)) readProps(path);
+        } else {
+            createProfile();
+        }
+        m_opened = true;
+        m_nowPlaying = true;
+        m_headersDirty = true;
+        saveHeaders();
+    QV_CATCH("void cProfile::load()")
+}
+
+void cProfile::readProps(const String& _path) {
+    iXML* doc = nullptr;
+    try {
+        doc = cResourceManager::getInstance()->getXML(_path);
+    } catch (...) {
+        // A damaged player file: the XML reader has set it aside; the player
+        // goes on with the defaults rather than never starting again.
+        logTrace("void cProfile::load()");
+        return;
+    }
+    for (UInt i = 0; i < doc->getNodeCount(); ++i) {
+        iXML* prop = nullptr;
+        if (!doc->get(i, prop, nullptr) || !prop) continue;
+        setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
+                    (*prop)[WString(u"Val")]);
+    }
+    doc->release();
+}
+
+void cProfile::loadHeaders(iXML* xml_doc) {
+    QV_TRY
+        ULong next = m_nextID;
+        fromString(next, (*xml_doc)[WString(u"NextID")]);
+        m_currentUser = (*xml_doc)[WString(u"CurrentUser")];
+        fromString(m_nowPlaying, (*xml_doc)[WString(u"NowPlaying")]);
+        ULong highest = 0;
+        for (UInt i = 0; i < xml_doc->getNodeCount(); ++i) {
+            iXML* profile = nullptr;
+            if (!xml_doc->get(i, profile, nullptr) || !profile) continue;
+            ULong id = 0;
+            fromString(id, (*profile)[WString(u"ID")]);
+            m_profiles.emplace((*profile)[WString(u"Name")], id);  // the first one stays
+            if (id > highest) highest = id;
+        }
+        // Never hand out an ID that the list names (a dropped duplicate's
+        // file may exist too).
+        if (!m_profiles.empty() && next <= highest) next = highest + 1;
+        m_nextID = next;
+    QV_CATCH("void cProfile::loadHeaders(iXML *xml_doc)")
+}
+
+void cProfile::createProfile() {
+    QV_TRY
+        const ULong id = m_nextID++;
+        m_profiles[m_name] = id;
+        clearProps();
+        if (initProfileCallback) initProfileCallback();
+    QV_CATCH("void cProfile::createProfile()")
+}
+
+void cProfile::save() {
+    QV_TRY
+        if (!m_opened) return;
+        m_headersDirty = true;
+        saveHeaders();
+        saveAllProps();
+    QV_CATCH("cProfile::save")
+}
+
+void cProfile::saveHeaders() {
+    QV_TRY
+        if (!m_headersDirty || !m_opened) return;
+        m_headersDirty = false;
+        const String path = getProfilesDir() + kProfilesFile;
+        if (!m_profiles.empty()) {
+            WString text = kDeclaration;
+            text += u"\n<Profiles ";
+            appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(m_nextID)));
+            appendAttribute(text, u"CurrentUser", m_name);
+            appendAttribute(text, u"NowPlaying", m_nowPlaying ? u"1" : u"0");
+            text += u">\n";
+            for (const auto& [name, id] : m_profiles) {
+                text += u"<Profile ";
+                appendAttribute(text, u"Name", name);
+                appendAttribute(text, u"ID", decimal(static_cast<unsigned long long>(id)));
+                text += u"/>\n";
+            }
+            text += u"</Profiles>";
+            writeWStringAsXml(path, text);
+            cResourceManager::getInstance()->releaseResource(cacheKey(path));
+        } else {
+            cResourceManager::getInstance()->releaseResource(cacheKey(path));
+            cFileManager::getInstance()->deleteFile(path);
+        }
+    QV_CATCH("void cProfile::saveHeaders()")
+}
+
+void cProfile::saveAllProps() {
+    QV_TRY
+        if (m_name.empty() || !m_opened) return;
+        WString text = kDeclaration;
+        text += u"<Props>";
+        writeAll(text, AllTypes{});
+        text += u"</Props>";
+        const String path = getProfilesDir() + getProfileID() + ".xml";
+        writeWStringAsXml(path, text);
+        cResourceManager::getInstance()->releaseResource(cacheKey(path));
+    QV_CATCH("cProfile::saveAllProps")
+}
+
+void cProfile::deleteProfile(const WString& name) {
+    QV_TRY
+        const auto found = m_profiles.find(name);
+        if (found == m_profiles.end()) return;
+        const String id = idText(found->second);
+        m_profiles.erase(found);
+
+        m_name = m_profiles.empty() ? WString() : m_profiles.begin()->first;
+        m_currentUser = m_name;
+        m_headersDirty = true;
+        saveHeaders();
+        m_deleted = true;
+
+        // Exactly this player's files: another player's ID may begin with
+        // the same digits.
+        const String dir = getProfilesDir();
+        cFileManager* files = cFileManager::getInstance();
+        for (const char* ext : {".xml", ".save", ".save_endless"}) {
+            const String path = dir + id + ext;
+            cResourceManager::getInstance()->releaseResource(cacheKey(path));
+            if (files->isCommonExist(path)) files->deleteFile(path);
+        }
+    QV_CATCH("cProfile::deleteProfile")
+}
+
+void cProfile::getNames(NAME_LIST& _names) const {
+    QV_TRY
+        for (const auto& [name, id] : m_profiles) _names.push_back(name);
+    QV_CATCH("void cProfile::getNames(NAME_LIST &_names) const")
+}
+
+String cProfile::getProfileID() const {
+    QV_TRY
+        const auto found = m_profiles.find(m_name);
+        if (found == m_profiles.end()) throw "ProfileID error.";
+        return idText(found->second);
+    QV_CATCH("String cProfile::getProfileID() const")
+}
+
+void cProfile::setProperty(const WString& _type_name, const WString& _name, const WString& _val) {
+    QV_TRY
+        parseByName(_type_name, _name, _val, AllTypes{});
+    QV_CATCH("void cProfile::setProperty(const String& _type_name, const String& _name, const WString& _val)")
+}
+
+void cProfile::clearProps() { clearAll(AllTypes{}); }
+
+}  // namespace Engine

@@ -1,0 +1,162 @@
+#pragma once
+// The player-profile store: the list of players and, for the current player,
+// named properties of thirteen types.
+//
+// Files, in the profiles folder (constants game/profiles):
+//   profiles.xml      <Profiles NextID CurrentUser NowPlaying> with one
+//                     <Profile Name ID/> per player, one per line
+//   <ID>.xml          the current player's <Props>, one <prop Name Val Type/>
+//                     per property, all on one line
+// where <ID> is the player's ID as eight zero-padded digits. The game keeps
+// its saved unfinished levels beside them as <ID>.save and <ID>.save_endless.
+//
+// A store is opened for one player name; switching player means destroying
+// the store and constructing a new one. The property maps are process-wide
+// and outlive a store; they hold the current player's values while one is
+// open.
+#include <list>
+#include <map>
+
+#include "system/Math.h"
+#include "system/Singleton.h"
+#include "system/String.h"
+#include "system/Types.h"
+
+namespace Engine {
+
+class iXML;
+
+// The property types, in the order the player file lists them.
+enum ePropType : Int {
+    PROP_FLOAT,
+    PROP_DOUBLE,
+    PROP_INT,
+    PROP_UINT,
+    PROP_LONG,
+    PROP_ULONG,
+    PROP_LONGLONG,
+    PROP_DXCOLOR,
+    PROP_BOOL,
+    PROP_UINT16,
+    PROP_VECTOR2,
+    PROP_STRING,
+    PROP_WSTRING,
+    PROP_TYPE_COUNT
+};
+
+// The value type of each property type. Int and Long, UInt and ULong have
+// the same width but are kept in separate maps under their own type names.
+template <ePropType T> struct sPropValue;
+template <> struct sPropValue<PROP_FLOAT> { using type = Float; };
+template <> struct sPropValue<PROP_DOUBLE> { using type = Double; };
+template <> struct sPropValue<PROP_INT> { using type = Int; };
+template <> struct sPropValue<PROP_UINT> { using type = UInt; };
+template <> struct sPropValue<PROP_LONG> { using type = Long; };
+template <> struct sPropValue<PROP_ULONG> { using type = ULong; };
+template <> struct sPropValue<PROP_LONGLONG> { using type = LongLong; };
+template <> struct sPropValue<PROP_DXCOLOR> { using type = DXColor; };
+template <> struct sPropValue<PROP_BOOL> { using type = Bool; };
+template <> struct sPropValue<PROP_UINT16> { using type = UInt16; };
+template <> struct sPropValue<PROP_VECTOR2> { using type = Vector2; };
+template <> struct sPropValue<PROP_STRING> { using type = String; };
+template <> struct sPropValue<PROP_WSTRING> { using type = WString; };
+
+class cProfile : public cSingleton<cProfile> {
+public:
+    using NAME_LIST = std::list<WString>;
+    using PROFILES = std::map<WString, ULong>;
+    template <ePropType T>
+    using PROP_MAP = std::map<WString, typename sPropValue<T>::type>;
+
+    // The game's new-profile callback: lays down a player's default values.
+    // Installed once at start-up, before any store exists; every store calls
+    // it before loading and again when it creates a profile.
+    static inline void (*initProfileCallback)() = nullptr;
+
+    // Opens the store for a player: the callback, then load. An empty name
+    // opens nothing: such a store reads, writes and deletes nothing.
+    explicit cProfile(const WString& name);
+    // Saves the list and the player's properties (unless the player was
+    // deleted), then empties the property maps. A failing save is logged to
+    // "error"; call save() first to see it.
+    ~cProfile() override;
+
+    void load();
+    void save();
+    void createProfile();
+    // Removes a player from the list with its files (<ID>.xml, <ID>.save,
+    // <ID>.save_endless); the first remaining name becomes the current user.
+    // This store then writes nothing more when it ends.
+    void deleteProfile(const WString& name);
+    // Appends every player name, in name order.
+    void getNames(NAME_LIST& _names) const;
+    // The store's player's ID text; throws "ProfileID error." when the name
+    // is not in the list.
+    String getProfileID() const;
+    void saveHeaders();
+    void loadHeaders(iXML* xml_doc);
+    // Stores a property from its texts; an unknown type name is ignored.
+    void setProperty(const WString& _type_name, const WString& _name, const WString& _val);
+    void saveAllProps();
+    static void clearProps();
+
+    // Queries that need no store.
+    static String getProfilesDir();
+    static Bool isExist();
+    static WString getCurrentUser();
+
+    static const WString& typeName(ePropType _type);
+    // Eight zero-padded digits (more when the ID needs them).
+    static String idText(ULong _id);
+
+    const WString& getName() const { return m_name; }
+    ULong getNextID() const { return m_nextID; }
+    Bool isNowPlaying() const { return m_nowPlaying; }
+    const PROFILES& getProfiles() const { return m_profiles; }
+
+    // The map of one type.
+    template <ePropType T>
+    static PROP_MAP<T>& props() {
+        static PROP_MAP<T> map;
+        return map;
+    }
+    // Reads a property; an absent one is first stored with its zero value,
+    // so that a property read once is saved from then on.
+    template <ePropType T>
+    static typename sPropValue<T>::type getProperty(const WString& _name) {
+        return props<T>()[_name];
+    }
+    template <ePropType T>
+    static typename sPropValue<T>::type& setProperty(const WString& _name,
+                                                     const typename sPropValue<T>::type& _val) {
+        return props<T>()[_name] = _val;
+    }
+
+    static UInt getUInt(const WString& _name) { return getProperty<PROP_UINT>(_name); }
+    static ULong getULong(const WString& _name) { return getProperty<PROP_ULONG>(_name); }
+    static Int getInt(const WString& _name) { return getProperty<PROP_INT>(_name); }
+    static Bool getBool(const WString& _name) { return getProperty<PROP_BOOL>(_name); }
+    static UInt& setUInt(const WString& _name, const UInt& _val) { return setProperty<PROP_UINT>(_name, _val); }
+    static ULong& setULong(const WString& _name, const ULong& _val) {
+        return setProperty<PROP_ULONG>(_name, _val);
+    }
+    static Int& setInt(const WString& _name, const Int& _val) { return setProperty<PROP_INT>(_name, _val); }
+    static Bool& setBool(const WString& _name, const Bool& _val) { return setProperty<PROP_BOOL>(_name, _val); }
+
+private:
+    // folder + name, lower-cased the way the resource cache keys it.
+    static String cacheKey(const String& _path);
+    void readProps(const String& _path);
+
+    Bool m_nowPlaying = false;
+    WString m_currentUser;
+    WString m_name;
+    ULong m_nextID = 1;
+    PROFILES m_profiles;
+    Bool m_headersDirty = false;
+    Bool m_deleted = false;
+    // load ran for a player name: only then may the store write or delete.
+    Bool m_opened = false;
+};
+
+}  // namespace Engine

@@ -1,0 +1,222 @@
+#include "system/Settings.h"
+
+#include <cstdio>
+
+#include "graphics/ResourceManager.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Serialize.h"
+#include "system/XML.h"
+
+namespace Engine {
+
+namespace {
+
+WString asciiText(const char* text) { return String(text).widen(); }
+
+// The getters' readers: numbers as a text stream extracts them.
+void readValue(const WString& text, DXColor& res) { fromString(res, text); }
+void readValue(const WString& text, WString& res) { res = text; }
+void readValue(const WString& text, String& res) { res = text.narrow(); }
+void readValue(const WString& text, Vector3& res) { fromString(res, text); }
+void readValue(const WString& text, Float& res) { fromString(res, text); }
+void readValue(const WString& text, Int& res) { fromString(res, text); }
+void readValue(const WString& text, Bool& res) { fromString(res, text); }
+void readValue(const WString& text, UInt& res) {
+    // Decimal only: "0x10" reads its leading 0 and stops at the "x".
+    if (text.size() >= 2 && text[0] == u'0' && text[1] == u'x') {
+        res = 0;
+        return;
+    }
+    fromString(res, text);
+}
+
+// The setters' text forms.
+WString writeValue(const DXColor& val) { return colorToText(val); }
+WString writeValue(const WString& val) { return val; }
+WString writeValue(const String& val) { return val.widen(); }
+WString writeValue(const Vector3& val) {
+    return floatToText(val.x) + u" " + floatToText(val.y) + u" " + floatToText(val.z);
+}
+WString writeValue(const Float& val) { return floatToText(val); }
+WString writeValue(const UInt& val) { return asciiText(std::to_string(val).c_str()); }
+WString writeValue(const Int& val) { return asciiText(std::to_string(val).c_str()); }
+WString writeValue(const Bool& val) { return val ? u"1" : u"0"; }
+
+template <typename T>
+Bool getFrom(cKeyStore& store, const WString& _section, const WString& _name, T& _res) {
+    const WString* value = store.find(_section, _name);
+    if (!value) return false;
+    readValue(*value, _res);
+    return true;
+}
+
+}  // namespace
+
+WString floatToText(Double _value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", _value);
+    return asciiText(text);
+}
+
+WString colorToText(const DXColor& _value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(_value.toARGB()));
+    return asciiText(text);
+}
+
+// ------------------------------------------------------------------ store
+
+void cKeyStore::load(const String& _filename) {
+    iXML* doc = cResourceManager::getInstance()->getXML(_filename);
+    for (UInt i = 0; i < doc->getNodeCount(); ++i) {
+        iXML* child = nullptr;
+        String tag;
+        if (!doc->get(i, child, &tag) || !child) continue;
+        cXML* element = dynamic_cast<cXML*>(child);
+        if (!element) continue;
+        const auto& attributes = element->getAttributes();
+        if (attributes.empty()) continue;  // adds no section
+        KEYS& keys = m_sections[tag.widen()];
+        for (const auto& [name, value] : attributes) keys[name] = value;
+    }
+    doc->release();
+}
+
+const WString* cKeyStore::find(const WString& _section, const WString& _name) {
+    const auto section = m_sections.find(_section);
+    if (section != m_sections.end()) {
+        const auto key = section->second.find(_name);
+        if (key != section->second.end()) return &key->second;
+    }
+    m_sections[_section][_name];  // recorded, so the next file lists it
+    return nullptr;
+}
+
+void cKeyStore::set(const WString& _section, const WString& _name, const WString& _value) {
+    m_sections[_section][_name] = _value;
+}
+
+WString cKeyStore::toText() const {
+    WString text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><main>";
+    for (const auto& [section, keys] : m_sections) {
+        // Names are tags and attribute names: written as read. Values may
+        // hold anything and are escaped.
+        text += u"<";
+        text += section;
+        text += u" ";
+        for (const auto& [name, value] : keys) {
+            text += name;
+            text += u"=\"";
+            text += escapeXml(value);
+            text += u"\" ";
+        }
+        text += u"/>";
+    }
+    text += u"</main>";
+    return text;
+}
+
+// -------------------------------------------------------------- constants
+
+cConstants::cConstants(const String& _filename) : m_fileName(_filename) {
+    QV_TRY
+        load(_filename);
+    QV_CATCH("cConstants::cConstants()")
+}
+
+void cConstants::load(const String& _filename) {
+    QV_TRY
+        m_store.load(_filename);
+    QV_CATCH("void cConstants::load(const String &_filename)")
+}
+
+#define QV_CONSTANTS_GETTER(Type, name)                                                      \
+    Bool cConstants::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
+        QV_TRY                                                                               \
+            return getFrom(m_store, _section, _name, _res);                                  \
+        QV_CATCH(name)                                                                       \
+    }
+
+QV_CONSTANTS_GETTER(DXColor, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_CONSTANTS_GETTER(WString, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
+QV_CONSTANTS_GETTER(String, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, String& _res)")
+QV_CONSTANTS_GETTER(Vector3, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
+QV_CONSTANTS_GETTER(Float, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_CONSTANTS_GETTER(UInt, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_CONSTANTS_GETTER(Int, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_CONSTANTS_GETTER(Bool, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+
+#undef QV_CONSTANTS_GETTER
+
+// --------------------------------------------------------------- settings
+
+cSettings::cSettings(const String& _filename) : m_fileName(_filename) {
+    QV_TRY
+        load(_filename);
+    QV_CATCH("cSettings::cSettings()")
+}
+
+cSettings::~cSettings() {
+    try {
+        // Written once at the end, unless an explicit save already wrote
+        // exactly this.
+        if (m_savedText.empty() || m_store.toText() != m_savedText) save();
+    } catch (...) {
+        String trace = errorTrace();
+        clearErrorTrace();
+        logError(trace + "\ncSettings::~cSettings()");
+    }
+}
+
+void cSettings::load(const String& _filename) {
+    QV_TRY
+        m_store.load(_filename);
+    QV_CATCH("void cSettings::load(const String &_filename)")
+}
+
+void cSettings::save() {
+    QV_TRY
+        WString text = m_store.toText();
+        writeWStringAsXml(m_fileName, text);
+        m_savedText = std::move(text);
+    QV_CATCH("void cSettings::save()")
+}
+
+#define QV_SETTINGS_GETTER(Type, name)                                                      \
+    Bool cSettings::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
+        QV_TRY                                                                              \
+            return getFrom(m_store, _section, _name, _res);                                 \
+        QV_CATCH(name)                                                                      \
+    }
+
+QV_SETTINGS_GETTER(DXColor, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_SETTINGS_GETTER(WString, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
+QV_SETTINGS_GETTER(String, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, String& _res)")
+QV_SETTINGS_GETTER(Vector3, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
+QV_SETTINGS_GETTER(Float, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_SETTINGS_GETTER(UInt, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_SETTINGS_GETTER(Int, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_SETTINGS_GETTER(Bool, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+
+#undef QV_SETTINGS_GETTER
+
+#define QV_SETTINGS_SETTER(Type, name)                                                             \
+    void cSettings::setPropertyT(const WString& _section, const WString& _name, const Type& _val) { \
+        QV_TRY                                                                                     \
+            m_store.set(_section, _name, writeValue(_val));                                        \
+        QV_CATCH(name)                                                                             \
+    }
+
+QV_SETTINGS_SETTER(DXColor, "void cSettings::setPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_SETTINGS_SETTER(WString, "void cSettings::setPropertyT(const String &_section, const String &_name, const WString& _val)")
+QV_SETTINGS_SETTER(String, "void cSettings::setPropertyT(const String &_section, const String &_name, const String& _val)")
+QV_SETTINGS_SETTER(Vector3, "void cSettings::setPropertyT(const String &_section, const String &_name, Vector3& _res)")
+QV_SETTINGS_SETTER(Float, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(UInt, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(Int, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(Bool, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+
+#undef QV_SETTINGS_SETTER
+
+}  // namespace Engine

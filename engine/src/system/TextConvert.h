@@ -1,0 +1,16 @@
+#pragma once
+// Small text helpers of the file and XML layers beside those of String.h.
+#include <cstddef>
+
+#include "system/String.h"
+
+namespace Engine {
+
+// Appends the UTF-16 form of `length` bytes of UTF-8 to out (expat delivers
+// UTF-8); an ill-formed sequence becomes U+FFFD.
+void appendUtf8AsWide(WString& out, const char* text, std::size_t length);
+
+// "A"-"Z" to "a"-"z" in place; nothing else changes (paths and index keys).
+void lowerAscii(std::string& text);
+
+}  // namespace Engine

@@ -1,0 +1,145 @@
+#include "platform/filesystem/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+class cPosixFileSystem : public iFileSystem {
+public:
+    int open(const std::string& path, unsigned flags) override {
+        int mode = O_RDONLY;
+        if ((flags & kOpenWrite) != 0) mode = (flags & kOpenRead) != 0 ? O_RDWR : O_WRONLY;
+        if ((flags & kOpenCreate) != 0) mode |= O_CREAT;
+        if ((flags & kOpenTruncate) != 0) mode |= O_TRUNC;
+        if ((flags & kOpenExclusive) != 0) mode |= O_EXCL;
+        return ::open(path.c_str(), mode | O_CLOEXEC, 0600);
+    }
+    int close(int fd) override { return ::close(fd); }
+    std::int64_t read(int fd, void* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
+    std::int64_t write(int fd, const void* data, std::size_t length) override {
+        return ::write(fd, data, length);
+    }
+    std::int64_t seek(int fd, std::int64_t offset, int whence) override {
+        const int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
+        return ::lseek(fd, static_cast<off_t>(offset), w);
+    }
+    int sync(int fd) override { return ::fsync(fd); }
+    int makeDirectory(const std::string& path) override { return ::mkdir(path.c_str(), 0700); }
+    int rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str());
+    }
+    int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
+    eFileKind kind(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return eFileKind::Missing;
+        if (S_ISREG(st.st_mode)) return eFileKind::File;
+        if (S_ISDIR(st.st_mode)) return eFileKind::Directory;
+        return eFileKind::Other;
+    }
+    bool list(const std::string& folder, std::vector<sDirEntry>& entries) override {
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (!dir) return false;
+        std::vector<sDirEntry> found;
+        std::string base = folder;
+        if (!base.empty() && base.back() != '/') base += '/';
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            sDirEntry entry;
+            entry.name = name;
+            if (e->d_type == DT_DIR) {
+                entry.directory = true;
+            } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                entry.directory = kind(base + name) == eFileKind::Directory;
+            }
+            found.push_back(std::move(entry));
+        }
+        ::closedir(dir);
+        std::sort(found.begin(), found.end(),
+                  [](const sDirEntry& a, const sDirEntry& b) { return a.name < b.name; });
+        for (auto& e : found) entries.push_back(std::move(e));
+        return true;
+    }
+};
+
+std::unique_ptr<iFileSystem>& current() {
+    static std::unique_ptr<iFileSystem> instance = std::make_unique<cPosixFileSystem>();
+    return instance;
+}
+
+}  // namespace
+
+iFileSystem& fileSystem() { return *current(); }
+
+void setFileSystem(std::unique_ptr<iFileSystem> backend) {
+    current() = backend ? std::move(backend) : std::make_unique<cPosixFileSystem>();
+}
+
+std::unique_ptr<iFileSystem> makeRealFileSystem() { return std::make_unique<cPosixFileSystem>(); }
+
+// ---------------------------------------------------------------------------
+
+cFaultyFileSystem::cFaultyFileSystem() : m_real(makeRealFileSystem()) {}
+
+void cFaultyFileSystem::failNext(eOp op, int error, int times) {
+    m_failCount[static_cast<int>(op)] = times;
+    m_failError[static_cast<int>(op)] = error;
+}
+
+bool cFaultyFileSystem::injected(eOp op) {
+    const int i = static_cast<int>(op);
+    ++m_calls[i];
+    if (m_failCount[i] <= 0) return false;
+    --m_failCount[i];
+    errno = m_failError[i];
+    return true;
+}
+
+int cFaultyFileSystem::open(const std::string& path, unsigned flags) {
+    return injected(eOp::Open) ? -1 : m_real->open(path, flags);
+}
+int cFaultyFileSystem::close(int fd) {
+    if (injected(eOp::Close)) {
+        // A failed close still releases the descriptor on Linux; do so, so
+        // that tests leak nothing.
+        const int error = errno;
+        m_real->close(fd);
+        errno = error;
+        return -1;
+    }
+    return m_real->close(fd);
+}
+std::int64_t cFaultyFileSystem::read(int fd, void* buffer, std::size_t length) {
+    return injected(eOp::Read) ? -1 : m_real->read(fd, buffer, length);
+}
+std::int64_t cFaultyFileSystem::write(int fd, const void* data, std::size_t length) {
+    if (injected(eOp::Write)) return -1;
+    if (m_writeLimit != 0 && length > m_writeLimit) length = m_writeLimit;
+    return m_real->write(fd, data, length);
+}
+std::int64_t cFaultyFileSystem::seek(int fd, std::int64_t offset, int whence) {
+    return injected(eOp::Seek) ? -1 : m_real->seek(fd, offset, whence);
+}
+int cFaultyFileSystem::sync(int fd) { return injected(eOp::Sync) ? -1 : m_real->sync(fd); }
+int cFaultyFileSystem::makeDirectory(const std::string& path) {
+    return injected(eOp::MakeDirectory) ? -1 : m_real->makeDirectory(path);
+}
+int cFaultyFileSystem::rename(const std::string& from, const std::string& to) {
+    return injected(eOp::Rename) ? -1 : m_real->rename(from, to);
+}
+int cFaultyFileSystem::unlink(const std::string& path) {
+    return injected(eOp::Unlink) ? -1 : m_real->unlink(path);
+}
+eFileKind cFaultyFileSystem::kind(const std::string& path) { return m_real->kind(path); }
+bool cFaultyFileSystem::list(const std::string& folder, std::vector<sDirEntry>& entries) {
+    return m_real->list(folder, entries);
+}
+
+}  // namespace platform

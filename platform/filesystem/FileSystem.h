@@ -1,0 +1,103 @@
+#pragma once
+// Disk access for the engine's files. Paths are UTF-8. The calls follow the
+// POSIX conventions (a negative result with errno set on failure), so the
+// callers keep their own retry and error-text rules; the test backend injects
+// failures without touching the disk's behaviour otherwise.
+//
+// Folders made here are private to the user (0700), files created here 0600.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Flags of iFileSystem::open; they combine.
+enum eOpenFlags : unsigned {
+    kOpenRead = 1u,       // read access
+    kOpenWrite = 2u,      // write access (with kOpenRead: both)
+    kOpenCreate = 4u,     // create a missing file (mode 0600)
+    kOpenTruncate = 8u,   // empty an existing file
+    kOpenExclusive = 16u, // with kOpenCreate: fail when the file exists
+};
+
+enum class eFileKind { Missing, File, Directory, Other };
+
+struct sDirEntry {
+    std::string name;  // no folder part
+    bool directory = false;
+};
+
+class iFileSystem {
+public:
+    virtual ~iFileSystem() = default;
+    // A descriptor, or -1 with errno set.
+    virtual int open(const std::string& path, unsigned flags) = 0;
+    virtual int close(int fd) = 0;
+    // Bytes transferred (0 at the end of a file), or -1 with errno set.
+    virtual std::int64_t read(int fd, void* buffer, std::size_t length) = 0;
+    virtual std::int64_t write(int fd, const void* data, std::size_t length) = 0;
+    // whence: 0 from the beginning, 1 from the current position, 2 from the end.
+    // The new position, or -1 with errno set.
+    virtual std::int64_t seek(int fd, std::int64_t offset, int whence) = 0;
+    // Flushes the file's data to the disk.
+    virtual int sync(int fd) = 0;
+    // Creates one folder with mode 0700.
+    virtual int makeDirectory(const std::string& path) = 0;
+    // Replaces the target atomically when it exists.
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    // What the path names, following symbolic links.
+    virtual eFileKind kind(const std::string& path) = 0;
+    // The names in a folder, without "." and "..", sorted by their bytes.
+    // False (and entries untouched) when the folder cannot be read.
+    virtual bool list(const std::string& folder, std::vector<sDirEntry>& entries) = 0;
+};
+
+// The current file system (the real one unless a test installed another).
+iFileSystem& fileSystem();
+// Installs a backend; null restores the real one. Not thread-safe: call at
+// start-up or between tests only.
+void setFileSystem(std::unique_ptr<iFileSystem> backend);
+// A new real backend, for wrapping.
+std::unique_ptr<iFileSystem> makeRealFileSystem();
+
+// Test backend: forwards every call to the real disk, but fails the next calls
+// of a kind as told, and can cut writes short.
+class cFaultyFileSystem : public iFileSystem {
+public:
+    enum class eOp { Open, Close, Read, Write, Seek, Sync, Rename, Unlink, MakeDirectory, Count };
+
+    cFaultyFileSystem();
+
+    // The next `times` calls of op fail with errno = error.
+    void failNext(eOp op, int error, int times = 1);
+    // Every write transfers at most this many bytes (0: no limit).
+    void limitWrites(std::size_t bytes) { m_writeLimit = bytes; }
+    // How many calls of op were made so far.
+    int calls(eOp op) const { return m_calls[static_cast<int>(op)]; }
+
+    int open(const std::string& path, unsigned flags) override;
+    int close(int fd) override;
+    std::int64_t read(int fd, void* buffer, std::size_t length) override;
+    std::int64_t write(int fd, const void* data, std::size_t length) override;
+    std::int64_t seek(int fd, std::int64_t offset, int whence) override;
+    int sync(int fd) override;
+    int makeDirectory(const std::string& path) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int unlink(const std::string& path) override;
+    eFileKind kind(const std::string& path) override;
+    bool list(const std::string& folder, std::vector<sDirEntry>& entries) override;
+
+private:
+    bool injected(eOp op);
+
+    std::unique_ptr<iFileSystem> m_real;
+    int m_failCount[static_cast<int>(eOp::Count)] = {};
+    int m_failError[static_cast<int>(eOp::Count)] = {};
+    int m_calls[static_cast<int>(eOp::Count)] = {};
+    std::size_t m_writeLimit = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Where the program lives and where it may write. Both folders are UTF-8 and
+// end with "/".
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class iPaths {
+public:
+    virtual ~iPaths() = default;
+    // The folder of the running executable.
+    virtual std::string executableFolder() = 0;
+    // The root of the per-user data folders: $XDG_DATA_HOME when it is an
+    // absolute path, else ~/.local/share. Not created here.
+    virtual std::string commonFolderRoot() = 0;
+};
+
+iPaths& paths();
+// Installs a backend; null restores the real one. Not thread-safe: call at
+// start-up or between tests only.
+void setPaths(std::unique_ptr<iPaths> backend);
+
+// Test backend: answers the folders it was given.
+class cFixedPaths : public iPaths {
+public:
+    cFixedPaths(std::string executable, std::string commonRoot)
+        : m_executable(std::move(executable)), m_commonRoot(std::move(commonRoot)) {}
+    std::string executableFolder() override { return m_executable; }
+    std::string commonFolderRoot() override { return m_commonRoot; }
+
+private:
+    std::string m_executable;
+    std::string m_commonRoot;
+};
+
+}  // namespace platform

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/GameFolders.h"
+#include "system/ErrorTrace.h"
+#include "system/Log.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+using qvtest::utf16le;
+
+namespace {
+
+int g_initCalls = 0;
+
+// Stands in for the game's new-profile callback.
+void initDefaults() {
+    ++g_initCalls;
+    cProfile::setInt(u"Money", 100);
+    cProfile::setBool(u"s_EndlessAccesible", true);
+}
+
+const std::u16string kDecl = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_logs.path());  // the "error" log lands here
+        iLogManager::getInstance()->closeAll();
+        g_initCalls = 0;
+        cProfile::initProfileCallback = initDefaults;
+        m_folders.start(true);
+    }
+    void TearDown() override {
+        cProfile::initProfileCallback = nullptr;
+        cProfile::clearProps();
+        m_folders.stop();
+        iLogManager::getInstance()->closeAll();
+        std::filesystem::current_path(m_previous);
+        clearErrorTrace();
+    }
+    std::string file(const char* name) const { return m_folders.readCommon(std::string("profiles/") + name); }
+    bool exists(const char* name) const { return m_folders.commonExists(std::string("profiles/") + name); }
+    // Files an earlier run left; the file manager indexes them at start.
+    void earlier(std::initializer_list<std::pair<const char*, std::string>> files) {
+        m_folders.stop();
+        for (const auto& [name, bytes] : files) m_folders.common(std::string("profiles/") + name, bytes);
+        m_folders.start(true);
+    }
+    static std::string headers(const std::u16string& attributes, const std::u16string& lines) {
+        return utf16le(kDecl + u"\n<Profiles " + attributes + u">\n" + lines + u"</Profiles>", true);
+    }
+
+    qvtest::TempDir m_logs;
+    std::filesystem::path m_previous;
+    qvtest::cGameFolders m_folders;
+};
+
+}  // namespace
+
+TEST_F(ProfileTest, FirstStartWritesTheListAtOnceAndThePlayerAtTheEnd) {
+    {
+        cProfile profile(u"Ann");
+        EXPECT_EQ(g_initCalls, 2);  // before loading and when the profile is made
+        EXPECT_EQ(profile.getProfileID(), "00000001");
+        EXPECT_EQ(profile.getNextID(), 2u);
+        EXPECT_EQ(cProfile::getInt(u"Money"), 100);
+        EXPECT_EQ(file("profiles.xml"),
+                  headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"1\" ",
+                          u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
+        EXPECT_FALSE(exists("00000001.xml"));
+        EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+
+        // One property of every type, in reverse type order.
+        cProfile::setProperty<PROP_WSTRING>(u"W", u"a&b\"c<d");
+        cProfile::setProperty<PROP_STRING>(u"S", "plain");
+        cProfile::setProperty<PROP_VECTOR2>(u"V", Vector2(1.5f, -2));
+        cProfile::setProperty<PROP_UINT16>(u"U16", 65535);
+        cProfile::setProperty<PROP_DXCOLOR>(u"C", DXColor(1, 0, 0, 1));
+        cProfile::setProperty<PROP_LONGLONG>(u"LL", -9000000000LL);
+        cProfile::setULong(u"UL", 4000000000u);
+        cProfile::setProperty<PROP_LONG>(u"L", -7);
+        cProfile::setUInt(u"U", 7);
+        EXPECT_EQ(cProfile::getUInt(u"Unread"), 0u);  // read once: saved from now on
+        cProfile::setProperty<PROP_DOUBLE>(u"D", 3.14159265358979);
+        cProfile::setProperty<PROP_FLOAT>(u"F", 0.1f);
+    }
+    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
+                                            u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
+    const std::u16string props =
+        kDecl + u"<Props>"
+                u"<prop Name=\"F\" Val=\"0.1\" Type=\"Float\" />"
+                u"<prop Name=\"D\" Val=\"3.14159\" Type=\"Double\" />"
+                u"<prop Name=\"Money\" Val=\"100\" Type=\"Int\" />"
+                u"<prop Name=\"U\" Val=\"7\" Type=\"UInt\" />"
+                u"<prop Name=\"Unread\" Val=\"0\" Type=\"UInt\" />"
+                u"<prop Name=\"L\" Val=\"-7\" Type=\"Long\" />"
+                u"<prop Name=\"UL\" Val=\"4000000000\" Type=\"ULong\" />"
+                u"<prop Name=\"LL\" Val=\"-9000000000\" Type=\"LongLong\" />"
+                u"<prop Name=\"C\" Val=\"0xffff0000\" Type=\"DXColor\" />"
+                u"<prop Name=\"s_EndlessAccesible\" Val=\"1\" Type=\"Bool\" />"
+                u"<prop Name=\"U16\" Val=\"65535\" Type=\"UInt16\" />"
+                u"<prop Name=\"V\" Val=\"1.5 -2\" Type=\"Vector2\" />"
+                u"<prop Name=\"S\" Val=\"plain\" Type=\"String\" />"
+                u"<prop Name=\"W\" Val=\"a&amp;b&quot;c&lt;d\" Type=\"WString\" />"
+                u"</Props>";
+    EXPECT_EQ(file("00000001.xml"), utf16le(props, true));
+    EXPECT_TRUE(cProfile::props<PROP_INT>().empty()) << "the maps are emptied at the end";
+
+    // The next run reads every value back (Double with six digits only).
+    m_folders.stop();
+    m_folders.start(true);
+    cProfile again(u"Ann");
+    EXPECT_EQ(cProfile::getProperty<PROP_WSTRING>(u"W"), u"a&b\"c<d");
+    EXPECT_EQ(cProfile::getProperty<PROP_DOUBLE>(u"D"), 3.14159);
+    EXPECT_EQ(cProfile::getProperty<PROP_FLOAT>(u"F"), 0.1f);
+    EXPECT_EQ(cProfile::getProperty<PROP_VECTOR2>(u"V"), Vector2(1.5f, -2));
+    EXPECT_EQ(cProfile::getProperty<PROP_DXCOLOR>(u"C").toARGB(), 0xFFFF0000u);
+    EXPECT_EQ(cProfile::getProperty<PROP_LONGLONG>(u"LL"), -9000000000LL);
+    EXPECT_EQ(cProfile::getULong(u"UL"), 4000000000u);
+    EXPECT_EQ(cProfile::getProperty<PROP_STRING>(u"S"), "plain");
+    EXPECT_EQ(g_initCalls, 3);  // only before loading this time
+}
+
+TEST_F(ProfileTest, SecondPlayerAndSwitching) {
+    {
+        cProfile ann(u"Ann");
+        cProfile::setInt(u"Money", 500);
+    }
+    {
+        cProfile bob(u"Bob");
+        EXPECT_EQ(bob.getProfileID(), "00000002");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 100);  // Bob's defaults, not Ann's money
+        cProfile::NAME_LIST names{u"kept"};
+        bob.getNames(names);
+        EXPECT_EQ(names, (cProfile::NAME_LIST{u"kept", u"Ann", u"Bob"}));
+    }
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Bob");
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 500);
+        EXPECT_EQ(ann.getNextID(), 3u);
+    }
+    EXPECT_EQ(file("profiles.xml"),
+              headers(u"NextID=\"3\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
+                      u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"2\" />\n"));
+}
+
+TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
+    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
+                              "<Profile Name='Ann' ID='1'/></Profiles>"}});
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 100);
+        ann.save();
+    }
+    EXPECT_NE(file("00000001.xml").find(utf16le(u"Val=\"100\"", false)), std::string::npos);
+}
+
+TEST_F(ProfileTest, DeletingPlayersRemovesExactlyTheirFiles) {
+    {
+        cProfile ann(u"Ann");
+    }
+    {
+        cProfile bob(u"Bob");
+    }
+    m_folders.stop();
+    for (const char* name : {"00000001.save", "00000001.save_endless", "00000001.xml.old",
+                             "00000001_notes.txt", "00000002.save"})
+        m_folders.common(std::string("profiles/") + name, "x");
+    m_folders.start(true);
+
+    {
+        // Deleting a player who is not the current one.
+        cProfile bob(u"Bob");
+        bob.deleteProfile(u"Ann");
+        EXPECT_EQ(bob.getName(), u"Bob");
+        bob.deleteProfile(u"Nobody");  // nothing at all
+    }
+    for (const char* gone : {"00000001.xml", "00000001.save", "00000001.save_endless"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"00000001.xml.old", "00000001_notes.txt", "00000002.xml", "00000002.save"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"3\" CurrentUser=\"Bob\" NowPlaying=\"1\" ",
+                                            u"<Profile Name=\"Bob\" ID=\"2\" />\n"));
+
+    {
+        // The last player: the list goes too, and nothing is written after.
+        cProfile bob(u"Bob");
+        bob.deleteProfile(u"Bob");
+        EXPECT_EQ(bob.getName(), u"");
+        EXPECT_FALSE(exists("profiles.xml"));
+        EXPECT_FALSE(cProfile::isExist());
+    }
+    EXPECT_FALSE(exists("profiles.xml"));
+    EXPECT_FALSE(exists("00000002.xml"));
+    EXPECT_FALSE(exists("00000002.save"));
+    EXPECT_EQ(cProfile::getCurrentUser(), u"");
+}
+
+TEST_F(ProfileTest, FirstRemainingNameBecomesCurrent) {
+    for (const char16_t* name : {u"Cid", u"Ann", u"Bob"}) cProfile p(name);
+    cProfile bob(u"Bob");
+    bob.deleteProfile(u"Bob");
+    EXPECT_EQ(bob.getName(), u"Ann");
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+}
+
+TEST_F(ProfileTest, DamagedPlayerFileIsSetAsideAndDefaultsUsed) {
+    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+                              "<Profile Name='Ann' ID='1'/></Profiles>"},
+             {"00000001.xml", "<Props><prop Name='Money' Val='7' Type='Int'/><prop"}});
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 100);
+    }
+    EXPECT_TRUE(exists("00000001.xml.broken"));
+    EXPECT_NE(file("00000001.xml").find(utf16le(u"Val=\"100\"", false)), std::string::npos);
+    const std::string log = m_logs.read("error.log");
+    EXPECT_NE(log.find("00000001.xml"), std::string::npos) << log;
+}
+
+TEST_F(ProfileTest, EmptyNameStoreWritesAndDeletesNothing) {
+    const std::string list = "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+                             "<Profile Name='Ann' ID='1'/></Profiles>";
+    earlier({{"profiles.xml", list}});
+    {
+        cProfile nobody(u"");
+        EXPECT_TRUE(nobody.getProfiles().empty());
+        nobody.save();
+        nobody.deleteProfile(u"Ann");
+        EXPECT_THROW(nobody.getProfileID(), String);
+        clearErrorTrace();
+    }
+    EXPECT_EQ(file("profiles.xml"), list);
+}
+
+TEST_F(ProfileTest, NextIdIsRepairedAndHeadersReadAsWritten) {
+    earlier({{"profiles.xml", "<Profiles NextID='1' CurrentUser='Ann' NowPlaying='1'>"
+                              "<Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='0x5'/>"
+                              "<Profile Name='Ann' ID='9'/><Profile Name='Dan'/></Profiles>"},
+             {"00000005.xml", "<Props><prop Name='Money' Val='1' Type='Int'/>"
+                              "<prop Name='Money' Val='2' Type='Int'/>"
+                              "<prop Name='Odd' Val='3' Type='Integer'/></Props>"}});
+    {
+        cProfile bob(u"Bob");
+        EXPECT_EQ(bob.getProfileID(), "00000005");   // hexadecimal ID text
+        EXPECT_EQ(cProfile::getInt(u"Money"), 2);    // the later prop wins
+        EXPECT_EQ(cProfile::props<PROP_INT>().count(u"Odd"), 0u);  // unknown type skipped
+        EXPECT_EQ(bob.getProfiles().at(u"Ann"), 1u); // the first Ann keeps her ID
+        EXPECT_EQ(bob.getProfiles().at(u"Dan"), 0u); // no ID reads as 0
+        // Never an ID the list names, even the dropped duplicate's.
+        EXPECT_EQ(bob.getNextID(), 10u);
+    }
+    cProfile cid(u"Cid");
+    EXPECT_EQ(cid.getProfileID(), "00000010");
+    EXPECT_EQ(cid.getNextID(), 11u);
+}
+
+TEST_F(ProfileTest, PlayerNamesAreEscapedInTheList) {
+    {
+        cProfile odd(u"A&\"<'>");
+    }
+    EXPECT_EQ(file("profiles.xml"),
+              headers(u"NextID=\"2\" CurrentUser=\"A&amp;&quot;&lt;&apos;&gt;\" NowPlaying=\"0\" ",
+                      u"<Profile Name=\"A&amp;&quot;&lt;&apos;&gt;\" ID=\"1\" />\n"));
+    EXPECT_EQ(cProfile::getCurrentUser(), u"A&\"<'>");
+}
+
+TEST(ProfileStatics, QueriesWithoutAStore) {
+    qvtest::cGameFolders folders;
+    folders.data("sys/constants.xml", std::string("<main><game app_directory='") +
+                                          qvtest::cGameFolders::kAppDirectory + "' profiles='Users'/></main>");
+    folders.start(true);
+    EXPECT_EQ(cProfile::getProfilesDir(), "Users/");
+    EXPECT_FALSE(cProfile::isExist());
+    EXPECT_EQ(cProfile::getCurrentUser(), u"");
+    EXPECT_EQ(cProfile::idText(123456789), "123456789");
+    EXPECT_EQ(cProfile::typeName(PROP_LONGLONG), u"LongLong");
+}
