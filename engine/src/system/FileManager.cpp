@@ -338,13 +338,21 @@ iFile* cFileManager::create(const String& path, Bool truncate) {
     QV_TRY
         const String key = lowerSlashed(path);
         checkRelativePath(key);
-        const WString disk = m_commonDir + key.widen();
+        const String name = commonName(key);
+        const WString disk = m_commonDir + name.widen();
         createDirectoriesW(disk);
         file = new cRealFile(disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
         m_index.erase(key);
-        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+        m_index.emplace(key, sFileLocation{kCommon, 0, name});
     QV_CATCH("cFileManager::create")
     return file;
+}
+
+String cFileManager::commonName(const String& key) const {
+    // A common-folder file found at start-up keeps the letter case it has on
+    // disk: writing or deleting it must reach that file, not a second one.
+    const auto it = m_index.find(key);
+    return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
 }
 
 void cFileManager::forgetCommon(const String& key) {
@@ -360,8 +368,7 @@ Bool cFileManager::deleteFile(const String& path) {
         checkRelativePath(key);
         const auto it = m_index.find(key);
         const bool common = it != m_index.end() && it->second.location == kCommon;
-        // A common-folder file found at start-up keeps the letter case it has on disk.
-        const String name = common ? it->second.name : key;
+        const String name = commonName(key);
         if (platform::fileSystem().unlink(toUTF8(m_commonDir + name.widen())) != 0) return false;
         if (common) forgetCommon(key);
         deleted = true;
@@ -388,7 +395,8 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
     QV_TRY
         const String key = lowerSlashed(path);
         checkRelativePath(key);
-        const WString disk = m_commonDir + key.widen();
+        const String name = commonName(key);
+        const WString disk = m_commonDir + name.widen();
         createDirectoriesW(disk);
         const WString temp = tempNameFor(disk);
         const String tempUtf8 = toUTF8(temp);
@@ -406,7 +414,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
             throw String("Can't write file \"" + key + "\"." + (reason.empty() ? String() : String("\n" + reason)));
         }
         m_index.erase(key);
-        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+        m_index.emplace(key, sFileLocation{kCommon, 0, name});
     QV_CATCH("cFileManager::writeFile")
 }
 

@@ -130,6 +130,7 @@ private:
     iFile* openAt(const String& path, const sFileLocation& where);
     void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
     void forgetCommon(const String& key);
+    String commonName(const String& key) const;
     void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
 
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"

@@ -203,6 +203,13 @@ private:
     CHILD_MAP m_children;
     WString m_text;
     Bool m_copied = false;
+    // Deletes the children, first of the members; also when a constructor throws.
+    struct sChildOwner {
+        CHILD_MAP& children;
+        ~sChildOwner() {
+            for (auto& child : children) delete child.second;
+        }
+    } m_owner{m_children};
 };
 
 // Child helpers. When the element is null or has no such child, they throw
