@@ -14,7 +14,6 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <numbers>
 
 namespace assets {
 
@@ -33,7 +32,6 @@ Bytes Context::readGenerated(const ManifestEntry& entry, const std::string& rela
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 bool endsWith(const std::string& s, const std::string& tail)
 {
