@@ -207,13 +207,6 @@ HResult cTextureObject::unlockRect(UInt level) {
     return kOk;
 }
 
-std::uint64_t cTextureObject::snapshot(std::uint64_t version, std::vector<std::uint32_t>& texels) const {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (version == m_version) return version;
-    texels = m_texels;
-    return m_version;
-}
-
 bool cTextureObject::isLocked() const {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_locked;
@@ -278,6 +271,7 @@ void cDeviceCore::resetState() {
         m_textures[s].reset(nullptr);
     }
     std::fill(m_transforms.begin(), m_transforms.end(), sMatrix::identity());
+    m_worldInUse = 1;
     m_material = {};
     m_lights.clear();
     m_lightEnables.clear();
@@ -336,6 +330,7 @@ HResult cDeviceCore::setTransform(UInt slot, const sMatrix& matrix) {
         return kOk;
     }
     m_transforms[slot] = matrix;
+    if (slot >= TS_WORLD) m_worldInUse = std::max(m_worldInUse, slot - TS_WORLD + 1);
     ++m_transformSerial;
     return kOk;
 }
@@ -483,7 +478,10 @@ void cDeviceCore::capture(sStateSet& set) const {
 void cDeviceCore::apply(const sStateSet& set) {
     for (const auto& [s, v] : set.renderStates) m_renderStates[s] = v;
     for (const auto& [k, v] : set.stageStates) m_stageStates[k.first][k.second] = v;
-    for (const auto& [slot, m] : set.transforms) m_transforms[slot] = m;
+    for (const auto& [slot, m] : set.transforms) {
+        m_transforms[slot] = m;
+        if (slot >= TS_WORLD) m_worldInUse = std::max(m_worldInUse, slot - TS_WORLD + 1);
+    }
     if (set.material) m_material = *set.material;
     for (const auto& [i, l] : set.lights) m_lights[i] = l;
     for (const auto& [i, e] : set.lightEnables) {

@@ -128,6 +128,8 @@ protected:
     UInt renderState(UInt state) const { return m_renderStates[state]; }
     UInt stageState(UInt stage, UInt type) const { return m_stageStates[stage][type]; }
     const sMatrix& transform(UInt slot) const { return m_transforms[slot]; }
+    // One more than the highest world matrix set since the last reset.
+    UInt worldMatricesInUse() const { return m_worldInUse; }
     const sMaterial& material() const { return m_material; }
     const std::map<UInt, sLight>& lights() const { return m_lights; }
     const std::map<UInt, bool>& lightEnables() const { return m_lightEnables; }
@@ -153,6 +155,7 @@ private:
     std::array<UInt, kRenderStateCount> m_renderStates{};
     std::array<std::array<UInt, kTextureStageStateCount>, kTextureStageCount> m_stageStates{};
     std::vector<sMatrix> m_transforms;
+    UInt m_worldInUse = 1;
     sMaterial m_material;
     std::map<UInt, sLight> m_lights;
     std::map<UInt, bool> m_lightEnables;

@@ -17,7 +17,7 @@ namespace platform::gfx {
 // Thread-safe.
 class iGpuReleaser {
 public:
-    enum eKind { Texture, Buffer };
+    enum eKind { Texture, Buffer, Program };
     virtual ~iGpuReleaser() = default;
     virtual void releaseName(eKind kind, UInt name) = 0;
 };
@@ -59,9 +59,8 @@ public:
     UInt width() const { return m_width; }
     UInt height() const { return m_height; }
     UInt format() const { return m_format; }
-    // Copies the texels when they changed since `version`; returns the new
-    // version (unchanged when nothing was copied).
-    std::uint64_t snapshot(std::uint64_t version, std::vector<std::uint32_t>& texels) const;
+    // Direct access for uploading on the main thread while unlocked.
+    const std::uint32_t* texels() const { return m_texels.data(); }
     bool isLocked() const;
     std::uint64_t version() const;
 
