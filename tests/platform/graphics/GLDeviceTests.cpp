@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/GLDevice.h"
@@ -485,4 +486,73 @@ TEST_F(GLDevice, VertexShadersGoThroughTheTranslator) {
     dev->setStreamSource(0, nullptr, 0);
     vb->release();
     EXPECT_EQ(dev->deleteVertexShader(h), kOk);
+}
+
+TEST_F(GLDevice, TextureAddressingAndFilters) {
+    iTexture* t = makeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    dev->setTexture(0, t);
+    struct {
+        UInt mode;
+        UInt texels[4];  // colours of the four 5-pixel columns over u 0..2
+    } cases[] = {{TADDRESS_WRAP, {0xFF0000u, 0x00FF00u, 0xFF0000u, 0x00FF00u}},
+                 {TADDRESS_MIRROR, {0xFF0000u, 0x00FF00u, 0x00FF00u, 0xFF0000u}},
+                 {TADDRESS_CLAMP, {0xFF0000u, 0x00FF00u, 0x00FF00u, 0x00FF00u}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        dev->setTextureStageState(0, TSS_ADDRESSU, c.mode);
+        begin();
+        drawQuad(0, 0, 20, 4, 0xFFFFFFFFu, 2, 1);
+        end();
+        for (int col = 0; col < 4; ++col) EXPECT_EQ(pixel(col * 5 + 2, 1) & 0xFFFFFF, c.texels[col]) << "column " << col;
+    }
+    // Linear filtering blends the two texels in the middle; point does not.
+    dev->setTextureStageState(0, TSS_ADDRESSU, TADDRESS_CLAMP);
+    dev->setTextureStageState(0, TSS_MAGFILTER, TEXF_LINEAR);
+    dev->setTextureStageState(0, TSS_MINFILTER, TEXF_LINEAR);
+    begin();
+    drawQuad(0, 0, 40, 4, 0xFFFFFFFFu);
+    end();
+    const UInt mid = pixel(20, 1);
+    EXPECT_NEAR(channel(mid, 16), 0x80, 8);
+    EXPECT_NEAR(channel(mid, 8), 0x80, 8);
+    dev->setTexture(0, nullptr);
+    t->release();
+}
+
+TEST_F(GLDevice, ObjectsMadeOnAnotherThreadDrawOnTheMainOne) {
+    iTexture* t = nullptr;
+    iVertexBuffer* vb = nullptr;
+    std::thread loader([&] {
+        // No GL context on this thread: creation and filling touch only memory.
+        if (failed(dev->createTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, t))) return;
+        sLockedRect lr;
+        t->lockRect(0, lr, nullptr, 0);
+        *static_cast<UInt*>(lr.bits) = 0xFF123456u;
+        t->unlockRect(0);
+        if (failed(dev->createVertexBuffer(3 * 24, USAGE_WRITEONLY, FVF_SPRITE, POOL_MANAGED, vb))) return;
+        const sSpriteVertex v[3] = {{0, 0, 0, 0xFFFFFFFFu, 0, 0}, {30, 0, 0, 0xFFFFFFFFu, 0, 0},
+                                    {0, 30, 0, 0xFFFFFFFFu, 0, 0}};
+        void* p = nullptr;
+        vb->lock(0, 0, p, 0);
+        std::memcpy(p, v, sizeof v);
+        vb->unlock();
+    });
+    loader.join();
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(vb, nullptr);
+    dev->setTexture(0, t);
+    dev->setStreamSource(0, vb, 24);
+    dev->setVertexShader(FVF_SPRITE);
+    begin();
+    ASSERT_EQ(dev->drawPrimitive(PT_TRIANGLELIST, 0, 1), kOk);
+    end();
+    EXPECT_EQ(pixel(3, 3) & 0xFFFFFF, 0x123456u);
+    // Released on another thread while bound elsewhere: the device's own
+    // reference keeps it until unbound, and its GPU copy goes at the next frame.
+    std::thread([&] { t->release(); }).join();
+    dev->setTexture(0, nullptr);
+    begin();
+    end();
+    dev->setStreamSource(0, nullptr, 0);
+    vb->release();
 }
