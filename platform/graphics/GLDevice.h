@@ -28,8 +28,8 @@ std::string lastGLDeviceError();
 // with a reason when the stream cannot be translated.
 using tVertexShaderTranslator = bool (*)(const std::uint32_t* tokens, std::size_t count, std::string& glsl,
                                          std::string& error);
-// The translator OpenGL devices use; null refuses every vertex shader with
-// kErrNotAvailable.
+// The translator OpenGL devices use (translateVs11 unless replaced); null
+// refuses every vertex shader with kErrNotAvailable.
 void setVertexShaderTranslator(tVertexShaderTranslator translator);
 tVertexShaderTranslator vertexShaderTranslator();
 

@@ -16,13 +16,14 @@
 
 #include "platform/graphics/DeviceCore.h"
 #include "platform/graphics/gl/GLShaders.h"
+#include "platform/graphics/vs11/Vs11.h"
 
 namespace platform::gfx {
 
 namespace {
 
 thread_local std::string t_lastError;
-std::atomic<tVertexShaderTranslator> g_translator{nullptr};
+std::atomic<tVertexShaderTranslator> g_translator{static_cast<tVertexShaderTranslator>(&platform::translateVs11)};
 
 // ------------------------------------------------------------------ GPU names of dead objects
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/GLDevice.h"
+#include "platform/graphics/vs11/Vs11.h"
 
 using namespace platform::gfx;
 
@@ -555,4 +556,39 @@ TEST_F(GLDevice, ObjectsMadeOnAnotherThreadDrawOnTheMainOne) {
     end();
     dev->setStreamSource(0, nullptr, 0);
     vb->release();
+}
+
+TEST_F(GLDevice, AssembledVertexShaderDrawsThroughTheRealTranslator) {
+    std::vector<std::uint32_t> tokens;
+    std::string error;
+    ASSERT_TRUE(platform::assembleVs11("vs.1.1\n"
+                                       "add r0, v0, c4\n"
+                                       "dp4 oPos.x, r0, c0\n"
+                                       "dp4 oPos.y, r0, c1\n"
+                                       "dp4 oPos.z, r0, c2\n"
+                                       "dp4 oPos.w, r0, c3\n"
+                                       "mul oD0, v5, c5\n"
+                                       "mov oT0, v7\n",
+                                       tokens, error))
+        << error;
+    const UInt decl[] = {vsdStream(0), vsdReg(0, VSDT_FLOAT3), vsdReg(5, VSDT_D3DCOLOR), vsdReg(7, VSDT_FLOAT2),
+                         VSD_END};
+    UInt h = 0;
+    ASSERT_EQ(dev->createVertexShader(decl, 5, tokens.data(), tokens.size(), h, 0), kOk);
+    const sMatrix proj = orthoOffCenter(0, float(kW), float(kH), 0, -8000, 8000);
+    float c[6][4] = {};
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) c[r][k] = proj.m[k][r];
+    c[4][1] = 10;                                      // moved down by 10
+    c[5][0] = c[5][1] = c[5][2] = c[5][3] = 0.5f;      // half the colour
+    ASSERT_EQ(dev->setVertexShaderConstant(0, c, 6), kOk);
+    dev->setVertexShader(h);
+    begin();
+    drawQuad(0, 0, 10, 10, 0xFFFF8040u);  // drawQuad leaves the format bound...
+    dev->setVertexShader(h);              // ...so draw again with the shader
+    ASSERT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), kOk);
+    end();
+    EXPECT_NEAR_ARGB(pixel(5, 15), 0x804020u, 2);
+    EXPECT_EQ(pixel(5, 21) & 0xFFFFFF, 0u);
+    EXPECT_EQ(dev->deleteVertexShader(h), kOk);
 }
