@@ -167,7 +167,11 @@ HResult cNullDevice::reset(const sPresentParameters& params) {
     } else if (m_inScene) {
         r = kErrInvalidCall;
     } else {
+        const sPresentParameters previous = m_params;
         m_params = params;
+        // 0 keeps the size in force (a real device would take the window's).
+        if (m_params.backBufferWidth == 0) m_params.backBufferWidth = previous.backBufferWidth;
+        if (m_params.backBufferHeight == 0) m_params.backBufferHeight = previous.backBufferHeight;
         m_lost = false;
         resetState();
     }
