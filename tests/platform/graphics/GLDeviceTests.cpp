@@ -369,8 +369,9 @@ TEST_F(GLDevice, WireframeLeavesTheInsideEmpty) {
     drawQuad(10, 10, 40, 40, 0xFFFFFFFFu);
     end();
     EXPECT_EQ(pixel(25, 18) & 0xFFFFFF, 0u);
+    // The top edge runs between rows 9 and 10: either may carry the line.
     int lit = 0;
-    for (int x = 8; x < 42; ++x) lit += (pixel(x, 10) & 0xFF) > 0x80;
+    for (int x = 8; x < 42; ++x) lit += ((pixel(x, 9) | pixel(x, 10)) & 0xFF) > 0x80;
     EXPECT_GT(lit, 20);
 }
 
@@ -403,6 +404,7 @@ TEST_F(GLDevice, ResetKeepsObjectsAndChangesTheBackBuffer) {
     std::vector<UInt> px;
     EXPECT_EQ(dev->readBackBuffer({0, 0, 33, 1}, px), kErrInvalidCall);
     dev->setTransform(TS_PROJECTION, orthoOffCenter(0, 32, 16, 0, -8000, 8000));
+    dev->setRenderState(RS_CULLMODE, CULL_NONE);  // the sprite triangles run counter-clockwise
     dev->setRenderState(RS_LIGHTING, 0);
     dev->setRenderState(RS_ZENABLE, 0);
     dev->setTexture(0, t);
@@ -591,4 +593,85 @@ TEST_F(GLDevice, AssembledVertexShaderDrawsThroughTheRealTranslator) {
     EXPECT_NEAR_ARGB(pixel(5, 15), 0x804020u, 2);
     EXPECT_EQ(pixel(5, 21) & 0xFFFFFF, 0u);
     EXPECT_EQ(dev->deleteVertexShader(h), kOk);
+}
+
+TEST_F(GLDevice, SpotConeAndRangeFollowTheLightingFormulas) {
+    // A grid of 8-pixel cells facing the viewer, so per-vertex lighting
+    // shows where the light reaches.
+    std::vector<sNormalVertex> grid;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float x0 = float(8 * x), y0 = float(8 * y), x1 = x0 + 8, y1 = y0 + 8;
+            for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
+                grid.push_back({p.first, p.second, 0, 0, 0, -1});
+        }
+    dev->setRenderState(RS_LIGHTING, 1);
+    sMaterial m;
+    m.diffuse = {1, 1, 1, 1};
+    dev->setMaterial(m);
+    ASSERT_EQ(dev->lightEnable(0, true), kOk);
+
+    sLight spot;
+    spot.type = LIGHT_SPOT;
+    spot.diffuse = {1, 1, 1, 1};
+    spot.position = {32, 24, -40};
+    spot.direction = {0, 0, 1};
+    spot.range = 1000;
+    spot.attenuation0 = 1;
+    spot.theta = 0.3f;  // full inside about 8.6 degrees off the axis
+    spot.phi = 0.8f;    // nothing beyond about 23 degrees
+    spot.falloff = 1;
+    ASSERT_EQ(dev->setLight(0, spot), kOk);
+    begin();
+    drawVertices(grid, FVF_MESH_NORMAL);
+    end();
+    EXPECT_GT(channel(pixel(32, 24), 0), 240);  // on the axis
+    EXPECT_EQ(channel(pixel(2, 2), 0), 0);      // far outside the cone
+    EXPECT_EQ(channel(pixel(62, 46), 0), 0);
+
+    // A point light lights nothing beyond its range; inside it, 1/(a0 + a1 d).
+    sLight point;
+    point.type = LIGHT_POINT;
+    point.diffuse = {1, 1, 1, 1};
+    point.position = {0, 0, -1};
+    point.range = 30;
+    point.attenuation0 = 1;
+    point.attenuation1 = 0.05f;
+    ASSERT_EQ(dev->setLight(0, point), kOk);
+    begin();
+    drawVertices(grid, FVF_MESH_NORMAL);
+    end();
+    EXPECT_GT(channel(pixel(0, 0), 0), 230);   // next to the light
+    EXPECT_EQ(channel(pixel(63, 47), 0), 0);   // out of range
+    const int near = channel(pixel(8, 0), 0), farther = channel(pixel(16, 0), 0);
+    EXPECT_GT(near, farther);
+}
+
+// Edges through pixel centres: the top and left ones are drawn, the bottom
+// and right ones are not, and culling follows the on-screen winding.
+TEST_F(GLDevice, IntegerEdgesAndWindingFollowTheScreen) {
+    const UInt w = 0xFFFFFFFFu;
+    const std::vector<sSpriteVertex> clockwise = {{2, 2, 0, w, 0, 0},  {12, 2, 0, w, 0, 0},  {2, 12, 0, w, 0, 0},
+                                                  {12, 2, 0, w, 0, 0}, {12, 12, 0, w, 0, 0}, {2, 12, 0, w, 0, 0}};
+    begin();
+    drawVertices(clockwise, FVF_SPRITE);
+    end();
+    EXPECT_EQ(pixel(2, 2) & 0xFF, 0xFFu);
+    EXPECT_EQ(pixel(11, 11) & 0xFF, 0xFFu);
+    EXPECT_EQ(pixel(12, 5) & 0xFF, 0u);
+    EXPECT_EQ(pixel(5, 12) & 0xFF, 0u);
+    EXPECT_EQ(pixel(1, 5) & 0xFF, 0u);
+    EXPECT_EQ(pixel(5, 1) & 0xFF, 0u);
+
+    struct {
+        UInt cull;
+        bool drawn;
+    } cases[] = {{CULL_NONE, true}, {CULL_CCW, true}, {CULL_CW, false}};
+    for (const auto& c : cases) {
+        dev->setRenderState(RS_CULLMODE, c.cull);
+        begin();
+        drawVertices(clockwise, FVF_SPRITE);
+        end();
+        EXPECT_EQ((pixel(5, 5) & 0xFF) != 0, c.drawn) << "cull mode " << c.cull;
+    }
 }
