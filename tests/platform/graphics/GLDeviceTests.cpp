@@ -14,11 +14,6 @@
 
 using namespace platform::gfx;
 
-// Mesa's driver and the desktop bus keep a few allocations for the life of the
-// process; leak checking would report them at exit.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
 
 
 namespace {
