@@ -14,8 +14,6 @@
 
 using namespace platform::gfx;
 
-
-
 namespace {
 
 constexpr UInt kW = 64, kH = 48;
