@@ -92,6 +92,9 @@ cGlHarness::cGlHarness() {
     // The tests need no session bus; SDL's connection to one is never freed
     // and would show up as a leak.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // Mesa's software rasteriser draws on worker threads whose unsynchronised
+    // hand-offs ThreadSanitizer reports; one thread draws the same pixels.
+    setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         m_why = std::string("no video: ") + SDL_GetError();
         return;
