@@ -1,0 +1,65 @@
+#include "Ui/Scavenger.h"
+
+#include "Ui/View.h"
+
+namespace Engine {
+
+namespace {
+
+cScavenger::QUEUE& queue() {
+    static cScavenger::QUEUE s;
+    return s;
+}
+
+String& currentWhere() {
+    static String s;
+    return s;
+}
+
+}  // namespace
+
+void cScavenger::push(cView* _view, const String& _where) { queue()[_view] = _where; }
+
+void cScavenger::forget(cView* _view) { queue().erase(_view); }
+
+Bool cScavenger::isQueued(const cView* _view) { return queue().count(const_cast<cView*>(_view)) != 0; }
+
+const cScavenger::QUEUE& cScavenger::getQueue() { return queue(); }
+
+const String& cScavenger::getCurrentWhere() { return currentWhere(); }
+
+void cScavenger::freeAll() {
+    QV_TRY
+        if (queue().empty()) return;
+
+        // Detaching first: afterwards no queued view is the child of another,
+        // so no destructor below deletes a queued view as part of a subtree.
+        // A detached view with its own visible flag on becomes a visible root
+        // and gets showed() once more before it goes.
+        VIEW_LIST detached;
+        for (auto& entry : queue()) {
+            entry.first->setParent(nullptr);
+            detached.push_back(entry.first);
+        }
+
+        for (cView* view : detached) {
+            // A destructor may have deleted a later view of the list itself;
+            // such a view has left the queue and must not be deleted again.
+            auto it = queue().find(view);
+            if (it == queue().end()) continue;
+            currentWhere() = it->second;
+            try {
+                delete view;
+            } catch (const String& e) {
+                // The trace names the source line that discarded the view.
+                errorTrace() = e + "\n" + currentWhere();
+                throw errorTrace();
+            } catch (...) {
+                errorTrace() += "\n" + currentWhere();
+                throw errorTrace();
+            }
+        }
+    QV_CATCH("cScavenger::freeAll()")
+}
+
+}  // namespace Engine

@@ -1,0 +1,174 @@
+#include "Ui/State.h"
+
+#include "graphics/Texture.h"
+#include "system/ErrorTrace.h"
+#include "system/XML.h"
+
+namespace Engine {
+
+namespace {
+
+iResourceManager& resources() {
+    iResourceManager* manager = iResourceManager::getInstance();
+    if (!manager) throw String("Resource manager not created.");
+    return *manager;
+}
+
+void releaseRef(iResourcePtr& _res) {
+    if (_res) _res->release();
+    _res = nullptr;
+}
+
+iResourcePtr takeRef(iResourcePtr _res) { return _res ? _res->addRef() : nullptr; }
+
+UInt atLeastOne(UInt _value) { return _value ? _value : 1; }
+
+Float positiveLength(Float _length) { return _length > 0 ? _length : 1.0f; }
+
+}  // namespace
+
+cState::cState() = default;
+
+cState::cState(const cState& _other)
+    : m_atlasIndex(_other.m_atlasIndex),
+      m_atlasX(_other.m_atlasX),
+      m_atlasY(_other.m_atlasY),
+      m_atlasWidth(_other.m_atlasWidth),
+      m_atlasHeight(_other.m_atlasHeight),
+      m_animLength(_other.m_animLength),
+      m_framesCount(_other.m_framesCount),
+      m_animColumns(_other.m_animColumns),
+      m_animRows(_other.m_animRows),
+      m_playAnimation(_other.m_playAnimation),
+      m_animLoop(_other.m_animLoop),
+      m_animation(takeRef(_other.m_animation)),
+      m_mesh(takeRef(_other.m_mesh)),
+      m_picture(takeRef(_other.m_picture)) {}
+
+cState& cState::operator=(const cState& _other) {
+    if (this == &_other) return *this;
+    if (m_picture != _other.m_picture) {
+        iResourcePtr picture = takeRef(_other.m_picture);
+        releaseRef(m_picture);
+        m_picture = picture;
+    }
+    setMesh(_other.m_mesh);
+    if (m_animation != _other.m_animation) setAnimation(_other.m_animation);
+    m_animColumns = _other.m_animColumns;
+    m_animRows = _other.m_animRows;
+    m_framesCount = _other.m_framesCount;
+    m_animLength = _other.m_animLength;
+    m_animLoop = _other.m_animLoop;
+    m_playAnimation = _other.m_playAnimation;
+    m_atlasIndex = _other.m_atlasIndex;
+    m_atlasX = _other.m_atlasX;
+    m_atlasY = _other.m_atlasY;
+    m_atlasWidth = _other.m_atlasWidth;
+    m_atlasHeight = _other.m_atlasHeight;
+    return *this;
+}
+
+cState::~cState() {
+    releaseRef(m_picture);
+    releaseRef(m_animation);
+    releaseRef(m_mesh);
+}
+
+void cState::loadXML(iXML* _xml) {
+    QV_TRY
+        const iXML& xml = *_xml;
+        const String picture = xml[u"Picture"].narrow();
+        const String mesh = xml[u"Mesh"].narrow();
+        const String animation = xml[u"Animation"].narrow();
+
+        releaseRef(m_picture);
+        if (!picture.empty()) m_picture = resources().getTexture(picture);
+        updateAtlasInfo(picture);
+        releaseRef(m_mesh);
+        if (!mesh.empty()) m_mesh = resources().getMesh(mesh);
+        releaseRef(m_animation);
+        if (!animation.empty()) m_animation = resources().getAnimation(animation);
+
+        fromString(m_animLength, xml[u"anim_length"]);
+        fromString(m_playAnimation, xml[u"PlayAnimation"]);
+        fromString(m_framesCount, xml[u"frames_count"]);
+        fromString(m_animLoop, xml[u"anim_loop"]);
+        fromString(m_animColumns, xml[u"anim_columns"]);
+        fromString(m_animRows, xml[u"anim_rows"]);
+
+        // The records divide by these; keep them usable whatever the data says.
+        m_animLength = positiveLength(m_animLength);
+        m_framesCount = atLeastOne(m_framesCount);
+        m_animColumns = atLeastOne(m_animColumns);
+        m_animRows = atLeastOne(m_animRows);
+        const std::uint64_t cells = static_cast<std::uint64_t>(m_animColumns) * m_animRows;
+        if (m_framesCount > cells) m_framesCount = static_cast<UInt>(cells);
+    QV_CATCH("void cState::loadXML(iXML * _xml_doc)")
+}
+
+iResourcePtr cState::getPicture() const { return m_picture; }
+
+void cState::setMesh(iResourcePtr _mesh) {
+    iResourcePtr mesh = takeRef(_mesh);
+    releaseRef(m_mesh);
+    m_mesh = mesh;
+}
+
+void cState::setAnimation(iResourcePtr _animation) {
+    iResourcePtr animation = takeRef(_animation);
+    releaseRef(m_animation);
+    m_animation = animation;
+}
+
+Bool cState::operator!=(const cState& _other) const {
+    return m_picture != _other.m_picture || m_animation != _other.m_animation || m_mesh != _other.m_mesh ||
+           m_animColumns != _other.m_animColumns || m_animRows != _other.m_animRows ||
+           m_framesCount != _other.m_framesCount || m_animLength != _other.m_animLength ||
+           m_animLoop != _other.m_animLoop || m_playAnimation != _other.m_playAnimation;
+}
+
+void cState::setPicture(const String& _name) {
+    QV_TRY
+        releaseRef(m_picture);
+        if (!_name.empty()) m_picture = resources().getTexture(_name);
+        updateAtlasInfo(_name);
+    QV_CATCH("void cState::setPicture(const String& _name)")
+}
+
+void cState::setPictureResource(iResourcePtr _picture) {
+    QV_TRY
+        iResourcePtr picture = takeRef(_picture);
+        releaseRef(m_picture);
+        m_picture = picture;
+        if (m_picture) updateAtlasInfo(m_picture->getName());
+    QV_CATCH("void cState::setPictureResource(iResourcePtr _resource)")
+}
+
+const String& cState::getPictureName() const {
+    static const String empty;
+    if (!m_picture) return empty;
+    return resources().getResourceName(m_picture);
+}
+
+cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(m_picture); }
+
+void cState::setAnimLength(Float _length) { m_animLength = positiveLength(_length); }
+void cState::setFramesCount(UInt _count) { m_framesCount = atLeastOne(_count); }
+void cState::setAnimColumns(UInt _columns) { m_animColumns = atLeastOne(_columns); }
+void cState::setAnimRows(UInt _rows) { m_animRows = atLeastOne(_rows); }
+
+void cState::updateAtlasInfo(const String& _name) {
+    if (m_picture && resources().isAtlasImage(m_picture)) {
+        const sAtlasInfo& info = resources().getAtlasInfo(_name);
+        m_atlasIndex = info.index;
+        m_atlasX = info.Pos.x;
+        m_atlasY = info.Pos.y;
+        m_atlasWidth = info.Size.x;
+        m_atlasHeight = info.Size.y;
+    } else {
+        m_atlasIndex = -1;
+        m_atlasX = m_atlasY = m_atlasWidth = m_atlasHeight = 0;
+    }
+}
+
+}  // namespace Engine

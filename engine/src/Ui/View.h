@@ -1,0 +1,203 @@
+#pragma once
+// The view tree: every screen, panel, widget and field object is a cView in
+// one tree. A view owns its children and keeps three pairs of state flags
+// (visible, enabled, absolutely enabled), each an own flag and one inherited
+// from the parent, plus a locked flag and a transparency that root views fade.
+//
+// Process-wide registries in the namespace UI connect views to the frame
+// driver: the live views, the views processed every frame (while effectively
+// visible and enabled), the views processed even while hidden or disabled
+// (absolutely enabled), the fading root views, the shown controls (Control.h)
+// and the queue of discarded views (Scavenger.h).
+//
+// Hook order. State changes go through show, hide, enable, disable,
+// absoluteEnable, absoluteDisable, setParent and the fade operations; these
+// deliver the hooks showed, hid, enabled, disabled, absoluteEnabled and
+// absoluteDisabled to the view and its subtree in a fixed order. A hook may
+// reach a view more than once for one change, so every override must be
+// harmless when called again. A hook must never delete a view: hand it to
+// discard instead.
+//
+// Everything here runs on the main thread only.
+#include <list>
+#include <set>
+
+#include "system/String.h"
+#include "system/Types.h"
+
+namespace Engine {
+
+class cView;
+class cControl;
+class iXML;
+
+typedef std::list<cView*> VIEW_LIST;
+
+namespace UI {
+
+typedef std::set<cView*> VIEW_SET;
+
+// Adding and removing while a pass runs goes to the pass's pending sets,
+// applied by the matching end call: a view added during a pass is first
+// processed in the next frame, a view removed during it is skipped.
+void addToProcess(cView* _view);
+void removeFromProcess(cView* _view);
+void addToAbsoluteProcess(cView* _view);
+void removeFromAbsoluteProcess(cView* _view);
+
+void beginProcess();
+void endProcess();
+void beginAbsoluteProcess();
+void endAbsoluteProcess();
+
+const VIEW_SET& getProcessViews();
+const VIEW_SET& getAbsoluteProcessViews();
+// True while the view waits in the pending removals of the running pass.
+Bool isProcessRemovalPending(const cView* _view);
+Bool isAbsoluteProcessRemovalPending(const cView* _view);
+
+// The views whose fade runs.
+VIEW_SET& getTransparenty();
+
+// The frame driver's three steps over the registries. Each pass walks its
+// registry between begin and end and skips views removed meanwhile; the
+// fading pass steps every fading view once and then drops the views whose
+// fade is over. The driver runs both process passes only while no view fades.
+void runAbsoluteProcessPass();
+void runProcessPass();
+void runFadingPass();
+
+// The draw pass: every live, effectively visible control in depth order
+// (greater depth later, on top). Controls that are no longer live or visible
+// are skipped and dropped from the shown set after the walk.
+void forEachShownControl(void (*_function)(cControl*));
+
+// The frame time in seconds that fades and animations advance by: the
+// timer's scaled frame time, 0 while there is no timer.
+Float getDt();
+
+}  // namespace UI
+
+class cView {
+public:
+    explicit cView(cView* _parent);
+    // Copies the own flags, the locked flag and the fade speed; no parent, no
+    // children, transparency 0. No showed() runs.
+    cView(const cView& _src);
+    // Takes the own flags and the locked flag of the source and runs
+    // enabled() / absoluteEnabled() for the flags that are set.
+    cView& operator=(const cView& _src);
+    // Deletes the subtree, leaves the parent and every registry.
+    virtual ~cView();
+
+    // 0 plain view, 1 control and text views, 2 pictures, buttons and lists,
+    // 5 particle-effect control, 6 video control.
+    virtual Int getType() const;
+    // Run every frame while the view is processed.
+    virtual void process();
+    // Run every frame while the view is absolutely enabled.
+    virtual void absoluteProcess();
+    virtual void lock();
+    virtual void unlock();
+    virtual Bool isLocked() const;
+    virtual void addChild(cView* _child);
+    virtual void removeChild(cView* _child);
+    // Reads Visible, Enable, TranparencySpeed and AbsoluteEnable and applies
+    // them in that order: a view whose element lacks Visible and Enable ends
+    // hidden and disabled.
+    virtual void loadXML(iXML* _xml);
+    // The view became, or still is, effectively visible.
+    virtual void showed();
+    // The view became, or still is, hidden.
+    virtual void hid();
+    // An ancestor's or the view's own transparency changed.
+    virtual void parentTransparenty();
+    // Joins the process registry.
+    virtual void enabled();
+    // Leaves the process registry.
+    virtual void disabled();
+    virtual void absoluteEnabled();
+    virtual void absoluteDisabled();
+
+    void show();
+    void hide();
+    void enable();
+    void disable();
+    void absoluteEnable();
+    void absoluteDisable();
+    void setVisible(Bool _visible);
+    void setEnabled(Bool _enabled);
+    // Sets the locked flag of the whole subtree; the tree itself never reads
+    // it (buttons ignore input while locked).
+    void setLocked(Bool _locked);
+
+    // Moves the view under another parent; null makes it a root.
+    void setParent(cView* _parent);
+    cView* getParent() const { return m_parent; }
+    const std::set<cView*>& getChildren() const { return m_children; }
+
+    Bool isVisible() const { return m_visible && m_parentVisible; }
+    Bool isEnabled() const { return m_enabled && m_parentEnabled; }
+    Bool isAbsoluteEnabled() const { return m_absolute && m_parentAbsolute; }
+    Bool isReady() const { return isVisible() && isEnabled() && m_fadeState == 0; }
+    Bool isOwnVisible() const { return m_visible; }
+    Bool isOwnEnabled() const { return m_enabled; }
+    Bool isOwnAbsoluteEnabled() const { return m_absolute; }
+
+    // The transparency of the root of the view's tree; controls multiply
+    // their alpha by it.
+    Float getRootAlpha() const;
+    Float getTransparency() const { return m_transparency; }
+    void setTransparency(Float _transparency) { m_transparency = _transparency; }
+    Float getTransparencySpeed() const { return m_transparencySpeed; }
+    void setTransparencySpeed(Float _speed) { m_transparencySpeed = _speed; }
+    // 0 none, 1 showing, 2 hiding, 3 discarding.
+    Int getFadeState() const { return m_fadeState; }
+    Bool isDiscarding() const { return m_fadeState == 3; }
+
+    // Fades of a root view; a view with a parent is left alone (it would
+    // never step and would hold back every process pass).
+    void showTransparently();
+    void hideTransparently();
+    void discardTransparently();
+    // One fade step, run by the fading pass.
+    void changeTransparency();
+
+    // True while the pointer is a constructed, not yet destroyed view.
+    static Bool isValid(const cView* _view);
+
+    // Calls the member operation on every child, walking the children set
+    // itself: the operation must not add or remove children of this view.
+    void forEachChild(void (cView::*_method)());
+    void forEachChild(void (cView::*_method)(Bool), Bool _arg);
+    // Pre-order walk of this view and all its descendants.
+    void forEachInTree(void (*_function)(cView*));
+
+protected:
+    // Propagation from a parent to a child.
+    void parentShowed();
+    void parentHid();
+    void parentEnabled();
+    void parentDisabled();
+    void parentAbsoluteEnabled();
+    void parentAbsoluteDisabled();
+
+    Float m_transparency = 0;
+    Float m_transparencySpeed = 3.3f;
+    Int m_fadeState = 0;
+    std::set<cView*> m_children;
+    cView* m_parent = nullptr;
+    Bool m_visible = false;
+    Bool m_parentVisible = true;
+    Bool m_enabled = false;
+    Bool m_parentEnabled = true;
+    Bool m_absolute = false;
+    Bool m_parentAbsolute = true;
+    Bool m_locked = false;
+
+private:
+    void hideSteps();
+    void disableSteps();
+};
+
+}  // namespace Engine

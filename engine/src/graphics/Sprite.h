@@ -1,0 +1,104 @@
+#pragma once
+// The records that controls hand to the renderer: a sprite (a quad with four
+// transformed corners, their colours and a texture rectangle) and a render
+// unit (a mesh with its animation, world matrix, material and lights).
+//
+// They are nested in the renderer's interface iGraphics; the renderer's
+// operations join this class where the renderer is built.
+#include <vector>
+
+#include "graphics/Resource.h"
+#include "system/Math.h"
+#include "system/Types.h"
+
+namespace Engine {
+
+class iGraphics {
+public:
+    virtual ~iGraphics() = default;
+
+    // One vertex-shader constant entry of a sprite: `count` registers from
+    // `first` on, read from `data`.
+    struct sShaderConstant {
+        UInt m_first = 0;
+        const Float* m_data = nullptr;
+        UInt m_count = 0;
+    };
+    typedef std::vector<sShaderConstant> SHADER_CONSTANTS;
+
+    // A corner of a sprite, in virtual screen units, with its colour packed
+    // 0xAARRGGBB.
+    struct sCorner {
+        Float x = 0;
+        Float y = 0;
+        UInt color = 0xFFFFFFFF;
+    };
+
+    // A textured quad. The corners need not form a rectangle; the renderer
+    // draws the quad as a grid of (n + 1) x (n + 1) vertices, interpolating
+    // positions, colours and texture coordinates. The texture travels beside
+    // the record.
+    struct sSprite {
+        sCorner m_topLeft;
+        sCorner m_topRight;
+        sCorner m_bottomLeft;
+        sCorner m_bottomRight;
+        // n >= 1.
+        UInt m_subdivisions = 1;
+        // The sprite's vertex shader, or null. The record holds one
+        // reference: copies take their own, the destructor releases it.
+        iResourcePtr m_shader = nullptr;
+        // Texture coordinates of the top-left (left, top) and bottom-right
+        // (right, bottom) corners.
+        Float m_left = 0;
+        Float m_top = 0;
+        Float m_right = 1;
+        Float m_bottom = 1;
+        // Constants handed to the vertex shader, or null. Not owned.
+        const SHADER_CONSTANTS* m_constants = nullptr;
+
+        sSprite() = default;
+        sSprite(const sSprite& _other);
+        sSprite(sSprite&& _other) noexcept;
+        sSprite& operator=(const sSprite& _other);
+        sSprite& operator=(sSprite&& _other) noexcept;
+        ~sSprite();
+
+        // Replaces the held shader: a new reference to the new one, the old
+        // one released.
+        void setShader(iResourcePtr _shader);
+    };
+
+    // The material of a render unit.
+    struct sMaterial {
+        DXColor m_diffuse;
+        DXColor m_ambient;
+        DXColor m_specular;
+        DXColor m_emissive;
+        Float m_power = 0;
+    };
+
+    // The render unit of a control that shows a 3-D mesh. The pointers are
+    // not counted: the control's state holds the resources, and the unit
+    // must stay unchanged and alive until the frame's rendering has ended.
+    struct sUnit {
+        // The mesh (a mesh resource).
+        iResourcePtr m_mesh = nullptr;
+        // The animation (an animation resource); null for a static mesh.
+        iResourcePtr m_animation = nullptr;
+        // The texture (a texture resource), or null.
+        iResourcePtr m_texture = nullptr;
+        // Animation time in seconds.
+        Float m_time = 0;
+        Matrix m_world;
+        sMaterial m_material;
+        Bool m_lit = false;
+        // Index into the renderer's light configurations.
+        Int m_lightTable = 0;
+        // A second pose of bone matrices, mixed in by the blend weight.
+        std::vector<Matrix> m_blendPose;
+        Float m_blendWeight = 0;
+    };
+};
+
+}  // namespace Engine

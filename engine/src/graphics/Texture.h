@@ -1,0 +1,70 @@
+#pragma once
+// The texture resource: one device texture with the sizes and texture
+// coordinate factors that controls need to map a picture onto it. The device
+// may keep a texture larger than the image (power-of-two sizes); the u and v
+// scales give the image's share of it.
+#include "graphics/Resource.h"
+#include "system/Types.h"
+
+namespace platform::gfx {
+class iTexture;
+}
+
+namespace Engine {
+
+// The renderer's pixel formats; 32-bit ARGB is the one in use.
+enum ePixelFormat : UInt {
+    PIXEL_FORMAT_NONE = 0,
+    PIXEL_FORMAT_A8R8G8B8 = 12,
+};
+
+class cTexture : public iResource {
+public:
+    // An empty texture: no file, no device texture, scales 1.
+    cTexture();
+    // A texture described by its sizes, without a device texture yet: the
+    // scales and half-texel offsets follow from the sizes.
+    cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth,
+             UInt _imageHeight);
+    ~cTexture() override = default;
+
+    Int getType() const override { return RESOURCE_TEXTURE; }
+    // Set by the resource manager once a sub-image path has been resolved to
+    // this texture; it never goes back.
+    void setAtlasFlag() { m_atlas = true; }
+    Bool getAtlasFlag() const { return m_atlas; }
+
+    // Sets the texture and image sizes and derives the scales and half-texel
+    // offsets from them (image / texture, 0.5 / texture).
+    void setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight);
+
+    platform::gfx::iTexture* getDeviceTexture() const { return m_texture; }
+    UInt getFormat() const { return m_format; }
+    Float getUScale() const { return m_uScale; }
+    Float getVScale() const { return m_vScale; }
+    Float getUHalfTexel() const { return m_uHalfTexel; }
+    Float getVHalfTexel() const { return m_vHalfTexel; }
+    UInt getTextureWidth() const { return m_textureWidth; }
+    UInt getTextureHeight() const { return m_textureHeight; }
+    UInt getImageWidth() const { return m_imageWidth; }
+    UInt getImageHeight() const { return m_imageHeight; }
+    Bool isAtlas() const { return m_atlas; }
+
+protected:
+    platform::gfx::iTexture* m_texture = nullptr;
+    UInt m_format = PIXEL_FORMAT_NONE;
+    Float m_uScale = 1;
+    Float m_vScale = 1;
+    Float m_uHalfTexel = 0;
+    Float m_vHalfTexel = 0;
+    UInt m_textureWidth = 0;
+    UInt m_textureHeight = 0;
+    UInt m_imageWidth = 0;
+    UInt m_imageHeight = 0;
+    // Set once a sub-image path has been resolved to this texture.
+    Bool m_atlas = false;
+};
+
+typedef cTexture* cTexturePtr;
+
+}  // namespace Engine
