@@ -12,7 +12,7 @@ packages=(
   libpng-dev libjpeg-dev libvorbis-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  xvfb xauth python3
+  xvfb xauth xfonts-base python3
 )
 
 missing=()

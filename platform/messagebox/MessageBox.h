@@ -27,6 +27,13 @@ iMessageBox& messageBox();
 // Installs a backend; null restores the standard-error one.
 void setMessageBox(std::unique_ptr<iMessageBox> backend);
 
+// Whether a display is there to show dialogs on ($DISPLAY or $WAYLAND_DISPLAY).
+bool displayAvailable();
+// Installs the dialog backend (SDL's message box, falling back to standard
+// error when a dialog cannot be shown) when a display is available; answers
+// whether it did. Start-up calls it before anything can fail.
+bool installDisplayMessageBox();
+
 class cRecordingMessageBox : public iMessageBox {
 public:
     void show(const sMessageBox& box) noexcept override;

@@ -1,0 +1,106 @@
+// The dialog backend of the message box: installed only with a display, and a
+// box that cannot be shown still reaches standard error.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/messagebox/MessageBox.h"
+
+namespace {
+
+// Sets or removes an environment variable for the life of the object.
+class cEnv {
+public:
+    cEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~cEnv() {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+TEST(DisplayMessageBox, WithoutADisplayTheCurrentBackendStays) {
+    cEnv display("DISPLAY", nullptr);
+    cEnv wayland("WAYLAND_DISPLAY", nullptr);
+    auto recording = std::make_unique<platform::cRecordingMessageBox>();
+    auto* boxes = recording.get();
+    platform::setMessageBox(std::move(recording));
+    EXPECT_FALSE(platform::displayAvailable());
+    EXPECT_FALSE(platform::installDisplayMessageBox());
+    platform::messageBox().show({"Error", "trace", platform::eMessageIcon::Warning});
+    EXPECT_EQ(boxes->boxes().size(), 1u);
+    platform::setMessageBox(nullptr);
+}
+
+TEST(DisplayMessageBox, ABoxThatCannotBeShownGoesToStandardError) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 2);
+        // A display that does not answer: the dialog fails.
+        ::setenv("DISPLAY", ":4242", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        if (!platform::installDisplayMessageBox()) ::_exit(2);
+        platform::messageBox().show({"Error", "Error code 00002a. \xE9", platform::eMessageIcon::Warning});
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(err.find("[Error] Error code 00002a. \xE9"), std::string::npos) << err;
+}
+
+TEST(DisplayMessageBox, ShowsAModalDialogOnTheDisplay) {
+    if (!platform::displayAvailable()) GTEST_SKIP() << "no display";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Nothing can press OK here: the box waits until the test ends it,
+        // with every process the dialog may have started (hence a group of
+        // its own), none of them holding the test's output open.
+        ::setpgid(0, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (!platform::installDisplayMessageBox()) ::_exit(2);
+        platform::messageBox().show({"Error", "Something failed.\nvoid cEngine::process()",
+                                     platform::eMessageIcon::Warning});
+        ::_exit(3);  // the box went away (or was never shown)
+    }
+    ASSERT_GT(pid, 0);
+    ::setpgid(pid, pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    ::kill(-pid, SIGKILL);
+    if (done == 0) ::waitpid(pid, &status, 0);
+    EXPECT_EQ(done, 0) << "the box did not stay up; exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+}  // namespace
