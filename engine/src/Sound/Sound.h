@@ -23,6 +23,8 @@ public:
     Int getHandle() const { return m_handle; }
 
     // Makes the resource manager create a cSound for "ogg" and "wav" paths.
+    // The sound manager does it when it starts; with sound turned off the
+    // engine root calls it, so that sound files still load (as silent sounds).
     static void registerCreator();
 
 private:

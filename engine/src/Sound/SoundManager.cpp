@@ -55,12 +55,15 @@ Int sampleOf(iResourcePtr sound) {
 
 // What the trace shows for an error inside the library's load.
 constexpr const char* kLoadStatement =
-    "id = soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89";
+    "id = platform::soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89";
 
 }  // namespace
 
 cSoundManager::cSoundManager() {
     QV_TRY
+        // Sound files become cSound resources from now on (also while
+        // disabled: they then hold no sample).
+        cSound::registerCreator();
         platform::iSoundLibrary& library = platform::soundLibrary();
         const platform::sSoundInit record{0, 0, 44100, 16, 16, 0, 0, 3, 200, 0, 1.0f, 0.001f, 1.0f};
         if (library.init(record) < 0) {

@@ -383,7 +383,7 @@ void cInput::process() {
             try {
                 it.m_handler(it.m_instance);
             } catch (...) {
-                rethrowWithTrace("it->m_handler(it->m_instance) \"input\\InputWin\" 702");
+                rethrowWithTrace("it.m_handler(it.m_instance) \"input\\InputWin\" 702");
             }
         }
     QV_CATCH("void cInput::process()")

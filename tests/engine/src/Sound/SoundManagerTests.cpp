@@ -325,7 +325,7 @@ TEST_F(SoundTest, MissingFileReachesTheTraceWithTheLoadStatement) {
             "File \"sounds/missing.ogg\" not found.\n"
             "cFileManager::open\n"
             "unsigned int cSoundManager::fileOpen (const char* Name)\n"
-            "id = soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89\n"
+            "id = platform::soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89\n"
             "int cSoundManager::loadResource(const String& _name)\n"
             "cSound::cSound(const String& name)\n";
         EXPECT_EQ(trace.substr(0, expected.size()), expected) << trace;

@@ -377,7 +377,7 @@ TEST_F(InputTest, HandlerErrorNamesTheCallAndTheFrame) {
         m_input->process();
         FAIL() << "no error";
     } catch (const String& trace) {
-        EXPECT_EQ(trace, "handler failed\nit->m_handler(it->m_instance) \"input\\InputWin\" 702\nvoid cInput::process()");
+        EXPECT_EQ(trace, "handler failed\nit.m_handler(it.m_instance) \"input\\InputWin\" 702\nvoid cInput::process()");
     }
     // The snapshot ended with the frame all the same.
     EXPECT_TRUE(m_input->isKeyPresed(platform::dik::A));
