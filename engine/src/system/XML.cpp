@@ -150,21 +150,22 @@ struct sXmlParse {
     }
 
     void start(const XML_Char* name, const XML_Char** atts) {
-        const String tag = narrowTag(name);
+        String tag = narrowTag(name);
         cXML* target = root;
         if (!elements.empty()) {
             cXML* parent = elements.back();
             if (!parent) return skip();
             if (elements.size() + 1 > cXML::kMaxDepth) return fail("elements nested too deeply");
-            sTagRun& run = runs.back();
-            if (run.tag == tag) {
-                ++run.count;
-            } else {
-                run.tag = tag;
-                run.count = 1;
-            }
             target = nullptr;
+            // Runs matter only for merging into a copied element.
             if (parent->m_copied) {
+                sTagRun& run = runs.back();
+                if (run.tag == tag) {
+                    ++run.count;
+                } else {
+                    run.tag = tag;
+                    run.count = 1;
+                }
                 const bool remove = atts[0] && std::strcmp(atts[0], "remove") == 0;
                 // The n-th child of a run matches the n-th copied child of that tag.
                 iXML* match = nullptr;
@@ -187,7 +188,7 @@ struct sXmlParse {
             }
             if (!target) {
                 target = new cXML();
-                parent->m_children.emplace(tag, target);
+                parent->m_children.emplace(std::move(tag), target);
             }
         }
         const XML_Char** att = atts;
@@ -196,7 +197,7 @@ struct sXmlParse {
             if (stopped) return;
             att += 2;
         }
-        for (; att[0]; att += 2) target->m_attributes[wideOf(att[0])] = wideOf(att[1]);
+        for (; att[0]; att += 2) target->m_attributes.insert_or_assign(wideOf(att[0]), wideOf(att[1]));
         elements.push_back(target);
         runs.emplace_back();
     }
