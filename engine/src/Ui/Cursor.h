@@ -1,9 +1,9 @@
 #pragma once
-// The cursor position the UI reacts to, in virtual screen coordinates (the
-// 800 x 600 screen, y downwards). The frame driver refreshes it from the
-// system cursor once at the start of every frame, before the input manager
-// dispatches, so every input handler and per-frame step of one frame sees the
-// same point. Main thread only.
+// The cursor position the UI reacts to, in virtual screen coordinates (y
+// downwards). The frame driver refreshes it from the system cursor once at
+// the start of every frame, before the input manager dispatches, so every
+// input handler and per-frame step of one frame sees the same point. Main
+// thread only.
 #include "system/Math.h"
 
 namespace Engine::UI {
