@@ -22,7 +22,6 @@
 // callback). A release away gives state normal and the unhover callback, no
 // click. Callbacks may change anything but must hand a button that ends to
 // discard, never delete it.
-#include <cstdint>
 #include <set>
 
 #include "Ui/Mask.h"
