@@ -324,6 +324,25 @@ Image cursor(const ManifestEntry& e, Context&)
     return img;
 }
 
+Image arrow(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"size", "color", "dir"});
+    int size = e.integer("size", 28);
+    Color color = e.color("color", Color::rgb(0xFF9F1C));
+    const std::string dir = e.text("dir", "up");
+    if (dir != "up" && dir != "down") e.fail("dir must be up or down");
+    Image img(size, size);
+    const float s = static_cast<float>(size);
+    Rect r{1, 1, s - 2, s - 2};
+    img.fillRoundRect(r, s / 4, Paint::vertical(lighter(color, 0.35f), darker(color, 0.15f), 0, s));
+    img.strokeRoundRect(r, s / 4, 1.5f, kInk);
+    const float top = s * 0.3f, bottom = s * 0.7f, left = s * 0.25f, right = s * 0.75f, mid = s / 2;
+    if (dir == "up")
+        img.fillPolygon({{left, bottom}, {mid, top}, {right, bottom}}, kInk);
+    else
+        img.fillPolygon({{left, top}, {right, top}, {mid, bottom}}, kInk);
+    return img;
+}
 Image checker(const ManifestEntry& e, Context& ctx)
 {
     e.allowOnly({"size", "label"});
@@ -509,6 +528,7 @@ const std::map<std::string, ImageRecipe>& imageRecipes()
         {"slider_bar", sliderBar},     {"slider_knob", sliderKnob},
         {"progress_frame", progressFrame}, {"progress_fill", progressFill},
         {"cursor", cursor},            {"checker", checker},
+        {"arrow", arrow},
         {"loader_background", loaderBackground}, {"loader_bar", loaderBar},
         {"loader_lid", loaderLid},     {"mascot", mascotPicture},
         {"house", housePicture},       {"farm", farmScene},
