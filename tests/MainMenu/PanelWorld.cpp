@@ -199,14 +199,26 @@ void cPanelWorld::key(std::uint8_t code) {
     frame();
 }
 
-void cPanelWorld::clickAt(Float x, Float y) {
+void cPanelWorld::moveTo(Float x, Float y) {
     m_logic->cursor = Vector2(x, y);
     m_devices->mouseMove(1, 0);
     frame();
+}
+
+void cPanelWorld::press() {
     m_devices->mouseButton(0, true);
     frame();
+}
+
+void cPanelWorld::release() {
     m_devices->mouseButton(0, false);
     frame();
+}
+
+void cPanelWorld::clickAt(Float x, Float y) {
+    moveTo(x, y);
+    press();
+    release();
 }
 
 void cPanelWorld::click(const cControl& control) { clickAt(control.getPosition().x, control.getPosition().y); }

@@ -74,6 +74,11 @@ public:
     // A left click at the control's centre, in frames of its own.
     void click(const Engine::cControl& control);
     void clickAt(Engine::Float x, Engine::Float y);
+    // The cursor moves there (one frame); the left button goes down or up
+    // (one frame each).
+    void moveTo(Engine::Float x, Engine::Float y);
+    void press();
+    void release();
 
     // What the panels asked of the main menu.
     static std::vector<int>& modes();

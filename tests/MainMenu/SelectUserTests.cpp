@@ -1,0 +1,222 @@
+// The select-user panel on the demo layout: listing, choosing, creating and
+// deleting players.
+#include <gtest/gtest.h>
+
+#include "Common/YesNoPanel.h"
+#include "Ui/MultilineTextBox.h"
+#include "MainMenu/PanelWorld.h"
+#include "MainMenu/SelectUser.h"
+#include "platform/input/DikCodes.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+using qvtest::cPanelWorld;
+
+namespace {
+
+class SelectUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_world.ready()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        m_world.start();
+    }
+    // Players made by earlier runs, in this order (IDs from 1); the last one
+    // is current and its store stays open, as the main menu leaves it.
+    void players(std::initializer_list<const char16_t*> names) {
+        for (const char16_t* name : names) {
+            delete cProfile::getInstance();
+            new cProfile(name);
+        }
+    }
+    void openPanel() {
+        m_panel = new cSelectUser(m_world.root());
+        m_panel->startShowing();
+        settle();
+    }
+    void settle() { m_world.frames(10); }
+    std::vector<WString> rows() {
+        std::vector<WString> out;
+        for (UInt i = 0; i < m_panel->getUserList().getRowCount(); ++i)
+            out.push_back(m_panel->getUserList().getRowText(i));
+        return out;
+    }
+    WString okLabel() { return m_panel->getOkButton().getLabel()->getText(); }
+    cYesNoPanel* question() {
+        for (cView* child : m_world.root()->getChildren())
+            if (auto* panel = dynamic_cast<cYesNoPanel*>(child)) return panel;
+        return nullptr;
+    }
+    // Delete pressed; the question drops in and the panel has left.
+    void askDelete() {
+        m_world.click(m_panel->getDeleteButton());
+        settle();
+        ASSERT_NE(question(), nullptr);
+        ASSERT_FALSE(m_panel->isVisible());
+    }
+    std::u16string profileList() { return m_world.readCommonText("profiles/profiles.xml"); }
+
+    cPanelWorld m_world;
+    cSelectUser* m_panel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SelectUserTest, ListsThePlayersInNameOrder) {
+    players({u"bob", u"Cid", u"Ann"});
+    openPanel();
+    EXPECT_EQ(rows(), (std::vector<WString>{u"Ann", u"Cid", u"bob"}));
+    EXPECT_TRUE(m_panel->getExitButton().isVisible());
+    EXPECT_FALSE(m_panel->getDeleteButton().isVisible());
+    EXPECT_FALSE(m_panel->getOkButton().isEnabled());
+    EXPECT_EQ(okLabel(), u"Select");
+    for (cTextButton* row : m_panel->getUserList().getRows()) EXPECT_TRUE(row->isVisible());
+    EXPECT_THROW(cSelectUser second(m_world.root()), String);
+    clearErrorTrace();
+}
+
+TEST_F(SelectUserTest, TheTypedNameDecidesLabelAndDelete) {
+    players({u"Ann"});
+    openPanel();
+    struct Case {
+        const char* name;
+        std::u16string typed;
+        const char16_t* label;
+        bool okEnabled;
+        bool deleteShown;
+    };
+    const std::vector<Case> cases = {
+        {"empty", u"", u"Select", false, false},
+        {"a listed name", u"Ann", u"Select", true, true},
+        {"another letter case is a new name", u"ann", u"New", true, false},
+        {"a longer name", u"Anna", u"New", true, false},
+        {"back to the listed name", u"Anna\b", u"Select", true, true},
+        {"emptied", u"A\b", u"Select", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_panel->getNameEdit().setText(WString());
+        m_world.type(c.typed);
+        EXPECT_EQ(okLabel(), c.label);
+        EXPECT_TRUE(m_panel->getOkButton().isVisible());
+        EXPECT_EQ(m_panel->getOkButton().isEnabled(), c.okEnabled);
+        EXPECT_EQ(m_panel->getDeleteButton().isVisible(), c.deleteShown);
+    }
+}
+
+TEST_F(SelectUserTest, ClickingARowPicksThatPlayer) {
+    players({u"Bob", u"Ann"});
+    openPanel();
+    m_world.type(u"Zed");
+    ASSERT_EQ(m_panel->getUserList().getRowCount(), 2u);
+    m_world.click(*m_panel->getUserList().getRows()[1]);
+    EXPECT_EQ(m_panel->getNameEdit().getText(), u"Bob");
+    EXPECT_TRUE(m_panel->getDeleteButton().isVisible());
+    EXPECT_TRUE(m_panel->getDeleteButton().isEnabled());
+    EXPECT_TRUE(m_panel->getOkButton().isEnabled());
+    EXPECT_EQ(okLabel(), u"Select");
+
+    // OK switches to the listed player without a new entry.
+    m_world.click(m_panel->getOkButton());
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
+    ASSERT_NE(cProfile::getInstance(), nullptr);
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Bob");
+    EXPECT_EQ(cProfile::getInstance()->getProfiles().size(), 2u);
+    EXPECT_NE(profileList().find(u"NextID=\"3\" CurrentUser=\"Bob\""), std::u16string::npos);
+}
+
+TEST_F(SelectUserTest, EnterWithANewNameAddsThePlayer) {
+    players({u"Bob", u"Ann"});
+    openPanel();
+    m_world.key(platform::dik::Return);  // no name: nothing
+    EXPECT_TRUE(m_panel->isVisible());
+    m_world.type(u"ann");
+    m_world.key(platform::dik::Return);
+    EXPECT_FALSE(m_panel->isVisible());
+    ASSERT_NE(cProfile::getInstance(), nullptr);
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"ann");
+    EXPECT_EQ(cProfile::getInstance()->getProfileID(), "00000003");
+    const std::u16string list = profileList();
+    EXPECT_NE(list.find(u"NextID=\"4\" CurrentUser=\"ann\""), std::u16string::npos);
+    EXPECT_NE(list.find(u"<Profile Name=\"Ann\" ID=\"2\" />"), std::u16string::npos);
+    // The previous player's file was written before the switch.
+    EXPECT_TRUE(m_world.commonExists("profiles/00000002.xml"));
+}
+
+TEST_F(SelectUserTest, DeletingOneOfTwoLeavesTheOtherCurrent) {
+    players({u"Bob", u"Ann"});
+    openPanel();
+    m_world.type(u"Ann");
+    askDelete();
+    EXPECT_EQ(question()->getQuestion()->getText(), m_panel->getConfirmQuestion());
+    m_world.key(platform::dik::Return);  // yes
+    settle();
+
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(rows(), std::vector<WString>{u"Bob"});
+    EXPECT_TRUE(m_panel->getNameEdit().getText().empty());
+    EXPECT_FALSE(m_panel->getDeleteButton().isVisible());
+    EXPECT_FALSE(m_panel->getExitButton().isVisible());
+    ASSERT_NE(cProfile::getInstance(), nullptr);
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Bob");
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Bob");
+    EXPECT_EQ(profileList().find(u"Ann"), std::u16string::npos);
+    EXPECT_FALSE(m_world.commonExists("profiles/00000002.xml"));
+
+    // Exit is gone: Escape does nothing; OK chooses the player to go on with.
+    m_world.key(platform::dik::Escape);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_TRUE(cPanelWorld::modes().empty());
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    m_world.click(m_panel->getOkButton());
+    EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Bob");
+}
+
+TEST_F(SelectUserTest, DeletingTheLastPlayerClosesTheStore) {
+    players({u"Ann"});
+    openPanel();
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    askDelete();
+    m_world.click(*question()->getYesButton());
+    settle();
+
+    EXPECT_EQ(cProfile::getInstance(), nullptr);
+    EXPECT_FALSE(cProfile::isExist());
+    EXPECT_FALSE(m_world.commonExists("profiles/profiles.xml"));
+    EXPECT_EQ(m_panel->getUserList().getRowCount(), 0u);
+    m_world.key(platform::dik::Escape);
+    EXPECT_TRUE(m_panel->isVisible());
+
+    // Only a new player leads on.
+    m_world.type(u"Dan");
+    EXPECT_EQ(okLabel(), u"New");
+    m_world.click(m_panel->getOkButton());
+    ASSERT_NE(cProfile::getInstance(), nullptr);
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Dan");
+    EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
+}
+
+TEST_F(SelectUserTest, EscapeOnTheQuestionKeepsThePlayer) {
+    players({u"Bob", u"Ann"});
+    openPanel();
+    m_world.type(u"Bob");
+    askDelete();
+    m_world.key(platform::dik::Escape);  // no
+    settle();
+
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(rows(), (std::vector<WString>{u"Ann", u"Bob"}));
+    EXPECT_TRUE(m_panel->getNameEdit().getText().empty());
+    EXPECT_TRUE(m_panel->getExitButton().isVisible());
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Ann");
+
+    // Escape now leaves without touching the store.
+    m_world.key(platform::dik::Escape);
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Ann");
+}
