@@ -48,6 +48,11 @@ TEST_F(FirstUserTest, StartsHiddenAndDropsInWithTheNameField) {
     EXPECT_TRUE(m_panel->getOkButton().isVisible());
     EXPECT_FALSE(m_panel->getOkButton().isEnabled());  // nothing to confirm yet
     EXPECT_EQ(m_panel->getOkButton().getLabel()->getText(), u"OK");
+    EXPECT_TRUE(qvtest::inside(m_panel->getOkButton(), *m_panel));
+    // The widest name the field takes stays on the panel.
+    const Float half = m_panel->getNameEdit().getMaxLength() / 2;
+    EXPECT_GE(m_panel->getNameEdit().getPosition().x - half, m_panel->getPosition().x - m_panel->getSize().x / 2);
+    EXPECT_LE(m_panel->getNameEdit().getPosition().x + half, m_panel->getPosition().x + m_panel->getSize().x / 2);
     EXPECT_THROW(cFirstUser second(m_world.root()), String);
     clearErrorTrace();
 }

@@ -67,6 +67,7 @@ TEST_F(OptionsTest, StartsWithTheVolumesOfTheSoundManager) {
              &m_panel->getMusicBar(), &m_panel->getFullScreenBox(), &m_panel->getCaption(), &m_panel->getOkButton()}) {
         EXPECT_TRUE(part->isVisible());
         EXPECT_TRUE(part->isEnabled());
+        EXPECT_TRUE(qvtest::inside(*part, *m_panel));
     }
     EXPECT_THROW(cOptions second(m_world.root()), String);
     clearErrorTrace();

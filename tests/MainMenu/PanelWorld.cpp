@@ -52,6 +52,14 @@ cView* recordMessage(fMessageClosed _onOk, void* _data) {
 
 }  // namespace
 
+bool inside(const cControl& inner, const cControl& outer) {
+    const Vector2 a = inner.getPosition() - inner.getSize() * 0.5f;
+    const Vector2 b = inner.getPosition() + inner.getSize() * 0.5f;
+    const Vector2 c = outer.getPosition() - outer.getSize() * 0.5f;
+    const Vector2 d = outer.getPosition() + outer.getSize() * 0.5f;
+    return a.x >= c.x && a.y >= c.y && b.x <= d.x && b.y <= d.y;
+}
+
 std::vector<int>& cPanelWorld::modes() { return g_modes; }
 int cPanelWorld::messages() { return static_cast<int>(g_messages.size()); }
 

@@ -36,6 +36,9 @@ namespace qvtest {
 
 class cPanelGraphics;
 
+// Whether the inner control's rectangle lies within the outer one's.
+bool inside(const Engine::cControl& inner, const Engine::cControl& outer);
+
 class cPanelWorld {
 public:
     static constexpr const char* kAppDirectory = "Quorvin Farm";

@@ -70,7 +70,14 @@ TEST_F(SelectUserTest, ListsThePlayersInNameOrder) {
     EXPECT_FALSE(m_panel->getDeleteButton().isVisible());
     EXPECT_FALSE(m_panel->getOkButton().isEnabled());
     EXPECT_EQ(okLabel(), u"Select");
-    for (cTextButton* row : m_panel->getUserList().getRows()) EXPECT_TRUE(row->isVisible());
+    for (cTextButton* row : m_panel->getUserList().getRows()) {
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_TRUE(qvtest::inside(*row, m_panel->getUserList()));
+    }
+    for (cControl* part : std::initializer_list<cControl*>{
+             &m_panel->getUserList(), m_panel->getUserList().getUpButton(), m_panel->getUserList().getDownButton(),
+             &m_panel->getOkButton(), &m_panel->getExitButton(), &m_panel->getDeleteButton()})
+        EXPECT_TRUE(qvtest::inside(*part, *m_panel));
     EXPECT_THROW(cSelectUser second(m_world.root()), String);
     clearErrorTrace();
 }
