@@ -1,31 +1,42 @@
 #pragma once
-// The vertex-shader resource: the compiled vs.1.1 token stream of a "vsh"
-// file and the device shader made from it with the engine's one vertex
-// declaration (GraphicsFactory.h). Sprites that hold one are drawn with it.
+// The vertex-shader resource: the bytes of a "vsh" file (a compiled vs.1.1
+// token stream, not looked into here) and the device shader made from them
+// with the engine's fixed vertex declaration. The bytes are kept for the
+// resource's whole life, so update() can make the shader again after
+// preUpdate() deleted it.
 #include <vector>
 
-#include "graphics/GraphicsFactory.h"
 #include "graphics/Resource.h"
+#include "system/String.h"
+#include "system/Types.h"
 
 namespace Engine {
 
 class cShader : public iResource {
 public:
-    // Reads the file whole and makes the device shader.
+    // Reads the whole file (a missing one throws) and makes the shader.
     explicit cShader(const String& _name);
+    // The same from bytes in memory.
+    cShader(const String& _name, const void* _bytes, ULong _size);
+    // Deletes the device shader when one exists.
     ~cShader() override;
 
     Int getType() const override { return RESOURCE_SHADER; }
-    // Gives the device shader up; the bytes stay.
+    // Deletes the device shader; the bytes stay.
     void preUpdate() override;
-    // Makes the device shader from the bytes again.
+    // Makes the device shader from the bytes. A failure of the device leaves
+    // the handle as the device left it (0) and reports nothing.
     void update() override;
 
-    // The device's handle; 0 while there is none.
-    SHADER getHandle() const { return m_handle; }
+    // The device's shader handle; 0 while none exists.
+    UInt getHandle() const { return m_handle; }
+    const std::vector<Byte>& getBytes() const { return m_bytes; }
+
+    // Makes the resource manager create a cShader for "vsh" paths.
+    static void registerCreator();
 
 private:
-    SHADER m_handle = 0;
+    UInt m_handle = 0;
     std::vector<Byte> m_bytes;
 };
 

@@ -7,17 +7,19 @@ constexpr char16_t kReplacement = 0xFFFD;
 }
 
 void appendUtf8AsWide(WString& out, const char* text, std::size_t length) {
+    // No sequence gives more UTF-16 units than it has bytes: write in place
+    // into room for `length` units, then cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + length);
+    char16_t* const first = out.data() + start;
+    char16_t* dst = first;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + length;
-    out.reserve(out.size() + length);
     while (p < end) {
         const unsigned c = *p;
         if (c < 0x80) {
-            // Runs of ASCII are the common case in data files.
-            const auto* run = p;
-            while (run < end && *run < 0x80) ++run;
-            out.append(p, run);
-            p = run;
+            *dst++ = char16_t(c);
+            ++p;
             continue;
         }
         unsigned need = 0;
@@ -30,38 +32,31 @@ void appendUtf8AsWide(WString& out, const char* text, std::size_t length) {
         } else if (c >= 0xF0 && c <= 0xF4) {
             need = 3, cp = c & 0x07, min = 0x10000;
         } else {
-            out.push_back(kReplacement);
+            *dst++ = kReplacement;
             ++p;
             continue;
         }
-        if (static_cast<std::size_t>(end - p) <= need) {
-            out.push_back(kReplacement);
-            ++p;
-            continue;
-        }
-        bool ok = true;
-        for (unsigned i = 1; i <= need; ++i) {
+        bool ok = static_cast<std::size_t>(end - p) > need;
+        for (unsigned i = 1; ok && i <= need; ++i) {
             const unsigned b = p[i];
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
+            if ((b & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (b & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(kReplacement);
+            *dst++ = kReplacement;
             ++p;
             continue;
         }
         p += need + 1;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *dst++ = char16_t(0xD800 + (cp >> 10));
+            *dst++ = char16_t(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *dst++ = char16_t(cp);
         }
     }
+    out.resize(start + std::size_t(dst - first));
 }
 
 void lowerAscii(std::string& text) {

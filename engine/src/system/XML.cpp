@@ -150,21 +150,22 @@ struct sXmlParse {
     }
 
     void start(const XML_Char* name, const XML_Char** atts) {
-        const String tag = narrowTag(name);
+        String tag = narrowTag(name);
         cXML* target = root;
         if (!elements.empty()) {
             cXML* parent = elements.back();
             if (!parent) return skip();
             if (elements.size() + 1 > cXML::kMaxDepth) return fail("elements nested too deeply");
-            sTagRun& run = runs.back();
-            if (run.tag == tag) {
-                ++run.count;
-            } else {
-                run.tag = tag;
-                run.count = 1;
-            }
             target = nullptr;
+            // Runs matter only for merging into a copied element.
             if (parent->m_copied) {
+                sTagRun& run = runs.back();
+                if (run.tag == tag) {
+                    ++run.count;
+                } else {
+                    run.tag = tag;
+                    run.count = 1;
+                }
                 const bool remove = atts[0] && std::strcmp(atts[0], "remove") == 0;
                 // The n-th child of a run matches the n-th copied child of that tag.
                 iXML* match = nullptr;
@@ -187,7 +188,7 @@ struct sXmlParse {
             }
             if (!target) {
                 target = new cXML();
-                parent->m_children.emplace(tag, target);
+                parent->m_children.emplace(std::move(tag), target);
             }
         }
         const XML_Char** att = atts;
@@ -196,7 +197,7 @@ struct sXmlParse {
             if (stopped) return;
             att += 2;
         }
-        for (; att[0]; att += 2) target->m_attributes[wideOf(att[0])] = wideOf(att[1]);
+        for (; att[0]; att += 2) target->m_attributes.insert_or_assign(wideOf(att[0]), wideOf(att[1]));
         elements.push_back(target);
         runs.emplace_back();
     }
@@ -243,7 +244,17 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     XML_SetUserData(parser, &parse);
     XML_SetElementHandler(parser, &sXmlParse::onStart, &sXmlParse::onEnd);
     XML_SetCharacterDataHandler(parser, &sXmlParse::onData);
-    const XML_Status status = XML_Parse(parser, data, length, XML_TRUE);
+    // In pieces: the parser copies what it is given into a buffer of its own,
+    // which then stays small instead of growing to the size of the file.
+    constexpr Int kPiece = 1 << 16;
+    XML_Status status = XML_STATUS_OK;
+    for (Int done = 0; status == XML_STATUS_OK;) {
+        const Int piece = length - done < kPiece ? length - done : kPiece;
+        const bool last = done + piece == length;
+        status = XML_Parse(parser, data + done, piece, last ? XML_TRUE : XML_FALSE);
+        done += piece;
+        if (last) break;
+    }
     if (parse.exception) {
         XML_ParserFree(parser);
         std::rethrow_exception(parse.exception);

@@ -85,7 +85,9 @@ struct sBinaryReader {
         for (UInt i = 0; i < attributes; ++i) {
             WString name, value;
             if (!wide(name) || !wide(value)) return false;
-            into.m_attributes.emplace(std::move(name), std::move(value));  // a repeated name keeps its first value
+            // Written in name order, so the end is the place; a repeated
+            // name keeps its first value.
+            into.m_attributes.emplace_hint(into.m_attributes.end(), std::move(name), std::move(value));
         }
         UInt children = 0;
         if (!count(children)) return false;
@@ -94,7 +96,7 @@ struct sBinaryReader {
             String tag;
             if (!narrow(tag)) return false;
             auto* child = new cXML();
-            into.m_children.emplace(std::move(tag), child);
+            into.m_children.emplace_hint(into.m_children.end(), std::move(tag), child);
             if (!element(*child, depth + 1)) return false;
         }
         return wide(into.m_text);

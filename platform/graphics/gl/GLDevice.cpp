@@ -341,7 +341,8 @@ public:
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
-        glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
+        // Rows are stored top first: the blit turns them the right way up.
+        glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                           same ? GL_NEAREST : GL_LINEAR);
         SDL_GL_SwapWindow(m_window);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
@@ -402,13 +403,14 @@ public:
             return kErrInvalidCall;
         current();
         const GLsizei w = r.right - r.left, h = r.bottom - r.top;
-        std::vector<UInt> rows(std::size_t(w) * std::size_t(h));
+        argb.resize(std::size_t(w) * std::size_t(h));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-        glReadPixels(r.left, GLint(m_height) - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
-        if (glGetError() == GL_OUT_OF_MEMORY) return kErrOutOfMemory;
-        argb.resize(rows.size());
-        for (GLsizei y = 0; y < h; ++y)  // GL rows run bottom-up
-            std::memcpy(&argb[std::size_t(y) * w], &rows[std::size_t(h - 1 - y) * w], std::size_t(w) * 4);
+        // The back buffer stores the top row first, as read-back wants them.
+        glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            argb.clear();
+            return kErrOutOfMemory;
+        }
         return kOk;
     }
 
@@ -621,8 +623,9 @@ private:
         } else {
             glDisable(GL_STENCIL_TEST);
         }
-        // Screen space runs y-down here and y-up in GL: clockwise becomes
-        // counter-clockwise, so culling "counter-clockwise" drops GL back faces.
+        // With rows stored top first, a triangle clockwise on screen is
+        // counter-clockwise to GL, a front face: culling counter-clockwise
+        // triangles drops GL's back faces.
         switch (renderState(RS_CULLMODE)) {
             case CULL_CW:
                 glEnable(GL_CULL_FACE);
@@ -658,7 +661,7 @@ private:
         glUniform1i(s.alphaTest, renderState(RS_ALPHATESTENABLE) ? 1 : 0);
         glUniform1i(s.alphaFunc, GLint(renderState(RS_ALPHAFUNC)));
         glUniform1i(s.alphaRef, GLint(renderState(RS_ALPHAREF) & 0xFF));
-        glUniform2f(s.pixelOffset, 1.0f / float(m_width), -1.0f / float(m_height));
+        glUniform2f(s.pixelOffset, 1.0f / float(m_width), 1.0f / float(m_height));
     }
 
     static void color4(GLint loc, const sColorValue& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }

@@ -72,7 +72,8 @@ void main() {
 
     if (u_pretransformed) {
         float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
-        vec2 ndc = vec2(a_position.x / u_viewport.x * 2.0 - 1.0, 1.0 - a_position.y / u_viewport.y * 2.0);
+        // Rows are stored top first (see below), so y grows with the row.
+        vec2 ndc = vec2(a_position.x / u_viewport.x * 2.0 - 1.0, a_position.y / u_viewport.y * 2.0 - 1.0);
         gl_Position = vec4(ndc + u_pixelOffset, a_position.z * 2.0 - 1.0, 1.0) * w;
         v_diffuse = dif;
         v_specular = spec;
@@ -97,7 +98,11 @@ void main() {
     }
     gl_Position = u_proj * vec4(pos, 1.0);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;  // depth 0..w to -w..w
-    gl_Position.xy += u_pixelOffset * gl_Position.w;     // pixel centres on whole coordinates
+    // The back buffer holds the top row first: with y mirrored, GL's edge
+    // rule and winding match those of a y-down screen. Pixel centres then
+    // sit on whole coordinates.
+    gl_Position.y = -gl_Position.y;
+    gl_Position.xy += u_pixelOffset * gl_Position.w;
 
     if (!u_lighting) {
         v_diffuse = dif;
@@ -242,12 +247,13 @@ void main() {
 }
 )GLSL";
 
-// Appended to a translated vertex shader whose main was renamed: moves pixel
-// centres onto whole coordinates as the fixed stage does.
+// Appended to a translated vertex shader whose main was renamed: mirrors y
+// and moves pixel centres as the fixed stage does.
 constexpr const char* kShaderVertexTail = R"GLSL(
 uniform vec2 u_pixelOffset;
 void main() {
     qv_translated_main();
+    gl_Position.y = -gl_Position.y;
     gl_Position.xy += u_pixelOffset * gl_Position.w;
 }
 )GLSL";

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -13,13 +14,6 @@
 #include "platform/graphics/vs11/Vs11.h"
 
 using namespace platform::gfx;
-
-// Mesa's driver and the desktop bus keep a few allocations for the life of the
-// process; leak checking would report them at exit.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
-
 
 namespace {
 
@@ -69,6 +63,9 @@ int channel(UInt argb, int shift) { return int((argb >> shift) & 0xFF); }
 class GLDevice : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Mesa's software rasteriser hands work to threads in ways the thread
+        // checker cannot see; one thread draws the same pixels.
+        setenv("LP_NUM_THREADS", "0", 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
         m_video = true;
         m_window = SDL_CreateWindow("gl device test", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
@@ -369,8 +366,9 @@ TEST_F(GLDevice, WireframeLeavesTheInsideEmpty) {
     drawQuad(10, 10, 40, 40, 0xFFFFFFFFu);
     end();
     EXPECT_EQ(pixel(25, 18) & 0xFFFFFF, 0u);
+    // The top edge runs between rows 9 and 10: either may carry the line.
     int lit = 0;
-    for (int x = 8; x < 42; ++x) lit += (pixel(x, 10) & 0xFF) > 0x80;
+    for (int x = 8; x < 42; ++x) lit += ((pixel(x, 9) | pixel(x, 10)) & 0xFF) > 0x80;
     EXPECT_GT(lit, 20);
 }
 
@@ -403,6 +401,7 @@ TEST_F(GLDevice, ResetKeepsObjectsAndChangesTheBackBuffer) {
     std::vector<UInt> px;
     EXPECT_EQ(dev->readBackBuffer({0, 0, 33, 1}, px), kErrInvalidCall);
     dev->setTransform(TS_PROJECTION, orthoOffCenter(0, 32, 16, 0, -8000, 8000));
+    dev->setRenderState(RS_CULLMODE, CULL_NONE);  // the sprite triangles run counter-clockwise
     dev->setRenderState(RS_LIGHTING, 0);
     dev->setRenderState(RS_ZENABLE, 0);
     dev->setTexture(0, t);
@@ -591,4 +590,85 @@ TEST_F(GLDevice, AssembledVertexShaderDrawsThroughTheRealTranslator) {
     EXPECT_NEAR_ARGB(pixel(5, 15), 0x804020u, 2);
     EXPECT_EQ(pixel(5, 21) & 0xFFFFFF, 0u);
     EXPECT_EQ(dev->deleteVertexShader(h), kOk);
+}
+
+TEST_F(GLDevice, SpotConeAndRangeFollowTheLightingFormulas) {
+    // A grid of 8-pixel cells facing the viewer, so per-vertex lighting
+    // shows where the light reaches.
+    std::vector<sNormalVertex> grid;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const float x0 = float(8 * x), y0 = float(8 * y), x1 = x0 + 8, y1 = y0 + 8;
+            for (const auto& p : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
+                grid.push_back({p.first, p.second, 0, 0, 0, -1});
+        }
+    dev->setRenderState(RS_LIGHTING, 1);
+    sMaterial m;
+    m.diffuse = {1, 1, 1, 1};
+    dev->setMaterial(m);
+    ASSERT_EQ(dev->lightEnable(0, true), kOk);
+
+    sLight spot;
+    spot.type = LIGHT_SPOT;
+    spot.diffuse = {1, 1, 1, 1};
+    spot.position = {32, 24, -40};
+    spot.direction = {0, 0, 1};
+    spot.range = 1000;
+    spot.attenuation0 = 1;
+    spot.theta = 0.3f;  // full inside about 8.6 degrees off the axis
+    spot.phi = 0.8f;    // nothing beyond about 23 degrees
+    spot.falloff = 1;
+    ASSERT_EQ(dev->setLight(0, spot), kOk);
+    begin();
+    drawVertices(grid, FVF_MESH_NORMAL);
+    end();
+    EXPECT_GT(channel(pixel(32, 24), 0), 240);  // on the axis
+    EXPECT_EQ(channel(pixel(2, 2), 0), 0);      // far outside the cone
+    EXPECT_EQ(channel(pixel(62, 46), 0), 0);
+
+    // A point light lights nothing beyond its range; inside it, 1/(a0 + a1 d).
+    sLight point;
+    point.type = LIGHT_POINT;
+    point.diffuse = {1, 1, 1, 1};
+    point.position = {0, 0, -1};
+    point.range = 30;
+    point.attenuation0 = 1;
+    point.attenuation1 = 0.05f;
+    ASSERT_EQ(dev->setLight(0, point), kOk);
+    begin();
+    drawVertices(grid, FVF_MESH_NORMAL);
+    end();
+    EXPECT_GT(channel(pixel(0, 0), 0), 230);   // next to the light
+    EXPECT_EQ(channel(pixel(63, 47), 0), 0);   // out of range
+    const int near = channel(pixel(8, 0), 0), farther = channel(pixel(16, 0), 0);
+    EXPECT_GT(near, farther);
+}
+
+// Edges through pixel centres: the top and left ones are drawn, the bottom
+// and right ones are not, and culling follows the on-screen winding.
+TEST_F(GLDevice, IntegerEdgesAndWindingFollowTheScreen) {
+    const UInt w = 0xFFFFFFFFu;
+    const std::vector<sSpriteVertex> clockwise = {{2, 2, 0, w, 0, 0},  {12, 2, 0, w, 0, 0},  {2, 12, 0, w, 0, 0},
+                                                  {12, 2, 0, w, 0, 0}, {12, 12, 0, w, 0, 0}, {2, 12, 0, w, 0, 0}};
+    begin();
+    drawVertices(clockwise, FVF_SPRITE);
+    end();
+    EXPECT_EQ(pixel(2, 2) & 0xFF, 0xFFu);
+    EXPECT_EQ(pixel(11, 11) & 0xFF, 0xFFu);
+    EXPECT_EQ(pixel(12, 5) & 0xFF, 0u);
+    EXPECT_EQ(pixel(5, 12) & 0xFF, 0u);
+    EXPECT_EQ(pixel(1, 5) & 0xFF, 0u);
+    EXPECT_EQ(pixel(5, 1) & 0xFF, 0u);
+
+    struct {
+        UInt cull;
+        bool drawn;
+    } cases[] = {{CULL_NONE, true}, {CULL_CCW, true}, {CULL_CW, false}};
+    for (const auto& c : cases) {
+        dev->setRenderState(RS_CULLMODE, c.cull);
+        begin();
+        drawVertices(clockwise, FVF_SPRITE);
+        end();
+        EXPECT_EQ((pixel(5, 5) & 0xFF) != 0, c.drawn) << "cull mode " << c.cull;
+    }
 }

@@ -1,0 +1,287 @@
+#include "Sound/SoundManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "Sound/Channel.h"
+#include "Sound/Sound.h"
+#include "platform/sound/SoundLibrary.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Math.h"
+#include "system/Settings.h"
+
+namespace Engine {
+
+namespace {
+
+// Handles given to the library for the files it opens; the first is 2 and
+// none is used twice.
+std::atomic<UInt> g_fileHandles{1};
+
+// The first failure of a file callback during the current load on this
+// thread: the callbacks cannot throw through the library, so they leave the
+// trace here and loadResource throws it once the library has returned.
+struct sCallbackError {
+    Bool failed = false;
+    String trace;
+};
+thread_local sCallbackError t_callbackError;
+
+template <class R, class F>
+R callback(const char* name, R failure, F&& body) {
+    try {
+        return body();
+    } catch (...) {
+        try {
+            rethrowWithTrace(name);
+        } catch (const String& trace) {
+            if (!t_callbackError.failed) {
+                t_callbackError.failed = true;
+                t_callbackError.trace = trace;
+            }
+        } catch (...) {
+        }
+        return failure;
+    }
+}
+
+Int sampleOf(iResourcePtr sound) {
+    const cSound* resource = dynamic_cast<const cSound*>(sound);
+    return resource ? resource->getHandle() : 0;
+}
+
+// What the trace shows for an error inside the library's load.
+constexpr const char* kLoadStatement =
+    "id = platform::soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89";
+
+}  // namespace
+
+cSoundManager::cSoundManager() {
+    QV_TRY
+        // Sound files become cSound resources from now on (also while
+        // disabled: they then hold no sample).
+        cSound::registerCreator();
+        platform::iSoundLibrary& library = platform::soundLibrary();
+        const platform::sSoundInit record{0, 0, 44100, 16, 16, 0, 0, 3, 200, 0, 1.0f, 0.001f, 1.0f};
+        if (library.init(record) < 0) {
+            // No output: the game runs without sound.
+            library.shutdown();
+            m_disabled = true;
+            return;
+        }
+        try {
+            platform::sSoundFileCallbacks callbacks;
+            callbacks.open = &cSoundManager::fileOpen;
+            callbacks.seek = &cSoundManager::fileSeek;
+            callbacks.read = &cSoundManager::fileRead;
+            callbacks.close = &cSoundManager::fileClose;
+            if (library.setFileCallbacks(callbacks) < 0) throw u"Can't setup squall file callbacks.";
+        } catch (...) {
+            library.shutdown();
+            throw;
+        }
+        library.setEnvironmentPreset(3);
+
+        if (iSettings* settings = iSettings::getInstance()) {
+            settings->getPropertyT(u"Sound", u"Music", m_musicVolume);
+            settings->getPropertyT(u"Sound", u"Sound", m_soundVolume);
+        }
+        setMusicVolume(m_musicVolume);
+        setSoundVolume(m_soundVolume);
+    QV_CATCH("cSoundManager::cSoundManager()")
+}
+
+cSoundManager::~cSoundManager() {
+    if (m_disabled) return;
+    try {
+        if (iSettings* settings = iSettings::getInstance()) {
+            settings->setPropertyT(u"Sound", u"Music", m_musicVolume);
+            settings->setPropertyT(u"Sound", u"Sound", m_soundVolume);
+        }
+    } catch (...) {
+        try {
+            rethrowWithTrace("cSoundManager::~cSoundManager()");
+        } catch (const String& trace) {
+            logError(trace);
+        } catch (...) {
+        }
+    }
+    platform::iSoundLibrary& library = platform::soundLibrary();
+    library.stop();
+    library.shutdown();
+    std::lock_guard<std::mutex> hold(m_filesLock);
+    for (auto& [handle, file] : m_files) delete file;
+    m_files.clear();
+}
+
+// ---- volumes
+
+Int cSoundManager::groupVolume(UInt _volume) {
+    const Float x = static_cast<Float>(_volume) / 100;
+    return static_cast<Int>(100 * x * fastInvSqrt(x));
+}
+
+void cSoundManager::setSoundVolume(UInt _volume) {
+    m_soundVolume = std::min<UInt>(_volume, 100);
+    m_soundGroupVolume = groupVolume(m_soundVolume);
+    if (!m_disabled) platform::soundLibrary().groupSetVolume(SOUND_GROUP, m_soundGroupVolume);
+}
+
+void cSoundManager::setMusicVolume(UInt _volume) {
+    m_musicVolume = std::min<UInt>(_volume, 100);
+    m_musicGroupVolume = groupVolume(m_musicVolume);
+    if (!m_disabled) platform::soundLibrary().groupSetVolume(MUSIC_GROUP, m_musicGroupVolume);
+}
+
+// ---- playing
+
+cChannel* cSoundManager::play(iResourcePtr sound, Bool _loop, Int _group, Bool _start) {
+    platform::iSoundLibrary& library = platform::soundLibrary();
+    const Int sample = sampleOf(sound);
+    const Int volume = _group == SOUND_GROUP ? m_soundGroupVolume : m_musicGroupVolume;
+    // Created held when it should not start yet, so nothing is heard of it.
+    const Int id = library.samplePlayEx(sample, _loop ? 1 : 0, _group, _start ? 1 : 0, 0, volume,
+                                        library.sampleGetFileFrequency(sample), 50);
+    cChannel* channel = new cChannel(id, sound);
+    channel->setGroup(_group);
+    return channel;
+}
+
+cChannel* cSoundManager::playSound(iResourcePtr sound, Bool _loop, Bool _start) {
+    cChannel* channel = nullptr;
+    QV_TRY
+        if (m_disabled || m_paused) return nullptr;
+        channel = play(sound, _loop, SOUND_GROUP, _start);
+        // A sound asked for without start answers "paused", not "stopped".
+        if (!_start) channel->pause();
+    QV_CATCH("cChannel * cSoundManager::playSound(iResourcePtr, Bool _loop, Bool _start)")
+    return channel;
+}
+
+cChannel* cSoundManager::playMusic(iResourcePtr sound, Bool _loop, Bool _start) {
+    cChannel* channel = nullptr;
+    QV_TRY
+        if (m_disabled || m_paused) return nullptr;
+        channel = play(sound, _loop, MUSIC_GROUP, _start);
+    QV_CATCH("cChannel * cSoundManager::playMusic(iResourcePtr, Bool _loop, Bool _start)")
+    return channel;
+}
+
+void cSoundManager::playSoundImmediately(iResourcePtr sound) {
+    QV_TRY
+        if (m_disabled || m_paused) return;
+        platform::iSoundLibrary& library = platform::soundLibrary();
+        const Int sample = sampleOf(sound);
+        library.samplePlayEx(sample, 0, SOUND_GROUP, 1, 0, m_soundGroupVolume, library.sampleGetFileFrequency(sample),
+                             50);
+    QV_CATCH("void cSoundManager::playSoundImmediately(iResourcePtr)")
+}
+
+void cSoundManager::pause(Bool _pause) {
+    if (_pause == m_paused) return;
+    m_paused = _pause;
+    if (!m_disabled) platform::soundLibrary().pause(_pause ? 1 : 0);
+}
+
+// ---- samples
+
+Int cSoundManager::loadResource(const String& _name) {
+    Int id = 0;
+    QV_TRY
+        if (m_disabled) return 0;
+        t_callbackError = {};
+        try {
+            id = platform::soundLibrary().sampleLoadFile(_name.c_str(), 1);
+            if (t_callbackError.failed) {
+                if (id >= 0) platform::soundLibrary().sampleUnload(id);
+                const String trace = t_callbackError.trace;
+                t_callbackError = {};
+                throw trace;
+            }
+        } catch (...) {
+            rethrowWithTrace(kLoadStatement);
+        }
+        if (id < 0) throw std::string("Error loading sound file \"" + _name + "\"");
+    QV_CATCH("int cSoundManager::loadResource(const String& _name)")
+    return id;
+}
+
+void cSoundManager::releaseSound(Int sound) {
+    QV_TRY
+        if (!m_disabled) platform::soundLibrary().sampleUnload(sound);
+    QV_CATCH("void cSoundManager::releaseSound(int sound)")
+}
+
+// ---- file callbacks
+
+size_t cSoundManager::getOpenFileCount() const {
+    std::lock_guard<std::mutex> hold(m_filesLock);
+    return m_files.size();
+}
+
+iFile* cSoundManager::findFile(UInt Handle) {
+    std::lock_guard<std::mutex> hold(m_filesLock);
+    const auto found = m_files.find(Handle);
+    if (found == m_files.end()) throw u"Invalid handle.";
+    return found->second;
+}
+
+UInt cSoundManager::fileOpen(const char* Name) {
+    return callback("unsigned int cSoundManager::fileOpen (const char* Name)", platform::kSoundInvalidFile, [&] {
+        cSoundManager* self = getInstance();
+        iFileManager* files = iFileManager::getInstance();
+        if (!self || !files || !Name) return platform::kSoundInvalidFile;
+        iFile* file = files->open(Name);
+        if (!file) return platform::kSoundInvalidFile;
+        const UInt handle = ++g_fileHandles;
+        std::lock_guard<std::mutex> hold(self->m_filesLock);
+        self->m_files[handle] = file;
+        return handle;
+    });
+}
+
+Int cSoundManager::fileSeek(UInt Handle, Int Position, Int SeekMode) {
+    return callback("int cSoundManager::fileSeek (unsigned int Handle, int Position, int SeekMode)",
+                    Int(platform::kSoundSampleInit), [&]() -> Int {
+                        cSoundManager* self = getInstance();
+                        if (!self) throw u"Invalid handle.";
+                        iFile* file = self->findFile(Handle);
+                        // Only the size is answered; the library reads from the start on.
+                        if (Position == 0 && SeekMode == SEEK_FROM_END) return static_cast<Int>(file->getSize());
+                        return 0;
+                    });
+}
+
+Int cSoundManager::fileRead(UInt Handle, void* Buffer, Int Size) {
+    return callback("int cSoundManager::fileRead (unsigned int Handle, void* Buffer, int Size)",
+                    Int(platform::kSoundSampleInit), [&]() -> Int {
+                        cSoundManager* self = getInstance();
+                        if (!self) throw u"Invalid handle.";
+                        iFile* file = self->findFile(Handle);
+                        if (Size <= 0 || !Buffer) return 0;
+                        return static_cast<Int>(file->read(Buffer, static_cast<ULong>(Size)));
+                    });
+}
+
+Int cSoundManager::fileClose(UInt Handle) {
+    return callback("void cSoundManager::fileClose (unsigned int Handle)", Int(platform::kSoundSampleInit),
+                    [&]() -> Int {
+                        cSoundManager* self = getInstance();
+                        if (!self) throw u"Invalid handle.";
+                        std::unique_ptr<iFile> file;
+                        {
+                            std::lock_guard<std::mutex> hold(self->m_filesLock);
+                            const auto found = self->m_files.find(Handle);
+                            if (found == self->m_files.end()) throw u"Invalid handle.";
+                            file.reset(found->second);
+                            self->m_files.erase(found);
+                        }
+                        file->close();
+                        return 0;
+                    });
+}
+
+}  // namespace Engine
