@@ -110,6 +110,9 @@ cGraphics::cGraphics(HWND _hwnd) {
             if (failed(hr) || !m_device) raiseDirectXError(failed(hr) ? hr : kErrNotAvailable, "CreateDevice(...)");
             // Meshes, shaders and text targets make their objects on it.
             cDeviceResources::setDevice(m_device.get());
+            // A new device starts a new texture-memory count: textures that
+            // outlived an earlier renderer were no longer counted off.
+            cDeviceResources::removeTextureMemory(cDeviceResources::getTextureMemory());
 
             resizeBuffers(m_reserve);
             m_device->setMaterial(m_material);
