@@ -3,19 +3,22 @@
 // transformed corners, their colours and a texture rectangle) and a render
 // unit (a mesh with its animation, world matrix, material and lights).
 //
-// They are nested in the renderer's interface iGraphics; the renderer's
-// operations join this class where the renderer is built.
+// They are nested in the renderer's interface iGraphics, which also declares
+// the operations the engine root and the frame driver call on the renderer.
 #include <vector>
 
 #include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Singleton.h"
 #include "system/Types.h"
 
 namespace Engine {
 
-class iGraphics {
+struct sPyroData;
+
+class iGraphics : public cSingleton<iGraphics> {
 public:
-    virtual ~iGraphics() = default;
+    ~iGraphics() override = default;
 
     // One vertex-shader constant entry of a sprite: `count` registers from
     // `first` on, read from `data`.
@@ -99,6 +102,36 @@ public:
         std::vector<Matrix> m_blendPose;
         Float m_blendWeight = 0;
     };
+
+    // ---- one frame, as the frame driver draws it
+    // Presents the previous frame (handling a lost device), carries out a
+    // pending full-screen switch and opens the sprite buffers.
+    virtual void beginRender() = 0;
+    // Draws what was queued since beginRender, the letterbox bars and the
+    // debug overlay.
+    virtual void endRender() = 0;
+    // Queues a sprite with its texture (null for none), render-type bits and
+    // alpha-test reference.
+    virtual void render(const sSprite& _sprite, iResourcePtr _texture, UInt _renderType, Byte _alphaRef) = 0;
+    // Queues a mesh control's render unit; it is drawn alone.
+    virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
+    // Queues a particle-effect control's emitter.
+    virtual void render(sPyroData& _data) = 0;
+
+    // ---- screen mapping
+    // The client area's rectangle in desktop pixels.
+    virtual Rect getScreenPosition() = 0;
+    // Client pixels to the virtual 800 x 600 screen (letterbox offset and
+    // scale), in place.
+    virtual void screenToVirtual(Vector2& _point) = 0;
+
+    // ---- display mode
+    // Whether the window at its current size, with its frame, fits the
+    // desktop's work area.
+    virtual Bool fitsWorkArea(Bool _fullscreen) = 0;
+    // Asks for the display mode of the "graphics"/"fullscreen" setting to be
+    // applied by the next beginRender.
+    virtual void setFullscreenRequest(Bool _request) = 0;
 };
 
 }  // namespace Engine
