@@ -1,0 +1,197 @@
+#pragma once
+// The part of a device both backends share: the state model with its
+// defaults, get/set, state blocks, bindings with their references, object
+// creation and the checks every draw must pass. A backend adds the frame
+// operations and the drawing itself.
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/DeviceObjects.h"
+
+namespace platform::gfx {
+
+// One input register of a vertex shader declaration.
+struct sShaderInput {
+    UInt reg = 0;
+    UInt type = VSDT_FLOAT3;
+    UInt offset = 0;
+};
+
+struct sVertexShaderObject {
+    std::vector<sShaderInput> inputs;
+    UInt stride = 0;
+    std::vector<UInt> declaration;  // as given, up to and including the end token
+    std::vector<UInt> tokens;       // as given, up to and including the end token
+    std::string glsl;               // filled by a backend that translates
+    sGpuSlot gpu;                   // the backend's program
+};
+
+// Everything a state block can hold. Absent entries are not part of the block.
+struct sStateSet {
+    std::map<UInt, UInt> renderStates;
+    std::map<std::pair<UInt, UInt>, UInt> stageStates;  // (stage, type)
+    std::map<UInt, sMatrix> transforms;
+    std::optional<sMaterial> material;
+    std::map<UInt, sLight> lights;
+    std::map<UInt, bool> lightEnables;
+    std::map<UInt, cRef<iTexture>> textures;
+    std::optional<UInt> vertexShader;
+    std::map<UInt, std::array<float, 4>> constants;
+    bool hasStream = false;
+    cRef<iVertexBuffer> stream;
+    UInt stride = 0;
+    bool hasIndices = false;
+    cRef<iIndexBuffer> indices;
+    UInt baseVertexIndex = 0;
+};
+
+// Where a draw takes its vertices from, checked.
+struct sDrawInput {
+    cVertexBufferObject* vertices = nullptr;
+    UInt stride = 0;
+    cIndexBufferObject* indices = nullptr;
+    UInt baseVertexIndex = 0;
+    UInt vertexShader = 0;  // format code or handle
+    const sVertexShaderObject* shader = nullptr;
+    UInt indexCount = 0;     // indexed draws
+    UInt vertexCount = 0;    // vertices the draw reads (non-indexed)
+};
+
+class cDeviceCore : public iGraphicsDevice {
+public:
+    cDeviceCore(const sPresentParameters& params, const sDeviceCaps& caps,
+                std::shared_ptr<iGpuReleaser> releaser = nullptr);
+    ~cDeviceCore() override;
+
+    const sDeviceCaps& getCaps() const override { return m_caps; }
+    const sPresentParameters& getPresentParameters() const override { return m_params; }
+
+    HResult setRenderState(UInt state, UInt value) override;
+    HResult getRenderState(UInt state, UInt& value) override;
+    HResult setTextureStageState(UInt stage, UInt type, UInt value) override;
+    HResult getTextureStageState(UInt stage, UInt type, UInt& value) override;
+    HResult setTransform(UInt slot, const sMatrix& matrix) override;
+    HResult getTransform(UInt slot, sMatrix& matrix) override;
+    HResult setMaterial(const sMaterial& material) override;
+    HResult getMaterial(sMaterial& material) override;
+    HResult setLight(UInt index, const sLight& light) override;
+    HResult getLight(UInt index, sLight& light) override;
+    HResult lightEnable(UInt index, bool enable) override;
+    HResult getLightEnable(UInt index, bool& enable) override;
+
+    HResult beginStateBlock() override;
+    HResult endStateBlock(UInt& token) override;
+    HResult createStateBlock(UInt type, UInt& token) override;
+    HResult applyStateBlock(UInt token) override;
+    HResult captureStateBlock(UInt token) override;
+    HResult deleteStateBlock(UInt token) override;
+
+    HResult createTexture(UInt width, UInt height, UInt levels, UInt usage, UInt format, UInt pool,
+                          iTexture*& texture) override;
+    HResult createVertexBuffer(UInt length, UInt usage, UInt fvf, UInt pool, iVertexBuffer*& buffer) override;
+    HResult createIndexBuffer(UInt length, UInt usage, UInt format, UInt pool, iIndexBuffer*& buffer) override;
+    HResult createVertexShader(const UInt* declaration, std::size_t declarationCount, const UInt* function,
+                               std::size_t functionCount, UInt& handle, UInt usage) override;
+    HResult deleteVertexShader(UInt handle) override;
+
+    HResult setTexture(UInt stage, iTexture* texture) override;
+    HResult getTexture(UInt stage, iTexture*& texture) override;
+    HResult setStreamSource(UInt stream, iVertexBuffer* buffer, UInt stride) override;
+    HResult setIndices(iIndexBuffer* buffer, UInt baseVertexIndex) override;
+    HResult setVertexShader(UInt handleOrFvf) override;
+    HResult getVertexShader(UInt& handleOrFvf) override;
+    HResult setVertexShaderConstant(UInt reg, const void* data, UInt count) override;
+    HResult getVertexShaderConstant(UInt reg, void* data, UInt count) override;
+
+    // Shader records (by handle); null when unknown. Main thread.
+    sVertexShaderObject* findShader(UInt handle);
+
+protected:
+    // Puts every state back to its default and drops the bindings and the
+    // state blocks (device creation and reset).
+    void resetState();
+    // Checks a draw against the bindings; fills the input on success.
+    HResult prepareDraw(bool indexed, UInt type, UInt minIndex, UInt numVertices, UInt startIndex,
+                        UInt primitiveCount, sDrawInput& input);
+    // Registers a shader record built by createVertexShader; backends that
+    // translate override createVertexShader and call this with the text.
+    HResult addShader(sVertexShaderObject shader, UInt& handle);
+    static HResult parseShader(const UInt* declaration, std::size_t declarationCount, const UInt* function,
+                               std::size_t functionCount, sVertexShaderObject& shader);
+
+    bool isRecordingBlock() const { return m_recording != nullptr; }
+    UInt renderState(UInt state) const { return m_renderStates[state]; }
+    UInt stageState(UInt stage, UInt type) const { return m_stageStates[stage][type]; }
+    const sMatrix& transform(UInt slot) const { return m_transforms[slot]; }
+    // One more than the highest world matrix set since the last reset.
+    UInt worldMatricesInUse() const { return m_worldInUse; }
+    const sMaterial& material() const { return m_material; }
+    const std::map<UInt, sLight>& lights() const { return m_lights; }
+    const std::map<UInt, bool>& lightEnables() const { return m_lightEnables; }
+    cTextureObject* boundTexture(UInt stage) const;
+    const float* shaderConstants() const { return m_constants[0].data(); }
+    UInt vertexShaderHandle() const { return m_vertexShader; }
+
+    // Count of state changes of each kind, so a backend can tell what moved.
+    std::uint64_t stateSerial() const { return m_stateSerial; }
+    std::uint64_t transformSerial() const { return m_transformSerial; }
+    std::uint64_t lightSerial() const { return m_lightSerial; }
+    std::uint64_t constantSerial() const { return m_constantSerial; }
+
+    sPresentParameters m_params;
+    sDeviceCaps m_caps;
+    std::shared_ptr<iGpuReleaser> m_releaser;
+
+private:
+    void apply(const sStateSet& set);
+    void capture(sStateSet& set) const;
+    void fill(UInt type, sStateSet& set) const;
+
+    std::array<UInt, kRenderStateCount> m_renderStates{};
+    std::array<std::array<UInt, kTextureStageStateCount>, kTextureStageCount> m_stageStates{};
+    std::vector<sMatrix> m_transforms;
+    UInt m_worldInUse = 1;
+    sMaterial m_material;
+    std::map<UInt, sLight> m_lights;
+    std::map<UInt, bool> m_lightEnables;
+    std::array<cRef<iTexture>, kTextureStageCount> m_textures;
+    cRef<iVertexBuffer> m_stream;
+    UInt m_stride = 0;
+    cRef<iIndexBuffer> m_indices;
+    UInt m_baseVertexIndex = 0;
+    UInt m_vertexShader = 0;
+    std::array<std::array<float, 4>, kVertexShaderConstantCount> m_constants{};
+
+    std::unique_ptr<sStateSet> m_recording;
+    std::map<UInt, std::unique_ptr<sStateSet>> m_blocks;
+    UInt m_nextBlock = 1;
+
+    std::mutex m_shaderMutex;  // creation may come from the loader thread
+    std::map<UInt, std::unique_ptr<sVertexShaderObject>> m_shaders;
+    UInt m_nextShader = 1;
+
+    std::uint64_t m_stateSerial = 1, m_transformSerial = 1, m_lightSerial = 1, m_constantSerial = 1;
+};
+
+// The layout of one vertex format code.
+struct sFvfLayout {
+    bool valid = false;
+    bool pretransformed = false;  // position carries a reciprocal w
+    UInt blendValues = 0;         // floats after the position (bone indices last when ubyte4)
+    bool lastBetaUByte4 = false;
+    UInt positionOffset = 0, blendOffset = 0, normalOffset = 0, pointSizeOffset = 0;
+    UInt diffuseOffset = 0, specularOffset = 0, texOffset = 0;
+    bool hasNormal = false, hasPointSize = false, hasDiffuse = false, hasSpecular = false;
+    UInt texCount = 0;
+    UInt texSize[8] = {};  // floats per texture coordinate set
+    UInt texOffsets[8] = {};
+    UInt size = 0;
+};
+sFvfLayout describeFvf(UInt fvf);
+
+}  // namespace platform::gfx

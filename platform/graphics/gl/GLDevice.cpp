@@ -1,0 +1,1005 @@
+#include "platform/graphics/GLDevice.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/DeviceCore.h"
+#include "platform/graphics/gl/GLShaders.h"
+#include "platform/graphics/vs11/Vs11.h"
+
+namespace platform::gfx {
+
+namespace {
+
+thread_local std::string t_lastError;
+std::atomic<tVertexShaderTranslator> g_translator{static_cast<tVertexShaderTranslator>(&platform::translateVs11)};
+
+// ------------------------------------------------------------------ GPU names of dead objects
+
+class cGLReleaser final : public iGpuReleaser {
+public:
+    void releaseName(eKind kind, UInt name) override {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_alive) m_pending.push_back({kind, name});
+    }
+    // Main thread, context current.
+    void drain() {
+        std::vector<std::pair<eKind, UInt>> pending;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            pending.swap(m_pending);
+        }
+        for (const auto& [kind, name] : pending) {
+            GLuint n = name;
+            if (kind == Texture) glDeleteTextures(1, &n);
+            else if (kind == Buffer) glDeleteBuffers(1, &n);
+            else glDeleteProgram(n);
+        }
+    }
+    // The context is going: its names go with it.
+    void close() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_alive = false;
+        m_pending.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_alive = true;
+    std::vector<std::pair<eKind, UInt>> m_pending;
+};
+
+// ------------------------------------------------------------------ value mapping
+
+GLenum glBlend(UInt b) {
+    switch (b) {
+        case BLEND_ZERO: return GL_ZERO;
+        case BLEND_ONE: return GL_ONE;
+        case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case BLEND_DESTALPHA: return GL_DST_ALPHA;
+        case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case BLEND_DESTCOLOR: return GL_DST_COLOR;
+        case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+        default: return GL_ONE;
+    }
+}
+
+GLenum glBlendOp(UInt op) {
+    switch (op) {
+        case BLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+        case BLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+        case BLENDOP_MIN: return GL_MIN;
+        case BLENDOP_MAX: return GL_MAX;
+        default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum glCompare(UInt f) {
+    switch (f) {
+        case CMP_NEVER: return GL_NEVER;
+        case CMP_LESS: return GL_LESS;
+        case CMP_EQUAL: return GL_EQUAL;
+        case CMP_LESSEQUAL: return GL_LEQUAL;
+        case CMP_GREATER: return GL_GREATER;
+        case CMP_NOTEQUAL: return GL_NOTEQUAL;
+        case CMP_GREATEREQUAL: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+GLenum glStencilOpOf(UInt op) {
+    switch (op) {
+        case STENCILOP_ZERO: return GL_ZERO;
+        case STENCILOP_REPLACE: return GL_REPLACE;
+        case STENCILOP_INCRSAT: return GL_INCR;
+        case STENCILOP_DECRSAT: return GL_DECR;
+        case STENCILOP_INVERT: return GL_INVERT;
+        case STENCILOP_INCR: return GL_INCR_WRAP;
+        case STENCILOP_DECR: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+GLenum glPrimitive(UInt type) {
+    switch (type) {
+        case PT_POINTLIST: return GL_POINTS;
+        case PT_LINELIST: return GL_LINES;
+        case PT_LINESTRIP: return GL_LINE_STRIP;
+        case PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+        default: return GL_TRIANGLES;
+    }
+}
+
+GLint glAddress(UInt a) {
+    switch (a) {
+        case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+        case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        default: return GL_REPEAT;
+    }
+}
+
+void unpackColor(UInt argb, float out[4]) {
+    out[0] = ((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = ((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = (argb & 0xFF) / 255.0f;
+    out[3] = ((argb >> 24) & 0xFF) / 255.0f;
+}
+
+GLuint compile(GLenum type, const std::vector<const char*>& parts, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, GLsizei(parts.size()), parts.data(), nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(GLuint vs, GLuint fs, bool bindInputs, std::string& error) {
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    if (bindInputs)
+        for (int r = 0; r < 16; ++r) glBindAttribLocation(p, GLuint(r), ("qv_v" + std::to_string(r)).c_str());
+    glLinkProgram(p);
+    glDetachShader(p, vs);
+    glDetachShader(p, fs);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log - 1, nullptr, log);
+        error = std::string("link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+// Uniforms of the texture stage, present in both kinds of program.
+struct sStageUniforms {
+    GLint tex = -1, hasTexture = -1, colorOp = -1, colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1,
+          alphaArg2 = -1, tfactor = -1, specularAdd = -1, alphaTest = -1, alphaFunc = -1, alphaRef = -1,
+          pixelOffset = -1;
+    void find(GLuint p) {
+        tex = glGetUniformLocation(p, "u_tex");
+        hasTexture = glGetUniformLocation(p, "u_hasTexture");
+        colorOp = glGetUniformLocation(p, "u_colorOp");
+        colorArg1 = glGetUniformLocation(p, "u_colorArg1");
+        colorArg2 = glGetUniformLocation(p, "u_colorArg2");
+        alphaOp = glGetUniformLocation(p, "u_alphaOp");
+        alphaArg1 = glGetUniformLocation(p, "u_alphaArg1");
+        alphaArg2 = glGetUniformLocation(p, "u_alphaArg2");
+        tfactor = glGetUniformLocation(p, "u_tfactor");
+        specularAdd = glGetUniformLocation(p, "u_specularAdd");
+        alphaTest = glGetUniformLocation(p, "u_alphaTest");
+        alphaFunc = glGetUniformLocation(p, "u_alphaFunc");
+        alphaRef = glGetUniformLocation(p, "u_alphaRef");
+        pixelOffset = glGetUniformLocation(p, "u_pixelOffset");
+    }
+};
+
+struct sFixedUniforms {
+    GLint world = -1, view = -1, proj = -1, blendCount = -1, indexed = -1, weightCount = -1, pretransformed = -1,
+          viewport = -1, hasNormal = -1, hasDiffuse = -1, hasSpecular = -1, hasTex = -1, lighting = -1,
+          globalAmbient = -1, matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1,
+          diffuseSrc = -1, ambientSrc = -1, specularSrc = -1, emissiveSrc = -1, normalize = -1, localViewer = -1,
+          specularEnable = -1, lightCount = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1,
+          lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1, lightSpot = -1;
+    void find(GLuint p) {
+        auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
+        world = u("u_world");
+        view = u("u_view");
+        proj = u("u_proj");
+        blendCount = u("u_blendCount");
+        indexed = u("u_indexed");
+        weightCount = u("u_weightCount");
+        pretransformed = u("u_pretransformed");
+        viewport = u("u_viewport");
+        hasNormal = u("u_hasNormal");
+        hasDiffuse = u("u_hasDiffuse");
+        hasSpecular = u("u_hasSpecular");
+        hasTex = u("u_hasTex");
+        lighting = u("u_lighting");
+        globalAmbient = u("u_globalAmbient");
+        matDiffuse = u("u_matDiffuse");
+        matAmbient = u("u_matAmbient");
+        matSpecular = u("u_matSpecular");
+        matEmissive = u("u_matEmissive");
+        matPower = u("u_matPower");
+        diffuseSrc = u("u_diffuseSrc");
+        ambientSrc = u("u_ambientSrc");
+        specularSrc = u("u_specularSrc");
+        emissiveSrc = u("u_emissiveSrc");
+        normalize = u("u_normalize");
+        localViewer = u("u_localViewer");
+        specularEnable = u("u_specularEnable");
+        lightCount = u("u_lightCount");
+        lightType = u("u_lightType");
+        lightDiffuse = u("u_lightDiffuse");
+        lightSpecular = u("u_lightSpecular");
+        lightAmbient = u("u_lightAmbient");
+        lightPos = u("u_lightPos");
+        lightDir = u("u_lightDir");
+        lightAtt = u("u_lightAtt");
+        lightSpot = u("u_lightSpot");
+    }
+};
+
+struct sShaderProgram {
+    GLuint program = 0;
+    bool failed = false;
+    sStageUniforms stage;
+    GLint constants = -1;
+    std::uint64_t constantSerial = 0;
+};
+
+// ------------------------------------------------------------------ device
+
+class cGLDevice final : public cDeviceCore {
+public:
+    cGLDevice(SDL_Window* window, SDL_GLContext context, const sPresentParameters& params, const sDeviceCaps& caps,
+              std::shared_ptr<cGLReleaser> releaser)
+        : cDeviceCore(params, caps, releaser), m_window(window), m_context(context), m_gl(std::move(releaser)) {}
+
+    ~cGLDevice() override {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        m_gl->drain();
+        for (auto& [handle, sp] : m_programs)
+            if (sp.program) glDeleteProgram(sp.program);
+        if (m_fixed) glDeleteProgram(m_fixed);
+        if (m_sampler) glDeleteSamplers(1, &m_sampler);
+        if (m_vao) glDeleteVertexArrays(1, &m_vao);
+        destroyTarget();
+        m_gl->close();  // objects that outlive us have nothing left to free
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(m_context);
+    }
+
+    // Builds what the device draws with; false with t_lastError set.
+    bool init() {
+        std::string error;
+        GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexShader}, error);
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, {gl::kFixedFragmentHead, gl::kStageFunctions, gl::kFixedFragmentMain},
+                                 error)
+                       : 0;
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            t_lastError = error;
+            return false;
+        }
+        m_fixed = link(vs, fs, false, error);
+        if (!m_fixed) {
+            t_lastError = error;
+            return false;
+        }
+        m_fixedUniforms.find(m_fixed);
+        m_fixedStage.find(m_fixed);
+        glGenVertexArrays(1, &m_vao);
+        glBindVertexArray(m_vao);
+        glGenSamplers(1, &m_sampler);
+        glBindSampler(0, m_sampler);
+        glActiveTexture(GL_TEXTURE0);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        m_anisotropy = SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic") == SDL_TRUE;
+        if (!applyParams(m_params)) return false;
+        return true;
+    }
+
+    // ---- frame
+
+    HResult testCooperativeLevel() override { return kOk; }
+
+    HResult reset(const sPresentParameters& params) override {
+        if (m_inScene) return kErrInvalidCall;
+        current();
+        const sPresentParameters previous = m_params;
+        if (!applyParams(params)) {
+            applyParams(previous);
+            return kErrOutOfVideoMemory;
+        }
+        resetState();
+        m_appliedState = 0;
+        m_fixedTransforms = m_fixedLights = 0;
+        m_samplerKey = ~0ull;
+        return kOk;
+    }
+
+    HResult present() override {
+        if (m_inScene) return kErrInvalidCall;
+        current();
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
+        // Rows are stored top first: the blit turns them the right way up.
+        glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(m_window);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        m_appliedState = 0;
+        m_gl->drain();
+        return kOk;
+    }
+
+    HResult clear(UInt flags, UInt color, float z, UInt stencil) override {
+        if (flags == 0 || (flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL))) return kErrInvalidCall;
+        if ((flags & CLEAR_ZBUFFER) && !m_depthRb) return kErrInvalidCall;
+        if ((flags & CLEAR_STENCIL) && !m_hasStencil) return kErrInvalidCall;
+        current();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glDisable(GL_SCISSOR_TEST);
+        GLbitfield bits = 0;
+        if (flags & CLEAR_TARGET) {
+            float c[4];
+            unpackColor(color, c);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(c[0], c[1], c[2], c[3]);
+            bits |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & CLEAR_ZBUFFER) {
+            glDepthMask(GL_TRUE);
+            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (flags & CLEAR_STENCIL) {
+            glStencilMask(0xFFFFFFFFu);
+            glClearStencil(GLint(stencil));
+            bits |= GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(bits);
+        m_appliedState = 0;  // the masks changed behind the state cache
+        return kOk;
+    }
+
+    HResult beginScene() override {
+        if (m_inScene) return kErrInvalidCall;
+        m_inScene = true;
+        current();
+        m_gl->drain();
+        return kOk;
+    }
+
+    HResult endScene() override {
+        if (!m_inScene) return kErrInvalidCall;
+        m_inScene = false;
+        glFlush();
+        return kOk;
+    }
+
+    HResult readBackBuffer(const sRect& r, std::vector<UInt>& argb) override {
+        argb.clear();
+        if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || UInt(r.right) > m_width ||
+            UInt(r.bottom) > m_height)
+            return kErrInvalidCall;
+        current();
+        const GLsizei w = r.right - r.left, h = r.bottom - r.top;
+        argb.resize(std::size_t(w) * std::size_t(h));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        // The back buffer stores the top row first, as read-back wants them.
+        glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        if (glGetError() == GL_OUT_OF_MEMORY) {
+            argb.clear();
+            return kErrOutOfMemory;
+        }
+        return kOk;
+    }
+
+    // ---- shaders
+
+    HResult createVertexShader(const UInt* declaration, std::size_t declarationCount, const UInt* function,
+                               std::size_t functionCount, UInt& handle, UInt /*usage*/) override {
+        handle = 0;
+        sVertexShaderObject shader;
+        HResult r = parseShader(declaration, declarationCount, function, functionCount, shader);
+        if (failed(r)) return r;
+        const tVertexShaderTranslator translate = g_translator.load();
+        if (!translate) return kErrNotAvailable;
+        std::string error;
+        if (!translate(shader.tokens.data(), shader.tokens.size(), shader.glsl, error)) return kErrInvalidCall;
+        // Our own main runs the translated one, then moves pixel centres.
+        const std::string kMain = "void main()";
+        const auto at = shader.glsl.find(kMain);
+        if (at != std::string::npos && shader.glsl.find(kMain, at + 1) == std::string::npos) {
+            shader.glsl.replace(at, kMain.size(), "void qv_translated_main()");
+            shader.glsl += gl::kShaderVertexTail;
+        }
+        return addShader(std::move(shader), handle);
+    }
+
+    HResult deleteVertexShader(UInt handle) override {
+        const auto it = m_programs.find(handle);
+        if (it != m_programs.end()) {
+            if (it->second.program) m_gl->releaseName(iGpuReleaser::Program, it->second.program);
+            m_programs.erase(it);
+        }
+        return cDeviceCore::deleteVertexShader(handle);
+    }
+
+    // ---- drawing
+
+    HResult drawPrimitive(UInt type, UInt startVertex, UInt primitiveCount) override {
+        return draw(false, type, 0, 0, startVertex, primitiveCount);
+    }
+
+    HResult drawIndexedPrimitive(UInt type, UInt minIndex, UInt numVertices, UInt startIndex,
+                                 UInt primitiveCount) override {
+        return draw(true, type, minIndex, numVertices, startIndex, primitiveCount);
+    }
+
+private:
+    void current() {
+        if (SDL_GL_GetCurrentContext() != m_context) SDL_GL_MakeCurrent(m_window, m_context);
+    }
+
+    void destroyTarget() {
+        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        if (m_colorRb) glDeleteRenderbuffers(1, &m_colorRb);
+        if (m_depthRb) glDeleteRenderbuffers(1, &m_depthRb);
+        m_fbo = m_colorRb = m_depthRb = 0;
+        m_hasStencil = false;
+    }
+
+    // The back buffer, the window mode and the swap interval of a set of
+    // present parameters.
+    bool applyParams(const sPresentParameters& in) {
+        sPresentParameters p = in;
+        if (!p.windowed)
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        else if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN)
+            SDL_SetWindowFullscreen(m_window, 0);
+        if (p.backBufferWidth == 0 || p.backBufferHeight == 0) {
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+            if (p.backBufferWidth == 0) p.backBufferWidth = UInt(std::max(dw, 1));
+            if (p.backBufferHeight == 0) p.backBufferHeight = UInt(std::max(dh, 1));
+        }
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        if (p.backBufferWidth > UInt(maxSize) || p.backBufferHeight > UInt(maxSize)) {
+            t_lastError = "back buffer larger than the renderer allows";
+            return false;
+        }
+        destroyTarget();
+        glGenFramebuffers(1, &m_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glGenRenderbuffers(1, &m_colorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
+        // Without alpha in the format, blending reads a destination alpha of 1.
+        const GLenum colorFormat = p.backBufferFormat == FMT_A8R8G8B8 ? GL_RGBA8 : GL_RGB8;
+        glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, GLsizei(p.backBufferWidth), GLsizei(p.backBufferHeight));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
+        if (p.enableAutoDepthStencil) {
+            GLenum depthFormat = GL_DEPTH24_STENCIL8;
+            switch (p.autoDepthStencilFormat) {
+                case FMT_D16:
+                case FMT_D16_LOCKABLE: depthFormat = GL_DEPTH_COMPONENT16; break;
+                case FMT_D24X8:
+                case FMT_D32: depthFormat = GL_DEPTH_COMPONENT24; break;
+                default: break;  // the stencil formats
+            }
+            m_hasStencil = depthFormat == GL_DEPTH24_STENCIL8;
+            glGenRenderbuffers(1, &m_depthRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
+            glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, GLsizei(p.backBufferWidth),
+                                  GLsizei(p.backBufferHeight));
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, m_hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                      GL_RENDERBUFFER, m_depthRb);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            t_lastError = "the back buffer could not be made";
+            destroyTarget();
+            return false;
+        }
+        m_width = p.backBufferWidth;
+        m_height = p.backBufferHeight;
+        glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+        SDL_GL_SetSwapInterval(p.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        m_params = p;
+        // The new target starts black, as a fresh back buffer would.
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClearStencil(0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFFFFFFFFu);
+        glClear(GL_COLOR_BUFFER_BIT | (m_depthRb ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+        m_appliedState = 0;
+        return true;
+    }
+
+    template <class B>
+    void upload(B* buffer, GLenum target) {
+        if (!buffer->gpu.name) glGenBuffers(1, &buffer->gpu.name);
+        glBindBuffer(target, buffer->gpu.name);
+        const std::uint64_t v = buffer->version();
+        if (v != buffer->gpu.uploadedVersion) {
+            const bool dynamic = (buffer->desc().usage & USAGE_DYNAMIC) != 0;
+            glBufferData(target, GLsizeiptr(buffer->desc().size), buffer->bytes(),
+                         dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+            buffer->gpu.uploadedVersion = v;
+        }
+    }
+
+    void bindTexture(cTextureObject* t) {
+        if (!t) {
+            glBindTexture(GL_TEXTURE_2D, 0);
+            return;
+        }
+        const bool fresh = t->gpu.name == 0;
+        if (fresh) glGenTextures(1, &t->gpu.name);
+        glBindTexture(GL_TEXTURE_2D, t->gpu.name);
+        const std::uint64_t v = t->version();
+        if (v == t->gpu.uploadedVersion) return;
+        if (fresh) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            if (t->format() == FMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->width()), GLsizei(t->height()), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(t->width()), GLsizei(t->height()), GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
+        }
+        t->gpu.uploadedVersion = v;
+    }
+
+    void applySampler() {
+        const UInt u = stageState(0, TSS_ADDRESSU), v = stageState(0, TSS_ADDRESSV);
+        const UInt mag = stageState(0, TSS_MAGFILTER), min = stageState(0, TSS_MINFILTER);
+        const UInt aniso = std::clamp<UInt>(stageState(0, TSS_MAXANISOTROPY), 1, m_caps.maxAnisotropy);
+        const UInt border = stageState(0, TSS_BORDERCOLOR);
+        const std::uint64_t key = (std::uint64_t(u & 7)) | (std::uint64_t(v & 7) << 3) | (std::uint64_t(mag & 7) << 6) |
+                                  (std::uint64_t(min & 7) << 9) | (std::uint64_t(aniso & 0xFF) << 12) |
+                                  (std::uint64_t(border) << 20);
+        if (key == m_samplerKey) return;
+        m_samplerKey = key;
+        glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, glAddress(u));
+        glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, glAddress(v));
+        glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, mag >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, min >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+        if (m_anisotropy) {
+            const bool wanted = mag == TEXF_ANISOTROPIC || min == TEXF_ANISOTROPIC;
+            glSamplerParameterf(m_sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, wanted ? float(aniso) : 1.0f);
+        }
+        float bc[4];
+        unpackColor(border, bc);
+        glSamplerParameterfv(m_sampler, GL_TEXTURE_BORDER_COLOR, bc);
+    }
+
+    void applyRasterState() {
+        if (m_appliedState == stateSerial()) return;
+        m_appliedState = stateSerial();
+        if (renderState(RS_ALPHABLENDENABLE)) {
+            glEnable(GL_BLEND);
+            glBlendFunc(glBlend(renderState(RS_SRCBLEND)), glBlend(renderState(RS_DESTBLEND)));
+            glBlendEquation(glBlendOp(renderState(RS_BLENDOP)));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        if (renderState(RS_ZENABLE) && m_depthRb) {
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(glCompare(renderState(RS_ZFUNC)));
+            glDepthMask(renderState(RS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
+        } else {
+            glDisable(GL_DEPTH_TEST);
+        }
+        if (renderState(RS_STENCILENABLE) && m_hasStencil) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(glCompare(renderState(RS_STENCILFUNC)), GLint(renderState(RS_STENCILREF) & 0xFF),
+                          renderState(RS_STENCILMASK));
+            glStencilOp(glStencilOpOf(renderState(RS_STENCILFAIL)), glStencilOpOf(renderState(RS_STENCILZFAIL)),
+                        glStencilOpOf(renderState(RS_STENCILPASS)));
+            glStencilMask(renderState(RS_STENCILWRITEMASK));
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        // With rows stored top first, a triangle clockwise on screen is
+        // counter-clockwise to GL, a front face: culling counter-clockwise
+        // triangles drops GL's back faces.
+        switch (renderState(RS_CULLMODE)) {
+            case CULL_CW:
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+                break;
+            case CULL_CCW:
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                break;
+            default: glDisable(GL_CULL_FACE); break;
+        }
+        glFrontFace(GL_CCW);
+        const UInt fill = renderState(RS_FILLMODE);
+        glPolygonMode(GL_FRONT_AND_BACK, fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+        const UInt mask = renderState(RS_COLORWRITEENABLE);
+        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
+                    mask & 8 ? GL_TRUE : GL_FALSE);
+    }
+
+    void setStageUniforms(const sStageUniforms& s, bool hasTexture) {
+        glUniform1i(s.tex, 0);
+        glUniform1i(s.hasTexture, hasTexture);
+        glUniform1i(s.colorOp, GLint(stageState(0, TSS_COLOROP)));
+        glUniform1i(s.colorArg1, GLint(stageState(0, TSS_COLORARG1)));
+        glUniform1i(s.colorArg2, GLint(stageState(0, TSS_COLORARG2)));
+        glUniform1i(s.alphaOp, GLint(stageState(0, TSS_ALPHAOP)));
+        glUniform1i(s.alphaArg1, GLint(stageState(0, TSS_ALPHAARG1)));
+        glUniform1i(s.alphaArg2, GLint(stageState(0, TSS_ALPHAARG2)));
+        float tf[4];
+        unpackColor(renderState(RS_TEXTUREFACTOR), tf);
+        glUniform4fv(s.tfactor, 1, tf);
+        glUniform1i(s.specularAdd, renderState(RS_SPECULARENABLE) ? 1 : 0);
+        glUniform1i(s.alphaTest, renderState(RS_ALPHATESTENABLE) ? 1 : 0);
+        glUniform1i(s.alphaFunc, GLint(renderState(RS_ALPHAFUNC)));
+        glUniform1i(s.alphaRef, GLint(renderState(RS_ALPHAREF) & 0xFF));
+        glUniform2f(s.pixelOffset, 1.0f / float(m_width), 1.0f / float(m_height));
+    }
+
+    static void color4(GLint loc, const sColorValue& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
+
+    void setFixedUniforms(const sFvfLayout& l) {
+        const sFixedUniforms& u = m_fixedUniforms;
+        const UInt vb = renderState(RS_VERTEXBLEND);
+        int blendCount = 1;
+        if (vb >= VBF_1WEIGHTS && vb <= VBF_3WEIGHTS) blendCount = int(vb) + 1;
+        const bool indexed = renderState(RS_INDEXEDVERTEXBLENDENABLE) && vb != VBF_DISABLE && l.blendValues > 0;
+        const int weights = int(l.blendValues) - (l.lastBetaUByte4 || indexed ? 1 : 0);
+        glUniform1i(u.blendCount, blendCount);
+        glUniform1i(u.indexed, indexed ? 1 : 0);
+        glUniform1i(u.weightCount, std::max(weights, 0));
+        glUniform1i(u.pretransformed, l.pretransformed ? 1 : 0);
+        glUniform2f(u.viewport, float(m_width), float(m_height));
+        glUniform1i(u.hasNormal, l.hasNormal ? 1 : 0);
+        glUniform1i(u.hasDiffuse, l.hasDiffuse ? 1 : 0);
+        glUniform1i(u.hasSpecular, l.hasSpecular ? 1 : 0);
+        glUniform1i(u.hasTex, l.texCount > 0 ? 1 : 0);
+        if (m_fixedTransforms != transformSerial()) {
+            m_fixedTransforms = transformSerial();
+            glUniformMatrix4fv(u.world, GLsizei(worldMatricesInUse()), GL_FALSE, &transform(worldMatrix(0)).m[0][0]);
+            glUniformMatrix4fv(u.view, 1, GL_FALSE, &transform(TS_VIEW).m[0][0]);
+            glUniformMatrix4fv(u.proj, 1, GL_FALSE, &transform(TS_PROJECTION).m[0][0]);
+            m_fixedLights = 0;  // light positions follow the view
+        }
+        const bool lighting = renderState(RS_LIGHTING) != 0;
+        glUniform1i(u.lighting, lighting ? 1 : 0);
+        if (!lighting) return;
+        float amb[4];
+        unpackColor(renderState(RS_AMBIENT), amb);
+        glUniform4fv(u.globalAmbient, 1, amb);
+        const bool colorVertex = renderState(RS_COLORVERTEX) != 0;
+        auto src = [&](UInt state) { return colorVertex ? GLint(renderState(state)) : 0; };
+        glUniform1i(u.diffuseSrc, src(RS_DIFFUSEMATERIALSOURCE));
+        glUniform1i(u.ambientSrc, src(RS_AMBIENTMATERIALSOURCE));
+        glUniform1i(u.specularSrc, src(RS_SPECULARMATERIALSOURCE));
+        glUniform1i(u.emissiveSrc, src(RS_EMISSIVEMATERIALSOURCE));
+        glUniform1i(u.normalize, renderState(RS_NORMALIZENORMALS) ? 1 : 0);
+        glUniform1i(u.localViewer, renderState(RS_LOCALVIEWER) ? 1 : 0);
+        glUniform1i(u.specularEnable, renderState(RS_SPECULARENABLE) ? 1 : 0);
+        if (m_fixedLights == lightSerial()) return;
+        m_fixedLights = lightSerial();
+        const sMaterial& m = material();
+        color4(u.matDiffuse, m.diffuse);
+        color4(u.matAmbient, m.ambient);
+        color4(u.matSpecular, m.specular);
+        color4(u.matEmissive, m.emissive);
+        glUniform1f(u.matPower, m.power);
+        const sMatrix& view = transform(TS_VIEW);
+        GLint type[gl::kMaxLights] = {};
+        float dif[gl::kMaxLights][4] = {}, spe[gl::kMaxLights][4] = {}, am[gl::kMaxLights][4] = {};
+        float pos[gl::kMaxLights][3] = {}, dir[gl::kMaxLights][3] = {}, att[gl::kMaxLights][4] = {},
+              spot[gl::kMaxLights][3] = {};
+        int n = 0;
+        for (const auto& [index, on] : lightEnables()) {
+            if (!on || n == gl::kMaxLights) continue;
+            const auto it = lights().find(index);
+            if (it == lights().end()) continue;
+            const sLight& L = it->second;
+            type[n] = GLint(L.type);
+            const sColorValue* cs[3] = {&L.diffuse, &L.specular, &L.ambient};
+            float(*dst[3])[4] = {dif, spe, am};
+            for (int k = 0; k < 3; ++k) {
+                dst[k][n][0] = cs[k]->r;
+                dst[k][n][1] = cs[k]->g;
+                dst[k][n][2] = cs[k]->b;
+                dst[k][n][3] = cs[k]->a;
+            }
+            const float p[3] = {L.position.x, L.position.y, L.position.z};
+            const float d[3] = {L.direction.x, L.direction.y, L.direction.z};
+            float dl = 0;
+            for (int c = 0; c < 3; ++c) {
+                pos[n][c] = p[0] * view.m[0][c] + p[1] * view.m[1][c] + p[2] * view.m[2][c] + view.m[3][c];
+                dir[n][c] = d[0] * view.m[0][c] + d[1] * view.m[1][c] + d[2] * view.m[2][c];
+                dl += dir[n][c] * dir[n][c];
+            }
+            dl = std::sqrt(dl);
+            for (int c = 0; c < 3 && dl > 0; ++c) dir[n][c] /= dl;
+            att[n][0] = L.attenuation0;
+            att[n][1] = L.attenuation1;
+            att[n][2] = L.attenuation2;
+            att[n][3] = L.range;
+            spot[n][0] = std::cos(L.theta * 0.5f);
+            spot[n][1] = std::cos(L.phi * 0.5f);
+            spot[n][2] = L.falloff;
+            ++n;
+        }
+        glUniform1i(u.lightCount, n);
+        glUniform1iv(u.lightType, gl::kMaxLights, type);
+        glUniform4fv(u.lightDiffuse, gl::kMaxLights, &dif[0][0]);
+        glUniform4fv(u.lightSpecular, gl::kMaxLights, &spe[0][0]);
+        glUniform4fv(u.lightAmbient, gl::kMaxLights, &am[0][0]);
+        glUniform3fv(u.lightPos, gl::kMaxLights, &pos[0][0]);
+        glUniform3fv(u.lightDir, gl::kMaxLights, &dir[0][0]);
+        glUniform4fv(u.lightAtt, gl::kMaxLights, &att[0][0]);
+        glUniform3fv(u.lightSpot, gl::kMaxLights, &spot[0][0]);
+    }
+
+    // The attribute arrays of a vertex format (fixed program).
+    void setFixedAttributes(const sFvfLayout& l, UInt stride) {
+        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        auto floats = [&](GLuint loc, GLint n, UInt offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(std::size_t(offset)));
+        };
+        auto bytes = [&](GLuint loc, GLint n, GLboolean norm, UInt offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_UNSIGNED_BYTE, norm, GLsizei(stride),
+                                  reinterpret_cast<void*>(std::size_t(offset)));
+        };
+        floats(0, l.pretransformed ? 4 : 3, l.positionOffset);
+        if (l.blendValues > 0) {
+            const UInt lastBeta = l.blendOffset + 4 * (l.blendValues - 1);
+            const UInt weights = l.blendValues - 1;  // the last value may be bone indices
+            const UInt floatsThere = l.lastBetaUByte4 ? weights : l.blendValues;
+            if (floatsThere > 0) floats(1, GLint(std::min<UInt>(floatsThere, 4)), l.blendOffset);
+            bytes(2, 4, GL_FALSE, lastBeta);
+        }
+        if (l.hasNormal) floats(3, 3, l.normalOffset);
+        auto color = [&](GLuint loc, UInt offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
+                                  reinterpret_cast<void*>(std::size_t(offset)));
+        };
+        if (l.hasDiffuse) color(4, l.diffuseOffset);
+        if (l.hasSpecular) color(5, l.specularOffset);
+        if (l.texCount > 0) floats(6, GLint(l.texSize[0]), l.texOffsets[0]);
+    }
+
+    // The attribute arrays of a shader declaration: register r at location r.
+    void setShaderAttributes(const sVertexShaderObject& s, UInt stride) {
+        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        for (const auto& in : s.inputs) {
+            const GLuint loc = in.reg;
+            const void* off = reinterpret_cast<void*>(std::size_t(in.offset));
+            glEnableVertexAttribArray(loc);
+            switch (in.type) {
+                case VSDT_FLOAT1:
+                case VSDT_FLOAT2:
+                case VSDT_FLOAT3:
+                case VSDT_FLOAT4:
+                    glVertexAttribPointer(loc, GLint(in.type - VSDT_FLOAT1 + 1), GL_FLOAT, GL_FALSE, GLsizei(stride), off);
+                    break;
+                case VSDT_D3DCOLOR: glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), off); break;
+                case VSDT_UBYTE4: glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, GLsizei(stride), off); break;
+                case VSDT_SHORT2: glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, GLsizei(stride), off); break;
+                default: glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, GLsizei(stride), off); break;
+            }
+        }
+    }
+
+    sShaderProgram* shaderProgram(UInt handle, const sVertexShaderObject& s) {
+        sShaderProgram& sp = m_programs[handle];
+        if (sp.program || sp.failed) return sp.failed ? nullptr : &sp;
+        std::string error;
+        GLuint vs = compile(GL_VERTEX_SHADER, {s.glsl.c_str()}, error);
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, {gl::kShaderFragmentHead, gl::kStageFunctions, gl::kShaderFragmentMain},
+                                 error)
+                       : 0;
+        if (vs && fs) sp.program = link(vs, fs, true, error);
+        else if (vs) glDeleteShader(vs);
+        if (!sp.program) {
+            sp.failed = true;
+            t_lastError = error;
+            return nullptr;
+        }
+        sp.stage.find(sp.program);
+        sp.constants = glGetUniformLocation(sp.program, "qv_c");
+        return &sp;
+    }
+
+    HResult draw(bool indexed, UInt type, UInt minIndex, UInt numVertices, UInt start, UInt primitiveCount) {
+        if (!m_inScene) return kErrInvalidCall;
+        sDrawInput in;
+        HResult r = prepareDraw(indexed, type, minIndex, numVertices, start, primitiveCount, in);
+        if (failed(r)) return r;
+        current();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        glBindVertexArray(m_vao);
+        cTextureObject* tex = boundTexture(0);
+        const bool textured = tex && stageState(0, TSS_COLOROP) != TOP_DISABLE;
+        if (tex && tex->isLocked()) return kErrInvalidCall;
+
+        sShaderProgram* sp = nullptr;
+        sFvfLayout layout;
+        if (in.shader) {
+            sp = shaderProgram(in.vertexShader, *in.shader);
+            if (!sp) return kErrInvalidCall;
+        } else {
+            layout = describeFvf(in.vertexShader);
+        }
+
+        upload(in.vertices, GL_ARRAY_BUFFER);
+        if (in.shader)
+            setShaderAttributes(*in.shader, in.stride);
+        else
+            setFixedAttributes(layout, in.stride);
+        if (indexed) upload(in.indices, GL_ELEMENT_ARRAY_BUFFER);
+
+        glActiveTexture(GL_TEXTURE0);
+        bindTexture(textured ? tex : nullptr);
+        applySampler();
+        applyRasterState();
+
+        if (sp) {
+            glUseProgram(sp->program);
+            setStageUniforms(sp->stage, textured);
+            if (sp->constantSerial != constantSerial()) {
+                sp->constantSerial = constantSerial();
+                glUniform4fv(sp->constants, GLsizei(kVertexShaderConstantCount), shaderConstants());
+            }
+        } else {
+            glUseProgram(m_fixed);
+            setStageUniforms(m_fixedStage, textured);
+            setFixedUniforms(layout);
+        }
+
+        const GLenum mode = glPrimitive(type);
+        if (indexed) {
+            const bool wide = in.indices->desc().format == FMT_INDEX32;
+            glDrawElementsBaseVertex(mode, GLsizei(in.indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                     reinterpret_cast<void*>(std::size_t(start) * (wide ? 4 : 2)),
+                                     GLint(in.baseVertexIndex));
+        } else {
+            glDrawArrays(mode, GLint(start), GLsizei(in.vertexCount));
+        }
+        return glGetError() == GL_OUT_OF_MEMORY ? kErrOutOfVideoMemory : kOk;
+    }
+
+    SDL_Window* m_window;
+    SDL_GLContext m_context;
+    std::shared_ptr<cGLReleaser> m_gl;
+    GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
+    bool m_hasStencil = false;
+    UInt m_width = 0, m_height = 0;
+    GLuint m_vao = 0, m_sampler = 0, m_fixed = 0;
+    sFixedUniforms m_fixedUniforms;
+    sStageUniforms m_fixedStage;
+    std::map<UInt, sShaderProgram> m_programs;
+    bool m_inScene = false;
+    bool m_anisotropy = false;
+    std::uint64_t m_appliedState = 0, m_fixedTransforms = 0, m_fixedLights = 0;
+    std::uint64_t m_samplerKey = ~0ull;
+};
+
+// ------------------------------------------------------------------ system
+
+class cGLGraphicsSystem final : public iGraphicsSystem {
+public:
+    cGLGraphicsSystem() { m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    ~cGLGraphicsSystem() override {
+        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    HResult getDisplayMode(sDisplayMode& mode) override {
+        SDL_DisplayMode m;
+        if (!m_video || SDL_GetDesktopDisplayMode(0, &m) != 0) return kErrNotAvailable;
+        mode.width = UInt(m.w);
+        mode.height = UInt(m.h);
+        mode.refreshRate = UInt(std::max(m.refresh_rate, 0));
+        mode.format = FMT_X8R8G8B8;
+        return kOk;
+    }
+
+    HResult checkDepthStencilFormat(UInt /*adapterFormat*/, UInt format) override {
+        switch (format) {
+            case FMT_D24S8:
+            case FMT_D24X4S4:
+            case FMT_D15S1:
+            case FMT_D24X8:
+            case FMT_D16:
+            case FMT_D16_LOCKABLE:
+            case FMT_D32: return kOk;
+            default: return kErrNotAvailable;
+        }
+    }
+
+    HResult createDevice(void* window, const sPresentParameters& params,
+                         std::unique_ptr<iGraphicsDevice>& device) override {
+        device.reset();
+        t_lastError.clear();
+        auto* w = static_cast<SDL_Window*>(params.deviceWindow ? params.deviceWindow : window);
+        if (!m_video || !w) {
+            t_lastError = "no window";
+            return kErrInvalidCall;
+        }
+        if (!(SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL)) {
+            t_lastError = "the window was not made for OpenGL";
+            return kErrInvalidCall;
+        }
+        // A compatibility context: translated vertex shaders use the classic
+        // built-in outputs; our own programs use version 3.3 GLSL.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GLContext ctx = SDL_GL_CreateContext(w);
+        if (!ctx) {
+            t_lastError = std::string("no OpenGL context: ") + SDL_GetError();
+            return kErrNotAvailable;
+        }
+        SDL_GL_MakeCurrent(w, ctx);
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor < 33) {
+            t_lastError = "OpenGL 3.3 is needed, the context offers " + std::to_string(major) + "." +
+                          std::to_string(minor);
+            SDL_GL_MakeCurrent(w, nullptr);
+            SDL_GL_DeleteContext(ctx);
+            return kErrNotAvailable;
+        }
+        sDeviceCaps caps;
+        GLint maxTex = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+        caps.maxTextureWidth = caps.maxTextureHeight = UInt(std::min(maxTex, 8192));
+        sPresentParameters p = params;
+        p.deviceWindow = w;
+        auto d = std::make_unique<cGLDevice>(w, ctx, p, caps, std::make_shared<cGLReleaser>());
+        if (!d->init()) return kErrNotAvailable;  // the destructor frees the context
+        device = std::move(d);
+        return kOk;
+    }
+
+private:
+    bool m_video = false;
+};
+
+}  // namespace
+
+std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem() { return std::make_unique<cGLGraphicsSystem>(); }
+
+std::string lastGLDeviceError() { return t_lastError; }
+
+void setVertexShaderTranslator(tVertexShaderTranslator translator) { g_translator.store(translator); }
+
+tVertexShaderTranslator vertexShaderTranslator() { return g_translator.load(); }
+
+}  // namespace platform::gfx
