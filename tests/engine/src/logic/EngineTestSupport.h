@@ -137,6 +137,7 @@ public:
 
         context.m_dataFolder = "Data";
         constants("");
+        data("sys/settings.xml", "<main></main>");
     }
 
     ~EngineInstallation() {
