@@ -1,13 +1,16 @@
 #include "shell/Screens.h"
 
+#include "MainMenu/Logo.h"
+
 using namespace Engine;
 
 namespace {
 
 iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
-        // Logo, main menu, map, normal and story levels, comics and the
-        // super project join here as they are written.
+        case LOOP_LOGO: return new cLogo();
+        // Main menu, map, normal and story levels, comics and the super
+        // project join here as they are written.
         default: return nullptr;
     }
 }
