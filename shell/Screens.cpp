@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "MainMenu/Logo.h"
+#include "MainMenu/MainMenu.h"
 
 using namespace Engine;
 
@@ -9,7 +10,8 @@ namespace {
 iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
         case LOOP_LOGO: return new cLogo();
-        // Main menu, map, normal and story levels, comics and the super
+        case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
+        // Map, normal and story levels, comics and the super
         // project join here as they are written.
         default: return nullptr;
     }
