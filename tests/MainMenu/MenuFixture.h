@@ -153,11 +153,15 @@ public:
         m_folders.stop();
     }
 
-    // One frame as the driver runs it: input, the process pass, the fading
-    // of root views, the deferred deletions.
+    // One frame as the driver runs it: input, the process passes (left out
+    // while a root view fades), the fading of root views, the deferred
+    // deletions.
     void frame() {
         m_mouse.inputFrame();
-        Engine::UI::runProcessPass();
+        if (Engine::UI::getTransparenty().empty()) {
+            Engine::UI::runAbsoluteProcessPass();
+            Engine::UI::runProcessPass();
+        }
         Engine::UI::runFadingPass();
         Engine::cScavenger::freeAll();
     }
