@@ -8,6 +8,8 @@
 #include "Ui/Button.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
+#include "Ui/TextButton.h"
+#include "Ui/TextCoinStar.h"
 #include "Ui/TipButton.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"
@@ -271,4 +273,22 @@ TEST_F(TipButtonTest, PressAndReleaseDoNotTouchThePopupAndNoTipMeansNoPopup) {
     cTestTipButton* plain = makeButton("");
     EXPECT_FALSE(plain->getTip().isOwnEnabled());
     EXPECT_TRUE(plain->getTip().getChildren().empty());
+}
+
+TEST_F(TipButtonTest, APriceButtonWithATipShowsBoth) {
+    // The building's upgrade button: a tip over an animation button with a
+    // coin-and-star label.
+    typedef cTipButton<cTextButtonT<cAnimButton, cTextCoinStar>, cHouseTip> cPriceTipButton;
+    auto* b = new cPriceTipButton(nullptr);
+    roots.emplace_back(b);
+    b->loadXML(qvtest::parseXML(std::string("<b Visible='1' Enable='1' position='100 100' size='80 40'><Text "
+                                            "Visible='1' Enable='1' String='5' ") +
+                                qvtest::kFontAttributes +
+                                "><Money position='20 0'><Coin/><Star/></Money></Text>" + tipXml(0) + "</b>")
+                   .get());
+    mouse.moveTo(100, 100);
+    EXPECT_TRUE(b->getLabel()->isHover());
+    EXPECT_TRUE(b->getTip().isVisible());
+    frames(3);
+    EXPECT_EQ(b->getTip().getAlpha(), 1.0f);
 }

@@ -6,6 +6,7 @@
 
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
+#include "Ui/TextCoinStar.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"
 #include "support/WidgetFixtures.h"
@@ -268,4 +269,21 @@ TEST_F(TextButtonTest, ACopyHasItsOwnLabelWithTheSameSettings) {
     EXPECT_EQ(label->getStateMultiplier(BUTTON_NORMAL), 2.0f);
     EXPECT_TRUE(label->isHover());
     EXPECT_FALSE(label->isMoving());
+}
+
+TEST_F(TextButtonTest, OfACoinAndStarLabelOnlyTheNumberWaves) {
+    typedef cTextButtonT<cLightButton, cTextCoinStar> cPriceButton;
+    auto* b = make<cPriceButton>(std::string("<b Visible='1' Enable='1' position='200 100' size='160 48'>"
+                                             "<Text Visible='1' Enable='1' String='25' DegreeOffset='0' ") +
+                                 qvtest::kFontAttributes +
+                                 " Offset='6' Speed='60'><Money Visible='1' Enable='1' position='30 0' size='20 20'>"
+                                 "<Coin Picture='icons/coin.png'/><Star Picture='icons/star.png'/></Money></Text></b>");
+    cTextCoinStar& icon = *b->getLabel();
+    const Vector2 iconAt = icon.getIcon().getPosition();
+    EXPECT_EQ(iconAt, Vector2(230, 100));
+    frames(1);
+    b->setState(BUTTON_HOVER);
+    frames(1);
+    EXPECT_EQ(letterY(b), std::vector<Float>({106, 94}));
+    EXPECT_EQ(icon.getIcon().getPosition(), iconAt);
 }
