@@ -1,6 +1,5 @@
 #include "support/MouseHarness.h"
 
-#include "Ui/Cursor.h"
 #include "Ui/View.h"
 #include "platform/input/InputDevices.h"
 
@@ -15,17 +14,18 @@ MouseHarness::MouseHarness() {
     m_input = std::make_unique<cInput>(m_context);
     m_input->acquireDevices();
     m_sounds = std::make_unique<RecordingSounds>();
-    UI::setCursorPosition(Vector2(-1000, -1000));
+    m_logic = std::make_unique<CursorLogic>();
+    m_logic->cursor = Vector2(-1000, -1000);
 }
 
 MouseHarness::~MouseHarness() {
+    m_logic.reset();
     m_sounds.reset();
     m_input.reset();
     platform::setInputSystem(nullptr);
-    UI::setCursorPosition(Vector2(0, 0));
 }
 
-void MouseHarness::placeCursor(Float x, Float y) { UI::setCursorPosition(Vector2(x, y)); }
+void MouseHarness::placeCursor(Float x, Float y) { m_logic->cursor = Vector2(x, y); }
 
 void MouseHarness::inputFrame() { m_input->process(); }
 

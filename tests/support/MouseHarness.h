@@ -1,7 +1,8 @@
 #pragma once
 // Drives UI controls with injected mouse input: the fake input devices feed
-// the engine's input manager, the cursor position is set as the frame driver
-// would set it, and a recording sound manager notes what was played.
+// the engine's input manager, a stand-in frame driver holds the cursor
+// position the test sets, and a recording sound manager notes what was
+// played.
 //
 //   qvtest::MouseHarness mouse;
 //   mouse.moveTo(100, 50);   // one input frame with a movement
@@ -15,6 +16,7 @@
 #include "Sound/SoundManager.h"
 #include "input/Input.h"
 #include "logic/Context.h"
+#include "logic/Logic.h"
 #include "platform/input/FakeInput.h"
 #include "system/Math.h"
 
@@ -52,11 +54,32 @@ public:
     Engine::Int getType() const override { return Engine::RESOURCE_SOUND; }
 };
 
+// A frame driver that only holds the cursor position; its frame does
+// nothing (the harness runs the steps it needs itself).
+class CursorLogic : public Engine::iLogic {
+public:
+    void setPause(Engine::Bool pause) override { m_paused = pause; }
+    Engine::Bool isPaused() override { return m_paused; }
+    void process() override {}
+    void drawProcess() override {}
+    const Engine::Vector2& getCursorPosition() override { return cursor; }
+    void exit() override {}
+    void setProcessCallback(void (*)()) override {}
+    void setInactive(Engine::Bool inactive) override { m_inactive = inactive; }
+    Engine::Bool isInactive() override { return m_inactive; }
+
+    Engine::Vector2 cursor;
+
+private:
+    Engine::Bool m_paused = false;
+    Engine::Bool m_inactive = false;
+};
+
 class MouseHarness {
 public:
-    // Installs the fake devices, builds the input manager with them acquired
-    // and the recording sound manager; the cursor starts at (-1000, -1000),
-    // away from everything.
+    // Installs the fake devices, builds the input manager with them acquired,
+    // the cursor's frame driver and the recording sound manager; the cursor
+    // starts at (-1000, -1000), away from everything.
     MouseHarness();
     ~MouseHarness();
     MouseHarness(const MouseHarness&) = delete;
@@ -85,6 +108,7 @@ private:
     Engine::sContext m_context;
     std::unique_ptr<Engine::cInput> m_input;
     std::unique_ptr<RecordingSounds> m_sounds;
+    std::unique_ptr<CursorLogic> m_logic;
 };
 
 }  // namespace qvtest

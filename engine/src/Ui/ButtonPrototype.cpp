@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Sound/SoundManager.h"
-#include "Ui/Cursor.h"
 #include "Ui/TextureMask.h"
 #include "input/Input.h"
+#include "logic/Logic.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -129,7 +129,7 @@ void cButtonPrototype::enabled() {
         input->bindMouse(&cButtonPrototype::onMouseMove, this);
     }
     onMouseMove(CONTROL_MOUSE_X, 0, static_cast<cView*>(this));
-    if (!pointInRect(UI::getCursorPosition())) setState(BUTTON_NORMAL);
+    if (!pointInRect(cursorPosition())) setState(BUTTON_NORMAL);
 }
 
 void cButtonPrototype::disabled() {
@@ -142,6 +142,14 @@ void cButtonPrototype::disabled() {
         }
         setState(BUTTON_DISABLED);
     QV_CATCH("void cButtonPrototype::disabled()")
+}
+
+const Vector2& cButtonPrototype::cursorPosition() {
+    if (iLogic* logic = iLogic::getInstance()) return logic->getCursorPosition();
+    // No frame driver: the cursor rests at the origin, as the driver's does
+    // before its first frame.
+    static const Vector2 origin;
+    return origin;
 }
 
 // ---------------------------------------------------------------- state and accessors
@@ -258,7 +266,7 @@ const cButtonPrototype::DEEP_SET& cButtonPrototype::getDeepSet() { return deepSe
 
 void cButtonPrototype::onMouseDown(void* _instance) {
     cButtonPrototype* button = buttonOf(_instance);
-    const Vector2& cursor = UI::getCursorPosition();
+    const Vector2& cursor = cursorPosition();
     if (!button->pointInRect(cursor)) return;
     if (button->m_isDeepProcessing && !passesDeepRule(button, cursor)) return;
     button->clicked();
@@ -273,7 +281,7 @@ void cButtonPrototype::onMouseUp(void* _instance) {
 
 void cButtonPrototype::onMouseMove(eControl, Int, void* _instance) {
     cButtonPrototype* button = buttonOf(_instance);
-    const Vector2& cursor = UI::getCursorPosition();
+    const Vector2& cursor = cursorPosition();
     if (button->pointInRect(cursor)) {
         switch (button->m_state) {
             case BUTTON_HOVER:
@@ -321,7 +329,7 @@ void cButtonPrototype::unclicked() {
     QV_TRY
         if (isLocked()) return;
         if (m_soundOnUnclick) playSound(m_clickSound);
-        if (pointInRect(UI::getCursorPosition())) {
+        if (pointInRect(cursorPosition())) {
             setState(BUTTON_HOVER);
             if (m_onHover) m_onHover(this);
             if (m_onClick) m_onClick(this);

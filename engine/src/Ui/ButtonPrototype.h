@@ -7,8 +7,8 @@
 //
 // The button is driven by input events only: while it is effectively visible
 // and enabled it has three handlers bound at the input manager (left button
-// pressed, left button released, mouse movement); they read the cursor from
-// UI::getCursorPosition. How a state looks is left to the derived kinds
+// pressed, left button released, mouse movement); they read the cursor that
+// the frame driver refreshed at the start of the frame. How a state looks is left to the derived kinds
 // through setStatePicture.
 //
 // Deep processing: the buttons that use it and are shown form one set; of
@@ -22,7 +22,6 @@
 // callback). A release away gives state normal and the unhover callback, no
 // click. Callbacks may change anything but must hand a button that ends to
 // discard, never delete it.
-#include <cstdint>
 #include <set>
 
 #include "Ui/Mask.h"
@@ -132,6 +131,9 @@ public:
     static const DEEP_SET& getDeepSet();
 
 protected:
+    // The frame driver's cursor position in virtual screen coordinates.
+    static const Vector2& cursorPosition();
+
     eButtonState m_state = BUTTON_NO_STATE;
     fButtonEvent m_onClick = nullptr;
     fButtonEvent m_onHover = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Ui/Cursor.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
 
@@ -109,7 +108,7 @@ void cScrollBox::setPosition(Float _value) {
 void cScrollBox::process() {
     QV_TRY
         if (!m_dragging) return;
-        const Vector2& cursor = UI::getCursorPosition();
+        const Vector2& cursor = cursorPosition();
         Float lo = 0;
         Float hi = 0;
         trackEnds(lo, hi);

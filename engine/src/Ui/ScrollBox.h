@@ -37,6 +37,8 @@ public:
     };
 
     explicit cScrollBox(cView* _parent);
+    // Scroll boxes are built from their elements, never copied.
+    cScrollBox(const cScrollBox&) = delete;
     ~cScrollBox() override;
 
     // Follows the cursor while dragging; nothing else per frame.

@@ -14,6 +14,7 @@
 
 namespace Engine {
 
+class cTexture;
 struct sPyroData;
 
 class iGraphics : public cSingleton<iGraphics> {
@@ -103,35 +104,29 @@ public:
         Float m_blendWeight = 0;
     };
 
-    // ---- one frame, as the frame driver draws it
-    // Presents the previous frame (handling a lost device), carries out a
-    // pending full-screen switch and opens the sprite buffers.
+    // ---- the renderer's operations (those the engine root and the frame
+    // driver use)
+    // Presents the previous frame (handling a lost device and a pending
+    // display-mode switch) and opens the frame's sprite buffers.
     virtual void beginRender() = 0;
-    // Draws what was queued since beginRender, the letterbox bars and the
-    // debug overlay.
+    // Draws what the frame queued, the letterbox bars and the overlay.
     virtual void endRender() = 0;
-    // Queues a sprite with its texture (null for none), render-type bits and
-    // alpha-test reference.
-    virtual void render(const sSprite& _sprite, iResourcePtr _texture, UInt _renderType, Byte _alphaRef) = 0;
-    // Queues a mesh control's render unit; it is drawn alone.
-    virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
-    // Queues a particle-effect control's emitter.
-    virtual void render(sPyroData& _data) = 0;
-
-    // ---- screen mapping
-    // The client area's rectangle in desktop pixels.
-    virtual Rect getScreenPosition() = 0;
-    // Client pixels to the virtual 800 x 600 screen (letterbox offset and
-    // scale), in place.
-    virtual void screenToVirtual(Vector2& _point) = 0;
-
-    // ---- display mode
-    // Whether the window at its current size, with its frame, fits the
-    // desktop's work area.
-    virtual Bool fitsWorkArea(Bool _fullscreen) = 0;
-    // Asks for the display mode of the "graphics"/"fullscreen" setting to be
-    // applied by the next beginRender.
+    // True asks the next beginRender to apply the display mode of the
+    // settings ("graphics"/"fullscreen"); false withdraws the request.
     virtual void setFullscreenRequest(Bool _request) = 0;
+    // Queue particle data, a render unit or a sprite (with its texture, or
+    // null for none) into the frame.
+    virtual void render(sPyroData& _data) = 0;
+    virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
+    virtual void render(const sSprite& _sprite, cTexture* _texture, UInt _renderType, Byte _alphaRef) = 0;
+    // The window's client rectangle (its whole rectangle in full screen) in
+    // desktop pixels.
+    virtual void getScreenPosition(Rect& _out) = 0;
+    // Whether the virtual screen with the window's frame fits the desktop's
+    // work area (always true when forced).
+    virtual Bool fitsWorkArea(Bool _force) = 0;
+    // Client pixels to the virtual screen.
+    virtual void screenToVirtual(const Vector2& _in, Vector2& _out) = 0;
 };
 
 }  // namespace Engine

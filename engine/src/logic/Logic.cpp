@@ -144,7 +144,7 @@ void cLogic::draw(cControl* _control) {
             return;
         }
 
-        iResourcePtr picture = _control->getPicture();
+        cTexture* picture = _control->getTexture();
         if (_control->getMultiSprites()) {
             for (const iGraphics::sSprite& sprite : _control->getSprites())
                 graphics->render(sprite, picture, renderType, alphaRef);
@@ -163,9 +163,10 @@ void cLogic::updateSysCursor() {
         Int y = 0;
         getSystemCursorPos(x, y);
         if (iGraphics* graphics = iGraphics::getInstance()) {
-            const Rect client = graphics->getScreenPosition();
-            m_cursor = Vector2(static_cast<Float>(x) - client.x1, static_cast<Float>(y) - client.y1);
-            graphics->screenToVirtual(m_cursor);
+            Rect client;
+            graphics->getScreenPosition(client);
+            const Vector2 pixels(static_cast<Float>(x) - client.x1, static_cast<Float>(y) - client.y1);
+            graphics->screenToVirtual(pixels, m_cursor);
         } else {
             // No renderer: client pixels, unscaled.
             const platform::sPoint origin = platform::window().position();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Ui/ButtonPrototype.h"
-#include "Ui/Cursor.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextureMask.h"
 #include "support/MouseHarness.h"

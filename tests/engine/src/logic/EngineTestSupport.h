@@ -40,7 +40,7 @@ class RecordingGraphics : public Engine::iGraphics {
 public:
     struct Sprite {
         Engine::Float x;  // top-left corner
-        Engine::iResourcePtr texture;
+        Engine::cTexture* texture;
         Engine::UInt renderType;
         Engine::Byte alphaRef;
     };
@@ -49,7 +49,7 @@ public:
 
     void beginRender() override { add("begin"); }
     void endRender() override { add("end"); }
-    void render(const sSprite& sprite, Engine::iResourcePtr texture, Engine::UInt renderType,
+    void render(const sSprite& sprite, Engine::cTexture* texture, Engine::UInt renderType,
                 Engine::Byte alphaRef) override {
         sprites.push_back({sprite.m_topLeft.x, texture, renderType, alphaRef});
         add("sprite");
@@ -58,11 +58,11 @@ public:
         add("unit " + std::to_string(renderType) + " " + std::to_string(alphaRef));
     }
     void render(Engine::sPyroData& data) override { add("pyro " + std::to_string(static_cast<int>(data.m_x))); }
-    Engine::Rect getScreenPosition() override { return screen; }
-    // Halves client pixels, as a window of half the virtual size would.
-    void screenToVirtual(Engine::Vector2& point) override {
-        point.x *= 2;
-        point.y *= 2;
+    void getScreenPosition(Engine::Rect& out) override { out = screen; }
+    // Doubles client pixels, as a window of half the virtual size would.
+    void screenToVirtual(const Engine::Vector2& in, Engine::Vector2& out) override {
+        out.x = in.x * 2;
+        out.y = in.y * 2;
     }
     Engine::Bool fitsWorkArea(Engine::Bool) override {
         add("fits?");

@@ -334,7 +334,7 @@ TEST_F(LogicTest, EachKindOfControlHandsTheRendererItsRecords) {
     EXPECT_EQ(lastFrame(), (std::vector<std::string>{"begin", "sprite", "sprite", "sprite", "sprite", "unit 3 9",
                                                      "pyro 42", "end"}));
     ASSERT_EQ(m_graphics->sprites.size(), 4u);
-    EXPECT_EQ(m_graphics->sprites[0].texture, plain->getPicture());
+    EXPECT_EQ(m_graphics->sprites[0].texture, plain->getTexture());
     EXPECT_NE(m_graphics->sprites[0].texture, nullptr);
     EXPECT_EQ(m_graphics->sprites[0].renderType, 0x400u);
     EXPECT_EQ(m_graphics->sprites[0].alphaRef, 7);
