@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/DeviceResources.h"
+#include "graphics/GraphicsFactory.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorLog.h"
@@ -152,8 +152,10 @@ void cMesh<_fvf>::update() {
         // Buffers still held (an update without preUpdate) are replaced, not
         // leaked.
         releaseBuffers();
-        m_indexBuffer = cDeviceResources::createIndexBuffer(m_triangleCount * 3);
-        m_vertexBuffer = cDeviceResources::createVertexBuffer(m_vertexCount, kVertexSize, _fvf);
+        iGraphicsFactory* factory = iGraphicsFactory::getInstance();
+        if (!factory) return;  // no renderer: the mesh keeps its bytes only
+        factory->getResource(m_triangleCount * 3, m_indexBuffer, RLT_MANAGED);
+        factory->getResource(m_vertexCount, kVertexSize, _fvf, m_vertexBuffer, RLT_MANAGED);
         fill(m_vertexBuffer, m_vertices);
         fill(m_indexBuffer, m_indices);
     QV_CATCH("void cMesh<_fvf>::update()")

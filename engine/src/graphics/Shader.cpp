@@ -1,6 +1,5 @@
 #include "graphics/Shader.h"
 
-#include "graphics/DeviceResources.h"
 #include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -16,7 +15,9 @@ iResourcePtr createShader(const String& _path) { return new cShader(_path); }
 
 cShader::cShader(const String& _name) : iResource(_name) {
     QV_TRY
-        cFileManager::getInstance()->readFile(_name, m_bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        files->readFile(_name, m_bytes);
         update();
     QV_CATCH("cShader::cShader(const String& _name )")
 }
@@ -31,21 +32,18 @@ cShader::cShader(const String& _name, const void* _bytes, ULong _size) : iResour
 
 cShader::~cShader() {
     try {
-        if (m_handle) cDeviceResources::releaseShader(m_handle);
-        m_handle = 0;
+        preUpdate();
     } catch (...) {
-        try {
-            rethrowWithTrace("cShader::~cShader()");
-        } catch (const String& trace) {
-            logError(trace);
-        } catch (...) {
-        }
+        const String trace = errorTrace();
+        clearErrorTrace();
+        logError(trace + "\ncShader::~cShader()");
     }
 }
 
 void cShader::preUpdate() {
     QV_TRY
-        if (m_handle) cDeviceResources::releaseShader(m_handle);
+        if (!m_handle) return;
+        if (iGraphicsFactory* factory = iGraphicsFactory::getInstance()) factory->releaseResource(m_handle);
         m_handle = 0;
     QV_CATCH("void cShader::preUpdate()")
 }
@@ -54,9 +52,9 @@ void cShader::update() {
     QV_TRY
         // A shader still held (an update without preUpdate) is replaced, not
         // leaked.
-        if (m_handle) cDeviceResources::releaseShader(m_handle);
-        m_handle = 0;
-        cDeviceResources::createShader(m_bytes.data(), static_cast<ULong>(m_bytes.size()), m_handle);
+        preUpdate();
+        if (iGraphicsFactory* factory = iGraphicsFactory::getInstance())
+            (void)factory->createShader(m_bytes.data(), static_cast<ULong>(m_bytes.size()), m_handle);
     QV_CATCH("void cShader::update()")
 }
 
