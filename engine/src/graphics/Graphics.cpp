@@ -362,6 +362,9 @@ void cGraphics::setupDevice() {
         setStageState(TSS_TEXCOORDINDEX, 0);
         setStageState(TSS_ADDRESSU, TADDRESS_CLAMP);
         setStageState(TSS_ADDRESSV, TADDRESS_CLAMP);
+        UInt shader = 0;
+        m_device->getVertexShader(shader);
+        if (shader != FVF_SPRITE) m_device->setVertexShader(FVF_SPRITE);
 
         const Float w = static_cast<Float>(m_is_full_screen ? static_cast<Int>(m_desktopMode.width) : m_width);
         const Float h = static_cast<Float>(m_is_full_screen ? static_cast<Int>(m_desktopMode.height) : m_height);

@@ -224,7 +224,8 @@ Bool cGraphics::readMaskImage(const String& _path, UInt& _width, UInt& _height, 
     std::vector<Byte> bytes;
     iFileManager* files = iFileManager::getInstance();
     if (!files) throw "File manager not created.";
-    const ULong size = static_cast<ULong>(std::min<size_t>(files->readFile(_path, bytes), bytes.size()));
+    const ULong read = files->readFile(_path, bytes);
+    const ULong size = static_cast<ULong>(std::min<size_t>(read, bytes.size()));
     if (isPvr(bytes.data(), size)) return false;
     platform::image::sImage image;
     std::string error;
