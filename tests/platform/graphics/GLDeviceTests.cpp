@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -13,13 +14,6 @@
 #include "platform/graphics/vs11/Vs11.h"
 
 using namespace platform::gfx;
-
-// Mesa's driver and the desktop bus keep a few allocations for the life of the
-// process; leak checking would report them at exit.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
-
 
 namespace {
 
@@ -69,6 +63,9 @@ int channel(UInt argb, int shift) { return int((argb >> shift) & 0xFF); }
 class GLDevice : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Mesa's software rasteriser hands work to threads in ways the thread
+        // checker cannot see; one thread draws the same pixels.
+        setenv("LP_NUM_THREADS", "0", 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
         m_video = true;
         m_window = SDL_CreateWindow("gl device test", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
