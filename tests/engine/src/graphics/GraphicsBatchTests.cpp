@@ -3,6 +3,8 @@
 // particle effects between sprites.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -59,6 +61,7 @@ struct sChunkCase {
     std::vector<sQueued> sprites;
     // First vertex, first index and triangle count of each chunk.
     std::vector<std::array<UInt, 3>> chunks;
+    friend void PrintTo(const sChunkCase& _c, std::ostream* _os) { *_os << _c.name; }
 };
 
 class ChunkRule : public cBatchTest, public ::testing::WithParamInterface<sChunkCase> {};
@@ -189,6 +192,7 @@ struct sBlendCase {
     const char* name;
     UInt type;
     UInt src, dest, blend;
+    friend void PrintTo(const sBlendCase& _c, std::ostream* _os) { *_os << _c.name; }
 };
 
 class BlendBits : public cBatchTest, public ::testing::WithParamInterface<sBlendCase> {};

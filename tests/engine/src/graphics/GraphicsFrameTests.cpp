@@ -3,6 +3,8 @@
 // creation failures and the DirectX failure report.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <thread>
 
 #include "GraphicsFixture.h"
@@ -120,6 +122,7 @@ struct sSwitchCase {
     bool fullscreen;
     const char* constants;
     bool resets;
+    friend void PrintTo(const sSwitchCase& _c, std::ostream* _os) { *_os << _c.name; }
 };
 
 class SwitchRequest : public cGraphicsTest, public ::testing::WithParamInterface<sSwitchCase> {};

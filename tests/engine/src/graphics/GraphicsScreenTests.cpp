@@ -4,6 +4,8 @@
 // configurations read from the constants.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "GraphicsFixture.h"
 #include "system/Settings.h"
 
@@ -22,6 +24,7 @@ struct sLetterboxCase {
     Float scale;
     // (400, 300) of the virtual screen on the desktop.
     Float centreX, centreY;
+    friend void PrintTo(const sLetterboxCase& _c, std::ostream* _os) { *_os << _c.desktopW << "x" << _c.desktopH; }
 };
 
 class Letterbox : public cGraphicsTest, public ::testing::WithParamInterface<sLetterboxCase> {};

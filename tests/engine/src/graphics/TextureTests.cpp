@@ -3,6 +3,8 @@
 // the texture-memory count, hit-test and colour masks, and the failures.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -76,6 +78,7 @@ struct sFormatCase {
     const char* name;
     std::string (*write)(std::uint32_t, std::uint32_t, const files::Pixels&);
     bool lossy;
+    friend void PrintTo(const sFormatCase& _c, std::ostream* _os) { *_os << _c.name; }
 };
 
 class Formats : public cTextureTest, public ::testing::WithParamInterface<sFormatCase> {};
