@@ -20,6 +20,7 @@
 #include "platform/window/Window.h"
 #include "support/GameFolders.h"
 #include "support/GraphicsFiles.h"
+#include "support/SdlTestSupport.h"
 #include "support/UiSupport.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of the
@@ -54,7 +55,7 @@ protected:
     void SetUp() override {
         // No session bus is needed, and Mesa draws on one thread (its worker
         // threads' hand-offs confuse the sanitizers).
-        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        qvtest::avoidSessionBusAutolaunch();
         setenv("LP_NUM_THREADS", "0", 0);
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "no display";
