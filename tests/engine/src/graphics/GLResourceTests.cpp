@@ -220,6 +220,37 @@ TEST_F(GLResources, PassthroughShaderDrawsTheSamePixelsAsNone) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(GLResources, ASpritesShaderConstantsReachItsShader) {
+    // The vertex colour comes from register c4, which only the sprite's
+    // constants fill.
+    std::vector<std::uint32_t> tokens;
+    std::string error;
+    ASSERT_TRUE(platform::assembleVs11("vs.1.1\n"
+                                       "dp4 oPos.x, v0, c0\n"
+                                       "dp4 oPos.y, v0, c1\n"
+                                       "dp4 oPos.z, v0, c2\n"
+                                       "dp4 oPos.w, v0, c3\n"
+                                       "mov oD0, c4\n",
+                                       tokens, error))
+        << error;
+    cShader shader("tint.vsh", tokens.data(), static_cast<ULong>(tokens.size() * 4));
+    ASSERT_NE(shader.getHandle(), 0u);
+
+    const Float green[4] = {0, 1, 0, 1};
+    iGraphics::SHADER_CONSTANTS constants{{4, green, 1}};
+    iGraphics::sSprite sprite;
+    sprite.m_topLeft = {20, 20, 0xFFFF0000};
+    sprite.m_topRight = {100, 20, 0xFFFF0000};
+    sprite.m_bottomLeft = {20, 60, 0xFFFF0000};
+    sprite.m_bottomRight = {100, 60, 0xFFFF0000};
+    sprite.setShader(&shader);
+    sprite.m_constants = &constants;
+    const std::vector<UInt> pixels = frame([&] { graphics->render(sprite, static_cast<cTexture*>(nullptr), 0, 0); });
+    sprite.setShader(nullptr);
+    EXPECT_EQ(at(pixels, 60, 40) & 0xFFFFFF, 0x00FF00u) << "green from the constant, not the red corners";
+    EXPECT_EQ(at(pixels, 150, 100) & 0xFFFFFF, 0u);
+}
+
 TEST_F(GLResources, LitMeshIsBrighterOnTheLitSide) {
     // Two quads side by side; the left one faces -x (towards the light's
     // origin), the right one +x (away from it).
