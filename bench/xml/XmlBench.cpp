@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,16 +130,26 @@ BENCHMARK(RawExpat)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeFromText)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeFromBinary)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per document of each benchmark for the ratios.
+// Keeps the time per document of each benchmark for the ratios: the median
+// when repetitions were asked for, else the run itself.
 class cRatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        for (const auto& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median.count(name))
+                seconds[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds[name] = run.GetAdjustedRealTime();
+                m_median.insert(name);
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> m_median;
 };
 
 }  // namespace

@@ -2,23 +2,47 @@
 
 #include <cstdint>
 
-#include "graphics/GraphicsFactory.h"
-#include "graphics/Sprite.h"
-#include "platform/graphics/Device.h"
+#include "graphics/DeviceResources.h"
 #include "platform/text/TextRasteriser.h"
+#include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 
 namespace Engine {
 
 namespace gfx = platform::gfx;
 
-cFontRenderTarget::cFontRenderTarget(const WString& _text) : cTexture(static_cast<gfx::iTexture*>(nullptr)) {
+cFontRenderTarget::cFontRenderTarget(const WString& _text) {
     QV_TRY
         setText(_text);
     QV_CATCH("cFontRenderTarget::cFontRenderTarget(const WString& text)")
 }
 
-cFontRenderTarget::~cFontRenderTarget() = default;
+cFontRenderTarget::~cFontRenderTarget() {
+    try {
+        releaseTexture();
+    } catch (...) {
+        try {
+            rethrowWithTrace("cFontRenderTarget::~cFontRenderTarget()");
+        } catch (const String& trace) {
+            logError(trace);
+        } catch (...) {
+        }
+    }
+}
+
+void cFontRenderTarget::releaseTexture() {
+    if (!m_texture) return;
+    cDeviceResources::removeTextureMemory(m_memoryShare);
+    m_memoryShare = 0;
+    m_texture->release();
+    m_texture = nullptr;
+}
+
+void cFontRenderTarget::preUpdate() {
+    QV_TRY
+        releaseTexture();
+    QV_CATCH("void cFontRenderTarget::preUpdate()")
+}
 
 void cFontRenderTarget::update() {
     QV_TRY
@@ -35,37 +59,34 @@ void cFontRenderTarget::setText(const WString& _text) {
 
 UInt cFontRenderTarget::blit() {
     QV_TRY
-        // The old texture's share goes with it, by the sizes it was counted
-        // with.
-        releaseDeviceTexture();
+        releaseTexture();
 
         const platform::sFontDesc font{platform::fontHeightForPoints(10), platform::eTextQuality::Mono};
         platform::iTextRasteriser& rasteriser = platform::textRasteriser();
+        UInt cx = 1, cy = 1;
+        platform::sTextBitmap bitmap;
         const platform::sTextExtent extent =
             m_text.empty() ? platform::sTextExtent{} : rasteriser.measureLine(font, m_text);
-        const Bool drawn = extent.width > 0 && extent.height > 0;
-        const UInt cx = drawn ? static_cast<UInt>(extent.width) : 1;
-        const UInt cy = drawn ? static_cast<UInt>(extent.height) : 1;
+        if (extent.width > 0 && extent.height > 0) {
+            cx = static_cast<UInt>(extent.width);
+            cy = static_cast<UInt>(extent.height);
 
-        iGraphicsFactory* factory = iGraphicsFactory::getInstance();
-        if (drawn && factory) {
-            platform::sTextBitmap bitmap;
             bitmap.reset(extent.width, extent.height);
-            rasteriser.drawText(font, m_text, platform::sTextRect{0, 0, extent.width - 1, extent.height - 1},
-                                bitmap);
+            rasteriser.drawText(font, m_text, platform::sTextRect{0, 0, extent.width - 1, extent.height - 1}, bitmap);
 
-            gfx::iTexture* texture = nullptr;
-            factory->getResource(nullptr, 0, texture, RLT_MANAGED, nullptr, cx, cy);
-            m_texture = texture;
-            m_format = PIXEL_FORMAT_A8R8G8B8;
+            m_texture = cDeviceResources::createEmptyTexture(cx, cy);
+        }
+        if (m_texture) {
             gfx::sSurfaceDesc desc;
             m_texture->getLevelDesc(0, desc);
+            m_memoryShare = desc.width * desc.height * 4;
+            cDeviceResources::addTextureMemory(m_memoryShare);
             if (desc.width) m_uScale = static_cast<Float>(cx) / static_cast<Float>(desc.width);
             if (desc.height) m_vScale = static_cast<Float>(cy) / static_cast<Float>(desc.height);
+            m_format = PIXEL_FORMAT_A8R8G8B8;
 
             // Blue, green, red and red again as alpha: white text opaque,
-            // the black background transparent. Rows are flipped by reading
-            // the bitmap from its top.
+            // the black background transparent.
             gfx::sLockedRect locked;
             if (gfx::succeeded(m_texture->lockRect(0, locked, nullptr, 0)) && locked.bits) {
                 for (UInt y = 0; y < cy; ++y) {
@@ -85,8 +106,6 @@ UInt cFontRenderTarget::blit() {
         m_imageHeight = m_textureHeight = cy;
         m_uHalfTexel = 0.5f / static_cast<Float>(cx);
         m_vHalfTexel = 0.5f / static_cast<Float>(cy);
-        if (m_texture)
-            if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
         return cx;
     QV_CATCH("UInt cFontRenderTarget::blit()")
 }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
+#include "graphics/GraphicsResources.h"
 #include "graphics/PyroLibrary.h"
 #include "graphics/ResourceManager.h"
-#include "graphics/Shader.h"
 #include "graphics/Texture.h"
+#include "logic/Engine.h"
 #include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
@@ -63,12 +65,10 @@ void setting(const char16_t* _section, const char16_t* _key, T& _value) {
 WString decimal(UInt _value) { return String(std::to_string(_value)).widen(); }
 
 iResourcePtr textureCreator(const String& _path) { return new cTexture(_path); }
-iResourcePtr shaderCreator(const String& _path) { return new cShader(_path); }
+
+iGraphics* createGraphics(sContext& _context) { return new cGraphics(_context); }
 
 }  // namespace
-
-const UInt kShaderDeclaration[5] = {vsdStream(0), vsdReg(0, VSDT_FLOAT3), vsdReg(5, VSDT_D3DCOLOR),
-                                    vsdReg(7, VSDT_FLOAT2), VSD_END};
 
 // ------------------------------------------------------------ construction
 
@@ -79,9 +79,9 @@ cGraphics::cGraphics(HWND _hwnd) {
             m_material.diffuse = m_material.ambient = m_material.specular = m_material.emissive = {1, 1, 1, 1};
             m_material.power = 7.0f;
             m_pyroDevice = std::make_unique<cPyroDevice>(*this);
-            // The renderer's resource kinds are made through it.
+            // The resource kinds with device objects are made from now on.
             cResourceManager::setCreator(RESOURCE_TEXTURE, textureCreator);
-            cResourceManager::setCreator(RESOURCE_SHADER, shaderCreator);
+            registerGraphicsResources();
 
             constant(u"graphics", u"show_texture_memory", m_showTextureMemory);
 
@@ -108,6 +108,8 @@ cGraphics::cGraphics(HWND _hwnd) {
 
             const HResult hr = m_system->createDevice(m_hwnd, m_params, m_device);
             if (failed(hr) || !m_device) raiseDirectXError(failed(hr) ? hr : kErrNotAvailable, "CreateDevice(...)");
+            // Meshes, shaders and text targets make their objects on it.
+            cDeviceResources::setDevice(m_device.get());
 
             resizeBuffers(m_reserve);
             m_device->setMaterial(m_material);
@@ -145,8 +147,17 @@ void cGraphics::releaseAll() noexcept {
     if (m_indices) m_indices->release();
     m_indices = nullptr;
     releaseSysFont();
+    if (m_device && cDeviceResources::getDevice() == m_device.get()) cDeviceResources::setDevice(nullptr);
     m_device.reset();
 }
+
+void cGraphics::registerFactory() { setGraphicsFactory(createGraphics); }
+
+void cGraphics::addTextureMemory(UInt _bytes) { cDeviceResources::addTextureMemory(_bytes); }
+
+void cGraphics::removeTextureMemory(UInt _bytes) { cDeviceResources::removeTextureMemory(_bytes); }
+
+UInt cGraphics::getTextureMemory() { return cDeviceResources::getTextureMemory(); }
 
 void cGraphics::saveGraphicsParameters() {
     iSettings* settings = iSettings::getInstance();

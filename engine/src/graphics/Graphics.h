@@ -19,7 +19,6 @@
 //
 // Threads: main thread, except the factory operations (see
 // GraphicsFactory.h) and the texture-memory count.
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -83,6 +82,9 @@ public:
     static constexpr UInt kLostWaitMs = 10;
 
     static cGraphics* getInstance() { return static_cast<cGraphics*>(iGraphics::getInstance()); }
+    // Makes the engine root construct a cGraphics in the renderer's place of
+    // its start-up order (the graphics system must be installed first).
+    static void registerFactory();
 
     // Creates the device on the window (null: the window service's own
     // window), sizes and shows the window. Throws when no device can be
@@ -124,9 +126,11 @@ public:
     const Matrix* getProjectionMatrix() override { return &m_projection; }
     const Matrix* getViewMatrix() override { return &m_view; }
     void createTexture(UInt _width, UInt _height, UInt _pixelFormat, platform::gfx::iTexture*& _res) override;
-    void addTextureMemory(UInt _bytes) override { m_textureMemory.fetch_add(_bytes); }
-    void removeTextureMemory(UInt _bytes) override { m_textureMemory.fetch_sub(_bytes); }
-    UInt getTextureMemory() override { return m_textureMemory.load(); }
+    // The one texture-memory count of the device's objects (text targets
+    // keep it through the device-resources seam too).
+    void addTextureMemory(UInt _bytes) override;
+    void removeTextureMemory(UInt _bytes) override;
+    UInt getTextureMemory() override;
 
     // ---- iGraphicsFactory
     void getResource(UInt _count, platform::gfx::iIndexBuffer*& _res, eResourceLoadType _load_type) override;
@@ -310,7 +314,6 @@ private:
     Float m_lastFpsTime = 0;
     Float m_fps = 0;
     UInt m_framesCounted = 0;
-    std::atomic<UInt> m_textureMemory{0};
     // 23. Bar textures.
     cTexture* m_leftBorder = nullptr;
     cTexture* m_upBorder = nullptr;

@@ -3,8 +3,10 @@
 // masks read from image files.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Ui/Mask.h"
+#include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
@@ -91,7 +93,7 @@ HResult cGraphics::createShader(const void* _bytes, const ULong& _size, SHADER& 
     // bytes given.
     std::vector<UInt> tokens(_size / 4);
     if (_bytes && !tokens.empty()) std::memcpy(tokens.data(), _bytes, tokens.size() * 4);
-    return m_device->createVertexShader(kShaderDeclaration, 5, tokens.data(), tokens.size(), _handle, 0);
+    return m_device->createVertexShader(kShaderDeclaration, std::size(kShaderDeclaration), tokens.data(), tokens.size(), _handle, 0);
 }
 
 void cGraphics::releaseResource(const SHADER& _res) {

@@ -28,11 +28,6 @@ struct sImageInfo {
     UInt m_format = platform::gfx::FMT_A8R8G8B8;
 };
 
-// The engine's one vertex declaration for vertex shaders: stream 0 with the
-// position in register 0, the packed colour in register 5 and the texture
-// coordinates in register 7, the sprite vertex's layout.
-extern const UInt kShaderDeclaration[5];
-
 class iGraphicsFactory : public cSingleton<iGraphicsFactory> {
 public:
     ~iGraphicsFactory() override = default;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/GraphicsFactory.h"
+#include "graphics/DeviceResources.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorLog.h"
@@ -49,7 +49,9 @@ iMesh* iMesh::create(const String& _name) {
         // A local buffer: meshes may load on the loader thread while another
         // reader runs elsewhere.
         std::vector<Byte> bytes;
-        const ULong size = cFileManager::getInstance()->readFile(_name, bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        const ULong size = files->readFile(_name, bytes);
         return create(_name, bytes.data(), size);
     QV_CATCH("iMesh * iMesh::create(const String& name)")
 }
@@ -152,10 +154,8 @@ void cMesh<_fvf>::update() {
         // Buffers still held (an update without preUpdate) are replaced, not
         // leaked.
         releaseBuffers();
-        iGraphicsFactory* factory = iGraphicsFactory::getInstance();
-        if (!factory) return;  // no renderer: the mesh keeps its bytes only
-        factory->getResource(m_triangleCount * 3, m_indexBuffer, RLT_MANAGED);
-        factory->getResource(m_vertexCount, kVertexSize, _fvf, m_vertexBuffer, RLT_MANAGED);
+        m_indexBuffer = cDeviceResources::createIndexBuffer(m_triangleCount * 3);
+        m_vertexBuffer = cDeviceResources::createVertexBuffer(m_vertexCount, kVertexSize, _fvf);
         fill(m_vertexBuffer, m_vertices);
         fill(m_indexBuffer, m_indices);
     QV_CATCH("void cMesh<_fvf>::update()")

@@ -84,9 +84,8 @@ public:
 
     // Gives the device buffers up; the bytes stay.
     void preUpdate() override;
-    // Makes the managed buffers through the renderer's factory and copies
-    // the kept bytes in. A buffer the device refuses (or a renderer that does
-    // not exist) stays absent and gets nothing.
+    // Makes the managed buffers and copies the kept bytes in. A buffer the
+    // device refuses stays absent and gets nothing.
     void update() override;
 
     const ULong& getFVF() const override { return m_fvf; }

@@ -1,5 +1,6 @@
 #include "graphics/Shader.h"
 
+#include "graphics/DeviceResources.h"
 #include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -32,18 +33,21 @@ cShader::cShader(const String& _name, const void* _bytes, ULong _size) : iResour
 
 cShader::~cShader() {
     try {
-        preUpdate();
+        if (m_handle) cDeviceResources::releaseShader(m_handle);
+        m_handle = 0;
     } catch (...) {
-        const String trace = errorTrace();
-        clearErrorTrace();
-        logError(trace + "\ncShader::~cShader()");
+        try {
+            rethrowWithTrace("cShader::~cShader()");
+        } catch (const String& trace) {
+            logError(trace);
+        } catch (...) {
+        }
     }
 }
 
 void cShader::preUpdate() {
     QV_TRY
-        if (!m_handle) return;
-        if (iGraphicsFactory* factory = iGraphicsFactory::getInstance()) factory->releaseResource(m_handle);
+        if (m_handle) cDeviceResources::releaseShader(m_handle);
         m_handle = 0;
     QV_CATCH("void cShader::preUpdate()")
 }
@@ -52,9 +56,9 @@ void cShader::update() {
     QV_TRY
         // A shader still held (an update without preUpdate) is replaced, not
         // leaked.
-        preUpdate();
-        if (iGraphicsFactory* factory = iGraphicsFactory::getInstance())
-            (void)factory->createShader(m_bytes.data(), static_cast<ULong>(m_bytes.size()), m_handle);
+        if (m_handle) cDeviceResources::releaseShader(m_handle);
+        m_handle = 0;
+        cDeviceResources::createShader(m_bytes.data(), static_cast<ULong>(m_bytes.size()), m_handle);
     QV_CATCH("void cShader::update()")
 }
 

@@ -244,7 +244,17 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     XML_SetUserData(parser, &parse);
     XML_SetElementHandler(parser, &sXmlParse::onStart, &sXmlParse::onEnd);
     XML_SetCharacterDataHandler(parser, &sXmlParse::onData);
-    const XML_Status status = XML_Parse(parser, data, length, XML_TRUE);
+    // In pieces: the parser copies what it is given into a buffer of its own,
+    // which then stays small instead of growing to the size of the file.
+    constexpr Int kPiece = 1 << 16;
+    XML_Status status = XML_STATUS_OK;
+    for (Int done = 0; status == XML_STATUS_OK;) {
+        const Int piece = length - done < kPiece ? length - done : kPiece;
+        const bool last = done + piece == length;
+        status = XML_Parse(parser, data + done, piece, last ? XML_TRUE : XML_FALSE);
+        done += piece;
+        if (last) break;
+    }
     if (parse.exception) {
         XML_ParserFree(parser);
         std::rethrow_exception(parse.exception);

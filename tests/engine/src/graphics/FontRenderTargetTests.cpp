@@ -15,8 +15,11 @@ namespace {
 
 const platform::sFontDesc kFont{platform::fontHeightForPoints(10), platform::eTextQuality::Mono};
 
-// What a target counts in the texture memory: its texture size x 4.
-UInt share(const cFontRenderTarget& target) { return target.getTextureWidth() * target.getTextureHeight() * 4; }
+UInt share(const cFontRenderTarget& target) {
+    gfx::sSurfaceDesc desc;
+    target.getDeviceTexture()->getLevelDesc(0, desc);
+    return desc.width * desc.height * 4;
+}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "GraphicsFixture.h"
 #include "graphics/Mesh.h"
 #include "graphics/PyroData.h"
+#include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
 
 using namespace Engine;
@@ -498,6 +499,66 @@ TEST_F(cBatchTest, ASpriteWithAVertexShaderGetsTheShaderMatrixAndItsConstants) {
     EXPECT_EQ(sets[0].b, 4u);
     EXPECT_EQ(sets[1].a, 10u);
     EXPECT_EQ(sets[1].b, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The real particle library drawing through the renderer's device adapter.
+TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterAndTheirStatesUndone) {
+    prepare({});
+    platform::setParticleLibraryFactory(nullptr);
+    graphics = std::make_unique<cGraphics>(nullptr);
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 1;
+    tga[14] = 1;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    tga += std::string(4, '\xFF');
+    file("spark.tga", tga);
+
+    platform::iParticleLibrary* library = graphics->getPyroLibrary();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(getPyroLibrary(), library);
+    platform::cMemoryParticleFile effectFile(
+        R"(<ParticleEffect version="1"><Emitter name="Sparks">)"
+        R"(<Layer texture="spark.tga" blend="additive" rate="0" burst="10" loop="0" life="5" speed="0"/>)"
+        R"(</Emitter></ParticleEffect>)");
+    std::string error;
+    auto effect = library->loadEffectFile(effectFile, error);
+    ASSERT_TRUE(effect) << error;
+    ASSERT_TRUE(effect->createResources());
+    auto emitter = effect->createEmitter("Sparks");
+    ASSERT_TRUE(emitter);
+    emitter->prepare(0, 0.05f);
+    // The control moves its emitter to its own point of the virtual screen.
+    emitter->move(0, 0.05f, 200, 100, 0, true);
+
+    sPyroData data;
+    data.m_x = 200;
+    data.m_y = 100;
+    data.m_emitter = emitter.get();
+    device().clearLog();
+    frame([&] { graphics->render(data); });
+    const auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_FALSE(draws[0].indexed);
+    EXPECT_EQ(draws[0].primitiveCount, 20u);
+    EXPECT_NE(draws[0].texture, nullptr);
+    EXPECT_EQ(draws[0].renderState(RS_DESTBLEND), UInt(BLEND_ONE));
+    // Every particle sits on the emitter's point: (200, 100).
+    EXPECT_NEAR(draws[0].vertexFloat(0, 0) + draws[0].vertexFloat(5, 0), 400, 1e-3);
+    UInt dest = 0;
+    device().getRenderState(RS_DESTBLEND, dest);
+    EXPECT_EQ(dest, UInt(BLEND_INVSRCALPHA));
+
+    emitter.reset();
+    effect->destroyResources();
+    effect.reset();
+    graphics.reset();
+    EXPECT_EQ(getPyroLibrary(), nullptr);
 }
 
 }  // namespace

@@ -461,6 +461,13 @@ TEST_F(FileTree, UnindexedOperationsAndMoves) {
     EXPECT_EQ(firstLine(text), "File \"src2.txt\" can't be moved into \"out/target.txt\".");
     EXPECT_EQ(work.read("out/target.txt"), "moved bytes");
     EXPECT_FALSE(std::filesystem::exists(work.path() / "out/.target.txt.tmp"));
+
+    // A source that stops delivering bytes ends the copy with the same error.
+    fs->failNext(platform::cFaultyFileSystem::eOp::Rename, EXDEV, 1);
+    fs->failNext(platform::cFaultyFileSystem::eOp::Read, EIO, 1);
+    EXPECT_EQ(firstLine(thrownText([&] { files->moveFile("src2.txt", "out/target.txt"); })),
+              "File \"src2.txt\" can't be moved into \"out/target.txt\".");
+    EXPECT_EQ(work.read("out/target.txt"), "moved bytes");
 }
 
 TEST_F(FileTree, WholeFileWritesAreSafe) {

@@ -294,6 +294,29 @@ TEST(XmlDocument, ParseErrorsCarryPositionAndFileName) {
               "File \"missing.xml\" not found.\ncFileManager::open\ncXML::cXML(const String& file_name)");
 }
 
+TEST(XmlDocument, LargeDocumentsReadTheSameInEveryPart) {
+    // Multi-byte characters at every offset, so some straddle the parser's
+    // input pieces; an error on the last line keeps its position.
+    std::string text = "<r>";
+    std::u16string expected;
+    for (int i = 0; i < 30000; ++i) {
+        text += "<e v='\xC3\xA9" + std::to_string(i) + "'>\xE4\xB8\xAD</e>\n";
+        expected += u"\n";
+    }
+    auto doc = parse(text + "</r>");
+    EXPECT_EQ(doc->getNodeCount("e"), 30000u);
+    EXPECT_EQ(doc->asWString(), expected);
+    TAG_LIST all;
+    doc->get("e", all);
+    EXPECT_EQ((*all.back())[u"v"], u"\u00E929999");
+    EXPECT_EQ(all.back()->asWString(), u"\u4E2D");
+    String error;
+    cXML broken;
+    const std::string bad = text + "<x></r>";
+    EXPECT_FALSE(broken.readFromMemory(bad.data(), Int(bad.size()), error));
+    EXPECT_EQ(error, "mismatched tag line 30001 char 5");
+}
+
 TEST(XmlDocument, LimitsStopRunawayDocuments) {
     std::string deep;
     for (UInt i = 0; i < cXML::kMaxDepth + 1; ++i) deep += "<a>";
