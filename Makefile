@@ -25,13 +25,14 @@ build-test: deps
 
 test: build-test
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && xvfb-run -a ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=ON >/dev/null

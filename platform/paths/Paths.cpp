@@ -25,20 +25,23 @@ std::string homeFolder() {
     return {};
 }
 
+// The running executable's full path, or empty.
+std::string executablePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 class cSystemPaths : public iPaths {
 public:
     std::string executableFolder() override {
-        std::vector<char> buffer(4096);
-        for (;;) {
-            const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-            if (n < 0) return "./";
-            if (static_cast<size_t>(n) < buffer.size()) {
-                std::string path(buffer.data(), static_cast<size_t>(n));
-                const auto slash = path.rfind('/');
-                return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-            }
-            buffer.resize(buffer.size() * 2);
-        }
+        const std::string path = executablePath();
+        const auto slash = path.rfind('/');
+        return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     }
 
     std::string commonFolderRoot() override {
@@ -57,6 +60,11 @@ std::unique_ptr<iPaths>& current() {
 }
 
 }  // namespace
+
+std::string iPaths::executableName() {
+    const std::string path = executablePath();
+    return path.substr(path.rfind('/') + 1);
+}
 
 iPaths& paths() { return *current(); }
 

@@ -14,6 +14,9 @@ public:
     // The root of the per-user data folders: $XDG_DATA_HOME when it is an
     // absolute path, else ~/.local/share. Not created here.
     virtual std::string commonFolderRoot() = 0;
+    // The running executable's file name (without its folder); empty when
+    // the system does not tell.
+    virtual std::string executableName();
 };
 
 iPaths& paths();
@@ -22,16 +25,21 @@ iPaths& paths();
 void setPaths(std::unique_ptr<iPaths> backend);
 
 // Test backend: answers the folders it was given.
+// An empty executable name answers the real one.
 class cFixedPaths : public iPaths {
 public:
-    cFixedPaths(std::string executable, std::string commonRoot)
-        : m_executable(std::move(executable)), m_commonRoot(std::move(commonRoot)) {}
+    cFixedPaths(std::string executable, std::string commonRoot, std::string executableName = {})
+        : m_executable(std::move(executable)),
+          m_commonRoot(std::move(commonRoot)),
+          m_name(std::move(executableName)) {}
     std::string executableFolder() override { return m_executable; }
     std::string commonFolderRoot() override { return m_commonRoot; }
+    std::string executableName() override { return m_name.empty() ? iPaths::executableName() : m_name; }
 
 private:
     std::string m_executable;
     std::string m_commonRoot;
+    std::string m_name;
 };
 
 }  // namespace platform

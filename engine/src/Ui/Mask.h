@@ -3,6 +3,7 @@
 // each a list of cells, one per pixel of its height (row 0 is the top row).
 // A cell above 0 is an opaque pixel. The renderer fills it from the image;
 // buttons and the collision test read it.
+#include <cstddef>
 #include <vector>
 
 #include "system/Types.h"

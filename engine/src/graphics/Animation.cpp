@@ -3,9 +3,89 @@
 #include <cmath>
 #include <utility>
 
+#include "graphics/ResourceManager.h"
+#include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 
 namespace Engine {
+
+namespace {
+
+iResourcePtr createAnimation(const String& _path) { return new cAnimation(_path); }
+
+// Every parent is -1 or another node, and following parents never comes back
+// to a node already passed. One walk per chain, marking finished nodes, so the
+// check is linear in the node count.
+Bool validParents(const std::vector<cAnimation::sNode>& _nodes) {
+    const size_t n = _nodes.size();
+    enum : Byte { kNew, kOnPath, kDone };
+    std::vector<Byte> state(n, kNew);
+    std::vector<size_t> path;
+    for (size_t start = 0; start < n; ++start) {
+        size_t i = start;
+        path.clear();
+        while (state[i] == kNew) {
+            state[i] = kOnPath;
+            path.push_back(i);
+            const Int parent = _nodes[i].m_parent;
+            if (parent == -1) break;
+            if (parent < 0 || static_cast<size_t>(parent) >= n) return false;
+            i = static_cast<size_t>(parent);
+            if (state[i] == kOnPath) return false;
+        }
+        for (size_t p : path) state[p] = kDone;
+    }
+    return true;
+}
+
+}  // namespace
+
+cAnimation::cAnimation(const String& _name) : iResource(_name) {
+    QV_TRY
+        // A local buffer: animations may load on the loader thread while
+        // another reader runs elsewhere.
+        std::vector<Byte> bytes;
+        const ULong size = cFileManager::getInstance()->readFile(_name, bytes);
+        parse(bytes.data(), size);
+    QV_CATCH("cAnimation::cAnimation(const String& name )")
+}
+
+cAnimation::cAnimation(const String& _name, const sSource& _source) : iResource(_name) {
+    QV_TRY
+        parse(_source.m_data, _source.m_size);
+    QV_CATCH("cAnimation::cAnimation(const String& name )")
+}
+
+void cAnimation::parse(const void* _source, ULong _size) {
+    cSourceReader in(_source, _size);
+    in.expectTag(kRouqTag);
+    const UInt count = in.readUInt();
+    const Float length = in.readFloat();
+    // Each node block takes at least 12 bytes: a count beyond what the file
+    // can hold ends the source before anything is allocated for it.
+    if (std::uint64_t(count) * 12 > in.remaining()) throw "Unexpected end of source";
+    std::vector<sNode> nodes(count);
+    for (sNode& node : nodes) {
+        const UInt keys = in.readUInt();
+        node.m_parent = in.readInt();
+        in.need(68ull * keys);
+        node.m_keys.resize(keys);
+        for (sKey& key : node.m_keys) {
+            key.m_matrix = in.readMatrix();
+            key.m_time = in.readFloat();
+        }
+        in.expectTag(kRouqTag);
+    }
+    if (!validParents(nodes)) throw "Invalid resource format";
+
+    m_nodes = std::move(nodes);
+    m_length = length;
+    m_frames.assign(m_nodes.size(), Matrix());
+    m_applied.assign(m_nodes.size(), false);
+}
+
+void cAnimation::registerCreator() { cResourceManager::setCreator(RESOURCE_ANIMATION, createAnimation); }
 
 cAnimation::cAnimation(const String& _name, std::vector<sNode> _nodes, Float _length)
     : iResource(_name), m_nodes(std::move(_nodes)), m_length(_length) {

@@ -3,19 +3,23 @@
 // transformed corners, their colours and a texture rectangle) and a render
 // unit (a mesh with its animation, world matrix, material and lights).
 //
-// They are nested in the renderer's interface iGraphics; the renderer's
-// operations join this class where the renderer is built.
+// They are nested in the renderer's interface iGraphics, which also declares
+// the operations the engine root and the frame driver call on the renderer.
 #include <vector>
 
 #include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Singleton.h"
 #include "system/Types.h"
 
 namespace Engine {
 
-class iGraphics {
+class cTexture;
+struct sPyroData;
+
+class iGraphics : public cSingleton<iGraphics> {
 public:
-    virtual ~iGraphics() = default;
+    ~iGraphics() override = default;
 
     // One vertex-shader constant entry of a sprite: `count` registers from
     // `first` on, read from `data`.
@@ -99,6 +103,30 @@ public:
         std::vector<Matrix> m_blendPose;
         Float m_blendWeight = 0;
     };
+
+    // ---- the renderer's operations (those the engine root and the frame
+    // driver use)
+    // Presents the previous frame (handling a lost device and a pending
+    // display-mode switch) and opens the frame's sprite buffers.
+    virtual void beginRender() = 0;
+    // Draws what the frame queued, the letterbox bars and the overlay.
+    virtual void endRender() = 0;
+    // True asks the next beginRender to apply the display mode of the
+    // settings ("graphics"/"fullscreen"); false withdraws the request.
+    virtual void setFullscreenRequest(Bool _request) = 0;
+    // Queue particle data, a render unit or a sprite (with its texture, or
+    // null for none) into the frame.
+    virtual void render(sPyroData& _data) = 0;
+    virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
+    virtual void render(const sSprite& _sprite, cTexture* _texture, UInt _renderType, Byte _alphaRef) = 0;
+    // The window's client rectangle (its whole rectangle in full screen) in
+    // desktop pixels.
+    virtual void getScreenPosition(Rect& _out) = 0;
+    // Whether the virtual screen with the window's frame fits the desktop's
+    // work area (always true when forced).
+    virtual Bool fitsWorkArea(Bool _force) = 0;
+    // Client pixels to the virtual screen.
+    virtual void screenToVirtual(const Vector2& _in, Vector2& _out) = 0;
 };
 
 }  // namespace Engine
