@@ -203,7 +203,12 @@ void cVideoControl::process() {
         if (m_playing) {
             m_owedTime += realDt();
             if (m_decodeAtOnce || static_cast<Double>(m_owedTime) >= m_secondsPerFrame) {
-                if (decodeNextFrame()) {
+                const Bool decoded = decodeNextFrame();
+                // Settled before the events run: a callback that plays or
+                // seeks gets its next picture at once.
+                m_owedTime -= static_cast<Float>(m_secondsPerFrame);
+                m_decodeAtOnce = false;
+                if (decoded) {
                     ++m_currentFrame;
                     m_newFrame = true;
                     fireFrameEvents();
@@ -212,8 +217,6 @@ void cVideoControl::process() {
                     m_ended = true;
                     if (!m_loop) m_playing = false;
                 }
-                m_owedTime -= static_cast<Float>(m_secondsPerFrame);
-                m_decodeAtOnce = false;
             }
         }
         if (m_newFrame) {
