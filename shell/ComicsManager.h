@@ -38,8 +38,8 @@ class cVideoControl;
 class iXML;
 }  // namespace Engine
 
-// The continue button: a pulsing button of the texture kind.
-typedef cScaleEffect<Engine::cButton> cContinueButton;
+// The continue button: a pulsing button that shows its states as frames.
+typedef cScaleEffect<Engine::cAnimButton> cContinueButton;
 
 class cComicsManager : public Engine::cBack, public Engine::cSingleton<cComicsManager> {
 public:
