@@ -163,6 +163,11 @@ void cResourceLoader::loadSuperProject() {
 
 void cResourceLoader::loadMap() {
     QV_TRY
+        // Without the loader nothing is listed, so the level is not read.
+        if (m_disableLoader) {
+            load(true, LEVEL_BAR_TIME);
+            return;
+        }
         cLevels* levels = cLevels::getInstance();
         if (!levels) throw "No level catalogue.";
         const cLevels::sLevel& level = levels->getCurrentLevel();

@@ -1,8 +1,10 @@
 #include "Ui/Back.h"
 
+#include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Scavenger.h"
+#include "Ui/Text.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
 
@@ -41,6 +43,16 @@ void cBack::loadBack(iXML* _xml) {
             cPicture* picture = new cPicture(this);
             picture->loadXML(_item);
             m_backViews.insert(picture);
+        });
+        forEachItem(_xml, u"BackText", [this](iXML* _item) {
+            cTextLine* text = new cTextLine(this);
+            text->loadXML(_item);
+            m_backViews.insert(text);
+        });
+        forEachItem(_xml, u"BackMultitext", [this](iXML* _item) {
+            cMultilineText* text = new cMultilineText(this);
+            text->loadXML(_item);
+            m_backViews.insert(text);
         });
         forEachItem(_xml, u"BackPyro", [this](iXML* _item) {
             cPyroEffect* effect = new cPyroEffect(this);

@@ -3,19 +3,40 @@
 // transformed corners, their colours and a texture rectangle) and a render
 // unit (a mesh with its animation, world matrix, material and lights).
 //
-// They are nested in the renderer's interface iGraphics, which also declares
-// the operations the engine root and the frame driver call on the renderer.
+// They are nested in the renderer's interface iGraphics, through which
+// controls, the frame driver and the game reach the renderer (cGraphics,
+// graphics/Graphics.h). One renderer exists at a time.
 #include <vector>
 
 #include "graphics/Resource.h"
 #include "system/Math.h"
 #include "system/Singleton.h"
+#include "system/String.h"
 #include "system/Types.h"
+
+namespace platform {
+class iParticleLibrary;
+}
+namespace platform::gfx {
+class iTexture;
+}
 
 namespace Engine {
 
 class cTexture;
+class cMask;
 struct sPyroData;
+typedef cTexture* cTexturePtr;
+
+// A locked level 0 of a texture: its bits, the texture's own sizes and the
+// row pitch in bytes. bits is null when the texture could not be locked.
+struct sTextureLockedDat {
+    void* m_bits = nullptr;
+    UInt m_reserved = 0;
+    UInt m_width = 0;
+    UInt m_height = 0;
+    Int m_pitch = 0;
+};
 
 class iGraphics : public cSingleton<iGraphics> {
 public:
@@ -104,29 +125,63 @@ public:
         Float m_blendWeight = 0;
     };
 
-    // ---- the renderer's operations (those the engine root and the frame
-    // driver use)
+    // ---- the renderer's operations
+    // The particle library, null until the device is set up.
+    virtual platform::iParticleLibrary* getPyroLibrary() = 0;
+    // Locks level 0 of a texture whole for writing; unlockTexture ends it.
+    virtual sTextureLockedDat lockTexture(cTexturePtr _texture) = 0;
+    virtual void unlockTexture(cTexturePtr _texture) = 0;
     // Presents the previous frame (handling a lost device and a pending
     // display-mode switch) and opens the frame's sprite buffers.
     virtual void beginRender() = 0;
     // Draws what the frame queued, the letterbox bars and the overlay.
     virtual void endRender() = 0;
+    // The virtual screen (800 x 600 unless the settings say otherwise).
+    virtual Int getHeight() = 0;
+    virtual Int getWidth() = 0;
     // True asks the next beginRender to apply the display mode of the
     // settings ("graphics"/"fullscreen"); false withdraws the request.
     virtual void setFullscreenRequest(Bool _request) = 0;
-    // Queue particle data, a render unit or a sprite (with its texture, or
-    // null for none) into the frame.
+    virtual Bool getFullscreenRequest() = 0;
+    virtual UInt getSpriteReserve() = 0;
+    // Recreates the sprite buffers for that many sprites per batch.
+    virtual void resizeBuffers(UInt _count) = 0;
+    virtual void screenshot(const WString& _name, const Rect& _area) = 0;
+    // Queue particle data, a render unit or a sprite into the frame.
     virtual void render(sPyroData& _data) = 0;
     virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
     virtual void render(const sSprite& _sprite, cTexture* _texture, UInt _renderType, Byte _alphaRef) = 0;
+    // An empty path queues the sprite without texture.
+    virtual void render(const sSprite& _sprite, const String& _texture, UInt _renderType,
+                        Byte _alphaRef) = 0;
+    // Appends a line to the debug overlay of this frame.
+    virtual void textOut(const WString& _string) = 0;
     // The window's client rectangle (its whole rectangle in full screen) in
-    // desktop pixels.
+    // desktop pixels; unchanged when there is no window.
     virtual void getScreenPosition(Rect& _out) = 0;
+    virtual void showTriangles(Bool _show) = 0;
+    // Alpha hit-test grid and colours of an image file.
+    virtual void getMask(const String& _texture, cMask& _res) = 0;
+    virtual void getColorMask(const String& _texture, std::vector<DXColor>& _colors, UInt& _width,
+                              UInt& _height) = 0;
     // Whether the virtual screen with the window's frame fits the desktop's
     // work area (always true when forced).
     virtual Bool fitsWorkArea(Bool _force) = 0;
-    // Client pixels to the virtual screen.
+    // Client pixels to the virtual screen, and the virtual screen to desktop
+    // pixels.
     virtual void screenToVirtual(const Vector2& _in, Vector2& _out) = 0;
+    virtual void virtualToScreen(const Vector2& _in, Vector2& _out) = 0;
+    virtual Bool isBorderShown() = 0;
+    virtual void showBorder(Bool _show) = 0;
+    virtual const Matrix* getScreenMatrix() = 0;
+    virtual const Matrix* getProjectionMatrix() = 0;
+    virtual const Matrix* getViewMatrix() = 0;
+    // Textures: an empty managed A8R8G8B8 texture of one level, and the
+    // texture-memory count (bytes) they keep up to date.
+    virtual void createTexture(UInt _width, UInt _height, UInt _pixelFormat, platform::gfx::iTexture*& _res) = 0;
+    virtual void addTextureMemory(UInt _bytes) = 0;
+    virtual void removeTextureMemory(UInt _bytes) = 0;
+    virtual UInt getTextureMemory() = 0;
 };
 
 }  // namespace Engine

@@ -1,13 +1,48 @@
 #include "graphics/Texture.h"
 
+#include <algorithm>
+
+#include "graphics/GraphicsFactory.h"
+#include "graphics/Sprite.h"
+#include "platform/graphics/Device.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+
 namespace Engine {
 
 cTexture::cTexture() : iResource(String()) {}
+
+cTexture::cTexture(platform::gfx::iTexture* _texture) : iResource(String()), m_texture(_texture) {}
+
+cTexture::cTexture(const String& _name) : iResource(_name) {
+    QV_TRY
+        load(_name);
+    QV_CATCH("cTexture::cTexture(const String& _name)")
+}
 
 cTexture::cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth,
                    UInt _imageHeight)
     : iResource(_name) {
     setSizes(_textureWidth, _textureHeight, _imageWidth, _imageHeight);
+}
+
+cTexture::~cTexture() {
+    try {
+        releaseDeviceTexture();
+    } catch (...) {
+        const String trace = errorTrace();
+        clearErrorTrace();
+        logError(trace + "\ncTexture::~cTexture()");
+    }
+}
+
+void cTexture::releaseDeviceTexture() {
+    if (!m_texture) return;
+    // Once the renderer is gone the count is gone with it.
+    if (iGraphics* graphics = iGraphics::getInstance()) graphics->removeTextureMemory(memoryShare());
+    m_texture->release();
+    m_texture = nullptr;
 }
 
 void cTexture::setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight) {
@@ -24,6 +59,63 @@ void cTexture::setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidt
         m_vScale = static_cast<Float>(_imageHeight) / static_cast<Float>(_textureHeight);
         m_vHalfTexel = 0.5f / static_cast<Float>(_textureHeight);
     }
+}
+
+void cTexture::load(const String& _name) {
+    try {
+        // One read buffer per thread, kept for the life of the thread: loads
+        // do not allocate per file.
+        thread_local std::vector<Byte> buffer;
+        if (buffer.capacity() < (1u << 20)) buffer.reserve(1u << 20);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        const ULong size = files->readFile(_name, buffer);
+        iGraphicsFactory* factory = iGraphicsFactory::getInstance();
+        if (!factory) throw "Graphics not created.";
+
+        releaseDeviceTexture();
+        sImageInfo info;
+        platform::gfx::iTexture* texture = nullptr;
+        factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture,
+                             RLT_MANAGED, &info, 0, 0);
+        m_texture = texture;
+        m_format = PIXEL_FORMAT_A8R8G8B8;
+        platform::gfx::sSurfaceDesc desc;
+        if (m_texture) m_texture->getLevelDesc(0, desc);
+        setSizes(desc.width, desc.height, info.m_width, info.m_height);
+        if (m_texture)
+            if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
+    } catch (...) {
+        // The trace names the file whose load failed.
+        rethrowWithTrace(("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
+    }
+}
+
+void cTexture::createDynamic(UInt _width, UInt _height, UInt _pixelFormat) {
+    QV_TRY
+        releaseDeviceTexture();
+        m_imageWidth = m_textureWidth = _width;
+        m_imageHeight = m_textureHeight = _height;
+        m_format = _pixelFormat;
+        iGraphics* graphics = iGraphics::getInstance();
+        if (!graphics) throw "Graphics not created.";
+        platform::gfx::iTexture* texture = nullptr;
+        graphics->createTexture(_width, _height, _pixelFormat, texture);
+        m_texture = texture;
+        graphics->addTextureMemory(memoryShare());
+    QV_CATCH("void cTexture::createDynamic(UInt width, UInt height, PixelFormat pixelFormat)")
+}
+
+void cTexture::preUpdate() {
+    QV_TRY
+        releaseDeviceTexture();
+    QV_CATCH("void cTexture::preUpdate()")
+}
+
+void cTexture::update() {
+    QV_TRY
+        load(getName());
+    QV_CATCH("void cTexture::update()")
 }
 
 }  // namespace Engine

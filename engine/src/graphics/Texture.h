@@ -3,6 +3,13 @@
 // coordinate factors that controls need to map a picture onto it. The device
 // may keep a texture larger than the image (power-of-two sizes); the u and v
 // scales give the image's share of it.
+//
+// Textures are made from an image file (the resource manager's texture kind),
+// empty and then given a dynamic device texture to write frames into
+// (createDynamic, written between cGraphics::lockTexture and unlockTexture),
+// or around a device texture made elsewhere (the text render target). While a
+// texture holds a device texture it counts texture width x height x 4 bytes
+// in the renderer's texture-memory count.
 #include "graphics/Resource.h"
 #include "system/Types.h"
 
@@ -20,15 +27,30 @@ enum ePixelFormat : UInt {
 
 class cTexture : public iResource {
 public:
+    // Reads and decodes the image file and makes its device texture. Throws
+    // when the file is missing or cannot be decoded, naming the file.
+    explicit cTexture(const String& _name);
     // An empty texture: no file, no device texture, scales 1.
     cTexture();
+    // Adopts a device texture (null allowed); the sizes stay 0 and the
+    // scales 1 until the owner sets them.
+    explicit cTexture(platform::gfx::iTexture* _texture);
     // A texture described by its sizes, without a device texture yet: the
     // scales and half-texel offsets follow from the sizes.
     cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth,
              UInt _imageHeight);
-    ~cTexture() override = default;
+    // Gives the device texture up (and its share of the texture memory).
+    ~cTexture() override;
 
     Int getType() const override { return RESOURCE_TEXTURE; }
+    // Gives the device texture up.
+    void preUpdate() override;
+    // Reads the texture's file again (textures of the resource cache).
+    void update() override;
+    // Gives an empty texture a device texture of that size to write into.
+    virtual void createDynamic(UInt _width, UInt _height, UInt _pixelFormat);
+    // Reads the image file into a new device texture.
+    void load(const String& _name);
     // Set by the resource manager once a sub-image path has been resolved to
     // this texture; it never goes back.
     void setAtlasFlag() { m_atlas = true; }
@@ -51,6 +73,11 @@ public:
     Bool isAtlas() const { return m_atlas; }
 
 protected:
+    // The share of the texture memory this texture counts.
+    UInt memoryShare() const { return m_textureWidth * m_textureHeight * 4; }
+    // Releases the device texture and takes its share off the count.
+    void releaseDeviceTexture();
+
     platform::gfx::iTexture* m_texture = nullptr;
     UInt m_format = PIXEL_FORMAT_NONE;
     Float m_uScale = 1;

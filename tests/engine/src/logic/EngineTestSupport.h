@@ -70,6 +70,36 @@ public:
     }
     void setFullscreenRequest(Engine::Bool request) override { add(request ? "request 1" : "request 0"); }
 
+    // The rest of the renderer's interface, unused by the engine root.
+    platform::iParticleLibrary* getPyroLibrary() override { return nullptr; }
+    Engine::sTextureLockedDat lockTexture(Engine::cTexturePtr) override { return {}; }
+    void unlockTexture(Engine::cTexturePtr) override {}
+    Engine::Int getHeight() override { return 600; }
+    Engine::Int getWidth() override { return 800; }
+    Engine::Bool getFullscreenRequest() override { return false; }
+    Engine::UInt getSpriteReserve() override { return 1024; }
+    void resizeBuffers(Engine::UInt) override {}
+    void screenshot(const Engine::WString&, const Engine::Rect&) override {}
+    void render(const sSprite& sprite, const Engine::String&, Engine::UInt renderType, Engine::Byte alphaRef) override {
+        render(sprite, static_cast<Engine::cTexture*>(nullptr), renderType, alphaRef);
+    }
+    void textOut(const Engine::WString&) override {}
+    void showTriangles(Engine::Bool) override {}
+    void getMask(const Engine::String&, Engine::cMask&) override {}
+    void getColorMask(const Engine::String&, std::vector<Engine::DXColor>&, Engine::UInt&, Engine::UInt&) override {}
+    void virtualToScreen(const Engine::Vector2& in, Engine::Vector2& out) override { out = in; }
+    Engine::Bool isBorderShown() override { return false; }
+    void showBorder(Engine::Bool) override {}
+    const Engine::Matrix* getScreenMatrix() override { return &m_identity; }
+    const Engine::Matrix* getProjectionMatrix() override { return &m_identity; }
+    const Engine::Matrix* getViewMatrix() override { return &m_identity; }
+    void createTexture(Engine::UInt, Engine::UInt, Engine::UInt, platform::gfx::iTexture*& texture) override {
+        texture = nullptr;
+    }
+    void addTextureMemory(Engine::UInt) override {}
+    void removeTextureMemory(Engine::UInt) override {}
+    Engine::UInt getTextureMemory() override { return 0; }
+
     std::vector<std::string> calls;
     std::vector<Sprite> sprites;
     Engine::Rect screen{100, 50, 500, 350};
@@ -82,6 +112,7 @@ private:
     }
 
     std::vector<std::string>* m_events;
+    Engine::Matrix m_identity;
 };
 
 // Deletes whatever engine services exist, in the engine's order (for tests

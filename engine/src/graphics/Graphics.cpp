@@ -1,0 +1,744 @@
+// cGraphics: construction and configuration of the device, the frame, the
+// device reset, the letterbox and the screen mapping.
+#include "graphics/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/DeviceResources.h"
+#include "graphics/DirectXError.h"
+#include "graphics/GraphicsResources.h"
+#include "graphics/PyroLibrary.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/Texture.h"
+#include "logic/Engine.h"
+#include "logic/Timer.h"
+#include "platform/clock/Clock.h"
+#include "platform/window/Window.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Settings.h"
+
+namespace Engine {
+
+using namespace platform::gfx;
+
+namespace {
+
+platform::gfx::sMatrix toDevice(const Matrix& _m) {
+    platform::gfx::sMatrix out;
+    std::memcpy(out.m, _m.m, sizeof out.m);
+    return out;
+}
+
+Matrix transposed(const Matrix& _m) {
+    Matrix out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.m[r * 4 + c] = _m.m[c * 4 + r];
+    return out;
+}
+
+// Left-handed orthographic projection of the box l..r, b..t, zn..zf.
+Matrix orthoOffCenterLH(Float l, Float r, Float b, Float t, Float zn, Float zf) {
+    Matrix m;
+    m.m[0] = 2.0f / (r - l);
+    m.m[5] = 2.0f / (t - b);
+    m.m[10] = 1.0f / (zf - zn);
+    m.m[12] = (l + r) / (l - r);
+    m.m[13] = (t + b) / (b - t);
+    m.m[14] = zn / (zn - zf);
+    return m;
+}
+
+platform::gfx::sColorValue toDevice(const DXColor& _c) { return {_c.r, _c.g, _c.b, _c.a}; }
+
+template <class T>
+void constant(const char16_t* _section, const char16_t* _key, T& _value) {
+    if (iConstants* c = iConstants::getInstance()) c->getPropertyT(_section, _key, _value);
+}
+
+template <class T>
+void setting(const char16_t* _section, const char16_t* _key, T& _value) {
+    if (iSettings* s = iSettings::getInstance()) s->getPropertyT(_section, _key, _value);
+}
+
+WString decimal(UInt _value) { return String(std::to_string(_value)).widen(); }
+
+iResourcePtr textureCreator(const String& _path) { return new cTexture(_path); }
+
+iGraphics* createGraphics(sContext& _context) { return new cGraphics(_context); }
+
+}  // namespace
+
+// ------------------------------------------------------------ construction
+
+cGraphics::cGraphics(HWND _hwnd) {
+    QV_TRY
+        try {
+            m_hwnd = _hwnd ? _hwnd : platform::window().nativeHandle();
+            m_material.diffuse = m_material.ambient = m_material.specular = m_material.emissive = {1, 1, 1, 1};
+            m_material.power = 7.0f;
+            m_pyroDevice = std::make_unique<cPyroDevice>(*this);
+            // The resource kinds with device objects are made from now on.
+            cResourceManager::setCreator(RESOURCE_TEXTURE, textureCreator);
+            registerGraphicsResources();
+
+            constant(u"graphics", u"show_texture_memory", m_showTextureMemory);
+
+            m_system = &graphicsSystem();
+            const platform::sRect workArea = platform::window().workArea();
+            m_workAreaWidth = workArea.width;
+            m_workAreaHeight = workArea.height;
+            readDisplayMode();
+
+            // The largest 4:3 rectangle of the desktop, centred.
+            const Int dw = static_cast<Int>(m_desktopMode.width);
+            const Int dh = static_cast<Int>(m_desktopMode.height);
+            m_visibleWidth = std::min(dw, dh * 4 / 3);
+            m_visibleHeight = std::min(dh, dw * 3 / 4);
+            m_offsetX = static_cast<Float>(dw - m_visibleWidth) * 0.5f;
+            m_offsetY = static_cast<Float>(dh - m_visibleHeight) * 0.5f;
+
+            chooseDepthStencilFormat();
+            m_params = sPresentParameters{};
+            prepareD3DParameters();
+
+            platform::window().show();
+            platform::window().raise();
+
+            const HResult hr = m_system->createDevice(m_hwnd, m_params, m_device);
+            if (failed(hr) || !m_device) raiseDirectXError(failed(hr) ? hr : kErrNotAvailable, "CreateDevice(...)");
+            // Meshes, shaders and text targets make their objects on it.
+            cDeviceResources::setDevice(m_device.get());
+
+            resizeBuffers(m_reserve);
+            m_device->setMaterial(m_material);
+            setupDevice();
+            crateSysFont();
+        } catch (...) {
+            releaseAll();
+            throw;
+        }
+    QV_CATCH("cGraphics::cGraphics(HWND _hwnd)")
+}
+
+cGraphics::~cGraphics() {
+    try {
+        clearPyro();
+        saveGraphicsParameters();
+    } catch (...) {
+        const String trace = errorTrace();
+        clearErrorTrace();
+        logError(trace + "\ncGraphics::~cGraphics()");
+    }
+    releaseAll();
+}
+
+void cGraphics::releaseAll() noexcept {
+    clearPyro();
+    if (m_leftBorder) m_leftBorder->release();
+    if (m_upBorder) m_upBorder->release();
+    m_leftBorder = m_upBorder = nullptr;
+    if (m_lockedVertices || m_lockedIndices) unlockBuffers();
+    for (iVertexBuffer** vb : {&m_borderVertices, &m_pyroVertices, &m_vertices}) {
+        if (*vb) (*vb)->release();
+        *vb = nullptr;
+    }
+    if (m_indices) m_indices->release();
+    m_indices = nullptr;
+    releaseSysFont();
+    if (m_device && cDeviceResources::getDevice() == m_device.get()) cDeviceResources::setDevice(nullptr);
+    m_device.reset();
+}
+
+void cGraphics::registerFactory() { setGraphicsFactory(createGraphics); }
+
+void cGraphics::addTextureMemory(UInt _bytes) { cDeviceResources::addTextureMemory(_bytes); }
+
+void cGraphics::removeTextureMemory(UInt _bytes) { cDeviceResources::removeTextureMemory(_bytes); }
+
+UInt cGraphics::getTextureMemory() { return cDeviceResources::getTextureMemory(); }
+
+void cGraphics::saveGraphicsParameters() {
+    iSettings* settings = iSettings::getInstance();
+    if (!settings) return;
+    settings->setPropertyT(u"graphics", u"width", m_width);
+    settings->setPropertyT(u"graphics", u"height", m_height);
+    settings->setPropertyT(u"graphics", u"fullscreen", m_is_full_screen);
+    settings->setPropertyT(u"graphics", u"reserve_sprite_count", m_reserve);
+}
+
+void cGraphics::readDisplayMode() {
+    const HResult hr = m_system->getDisplayMode(m_desktopMode);
+    if (failed(hr)) raiseDirectXError(hr, "GetAdapterDisplayMode(...)");
+}
+
+void cGraphics::chooseDepthStencilFormat() {
+    if (succeeded(m_system->checkDepthStencilFormat(m_desktopMode.format, FMT_D24S8)))
+        m_desktopDepthStencilFormat = FMT_D24S8;
+    else if (succeeded(m_system->checkDepthStencilFormat(m_desktopMode.format, FMT_D15S1)))
+        m_desktopDepthStencilFormat = FMT_D15S1;
+    else
+        throw "Default video card dosn't support stensil buffer.";
+    m_depthStencilFormat = m_desktopDepthStencilFormat;
+}
+
+// ------------------------------------------------------------ configuration
+
+void cGraphics::getGraphicsParameters() {
+    QV_TRY
+        setting(u"graphics", u"width", m_width);
+        setting(u"graphics", u"height", m_height);
+        setting(u"graphics", u"fullscreen", m_is_full_screen);
+        setting(u"graphics", u"reserve_sprite_count", m_reserve);
+
+        DXColor color(m_sysFontColor);
+        constant(u"graphics", u"sys_font_color", color);
+        m_sysFontColor = color.toARGB();
+        constant(u"graphics", u"show_triangles", m_showTriangles);
+        constant(u"graphics", u"show_fps", m_showFps);
+        constant(u"graphics", u"show_cursor_pos", m_showCursorPos);
+        color = DXColor(m_backColor);
+        constant(u"graphics", u"back_color", color);
+        m_backColor = color.toARGB();
+
+        Int configs = static_cast<Int>(m_lightConfigs.size());
+        constant(u"lightConfig", u"count", configs);
+        m_lightConfigs.resize(static_cast<size_t>(std::max(configs, 0)));
+        for (size_t i = 0; i < m_lightConfigs.size(); ++i) {
+            sLightConfig& config = m_lightConfigs[i];
+            const WString section = u"lights" + decimal(static_cast<UInt>(i));
+            ULong count = static_cast<ULong>(config.m_lights.size());
+            constant(section.c_str(), u"count", count);
+            sLight unread;
+            unread.type = 0;
+            config.m_lights.resize(count, unread);
+            constant(section.c_str(), u"ambient", config.m_ambient);
+            for (ULong j = 0; j < count; ++j) {
+                sLight& light = config.m_lights[j];
+                const WString key = u"light_" + decimal(j) + u"_";
+                auto field = [&](const char16_t* _name, auto& _value) {
+                    constant(section.c_str(), (key + _name).c_str(), _value);
+                };
+                ULong type = light.type;
+                field(u"type", type);
+                light.type = type;
+                DXColor diffuse(light.diffuse.r, light.diffuse.g, light.diffuse.b, light.diffuse.a);
+                DXColor specular(light.specular.r, light.specular.g, light.specular.b, light.specular.a);
+                DXColor ambient(light.ambient.r, light.ambient.g, light.ambient.b, light.ambient.a);
+                field(u"diffuse", diffuse);
+                field(u"specular", specular);
+                field(u"ambient", ambient);
+                light.diffuse = toDevice(diffuse);
+                light.specular = toDevice(specular);
+                light.ambient = toDevice(ambient);
+                Vector3 position(light.position.x, light.position.y, light.position.z);
+                Vector3 direction;
+                field(u"position", position);
+                field(u"direction", direction);
+                light.position = {position.x, position.y, position.z};
+                // The configured direction is given with y up; the device
+                // wants it with y down.
+                direction = Vector3(direction.x, -direction.y, direction.z);
+                direction.normalize();
+                light.direction = {direction.x, direction.y, direction.z};
+                field(u"range", light.range);
+                field(u"falloff", light.falloff);
+                field(u"attenuation0", light.attenuation0);
+                field(u"attenuation1", light.attenuation1);
+                field(u"attenuation2", light.attenuation2);
+                field(u"theta", light.theta);
+                field(u"phi", light.phi);
+            }
+        }
+    QV_CATCH("void cGraphics::getGraphicsParameters()")
+}
+
+Bool cGraphics::fitsWorkArea(Bool _force) {
+    if (_force) return true;
+    const platform::sFrameExtents frame = platform::window().frameExtents();
+    return m_width + frame.left + frame.right <= m_workAreaWidth &&
+           m_height + frame.top + frame.bottom <= m_workAreaHeight;
+}
+
+void cGraphics::prepareD3DParameters() {
+    QV_TRY
+        getGraphicsParameters();
+        Bool force = false;
+        constant(u"graphics", u"force_windowed", force);
+        if (!m_is_full_screen && !fitsWorkArea(force)) {
+            m_is_full_screen = true;
+            if (iSettings* settings = iSettings::getInstance())
+                settings->setPropertyT(u"graphics", u"fullscreen", Bool(true));
+        }
+        m_scaleX = static_cast<Float>(m_visibleWidth) / static_cast<Float>(m_width);
+        m_scaleY = static_cast<Float>(m_visibleHeight) / static_cast<Float>(m_height);
+        m_overlayRect = Rect(0, 0, static_cast<Float>(m_width), static_cast<Float>(m_height));
+        m_params.deviceWindow = m_hwnd;
+
+        platform::iWindow& window = platform::window();
+        if (m_is_full_screen) {
+            window.setFullscreen(true);
+            m_depthStencilFormat = m_desktopDepthStencilFormat;
+            m_params.backBufferWidth = m_desktopMode.width;
+            m_params.backBufferHeight = m_desktopMode.height;
+            m_params.backBufferFormat = m_desktopMode.format;
+            m_params.windowed = false;
+            m_params.fullScreenRefreshRate = 0;
+            m_params.presentationInterval = PRESENT_INTERVAL_IMMEDIATE;
+        } else {
+            readDisplayMode();
+            chooseDepthStencilFormat();
+            window.setFullscreen(false);
+            const platform::sFrameExtents frame = window.frameExtents();
+            Int left = static_cast<Int>(static_cast<Float>(m_workAreaWidth - m_width) * 0.5f);
+            Int top = static_cast<Int>(static_cast<Float>(m_workAreaHeight - m_height) * 0.5f);
+            if (fitsWorkArea(false)) {
+                // The outer rectangle with the frame, moved onto the screen.
+                Int outerLeft = left - frame.left;
+                Int outerTop = top - frame.top;
+                if (outerTop < 0) outerTop = 0;
+                if (outerLeft < 0) outerLeft = 0;
+                window.setPosition({outerLeft + frame.left, outerTop + frame.top});
+                window.setClientSize({m_width, m_height});
+            } else {
+                // Kept as a window of the configured outer size: the client
+                // area is smaller and the back buffer is scaled into it.
+                const Int frameWidth = frame.left + frame.right;
+                const Int frameHeight = frame.top + frame.bottom;
+                const Int clientWidth = std::max(m_width - frameWidth, 1);
+                const Int clientHeight = std::max(m_height - frameHeight, 1);
+                m_overlayRect = Rect(0, 0, static_cast<Float>(clientWidth), static_cast<Float>(clientHeight));
+                m_windowScaleX = static_cast<Float>(clientWidth) / static_cast<Float>(m_width);
+                m_windowScaleY = static_cast<Float>(clientHeight) / static_cast<Float>(m_height);
+                window.setPosition({left + frame.left, top + frame.top});
+                window.setClientSize({clientWidth, clientHeight});
+            }
+            window.show();
+            m_params.backBufferWidth = static_cast<UInt>(m_width);
+            m_params.backBufferHeight = static_cast<UInt>(m_height);
+            m_params.backBufferFormat = m_desktopMode.format;
+            m_params.windowed = true;
+            m_params.fullScreenRefreshRate = 0;
+            m_params.presentationInterval = PRESENT_INTERVAL_DEFAULT;
+        }
+        m_params.swapEffect = SWAPEFFECT_DISCARD;
+        m_params.backBufferCount = 1;
+        m_params.enableAutoDepthStencil = true;
+        m_params.autoDepthStencilFormat = m_depthStencilFormat;
+        m_params.flags = 0;
+    QV_CATCH("void cGraphics::prepareD3DParameters()")
+}
+
+void cGraphics::setRenderState(UInt _state, UInt _value) {
+    UInt current = 0;
+    if (failed(m_device->getRenderState(_state, current)) || current != _value)
+        m_device->setRenderState(_state, _value);
+}
+
+void cGraphics::setStageState(UInt _type, UInt _value) {
+    UInt current = 0;
+    if (failed(m_device->getTextureStageState(0, _type, current)) || current != _value)
+        m_device->setTextureStageState(0, _type, _value);
+}
+
+void cGraphics::setFilters(UInt _min, UInt _mag) {
+    setStageState(TSS_MINFILTER, _min);
+    setStageState(TSS_MAGFILTER, _mag);
+}
+
+void cGraphics::setupDevice() {
+    QV_TRY
+        Bool force = false;
+        constant(u"graphics", u"force_windowed", force);
+        m_windowScaling = force && !m_is_full_screen && !fitsWorkArea(false);
+
+        setRenderState(RS_ALPHABLENDENABLE, 1);
+        setRenderState(RS_ALPHATESTENABLE, 1);
+        setRenderState(RS_ALPHAFUNC, CMP_GREATER);
+        setRenderState(RS_ALPHAREF, 0);
+        setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        setRenderState(RS_BLENDOP, BLENDOP_ADD);
+        setRenderState(RS_LIGHTING, 0);
+        setRenderState(RS_CULLMODE, CULL_NONE);
+        setRenderState(RS_ZENABLE, ZB_FALSE);
+        setRenderState(RS_ZWRITEENABLE, 0);
+        setStageState(TSS_COLOROP, TOP_MODULATE);
+        setStageState(TSS_COLORARG1, TA_TEXTURE);
+        setStageState(TSS_COLORARG2, TA_DIFFUSE);
+        setStageState(TSS_ALPHAOP, TOP_MODULATE);
+        setStageState(TSS_ALPHAARG1, TA_TEXTURE);
+        setStageState(TSS_ALPHAARG2, TA_DIFFUSE);
+        setStageState(TSS_TEXCOORDINDEX, 0);
+        setStageState(TSS_ADDRESSU, TADDRESS_CLAMP);
+        setStageState(TSS_ADDRESSV, TADDRESS_CLAMP);
+        UInt shader = 0;
+        m_device->getVertexShader(shader);
+        if (shader != FVF_SPRITE) m_device->setVertexShader(FVF_SPRITE);
+
+        const Float w = static_cast<Float>(m_is_full_screen ? static_cast<Int>(m_desktopMode.width) : m_width);
+        const Float h = static_cast<Float>(m_is_full_screen ? static_cast<Int>(m_desktopMode.height) : m_height);
+        m_projection = orthoOffCenterLH(0, w, h, 0, -8000, 8000);
+        if (m_is_full_screen) {
+            m_screenMatrix = Matrix::scaling(Vector3(m_scaleX, m_scaleY, 1)) *
+                             Matrix::translation(Vector3(m_offsetX, m_offsetY, 0));
+            prepareFullscreenBorder();
+        } else {
+            m_screenMatrix.setIdentity();
+        }
+        m_view.setIdentity();
+        m_device->setMaterial(m_material);
+        m_device->setTransform(TS_PROJECTION, toDevice(m_projection));
+        m_device->setTransform(TS_VIEW, toDevice(m_view));
+        m_device->setTransform(worldMatrix(0), platform::gfx::sMatrix::identity());
+        m_shaderMatrix = transposed(m_view * m_projection);
+        initPyro();
+    QV_CATCH("void cGraphics::setupDevice()")
+}
+
+// ------------------------------------------------------------ letterbox
+
+void cGraphics::prepareFullscreenBorder() {
+    QV_TRY
+        iResourceManager* resources = iResourceManager::getInstance();
+        auto fetch = [&](const char16_t* _key, cTexture*& _texture) {
+            if (_texture || !resources) return;
+            iConstants* constants = iConstants::getInstance();
+            String path;
+            if (!constants || !constants->getPropertyT(u"graphics", _key, path) || path.empty()) return;
+            iResourcePtr res = resources->getTexture(path);
+            _texture = dynamic_cast<cTexture*>(res);
+            if (!_texture && res) res->release();
+        };
+        fetch(u"left_border_texture", m_leftBorder);
+        fetch(u"up_border_texture", m_upBorder);
+        m_borderShown = m_leftBorder && m_upBorder;
+        if (m_borderVertices) return;
+
+        const UInt bytes = 12 * kVertexSize;
+        HResult hr = m_device->createVertexBuffer(bytes, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_SPRITE, POOL_DEFAULT,
+                                                  m_borderVertices);
+        if (failed(hr))
+            hr = m_device->createVertexBuffer(bytes, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_SPRITE, POOL_MANAGED,
+                                              m_borderVertices);
+        if (failed(hr) || !m_borderVertices) return;
+        void* data = nullptr;
+        if (failed(m_borderVertices->lock(0, 0, data, 0)) || !data) return;
+        struct sVertex {
+            Float x, y, z;
+            UInt color;
+            Float u, v;
+        };
+        static_assert(sizeof(sVertex) == kVertexSize);
+        sVertex* v = static_cast<sVertex*>(data);
+        std::memset(v, 0, bytes);
+
+        Vector3 size;
+        const Bool sideBars = m_offsetX > 0;
+        constant(u"graphics", sideBars ? u"left_border_texture_size" : u"up_border_texture_size", size);
+        const UInt color = m_borderShown ? 0xFFFFFFFF : 0xFF000000;
+        const Float dw = static_cast<Float>(m_desktopMode.width);
+        const Float dh = static_cast<Float>(m_desktopMode.height);
+        const Float vw = static_cast<Float>(m_visibleWidth);
+        const Float vh = static_cast<Float>(m_visibleHeight);
+        auto quad = [&](sVertex* _q, Float _x1, Float _y1, Float _x2, Float _y2, Int _bar) {
+            const sVertex p[4] = {{_x1, _y1, 0, color, 0, 0},
+                                  {_x2, _y1, 0, color, 0, 0},
+                                  {_x2, _y2, 0, color, 0, 0},
+                                  {_x1, _y2, 0, color, 0, 0}};
+            sVertex c[4];
+            for (int i = 0; i < 4; ++i) {
+                c[i] = p[i];
+                if (!m_borderShown) continue;
+                const Float x = c[i].x, y = c[i].y;
+                // The texture meets the picture with its edge 1 on both sides
+                // and repeats outwards.
+                switch (_bar) {
+                    case 0: c[i].u = (x - m_offsetX) / size.x + 1; c[i].v = y / size.y; break;
+                    case 1: c[i].u = 1 - (x - (vw + m_offsetX)) / size.x; c[i].v = y / size.y; break;
+                    case 2: c[i].u = x / size.x; c[i].v = (y - m_offsetY) / size.y + 1; break;
+                    default: c[i].u = x / size.x; c[i].v = 1 - (y - (vh + m_offsetY)) / size.y; break;
+                }
+            }
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i) _q[i] = c[order[i]];
+        };
+        if (sideBars) {
+            quad(v, 0, 0, m_offsetX, dh, 0);
+            quad(v + 6, vw + m_offsetX, 0, vw + 2 * m_offsetX, dh, 1);
+        } else {
+            quad(v, 0, 0, dw, m_offsetY, 2);
+            quad(v + 6, 0, vh + m_offsetY, dw, vh + 2 * m_offsetY, 3);
+        }
+        m_borderVertices->unlock();
+    QV_CATCH("void cGraphics::prepareFullscreenBorder()")
+}
+
+void cGraphics::showBorder(Bool _show) {
+    if (_show == m_borderShown) return;
+    m_borderShown = _show;
+    if (m_is_full_screen) prepareFullscreenBorder();
+}
+
+void cGraphics::drawBorder() {
+    QV_TRY
+        if (!m_borderVertices) return;
+        setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        UInt shader = 0;
+        m_device->getVertexShader(shader);
+        if (shader != FVF_SPRITE) m_device->setVertexShader(FVF_SPRITE);
+        cTexture* texture = !m_borderShown ? nullptr : m_offsetX > 0 ? m_leftBorder : m_upBorder;
+        m_device->setTexture(0, texture ? texture->getDeviceTexture() : nullptr);
+        UInt addressU = TADDRESS_CLAMP, addressV = TADDRESS_CLAMP;
+        m_device->getTextureStageState(0, TSS_ADDRESSU, addressU);
+        m_device->getTextureStageState(0, TSS_ADDRESSV, addressV);
+        setStageState(TSS_ADDRESSU, TADDRESS_WRAP);
+        setStageState(TSS_ADDRESSV, TADDRESS_WRAP);
+        m_device->setStreamSource(0, m_borderVertices, kVertexSize);
+        m_device->drawPrimitive(PT_TRIANGLELIST, 0, 4);
+        setStageState(TSS_ADDRESSU, addressU);
+        setStageState(TSS_ADDRESSV, addressV);
+    QV_CATCH("if (m_is_full_screen) borders")
+}
+
+// ------------------------------------------------------------ frame
+
+void cGraphics::lockBuffers() {
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    m_lockedVertices = nullptr;
+    m_lockedIndices = nullptr;
+    if (!m_vertices || !m_indices) return;
+    if (failed(m_vertices->lock(0, 0, vertices, LOCK_DISCARD))) return;
+    if (failed(m_indices->lock(0, 0, indices, LOCK_DISCARD))) {
+        m_vertices->unlock();
+        return;
+    }
+    m_lockedVertices = static_cast<Byte*>(vertices);
+    m_lockedIndices = static_cast<UInt16*>(indices);
+}
+
+void cGraphics::unlockBuffers() {
+    if (m_lockedVertices && m_vertices) m_vertices->unlock();
+    if (m_lockedIndices && m_indices) m_indices->unlock();
+    m_lockedVertices = nullptr;
+    m_lockedIndices = nullptr;
+}
+
+void cGraphics::beginRender() {
+    QV_TRY
+        if (!m_framePresented) {
+            const HResult hr = m_device->present();
+            if (hr == kErrDeviceLost) {
+                if (m_device->testCooperativeLevel() == kErrDeviceNotReset) {
+                    reset();
+                } else {
+                    platform::clock().sleep(kLostWaitMs);
+                    return;
+                }
+            }
+            m_framePresented = true;
+        }
+        if (m_switchRequest) {
+            Bool onlyWindowed = false, onlyFullscreen = false, force = false;
+            constant(u"graphics", u"only_windowed", onlyWindowed);
+            constant(u"graphics", u"only_fullscreen", onlyFullscreen);
+            constant(u"graphics", u"force_windowed", force);
+            if (m_is_full_screen) {
+                if (fitsWorkArea(force) && !onlyFullscreen) reset();
+            } else if (!onlyWindowed) {
+                reset();
+            }
+        }
+        lockBuffers();
+        m_pending = sChunk{};
+        m_chunks.clear();
+        m_output_vertex_counter = 0;
+        m_index_counter = 0;
+        m_frameBegun = true;
+
+        if (iTimer* timer = iTimer::getInstance()) {
+            const Float now = timer->getTime();
+            if (now - m_lastFpsTime > 0.2f) {
+                m_fps = static_cast<Float>(m_framesCounted) / (now - m_lastFpsTime);
+                m_lastFpsTime = now;
+                m_framesCounted = 0;
+            } else {
+                ++m_framesCounted;
+            }
+        }
+    QV_CATCH("void cGraphics::beginRender()")
+}
+
+void cGraphics::beginScene() {
+    m_device->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, m_showTriangles ? 0xFF000000 : m_backColor, 0.0f,
+                    0);
+    m_device->beginScene();
+    m_sceneBegun = true;
+}
+
+void cGraphics::endRender() {
+    QV_TRY
+        if (!m_frameBegun) return;
+        unlockBuffers();
+        closePending();
+        if (!m_sceneBegun) beginScene();
+        renderScene();
+        m_resetting = false;
+        setRenderState(RS_STENCILENABLE, 0);
+        if (m_is_full_screen) drawBorder();
+        drawOverlay();
+        m_device->endScene();
+        m_sceneBegun = false;
+        m_frameBegun = false;
+        m_framePresented = false;
+        m_output_vertex_counter = 0;
+        m_index_counter = 0;
+    QV_CATCH("void cGraphics::endRender()")
+}
+
+void cGraphics::flush(Bool _relock) {
+    unlockBuffers();
+    closePending();
+    if (!m_sceneBegun) beginScene();
+    renderScene();
+    m_chunks.clear();
+    m_pending = sChunk{};
+    m_output_vertex_counter = 0;
+    m_index_counter = 0;
+    if (_relock) lockBuffers();
+}
+
+void cGraphics::reset() {
+    QV_TRY
+        m_resetting = true;
+        for (iVertexBuffer** vb : {&m_borderVertices, &m_pyroVertices, &m_vertices}) {
+            if (*vb) (*vb)->release();
+            *vb = nullptr;
+        }
+        if (m_indices) m_indices->release();
+        m_indices = nullptr;
+        releaseSysFont();
+
+        // A reset that keeps failing is given up after a while instead of
+        // holding the frame loop: the mode in force before is tried once,
+        // and if even that fails the failure is reported.
+        const Bool previousMode = m_is_full_screen;
+        HResult hr = kErrInvalidCall;
+        for (UInt attempt = 0; attempt < kResetAttempts; ++attempt) {
+            prepareD3DParameters();
+            hr = m_device->reset(m_params);
+            if (succeeded(hr)) break;
+            platform::clock().sleep(kResetRetryMs);
+        }
+        if (failed(hr)) {
+            if (iSettings* settings = iSettings::getInstance())
+                settings->setPropertyT(u"graphics", u"fullscreen", previousMode);
+            prepareD3DParameters();
+            hr = m_device->reset(m_params);
+            if (failed(hr)) raiseDirectXError(hr, "Reset(...)");
+        }
+
+        setupDevice();
+        crateSysFont();
+        resizeBuffers(m_reserve);
+        m_switchRequest = false;
+        platform::window().restore();
+        platform::window().show();
+        platform::window().raise();
+    QV_CATCH("void cGraphics::reset()")
+}
+
+// ------------------------------------------------------------ screen mapping
+
+void cGraphics::getScreenPosition(Rect& _out) {
+    platform::iWindow& window = platform::window();
+    if (!window.exists()) return;
+    if (m_is_full_screen) {
+        const platform::sRect desktop = window.desktopBounds();
+        _out = Rect(static_cast<Float>(desktop.x), static_cast<Float>(desktop.y),
+                    static_cast<Float>(desktop.x + desktop.width), static_cast<Float>(desktop.y + desktop.height));
+    } else {
+        const platform::sPoint position = window.position();
+        const platform::sSize size = window.clientSize();
+        _out = Rect(static_cast<Float>(position.x), static_cast<Float>(position.y),
+                    static_cast<Float>(position.x + size.width), static_cast<Float>(position.y + size.height));
+    }
+}
+
+void cGraphics::screenToVirtual(const Vector2& _in, Vector2& _out) {
+    _out = _in;
+    if (m_is_full_screen) {
+        _out.x = (_in.x - m_offsetX) / m_scaleX;
+        _out.y = (_in.y - m_offsetY) / m_scaleY;
+    } else if (m_windowScaling) {
+        _out.x = _in.x / m_windowScaleX;
+        _out.y = _in.y / m_windowScaleY;
+    }
+}
+
+void cGraphics::virtualToScreen(const Vector2& _in, Vector2& _out) {
+    Rect position;
+    getScreenPosition(position);
+    _out = Vector2(_in.x + position.x1, _in.y + position.y1);
+    if (m_is_full_screen) {
+        _out.x = _out.x * m_scaleX + m_offsetX;
+        _out.y = _out.y * m_scaleY + m_offsetY;
+    }
+}
+
+// ------------------------------------------------------------ overlay and particle library
+
+void cGraphics::textOut(const WString& _string) {
+    QV_TRY
+        m_overlayText += _string;
+        m_overlayText += u"\n";
+    QV_CATCH("void cGraphics::textOut(const WString& _string)")
+}
+
+void cGraphics::showTriangles(Bool _show) {
+    QV_TRY
+        setRenderState(RS_FILLMODE, _show ? FILL_WIREFRAME : FILL_SOLID);
+        m_trianglesMode = _show;
+    QV_CATCH("void cGraphics::showTriangles(Bool _is_show)")
+}
+
+// The overlay's font is made with the device and given up around a reset.
+void cGraphics::crateSysFont() {}
+void cGraphics::releaseSysFont() {}
+
+void cGraphics::drawOverlay() {
+    m_triangles = 0;
+    m_overlayText.clear();
+}
+
+void cGraphics::screenshot(const WString& _name, const Rect& _area) {
+    (void)_name;
+    (void)_area;
+}
+
+void cGraphics::initPyro() {
+    QV_TRY
+        if (m_pyro) return;
+        m_pyro = platform::createParticleLibrary();
+        if (!m_pyro) return;
+        m_pyro->init(m_pyroDevice.get());
+        m_resetting = true;
+        setPyroLibrary(m_pyro.get());
+    QV_CATCH("void cGraphics::initPyro()")
+}
+
+void cGraphics::clearPyro() noexcept {
+    if (!m_pyro) return;
+    if (Engine::getPyroLibrary() == m_pyro.get()) setPyroLibrary(nullptr);
+    try {
+        m_pyro->shutdown();
+    } catch (...) {
+        clearErrorTrace();
+    }
+    m_pyro.reset();
+}
+
+}  // namespace Engine

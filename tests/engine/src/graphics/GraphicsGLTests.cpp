@@ -1,0 +1,143 @@
+// The renderer on the OpenGL device in a real window under the virtual
+// display (Mesa's software rasteriser), checked through read-back. Skipped
+// when there is no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GraphicsFixture.h"
+#include "ImageFiles.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/Texture.h"
+#include "platform/graphics/GLDevice.h"
+#include "support/SdlTestSupport.h"
+
+// Mesa's driver and the desktop bus keep a few allocations for the life of the
+// process; leak checking would report them at exit.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
+
+using namespace Engine;
+using namespace platform::gfx;
+using qvtest::rectSprite;
+
+// Holds the video subsystem up until the process ends.
+platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
+
+namespace {
+
+int channel(UInt argb, int shift) { return int((argb >> shift) & 0xFF); }
+
+class cGLGraphicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvtest::avoidSessionBusAutolaunch();
+        // One rasteriser thread: the sanitizers follow it, and results do
+        // not depend on scheduling.
+        setenv("LP_NUM_THREADS", "0", 0);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+
+        folders = std::make_unique<qvtest::cGameFolders>();
+        folders->data("sys/constants.xml", std::string("<main><game app_directory=\"") +
+                                               qvtest::cGameFolders::kAppDirectory + "\"/></main>");
+        folders->data("sys/settings.xml", R"(<main><graphics width="320" height="240" fullscreen="0"/></main>)");
+        folders->start(true, true);
+        timer = std::make_unique<qvtest::ManualTimer>(0.02f);
+        platform::setParticleLibraryFactory(platform::nullParticleLibraryFactory(
+            std::make_shared<platform::cParticleCallLog>()));
+
+        // The video subsystem stays up for the rest of the process: unloading
+        // the GL driver would hide its allocations from the leak report's
+        // suppressions.
+        if (!g_videoKeeper) g_videoKeeper = createGLGraphicsSystem().release();
+        platform::setWindow(platform::createSdlWindow());
+        platform::sWindowCreate params;
+        params.title = "renderer test";
+        params.width = 320;
+        params.height = 240;
+        if (!platform::window().create(params)) GTEST_SKIP() << "no window: " << platform::window().errorText();
+        platform::gfx::setGraphicsSystem(createGLGraphicsSystem());
+        try {
+            graphics = std::make_unique<cGraphics>(nullptr);
+        } catch (const String& e) {
+            GTEST_SKIP() << "no OpenGL device: " << e << " " << lastGLDeviceError();
+        }
+    }
+
+    void TearDown() override {
+        graphics.reset();
+        platform::gfx::setGraphicsSystem(nullptr);
+        if (platform::window().exists()) platform::window().destroy();
+        platform::setWindow(nullptr);
+        platform::setParticleLibraryFactory(nullptr);
+        timer.reset();
+        if (folders) folders->stop();
+    }
+
+    // Packed ARGB of the back buffer's pixel, as drawn so far.
+    UInt pixel(int _x, int _y) {
+        std::vector<UInt> px;
+        EXPECT_EQ(graphics->getDevice()->readBackBuffer({_x, _y, _x + 1, _y + 1}, px), kOk);
+        return px.empty() ? 0xDEADBEEFu : px[0];
+    }
+
+    std::unique_ptr<qvtest::cGameFolders> folders;
+    std::unique_ptr<qvtest::ManualTimer> timer;
+    std::unique_ptr<cGraphics> graphics;
+};
+
+TEST_F(cGLGraphicsTest, AColouredSpriteCoversExactlyItsPixels) {
+    graphics->beginRender();
+    graphics->render(rectSprite(100, 50, 200, 120, 0xFFFF0000), static_cast<cTexture*>(nullptr), 0, 0);
+    graphics->endRender();
+    EXPECT_EQ(pixel(100, 50) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(199, 119) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(150, 80) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(99, 50) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixel(200, 119) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixel(100, 49) & 0xFFFFFF, 0u);
+    EXPECT_EQ(pixel(100, 120) & 0xFFFFFF, 0u);
+    // The next frame presents this one and starts clean.
+    graphics->beginRender();
+    graphics->endRender();
+    EXPECT_EQ(pixel(150, 80) & 0xFFFFFF, 0u);
+}
+
+TEST_F(cGLGraphicsTest, AnAdditiveSpriteBrightensWhatIsBelow) {
+    graphics->beginRender();
+    graphics->render(rectSprite(0, 0, 320, 240, 0xFF808080), static_cast<cTexture*>(nullptr), 0, 0);
+    // Source x source alpha + destination: 0x40 at alpha 0x80 adds about 0x20.
+    graphics->render(rectSprite(50, 50, 150, 150, 0x80404040), static_cast<cTexture*>(nullptr),
+                     cGraphics::RT_ADDITIVE, 0);
+    // Normal blending for comparison: a mix of the two.
+    graphics->render(rectSprite(200, 50, 300, 150, 0x80404040), static_cast<cTexture*>(nullptr), 0, 0);
+    graphics->endRender();
+    const UInt grey = pixel(10, 10), added = pixel(100, 100), mixed = pixel(250, 100);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_NEAR(channel(grey, shift), 0x80, 1);
+        EXPECT_NEAR(channel(added, shift), 0x80 + 0x20, 2);
+        EXPECT_NEAR(channel(mixed, shift), (0x40 + 0x80) / 2, 2);
+    }
+}
+
+TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
+    // 2 x 2 texels, each drawn over a 20 x 20 square with point filtering.
+    qvtest::files::Pixels texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    iFileManager* files = iFileManager::getInstance();
+    const std::string png = qvtest::files::png(2, 2, texels);
+    files->writeFile("quad.png", png.data(), static_cast<ULong>(png.size()));
+    iResourcePtr res = iResourceManager::getInstance()->getTexture("quad.png");
+    auto* texture = dynamic_cast<cTexture*>(res);
+    ASSERT_NE(texture, nullptr);
+    graphics->beginRender();
+    graphics->render(rectSprite(40, 40, 80, 80), texture, 0, 0);
+    graphics->endRender();
+    EXPECT_EQ(pixel(45, 45) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(75, 45) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixel(45, 75) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(pixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
+    res->release();
+}
+
+}  // namespace
