@@ -71,6 +71,8 @@ cVideoControl::cVideoControl(cView* _parent) : cControl(_parent) {
 
 cVideoControl::~cVideoControl() {
     try {
+        // The state lets the frame texture go before the texture ends.
+        setPictureResource(nullptr);
         close();
     } catch (...) {
         logError("cVideoControl::~cVideoControl()\n" + errorTrace());
@@ -90,10 +92,6 @@ void cVideoControl::loadXML(iXML* _xml) {
         fromString(m_loop, xml[u"Loop"]);
         fromString(m_seekFactor, xml[u"SeekFactor"]);
     QV_CATCH("void cVideoControl::loadXML( iXML* _xml )")
-}
-
-iResourcePtr cVideoControl::getPicture() const {
-    return m_texture ? static_cast<iResourcePtr>(m_texture.get()) : cControl::getPicture();
 }
 
 Bool& cVideoControl::getLoop() { return m_loop; }
@@ -234,9 +232,11 @@ void cVideoControl::updateTexture() {
         if (!m_texture) {
             m_texture = textures.createDynamic(static_cast<UInt>(info.width), static_cast<UInt>(info.height),
                                                PIXEL_FORMAT_A8R8G8B8);
+            if (!m_texture) return;
+            // The frame texture becomes the control's picture.
+            setPictureResource(m_texture.get());
             setDirty();
         }
-        if (!m_texture) return;
         sTextureLock lock;
         if (!textures.lockTexture(m_texture.get(), lock) || !lock.bits || lock.pitch <= 0) return;
         m_clip->copyFrame(lock.bits, static_cast<std::size_t>(lock.pitch),

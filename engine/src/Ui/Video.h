@@ -3,7 +3,8 @@
 // through the file manager (a loose file or a pack entry, any letter case),
 // decoded by the platform's video library one picture at a time at the clip's
 // frame rate, and each new picture is copied into a texture of the control's
-// own, which the control draws like any picture (view kind 6).
+// own. That texture becomes the control's picture with the first picture of
+// the clip, and the control draws like any picture (view kind 6).
 //
 // Playback is paced by the unscaled frame time, so scaling game time does not
 // change a clip's speed; at most one picture is decoded per frame, so a slow
@@ -63,8 +64,6 @@ public:
     // SeekFactor (4294967295: the clip's key-frame distance). The clip is not
     // opened here.
     void loadXML(iXML* _xml) override;
-    // The frame texture once the first picture arrived, else the state's.
-    iResourcePtr getPicture() const override;
 
     virtual Bool& getLoop();
     // Sets the dirty flag when the value changes.

@@ -1,31 +1,50 @@
 #include "graphics/DynamicTexture.h"
 
+#include "graphics/Sprite.h"
+
 namespace Engine {
 
 namespace {
 
-class cMemoryTextures : public iDynamicTextures {
+// Device textures while a renderer exists, else textures in memory.
+class cDefaultTextures : public iDynamicTextures {
 public:
-    std::unique_ptr<cTexture> createDynamic(UInt _width, UInt _height, UInt) override {
-        return std::make_unique<cMemoryTexture>(_width, _height);
+    std::unique_ptr<cTexture> createDynamic(UInt _width, UInt _height, UInt _format) override {
+        if (!iGraphics::getInstance()) return std::make_unique<cMemoryTexture>(_width, _height);
+        auto texture = std::make_unique<cTexture>();
+        texture->createDynamic(_width, _height, _format);
+        return texture;
     }
 
     Bool lockTexture(cTexture* _texture, sTextureLock& _lock) override {
-        auto* texture = dynamic_cast<cMemoryTexture*>(_texture);
-        if (!texture || texture->pixels().empty()) return false;
-        texture->countLock();
-        _lock.bits = texture->pixels().data();
-        _lock.width = texture->getTextureWidth();
-        _lock.height = texture->getTextureHeight();
-        _lock.pitch = static_cast<Int>(_lock.width * 4);
+        if (auto* memory = dynamic_cast<cMemoryTexture*>(_texture)) {
+            if (memory->pixels().empty()) return false;
+            memory->countLock();
+            _lock.bits = memory->pixels().data();
+            _lock.width = memory->getTextureWidth();
+            _lock.height = memory->getTextureHeight();
+            _lock.pitch = static_cast<Int>(_lock.width * 4);
+            return true;
+        }
+        iGraphics* graphics = iGraphics::getInstance();
+        if (!graphics || !_texture) return false;
+        const sTextureLockedDat locked = graphics->lockTexture(_texture);
+        if (!locked.m_bits) return false;
+        _lock.bits = static_cast<Byte*>(locked.m_bits);
+        _lock.width = locked.m_width;
+        _lock.height = locked.m_height;
+        _lock.pitch = locked.m_pitch;
         return true;
     }
 
-    void unlockTexture(cTexture*) override {}
+    void unlockTexture(cTexture* _texture) override {
+        if (dynamic_cast<cMemoryTexture*>(_texture)) return;
+        if (iGraphics* graphics = iGraphics::getInstance()) graphics->unlockTexture(_texture);
+    }
 };
 
 std::unique_ptr<iDynamicTextures>& current() {
-    static std::unique_ptr<iDynamicTextures> instance = std::make_unique<cMemoryTextures>();
+    static std::unique_ptr<iDynamicTextures> instance = std::make_unique<cDefaultTextures>();
     return instance;
 }
 
@@ -34,7 +53,7 @@ std::unique_ptr<iDynamicTextures>& current() {
 iDynamicTextures& dynamicTextures() { return *current(); }
 
 void setDynamicTextures(std::unique_ptr<iDynamicTextures> _textures) {
-    current() = _textures ? std::move(_textures) : std::make_unique<cMemoryTextures>();
+    current() = _textures ? std::move(_textures) : std::make_unique<cDefaultTextures>();
 }
 
 cMemoryTexture::cMemoryTexture(UInt _width, UInt _height)

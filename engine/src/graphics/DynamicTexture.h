@@ -3,9 +3,10 @@
 // video control: made at an exact size in the renderer's 32-bit ARGB format,
 // then locked, filled row by row and unlocked.
 //
-// The renderer installs the factory that makes device textures. Until one is
-// installed (and in tests) the default factory keeps the pixels in memory,
-// where they can be read back.
+// The default factory makes device textures through the renderer while one
+// exists (cTexture::createDynamic, iGraphics::lockTexture); without a
+// renderer (and in tests) it keeps the pixels in memory, where they can be
+// read back. Another factory may be installed instead.
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,13 @@ public:
     virtual void unlockTexture(cTexture* _texture) = 0;
 };
 
-// The installed factory (the in-memory one unless the renderer installed its
-// own). Main thread only.
+// The installed factory (the default one unless another was installed).
+// Main thread only.
 iDynamicTextures& dynamicTextures();
-// Installs a factory; null restores the in-memory one.
+// Installs a factory; null restores the default one.
 void setDynamicTextures(std::unique_ptr<iDynamicTextures> _textures);
 
-// What the in-memory factory makes.
+// What the default factory makes without a renderer.
 class cMemoryTexture : public cTexture {
 public:
     cMemoryTexture(UInt _width, UInt _height);
