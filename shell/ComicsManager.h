@@ -12,7 +12,7 @@
 // a text naming the problem.
 //
 //   <Comics Speed AlphaTime ...cBack...>
-//     <ContinueButton ...button...><ScaleEffect max_scale min_scale period/></ContinueButton>
+//     <ContinueButton ...button...><Text ...label.../><ScaleEffect max_scale min_scale period/></ContinueButton>
 //     <Text ...multi-line text.../>
 //     <FrameList><F From To><Texts><T Index/>...</Texts></F>...</FrameList>
 //     <PageList><P><Frames><F Index/>...</Frames></P>...</PageList>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "Ui/Back.h"
-#include "Ui/Button.h"
+#include "Ui/TextButton.h"
 #include "graphics/Resource.h"
 #include "shell/ScaleEffect.h"
 #include "system/Singleton.h"
@@ -38,8 +38,8 @@ class cVideoControl;
 class iXML;
 }  // namespace Engine
 
-// The continue button: a pulsing button that shows its states as frames.
-typedef cScaleEffect<Engine::cAnimButton> cContinueButton;
+// The continue button: a pulsing menu button with its label.
+typedef cScaleEffect<Engine::cTextAnimButton> cContinueButton;
 
 class cComicsManager : public Engine::cBack, public Engine::cSingleton<cComicsManager> {
 public:

@@ -93,6 +93,7 @@ TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
     auto* comics = new cComicsManager(nullptr);
     ASSERT_EQ(comics->getComics().size(), 1u);
     ASSERT_EQ(comics->getComics()[0].Pages.size(), 2u);
+    EXPECT_EQ(comics->getContinueButton()->getLabel()->getText(), WString(u"Continue"));
     comics->startComics(0, &countEnd);
     EXPECT_NE(comics->getMusicChannel(), nullptr);
     cVideoControl* video = comics->getComics()[0].Video;

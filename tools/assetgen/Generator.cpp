@@ -192,9 +192,9 @@ Image strip(int frames, int w, int h, const std::function<void(Image&, int)>& dr
 
 using ImageRecipe = std::function<Image(const ManifestEntry&, Context&)>;
 
-Image buttonSheet(const ManifestEntry& e, Context& ctx)
+Image buttonSheet(const ManifestEntry& e, Context&)
 {
-    e.allowOnly({"w", "h", "color", "label"});
+    e.allowOnly({"w", "h", "color"});
     int w = e.integer("w", 160), h = e.integer("h", 48);
     Color base = e.color("color", Color::rgb(0x4CAF50));
     // Columns: normal, hover, pressed, disabled.
@@ -209,18 +209,11 @@ Image buttonSheet(const ManifestEntry& e, Context& ctx)
             cell.strokeRoundRect(r.inset(2), 10, 2, Color::argb(0xC0FFFFFF));
             break;
         case 2:
-            r = r.moved(0, 2);
-            buttonFace(cell, r, darker(base, 0.25f), 12);
+            buttonFace(cell, r.moved(0, 2), darker(base, 0.25f), 12);
             break;
         default:
             buttonFace(cell, r, Color::rgb(0x9E9E9E), 12);
             break;
-        }
-        // An optional caption drawn into every state, centred on the face.
-        if (e.has("label")) {
-            const int size = std::max(10, static_cast<int>(r.h * 0.5f));
-            label(cell, ctx.face, e.text("label"), r.x + r.w / 2, r.y + r.h / 2 + static_cast<float>(size) * 0.35f, size,
-                  kCream, Align::Centre, darker(base, 0.6f), 2);
         }
     });
 }
