@@ -6,20 +6,20 @@
 
 namespace qvtest {
 
-std::string makeClip(const ClipSpec& spec) {
+std::string makeClip(const ClipShape& shape) {
     std::vector<assets::Image> pictures;
-    for (int i = 0; i < spec.frames; ++i) {
-        assets::Image picture(spec.width, spec.height, assets::Color::rgb(0x000000));
+    for (int i = 0; i < shape.frames; ++i) {
+        assets::Image picture(shape.width, shape.height, assets::Color::rgb(0x000000));
         for (int bit = 0; bit < 8; ++bit)
             if (i >> bit & 1)
-                picture.fillRect({static_cast<float>(bit * 8), 0, 8, static_cast<float>(spec.height)},
+                picture.fillRect({static_cast<float>(bit * 8), 0, 8, static_cast<float>(shape.height)},
                                  assets::Color::rgb(0xFFFFFF));
         pictures.push_back(std::move(picture));
     }
     assets::VideoOptions options;
-    options.fps = spec.fps;
-    options.container = spec.container;
-    options.keyInterval = spec.keyInterval;
+    options.fps = shape.fps;
+    options.container = shape.container;
+    options.keyInterval = shape.keyInterval;
     options.quality = 2;
     const assets::Bytes bytes = assets::encodeVideo(pictures, options);
     return std::string(bytes.begin(), bytes.end());

@@ -7,7 +7,7 @@
 
 namespace qvtest {
 
-struct ClipSpec {
+struct ClipShape {
     int frames = 30;
     int fps = 15;
     int width = 64;   // at least 64 (eight stripes of 8 pixels), even
@@ -18,7 +18,7 @@ struct ClipSpec {
 };
 
 // The clip's file bytes.
-std::string makeClip(const ClipSpec& spec);
+std::string makeClip(const ClipShape& shape);
 
 // The frame number shown by a decoded picture of BGRA rows `pitch` bytes
 // apart, or -1 when the stripes are unreadable.

@@ -52,19 +52,19 @@ private:
     long long m_failAfter = -1;
 };
 
-// Clips are encoded once per spec for the whole test program.
-const std::string& clip(const qvtest::ClipSpec& spec) {
+// Clips are encoded once per shape for the whole test program.
+const std::string& clip(const qvtest::ClipShape& shape) {
     static std::map<std::string, std::string> made;
-    const std::string key = spec.container + "/" + std::to_string(spec.frames) + "/" + std::to_string(spec.fps) +
-                            "/" + std::to_string(spec.keyInterval) + "/" + std::to_string(spec.width) + "x" +
-                            std::to_string(spec.height);
+    const std::string key = shape.container + "/" + std::to_string(shape.frames) + "/" + std::to_string(shape.fps) +
+                            "/" + std::to_string(shape.keyInterval) + "/" + std::to_string(shape.width) + "x" +
+                            std::to_string(shape.height);
     auto found = made.find(key);
-    if (found == made.end()) found = made.emplace(key, qvtest::makeClip(spec)).first;
+    if (found == made.end()) found = made.emplace(key, qvtest::makeClip(shape)).first;
     return found->second;
 }
 
-qvtest::ClipSpec spec(const std::string& container, int frames = 30) {
-    qvtest::ClipSpec s;
+qvtest::ClipShape shape(const std::string& container, int frames = 30) {
+    qvtest::ClipShape s;
     s.container = container;
     s.frames = frames;
     return s;
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_P(VideoBackend, OpensWithSizeRateAndFrameCountEvenWhenTheContainerCountsNone) {
-    MemorySource source(clip(spec(GetParam())));
+    MemorySource source(clip(shape(GetParam())));
     auto video = library->open(source, "Comics/Clip");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->info().width, 64);
@@ -99,7 +99,7 @@ TEST_P(VideoBackend, OpensWithSizeRateAndFrameCountEvenWhenTheContainerCountsNon
 }
 
 TEST_P(VideoBackend, DecodesEveryFrameInOrderThenEndsAndKeepsTheLastPicture) {
-    MemorySource source(clip(spec(GetParam())));
+    MemorySource source(clip(shape(GetParam())));
     auto video = library->open(source, "clip");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(shownFrame(*video), -2) << "no picture before the first decode";
@@ -113,7 +113,7 @@ TEST_P(VideoBackend, DecodesEveryFrameInOrderThenEndsAndKeepsTheLastPicture) {
 }
 
 TEST_P(VideoBackend, SeekMakesTheAskedFrameTheNextOne) {
-    MemorySource source(clip(spec(GetParam())));
+    MemorySource source(clip(shape(GetParam())));
     auto video = library->open(source, "clip");
     ASSERT_NE(video, nullptr);
     struct Case {
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, VideoBackend, ::testing::Values("avi", "mat
 
 TEST(VideoBackendCopy, WritesOnlyTheAskedRowsAndWidthAtThePitch) {
     auto library = platform::createFFmpegVideoLibrary();
-    MemorySource source(clip(spec("avi")));
+    MemorySource source(clip(shape("avi")));
     auto video = library->open(source, "clip");
     ASSERT_NE(video, nullptr);
     ASSERT_TRUE(video->decodeNextFrame());
@@ -171,7 +171,7 @@ TEST(VideoBackendCopy, WritesOnlyTheAskedRowsAndWidthAtThePitch) {
 TEST(VideoBackendFailures, PrintTheReasonAndGiveNoClip) {
     auto library = platform::createFFmpegVideoLibrary();
     const std::string wav = qvtest::makeWav(1, 16, 22050, qvtest::sineWave(2205, 1, 22050, 440, 8000));
-    std::string truncated = clip(spec("avi")).substr(0, 200);
+    std::string truncated = clip(shape("avi")).substr(0, 200);
     struct Case {
         const char* what;
         std::string bytes;
@@ -200,7 +200,7 @@ TEST(VideoBackendFailures, PrintTheReasonAndGiveNoClip) {
 TEST(VideoBackendFailures, AFailingSourceEndsTheClipEarly) {
     auto library = platform::createFFmpegVideoLibrary();
     // Key frames only, so the clip is much larger than the input buffer.
-    qvtest::ClipSpec big = spec("avi", 120);
+    qvtest::ClipShape big = shape("avi", 120);
     big.width = 512;
     big.height = 384;
     big.keyInterval = 1;

@@ -307,10 +307,10 @@ TEST_F(VideoTest, AMissingFileThrowsAndAnUnknownFormatPlaysNothing) {
 TEST(VideoPack, AClipNamedInMixedCaseInsideAPackPlays) {
     platform::setVideo(nullptr);
     qvtest::TestFiles files;
-    qvtest::ClipSpec spec;
-    spec.frames = 20;
-    spec.fps = 10;
-    qvtest::writeZip(files.dataFolder() / "clips.pack", {{"comics/farm_story.avi", qvtest::makeClip(spec)}});
+    qvtest::ClipShape shape;
+    shape.frames = 20;
+    shape.fps = 10;
+    qvtest::writeZip(files.dataFolder() / "clips.pack", {{"comics/farm_story.avi", qvtest::makeClip(shape)}});
     files.rebuild();
     qvtest::ManualTimer timer;
     {
