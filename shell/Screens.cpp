@@ -2,6 +2,7 @@
 
 #include "MainMenu/Logo.h"
 #include "MainMenu/MainMenu.h"
+#include "shell/ComicsLoop.h"
 
 using namespace Engine;
 
@@ -11,13 +12,12 @@ iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
         case LOOP_LOGO: return new cLogo();
         case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
-        // Map, normal and story levels, comics and the super
-        // project join here as they are written.
+        case LOOP_COMICS: return new cComicsLoop(nullptr);
+        // Map, normal and story levels and the super project join here as
+        // they are written.
         default: return nullptr;
     }
 }
-
-Bool gameComicsDue() { return false; }
 
 sScreenFactory& installed() {
     static sScreenFactory factory = gameScreens();
@@ -29,7 +29,7 @@ sScreenFactory& installed() {
 sScreenFactory gameScreens() {
     sScreenFactory factory;
     factory.create = createGameScreen;
-    factory.isComicsDue = gameComicsDue;
+    factory.isComicsDue = &cComicsLoop::isComicsDue;
     return factory;
 }
 
