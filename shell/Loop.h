@@ -1,21 +1,36 @@
 #pragma once
-// iLoop: how a screen, or a modal panel towards the screen that owns it,
-// reports that it is busy, finished and with which result. The loop switcher
-// reads the result only once the screen is finished and idle.
+// The contract between an owner and a screen or modal panel: a result code
+// and a finished flag that the screen sets when it is done, and isIdle,
+// which says that no show or hide animation (or busy panel) still runs.
+// The owner acts on a finished screen only once it is idle.
 #include "system/Types.h"
+
+// The screen-loop ids; 0 means no screen.
+enum eLoopType : Engine::Int {
+    LOOP_NONE = 0,
+    LOOP_LOGO = 1,
+    LOOP_MAIN_MENU = 2,
+    LOOP_MAP = 3,
+    LOOP_GAME = 4,
+    LOOP_STORY_GAME = 5,
+    LOOP_COMICS = 6,
+    LOOP_SUPER_PROJECT = 7,
+};
 
 class iLoop {
 public:
+    iLoop() = default;
+    iLoop(const iLoop&) = default;
+    iLoop& operator=(const iLoop&) = default;
     virtual ~iLoop() = default;
 
-    // False while a show or hide animation (or a panel) is still busy.
     virtual Engine::Bool isIdle() { return true; }
-    virtual Engine::Bool isLoopFinished() { return m_finished; }
-    virtual Engine::Int getLoopResult() { return m_result; }
-    virtual void setLoopResult(Engine::Int _result) { m_result = _result; }
-    virtual void setLoopFinished(Engine::Bool _finished) { m_finished = _finished; }
+    virtual Engine::Bool isLoopFinished() { return m_loopFinished; }
+    virtual Engine::Int getLoopResult() { return m_loopResult; }
+    virtual void setLoopResult(Engine::Int _result) { m_loopResult = _result; }
+    virtual void setLoopFinished(Engine::Bool _finished) { m_loopFinished = _finished; }
 
 protected:
-    Engine::Int m_result = 0;
-    Engine::Bool m_finished = false;
+    Engine::Int m_loopResult = 0;
+    Engine::Bool m_loopFinished = false;
 };

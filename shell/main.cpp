@@ -1,33 +1,15 @@
-// Entry point. Until the engine root is in place the program indexes the data
-// folder beside the executable and prints what it found.
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <unistd.h>
-
-namespace {
-
-std::filesystem::path executableFolder() {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : self.parent_path();
-}
-
-}  // namespace
+// The program's start: the platform's dialog box for fatal errors and the
+// OpenGL renderer, then the game's entry sequence. The command line is not
+// read.
+#include "graphics/Graphics.h"
+#include "platform/graphics/GLDevice.h"
+#include "platform/messagebox/MessageBox.h"
+#include "shell/WinMain.h"
 
 int main() {
-    const auto data = executableFolder() / "Data";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(data, ec)) {
-        std::fprintf(stderr, "No data folder at %s\n", data.c_str());
-        return 1;
-    }
-    int count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(data, ec)) {
-        if (!entry.is_regular_file()) continue;
-        std::printf("%s\n", std::filesystem::relative(entry.path(), data).c_str());
-        ++count;
-    }
-    std::printf("%d files in %s\n", count, data.c_str());
-    return 0;
+    // Before anything can fail, so that a fatal error is seen as a dialog.
+    platform::installDisplayMessageBox();
+    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    Engine::cGraphics::registerFactory();
+    return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -140,7 +140,16 @@ void cState::setPictureResource(iResourcePtr _picture) {
         iResourcePtr picture = takeRef(_picture);
         releaseRef(m_picture);
         m_picture = picture;
-        if (m_picture) updateAtlasInfo(m_picture->getName());
+        if (!m_picture) return;
+        // A texture the resource manager does not hold (the frames of a video
+        // control) is no atlas image and has no name to look one up by.
+        iResourceManager* manager = iResourceManager::getInstance();
+        if (manager && manager->isAtlasImage(m_picture)) {
+            updateAtlasInfo(m_picture->getName());
+        } else {
+            m_atlasIndex = -1;
+            m_atlasX = m_atlasY = m_atlasWidth = m_atlasHeight = 0;
+        }
     QV_CATCH("void cState::setPictureResource(iResourcePtr _resource)")
 }
 

@@ -1,0 +1,5 @@
+#include "Common/AwardManager.h"
+
+cAwardManager::cAwardManager() {}
+
+cAwardManager::~cAwardManager() {}

@@ -1,0 +1,319 @@
+#include "Common/ResourceLoader.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "Game/GameKinds.h"
+#include "Game/Levels.h"
+#include "Ui/Scavenger.h"
+#include "graphics/ResourceManager.h"
+#include "logic/Engine.h"
+#include "platform/clock/Clock.h"
+#include "shell/LoadProgress.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Settings.h"
+
+using namespace Engine;
+
+namespace {
+
+// The enemy and special-animal folders of each world.
+const char* const WORLD_FOLDERS[][2] = {
+    {"/Bear", "/Bull"},           {"/SmallCverg", "/Unicorn"}, {"/Yotun", "/IneyHorse"},
+    {"/BigCverg", "/FireHorse"},  {"/GromGiant", "/Heydrum"},  {"/FireGiant", nullptr},
+    {"/IneyGiant", nullptr},
+};
+
+// The paths in their first order, every path once.
+void removeDuplicates(cResourceLoader::PATH_LIST& _paths) {
+    std::unordered_set<String> seen;
+    seen.reserve(_paths.size());
+    cResourceLoader::PATH_LIST unique;
+    unique.reserve(_paths.size());
+    for (String& path : _paths)
+        if (seen.insert(path).second) unique.push_back(std::move(path));
+    _paths.swap(unique);
+}
+
+}  // namespace
+
+Int loaderThreadProc(cResourceLoader::PATH_LIST _paths, cResourceLoader::sJob* _job) {
+    try {
+        QV_TRY
+            cResourceManager* resources = cResourceManager::getInstance();
+            for (size_t i = 0; i < _paths.size(); ++i) {
+                if (resources->getResource(_paths[i])) _job->gotReference[i] = 1;
+                _job->loaded.fetch_add(1);
+                platform::clock().yield();
+                if (_job->stop.load()) break;
+            }
+        QV_CATCH("loaderThreadProc")
+    } catch (const std::string& _trace) {
+        _job->error = _trace;
+        _job->failed.store(true);
+    } catch (...) {
+        _job->error = errorTrace();
+        _job->failed.store(true);
+    }
+    clearErrorTrace();
+    return 1;
+}
+
+void onLoadProgressClosed() {
+    if (cResourceLoader* loader = cResourceLoader::getInstance()) loader->m_progress = nullptr;
+}
+
+cResourceLoader::cResourceLoader() {
+    QV_TRY
+        if (iConstants* constants = iConstants::getInstance())
+            constants->getPropertyT(u"game", u"disable_loader", m_disableLoader);
+    QV_CATCH("cResourceLoader::cResourceLoader")
+}
+
+cResourceLoader::~cResourceLoader() {
+    try {
+        if (m_progress) {
+            cLoadProgress* progress = m_progress;
+            m_progress = nullptr;
+            delete progress;
+        }
+        finishWorker();
+        setLoadingFlag(false);
+        if (cResourceManager* resources = cResourceManager::getInstance()) {
+            for (const String& path : m_held) resources->unloadUselessResource(path);
+            resources->clearUseless();
+        }
+        m_held.clear();
+    } catch (...) {
+        logError(errorTrace());
+        clearErrorTrace();
+    }
+    // A worker that failed while nobody asked any more must not take the
+    // process down with it.
+    if (m_worker.joinable()) {
+        m_job->stop.store(true);
+        m_worker.join();
+    }
+}
+
+void cResourceLoader::addGroup(const String& _folder, Bool _recursive) {
+    QV_TRY
+        m_groups.emplace_back(_folder, _recursive);
+        if (m_disableLoader) return;
+        FILE_LIST files;
+        cFileManager::getInstance()->getIndexedFilenames(_folder, files, _recursive);
+        m_wanted.insert(m_wanted.end(), files.begin(), files.end());
+    QV_CATCH("void cResourceLoader::addGroup(String folder, Bool recursive)")
+}
+
+void cResourceLoader::addBaseGroups() {
+    QV_TRY
+        addGroup("Fonts", true);
+        addGroup("Common", true);
+        addGroup("Loader", true);
+        addGroup("Music", true);
+        addGroup("Sounds", true);
+    QV_CATCH("void cResourceLoader::addBaseGroups()")
+}
+
+void cResourceLoader::loadLogo() {
+    QV_TRY
+        addGroup("Common", true);
+        addGroup("Logo", true);
+        load(false, SCREEN_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadLogo()")
+}
+
+void cResourceLoader::loadMainMenu() {
+    QV_TRY
+        addBaseGroups();
+        addGroup("MainMenu", true);
+        addGroup("Awards", true);
+        load(true, SCREEN_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadMainMenu()")
+}
+
+void cResourceLoader::loadMapScreen() {
+    QV_TRY
+        addBaseGroups();
+        for (const char* folder :
+             {"Tutorial", "Map", "Shop", "Game/ui/tips", "mainmenu/panels", "Game/Products", "Game/ui/icons"})
+            addGroup(folder, true);
+        load(true, SCREEN_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadMapScreen()")
+}
+
+void cResourceLoader::loadComics() {
+    QV_TRY
+        addBaseGroups();
+        addGroup("Comics", true);
+        load(true, SCREEN_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadComics()")
+}
+
+void cResourceLoader::loadSuperProject() {
+    QV_TRY
+        addBaseGroups();
+        addGroup("SuperProject", true);
+        load(true, SCREEN_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadSuperProject()")
+}
+
+void cResourceLoader::loadMap() {
+    QV_TRY
+        // Without the loader nothing is listed, so the level is not read.
+        if (m_disableLoader) {
+            load(true, LEVEL_BAR_TIME);
+            return;
+        }
+        cLevels* levels = cLevels::getInstance();
+        if (!levels) throw "No level catalogue.";
+        const cLevels::sLevel& level = levels->getCurrentLevel();
+        const Int world = levels->getCurrentWorld();
+        const String n = intToString(world);
+        const String characters = "Game/Characters/w" + n;
+        const String houses = "Game/Houses/w" + n;
+
+        addBaseGroups();
+        addGroup("Game/Back/w" + n, true);
+        for (const char* animal : {"/Dog", "/Cat", "/Boar", "/Ram", "/Yak"}) addGroup(characters + animal, true);
+        for (ePet pet : level.StartPets) {
+            if (pet == PET_BOAR_UP) addGroup(characters + "/BoarUp", true);
+            if (pet == PET_RAM_UP) addGroup(characters + "/RamUp", true);
+            if (pet == PET_YAK_UP) addGroup(characters + "/YakUp", true);
+        }
+        if (world >= 0 && world < static_cast<Int>(std::size(WORLD_FOLDERS)))
+            for (const char* folder : WORLD_FOLDERS[world])
+                if (folder) addGroup(characters + folder, true);
+        addGroup(characters, false);
+        for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {
+            const bool used = std::any_of(level.Houses.begin(), level.Houses.end(),
+                                          [kind](const cLevels::sHouse& _house) { return _house.Type == kind; });
+            if (used) addGroup(houses + "/" + getProdHouseName(kind), true);
+        }
+        addGroup(houses, false);
+        addGroup("Game/Characters", false);
+        addGroup("Game/Houses", false);
+        addGroup("Game/Products", true);
+        addGroup("Game/Service/w" + n, true);
+        addGroup("Game/Service/Depot", true);
+        addGroup("Game/Service/", false);
+        addGroup("Game/UI", true);
+        addGroup("Tutorial", true);
+        load(true, LEVEL_BAR_TIME);
+    QV_CATCH("void cResourceLoader::loadMap()")
+}
+
+void cResourceLoader::load(Bool _showProgress, Float _barTime) {
+    QV_TRY
+        m_lastGroups.swap(m_groups);
+        m_groups.clear();
+        if (m_disableLoader) {
+            m_wanted.clear();
+            return;
+        }
+        // The switcher never asks while a load runs; should it, the earlier
+        // load ends here.
+        finishWorker();
+        delete m_progress;  // its closing callback forgets it
+
+        removeDuplicates(m_wanted);
+        const std::unordered_set<String> wanted(m_wanted.begin(), m_wanted.end());
+        cResourceManager* resources = cResourceManager::getInstance();
+
+        // What the new screen no longer wants gives back the loader's
+        // reference.
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (wanted.count(*it)) {
+                ++it;
+                continue;
+            }
+            resources->unloadUselessResource(*it);
+            it = m_held.erase(it);
+        }
+        // What the loader holds already stays as it is; what is cached but
+        // not held gets the loader's reference here.
+        std::set<String> cached;
+        resources->getResourceNames(cached);
+        PATH_LIST toLoad;
+        toLoad.reserve(m_wanted.size());
+        for (String& path : m_wanted) {
+            if (m_held.count(path)) continue;
+            if (cached.count(path)) {
+                if (resources->getResource(path)) m_held.insert(path);
+                continue;
+            }
+            toLoad.push_back(std::move(path));
+        }
+        m_wanted.swap(toLoad);
+        resources->clearUseless();
+
+        if (m_wanted.empty()) return;
+        if (_showProgress) m_progress = new cLoadProgress(onLoadProgressClosed, _barTime);
+
+        setLoadingFlag(true);
+        m_loading = m_wanted;
+        m_job = std::make_unique<sJob>(m_loading.size());
+        // The worker gets a copy of its own.
+        m_worker = std::thread(loaderThreadProc, m_loading, m_job.get());
+        platform::clock().sleep(10);
+    QV_CATCH("void cResourceLoader::load(Bool showProgress, Float barTime)")
+}
+
+Bool cResourceLoader::isFinished() const { return m_wanted.empty() && !m_progress; }
+
+UInt cResourceLoader::getLoadedCount() const { return m_job ? m_job->loaded.load() : 0; }
+
+void cResourceLoader::process() {
+    QV_TRY
+        if (m_job && m_job->failed.load()) {
+            finishWorker();
+            String error;
+            error.swap(m_job->error);
+            m_job.reset();
+            m_wanted.clear();
+            setLoadingFlag(false);
+            throw error;
+        }
+
+        const size_t total = m_wanted.size();
+        const size_t loaded = m_worker.joinable() ? m_job->loaded.load() : total;
+        if (loaded < total) {
+            if (m_progress) m_progress->setProgress(static_cast<Float>(loaded) / static_cast<Float>(total));
+            return;
+        }
+        if (m_progress) {
+            m_progress->setProgress(1.0f);
+            if (!m_progress->isDone()) return;
+        }
+        m_wanted.clear();
+        if (m_progress) {
+            if (m_progress->isEnabled()) {
+                m_progress->hideTransparently();
+                m_progress->disable();
+            } else if (!m_progress->isVisible()) {
+                discard(m_progress, "Common/ResourceLoader.cpp:" + intToString(__LINE__));
+                m_progress = nullptr;
+            }
+        }
+        finishWorker();
+        cResourceManager::getInstance()->clearUseless();
+        setLoadingFlag(false);
+    QV_CATCH("void cResourceLoader::process()")
+}
+
+void cResourceLoader::finishWorker() {
+    if (!m_worker.joinable()) return;
+    m_job->stop.store(true);
+    m_worker.join();
+    const size_t loaded = std::min<size_t>(m_job->loaded.load(), m_loading.size());
+    for (size_t i = 0; i < loaded; ++i)
+        if (m_job->gotReference[i]) m_held.insert(m_loading[i]);
+    m_loading.clear();
+}
+
+void cResourceLoader::setLoadingFlag(Bool _loading) {
+    if (cEngine* engine = cEngine::getInstance()) engine->m_fullscreenLocked = _loading;
+}

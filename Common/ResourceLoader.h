@@ -1,0 +1,128 @@
+#pragma once
+// cResourceLoader: loads the data folders of the next screen between two
+// screens.
+//
+// A request (one per screen) turns a fixed list of data folders into a list
+// of file paths. The loader holds exactly one reference to every path of the
+// screen it loaded: paths the new screen still wants keep that reference,
+// paths it no longer wants give it back (and are deleted once nobody else
+// holds them), and the rest are loaded on one worker thread while the
+// progress screen shows loaded against total. When the worker is through and
+// the bar has visibly reached its end, the progress screen fades out and is
+// discarded, and isFinished turns true: the screen switcher then creates the
+// screen, whose views find their resources in the cache.
+//
+// Threads. The worker gets its own copy of the list; it only asks the
+// resource manager for each path (whose cache-or-create step is locked),
+// counts, and checks the stop flag after every resource. The count and the
+// flag are atomics. The main thread never releases anything while the worker
+// runs: it sets the stop flag and joins first. An error on the worker ends
+// the worker; its trace is handed to the main thread, which throws it from
+// process.
+//
+// Constants game/disable_loader turns the loader off: no folder is listed, no
+// worker and no progress screen; each screen then loads what it uses on
+// first use.
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "system/Singleton.h"
+#include "system/String.h"
+#include "system/Types.h"
+
+class cLoadProgress;
+
+class cResourceLoader : public Engine::cSingleton<cResourceLoader> {
+public:
+    typedef std::vector<Engine::String> PATH_LIST;
+    // A data folder and whether its subfolders count.
+    typedef std::pair<Engine::String, Engine::Bool> GROUP;
+
+    // Seconds the progress bar takes for its whole length.
+    static constexpr Engine::Float SCREEN_BAR_TIME = 3;
+    static constexpr Engine::Float LEVEL_BAR_TIME = 10;
+
+    // Reads constants game/disable_loader.
+    cResourceLoader();
+    // Deletes the progress screen, stops and joins the worker, then gives
+    // back every reference the loader holds. Never throws.
+    ~cResourceLoader() override;
+
+    // Appends the indexed paths that begin with the folder's text (compared
+    // in lower case): the whole subtree, or only the files directly in it.
+    void addGroup(const Engine::String& _folder, Engine::Bool _recursive);
+    // "Fonts", "Common", "Loader", "Music" and "Sounds", with subfolders.
+    void addBaseGroups();
+
+    // The requests, one per screen.
+    void loadLogo();
+    void loadMainMenu();
+    void loadMapScreen();
+    // The folders of the level at the catalogue's current index.
+    void loadMap();
+    void loadComics();
+    void loadSuperProject();
+
+    // Keeps, releases and starts loading what the groups added since the
+    // last load list.
+    void load(Engine::Bool _showProgress, Engine::Float _barTime);
+    // No load under way: nothing left to load and no progress screen.
+    Engine::Bool isFinished() const;
+    // One step per frame while a load runs.
+    void process();
+
+    // What the last request listed, in the order added.
+    const std::vector<GROUP>& getLastGroups() const { return m_lastGroups; }
+    // The paths still to be loaded (empty once a load has ended).
+    const PATH_LIST& getWantedPaths() const { return m_wanted; }
+    // The paths the loader holds a reference to.
+    const std::set<Engine::String>& getHeldPaths() const { return m_held; }
+    cLoadProgress* getProgress() const { return m_progress; }
+    Engine::Bool isLoaderDisabled() const { return m_disableLoader; }
+    // A worker thread has been started and not joined yet.
+    Engine::Bool hasWorker() const { return m_worker.joinable(); }
+    // Paths the worker of the current load has loaded so far.
+    Engine::UInt getLoadedCount() const;
+
+    // Shared by the main thread and one worker.
+    struct sJob {
+        explicit sJob(size_t _count) : gotReference(_count, 0) {}
+        std::atomic<Engine::UInt> loaded{0};
+        std::atomic<Engine::Bool> stop{false};
+        std::atomic<Engine::Bool> failed{false};
+        // Written by the worker before it sets failed or ends; read by the
+        // main thread after the join.
+        Engine::String error;
+        std::vector<char> gotReference;
+    };
+
+private:
+    friend void onLoadProgressClosed();
+
+    // Stops the worker after its current resource and waits for it, then
+    // takes over the references it got.
+    void finishWorker();
+    void setLoadingFlag(Engine::Bool _loading);
+
+    cLoadProgress* m_progress = nullptr;
+    PATH_LIST m_wanted;
+    Engine::Bool m_disableLoader = false;
+    std::vector<GROUP> m_groups;
+    std::vector<GROUP> m_lastGroups;
+    std::set<Engine::String> m_held;
+    // The paths handed to the current worker, in its order.
+    PATH_LIST m_loading;
+    std::unique_ptr<sJob> m_job;
+    std::thread m_worker;
+};
+
+// The progress screen's closing callback: forgets the screen.
+void onLoadProgressClosed();
+
+// The worker: loads each path in order, counting, until the list ends or the
+// stop flag is set. Returns 1.
+Engine::Int loaderThreadProc(cResourceLoader::PATH_LIST _paths, cResourceLoader::sJob* _job);

@@ -1,0 +1,5 @@
+#include "Game/BestTimes.h"
+
+cBestTimes::cBestTimes() {}
+
+cBestTimes::~cBestTimes() {}

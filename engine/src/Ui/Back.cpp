@@ -1,0 +1,80 @@
+#include "Ui/Back.h"
+
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Picture.h"
+#include "Ui/PyroEffect.h"
+#include "Ui/Scavenger.h"
+#include "Ui/Text.h"
+#include "system/ErrorTrace.h"
+#include "system/XML.h"
+
+namespace Engine {
+
+namespace {
+
+// Calls make for every child element of the group, by index.
+template <class Make>
+void forEachItem(iXML* _xml, const char16_t* _group, Make _make) {
+    iXML* group = getChildXML(_xml, _group);
+    if (!group) return;
+    const UInt count = group->getNodeCount();
+    for (UInt i = 0; i < count; ++i) {
+        iXML* item = nullptr;
+        if (group->get(i, item) && item) _make(item);
+    }
+}
+
+}  // namespace
+
+cBack::cBack(cView* _parent) : cView(_parent) {}
+
+cBack::~cBack() = default;
+
+void cBack::loadXML(iXML* _xml) {
+    QV_TRY
+        cView::loadXML(_xml);
+        loadBack(_xml);
+    QV_CATCH("cBack::loadXML")
+}
+
+void cBack::loadBack(iXML* _xml) {
+    QV_TRY
+        forEachItem(_xml, u"Background", [this](iXML* _item) {
+            cPicture* picture = new cPicture(this);
+            picture->loadXML(_item);
+            m_backViews.insert(picture);
+        });
+        forEachItem(_xml, u"BackText", [this](iXML* _item) {
+            cTextLine* text = new cTextLine(this);
+            text->loadXML(_item);
+            m_backViews.insert(text);
+        });
+        forEachItem(_xml, u"BackMultitext", [this](iXML* _item) {
+            cMultilineText* text = new cMultilineText(this);
+            text->loadXML(_item);
+            m_backViews.insert(text);
+        });
+        forEachItem(_xml, u"BackPyro", [this](iXML* _item) {
+            cPyroEffect* effect = new cPyroEffect(this);
+            effect->loadXML(_item);
+            effect->start(false, 0, nullptr, nullptr);
+            m_backViews.insert(effect);
+            Bool useOffset = false;
+            fromString(useOffset, (*_item)[u"UseOffset"]);
+            if (useOffset) {
+                effect->setOffset(effect->getPosition());
+                effect->setPosition(Vector2(0, 0));
+            }
+        });
+    QV_CATCH("cBack::loadBack")
+}
+
+void cBack::clear() {
+    QV_TRY
+        for (cView* view : m_backViews)
+            if (cView::isValid(view) && !cScavenger::isQueued(view)) discard(view, "Ui\\Back:111");
+        m_backViews.clear();
+    QV_CATCH("cBack::clear")
+}
+
+}  // namespace Engine

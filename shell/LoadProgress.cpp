@@ -1,0 +1,95 @@
+#include "shell/LoadProgress.h"
+
+#include "Ui/Picture.h"
+#include "Ui/ProgressFloat.h"
+#include "Ui/PyroEffect.h"
+#include "graphics/ResourceManager.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+cLoadProgress::cLoadProgress(CLOSE_CALLBACK _callback, Float _barTime)
+    : cBack(nullptr), m_callback(_callback), m_barTime(_barTime) {
+    QV_TRY
+        m_bar = new cProgressFloat(this);
+        m_lidPicture = new cPicture(this);
+        iXML* layout = cResourceManager::getInstance()->getXML(LAYOUT_FILE);
+        loadXML(layout);
+        layout->release();
+        show();
+        enable();
+    QV_CATCH("cLoadProgress::cLoadProgress")
+}
+
+cLoadProgress::~cLoadProgress() {
+    try {
+        hide();
+        disable();
+        if (m_callback) m_callback();
+    } catch (...) {
+        logError(errorTrace());
+        clearErrorTrace();
+    }
+}
+
+void cLoadProgress::loadXML(iXML* _xml) {
+    QV_TRY
+        cBack::loadXML(_xml);
+        iXML* child = nullptr;
+        if (_xml->get("Progress", child) && child) m_bar->loadXML(child);
+        child = nullptr;
+        if (_xml->get("LidPic", child) && child) m_lidPicture->loadXML(child);
+
+        // Everything below is placed on the bar's moving edge.
+        cPicture* lid = m_bar->getLid();
+        if (!lid) throw String(String("The progress bar in \"") + LAYOUT_FILE + "\" has no Lid.");
+        lid->enable();
+
+        child = nullptr;
+        if (_xml->get("Effects", child) && child) {
+            const UInt count = child->getNodeCount();
+            for (UInt i = 0; i < count; ++i) {
+                iXML* item = nullptr;
+                if (!child->get(i, item) || !item) continue;
+                cPyroEffect* effect = new cPyroEffect(lid);
+                effect->loadXML(item);
+                effect->start(false, 0, nullptr, nullptr);
+                Vector2 offset(0, 0);
+                fromString(offset, (*item)[u"EffectOffset"]);
+                effect->setPosition(lid->getPosition() + offset);
+            }
+        }
+
+        m_picOffset = Vector2(0, 0);
+        fromString(m_picOffset, (*_xml)[u"PicOffset"]);
+    QV_CATCH("cLoadProgress::loadXML")
+}
+
+void cLoadProgress::process() {
+    QV_TRY
+        cBack::process();
+        const Float dt = UI::getDt();
+        const Float current = m_bar->getCurrentValue();
+        const Float maximum = m_bar->getMaxValue();
+        const Float distance = m_target - current;
+        // A bar without length has nothing to animate.
+        if (maximum > 0) {
+            const Float time = m_barTime * distance / maximum;
+            if (time > 0.001f) {
+                const Float accel = 2 * (distance - time * m_speed) / (time * time);
+                m_speed += accel * dt;
+            }
+        }
+        if (m_speed < 0) m_speed = 0;
+        Float value = current + dt * m_speed;
+        if (value > m_target) value = m_target;
+        m_bar->setCurrentValue(value);
+        if (cPicture* lid = m_bar->getLid()) m_lidPicture->setPosition(lid->getPosition() + m_picOffset);
+    QV_CATCH("cLoadProgress::process")
+}
+
+void cLoadProgress::setProgress(Float _fraction) { m_target = m_bar->getMaxValue() * _fraction; }
+
+Bool cLoadProgress::isDone() const { return m_bar->getMaxValue() <= m_bar->getCurrentValue(); }

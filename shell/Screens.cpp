@@ -1,0 +1,44 @@
+#include "shell/Screens.h"
+
+#include "MainMenu/Logo.h"
+#include "MainMenu/MainMenu.h"
+#include "shell/ComicsLoop.h"
+
+using namespace Engine;
+
+namespace {
+
+iLoop* createGameScreen(Int _loopId) {
+    switch (_loopId) {
+        case LOOP_LOGO: return new cLogo();
+        case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
+        case LOOP_COMICS: return new cComicsLoop(nullptr);
+        // Map, normal and story levels and the super project join here as
+        // they are written.
+        default: return nullptr;
+    }
+}
+
+sScreenFactory& installed() {
+    static sScreenFactory factory = gameScreens();
+    return factory;
+}
+
+}  // namespace
+
+sScreenFactory gameScreens() {
+    sScreenFactory factory;
+    factory.create = createGameScreen;
+    factory.isComicsDue = &cComicsLoop::isComicsDue;
+    return factory;
+}
+
+void setScreenFactory(const sScreenFactory& _factory) {
+    const sScreenFactory game = gameScreens();
+    installed().create = _factory.create ? _factory.create : game.create;
+    installed().isComicsDue = _factory.isComicsDue ? _factory.isComicsDue : game.isComicsDue;
+}
+
+iLoop* createScreen(Int _loopId) { return installed().create(_loopId); }
+
+Bool isComicsDue() { return installed().isComicsDue(); }

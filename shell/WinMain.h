@@ -1,0 +1,30 @@
+#pragma once
+// The game's entry sequence and its end.
+//
+//   wWinMain: the crash reporter; the start-up context (data folder "Data",
+//   single-instance check and sound on); the engine; the crash reporter's
+//   constants; cMainLoop::create; the idle callback; the message loop until
+//   the window closes; shutdownGame. Any error that reaches it hides the
+//   window, shows the crash report, opens the support link and shuts down
+//   the same way. It always returns 0.
+//
+//   shutdownGame: sets the frame driver inactive, deletes the game's
+//   singletons, saves the settings and the strings dump, and deletes the
+//   engine. Errors on the way are logged and dropped.
+#include "logic/Context.h"
+#include "system/String.h"
+#include "system/Types.h"
+
+Engine::Int wWinMain(Engine::HINSTANCE _instance, Engine::HINSTANCE _previous, const char16_t* _commandLine,
+                     Engine::Int _show);
+
+void shutdownGame();
+// Deletes, each when it exists: the screen, the award manager, the
+// tutorial, the switcher (with its loader, audio holder and typed-character
+// buffer), the best times, the level catalogue, the profile store (saved
+// first) and the audio holder.
+void destroyGameSingletons();
+
+// Hands the text to the engine's fatal-error box with the stored callback.
+void reportFatalError(const Engine::String& _text, const Engine::String& _caption);
+void setFatalErrorCallback(void (*_callback)());

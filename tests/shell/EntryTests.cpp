@@ -1,0 +1,108 @@
+// The entry sequence on test backends: a run that ends by itself, and the
+// fatal path from the switcher, from the loader's worker and from the
+// engine's own start-up.
+#include <gtest/gtest.h>
+
+#include "Common/ResourceLoader.h"
+#include "Game/Levels.h"
+#include "ShellSupport.h"
+#include "graphics/ResourceManager.h"
+#include "logic/Engine.h"
+#include "shell/MainLoop.h"
+#include "shell/Screens.h"
+#include "shell/WinMain.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Settings.h"
+
+using namespace Engine;
+
+namespace {
+
+void expectEverythingGone() {
+    EXPECT_EQ(cMainLoop::getInstance(), nullptr);
+    EXPECT_EQ(cResourceLoader::getInstance(), nullptr);
+    EXPECT_EQ(cLevels::getInstance(), nullptr);
+    EXPECT_EQ(iEngine::getInstance(), nullptr);
+    EXPECT_EQ(iResourceManager::getInstance(), nullptr);
+    EXPECT_EQ(iFileManager::getInstance(), nullptr);
+    EXPECT_EQ(iSettings::getInstance(), nullptr);
+    EXPECT_TRUE(errorTrace().empty());
+}
+
+iLoop* failingLogo(Int _id) {
+    if (_id == LOOP_LOGO) throw String("Logo broke.");
+    return nullptr;
+}
+
+}  // namespace
+
+// No screen exists: the logo and the main menu are missing, so the game
+// loads the menu's folders behind the progress screen, closes the window
+// and ends, having written its settings.
+TEST(Entry, RunsAndEndsWhenNoScreenExists) {
+    qvtest::ShellInstallation shell("Logo='1'");
+    shell.files("Common", {"a.png"});
+    shell.files("MainMenu", {"b.png"});
+    qvtest::TestScreens::install({});
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    qvtest::TestScreens::uninstall();
+    EXPECT_TRUE(shell.dialogs.boxes->boxes().empty());
+    EXPECT_TRUE(std::filesystem::exists(shell.inst.commonPath() / "sys" / "settings.xml"));
+    const std::string log = shell.inst.errorLog();
+    EXPECT_NE(log.find("main menu does not exist"), std::string::npos) << log;
+    expectEverythingGone();
+}
+
+// An error in a frame ends in the crash report: the trace from the
+// innermost failure outwards, the message from constants right after it,
+// the support link, and the same orderly end.
+TEST(Entry, FatalErrorShowsTheCrashReport) {
+    qvtest::ShellInstallation shell("disable_loader='1'",
+                                    "<Error GetErrorCode='0' ExceptionHandleText='\\nCrash!' "
+                                    "ExceptionHandleLink='https://example.org/support'/>");
+    sScreenFactory factory;
+    factory.create = failingLogo;
+    setScreenFactory(factory);
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+    const auto& box = shell.dialogs.boxes->boxes()[0];
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.text, "Logo broke.\nvoid cMainLoop::createLoop()\nvoid cMainLoop::process()\nvoid cEngine::process()\nCrash!");
+    EXPECT_EQ(shell.dialogs.links->links(), std::vector<std::string>{"https://example.org/support"});
+    EXPECT_NE(shell.inst.errorLog().find("Logo broke."), std::string::npos);
+    expectEverythingGone();
+}
+
+// A resource that fails on the loader's worker reaches the same report on
+// the main thread.
+TEST(Entry, WorkerFailureEndsInTheCrashReport) {
+    qvtest::ShellInstallation shell("", "<Error GetErrorCode='1'/>");
+    shell.files("Common", {"a.png", "broken.png"});
+    qvtest::TestTextures::broken = {"common/broken.png"};
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+    const std::string text = shell.dialogs.boxes->boxes()[0].text;
+    EXPECT_EQ(text.rfind("Broken picture.\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nloaderThreadProc\nvoid cResourceLoader::process()\nvoid cMainLoop::process()\n"
+                        "void cEngine::process()Error code "),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(shell.dialogs.links->links().empty());
+    expectEverythingGone();
+}
+
+// The engine fails before the crash reporter has read its constants: the
+// built-in message, no link, and the services built so far are deleted.
+TEST(Entry, EngineFailureUsesTheBuiltInMessage) {
+    qvtest::ShellInstallation shell("", "<Error ExceptionHandleText='never' ExceptionHandleLink='https://example.org'/>");
+    std::filesystem::remove(shell.inst.root() / "bin" / "Data" / "sys" / "settings.xml");
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+    const std::string text = shell.dialogs.boxes->boxes()[0].text;
+    EXPECT_NE(text.find("sys/settings.xml"), std::string::npos) << text;
+    const std::string tail = std::string("cEngine::cEngine(sContext &context)") + "Error code %06x. Restart the game please.";
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_TRUE(shell.dialogs.links->links().empty());
+    expectEverythingGone();
+}
