@@ -1,5 +1,7 @@
 #include "MainMenu/MenuLinks.h"
 
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/SystemMessage.h"
 #include "system/ErrorTrace.h"
 
 namespace {
@@ -11,14 +13,24 @@ fMessageOpener g_opener = nullptr;
 
 void switchMenuMode(Engine::Int _mode) {
     QV_TRY
-        if (g_switch) g_switch(_mode);
+        if (g_switch) {
+            g_switch(_mode);
+        } else if (cMainMenu* menu = cMainMenu::getInstance()) {
+            menu->switchMode(_mode);
+        }
     QV_CATCH("switchMenuMode")
 }
 
 Engine::cView* openSystemMessage(fMessageClosed _onOk, void* _data) {
     QV_TRY
         if (g_opener) return g_opener(_onOk, _data);
-        return nullptr;
+        // A root view over everything, until its OK.
+        auto* message = new cSystemMessage(nullptr);
+        message->show();
+        message->enable();
+        message->m_okCallback = _onOk;
+        message->m_okData = _data;
+        return message;
     QV_CATCH("openSystemMessage")
 }
 

@@ -1,5 +1,7 @@
 #include "MainMenu/MenuPanels.h"
 
+#include "MainMenu/PlayerPanels.h"
+
 namespace {
 
 sMenuPanels& installed() {
@@ -14,7 +16,11 @@ F pick(F _mine, F _game) {
 
 }  // namespace
 
-sMenuPanels gameMenuPanels() { return sMenuPanels(); }
+sMenuPanels gameMenuPanels() {
+    sMenuPanels panels;
+    addPlayerPanels(panels);
+    return panels;
+}
 
 void setMenuPanels(const sMenuPanels& _panels) {
     const sMenuPanels game = gameMenuPanels();

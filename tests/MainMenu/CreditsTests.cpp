@@ -15,7 +15,7 @@ namespace {
 class CreditsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setMenuPanels(sMenuPanels());
+        setMenuPanels(noMenuPanels());
         m_fixture.writeLayouts();
         writeMedia(m_fixture);
         m_fixture.earlierPlayer("Ann");
@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         m_menu.reset();
         m_fixture.stop();
+        setMenuPanels(sMenuPanels());
     }
     cCredits& credits() { return *cCredits::getInstance(); }
     // Frames until the page's fade-in ends.

@@ -24,7 +24,7 @@ Float distance(const Vector2& a, const Vector2& b) { return std::hypot(a.x - b.x
 class ExitPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setMenuPanels(sMenuPanels());
+        setMenuPanels(noMenuPanels());
         m_fixture.writeLayouts();
         writeMedia(m_fixture);
         m_fixture.earlierPlayer("Ann");
@@ -35,6 +35,7 @@ protected:
     void TearDown() override {
         m_menu.reset();
         m_fixture.stop();
+        setMenuPanels(sMenuPanels());
         isStoryMode = false;
     }
     cYesNoExitPanel& panel() { return m_menu->getExitPanel(); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Sound/Sound.h"
+#include "MainMenu/MenuPanels.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
 #include "graphics/ResourceManager.h"
@@ -209,6 +210,20 @@ inline void writeMedia(MenuFixture& f) {
                              "MainMenu/waves.png", "MainMenu/house_mill_anim.png", "MainMenu/house_bakery_anim.png",
                              "MainMenu/mascot.png", "Music/menu.ogg"})
         f.data(path, "x");
+}
+
+// A set in which every outside panel is absent (a null hook would fall back
+// to the game's own panels, whose layouts these tests do not write).
+inline sMenuPanels noMenuPanels() {
+    sMenuPanels p;
+    p.create = [](cMainMenu*) {};
+    p.destroy = [] {};
+    p.showOptions = [](cMainMenu*) {};
+    p.hideOptions = [] {};
+    p.showAwards = [](cMainMenu*) {};
+    p.showSelectUser = [](cMainMenu*) {};
+    p.showFirstUser = [](cMainMenu*) {};
+    return p;
 }
 
 }  // namespace menutest

@@ -1,0 +1,66 @@
+#include "MainMenu/PlayerPanels.h"
+
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MenuPanels.h"
+#include "MainMenu/Options.h"
+#include "MainMenu/SelectUser.h"
+#include "system/ErrorTrace.h"
+
+using namespace Engine;
+
+namespace {
+
+void createPanels(cMainMenu* _menu) {
+    QV_TRY
+        new cOptions(_menu);
+        new cSelectUser(_menu);
+    QV_CATCH("createPlayerPanels")
+}
+
+// Each goes when it exists; the first-user panel exists only after a first
+// run.
+void destroyPanels() {
+    delete cOptions::getInstance();
+    delete cSelectUser::getInstance();
+    delete cFirstUser::getInstance();
+}
+
+void showOptions(cMainMenu* _menu) {
+    QV_TRY
+        cOptions* options = cOptions::getInstance();
+        if (!options) return;
+        options->m_onFinish = &cMainMenu::onOptionsFinish;
+        options->m_finishData = _menu;
+        options->startShowing();
+    QV_CATCH("showOptions")
+}
+
+void hideOptions() {
+    if (cOptions* options = cOptions::getInstance()) options->hide();
+}
+
+void showSelectUser(cMainMenu*) {
+    QV_TRY
+        if (cSelectUser* panel = cSelectUser::getInstance()) panel->startShowing();
+    QV_CATCH("showSelectUser")
+}
+
+void showFirstUser(cMainMenu* _menu) {
+    QV_TRY
+        cFirstUser* panel = cFirstUser::getInstance();
+        if (!panel) panel = new cFirstUser(_menu);
+        panel->startShowing();
+    QV_CATCH("showFirstUser")
+}
+
+}  // namespace
+
+void addPlayerPanels(sMenuPanels& _panels) {
+    _panels.create = createPanels;
+    _panels.destroy = destroyPanels;
+    _panels.showOptions = showOptions;
+    _panels.hideOptions = hideOptions;
+    _panels.showSelectUser = showSelectUser;
+    _panels.showFirstUser = showFirstUser;
+}
