@@ -107,13 +107,17 @@ struct ProcessState {
     fs::path previousFolder;
 };
 
-// Pumps the window's messages; false once the quit message came.
+// Pumps the window's messages; false once the quit message came. Windows of
+// other tests on the same display may take the focus, and an unfocused game
+// stops its frames: the game is kept active.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
         cEngine::windowProc(message);
     }
+    iLogic::getInstance()->setInactive(false);
+    iLogic::getInstance()->setPause(false);
     return true;
 }
 
