@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "MainMenu/MenuLinks.h"
 #include "MainMenu/Options.h"
+#include "MainMenu/SystemMessage.h"
+#include "Ui/TextButton.h"
 #include "MainMenu/PanelWorld.h"
 #include "Sound/SoundManager.h"
 #include "system/ErrorTrace.h"
@@ -188,6 +191,39 @@ TEST_F(OptionsTest, FullScreenAndTheRefusalToLeaveIt) {
     EXPECT_EQ(g_finished, 1);
     m_world.frames(3);
     EXPECT_FALSE(m_panel->isVisible());
+}
+
+TEST_F(OptionsTest, TheRefusalIsTheGamesSystemMessage) {
+    open();
+    setMessageOpener(nullptr);
+    showPanel();
+    m_world.setWindowFits(false);
+    cCheckButton& box = m_panel->getFullScreenBox();
+    m_world.settings().setPropertyT(u"graphics", u"fullscreen", true);
+    m_world.frame();
+    m_world.click(box);
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_FALSE(m_panel->isEnabled());
+
+    // The message is a root view of its own, over the panel.
+    cSystemMessage* message = nullptr;
+    for (cControl* control : UI::getShownControls()) {
+        for (cView* v = control; v && !message; v = v->getParent()) message = dynamic_cast<cSystemMessage*>(v);
+        if (message) break;
+    }
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getParent(), nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_GT(message->getOkButton()->getDeep(), m_panel->getOkButton().getDeep());
+
+    m_world.click(*message->getOkButton());
+    EXPECT_TRUE(m_panel->isEnabled());
+    EXPECT_TRUE(fullscreenSetting());
+    // Gone at the end of that frame.
+    bool left = false;
+    for (cControl* control : UI::getShownControls())
+        for (cView* v = control; v; v = v->getParent()) left = left || dynamic_cast<cSystemMessage*>(v);
+    EXPECT_FALSE(left);
 }
 
 TEST_F(OptionsTest, ALayoutWithoutStyleFails) {
