@@ -117,6 +117,14 @@ WString cKeyStore::toText() const {
     return text;
 }
 
+// Both stores' getters: the lookup with the store's own trace name.
+#define QV_STORE_GETTER(Class, Type, name)                                               \
+    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
+        QV_TRY                                                                           \
+            return getFrom(m_store, _section, _name, _res);                              \
+        QV_CATCH(name)                                                                   \
+    }
+
 // -------------------------------------------------------------- constants
 
 cConstants::cConstants(const String& _filename) : m_fileName(_filename) {
@@ -131,23 +139,14 @@ void cConstants::load(const String& _filename) {
     QV_CATCH("void cConstants::load(const String &_filename)")
 }
 
-#define QV_CONSTANTS_GETTER(Type, name)                                                      \
-    Bool cConstants::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
-        QV_TRY                                                                               \
-            return getFrom(m_store, _section, _name, _res);                                  \
-        QV_CATCH(name)                                                                       \
-    }
-
-QV_CONSTANTS_GETTER(DXColor, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_CONSTANTS_GETTER(WString, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_CONSTANTS_GETTER(String, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_CONSTANTS_GETTER(Vector3, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_CONSTANTS_GETTER(Float, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(UInt, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(Int, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(Bool, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-
-#undef QV_CONSTANTS_GETTER
+QV_STORE_GETTER(cConstants, DXColor, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_STORE_GETTER(cConstants, WString, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
+QV_STORE_GETTER(cConstants, String, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, String& _res)")
+QV_STORE_GETTER(cConstants, Vector3, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
+QV_STORE_GETTER(cConstants, Float, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cConstants, UInt, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cConstants, Int, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cConstants, Bool, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
 
 // --------------------------------------------------------------- settings
 
@@ -183,23 +182,16 @@ void cSettings::save() {
     QV_CATCH("void cSettings::save()")
 }
 
-#define QV_SETTINGS_GETTER(Type, name)                                                      \
-    Bool cSettings::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
-        QV_TRY                                                                              \
-            return getFrom(m_store, _section, _name, _res);                                 \
-        QV_CATCH(name)                                                                      \
-    }
+QV_STORE_GETTER(cSettings, DXColor, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_STORE_GETTER(cSettings, WString, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
+QV_STORE_GETTER(cSettings, String, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, String& _res)")
+QV_STORE_GETTER(cSettings, Vector3, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
+QV_STORE_GETTER(cSettings, Float, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cSettings, UInt, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cSettings, Int, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTER(cSettings, Bool, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
 
-QV_SETTINGS_GETTER(DXColor, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_SETTINGS_GETTER(WString, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_SETTINGS_GETTER(String, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_SETTINGS_GETTER(Vector3, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_SETTINGS_GETTER(Float, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(UInt, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(Int, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(Bool, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-
-#undef QV_SETTINGS_GETTER
+#undef QV_STORE_GETTER
 
 #define QV_SETTINGS_SETTER(Type, name)                                                             \
     void cSettings::setPropertyT(const WString& _section, const WString& _name, const Type& _val) { \
