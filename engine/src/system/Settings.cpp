@@ -117,13 +117,25 @@ WString cKeyStore::toText() const {
     return text;
 }
 
-// Both stores' getters: the lookup with the store's own trace name.
-#define QV_STORE_GETTER(Class, Type, name)                                               \
-    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
-        QV_TRY                                                                           \
-            return getFrom(m_store, _section, _name, _res);                              \
-        QV_CATCH(name)                                                                   \
+// Both stores' getters: the lookup, traced under the store's own name and
+// the parameter's text.
+#define QV_STORE_GETTER(Class, Type, parameter)                                                         \
+    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) {                \
+        QV_TRY                                                                                          \
+            return getFrom(m_store, _section, _name, _res);                                             \
+        QV_CATCH("Bool " #Class "::getPropertyT(const WString &_section, const WString &_name, " parameter \
+                 ")")                                                                                   \
     }
+
+#define QV_STORE_GETTERS(Class)                      \
+    QV_STORE_GETTER(Class, DXColor, "DXColor& _res") \
+    QV_STORE_GETTER(Class, WString, "WString& _res") \
+    QV_STORE_GETTER(Class, String, "String& _res")   \
+    QV_STORE_GETTER(Class, Vector3, "Vector3& _res") \
+    QV_STORE_GETTER(Class, Float, "_PropType &_res") \
+    QV_STORE_GETTER(Class, UInt, "_PropType &_res")  \
+    QV_STORE_GETTER(Class, Int, "_PropType &_res")   \
+    QV_STORE_GETTER(Class, Bool, "_PropType &_res")
 
 // -------------------------------------------------------------- constants
 
@@ -139,14 +151,7 @@ void cConstants::load(const String& _filename) {
     QV_CATCH("void cConstants::load(const String &_filename)")
 }
 
-QV_STORE_GETTER(cConstants, DXColor, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_STORE_GETTER(cConstants, WString, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_STORE_GETTER(cConstants, String, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_STORE_GETTER(cConstants, Vector3, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_STORE_GETTER(cConstants, Float, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cConstants, UInt, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cConstants, Int, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cConstants, Bool, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTERS(cConstants)
 
 // --------------------------------------------------------------- settings
 
@@ -182,15 +187,9 @@ void cSettings::save() {
     QV_CATCH("void cSettings::save()")
 }
 
-QV_STORE_GETTER(cSettings, DXColor, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_STORE_GETTER(cSettings, WString, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_STORE_GETTER(cSettings, String, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_STORE_GETTER(cSettings, Vector3, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_STORE_GETTER(cSettings, Float, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cSettings, UInt, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cSettings, Int, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_STORE_GETTER(cSettings, Bool, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
+QV_STORE_GETTERS(cSettings)
 
+#undef QV_STORE_GETTERS
 #undef QV_STORE_GETTER
 
 #define QV_SETTINGS_SETTER(Type, name)                                                             \
