@@ -9,7 +9,7 @@
 //
 // The renderer draws a record only while its control is active (enabled and
 // started); it re-applies scale and position to the emitter when the record's
-// changed flag is up and clears it.
+// dirty flag is up and clears it.
 //
 // Main thread only.
 #include <memory>
