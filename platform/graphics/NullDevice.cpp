@@ -219,7 +219,11 @@ HResult cNullDevice::readBackBuffer(const sRect& rect, std::vector<UInt>& argb) 
     if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
         UInt(rect.right) > m_params.backBufferWidth || UInt(rect.bottom) > m_params.backBufferHeight)
         r = kErrInvalidCall;
-    else  // nothing is rasterised: the target holds the last clear colour
+    else if (m_readBackPattern) {
+        argb.reserve(std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top));
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) argb.push_back(m_readBackPattern(x, y));
+    } else  // nothing is rasterised: the target holds the last clear colour
         argb.assign(std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top), m_clearColor);
     return record(
         {eCall::ReadBackBuffer, r, UInt(rect.left), UInt(rect.top), UInt(rect.right), UInt(rect.bottom)});

@@ -176,6 +176,10 @@ public:
     // Refuses texture sizes that are not powers of two.
     void setPow2Only(bool on) { m_caps.texturePow2Only = on; }
     bool isLost() const { return m_lost; }
+    // What readBackBuffer gives from now on: pattern(x, y) of each pixel of
+    // the back buffer (packed ARGB); null goes back to the last clear
+    // colour. Nothing is rasterised here, so tests give the picture.
+    void setReadBackPattern(std::function<UInt(int x, int y)> pattern) { m_readBackPattern = std::move(pattern); }
 
 private:
     friend class cNullGraphicsSystem;
@@ -202,6 +206,7 @@ private:
     HResult m_creationResult = kErrOutOfVideoMemory;
     UInt m_clearColor = 0;
     std::function<void(cNullDevice*)> m_onDestroy;
+    std::function<UInt(int, int)> m_readBackPattern;
 };
 
 class cNullGraphicsSystem final : public iGraphicsSystem {
