@@ -107,11 +107,16 @@ struct ProcessState {
     fs::path previousFolder;
 };
 
-// Pumps the window's messages; false once the quit message came.
+// Pumps the window's messages; false once the quit message came. Other
+// test programs share the virtual display and take the focus now and then:
+// focus changes (which pause the game) are left out.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
+        if (message.type == platform::eWindowMessage::Activate ||
+            message.type == platform::eWindowMessage::Deactivate)
+            continue;
         cEngine::windowProc(message);
     }
     return true;
