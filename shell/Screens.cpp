@@ -1,18 +1,19 @@
 #include "shell/Screens.h"
 
+#include "shell/ComicsLoop.h"
+
 using namespace Engine;
 
 namespace {
 
 iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
-        // Logo, main menu, map, normal and story levels, comics and the
-        // super project join here as they are written.
+        // Logo, main menu, map, normal and story levels and the super
+        // project join here as they are written.
+        case LOOP_COMICS: return new cComicsLoop(nullptr);
         default: return nullptr;
     }
 }
-
-Bool gameComicsDue() { return false; }
 
 sScreenFactory& installed() {
     static sScreenFactory factory = gameScreens();
@@ -24,7 +25,7 @@ sScreenFactory& installed() {
 sScreenFactory gameScreens() {
     sScreenFactory factory;
     factory.create = createGameScreen;
-    factory.isComicsDue = gameComicsDue;
+    factory.isComicsDue = &cComicsLoop::isComicsDue;
     return factory;
 }
 

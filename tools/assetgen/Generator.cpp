@@ -6,10 +6,12 @@
 #include "assetlib/Model.h"
 #include "assetlib/Pack.h"
 #include "assetlib/Sound.h"
+#include "assetlib/Video.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cctype>
 #include <functional>
 #include <iterator>
@@ -693,10 +695,63 @@ void packRecipe(const ManifestEntry& e, Context& ctx)
     ctx.written.insert(e.output);
 }
 
+// A short clip of the farm: the sun crosses the sky while the chick walks to
+// the barn, with the frame number and the time in the corner, so a paused
+// picture tells which frame it is. The extension picks the container: .avi
+// counts its frames, .mkv gives only a duration.
+void videoRecipe(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"w", "h", "fps", "seconds"});
+    const int w = e.integer("w", 320), h = e.integer("h", 240), fps = e.integer("fps", 15);
+    const float seconds = e.number("seconds", 2.0f);
+    if (w < 64 || h < 64 || w > 1024 || h > 1024 || w % 2 || h % 2)
+        e.fail("a video needs even sides of 64 to 1024 pixels");
+    if (fps < 1 || fps > 60 || !(seconds > 0) || seconds > 30)
+        e.fail("a video runs 1 to 60 frames a second for up to 30 seconds");
+    VideoOptions options;
+    options.fps = fps;
+    if (endsWith(e.output, ".avi"))
+        options.container = "avi";
+    else if (endsWith(e.output, ".mkv"))
+        options.container = "matroska";
+    else
+        e.fail("a video is written as .avi or .mkv");
+
+    const int count = static_cast<int>(std::lround(seconds * static_cast<float>(fps)));
+    const float sx = static_cast<float>(w) / 320.0f, sy = static_cast<float>(h) / 240.0f;
+    const float horizon = 150 * sy;
+    std::vector<Image> frames;
+    frames.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const float t = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.0f;
+        Image img(w, h);
+        sky(img, horizon);
+        // The sun rises on an arc from the left to the top right.
+        sun(img, (30 + 240 * t) * sx, (120 - 90 * std::sin(t * 1.6f)) * sy, 16 * sx);
+        cloud(img, (170 + 50 * t) * sx, 50 * sy, 0.45f * sx);
+        img.fillRect({0, horizon, static_cast<float>(w), static_cast<float>(h) - horizon},
+                     Paint::vertical(kGrass, kGrassDark, horizon, static_cast<float>(h)));
+        house(img, 250 * sx, 190 * sy, 0.9f * sx, Color::rgb(0xC0392B), Color::rgb(0x5D2A1C), t > 0.5f);
+        fence(img, 10 * sx, 150 * sx, 200 * sy, 18 * sy);
+        // Two hops a second on the way to the barn; glad once there.
+        const float hop = std::fabs(std::sin(static_cast<float>(i) * 3.14159265f * 2.0f / static_cast<float>(fps)));
+        chick(img, (40 + 150 * t) * sx, (190 - 14 * hop) * sy, 0.45f * sx, t > 0.9f ? 2 : 0);
+        img.fillRoundRect({6 * sx, 6 * sy, 112 * sx, 40 * sy}, 6 * sx, Color::argb(0xB0000000));
+        label(img, ctx.face, "frame " + std::to_string(i), 14 * sx, 22 * sy, static_cast<int>(14 * sy), kCream,
+              Align::Left);
+        char time[32];
+        std::snprintf(time, sizeof time, "%.2f s", static_cast<double>(i) / fps);
+        label(img, ctx.face, time, 14 * sx, 40 * sy, static_cast<int>(13 * sy), Color::rgb(0xFFD54F), Align::Left);
+        frames.push_back(std::move(img));
+    }
+    ctx.write(e.output, encodeVideo(frames, options));
+}
+
 const std::map<std::string, FileRecipe>& fileRecipes()
 {
     static const std::map<std::string, FileRecipe> recipes{
-        {"font", fontRecipe}, {"box", boxRecipe}, {"bar", barRecipe}, {"arm", armRecipe}, {"pack", packRecipe}};
+        {"font", fontRecipe}, {"box", boxRecipe}, {"bar", barRecipe}, {"arm", armRecipe}, {"pack", packRecipe},
+        {"video", videoRecipe}};
     return recipes;
 }
 

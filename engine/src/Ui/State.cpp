@@ -140,7 +140,16 @@ void cState::setPictureResource(iResourcePtr _picture) {
         iResourcePtr picture = takeRef(_picture);
         releaseRef(m_picture);
         m_picture = picture;
-        if (m_picture) updateAtlasInfo(m_picture->getName());
+        if (!m_picture) return;
+        // A texture the resource manager does not hold (the frames of a video
+        // control) is no atlas image and has no name to look one up by.
+        iResourceManager* manager = iResourceManager::getInstance();
+        if (manager && manager->isAtlasImage(m_picture)) {
+            updateAtlasInfo(m_picture->getName());
+        } else {
+            m_atlasIndex = -1;
+            m_atlasX = m_atlasY = m_atlasWidth = m_atlasHeight = 0;
+        }
     QV_CATCH("void cState::setPictureResource(iResourcePtr _resource)")
 }
 
@@ -150,7 +159,9 @@ const String& cState::getPictureName() const {
     return resources().getResourceName(m_picture);
 }
 
-cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(m_picture); }
+// Through getPicture, so views that draw another texture (text lines, video)
+// hand that one to the renderer.
+cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(getPicture()); }
 
 void cState::setAnimLength(Float _length) { m_animLength = positiveLength(_length); }
 void cState::setFramesCount(UInt _count) { m_framesCount = atLeastOne(_count); }

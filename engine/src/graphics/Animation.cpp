@@ -46,7 +46,9 @@ cAnimation::cAnimation(const String& _name) : iResource(_name) {
         // A local buffer: animations may load on the loader thread while
         // another reader runs elsewhere.
         std::vector<Byte> bytes;
-        const ULong size = cFileManager::getInstance()->readFile(_name, bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        const ULong size = files->readFile(_name, bytes);
         parse(bytes.data(), size);
     QV_CATCH("cAnimation::cAnimation(const String& name )")
 }

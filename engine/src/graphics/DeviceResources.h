@@ -2,11 +2,13 @@
 // The device objects that meshes, shaders and the text render target ask
 // for: managed vertex and index buffers, vertex shaders with the engine's
 // fixed vertex declaration, empty 32-bit textures, and the texture-memory
-// count. These resources never talk to the device themselves; everything
-// goes through the renderer's resource factory, reached here.
+// count. These resources never talk to the device themselves: while the
+// renderer exists everything goes through its resource factory
+// (iGraphicsFactory); before that (tools, tests) straight to the device set
+// here, in the same way.
 //
-// Without a renderer (a device) the buffers and shaders are not made and the
-// memory count stays where it is.
+// Without a device the buffers and shaders are not made and the memory count
+// stays where it is.
 #include "platform/graphics/Device.h"
 #include "system/Types.h"
 
@@ -33,8 +35,8 @@ public:
     static platform::gfx::HResult createShader(const void* _bytes, ULong _size, UInt& _handle);
     static void releaseShader(UInt _handle);
     // An empty managed A8R8G8B8 texture of one level, every byte 0; null
-    // without a device. Throws the device failure report when the device
-    // cannot make it.
+    // without a device. Throws the device failure report (raiseDirectXError)
+    // when the device cannot make it.
     static platform::gfx::iTexture* createEmptyTexture(UInt _width, UInt _height);
 
     // The texture-memory count, in bytes; left alone without a device.

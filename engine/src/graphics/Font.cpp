@@ -18,7 +18,9 @@ cFont::cFont(const String& _path) : iResource(_path) {
         // A local buffer: fonts may load on the loader thread while another
         // reader runs elsewhere.
         std::vector<Byte> bytes;
-        const ULong size = cFileManager::getInstance()->readFile(_path, bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        const ULong size = files->readFile(_path, bytes);
         parse(_path, bytes.data(), size);
     QV_CATCH("cFont::cFont(const String& path)")
 }

@@ -88,7 +88,7 @@ UInt cFontRenderTarget::blit() {
             // Blue, green, red and red again as alpha: white text opaque,
             // the black background transparent.
             gfx::sLockedRect locked;
-            if (gfx::succeeded(m_texture->lockRect(0, locked, nullptr, 0))) {
+            if (gfx::succeeded(m_texture->lockRect(0, locked, nullptr, 0)) && locked.bits) {
                 for (UInt y = 0; y < cy; ++y) {
                     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Byte*>(locked.bits) +
                                                                  static_cast<size_t>(locked.pitch) * y);

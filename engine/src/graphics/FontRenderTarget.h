@@ -29,7 +29,8 @@ public:
     virtual void setText(const WString& _text);
     // Draws the stored text into a new device texture, replacing the old one,
     // and returns the text's width in pixels. An empty text (or one without
-    // extent) gets no device texture and a size of 1 x 1.
+    // extent) gets no device texture and a size of 1 x 1. Without a device
+    // the sizes follow the text but no device texture is made.
     virtual UInt blit();
 
     const WString& getText() const { return m_text; }

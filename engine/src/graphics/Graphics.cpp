@@ -11,6 +11,7 @@
 #include "graphics/PyroLibrary.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
+#include "Ui/TextureMask.h"
 #include "logic/Engine.h"
 #include "logic/Timer.h"
 #include "platform/clock/Clock.h"
@@ -68,6 +69,13 @@ iResourcePtr textureCreator(const String& _path) { return new cTexture(_path); }
 
 iGraphics* createGraphics(sContext& _context) { return new cGraphics(_context); }
 
+// Hit-test masks of the UI come from the renderer's image reader.
+void loadMask(const String& _texture, cMask& _result) {
+    iGraphics* graphics = iGraphics::getInstance();
+    if (!graphics) throw "Graphics not created.";
+    graphics->getMask(_texture, _result);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ construction
@@ -82,6 +90,7 @@ cGraphics::cGraphics(HWND _hwnd) {
             // The resource kinds with device objects are made from now on.
             cResourceManager::setCreator(RESOURCE_TEXTURE, textureCreator);
             registerGraphicsResources();
+            UI::setMaskLoader(loadMask);
 
             constant(u"graphics", u"show_texture_memory", m_showTextureMemory);
 
@@ -110,6 +119,9 @@ cGraphics::cGraphics(HWND _hwnd) {
             if (failed(hr) || !m_device) raiseDirectXError(failed(hr) ? hr : kErrNotAvailable, "CreateDevice(...)");
             // Meshes, shaders and text targets make their objects on it.
             cDeviceResources::setDevice(m_device.get());
+            // A new device starts a new texture-memory count: textures that
+            // outlived an earlier renderer were no longer counted off.
+            cDeviceResources::removeTextureMemory(cDeviceResources::getTextureMemory());
 
             resizeBuffers(m_reserve);
             m_device->setMaterial(m_material);
@@ -147,6 +159,7 @@ void cGraphics::releaseAll() noexcept {
     if (m_indices) m_indices->release();
     m_indices = nullptr;
     releaseSysFont();
+    if (UI::getMaskLoader() == loadMask) UI::setMaskLoader(nullptr);
     if (m_device && cDeviceResources::getDevice() == m_device.get()) cDeviceResources::setDevice(nullptr);
     m_device.reset();
 }

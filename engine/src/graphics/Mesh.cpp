@@ -49,7 +49,9 @@ iMesh* iMesh::create(const String& _name) {
         // A local buffer: meshes may load on the loader thread while another
         // reader runs elsewhere.
         std::vector<Byte> bytes;
-        const ULong size = cFileManager::getInstance()->readFile(_name, bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        const ULong size = files->readFile(_name, bytes);
         return create(_name, bytes.data(), size);
     QV_CATCH("iMesh * iMesh::create(const String& name)")
 }

@@ -16,7 +16,9 @@ iResourcePtr createShader(const String& _path) { return new cShader(_path); }
 
 cShader::cShader(const String& _name) : iResource(_name) {
     QV_TRY
-        cFileManager::getInstance()->readFile(_name, m_bytes);
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) throw "File manager not created.";
+        files->readFile(_name, m_bytes);
         update();
     QV_CATCH("cShader::cShader(const String& _name )")
 }

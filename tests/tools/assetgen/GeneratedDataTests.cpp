@@ -4,12 +4,14 @@
 #include "assetlib/Files.h"
 #include "assetlib/Manifest.h"
 
+#include "platform/video/Video.h"
 #include "tools/Decode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace assets;
@@ -57,6 +59,9 @@ TEST_F(GeneratedDataTest, EveryDeclaredFileIsThereAndDecodes)
                 EXPECT_GT(qvtest::decodeOgg(bytes).frames, 0);
             } else if (endsWith(out, ".wav") || endsWith(out, ".mesh") || endsWith(out, ".anim")) {
                 EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), endsWith(out, ".wav") ? "RIFF" : "rouq");
+            } else if (endsWith(out, ".avi")) {
+                EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+                EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), "AVI ");
             } else if (endsWith(out, ".fnt")) {
                 EXPECT_EQ(qvtest::u32At(bytes, 0), kFntMagic);
             }
@@ -119,6 +124,47 @@ TEST_F(GeneratedDataTest, MenuMusicLoopsWithoutAClick)
     // Both ends are (nearly) silent, so the end runs into the start.
     EXPECT_LT(std::fabs(music.samples.front()), 0.02f);
     EXPECT_LT(std::fabs(music.samples.back()), 0.02f);
+}
+
+// The comic's clip, read back with the game's own decoder.
+class BytesSource : public platform::iVideoSource {
+public:
+    explicit BytesSource(Bytes bytes) : m_bytes(std::move(bytes)) {}
+    int read(std::uint8_t* buffer, int size) override
+    {
+        const std::size_t n = std::min(static_cast<std::size_t>(size), m_bytes.size() - m_pos);
+        std::memcpy(buffer, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+    std::int64_t seek(std::int64_t offset, int whence) override
+    {
+        std::int64_t base = whence == 1 ? static_cast<std::int64_t>(m_pos) : whence == 2 ? size() : 0;
+        if (base + offset < 0 || base + offset > size())
+            return -1;
+        m_pos = static_cast<std::size_t>(base + offset);
+        return static_cast<std::int64_t>(m_pos);
+    }
+    std::int64_t size() override { return static_cast<std::int64_t>(m_bytes.size()); }
+
+private:
+    Bytes m_bytes;
+    std::size_t m_pos = 0;
+};
+
+TEST_F(GeneratedDataTest, ComicClipPlaysFourSecondsOfPictures)
+{
+    BytesSource source(readFile(m_data / "Comics/farm_story.avi"));
+    auto clip = platform::createFFmpegVideoLibrary()->open(source, "farm_story.avi");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->info().width, 320);
+    EXPECT_EQ(clip->info().height, 240);
+    EXPECT_NEAR(clip->info().secondsPerFrame, 1.0 / 15, 1e-9);
+    EXPECT_EQ(clip->info().frameCount, 60u);
+    int decoded = 0;
+    while (clip->decodeNextFrame())
+        ++decoded;
+    EXPECT_EQ(decoded, 60);
 }
 
 }  // namespace

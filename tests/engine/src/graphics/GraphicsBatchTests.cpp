@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "GraphicsFixture.h"
+#include "graphics/Animation.h"
 #include "graphics/Mesh.h"
 #include "graphics/PyroData.h"
 #include "graphics/PyroLibrary.h"
@@ -382,6 +384,49 @@ TEST_F(cBatchTest, ARenderUnitIsAChunkOfItsOwnBetweenSprites) {
     EXPECT_EQ(draws[2].renderState(RS_ZENABLE), 0u);
     EXPECT_EQ(draws[2].vertexShader, UInt(FVF_SPRITE));
     EXPECT_EQ(draws[2].world, sMatrix::identity());
+}
+
+// A skinned quad: two bones bound at the identity.
+class cSkinnedQuad : public cQuadMesh {
+public:
+    using cQuadMesh::cQuadMesh;
+    const std::vector<Matrix>* getBones() const override { return &m_bones; }
+
+private:
+    std::vector<Matrix> m_bones{Matrix(), Matrix()};
+};
+
+TEST_F(cBatchTest, ASkinnedUnitBlendsItsPoseIntoOneWorldMatrixPerBone) {
+    cSkinnedQuad mesh(device());
+    std::vector<cAnimation::sNode> nodes(2);
+    for (auto& node : nodes) node.m_keys.push_back({Matrix(), 0});
+    nodes[1].m_parent = 0;
+    cAnimation animation("walk.anim", nodes, 1);
+    iGraphics::sUnit unit;
+    unit.m_mesh = &mesh;
+    unit.m_animation = &animation;
+    unit.m_world = Matrix::translation(Vector3(0, 7, 0));
+    unit.m_blendPose = {Matrix::translation(Vector3(10, 0, 0))};
+    unit.m_blendWeight = 0.5f;
+    device().clearLog();
+    frame([&] { graphics->render(unit, 0, 0); });
+    const auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].renderState(RS_VERTEXBLEND), UInt(VBF_3WEIGHTS));
+    EXPECT_EQ(draws[0].renderState(RS_INDEXEDVERTEXBLENDENABLE), 1u);
+    std::map<UInt, sMatrix> worlds;
+    for (const sCall& c : device().callsOf(eCall::SetTransform))
+        if (c.a >= worldMatrix(0) && c.a < worldMatrix(2)) worlds.emplace(c.a, c.matrix);  // the first of each
+    ASSERT_EQ(worlds.size(), 2u);
+    // Bone 0: half of the second pose's move, then the unit's world.
+    EXPECT_FLOAT_EQ(worlds[worldMatrix(0)].m[3][0], 5);
+    EXPECT_FLOAT_EQ(worlds[worldMatrix(0)].m[3][1], 7);
+    // Bone 1 has no second pose: its own frame only.
+    EXPECT_FLOAT_EQ(worlds[worldMatrix(1)].m[3][0], 0);
+    // Blending is off again for what follows.
+    UInt blend = 1;
+    device().getRenderState(RS_VERTEXBLEND, blend);
+    EXPECT_EQ(blend, UInt(VBF_DISABLE));
 }
 
 TEST_F(cBatchTest, ALitUnitSetsTheLightsOfItsConfiguration) {

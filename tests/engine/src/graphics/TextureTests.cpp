@@ -13,6 +13,7 @@
 #include "GraphicsFixture.h"
 #include "ImageFiles.h"
 #include "Ui/Mask.h"
+#include "Ui/TextureMask.h"
 #include "graphics/GraphicsFactory.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
@@ -284,6 +285,10 @@ TEST_F(cTextureTest, MasksMarkEveryTexelThatIsNotFullyTransparent) {
         for (int y = 0; y < 3; ++y) set += mask.isSet(x, y);
     EXPECT_EQ(set, 1);
     EXPECT_TRUE(mask.isSet(3, 1));
+    // The UI's hit tests read masks through the renderer.
+    cMask viaUi;
+    UI::loadTextureMask("m.png", viaUi);
+    EXPECT_EQ(viaUi.getColumns(), mask.getColumns());
 
     std::vector<DXColor> colors;
     UInt w = 0, h = 0;

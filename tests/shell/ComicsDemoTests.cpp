@@ -1,0 +1,132 @@
+// The demo comic of the built data folder, played with the real video
+// library, fonts and sound files: both pages, their captions and the music.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Sound/Sound.h"
+#include "Sound/SoundManager.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Scavenger.h"
+#include "Ui/Video.h"
+#include "graphics/DynamicTexture.h"
+#include "graphics/Font.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/Texture.h"
+#include "input/Input.h"
+#include "platform/input/FakeInput.h"
+#include "platform/paths/Paths.h"
+#include "platform/sound/SoundLibrary.h"
+#include "platform/video/Video.h"
+#include "shell/ComicsManager.h"
+#include "support/TempDir.h"
+#include "support/UiSupport.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+
+using namespace Engine;
+
+namespace {
+
+// Textures as the renderer would describe them: the PNG's own size.
+iResourcePtr pngTexture(const String& _path) {
+    std::vector<Byte> bytes;
+    cFileManager::getInstance()->readFile(_path, bytes);
+    if (bytes.size() < 24) throw String("not a picture: " + _path);
+    auto be32 = [&](size_t at) {
+        return (UInt(bytes[at]) << 24) | (UInt(bytes[at + 1]) << 16) | (UInt(bytes[at + 2]) << 8) | UInt(bytes[at + 3]);
+    };
+    return new cTexture(_path, be32(16), be32(20), be32(16), be32(20));
+}
+
+int g_ended = 0;
+void countEnd() { ++g_ended; }
+
+class ComicsDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* data = std::getenv("QV_DATA_DIR");
+        if (!data) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        g_ended = 0;
+        const std::filesystem::path bin = std::filesystem::path(data).parent_path();
+        platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));
+        m_context.m_dataFolder = "Data";
+        m_files = std::make_unique<cFileManager>(m_context, String(bin.string() + "/").widen(), "pack", nullptr);
+        m_resources = std::make_unique<cResourceManager>();
+        cResourceManager::setCreator(RESOURCE_TEXTURE, pngTexture);
+        cFont::registerCreator();
+        platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
+        cSound::registerCreator();
+        m_sound = std::make_unique<cSoundManager>();
+        platform::setInputSystem(std::make_unique<platform::cFakeInputSystem>());
+        m_input = std::make_unique<cInput>(m_context);
+        platform::setVideo(nullptr);
+    }
+    void TearDown() override {
+        delete cComicsManager::getInstance();
+        cScavenger::freeAll();
+        m_input.reset();
+        platform::setInputSystem(nullptr);
+        m_sound.reset();
+        m_resources.reset();
+        m_files.reset();
+        platform::setSoundLibrary(nullptr);
+        for (Int kind : {RESOURCE_TEXTURE, RESOURCE_FONT, RESOURCE_SOUND}) cResourceManager::setCreator(kind, nullptr);
+        platform::setPaths(nullptr);
+        clearErrorTrace();
+    }
+
+    qvtest::TempDir m_user;
+    sContext m_context;
+    std::unique_ptr<cFileManager> m_files;
+    std::unique_ptr<cResourceManager> m_resources;
+    std::unique_ptr<cSoundManager> m_sound;
+    std::unique_ptr<cInput> m_input;
+    qvtest::ManualTimer m_timer{1.0f / 15};
+};
+
+TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
+    auto* comics = new cComicsManager(nullptr);
+    ASSERT_EQ(comics->getComics().size(), 1u);
+    ASSERT_EQ(comics->getComics()[0].Pages.size(), 2u);
+    EXPECT_EQ(comics->getContinueButton()->getLabel()->getText(), WString(u"Continue"));
+    comics->startComics(0, &countEnd);
+    EXPECT_NE(comics->getMusicChannel(), nullptr);
+    cVideoControl* video = comics->getComics()[0].Video;
+    ASSERT_TRUE(video->isOpened());
+    EXPECT_EQ(video->getFramesCount(), 60u);
+
+    std::vector<WString> captions;
+    auto run = [&](int limit) {
+        for (int i = 0; i < limit && !comics->getContinueButton()->isActive(); ++i) {
+            UI::runProcessPass();
+            cMultilineText* text = comics->getTextView();
+            if (text->isOwnVisible() && (captions.empty() || captions.back() != text->getText()))
+                captions.push_back(text->getText());
+        }
+    };
+    run(200);
+    EXPECT_TRUE(comics->getContinueButton()->isActive());
+    EXPECT_EQ(comics->getPendingPage(), 1);
+    EXPECT_EQ(video->getCurrentFrame(), 37);  // the end of page 1 at 2.5 s
+    EXPECT_EQ(captions.size(), 3u);
+    EXPECT_FALSE(comics->getTextView()->getLines().empty());
+    auto* texture = dynamic_cast<cMemoryTexture*>(video->getPicture());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getTextureWidth(), 320u);
+    EXPECT_EQ(texture->getPixel(0, 0) >> 24, 0xFFu);
+
+    cComicsManager::onContinue(comics->getContinueButton());
+    run(200);
+    EXPECT_EQ(video->getCurrentFrame(), 59);
+    EXPECT_EQ(captions.size(), 4u);
+    cComicsManager::onContinue(comics->getContinueButton());
+    EXPECT_EQ(g_ended, 1);
+    EXPECT_EQ(comics->getMusicChannel(), nullptr);
+}
+
+}  // namespace
