@@ -21,6 +21,12 @@ constexpr int MAX_FIELD = 511;
 
 bool isFlag(char _c) { return _c == '-' || _c == '+' || _c == ' ' || _c == '#' || _c == '0'; }
 bool isDigit(char _c) { return _c >= '0' && _c <= '9'; }
+bool isLength(char _c) {
+    return _c == 'h' || _c == 'l' || _c == 'j' || _c == 'z' || _c == 't' || _c == 'L' || _c == 'q' || _c == 'I';
+}
+bool isIntegerConversion(char _c) {
+    return _c == 'd' || _c == 'i' || _c == 'o' || _c == 'u' || _c == 'x' || _c == 'X';
+}
 
 // Reads digits at pos; false when the number passes the cap.
 bool readNumber(const String& _text, size_t& _pos, int& _value) {
@@ -47,16 +53,20 @@ bool parseIntegerConversion(const String& _text, size_t _pos, size_t& _end, Stri
         ++i;
         int precision = 0;
         if (!readNumber(_text, i, precision)) return false;
-        spec += "." + std::to_string(precision);
+        spec += '.';
+        spec += std::to_string(precision);
     }
     // Length modifiers are accepted and dropped: the code is one int.
-    while (i < _text.size() && String("hljztLqI0123456789").find(_text[i]) != String::npos &&
-           !isDigit(_text[i]))
+    while (i < _text.size() && isLength(_text[i])) {
+        if (_text[i] == 'I' && _text.compare(i + 1, 2, "64") == 0)
+            i += 2;
+        else if (_text[i] == 'I' && _text.compare(i + 1, 2, "32") == 0)
+            i += 2;
         ++i;
-    if (i < _text.size() && (_text[i] == 'I') ) ++i;
+    }
     if (i >= _text.size()) return false;
     const char conversion = _text[i];
-    if (String("diouxX").find(conversion) == String::npos) return false;
+    if (!isIntegerConversion(conversion)) return false;
     spec += conversion;
     _spec = spec;
     _end = i + 1;
@@ -78,7 +88,10 @@ String formatOne(const String& _spec, UInt _code) {
 
 // Every backslash followed by the letter n becomes a line feed.
 String expandLineBreaks(String _text) {
-    for (size_t at = _text.find("\\n"); at != String::npos; at = _text.find("\\n")) _text.replace(at, 2, "\n");
+    for (size_t at = _text.find("\\n"); at != String::npos; at = _text.find("\\n")) {
+        _text[at] = '\n';
+        _text.erase(at + 1, 1);
+    }
     return _text;
 }
 

@@ -1,10 +1,15 @@
-// The program's start: the platform's dialog box for fatal errors, then the
-// game's entry sequence. The command line is not read.
+// The program's start: the platform's dialog box for fatal errors and the
+// OpenGL renderer, then the game's entry sequence. The command line is not
+// read.
+#include "graphics/Graphics.h"
+#include "platform/graphics/GLDevice.h"
 #include "platform/messagebox/MessageBox.h"
 #include "shell/WinMain.h"
 
 int main() {
     // Before anything can fail, so that a fatal error is seen as a dialog.
     platform::installDisplayMessageBox();
+    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    Engine::cGraphics::registerFactory();
     return wWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -1,0 +1,285 @@
+// The game on the demo data in a real window under the virtual display: the
+// progress screen read back from the OpenGL device, and the game program
+// ended by a close request. Skipped without a display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "Common/ResourceLoader.h"
+#include "ShellFixtures.h"
+#include "Ui/ProgressFloat.h"
+#include "graphics/Graphics.h"
+#include "logic/Engine.h"
+#include "logic/Logic.h"
+#include "platform/graphics/GLDevice.h"
+#include "platform/image/Image.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/paths/Paths.h"
+#include "platform/sound/SoundLibrary.h"
+#include "platform/window/Window.h"
+#include "shell/LoadProgress.h"
+#include "shell/MainLoop.h"
+#include "shell/WinMain.h"
+#include "support/SdlTestSupport.h"
+#include "support/TempDir.h"
+#include "system/ErrorTrace.h"
+
+extern char** environ;
+
+// Mesa's driver and the desktop bus keep a few allocations for the life of
+// the process; leak checking would report them at exit.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the video subsystem up until the process ends: unloading the GL
+// driver would hide its allocations from the leak report's suppressions.
+platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
+
+bool haveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
+
+// The folder of the built program: the data folder's parent.
+fs::path programFolder() {
+    const char* data = std::getenv("QV_DATA_DIR");
+    return data ? fs::path(data).parent_path() : fs::path();
+}
+
+platform::image::sImage readImage(const fs::path& _file) {
+    std::ifstream in(_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    platform::image::sImage image;
+    std::string error;
+    EXPECT_TRUE(platform::image::decodeImage(data.data(), data.size(), image, error)) << _file << ": " << error;
+    return image;
+}
+
+int channel(UInt _argb, int _shift) { return static_cast<int>((_argb >> _shift) & 0xFF); }
+
+// Opaque pixels match within a tolerance for filtering and rounding.
+::testing::AssertionResult samePixel(UInt _seen, UInt _expected) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(channel(_seen, shift) - channel(_expected, shift)) > 12)
+            return ::testing::AssertionFailure() << std::hex << "seen " << _seen << " expected " << _expected;
+    return ::testing::AssertionSuccess();
+}
+
+// Restores the process-wide state the test changes.
+struct ProcessState {
+    ProcessState() {
+        if (const char* xdg = std::getenv("XDG_DATA_HOME")) previousXdg = xdg, hadXdg = true;
+        previousFolder = fs::current_path();
+    }
+    ~ProcessState() {
+        fs::current_path(previousFolder);
+        if (hadXdg)
+            setenv("XDG_DATA_HOME", previousXdg.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        setGraphicsFactory(nullptr);
+        platform::gfx::setGraphicsSystem(nullptr);
+        platform::setWindow(nullptr);
+        platform::setSingleInstance(nullptr);
+        platform::setSoundLibrary(nullptr);
+        platform::setPaths(nullptr);
+        clearErrorTrace();
+    }
+    std::string previousXdg;
+    bool hadXdg = false;
+    fs::path previousFolder;
+};
+
+// Pumps the window's messages; false once the quit message came. Other
+// test programs share the virtual display and take the focus now and then:
+// focus changes (which pause the game) are left out.
+bool pumpMessages() {
+    platform::sWindowMessage message;
+    while (platform::window().peekMessage(message)) {
+        if (message.type == platform::eWindowMessage::Quit) return false;
+        if (message.type == platform::eWindowMessage::Activate ||
+            message.type == platform::eWindowMessage::Deactivate)
+            continue;
+        cEngine::windowProc(message);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The first frames of the game on the demo data: the progress screen of the
+// main menu's load, its background and its bar, as the device drew them.
+TEST(GameWindow, ProgressScreenIsDrawn) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    const fs::path program = programFolder();
+    if (!fs::exists(program / "Data" / "Loader" / "Loader.xml")) GTEST_SKIP() << "no demo data";
+    qvtest::avoidSessionBusAutolaunch();
+    setenv("LP_NUM_THREADS", "0", 0);
+
+    ProcessState state;
+    qvtest::TempDir root;
+    fs::create_directories(root.path() / "share");
+    setenv("XDG_DATA_HOME", (root.path() / "share").c_str(), 1);
+    fs::current_path(root.path());  // logs land here
+    platform::setPaths(std::make_unique<platform::cFixedPaths>(program.string() + "/",
+                                                               (root.path() / "share").string() + "/", "quorvin"));
+    platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
+    platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
+    qvtest::RecordedDialogs dialogs;
+    if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
+    platform::setWindow(platform::createSdlWindow());
+    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    cGraphics::registerFactory();
+
+    sContext context;
+    context.m_dataFolder = "Data";
+    try {
+        createEngine(context);
+        cMainLoop::create(0);
+    } catch (const std::string& _text) {
+        shutdownGame();
+        GTEST_SKIP() << "no game window: " << _text;
+    }
+
+    // Frames until the bar of the progress screen is half way.
+    cLoadProgress* progress = nullptr;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit && pumpMessages()) {
+        iLogic::getInstance()->process();
+        onEngineFrame(nullptr);
+        cResourceLoader* loader = cResourceLoader::getInstance();
+        progress = loader ? loader->getProgress() : nullptr;
+        if (progress && progress->getBar()->getCurrentValue() >= 50) break;
+    }
+    ASSERT_NE(progress, nullptr);
+    ASSERT_GE(progress->getBar()->getCurrentValue(), 50);
+    const Float edge = progress->getBar()->getLid()->getPosition().x;
+
+    iLogic::getInstance()->drawProcess();
+    std::vector<UInt> pixels;
+    ASSERT_EQ(cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 800, 600}, pixels),
+              platform::gfx::kOk);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    auto at = [&](int _x, int _y) { return pixels[static_cast<size_t>(_y) * 800 + static_cast<size_t>(_x)]; };
+
+    // The background away from the bar and the runner.
+    const platform::image::sImage background = readImage(program / "Data" / "Loader" / "background.png");
+    ASSERT_EQ(background.width, 800u);
+    for (auto [x, y] : {std::pair{40, 40}, {400, 150}, {760, 300}, {100, 560}, {700, 580}})
+        EXPECT_TRUE(samePixel(at(x, y), background.pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)]))
+            << x << "," << y;
+    // The filled part of the bar, left of its moving edge.
+    const platform::image::sImage bar = readImage(program / "Data" / "Loader" / "bar.png");
+    ASSERT_EQ(bar.width, 400u);
+    const int x = 200 + static_cast<int>((edge - 200) / 2);
+    EXPECT_TRUE(samePixel(at(x, 512), bar.pixels[12 * 400 + static_cast<size_t>(x - 200)])) << x;
+
+    // A close request ends the loop; the settings are written on the way out.
+    platform::window().requestClose();
+    bool quit = false;
+    for (int i = 0; i < 1000 && !quit; ++i) {
+        quit = !pumpMessages();
+        if (quit) break;
+        iLogic::getInstance()->process();
+        onEngineFrame(nullptr);
+    }
+    EXPECT_TRUE(quit);
+    shutdownGame();
+    EXPECT_TRUE(fs::exists(root.path() / "share" / "Quorvin Farm" / "sys" / "settings.xml"));
+    EXPECT_TRUE(dialogs.boxes->boxes().empty());
+}
+
+// The game program itself: started on the demo data, asked to close by the
+// signal the window layer turns into a close request, it ends with exit code
+// 0 and writes its settings.
+TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
+    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    const fs::path program = programFolder() / "quorvin";
+    if (!fs::exists(program)) GTEST_SKIP() << "no game program";
+
+    qvtest::TempDir root;
+    const fs::path share = root.path() / "share";
+    const fs::path runtime = root.path() / "run";
+    fs::create_directories(share);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        for (const char* name : {"XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "ASAN_OPTIONS="})
+            if (entry.rfind(name, 0) == 0) goto skip;
+        env.push_back(entry);
+    skip:;
+    }
+    env.push_back("XDG_DATA_HOME=" + share.string());
+    // A private runtime folder: another copy of the game on this machine
+    // must not take the single-instance lock.
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    // The program's own leak report would count the GL driver's memory.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    env.push_back("LP_NUM_THREADS=0");
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+    posix_spawn_file_actions_addchdir_np(&actions, root.path().c_str());
+    std::string path = program.string();
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // The game is up once it holds its single-instance lock; its window comes
+    // right after, and the progress screen then runs for seconds.
+    const auto start = std::chrono::steady_clock::now();
+    auto waited = [&] { return std::chrono::steady_clock::now() - start; };
+    int status = 0;
+    bool ended = false;
+    while (!ended && fs::is_empty(runtime) && waited() < std::chrono::seconds(30)) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    EXPECT_FALSE(ended) << "the game ended before the close request";
+    if (!ended) {
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        while (!ended && waited() < std::chrono::seconds(90)) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the game did not end after the close request";
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const fs::path settings = share / "Quorvin Farm" / "sys" / "settings.xml";
+    EXPECT_TRUE(fs::exists(settings));
+}
