@@ -149,11 +149,14 @@ struct ProcessState {
 class MenuWindowTest : public ::testing::Test {
 protected:
     // One frame as the engine runs it when its queue is empty; false once
-    // the quit message came.
+    // the quit message came. Other tests' windows on the same virtual
+    // display take the focus now and then: the game here goes on as if it
+    // kept it.
     bool frame() {
         platform::sWindowMessage message;
         while (platform::window().peekMessage(message)) {
             if (message.type == platform::eWindowMessage::Quit) return false;
+            if (message.type == platform::eWindowMessage::Deactivate) continue;
             cEngine::windowProc(message);
         }
         iLogic::getInstance()->process();

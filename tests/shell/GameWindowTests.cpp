@@ -107,11 +107,14 @@ struct ProcessState {
     fs::path previousFolder;
 };
 
-// Pumps the window's messages; false once the quit message came.
+// Pumps the window's messages; false once the quit message came. Other
+// tests' windows on the same virtual display take the focus now and then:
+// the game here goes on as if it kept it.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
+        if (message.type == platform::eWindowMessage::Deactivate) continue;
         cEngine::windowProc(message);
     }
     return true;
