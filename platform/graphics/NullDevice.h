@@ -179,7 +179,9 @@ public:
 
 private:
     friend class cNullGraphicsSystem;
-    void record(const sCall& call);
+    // Counts and (while recording is on) keeps the call, and bumps the given
+    // counter with it; answers the call's result.
+    HResult record(const sCall& call, std::uint64_t sNullCounters::*counter = nullptr);
     HResult creationFault(UInt pool);
     HResult draw(bool indexed, UInt type, UInt a, UInt b, UInt c, UInt primitiveCount);
 
