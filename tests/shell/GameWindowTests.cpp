@@ -108,13 +108,15 @@ struct ProcessState {
 };
 
 // Pumps the window's messages; false once the quit message came. Other
-// tests' windows on the same virtual display take the focus now and then:
-// the game here goes on as if it kept it.
+// test programs share the virtual display and take the focus now and then:
+// focus changes (which pause the game) are left out.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
-        if (message.type == platform::eWindowMessage::Deactivate) continue;
+        if (message.type == platform::eWindowMessage::Activate ||
+            message.type == platform::eWindowMessage::Deactivate)
+            continue;
         cEngine::windowProc(message);
     }
     return true;
