@@ -1,5 +1,7 @@
 #include "shell/Screens.h"
 
+#include "MainMenu/Logo.h"
+#include "MainMenu/MainMenu.h"
 #include "shell/ComicsLoop.h"
 
 using namespace Engine;
@@ -8,9 +10,11 @@ namespace {
 
 iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
-        // Logo, main menu, map, normal and story levels and the super
-        // project join here as they are written.
+        case LOOP_LOGO: return new cLogo();
+        case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
         case LOOP_COMICS: return new cComicsLoop(nullptr);
+        // Map, normal and story levels and the super project join here as
+        // they are written.
         default: return nullptr;
     }
 }

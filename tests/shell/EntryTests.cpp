@@ -37,14 +37,16 @@ iLoop* failingLogo(Int _id) {
 
 }  // namespace
 
-// No screen exists yet: the logo and the main menu are missing, so the
-// game loads the menu's folders behind the progress screen, closes the
-// window and ends, having written its settings.
+// No screen exists: the logo and the main menu are missing, so the game
+// loads the menu's folders behind the progress screen, closes the window
+// and ends, having written its settings.
 TEST(Entry, RunsAndEndsWhenNoScreenExists) {
     qvtest::ShellInstallation shell("Logo='1'");
     shell.files("Common", {"a.png"});
     shell.files("MainMenu", {"b.png"});
+    qvtest::TestScreens::install({});
     EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    qvtest::TestScreens::uninstall();
     EXPECT_TRUE(shell.dialogs.boxes->boxes().empty());
     EXPECT_TRUE(std::filesystem::exists(shell.inst.commonPath() / "sys" / "settings.xml"));
     const std::string log = shell.inst.errorLog();

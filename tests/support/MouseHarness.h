@@ -33,7 +33,10 @@ public:
         played.push_back(sound);
         if (onPlay) onPlay(sound);
     }
-    Engine::cChannel* playMusic(Engine::iResourcePtr, Engine::Bool, Engine::Bool) override { return nullptr; }
+    Engine::cChannel* playMusic(Engine::iResourcePtr sound, Engine::Bool, Engine::Bool) override {
+        music.push_back(sound);
+        return nullptr;
+    }
     Engine::Bool isDisabled() override { return false; }
     Engine::UInt getSoundVolume() override { return 100; }
     void setSoundVolume(Engine::UInt) override {}
@@ -43,6 +46,8 @@ public:
     void pause(Engine::Bool) override {}
 
     std::vector<Engine::iResourcePtr> played;
+    // Every sound asked to play as music, in order.
+    std::vector<Engine::iResourcePtr> music;
     // Called after each playSoundImmediately, when set.
     std::function<void(Engine::iResourcePtr)> onPlay;
 };

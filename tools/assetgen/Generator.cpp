@@ -503,6 +503,40 @@ Image splash(const ManifestEntry& e, Context& ctx)
     return img;
 }
 
+// One plain colour, for covers that fade a screen in and out.
+Image solid(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"w", "h", "color"});
+    return Image(e.integer("w", 8), e.integer("h", 8), e.color("color", Color::rgb(0x000000)));
+}
+
+// A band of water with three rows of crests; phase (0..1) shifts the crests
+// along one wave length, so pictures of successive phases loop.
+Image waves(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"w", "h", "phase", "color"});
+    int w = e.integer("w", 800), h = e.integer("h", 60);
+    float phase = e.number("phase", 0);
+    Color water = e.color("color", Color::rgb(0x2E86C1));
+    Image img(w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float length = 80;
+    for (int row = 0; row < 3; ++row) {
+        const float base = fh * (0.3f + 0.25f * static_cast<float>(row));
+        const float shift = (phase + 0.35f * static_cast<float>(row)) * length;
+        std::vector<Point> band;
+        for (float x = 0; x <= fw; x += 4)
+            band.push_back({x, base + 5 * std::sin((x + shift) / length * 6.2831853f)});
+        band.push_back({fw, fh});
+        band.push_back({0, fh});
+        Color c = lighter(water, 0.25f - 0.12f * static_cast<float>(row));
+        img.fillPolygon(band, c.withAlpha(static_cast<std::uint8_t>(170 + 40 * row)));
+        for (std::size_t i = 0; i + 1 < band.size() - 2; i += 3)
+            img.drawLine(band[i], band[i + 1], 2, Color::argb(0x90FFFFFF));
+    }
+    return img;
+}
+
 const std::map<std::string, ImageRecipe>& imageRecipes()
 {
     static const std::map<std::string, ImageRecipe> recipes{
@@ -514,7 +548,8 @@ const std::map<std::string, ImageRecipe>& imageRecipes()
         {"loader_background", loaderBackground}, {"loader_bar", loaderBar},
         {"loader_lid", loaderLid},     {"mascot", mascotPicture},
         {"house", housePicture},       {"farm", farmScene},
-        {"splash", splash},
+        {"splash", splash},            {"solid", solid},
+        {"waves", waves},
     };
     return recipes;
 }

@@ -1,0 +1,147 @@
+#include "MainMenu/MainScreen.h"
+
+#include "MainMenu/Layout.h"
+#include "MainMenu/MainMenu.h"
+#include "Ui/GameMode.h"
+#include "input/Input.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+// The player the page names: the open store's, none without one.
+WString currentUserName() {
+    const cProfile* profile = cProfile::getInstance();
+    return profile ? profile->getName() : WString();
+}
+
+void loadChild(cView& _view, iXML* _xml, const char* _tag) {
+    iXML* child = nullptr;
+    if (_xml->get(String(_tag), child)) _view.loadXML(child);
+}
+
+// The page that owns a button.
+cMainScreen* pageOf(cView* _button) {
+    return _button ? dynamic_cast<cMainScreen*>(_button->getParent()) : nullptr;
+}
+
+}  // namespace
+
+cMainScreen::cMainScreen(cView* _parent)
+    : cComposite(_parent),
+      m_storyButton(this),
+      m_playButton(this),
+      m_exitButton(this),
+      m_changeUserButton(this),
+      m_optionsButton(this),
+      m_awardsButton(this),
+      m_creditsButton(this),
+      m_userName(this) {
+    QV_TRY
+        loadLayout(*this, "MainMenu/MainScreen.xml");
+        for (cTextAnimButton* button : {&m_playButton, &m_exitButton, &m_changeUserButton, &m_optionsButton,
+                                        &m_awardsButton, &m_creditsButton})
+            button->setOnClick(&cMainScreen::onButton);
+        m_storyButton.setOnClick(&cMainScreen::onStoryGame);
+        m_playButton.setUserValue(CODE_PLAY);
+        m_exitButton.setUserValue(CODE_EXIT);
+        m_changeUserButton.setUserValue(CODE_CHANGE_USER);
+        m_optionsButton.setUserValue(CODE_OPTIONS);
+        m_awardsButton.setUserValue(CODE_AWARDS);
+        m_creditsButton.setUserValue(CODE_CREDITS);
+        hide();
+        disable();
+    QV_CATCH("cMainScreen::cMainScreen()")
+}
+
+cMainScreen::~cMainScreen() {
+    try {
+        disable();
+        hide();
+    } catch (...) {
+        logError(errorTrace() + "\ncMainScreen::~cMainScreen()");
+        clearErrorTrace();
+    }
+}
+
+void cMainScreen::loadXML(iXML* _xml) {
+    QV_TRY
+        cComposite::loadXML(_xml);
+        loadChild(m_playButton, _xml, "PlayButton");
+        loadChild(m_storyButton, _xml, "StartButtonStory");
+        loadChild(m_exitButton, _xml, "ExitButton");
+        loadChild(m_changeUserButton, _xml, "ChangeUserButton");
+        loadChild(m_optionsButton, _xml, "Options");
+        loadChild(m_awardsButton, _xml, "AwardsButton");
+        loadChild(m_creditsButton, _xml, "CreditsButton");
+        loadChild(m_userName, _xml, "UserNameText");
+    QV_CATCH("cMainScreen::loadXML")
+}
+
+void cMainScreen::process() {
+    QV_TRY
+        if (cProfile::getInstance() && m_userName.getText().empty()) m_userName.setText(currentUserName());
+        cComposite::process();
+    QV_CATCH("void cMainScreen::process")
+}
+
+void cMainScreen::startShowing() {
+    QV_TRY
+        setDeep(3200.0f);
+        updateUserName();
+        show();
+        enable();
+    QV_CATCH("void cMainScreen::startShowing")
+}
+
+void cMainScreen::startHiding() {
+    QV_TRY
+        setDeep(getDeep() - 100.0f);
+        disable();
+        hide();
+    QV_CATCH("void cMainScreen::startHiding")
+}
+
+void cMainScreen::updateUserName() {
+    QV_TRY
+        m_userName.setText(currentUserName());
+    QV_CATCH("void cMainScreen::updateUserName")
+}
+
+void cMainScreen::enabled() {
+    QV_TRY
+        cComposite::enabled();
+        if (cInput* input = cInput::getInstance()) input->bind(CONTROL_ESCAPE, &cMainScreen::onEscape, &m_exitButton);
+    QV_CATCH("void cMainScreen::enabled()")
+}
+
+void cMainScreen::disabled() {
+    QV_TRY
+        cComposite::disabled();
+        if (cInput* input = cInput::getInstance())
+            input->unbind(CONTROL_ESCAPE, ControlHandler{&cMainScreen::onEscape, &m_exitButton});
+    QV_CATCH("void cMainScreen::disabled()")
+}
+
+void cMainScreen::onButton(cView* _sender) {
+    QV_TRY
+        const cControl* button = dynamic_cast<const cControl*>(_sender);
+        if (!button) return;
+        if (cMainScreen* page = pageOf(_sender)) page->startHiding();
+        isStoryMode = false;
+        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(static_cast<Int>(button->getUserValue()));
+    QV_CATCH("void cMainScreen::onButton")
+}
+
+void cMainScreen::onStoryGame(cView* _sender) {
+    QV_TRY
+        if (cMainScreen* page = pageOf(_sender)) page->startHiding();
+        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(CODE_STORY);
+    QV_CATCH("cMainScreen::onStoryGame")
+}
+
+void cMainScreen::onEscape(void* _exitButton) { onButton(static_cast<cView*>(_exitButton)); }

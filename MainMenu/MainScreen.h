@@ -1,0 +1,74 @@
+#pragma once
+// cMainScreen: the front page of the main menu. A row of buttons (play, the
+// story game, options, awards, credits, change player, exit) and a line with
+// the current player's name. It decides nothing itself: every button hides
+// the page and hands a mode to cMainMenu::switchMode, which opens a panel or
+// ends the menu. Escape acts as the Exit button while the page is enabled.
+//
+// Layout "MainMenu/MainScreen.xml": the composite's own attributes and lists,
+// then PlayButton, StartButtonStory, ExitButton, ChangeUserButton, Options,
+// AwardsButton, CreditsButton (text buttons) and UserNameText (a text line);
+// each is optional, and a missing one stays hidden and disabled.
+#include "Common/Composite.h"
+#include "Ui/Text.h"
+#include "Ui/TextButton.h"
+
+class cMainScreen : public cComposite {
+public:
+    // The modes of cMainMenu::switchMode that the buttons hand on.
+    static constexpr Engine::Int CODE_OPTIONS = 1;
+    static constexpr Engine::Int CODE_CREDITS = 2;
+    static constexpr Engine::Int CODE_AWARDS = 3;
+    static constexpr Engine::Int CODE_CHANGE_USER = 4;
+    static constexpr Engine::Int CODE_EXIT = 5;
+    static constexpr Engine::Int CODE_PLAY = 6;
+    static constexpr Engine::Int CODE_STORY = 7;
+
+    // Loads the layout; the page starts hidden and disabled.
+    explicit cMainScreen(Engine::cView* _parent);
+    ~cMainScreen() override;
+
+    // Refills an empty name line while a player store is open, then the
+    // picture's step.
+    void process() override;
+    // The composite's attributes, then the buttons and the name line.
+    void loadXML(Engine::iXML* _xml) override;
+    // The view's handling, then Escape is bound to the Exit button.
+    void enabled() override;
+    // The view's handling, then the Escape binding goes.
+    void disabled() override;
+
+    // Depth 3200, the current name, shown and enabled.
+    void startShowing();
+    // 100 below the current depth, disabled and hidden.
+    void startHiding();
+    // The name line shows the current player (empty without a player store).
+    void updateUserName();
+
+    // Click callback of the six mode buttons: hides the page, leaves the
+    // story game and hands the button's code to the menu.
+    static void onButton(Engine::cView* _sender);
+    // Click callback of the story button: hides the page, mode 7.
+    static void onStoryGame(Engine::cView* _sender);
+    // The Escape handler; the view is the exit button.
+    static void onEscape(void* _exitButton);
+
+    Engine::cTextAnimButton& getStoryButton() { return m_storyButton; }
+    Engine::cTextAnimButton& getPlayButton() { return m_playButton; }
+    Engine::cTextAnimButton& getExitButton() { return m_exitButton; }
+    Engine::cTextAnimButton& getChangeUserButton() { return m_changeUserButton; }
+    Engine::cTextAnimButton& getOptionsButton() { return m_optionsButton; }
+    Engine::cTextAnimButton& getAwardsButton() { return m_awardsButton; }
+    Engine::cTextAnimButton& getCreditsButton() { return m_creditsButton; }
+    Engine::cTextLine& getUserNameText() { return m_userName; }
+
+private:
+    Engine::cTextAnimButton m_storyButton;
+    Engine::cTextAnimButton m_playButton;
+    Engine::cTextAnimButton m_exitButton;
+    Engine::cTextAnimButton m_changeUserButton;
+    Engine::cTextAnimButton m_optionsButton;
+    Engine::cTextAnimButton m_awardsButton;
+    Engine::cTextAnimButton m_creditsButton;
+    Engine::cTextLine m_userName;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The main menu's panels that live outside the menu's own sources: the
+// options, the select-user and first-user panels and the award gallery. The
+// menu reaches them only through these hooks, so that each panel plugs in
+// where it is written. A hook left null makes that panel absent: its mode
+// does nothing. On a first run without players the main screen waits hidden
+// for the first-user panel; without that panel it shows at once instead.
+//
+// Tests install hooks of their own.
+class cMainMenu;
+
+struct sMenuPanels {
+    // Constructor step: the options and select-user panels, with the menu as
+    // parent.
+    void (*create)(cMainMenu* _menu) = nullptr;
+    // Destructor step: options, select user, first user, award gallery, in
+    // that order, each when it exists.
+    void (*destroy)() = nullptr;
+    // Mode 1: the options panel's finish callback becomes
+    // cMainMenu::onOptionsFinish with the menu, then its drop-in.
+    void (*showOptions)(cMainMenu* _menu) = nullptr;
+    // Hides the options panel (the end of cMainMenu::onOptionsFinish).
+    void (*hideOptions)() = nullptr;
+    // Mode 3: a fresh award gallery (the previous one deleted) whose finish
+    // callback is cMainMenu::onAwardsFinish with the menu, faded in.
+    void (*showAwards)(cMainMenu* _menu) = nullptr;
+    // Mode 4: the select-user panel's drop-in.
+    void (*showSelectUser)(cMainMenu* _menu) = nullptr;
+    // First run without players: a first-user panel under the menu, shown.
+    void (*showFirstUser)(cMainMenu* _menu) = nullptr;
+};
+
+// The game's own set (every hook null until the panels are written).
+sMenuPanels gameMenuPanels();
+// Installs a set; a null member falls back to the game's own.
+void setMenuPanels(const sMenuPanels& _panels);
+// The set in force.
+const sMenuPanels& menuPanels();
