@@ -1,6 +1,8 @@
 # The two set-up commands:
 #   make run    installs what is missing, builds the game and starts it
 #   make test   installs what is missing, builds with ASan+UBSan, runs the suite
+#   make tsan   the same under ThreadSanitizer; TSAN_TESTS=<regex> runs only
+#               the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 JOBS ?= $(shell nproc)
 RUN_DIR := build/run
 TEST_DIR := build/test
@@ -32,7 +34,8 @@ test: build-test
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error -j $(JOBS)
+	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error -j $(JOBS) \
+	  $(if $(TSAN_TESTS),-R '$(TSAN_TESTS)')
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=ON >/dev/null

@@ -44,6 +44,10 @@ void cMainMenu::build() {
     } else if (panels.showFirstUser) {
         // Its OK button brings the main screen (mode 0).
         panels.showFirstUser(this);
+    } else {
+        // No first-user panel in this build: nothing would ever bring the
+        // page, so it shows at once, naming nobody.
+        m_mainScreen.startShowing();
     }
 
     // A menu without music leaves whatever music plays alone.

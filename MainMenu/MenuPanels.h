@@ -3,8 +3,8 @@
 // options, the select-user and first-user panels and the award gallery. The
 // menu reaches them only through these hooks, so that each panel plugs in
 // where it is written. A hook left null makes that panel absent: its mode
-// does nothing, and on a first run without players the main screen simply
-// waits hidden for the first-user panel.
+// does nothing. On a first run without players the main screen waits hidden
+// for the first-user panel; without that panel it shows at once instead.
 //
 // Tests install hooks of their own.
 class cMainMenu;

@@ -1,5 +1,6 @@
 #include "MainMenu/VirtualScreen.h"
 
+#include "graphics/Sprite.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -7,7 +8,12 @@ using namespace Engine;
 Vector2 virtualScreenSize() {
     Int width = 800;
     Int height = 600;
-    if (iSettings* settings = iSettings::getInstance()) {
+    if (iGraphics* graphics = iGraphics::getInstance()) {
+        if (graphics->getWidth() > 0 && graphics->getHeight() > 0) {
+            width = graphics->getWidth();
+            height = graphics->getHeight();
+        }
+    } else if (iSettings* settings = iSettings::getInstance()) {
         Int value = 0;
         if (settings->getPropertyT(u"graphics", u"width", value) && value > 0) width = value;
         value = 0;

@@ -18,6 +18,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/Log.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
@@ -122,6 +123,9 @@ void shutdownGame() {
 }
 
 Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
+    // The log service first: from now on the "error" log gets what goes
+    // wrong, the crash report included.
+    iLogManager::getInstance();
     cProtection protection(cProtection::DEFAULT_FORMAT, nullptr);
     // The file manager keeps a reference to the context: it outlives the
     // engine.

@@ -114,6 +114,9 @@ public:
         }
         if (auto* null = dynamic_cast<platform::gfx::cNullDevice*>(m_graphics->getDevice()))
             null->setRecording(false);
+        // No waiting for the display on either side: the device's context is
+        // current here.
+        if (_gl) SDL_GL_SetSwapInterval(0);
         m_graphics->resizeBuffers(16384);
         for (int i = 0; i < kAtlasCount; ++i) {
             platform::gfx::iTexture* t = nullptr;
@@ -205,8 +208,10 @@ void BM_SdlRenderer(benchmark::State& _state) {
         _state.SkipWithError(SDL_GetError());
         return;
     }
+    // Shown, as the renderer's window is, and without waiting for the display.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_Window* window =
-        SDL_CreateWindow("SDL renderer", 0, 0, kScreenW, kScreenH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_CreateWindow("SDL renderer", 0, 0, kScreenW, kScreenH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (!renderer) {
         _state.SkipWithError(SDL_GetError());
@@ -214,6 +219,7 @@ void BM_SdlRenderer(benchmark::State& _state) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
+    SDL_GL_SetSwapInterval(0);
     std::vector<SDL_Texture*> textures;
     for (int i = 0; i < kAtlasCount; ++i) {
         SDL_Texture* t =

@@ -41,19 +41,26 @@ const char* callName(eCall call) {
     return "?";
 }
 
-float sDrawRecord::vertexFloat(UInt vertex, UInt byteOffset) const {
-    float f = 0;
-    const std::size_t at = std::size_t(vertex - firstVertex) * stride + byteOffset;
-    if (vertex >= firstVertex && at + 4 <= vertices.size()) std::memcpy(&f, vertices.data() + at, 4);
-    return f;
-}
+namespace {
 
-UInt sDrawRecord::vertexUInt(UInt vertex, UInt byteOffset) const {
-    UInt v = 0;
-    const std::size_t at = std::size_t(vertex - firstVertex) * stride + byteOffset;
-    if (vertex >= firstVertex && at + 4 <= vertices.size()) std::memcpy(&v, vertices.data() + at, 4);
+// A 4-byte field of a recorded vertex; 0 outside the vertices the draw read.
+template <typename T>
+T vertexField(const sDrawRecord& draw, UInt vertex, UInt byteOffset) {
+    static_assert(sizeof(T) == 4);
+    T v = 0;
+    const std::size_t at = std::size_t(vertex - draw.firstVertex) * draw.stride + byteOffset;
+    if (vertex >= draw.firstVertex && at + 4 <= draw.vertices.size())
+        std::memcpy(&v, draw.vertices.data() + at, 4);
     return v;
 }
+
+}  // namespace
+
+float sDrawRecord::vertexFloat(UInt vertex, UInt byteOffset) const {
+    return vertexField<float>(*this, vertex, byteOffset);
+}
+
+UInt sDrawRecord::vertexUInt(UInt vertex, UInt byteOffset) const { return vertexField<UInt>(*this, vertex, byteOffset); }
 
 // ------------------------------------------------------------------ device
 
@@ -63,10 +70,12 @@ cNullDevice::~cNullDevice() {
     if (m_onDestroy) m_onDestroy(this);
 }
 
-void cNullDevice::record(const sCall& call) {
+HResult cNullDevice::record(const sCall& call, std::uint64_t sNullCounters::*counter) {
     std::lock_guard<std::mutex> guard(m_logMutex);
     ++m_counters.calls;
+    if (counter) ++(m_counters.*counter);
     if (m_recordingOn) m_calls.push_back(call);
+    return call.result;
 }
 
 void cNullDevice::setRecording(bool on) {
@@ -153,8 +162,7 @@ HResult cNullDevice::testCooperativeLevel() {
             r = kErrDeviceNotReset;
         }
     }
-    record({eCall::TestCooperativeLevel, r});
-    return r;
+    return record({eCall::TestCooperativeLevel, r});
 }
 
 HResult cNullDevice::reset(const sPresentParameters& params) {
@@ -175,26 +183,14 @@ HResult cNullDevice::reset(const sPresentParameters& params) {
         m_lost = false;
         resetState();
     }
-    sCall c{eCall::Reset, r};
-    c.a = params.backBufferWidth;
-    c.b = params.backBufferHeight;
-    c.c = params.windowed;
-    c.d = params.autoDepthStencilFormat;
-    c.e = params.presentationInterval;
-    record(c);
-    if (succeeded(r)) {
-        std::lock_guard<std::mutex> guard(m_logMutex);
-        ++m_counters.resets;
-    }
-    return r;
+    return record({eCall::Reset, r, params.backBufferWidth, params.backBufferHeight, params.windowed,
+                   params.autoDepthStencilFormat, params.presentationInterval},
+                  succeeded(r) ? &sNullCounters::resets : nullptr);
 }
 
 HResult cNullDevice::present() {
     HResult r = m_inScene ? kErrInvalidCall : (m_lost ? kErrDeviceLost : kOk);
-    record({eCall::Present, r});
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.presents;
-    return r;
+    return record({eCall::Present, r}, &sNullCounters::presents);
 }
 
 HResult cNullDevice::clear(UInt flags, UInt color, float /*z*/, UInt stencil) {
@@ -202,28 +198,19 @@ HResult cNullDevice::clear(UInt flags, UInt color, float /*z*/, UInt stencil) {
     if ((flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) || flags == 0) r = kErrInvalidCall;
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !m_params.enableAutoDepthStencil) r = kErrInvalidCall;
     if (succeeded(r) && (flags & CLEAR_TARGET)) m_clearColor = color;
-    sCall c{eCall::Clear, r};
-    c.a = flags;
-    c.b = color;
-    c.c = stencil;
-    record(c);
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.clears;
-    return r;
+    return record({eCall::Clear, r, flags, color, stencil}, &sNullCounters::clears);
 }
 
 HResult cNullDevice::beginScene() {
     const HResult r = m_inScene ? kErrInvalidCall : kOk;
     m_inScene = true;
-    record({eCall::BeginScene, r});
-    return r;
+    return record({eCall::BeginScene, r});
 }
 
 HResult cNullDevice::endScene() {
     const HResult r = m_inScene ? kOk : kErrInvalidCall;
     m_inScene = false;
-    record({eCall::EndScene, r});
-    return r;
+    return record({eCall::EndScene, r});
 }
 
 HResult cNullDevice::readBackBuffer(const sRect& rect, std::vector<UInt>& argb) {
@@ -232,122 +219,77 @@ HResult cNullDevice::readBackBuffer(const sRect& rect, std::vector<UInt>& argb) 
     if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom ||
         UInt(rect.right) > m_params.backBufferWidth || UInt(rect.bottom) > m_params.backBufferHeight)
         r = kErrInvalidCall;
-    else  // nothing is rasterised: the target holds the last clear colour
+    else if (m_readBackPattern) {
+        argb.reserve(std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top));
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x) argb.push_back(m_readBackPattern(x, y));
+    } else  // nothing is rasterised: the target holds the last clear colour
         argb.assign(std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top), m_clearColor);
-    sCall c{eCall::ReadBackBuffer, r};
-    c.a = UInt(rect.left);
-    c.b = UInt(rect.top);
-    c.c = UInt(rect.right);
-    c.d = UInt(rect.bottom);
-    record(c);
-    return r;
+    return record(
+        {eCall::ReadBackBuffer, r, UInt(rect.left), UInt(rect.top), UInt(rect.right), UInt(rect.bottom)});
 }
 
 // ---- states
 
 HResult cNullDevice::setRenderState(UInt state, UInt value) {
     const HResult r = cDeviceCore::setRenderState(state, value);
-    sCall c{eCall::SetRenderState, r};
-    c.a = state;
-    c.b = value;
-    record(c);
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.renderStateWrites;
-    return r;
+    return record({eCall::SetRenderState, r, state, value}, &sNullCounters::renderStateWrites);
 }
 
 HResult cNullDevice::setTextureStageState(UInt stage, UInt type, UInt value) {
     const HResult r = cDeviceCore::setTextureStageState(stage, type, value);
-    sCall c{eCall::SetTextureStageState, r};
-    c.a = stage;
-    c.b = type;
-    c.c = value;
-    record(c);
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.stageStateWrites;
-    return r;
+    return record({eCall::SetTextureStageState, r, stage, type, value}, &sNullCounters::stageStateWrites);
 }
 
 HResult cNullDevice::setTransform(UInt slot, const sMatrix& matrix) {
     const HResult r = cDeviceCore::setTransform(slot, matrix);
-    sCall c{eCall::SetTransform, r};
-    c.a = slot;
-    c.matrix = matrix;
-    record(c);
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.transformSets;
-    return r;
+    return record({.call = eCall::SetTransform, .result = r, .a = slot, .matrix = matrix},
+                  &sNullCounters::transformSets);
 }
 
 HResult cNullDevice::setMaterial(const sMaterial& material) {
     const HResult r = cDeviceCore::setMaterial(material);
-    record({eCall::SetMaterial, r});
-    return r;
+    return record({eCall::SetMaterial, r});
 }
 
 HResult cNullDevice::setLight(UInt index, const sLight& light) {
     const HResult r = cDeviceCore::setLight(index, light);
-    sCall c{eCall::SetLight, r};
-    c.a = index;
-    c.b = light.type;
-    record(c);
-    return r;
+    return record({eCall::SetLight, r, index, light.type});
 }
 
 HResult cNullDevice::lightEnable(UInt index, bool enable) {
     const HResult r = cDeviceCore::lightEnable(index, enable);
-    sCall c{eCall::LightEnable, r};
-    c.a = index;
-    c.b = enable;
-    record(c);
-    return r;
+    return record({eCall::LightEnable, r, index, enable});
 }
 
 HResult cNullDevice::beginStateBlock() {
     const HResult r = cDeviceCore::beginStateBlock();
-    record({eCall::BeginStateBlock, r});
-    return r;
+    return record({eCall::BeginStateBlock, r});
 }
 
 HResult cNullDevice::endStateBlock(UInt& token) {
     const HResult r = cDeviceCore::endStateBlock(token);
-    sCall c{eCall::EndStateBlock, r};
-    c.a = token;
-    record(c);
-    return r;
+    return record({eCall::EndStateBlock, r, token});
 }
 
 HResult cNullDevice::createStateBlock(UInt type, UInt& token) {
     const HResult r = cDeviceCore::createStateBlock(type, token);
-    sCall c{eCall::CreateStateBlock, r};
-    c.a = type;
-    c.b = token;
-    record(c);
-    return r;
+    return record({eCall::CreateStateBlock, r, type, token});
 }
 
 HResult cNullDevice::applyStateBlock(UInt token) {
     const HResult r = cDeviceCore::applyStateBlock(token);
-    sCall c{eCall::ApplyStateBlock, r};
-    c.a = token;
-    record(c);
-    return r;
+    return record({eCall::ApplyStateBlock, r, token});
 }
 
 HResult cNullDevice::captureStateBlock(UInt token) {
     const HResult r = cDeviceCore::captureStateBlock(token);
-    sCall c{eCall::CaptureStateBlock, r};
-    c.a = token;
-    record(c);
-    return r;
+    return record({eCall::CaptureStateBlock, r, token});
 }
 
 HResult cNullDevice::deleteStateBlock(UInt token) {
     const HResult r = cDeviceCore::deleteStateBlock(token);
-    sCall c{eCall::DeleteStateBlock, r};
-    c.a = token;
-    record(c);
-    return r;
+    return record({eCall::DeleteStateBlock, r, token});
 }
 
 // ---- objects
@@ -357,111 +299,63 @@ HResult cNullDevice::createTexture(UInt width, UInt height, UInt levels, UInt us
     texture = nullptr;
     HResult r = creationFault(pool);
     if (succeeded(r)) r = cDeviceCore::createTexture(width, height, levels, usage, format, pool, texture);
-    sCall c{eCall::CreateTexture, r};
-    c.a = width;
-    c.b = height;
-    c.c = usage;
-    c.d = format;
-    c.e = pool;
-    c.object = texture;
-    record(c);
-    return r;
+    return record({eCall::CreateTexture, r, width, height, usage, format, pool, texture});
 }
 
 HResult cNullDevice::createVertexBuffer(UInt length, UInt usage, UInt fvf, UInt pool, iVertexBuffer*& buffer) {
     buffer = nullptr;
     HResult r = creationFault(pool);
     if (succeeded(r)) r = cDeviceCore::createVertexBuffer(length, usage, fvf, pool, buffer);
-    sCall c{eCall::CreateVertexBuffer, r};
-    c.a = length;
-    c.c = usage;
-    c.d = fvf;
-    c.e = pool;
-    c.object = buffer;
-    record(c);
-    return r;
+    return record({.call = eCall::CreateVertexBuffer, .result = r, .a = length, .c = usage, .d = fvf,
+                   .e = pool, .object = buffer});
 }
 
 HResult cNullDevice::createIndexBuffer(UInt length, UInt usage, UInt format, UInt pool, iIndexBuffer*& buffer) {
     buffer = nullptr;
     HResult r = creationFault(pool);
     if (succeeded(r)) r = cDeviceCore::createIndexBuffer(length, usage, format, pool, buffer);
-    sCall c{eCall::CreateIndexBuffer, r};
-    c.a = length;
-    c.c = usage;
-    c.d = format;
-    c.e = pool;
-    c.object = buffer;
-    record(c);
-    return r;
+    return record({.call = eCall::CreateIndexBuffer, .result = r, .a = length, .c = usage, .d = format,
+                   .e = pool, .object = buffer});
 }
 
 HResult cNullDevice::createVertexShader(const UInt* declaration, std::size_t declarationCount, const UInt* function,
                                         std::size_t functionCount, UInt& handle, UInt usage) {
     const HResult r =
         cDeviceCore::createVertexShader(declaration, declarationCount, function, functionCount, handle, usage);
-    sCall c{eCall::CreateVertexShader, r};
-    c.a = handle;
-    c.b = UInt(functionCount);
-    record(c);
-    return r;
+    return record({eCall::CreateVertexShader, r, handle, UInt(functionCount)});
 }
 
 HResult cNullDevice::deleteVertexShader(UInt handle) {
     const HResult r = cDeviceCore::deleteVertexShader(handle);
-    sCall c{eCall::DeleteVertexShader, r};
-    c.a = handle;
-    record(c);
-    return r;
+    return record({eCall::DeleteVertexShader, r, handle});
 }
 
 // ---- bindings and draws
 
 HResult cNullDevice::setTexture(UInt stage, iTexture* texture) {
     const HResult r = cDeviceCore::setTexture(stage, texture);
-    sCall c{eCall::SetTexture, r};
-    c.a = stage;
-    c.object = texture;
-    record(c);
-    std::lock_guard<std::mutex> guard(m_logMutex);
-    ++m_counters.textureSets;
-    return r;
+    return record({.call = eCall::SetTexture, .result = r, .a = stage, .object = texture},
+                  &sNullCounters::textureSets);
 }
 
 HResult cNullDevice::setStreamSource(UInt stream, iVertexBuffer* buffer, UInt stride) {
     const HResult r = cDeviceCore::setStreamSource(stream, buffer, stride);
-    sCall c{eCall::SetStreamSource, r};
-    c.a = stream;
-    c.b = stride;
-    c.object = buffer;
-    record(c);
-    return r;
+    return record({.call = eCall::SetStreamSource, .result = r, .a = stream, .b = stride, .object = buffer});
 }
 
 HResult cNullDevice::setIndices(iIndexBuffer* buffer, UInt baseVertexIndex) {
     const HResult r = cDeviceCore::setIndices(buffer, baseVertexIndex);
-    sCall c{eCall::SetIndices, r};
-    c.a = baseVertexIndex;
-    c.object = buffer;
-    record(c);
-    return r;
+    return record({.call = eCall::SetIndices, .result = r, .a = baseVertexIndex, .object = buffer});
 }
 
 HResult cNullDevice::setVertexShader(UInt handleOrFvf) {
     const HResult r = cDeviceCore::setVertexShader(handleOrFvf);
-    sCall c{eCall::SetVertexShader, r};
-    c.a = handleOrFvf;
-    record(c);
-    return r;
+    return record({eCall::SetVertexShader, r, handleOrFvf});
 }
 
 HResult cNullDevice::setVertexShaderConstant(UInt reg, const void* data, UInt count) {
     const HResult r = cDeviceCore::setVertexShaderConstant(reg, data, count);
-    sCall c{eCall::SetVertexShaderConstant, r};
-    c.a = reg;
-    c.b = count;
-    record(c);
-    return r;
+    return record({eCall::SetVertexShaderConstant, r, reg, count});
 }
 
 HResult cNullDevice::drawPrimitive(UInt type, UInt startVertex, UInt primitiveCount) {

@@ -176,10 +176,16 @@ public:
     // Refuses texture sizes that are not powers of two.
     void setPow2Only(bool on) { m_caps.texturePow2Only = on; }
     bool isLost() const { return m_lost; }
+    // What readBackBuffer gives from now on: pattern(x, y) of each pixel of
+    // the back buffer (packed ARGB); null goes back to the last clear
+    // colour. Nothing is rasterised here, so tests give the picture.
+    void setReadBackPattern(std::function<UInt(int x, int y)> pattern) { m_readBackPattern = std::move(pattern); }
 
 private:
     friend class cNullGraphicsSystem;
-    void record(const sCall& call);
+    // Counts and (while recording is on) keeps the call, and bumps the given
+    // counter with it; answers the call's result.
+    HResult record(const sCall& call, std::uint64_t sNullCounters::*counter = nullptr);
     HResult creationFault(UInt pool);
     HResult draw(bool indexed, UInt type, UInt a, UInt b, UInt c, UInt primitiveCount);
 
@@ -200,6 +206,7 @@ private:
     HResult m_creationResult = kErrOutOfVideoMemory;
     UInt m_clearColor = 0;
     std::function<void(cNullDevice*)> m_onDestroy;
+    std::function<UInt(int, int)> m_readBackPattern;
 };
 
 class cNullGraphicsSystem final : public iGraphicsSystem {

@@ -219,7 +219,7 @@ std::int32_t cSdlSoundLibrary::groupSetVolume(std::int32_t group, std::int32_t v
     std::lock_guard lock(m->mutex);
     if (!m->initialised) return kSoundNotInitialised;
     if (group < 0 || group >= kSoundGroups) return kSoundInvalidParameter;
-    m->groupVolume[group] = std::clamp(volume, 0, 100);
+    m->groupVolume[group] = clampPercent(volume);
     return 0;
 }
 
@@ -287,8 +287,8 @@ std::int32_t cSdlSoundLibrary::samplePlayEx(std::int32_t sample, std::int32_t lo
         c.status = start ? kChannelPlaying : kChannelStopped;
         c.loop = loop != 0;
         c.priority = priority;
-        c.volume = std::clamp(volume, 0, 100);
-        c.pan = std::clamp(pan, 0, 100);
+        c.volume = clampPercent(volume);
+        c.pan = clampPercent(pan);
         c.frequency = frequency;
         const std::int32_t id = allocateId(m->channels, m->nextChannel, 0);
         m->channels.emplace(id, std::move(c));
@@ -354,7 +354,7 @@ std::int32_t cSdlSoundLibrary::channelGetPan(std::int32_t channel) {
 
 std::int32_t cSdlSoundLibrary::channelSetPan(std::int32_t channel, std::int32_t pan) {
     return m->withChannel(channel, [&](sImpl::sChannel& c) {
-        c.pan = std::clamp(pan, 0, 100);
+        c.pan = clampPercent(pan);
         return 0;
     });
 }
@@ -365,17 +365,14 @@ std::int32_t cSdlSoundLibrary::channelGetVolume(std::int32_t channel) {
 
 std::int32_t cSdlSoundLibrary::channelSetVolume(std::int32_t channel, std::int32_t volume) {
     return m->withChannel(channel, [&](sImpl::sChannel& c) {
-        c.volume = std::clamp(volume, 0, 100);
+        c.volume = clampPercent(volume);
         return 0;
     });
 }
 
 std::int32_t cSdlSoundLibrary::channelPause(std::int32_t channel, std::int32_t paused) {
     return m->withChannel(channel, [&](sImpl::sChannel& c) {
-        if (paused)
-            c.status = kChannelPaused;
-        else if (c.status == kChannelPaused)
-            c.status = kChannelPlaying;
+        c.status = statusAfterPause(c.status, paused);
         return 0;
     });
 }

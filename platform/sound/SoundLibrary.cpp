@@ -188,7 +188,7 @@ std::int32_t cNullSoundLibrary::groupSetVolume(std::int32_t group, std::int32_t 
         else if (group < 0 || group >= kSoundGroups)
             r = kSoundInvalidParameter;
         else
-            m_groupVolume[group] = std::clamp(volume, 0, 100);
+            m_groupVolume[group] = clampPercent(volume);
     }
     return record("groupSetVolume", {group, volume}, r);
 }
@@ -265,8 +265,8 @@ std::int32_t cNullSoundLibrary::samplePlayEx(std::int32_t sample, std::int32_t l
             c.group = group;
             c.loop = loop;
             c.status = start ? kChannelPlaying : kChannelStopped;
-            c.volume = std::clamp(volume, 0, 100);
-            c.pan = std::clamp(pan, 0, 100);
+            c.volume = clampPercent(volume);
+            c.pan = clampPercent(pan);
             c.frequency = frequency;
             c.length = m_sampleLength;
             m_channels[r] = c;
@@ -362,7 +362,7 @@ std::int32_t cNullSoundLibrary::channelGetPan(std::int32_t channel) {
 }
 std::int32_t cNullSoundLibrary::channelSetPan(std::int32_t channel, std::int32_t pan) {
     return channelOp("channelSetPan", {channel, pan}, channel, [&](sChannel& c) {
-        c.pan = std::clamp(pan, 0, 100);
+        c.pan = clampPercent(pan);
         return 0;
     });
 }
@@ -371,16 +371,13 @@ std::int32_t cNullSoundLibrary::channelGetVolume(std::int32_t channel) {
 }
 std::int32_t cNullSoundLibrary::channelSetVolume(std::int32_t channel, std::int32_t volume) {
     return channelOp("channelSetVolume", {channel, volume}, channel, [&](sChannel& c) {
-        c.volume = std::clamp(volume, 0, 100);
+        c.volume = clampPercent(volume);
         return 0;
     });
 }
 std::int32_t cNullSoundLibrary::channelPause(std::int32_t channel, std::int32_t paused) {
     return channelOp("channelPause", {channel, paused}, channel, [&](sChannel& c) {
-        if (paused)
-            c.status = kChannelPaused;
-        else if (c.status == kChannelPaused)
-            c.status = kChannelPlaying;
+        c.status = statusAfterPause(c.status, paused);
         return 0;
     });
 }

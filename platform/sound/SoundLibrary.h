@@ -59,6 +59,15 @@ enum eChannelStatus : std::int32_t {
     kChannelPaused = 2,
 };
 
+// The rules every backend applies to a channel's settings: a non-zero
+// channelPause pauses the channel, zero resumes only a paused one (a stopped
+// channel stays stopped); volumes and pans are kept within 0..100.
+inline std::int32_t statusAfterPause(std::int32_t status, std::int32_t paused) {
+    if (paused) return kChannelPaused;
+    return status == kChannelPaused ? std::int32_t{kChannelPlaying} : status;
+}
+inline std::int32_t clampPercent(std::int32_t value) { return value < 0 ? 0 : (value > 100 ? 100 : value); }
+
 // The start-up record, thirteen 32-bit fields. Only the output rate and the
 // sample width mean something to our backends; the other fields are kept so
 // the caller's record passes through unchanged and can be checked in tests.

@@ -2,8 +2,6 @@
 // with the generated pictures, fonts and sounds.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -11,31 +9,16 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
-#include "graphics/Font.h"
 #include "graphics/ResourceManager.h"
-#include "graphics/Texture.h"
 #include "platform/input/DikCodes.h"
-#include "platform/paths/Paths.h"
+#include "support/BuiltData.h"
 #include "support/MouseHarness.h"
-#include "support/TempDir.h"
 #include "support/UiSupport.h"
-#include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 
 using namespace Engine;
 
 namespace {
-
-// Textures of the PNG's own size, as the renderer would describe them.
-iResourcePtr pngTexture(const String& _path) {
-    std::vector<Byte> bytes;
-    cFileManager::getInstance()->readFile(_path, bytes);
-    if (bytes.size() < 24) throw String("not a picture: " + _path);
-    auto be32 = [&](size_t at) {
-        return (UInt(bytes[at]) << 24) | (UInt(bytes[at + 1]) << 16) | (UInt(bytes[at + 2]) << 8) | UInt(bytes[at + 3]);
-    };
-    return new cTexture(_path, be32(16), be32(20), be32(16), be32(20));
-}
 
 // Sounds only need to exist.
 iResourcePtr silentSound(const String& _path) {
@@ -52,16 +35,8 @@ void onNo(cYesNoPanel*, void*) { ++g_no; }
 class YesNoPanelDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* data = std::getenv("QV_DATA_DIR");
-        if (!data) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
-        const std::filesystem::path bin = std::filesystem::path(data).parent_path();
-        platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));
-        m_context.m_dataFolder = "Data";
-        m_files = std::make_unique<cFileManager>(m_context, String(bin.string() + "/").widen(), "pack", nullptr);
-        m_resources = std::make_unique<cResourceManager>();
-        cResourceManager::setCreator(RESOURCE_TEXTURE, pngTexture);
+        if (!m_data.mount()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
         cResourceManager::setCreator(RESOURCE_SOUND, silentSound);
-        cFont::registerCreator();
         m_mouse = std::make_unique<qvtest::MouseHarness>();
         m_root = std::make_unique<cView>(nullptr);
         m_root->show();
@@ -74,19 +49,11 @@ protected:
         m_root.reset();
         cScavenger::freeAll();
         m_mouse.reset();
-        m_resources.reset();
-        cResourceManager::setCreator(RESOURCE_TEXTURE, nullptr);
+        m_data.unmount();
         cResourceManager::setCreator(RESOURCE_SOUND, nullptr);
-        cResourceManager::setCreator(RESOURCE_FONT, nullptr);
-        m_files.reset();
-        platform::setPaths(nullptr);
-        clearErrorTrace();
     }
 
-    qvtest::TempDir m_user;
-    sContext m_context;
-    std::unique_ptr<cFileManager> m_files;
-    std::unique_ptr<cResourceManager> m_resources;
+    qvtest::BuiltData m_data;
     std::unique_ptr<qvtest::MouseHarness> m_mouse;
     std::unique_ptr<cView> m_root;
     qvtest::ManualTimer m_timer{0.05f};

@@ -141,6 +141,17 @@ TEST_F(MainMenuTest, FirstRunWithoutPlayersLeavesTheMainScreenWaitingForTheFirst
     EXPECT_EQ(screen().getUserNameText().getText(), u"");
 }
 
+TEST_F(MainMenuTest, FirstRunWithoutAFirstUserPanelShowsThePageNamingNobody) {
+    sMenuPanels panels = recordingPanels();
+    panels.showFirstUser = nullptr;
+    setMenuPanels(panels);
+    open(false);
+    EXPECT_EQ(cProfile::getInstance(), nullptr);
+    EXPECT_TRUE(screen().isVisible());
+    EXPECT_TRUE(screen().isEnabled());
+    EXPECT_EQ(screen().getUserNameText().getText(), u"");
+}
+
 TEST_F(MainMenuTest, EachButtonHidesThePageAndHandsItsModeToTheMenu) {
     struct Case {
         const char* name;

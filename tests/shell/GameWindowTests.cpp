@@ -34,6 +34,7 @@
 #include "shell/WinMain.h"
 #include "support/SdlTestSupport.h"
 #include "support/TempDir.h"
+#include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
 
 extern char** environ;
@@ -61,63 +62,22 @@ fs::path programFolder() {
     return data ? fs::path(data).parent_path() : fs::path();
 }
 
-platform::image::sImage readImage(const fs::path& _file) {
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string data = bytes.str();
-    platform::image::sImage image;
-    std::string error;
-    EXPECT_TRUE(platform::image::decodeImage(data.data(), data.size(), image, error)) << _file << ": " << error;
-    return image;
-}
+using qvtest::ProcessState;
+using qvtest::readImage;
+using qvtest::samePixel;
 
-int channel(UInt _argb, int _shift) { return static_cast<int>((_argb >> _shift) & 0xFF); }
-
-// Opaque pixels match within a tolerance for filtering and rounding.
-::testing::AssertionResult samePixel(UInt _seen, UInt _expected) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(channel(_seen, shift) - channel(_expected, shift)) > 12)
-            return ::testing::AssertionFailure() << std::hex << "seen " << _seen << " expected " << _expected;
-    return ::testing::AssertionSuccess();
-}
-
-// Restores the process-wide state the test changes.
-struct ProcessState {
-    ProcessState() {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME")) previousXdg = xdg, hadXdg = true;
-        previousFolder = fs::current_path();
-    }
-    ~ProcessState() {
-        fs::current_path(previousFolder);
-        if (hadXdg)
-            setenv("XDG_DATA_HOME", previousXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        setGraphicsFactory(nullptr);
-        platform::gfx::setGraphicsSystem(nullptr);
-        platform::setWindow(nullptr);
-        platform::setSingleInstance(nullptr);
-        platform::setSoundLibrary(nullptr);
-        platform::setPaths(nullptr);
-        clearErrorTrace();
-    }
-    std::string previousXdg;
-    bool hadXdg = false;
-    fs::path previousFolder;
-};
-
-// Pumps the window's messages; false once the quit message came. Windows of
-// other tests on the same display may take the focus, and an unfocused game
-// stops its frames: the game is kept active.
+// Pumps the window's messages; false once the quit message came. Other
+// test programs share the virtual display and take the focus now and then:
+// focus changes (which pause the game) are left out.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
+        if (message.type == platform::eWindowMessage::Activate ||
+            message.type == platform::eWindowMessage::Deactivate)
+            continue;
         cEngine::windowProc(message);
     }
-    iLogic::getInstance()->setInactive(false);
-    iLogic::getInstance()->setPause(false);
     return true;
 }
 

@@ -106,6 +106,7 @@ TEST(MainLoop, SwitchTable) {
         shell.frame();
         ASSERT_EQ(screenId(), row.current);
         cTestScreen* before = screen();
+        const size_t made = TestScreens::created.size();
         closeRequested();
 
         TestScreens::comicsDue = row.comics;
@@ -116,13 +117,15 @@ TEST(MainLoop, SwitchTable) {
 
         if (row.next == NEXT_SAME) {
             EXPECT_EQ(screen(), before);
+            EXPECT_EQ(TestScreens::created.size(), made);
             EXPECT_FALSE(closeRequested());
         } else if (row.next == NEXT_EXIT) {
             EXPECT_EQ(screen(), before);
+            EXPECT_EQ(TestScreens::created.size(), made);
             EXPECT_TRUE(closeRequested());
         } else {
             EXPECT_EQ(screenId(), row.next);
-            EXPECT_NE(screen(), before);
+            EXPECT_EQ(TestScreens::created.size(), made + 1);
             // The switch deleted every screen but the new one.
             int live = 0;
             for (const auto& [id, count] : TestScreens::live) live += count;
@@ -199,13 +202,13 @@ TEST(MainLoop, RestartCreatesTheLevelAgainWithoutLoading) {
     ASSERT_EQ(screenId(), LOOP_GAME);
     cMainLoop* loop = cMainLoop::getInstance();
     const size_t created = TestScreens::created.size();
-    cTestScreen* first = screen();
 
     finish(3);
     shell.frame();
     EXPECT_EQ(screenId(), LOOP_GAME);
-    EXPECT_NE(screen(), first);
+    EXPECT_FALSE(screen()->isLoopFinished());
     EXPECT_EQ(TestScreens::created.size(), created + 1);
+    EXPECT_EQ(TestScreens::live[LOOP_GAME], 1);
     EXPECT_EQ(loop->getState(), cMainLoop::STATE_RUN);
     EXPECT_EQ(loop->getLoadedLoop(), LOOP_GAME);
     EXPECT_TRUE(loop->getResourceLoader()->isFinished());
@@ -253,12 +256,12 @@ TEST(MainLoop, MissingScreensFallBack) {
         TestScreens::install({LOOP_MAIN_MENU});
         cMainLoop::create(LOOP_MAIN_MENU);
         shell.frame();
-        cTestScreen* menu = screen();
         finish(1);
         shell.frames(2);
         // No map: a new main menu instead.
         EXPECT_EQ(screenId(), LOOP_MAIN_MENU);
-        EXPECT_NE(screen(), menu);
+        EXPECT_EQ(TestScreens::created, (std::vector<Int>{LOOP_MAIN_MENU, LOOP_MAIN_MENU}));
+        EXPECT_FALSE(screen()->isLoopFinished());
         EXPECT_FALSE(closeRequested());
     }
 }

@@ -94,7 +94,7 @@ void cPyroEffect::loadXML(iXML* xml_doc) {
             fromString(m_data.m_scale, xml[u"PyroScale"]);
             fromString(m_data.m_useOffset, xml[u"UseOffset"]);
             m_data.m_emitter = m_emitter.get();
-            m_data.m_changed = true;
+            m_data.m_dirty = true;
         }
     QV_CATCH("void Engine::cPyroEffect::loadXML( iXML* xml_doc )")
 }
@@ -132,7 +132,7 @@ void cPyroEffect::start(Bool discard_at_end, Float time, FINISH_CALLBACK finish,
             m_started = true;
             m_lifeTime = time > 0 ? time : (m_liveTime > 0 ? m_liveTime : 0);
             m_data.m_emitterTime = 0;
-            m_data.m_changed = true;
+            m_data.m_dirty = true;
             m_owedTime = 0;
             if (m_timeOffset != 0) {
                 processPyroEffect(m_timeOffset, false);
@@ -197,7 +197,7 @@ void cPyroEffect::process() {
             restart();
             m_lifeTime = m_liveTime;
             m_data.m_emitterTime = 0;
-            m_data.m_changed = true;
+            m_data.m_dirty = true;
             m_owedTime = 0;
         } else {
             m_started = false;
@@ -210,21 +210,21 @@ void cPyroEffect::setPosition(const Vector2& _position) {
         cControl::setPosition(_position);
         m_data.m_x = m_position.x;
         m_data.m_y = m_position.y;
-        m_data.m_changed = true;
+        m_data.m_dirty = true;
     QV_CATCH("void cPyroEffect::setPosition( const Vector2& _position )")
 }
 
 void cPyroEffect::setPyroScale(Float scale) {
     QV_TRY
         m_data.m_scale = scale;
-        m_data.m_changed = true;
+        m_data.m_dirty = true;
     QV_CATCH("void cPyroEffect::setPyroScale( Float scale )")
 }
 
 void cPyroEffect::setOffset(const Vector2& _offset) {
     m_data.m_offsetX = _offset.x;
     m_data.m_offsetY = _offset.y;
-    m_data.m_changed = true;
+    m_data.m_dirty = true;
 }
 
 void cPyroEffect::restart() {

@@ -9,12 +9,13 @@
 //
 // The renderer draws a record only while its control is active (enabled and
 // started); it re-applies scale and position to the emitter when the record's
-// changed flag is up and clears it.
+// dirty flag is up and clears it.
 //
 // Main thread only.
 #include <memory>
 
 #include "Ui/Control.h"
+#include "graphics/PyroData.h"
 #include "platform/particles/Particles.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -24,30 +25,7 @@ namespace Engine {
 class iFile;
 class cFilePyro;
 
-// What the renderer receives of a particle-effect control.
-struct sPyroData {
-    // Emitter position in virtual screen units: the control's centre.
-    Float m_x = 0;
-    Float m_y = 0;
-    // Third coordinate given to the emitter when it is advanced.
-    Float m_z = 0;
-    // Added to the placed position by the renderer.
-    Float m_offsetX = 0;
-    Float m_offsetY = 0;
-    // Third coordinate the renderer gives when it places the emitter.
-    Float m_placementZ = 0;
-    Float m_scale = 1;
-    // The library time the emitter has reached.
-    Float m_emitterTime = 0;
-    // Position, offset, scale or a (re)start changed since the renderer last
-    // placed the emitter.
-    Bool m_changed = true;
-    platform::iParticleEmitter* m_emitter = nullptr;
-    // The UseOffset attribute, carried for the renderer.
-    Bool m_useOffset = false;
-};
-
-class cPyroEffect : public cControl {
+class cPyroEffect : public cControl, public iPyroControl {
 public:
     // Called when the life time ends; its result is not used.
     typedef Bool (*FINISH_CALLBACK)(void* _data);
@@ -98,7 +76,7 @@ public:
     // Asks the emitter to start its emission over; nothing else changes.
     void restart();
     // Enabled and started: only then is the effect advanced and drawn.
-    Bool isActive() const;
+    Bool isActive() const override;
 
     void setPyroScale(Float scale);
     void setOffset(const Vector2& _offset);
@@ -108,7 +86,7 @@ public:
     Bool isStarted() const { return m_started; }
     void setStarted(Bool _started) { m_started = _started; }
 
-    sPyroData& getPyroData() { return m_data; }
+    sPyroData& getPyroData() override { return m_data; }
     const sPyroData& getPyroData() const { return m_data; }
     const String& getEffectPath() const { return m_effectPath; }
     Float getLifeTime() const { return m_lifeTime; }

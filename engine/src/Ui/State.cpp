@@ -159,7 +159,9 @@ const String& cState::getPictureName() const {
     return resources().getResourceName(m_picture);
 }
 
-cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(m_picture); }
+// Through getPicture, so views that draw another texture (text lines, video)
+// hand that one to the renderer.
+cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(getPicture()); }
 
 void cState::setAnimLength(Float _length) { m_animLength = positiveLength(_length); }
 void cState::setFramesCount(UInt _count) { m_framesCount = atLeastOne(_count); }

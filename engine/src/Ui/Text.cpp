@@ -411,50 +411,26 @@ void cTextLine::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
         _sprites.reserve(m_text.size());
         if (m_textureName.empty() || m_fontName.empty() || !m_font || !m_texture) return;
 
-        m_width = 0;
         m_height = 0;
-        Float pen = 0;
-        const Vector2 image = getImageSize();
         const WString work = m_rightToLeft ? rotateString(m_text) : m_text;
 
         DXColor tint(m_color.toARGB());
         tint.a = getRootAlpha() * m_color.a * _alpha;
         const UInt color = tint.toARGB();
 
-        for (char16_t c : work) {
-            if (c == kLineFeed || c == kReturn) continue;
-            if (c == kSpace || c == kNoBreakSpace || c == kTab) {
-                pen += m_spaceWidth;
-                m_width += m_multiplier * m_spaceWidth * m_intersymbol;
-                continue;
-            }
-            text::sGlyph glyph;
-            if (!text::getGlyph(m_font, c, glyph)) continue;
-            const Float left = glyph.left;
-            const Float top = 1 - glyph.top;
-            const Float right = glyph.right;
-            const Float bottom = 1 - glyph.bottom;
-            const Float advance = image.x * glyph.advance * m_intersymbol;
-            const Float w = m_multiplier * (right - left) * image.x;
-            const Float h = m_multiplier * (bottom - top) * image.y;
-            pen += advance / 2;
-            const Float cx = pen * m_multiplier + m_position.x;
+        placeGlyphs(work, true, [&](size_t, const sPlacedGlyph& g) {
             const Float cy = m_position.y;
-
             iGraphics::sSprite& sprite = _sprites.emplace_back();
-            sprite.m_left = left;
-            sprite.m_top = top;
-            sprite.m_right = right;
-            sprite.m_bottom = bottom;
-            sprite.m_topLeft = {cx - w / 2, cy - h / 2, color};
-            sprite.m_topRight = {cx + w / 2, cy - h / 2, color};
-            sprite.m_bottomLeft = {cx - w / 2, cy + h / 2, color};
-            sprite.m_bottomRight = {cx + w / 2, cy + h / 2, color};
-
-            pen += advance / 2;
-            m_width += m_multiplier * advance;
-            m_height = std::max(m_height, std::fabs(h));
-        }
+            sprite.m_left = g.left;
+            sprite.m_top = g.top;
+            sprite.m_right = g.right;
+            sprite.m_bottom = g.bottom;
+            sprite.m_topLeft = {g.x - g.w / 2, cy - g.h / 2, color};
+            sprite.m_topRight = {g.x + g.w / 2, cy - g.h / 2, color};
+            sprite.m_bottomLeft = {g.x - g.w / 2, cy + g.h / 2, color};
+            sprite.m_bottomRight = {g.x + g.w / 2, cy + g.h / 2, color};
+            m_height = std::max(m_height, std::fabs(g.h));
+        });
 
         const Float dx = m_align == 0 ? -m_width / 2 : (m_align == 2 ? -m_width : 0.0f);
         if (dx != 0) {
@@ -464,58 +440,66 @@ void cTextLine::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
 }
 
 void cTextLine::layoutLetters() {
-    m_width = 0;
     m_height = 0;
-    Float pen = 0;
-    const Vector2 image = getImageSize();
     const WString work = m_rightToLeft ? rotateString(m_text) : m_text;
     const UInt color = m_color.toARGB();
 
     auto next = m_letters.begin();
     std::vector<cLetter*> used;
     used.reserve(m_letters.size());
-    for (size_t i = 0; i < work.size(); ++i) {
-        const char16_t c = work[i];
-        if (c == kLineFeed || c == kReturn) continue;
-        if (c == kSpace || c == kNoBreakSpace) {
-            pen += m_spaceWidth;
-            m_width += m_multiplier * m_spaceWidth * m_intersymbol;
-            continue;
-        }
-        text::sGlyph glyph;
-        if (!text::getGlyph(m_font, c, glyph)) continue;
-        const Float left = glyph.left;
-        const Float top = 1 - glyph.top;
-        const Float right = glyph.right;
-        const Float bottom = 1 - glyph.bottom;
-        const Float advance = image.x * glyph.advance * m_intersymbol;
-        const Float w = m_multiplier * (right - left) * image.x;
-        const Float h = m_multiplier * (bottom - top) * image.y;
-        pen += advance / 2;
-        if (next != m_letters.end()) {
-            cLetter* letter = *next++;
-            text::setLetterRect(letter, left, top, right, bottom);
-            if (letter->getPictureName() != m_textureName) letter->setPicture(m_textureName);
-            letter->setSize(Vector2(w, h));
-            letter->setPosition(Vector2(pen * m_multiplier + m_position.x, m_position.y));
-            letter->setDeep(m_deep + static_cast<Float>(i) * 0.01f);
-            letter->setAlpha(m_color.a);
-            text::setLetterColor(letter, color);
-            letter->setRenderType(m_renderType);
-            letter->show();
-            letter->enable();
-            m_height = std::max(m_height, std::fabs(h));
-            used.push_back(letter);
-        }
-        pen += advance / 2;
-        m_width += m_multiplier * advance;
-    }
+    placeGlyphs(work, false, [&](size_t i, const sPlacedGlyph& g) {
+        if (next == m_letters.end()) return;
+        cLetter* letter = *next++;
+        text::setLetterRect(letter, g.left, g.top, g.right, g.bottom);
+        if (letter->getPictureName() != m_textureName) letter->setPicture(m_textureName);
+        letter->setSize(Vector2(g.w, g.h));
+        letter->setPosition(Vector2(g.x, m_position.y));
+        letter->setDeep(m_deep + static_cast<Float>(i) * 0.01f);
+        letter->setAlpha(m_color.a);
+        text::setLetterColor(letter, color);
+        letter->setRenderType(m_renderType);
+        letter->show();
+        letter->enable();
+        m_height = std::max(m_height, std::fabs(g.h));
+        used.push_back(letter);
+    });
     // Letters that no glyph took keep nothing to show.
     for (; next != m_letters.end(); ++next) (*next)->hide();
 
     const Float dx = m_align == 0 ? -m_width / 2 : (m_align == 2 ? -m_width : 0.0f);
     if (dx != 0) {
         for (cLetter* letter : used) letter->setPosition(letter->getPosition() + Vector2(dx, 0));
+    }
+}
+
+void cTextLine::placeGlyphs(const WString& _work, Bool _tabIsSpace,
+                            const std::function<void(size_t, const sPlacedGlyph&)>& _place) {
+    m_width = 0;
+    Float pen = 0;
+    const Vector2 image = getImageSize();
+    for (size_t i = 0; i < _work.size(); ++i) {
+        const char16_t c = _work[i];
+        if (c == kLineFeed || c == kReturn) continue;
+        if (c == kSpace || c == kNoBreakSpace || (_tabIsSpace && c == kTab)) {
+            pen += m_spaceWidth;
+            m_width += m_multiplier * m_spaceWidth * m_intersymbol;
+            continue;
+        }
+        text::sGlyph glyph;
+        if (!text::getGlyph(m_font, c, glyph)) continue;
+        sPlacedGlyph placed;
+        placed.left = glyph.left;
+        placed.top = 1 - glyph.top;
+        placed.right = glyph.right;
+        placed.bottom = 1 - glyph.bottom;
+        const Float advance = image.x * glyph.advance * m_intersymbol;
+        placed.w = m_multiplier * (placed.right - placed.left) * image.x;
+        placed.h = m_multiplier * (placed.bottom - placed.top) * image.y;
+        pen += advance / 2;
+        placed.x = pen * m_multiplier + m_position.x;
+        _place(i, placed);
+        pen += advance / 2;
+        m_width += m_multiplier * advance;
     }
 }
 

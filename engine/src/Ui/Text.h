@@ -23,6 +23,7 @@
 // The dirty flag drives every rebuild: a line that is processed rebuilds in
 // its next process(), a shown but disabled one at once in setText, a hidden
 // one when it is shown or measured. Main thread only.
+#include <functional>
 #include <list>
 
 #include "Ui/Control.h"
@@ -119,6 +120,19 @@ protected:
     void rebuild();
     // The letter-object layout.
     void layoutLetters();
+    // One glyph of a layout: its texture rectangle (v counted from the top),
+    // its size on screen and the screen x of its centre.
+    struct sPlacedGlyph {
+        Float left, top, right, bottom;
+        Float w, h;
+        Float x;
+    };
+    // The layout walk both forms share: from m_width = 0, spaces (tabs too
+    // when _tabIsSpace) advance the pen, line breaks and characters the font
+    // lacks are skipped, and every other character goes to _place with its
+    // index in _work. Adds every advance to m_width.
+    void placeGlyphs(const WString& _work, Bool _tabIsSpace,
+                     const std::function<void(size_t, const sPlacedGlyph&)>& _place);
     // Image size in pixels: the texture's size times its u and v scales.
     Vector2 getImageSize() const;
     // The render target's own size, 0 x 0 without one.

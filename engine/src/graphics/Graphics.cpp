@@ -702,35 +702,8 @@ void cGraphics::virtualToScreen(const Vector2& _in, Vector2& _out) {
     }
 }
 
-// ------------------------------------------------------------ overlay and particle library
-
-void cGraphics::textOut(const WString& _string) {
-    QV_TRY
-        m_overlayText += _string;
-        m_overlayText += u"\n";
-    QV_CATCH("void cGraphics::textOut(const WString& _string)")
-}
-
-void cGraphics::showTriangles(Bool _show) {
-    QV_TRY
-        setRenderState(RS_FILLMODE, _show ? FILL_WIREFRAME : FILL_SOLID);
-        m_trianglesMode = _show;
-    QV_CATCH("void cGraphics::showTriangles(Bool _is_show)")
-}
-
-// The overlay's font is made with the device and given up around a reset.
-void cGraphics::crateSysFont() {}
-void cGraphics::releaseSysFont() {}
-
-void cGraphics::drawOverlay() {
-    m_triangles = 0;
-    m_overlayText.clear();
-}
-
-void cGraphics::screenshot(const WString& _name, const Rect& _area) {
-    (void)_name;
-    (void)_area;
-}
+// ------------------------------------------------------------ particle library
+// (the overlay, the system font and screenshots: GraphicsOverlay.cpp)
 
 void cGraphics::initPyro() {
     QV_TRY

@@ -165,6 +165,18 @@ public:
     UInt getOutputIndexCount() const { return m_index_counter; }
     UInt getTriangleCount() const { return m_triangles; }
     const WString& getOverlayText() const { return m_overlayText; }
+    // The text the overlay drew in the last frame (lines of textOut, then
+    // the switched-on counters).
+    const WString& getLastOverlayText() const { return m_lastOverlayText; }
+    // The overlay lines of the switched-on counters, as the frame's end adds
+    // them (without the final line break that textOut gives).
+    WString composeOverlay() const;
+    // The system font's device objects, null while the font is released
+    // (around a device reset) or before it first drew text.
+    platform::gfx::iTexture* getSysFontTexture() const { return m_sysFontTexture; }
+    platform::gfx::iVertexBuffer* getSysFontVertices() const { return m_sysFontVertices; }
+    Bool hasSysFont() const { return m_sysFont; }
+    Bool isTrianglesMode() const { return m_trianglesMode; }
     // The vertex capacity of the sprite buffers, after the 16-bit index
     // limit.
     UInt getVertexCapacity() const;
@@ -281,6 +293,15 @@ private:
     UInt m_index_counter = 0;
     // 14. Overlay.
     WString m_overlayText;
+    WString m_lastOverlayText;
+    // The system font: the text rasteriser's face at height 16 (made by
+    // crateSysFont), and the texture and quad the overlay text is drawn
+    // with (made at the first text, given up by releaseSysFont).
+    Bool m_sysFont = false;
+    platform::gfx::iTexture* m_sysFontTexture = nullptr;
+    UInt m_sysFontTextureWidth = 0;
+    UInt m_sysFontTextureHeight = 0;
+    platform::gfx::iVertexBuffer* m_sysFontVertices = nullptr;
     Rect m_overlayRect;
     UInt m_triangles = 0;
     // 15. Debug switches.

@@ -484,7 +484,7 @@ void cGraphics::renderPyroChunk(sPyroData& _data) {
                     y = y * m_scaleY + m_offsetY;
                 }
                 emitter->setPosition(x - s * _data.m_x + _data.m_offsetX * minScale,
-                                     y - s * _data.m_y + _data.m_offsetY * minScale, _data.m_z);
+                                     y - s * _data.m_y + _data.m_offsetY * minScale, _data.m_placementZ);
             }
         }
         if (!emitter) return;

@@ -137,6 +137,13 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind) {
     return res;
 }
 
+iResourcePtr cResourceManager::deviceResource(const String& _path, Int _kind) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    iResourcePtr res = cacheOrCreate(_path, _kind);
+    m_device.insert(res);
+    return res;
+}
+
 iResourcePtr cResourceManager::getTexture(const String& _path) {
     QV_TRY
         std::lock_guard<std::recursive_mutex> hold(m_lock);
@@ -147,14 +154,11 @@ iResourcePtr cResourceManager::getTexture(const String& _path) {
             // sub-image is taken as it is.
             const String& texturePath =
                 m_atlasTextures.at(static_cast<size_t>(atlas->second.index));
-            iResourcePtr res = cacheOrCreate(texturePath, RESOURCE_TEXTURE);
-            m_device.insert(res);
+            iResourcePtr res = deviceResource(texturePath, RESOURCE_TEXTURE);
             m_atlasImages.insert(res);
             return res;
         }
-        iResourcePtr res = cacheOrCreate(path, RESOURCE_TEXTURE);
-        m_device.insert(res);
-        return res;
+        return deviceResource(path, RESOURCE_TEXTURE);
     QV_CATCH("iResourcePtr cResourceManager::getTexture(const String& _path)")
 }
 
@@ -172,10 +176,7 @@ iResourcePtr cResourceManager::getSound(const String& _path) {
 
 iResourcePtr cResourceManager::getMesh(const String& _path) {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        iResourcePtr res = cacheOrCreate(lowerCase(_path), RESOURCE_MESH);
-        m_device.insert(res);
-        return res;
+        return deviceResource(lowerCase(_path), RESOURCE_MESH);
     QV_CATCH("iResourcePtr cResourceManager::getMesh(const String& _path)")
 }
 
@@ -187,10 +188,7 @@ iResourcePtr cResourceManager::getAnimation(const String& _path) {
 
 iResourcePtr cResourceManager::getShader(const String& _path) {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        iResourcePtr res = cacheOrCreate(lowerCase(_path), RESOURCE_SHADER);
-        m_device.insert(res);
-        return res;
+        return deviceResource(lowerCase(_path), RESOURCE_SHADER);
     QV_CATCH("iResourcePtr cResourceManager::getShader(const String& _path)")
 }
 

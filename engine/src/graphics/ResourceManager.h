@@ -99,6 +99,9 @@ private:
 
     // Cache-or-create for a path already lower-cased.
     iResourcePtr cacheOrCreate(const String& _path, Int _kind);
+    // cacheOrCreate for a resource that lives on the graphics device: noted in
+    // m_device so that a device reset reaches it.
+    iResourcePtr deviceResource(const String& _path, Int _kind);
     void loadAtlases();
     // Deletes the resource and drops it from every container.
     void destroy(iResourcePtr _res);

@@ -4,45 +4,32 @@
 
 namespace Engine {
 
-iGraphics::sSprite::sSprite(const sSprite& _other)
-    : m_topLeft(_other.m_topLeft),
-      m_topRight(_other.m_topRight),
-      m_bottomLeft(_other.m_bottomLeft),
-      m_bottomRight(_other.m_bottomRight),
-      m_subdivisions(_other.m_subdivisions),
-      m_shader(_other.m_shader ? _other.m_shader->addRef() : nullptr),
-      m_left(_other.m_left),
-      m_top(_other.m_top),
-      m_right(_other.m_right),
-      m_bottom(_other.m_bottom),
-      m_constants(_other.m_constants) {}
+namespace {
 
-iGraphics::sSprite::sSprite(sSprite&& _other) noexcept
-    : m_topLeft(_other.m_topLeft),
-      m_topRight(_other.m_topRight),
-      m_bottomLeft(_other.m_bottomLeft),
-      m_bottomRight(_other.m_bottomRight),
-      m_subdivisions(_other.m_subdivisions),
-      m_shader(std::exchange(_other.m_shader, nullptr)),
-      m_left(_other.m_left),
-      m_top(_other.m_top),
-      m_right(_other.m_right),
-      m_bottom(_other.m_bottom),
-      m_constants(_other.m_constants) {}
+// Everything but the shader: each record holds its own reference to that.
+void copyGeometry(iGraphics::sSprite& _to, const iGraphics::sSprite& _from) {
+    _to.m_topLeft = _from.m_topLeft;
+    _to.m_topRight = _from.m_topRight;
+    _to.m_bottomLeft = _from.m_bottomLeft;
+    _to.m_bottomRight = _from.m_bottomRight;
+    _to.m_subdivisions = _from.m_subdivisions;
+    _to.m_left = _from.m_left;
+    _to.m_top = _from.m_top;
+    _to.m_right = _from.m_right;
+    _to.m_bottom = _from.m_bottom;
+    _to.m_constants = _from.m_constants;
+}
+
+}  // namespace
+
+iGraphics::sSprite::sSprite(const sSprite& _other) { *this = _other; }
+
+iGraphics::sSprite::sSprite(sSprite&& _other) noexcept { *this = std::move(_other); }
 
 iGraphics::sSprite& iGraphics::sSprite::operator=(const sSprite& _other) {
     if (this == &_other) return *this;
     setShader(_other.m_shader);
-    m_topLeft = _other.m_topLeft;
-    m_topRight = _other.m_topRight;
-    m_bottomLeft = _other.m_bottomLeft;
-    m_bottomRight = _other.m_bottomRight;
-    m_subdivisions = _other.m_subdivisions;
-    m_left = _other.m_left;
-    m_top = _other.m_top;
-    m_right = _other.m_right;
-    m_bottom = _other.m_bottom;
-    m_constants = _other.m_constants;
+    copyGeometry(*this, _other);
     return *this;
 }
 
@@ -50,16 +37,7 @@ iGraphics::sSprite& iGraphics::sSprite::operator=(sSprite&& _other) noexcept {
     if (this == &_other) return *this;
     if (m_shader) m_shader->release();
     m_shader = std::exchange(_other.m_shader, nullptr);
-    m_topLeft = _other.m_topLeft;
-    m_topRight = _other.m_topRight;
-    m_bottomLeft = _other.m_bottomLeft;
-    m_bottomRight = _other.m_bottomRight;
-    m_subdivisions = _other.m_subdivisions;
-    m_left = _other.m_left;
-    m_top = _other.m_top;
-    m_right = _other.m_right;
-    m_bottom = _other.m_bottom;
-    m_constants = _other.m_constants;
+    copyGeometry(*this, _other);
     return *this;
 }
 

@@ -79,6 +79,13 @@ WString nameOf(const WString& path) {
     return slash == WString::npos ? path : WString(path.substr(slash + 1));
 }
 
+// Files the index already holds under that key give way: the map ignores
+// case, and the new entry's key replaces the old one's as well.
+void indexAs(FILE_INDEX& index, const String& key, const sFileLocation& where) {
+    index.erase(key);
+    index.emplace(key, where);
+}
+
 // The name a whole-file write goes through first; hidden, so never indexed.
 WString tempNameFor(const WString& path) { return folderOf(path) + u"." + nameOf(path) + u".tmp"; }
 
@@ -186,8 +193,7 @@ void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt ro
             // Folder entries end with "/"; names that could point outside
             // their folder are never indexed.
             if (getFileName(key).empty() || !validRelative(key, false)) continue;
-            target.erase(key);
-            target.emplace(key, sFileLocation{pack, root, entry});
+            indexAs(target, key, sFileLocation{pack, root, entry});
         }
         cZipFile::findClose(search.handle);
         search.handle = nullptr;
@@ -234,8 +240,7 @@ void cFileManager::toIndexFiles(const FILE_LIST& files, const String& location) 
             }
             String key = name;
             lowerAscii(key);
-            m_index.erase(key);
-            m_index.emplace(key, sFileLocation{location, root, name});
+            indexAs(m_index, key, sFileLocation{location, root, name});
         }
     QV_CATCH("cFileManager::toIndexFiles")
 }
@@ -336,14 +341,9 @@ Bool cFileManager::isCommonExist(const String& path) {
 iFile* cFileManager::create(const String& path, Bool truncate) {
     iFile* file = nullptr;
     QV_TRY
-        const String key = lowerSlashed(path);
-        checkRelativePath(key);
-        const String name = commonName(key);
-        const WString disk = m_commonDir + name.widen();
-        createDirectoriesW(disk);
-        file = new cRealFile(disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
-        m_index.erase(key);
-        m_index.emplace(key, sFileLocation{kCommon, 0, name});
+        const sCommonTarget target = prepareCommonWrite(path);
+        file = new cRealFile(target.disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
+        indexAs(m_index, target.key, sFileLocation{kCommon, 0, target.name});
     QV_CATCH("cFileManager::create")
     return file;
 }
@@ -353,6 +353,16 @@ String cFileManager::commonName(const String& key) const {
     // disk: writing or deleting it must reach that file, not a second one.
     const auto it = m_index.find(key);
     return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
+}
+
+cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path) const {
+    sCommonTarget target;
+    target.key = lowerSlashed(path);
+    checkRelativePath(target.key);
+    target.name = commonName(target.key);
+    target.disk = m_commonDir + target.name.widen();
+    createDirectoriesW(target.disk);
+    return target;
 }
 
 void cFileManager::forgetCommon(const String& key) {
@@ -393,12 +403,8 @@ Bool cFileManager::setAsideBroken(const String& path) {
 
 void cFileManager::writeFile(const String& path, const void* data, ULong length) {
     QV_TRY
-        const String key = lowerSlashed(path);
-        checkRelativePath(key);
-        const String name = commonName(key);
-        const WString disk = m_commonDir + name.widen();
-        createDirectoriesW(disk);
-        const WString temp = tempNameFor(disk);
+        const sCommonTarget target = prepareCommonWrite(path);
+        const WString temp = tempNameFor(target.disk);
         const String tempUtf8 = toUTF8(temp);
         bool ok = false;
         {
@@ -406,15 +412,15 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
             ok = file.write(data, length) == length && file.sync();
             file.close();
         }
-        if (ok) ok = platform::fileSystem().rename(tempUtf8, toUTF8(disk)) == 0;
+        if (ok) ok = platform::fileSystem().rename(tempUtf8, toUTF8(target.disk)) == 0;
         if (!ok) {
             String reason;
             lastErrorText(reason);
             platform::fileSystem().unlink(tempUtf8);
-            throw String("Can't write file \"" + key + "\"." + (reason.empty() ? String() : String("\n" + reason)));
+            throw String("Can't write file \"" + target.key + "\"." +
+                         (reason.empty() ? String() : String("\n" + reason)));
         }
-        m_index.erase(key);
-        m_index.emplace(key, sFileLocation{kCommon, 0, name});
+        indexAs(m_index, target.key, sFileLocation{kCommon, 0, target.name});
     QV_CATCH("cFileManager::writeFile")
 }
 
@@ -517,8 +523,7 @@ void cFileManager::moveFile(const String& from, const String& to) {
         checkRelativePath(target);
         createDirectories(target);
         moveDisk(utf8(from), utf8(target), from, to);
-        m_index.erase(target);
-        m_index.emplace(target, sFileLocation{kCommon, 0, target});
+        indexAs(m_index, target, sFileLocation{kCommon, 0, target});
         if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(target);
     QV_CATCH("cFileManager::moveFile")
 }
@@ -531,8 +536,7 @@ void cFileManager::moveFileW(const WString& from, const WString& to) {
         createDirectoriesW(target);
         moveDisk(toUTF8(from), toUTF8(target), from.narrow(), to.narrow());
         const String key = target.narrow();
-        m_index.erase(key);
-        m_index.emplace(key, sFileLocation{kCommon, 0, key});
+        indexAs(m_index, key, sFileLocation{kCommon, 0, key});
         if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(key);
     QV_CATCH("cFileManager::moveFileW")
 }

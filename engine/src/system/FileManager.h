@@ -131,6 +131,15 @@ private:
     void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
     void forgetCommon(const String& key);
     String commonName(const String& key) const;
+    // Where a write of a path goes in the common folder: the index key, the
+    // name on disk (see commonName) and the full path. Checks the path and
+    // makes the folders on the way.
+    struct sCommonTarget {
+        String key;
+        String name;
+        WString disk;
+    };
+    sCommonTarget prepareCommonWrite(const String& path) const;
     void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
 
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"

@@ -117,6 +117,26 @@ WString cKeyStore::toText() const {
     return text;
 }
 
+// Both stores' getters: the lookup, traced under the store's own name and
+// the parameter's text.
+#define QV_STORE_GETTER(Class, Type, parameter)                                                         \
+    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) {                \
+        QV_TRY                                                                                          \
+            return getFrom(m_store, _section, _name, _res);                                             \
+        QV_CATCH("Bool " #Class "::getPropertyT(const WString &_section, const WString &_name, " parameter \
+                 ")")                                                                                   \
+    }
+
+#define QV_STORE_GETTERS(Class)                      \
+    QV_STORE_GETTER(Class, DXColor, "DXColor& _res") \
+    QV_STORE_GETTER(Class, WString, "WString& _res") \
+    QV_STORE_GETTER(Class, String, "String& _res")   \
+    QV_STORE_GETTER(Class, Vector3, "Vector3& _res") \
+    QV_STORE_GETTER(Class, Float, "_PropType &_res") \
+    QV_STORE_GETTER(Class, UInt, "_PropType &_res")  \
+    QV_STORE_GETTER(Class, Int, "_PropType &_res")   \
+    QV_STORE_GETTER(Class, Bool, "_PropType &_res")
+
 // -------------------------------------------------------------- constants
 
 cConstants::cConstants(const String& _filename) : m_fileName(_filename) {
@@ -131,23 +151,7 @@ void cConstants::load(const String& _filename) {
     QV_CATCH("void cConstants::load(const String &_filename)")
 }
 
-#define QV_CONSTANTS_GETTER(Type, name)                                                      \
-    Bool cConstants::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
-        QV_TRY                                                                               \
-            return getFrom(m_store, _section, _name, _res);                                  \
-        QV_CATCH(name)                                                                       \
-    }
-
-QV_CONSTANTS_GETTER(DXColor, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_CONSTANTS_GETTER(WString, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_CONSTANTS_GETTER(String, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_CONSTANTS_GETTER(Vector3, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_CONSTANTS_GETTER(Float, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(UInt, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(Int, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_CONSTANTS_GETTER(Bool, "Bool cConstants::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-
-#undef QV_CONSTANTS_GETTER
+QV_STORE_GETTERS(cConstants)
 
 // --------------------------------------------------------------- settings
 
@@ -183,23 +187,10 @@ void cSettings::save() {
     QV_CATCH("void cSettings::save()")
 }
 
-#define QV_SETTINGS_GETTER(Type, name)                                                      \
-    Bool cSettings::getPropertyT(const WString& _section, const WString& _name, Type& _res) { \
-        QV_TRY                                                                              \
-            return getFrom(m_store, _section, _name, _res);                                 \
-        QV_CATCH(name)                                                                      \
-    }
+QV_STORE_GETTERS(cSettings)
 
-QV_SETTINGS_GETTER(DXColor, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_SETTINGS_GETTER(WString, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, WString& _res)")
-QV_SETTINGS_GETTER(String, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, String& _res)")
-QV_SETTINGS_GETTER(Vector3, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, Vector3& _res)")
-QV_SETTINGS_GETTER(Float, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(UInt, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(Int, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-QV_SETTINGS_GETTER(Bool, "Bool cSettings::getPropertyT(const WString &_section, const WString &_name, _PropType &_res)")
-
-#undef QV_SETTINGS_GETTER
+#undef QV_STORE_GETTERS
+#undef QV_STORE_GETTER
 
 #define QV_SETTINGS_SETTER(Type, name)                                                             \
     void cSettings::setPropertyT(const WString& _section, const WString& _name, const Type& _val) { \

@@ -3,10 +3,13 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <set>
+#include <string>
+#include <type_traits>
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -55,24 +58,39 @@ sReadBuffer& readBuffer() {
     return buffer;
 }
 
+// Whether length bytes are all ASCII; eight at a time.
+bool isAscii(const char* text, size_t length) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
 // A tag as the tree keeps it: UTF-16 narrowed; ASCII stays as it is.
 String narrowTag(const char* utf8) {
     const size_t length = std::strlen(utf8);
-    bool ascii = true;
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii) return String(utf8, length);
+    if (isAscii(utf8, length)) return String(utf8, length);
     WString wide;
     appendUtf8AsWide(wide, utf8, length);
     return wide.narrow();
 }
 
+// Names and values as expat gives them (UTF-8, zero-terminated) in UTF-16.
 WString wideOf(const char* utf8) {
+    const size_t length = std::strlen(utf8);
+    if (isAscii(utf8, length)) {
+        // Each byte is its own unit: widened in one pass into a string
+        // allocated once at its size.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8);
+        return WString(bytes, bytes + length);
+    }
     WString out;
-    appendUtf8AsWide(out, utf8, std::strlen(utf8));
+    appendUtf8AsWide(out, utf8, length);
     return out;
 }
 
@@ -90,15 +108,48 @@ struct sTagRun {
     UInt count = 0;
 };
 
+// While an element is open, its new children wait in the parse's own list and
+// its character data is gathered as UTF-8; when it ends, it gets its children
+// in one list of their number, sorted by tag, and its text in one conversion.
+// Only the parse sees an open element, and before anything looks into the
+// open elements (a "copy") they get their children at once, so the tree is
+// the same as one built child by child.
 struct sXmlParse {
+    struct sOpen {
+        cXML* element;  // null: an element being skipped
+        sTagRun run;
+        size_t firstChild;  // its waiting children in `children` begin here
+    };
+    // A start tag's attribute, when names and values are ASCII.
+    struct sAttribute {
+        const unsigned char* name;
+        size_t nameLength;
+        const unsigned char* value;
+        size_t valueLength;
+    };
+
     cXML* root = nullptr;
     XML_Parser parser = nullptr;
-    std::vector<cXML*> elements;  // null: an element being skipped
-    std::vector<sTagRun> runs;
+    std::vector<sOpen> open;
+    // The character data of each open element, by depth; the strings are
+    // kept for the next element at the same depth.
+    std::vector<std::string> texts;
+    // The children waiting for the open elements, outermost element's first.
+    std::vector<std::pair<String, iXML*>> children;
+    std::vector<sAttribute> attributes;
     UInt copyBudget = cXML::kMaxCopiedElements;
     String failure;                // our own reason to stop
     std::exception_ptr exception;  // an error from a loaded document
     bool stopped = false;
+
+    sXmlParse() = default;
+    sXmlParse(const sXmlParse&) = delete;
+    sXmlParse& operator=(const sXmlParse&) = delete;
+    // Children still waiting here when the parse ends without handing them
+    // over (an error while handing over) belong to nobody else.
+    ~sXmlParse() {
+        for (auto& child : children) delete child.second;
+    }
 
     void stop() {
         stopped = true;
@@ -108,9 +159,61 @@ struct sXmlParse {
         failure = reason;
         stop();
     }
-    void skip() {
-        elements.push_back(nullptr);
-        runs.emplace_back();
+    void push(cXML* element) {
+        open.push_back({element, sTagRun(), children.size()});
+        if (texts.size() < open.size()) texts.emplace_back();
+    }
+    void skip() { push(nullptr); }
+
+    // The waiting children of open element i: from its firstChild to the
+    // next element's (or the end).
+    size_t childrenEnd(size_t i) const { return i + 1 < open.size() ? open[i + 1].firstChild : children.size(); }
+
+    // Hands waiting children over to their element. Its list must have room
+    // for them (reserved first), so the moves cannot fail and no child is
+    // ever owned twice.
+    void moveChildren(cXML& element, size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i)
+            element.m_children.appendUnordered(std::move(children[i].first), children[i].second);
+    }
+    static void makeRoom(cXML& element, size_t count) {
+        if (count) element.m_children.reserve(element.m_children.size() + count);
+    }
+
+    // Gives the innermost open element its children, their order and its text.
+    void closeTop() {
+        const size_t depth = open.size() - 1;
+        const sOpen& top = open.back();
+        if (cXML* element = top.element) {
+            makeRoom(*element, children.size() - top.firstChild);
+            moveChildren(*element, top.firstChild, children.size());
+            children.resize(top.firstChild);
+            element->m_children.restoreOrder();
+            std::string& text = texts[depth];
+            if (!text.empty()) {
+                appendUtf8AsWide(element->m_text, text.data(), text.size());
+                text.clear();
+            }
+        }
+        open.pop_back();
+    }
+    // Closes what is still open when the parse ends early, so what was built
+    // stays whole.
+    void closeAll() {
+        while (!open.empty()) closeTop();
+    }
+    // Gives every open element its children in order, before a "copy" looks
+    // into them.
+    void settleOpenElements() {
+        for (size_t i = 0; i < open.size(); ++i)
+            if (open[i].element) makeRoom(*open[i].element, childrenEnd(i) - open[i].firstChild);
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (!open[i].element) continue;
+            moveChildren(*open[i].element, open[i].firstChild, childrenEnd(i));
+            open[i].element->m_children.restoreOrder();
+        }
+        children.clear();
+        for (sOpen& o : open) o.firstChild = 0;
     }
 
     // Resolves the value of a "copy" attribute and copies into target.
@@ -131,6 +234,8 @@ struct sXmlParse {
                 node = own.get();
             }
             if (!node) return;
+        } else {
+            settleOpenElements();
         }
         size_t start = 0;
         while (start < path.size()) {
@@ -144,22 +249,49 @@ struct sXmlParse {
             start = end + 1;
         }
         if (node == target) return;
-        const UInt depth = UInt(elements.size()) + 1;
+        const UInt depth = UInt(open.size()) + 1;
         if (!target->copyTree(*node, cXML::kMaxDepth - depth, copyBudget))
             fail(copyBudget == 0 ? "too many copied elements" : "elements nested too deeply");
+    }
+
+    // Puts the attributes from att on into `attributes`, ordered by name as
+    // the attribute map orders them; false when a name or a value is not
+    // ASCII (UTF-8 byte order is then not always UTF-16 unit order, and the
+    // value needs converting).
+    bool gatherAscii(const XML_Char** att) {
+        attributes.clear();
+        for (; att[0]; att += 2) {
+            const size_t nameLength = std::strlen(att[0]);
+            const size_t valueLength = std::strlen(att[1]);
+            if (!isAscii(att[0], nameLength) || !isAscii(att[1], valueLength)) return false;
+            attributes.push_back({reinterpret_cast<const unsigned char*>(att[0]), nameLength,
+                                  reinterpret_cast<const unsigned char*>(att[1]), valueLength});
+        }
+        // Start tags hold few attributes.
+        const auto before = [](const sAttribute& a, const sAttribute& b) {
+            return std::strcmp(reinterpret_cast<const char*>(a.name), reinterpret_cast<const char*>(b.name)) < 0;
+        };
+        for (size_t i = 1; i < attributes.size(); ++i) {
+            const sAttribute moving = attributes[i];
+            size_t j = i;
+            for (; j > 0 && before(moving, attributes[j - 1]); --j) attributes[j] = attributes[j - 1];
+            attributes[j] = moving;
+        }
+        return true;
     }
 
     void start(const XML_Char* name, const XML_Char** atts) {
         String tag = narrowTag(name);
         cXML* target = root;
-        if (!elements.empty()) {
-            cXML* parent = elements.back();
+        if (!open.empty()) {
+            sOpen& parentOpen = open.back();
+            cXML* parent = parentOpen.element;
             if (!parent) return skip();
-            if (elements.size() + 1 > cXML::kMaxDepth) return fail("elements nested too deeply");
-            target = nullptr;
-            // Runs matter only for merging into a copied element.
+            if (open.size() + 1 > cXML::kMaxDepth) return fail("elements nested too deeply");
+            // Runs matter only for merging into a copied element, whose
+            // children go straight into it.
             if (parent->m_copied) {
-                sTagRun& run = runs.back();
+                sTagRun& run = parentOpen.run;
                 if (run.tag == tag) {
                     ++run.count;
                 } else {
@@ -167,15 +299,11 @@ struct sXmlParse {
                     run.count = 1;
                 }
                 const bool remove = atts[0] && std::strcmp(atts[0], "remove") == 0;
-                // The n-th child of a run matches the n-th copied child of that tag.
-                iXML* match = nullptr;
-                auto range = parent->m_children.equal_range(tag);
-                UInt n = 1;
-                for (auto it = range.first; it != range.second; ++it, ++n)
-                    if (n == run.count) {
-                        match = it->second;
-                        break;
-                    }
+                // The n-th child of a run matches the n-th copied child of
+                // that tag. (A copied element's children are in order: they
+                // are never left waiting.)
+                const auto range = parent->m_children.equal_range(tag);
+                iXML* match = run.count <= UInt(range.second - range.first) ? range.first[run.count - 1].second : nullptr;
                 if (remove) {
                     if (match) {
                         for (auto it = range.first; it != range.second; ++it) delete it->second;
@@ -184,11 +312,17 @@ struct sXmlParse {
                     --run.count;
                     return skip();
                 }
-                if (match) target = static_cast<cXML*>(match);
-            }
-            if (!target) {
-                target = new cXML();
-                parent->m_children.emplace(std::move(tag), target);
+                if (match) {
+                    target = static_cast<cXML*>(match);
+                } else {
+                    auto child = std::make_unique<cXML>();
+                    parent->m_children.emplace(std::move(tag), child.get());
+                    target = child.release();
+                }
+            } else {
+                auto child = std::make_unique<cXML>();
+                children.emplace_back(std::move(tag), child.get());
+                target = child.release();
             }
         }
         const XML_Char** att = atts;
@@ -197,9 +331,19 @@ struct sXmlParse {
             if (stopped) return;
             att += 2;
         }
-        for (; att[0]; att += 2) target->m_attributes.insert_or_assign(wideOf(att[0]), wideOf(att[1]));
-        elements.push_back(target);
-        runs.emplace_back();
+        cXML::ATTRIBUTE_MAP& map = target->m_attributes;
+        if (map.empty() && gatherAscii(att)) {
+            // A start tag holds each name once, and they now come in map
+            // order: each is built in place at the end.
+            map.reserve(attributes.size());
+            for (const sAttribute& a : attributes)
+                map.emplace_hint(map.end(), std::piecewise_construct,
+                                 std::forward_as_tuple(a.name, a.name + a.nameLength),
+                                 std::forward_as_tuple(a.value, a.value + a.valueLength));
+        } else {
+            for (; att[0]; att += 2) map.insert_or_assign(wideOf(att[0]), wideOf(att[1]));
+        }
+        push(target);
     }
 
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -215,18 +359,24 @@ struct sXmlParse {
 
     static void XMLCALL onEnd(void* data, const XML_Char*) {
         auto* parse = static_cast<sXmlParse*>(data);
-        if (parse->stopped || parse->elements.empty()) return;
-        parse->elements.pop_back();
-        parse->runs.pop_back();
+        if (parse->stopped || parse->open.empty()) return;
+        try {
+            parse->closeTop();
+        } catch (...) {
+            parse->exception = std::current_exception();
+            parse->stop();
+        }
     }
 
     static void XMLCALL onData(void* data, const XML_Char* s, int length) {
         auto* parse = static_cast<sXmlParse*>(data);
         if (parse->stopped || length <= 0) return;
-        cXML* target = parse->elements.empty() ? parse->root : parse->elements.back();
-        if (!target) return;
         try {
-            appendUtf8AsWide(target->m_text, s, size_t(length));
+            if (parse->open.empty()) {
+                appendUtf8AsWide(parse->root->m_text, s, size_t(length));
+            } else if (parse->open.back().element) {
+                parse->texts[parse->open.size() - 1].append(s, size_t(length));
+            }
         } catch (...) {
             parse->exception = std::current_exception();
             parse->stop();
@@ -236,35 +386,45 @@ struct sXmlParse {
 
 Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     if (length <= 0) return true;
-    XML_Parser parser = XML_ParserCreate(nullptr);
+    struct sParserFree {
+        void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+    };
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, sParserFree> parser(XML_ParserCreate(nullptr));
     if (!parser) throw String("Out of memory.");
     sXmlParse parse;
     parse.root = this;
-    parse.parser = parser;
-    XML_SetUserData(parser, &parse);
-    XML_SetElementHandler(parser, &sXmlParse::onStart, &sXmlParse::onEnd);
-    XML_SetCharacterDataHandler(parser, &sXmlParse::onData);
-    // In pieces: the parser copies what it is given into a buffer of its own,
-    // which then stays small instead of growing to the size of the file.
-    constexpr Int kPiece = 1 << 16;
+    parse.parser = parser.get();
+    XML_SetUserData(parser.get(), &parse);
+    XML_SetElementHandler(parser.get(), &sXmlParse::onStart, &sXmlParse::onEnd);
+    XML_SetCharacterDataHandler(parser.get(), &sXmlParse::onData);
+    // A large document goes in pieces: the parser copies what it is given
+    // into a buffer of its own, which then stays below the size of the file.
+    // The pieces are large because after each piece but the last the parser
+    // goes over it once more to count its lines.
+    constexpr Int kPiece = 1 << 22;
     XML_Status status = XML_STATUS_OK;
     for (Int done = 0; status == XML_STATUS_OK;) {
         const Int piece = length - done < kPiece ? length - done : kPiece;
         const bool last = done + piece == length;
-        status = XML_Parse(parser, data + done, piece, last ? XML_TRUE : XML_FALSE);
+        status = XML_Parse(parser.get(), data + done, piece, last ? XML_TRUE : XML_FALSE);
         done += piece;
         if (last) break;
     }
     if (parse.exception) {
-        XML_ParserFree(parser);
+        try {
+            parse.closeAll();
+        } catch (...) {
+            // The first error is the one to report.
+        }
         std::rethrow_exception(parse.exception);
     }
+    parse.closeAll();
     if (status != XML_STATUS_OK) {
-        const String reason = !parse.failure.empty() ? parse.failure : String(XML_ErrorString(XML_GetErrorCode(parser)));
-        error = reason + " line " + decimal(XML_GetCurrentLineNumber(parser)) + " char " +
-                decimal(XML_GetCurrentColumnNumber(parser));
+        const String reason =
+            !parse.failure.empty() ? parse.failure : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
+        error = reason + " line " + decimal(XML_GetCurrentLineNumber(parser.get())) + " char " +
+                decimal(XML_GetCurrentColumnNumber(parser.get()));
     }
-    XML_ParserFree(parser);
     return status == XML_STATUS_OK;
 }
 
@@ -311,7 +471,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
 
-cXML::~cXML() = default;  // m_owner deletes the children
+cXML::~cXML() = default;  // m_children deletes the children
 
 void cXML::clearContent() {
     for (auto& child : m_children) delete child.second;
@@ -366,26 +526,18 @@ Bool cXML::readFromFile(iFile* file, String& error) {
 Bool cXML::copyTree(const cXML& source, UInt depthLeft, UInt& budget) {
     // The copy is built aside first: the source may lie inside this element.
     ATTRIBUTE_MAP attributes = source.m_attributes;
-    CHILD_MAP children;
-    bool ok = true;
+    cOwnedChildren children;
+    children.reserve(source.m_children.size());
     for (const auto& [tag, child] : source.m_children) {
-        if (depthLeft == 0 || budget == 0) {
-            ok = false;
-            break;
-        }
+        if (depthLeft == 0 || budget == 0) return false;
         --budget;
-        auto* copy = new cXML();
-        children.emplace_hint(children.end(), tag, copy);
-        if (!copy->copyTree(*static_cast<const cXML*>(child), depthLeft - 1, budget)) {
-            ok = false;
-            break;
-        }
+        auto copy = std::make_unique<cXML>();
+        cXML& made = *copy;
+        children.emplace_hint(children.end(), tag, copy.get());
+        copy.release();
+        if (!made.copyTree(*static_cast<const cXML*>(child), depthLeft - 1, budget)) return false;
     }
-    if (!ok) {
-        for (auto& child : children) delete child.second;
-        return false;
-    }
-    for (auto& child : m_children) delete child.second;
+    // The old children go with the list that now holds them.
     m_children.swap(children);
     m_attributes.swap(attributes);
     m_copied = true;
@@ -401,8 +553,8 @@ void cXML::copyFrom(const cXML& source) {
 // Lookups
 
 iXML* cXML::firstChild(const String& name) const {
-    const auto it = m_children.lower_bound(name);
-    return it != m_children.end() && it->first == name ? it->second : nullptr;
+    const auto it = m_children.find(name);
+    return it != m_children.end() ? it->second : nullptr;
 }
 
 UInt cXML::get(const String& name, TAG_LIST& res) const {
@@ -420,8 +572,7 @@ Bool cXML::get(const String& name, iXML*& res) const {
 
 Bool cXML::get(UInt index, iXML*& res, String* name) const {
     if (index >= m_children.size()) return false;
-    auto it = m_children.begin();
-    std::advance(it, index);
+    const auto it = m_children.begin() + index;
     res = it->second;
     if (name) *name = it->first;
     return true;
@@ -536,7 +687,7 @@ DXColor cXML::asDXColor() const {
 
 const WString& cXML::operator[](const char16_t* name) const {
     if (!name) return emptyText();
-    const auto it = m_attributes.find(WString(name));
+    const auto it = m_attributes.find(name);
     return it == m_attributes.end() ? emptyText() : it->second;
 }
 
@@ -548,8 +699,7 @@ const WString& cXML::operator[](const WString& name) const {
 const iXML::ATTRIBUTE_MAP::const_iterator* cXML::operator[](UInt index) const {
     thread_local ATTRIBUTE_MAP::const_iterator position;
     if (index >= m_attributes.size()) return nullptr;
-    position = m_attributes.begin();
-    std::advance(position, index);
+    position = m_attributes.begin() + index;
     return &position;
 }
 

@@ -18,6 +18,7 @@
 #include "graphics/Resource.h"
 #include "system/File.h"
 #include "system/Math.h"
+#include "system/SortedMap.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -29,8 +30,9 @@ using TAG_LIST = std::list<iXML*>;
 
 class iXML {
 public:
-    // Attribute name to value, ordered by UTF-16 code units.
-    using ATTRIBUTE_MAP = std::map<WString, WString>;
+    // Attribute name to value, ordered by UTF-16 code units (a sorted array:
+    // elements hold few attributes, and a document holds many elements).
+    using ATTRIBUTE_MAP = cSortedMap<WString, WString>;
     using TAG_LIST = Engine::TAG_LIST;
 
     // A user of a document from the resource manager is done with it. The
@@ -96,7 +98,8 @@ public:
 
 class cXML : public iXML, public iResource {
 public:
-    using CHILD_MAP = std::multimap<String, iXML*>;
+    // Tag to child, ordered by tag, then by the order the children came in.
+    using CHILD_MAP = cSortedMultiMap<String, iXML*>;
 
     // Reads the named file through the file manager (text or binary form).
     // A copy in the common folder that fails to parse is renamed aside
@@ -199,17 +202,24 @@ private:
     // Deep copy with limits; false when a limit is reached.
     Bool copyTree(const cXML& source, UInt depthLeft, UInt& budget);
 
-    ATTRIBUTE_MAP m_attributes;
-    CHILD_MAP m_children;
-    WString m_text;
-    Bool m_copied = false;
-    // Deletes the children, first of the members; also when a constructor throws.
-    struct sChildOwner {
-        CHILD_MAP& children;
-        ~sChildOwner() {
-            for (auto& child : children) delete child.second;
+    // The children, owned: deleted with the element (also when a constructor
+    // throws) and with a list that replaced them.
+    class cOwnedChildren : public CHILD_MAP {
+    public:
+        cOwnedChildren() = default;
+        cOwnedChildren(const cOwnedChildren&) = delete;
+        cOwnedChildren& operator=(const cOwnedChildren&) = delete;
+        ~cOwnedChildren() {
+            for (auto& child : *this) delete child.second;
         }
-    } m_owner{m_children};
+    };
+
+    // First: it fits in the room the resource base leaves at its end, which
+    // keeps the many elements of a document smaller.
+    Bool m_copied = false;
+    ATTRIBUTE_MAP m_attributes;
+    cOwnedChildren m_children;
+    WString m_text;
 };
 
 // Child helpers. When the element is null or has no such child, they throw

@@ -3,7 +3,14 @@
 //   child count, (tag, child element) pairs   narrow tag, then the same layout
 //   text                                      wide length-prefixed string
 // with every count an unsigned 32-bit little-endian value.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "system/ErrorTrace.h"
@@ -43,6 +50,53 @@ const char* const kTooDeep = "Invalid resource format";
 
 }  // namespace
 
+// Walks the units of a stored wide string, so that a string is built straight
+// from the bytes, allocated once at its size. Only what building a string
+// from an iterator range needs.
+struct sStoredUnits {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = char16_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char16_t*;
+    using reference = char16_t;
+
+    const Byte* at;
+
+    char16_t operator*() const {
+        if constexpr (std::endian::native == std::endian::little) {
+            char16_t unit;
+            std::memcpy(&unit, at, 2);
+            return unit;
+        } else {
+            return char16_t(at[0] | at[1] << 8);
+        }
+    }
+    sStoredUnits& operator++() {
+        at += 2;
+        return *this;
+    }
+    sStoredUnits operator++(int) {
+        const sStoredUnits before = *this;
+        at += 2;
+        return before;
+    }
+    difference_type operator-(const sStoredUnits& other) const { return (at - other.at) >> 1; }
+    bool operator==(const sStoredUnits& other) const { return at == other.at; }
+    bool operator!=(const sStoredUnits& other) const { return at != other.at; }
+};
+
+// A stored wide string: `units` UTF-16 units as little-endian byte pairs.
+struct sStoredText {
+    const Byte* at = nullptr;
+    UInt units = 0;
+
+    sStoredUnits begin() const { return {at}; }
+    sStoredUnits end() const { return {at + size_t(units) * 2}; }
+};
+
+// One pass over the bytes: every string is built at its size straight from
+// the buffer, entries and children come in order and are built in place at
+// the end of their lists.
 struct sBinaryReader {
     const Byte* data;
     UInt size;
@@ -58,16 +112,19 @@ struct sBinaryReader {
         position += 4;
         return true;
     }
-    bool wide(WString& text) {
-        const ULong used = readWStringAsPascal(data + position, left(), text);
-        if (used == 0) return fail(kShort);
-        position += used;
+    // Where a wide string lies, checked against what is left.
+    bool wide(sStoredText& text) {
+        if (!count(text.units)) return false;
+        if (text.units > left() / 2) return fail(kShort);
+        text.at = data + position;
+        position += text.units * 2;
         return true;
     }
-    bool narrow(String& text) {
-        const ULong used = readStringAsPascal(data + position, left(), text);
-        if (used == 0) return fail(kShort);
-        position += used;
+    bool narrow(const char*& first, UInt& length) {
+        if (!count(length)) return false;
+        if (length > left()) return fail(kShort);
+        first = reinterpret_cast<const char*>(data + position);
+        position += length;
         return true;
     }
     bool fail(const char* reason) {
@@ -82,25 +139,40 @@ struct sBinaryReader {
         // a count beyond what is left is damage, found before anything is made.
         if (!count(attributes)) return false;
         if (attributes > left() / 8) return fail(kShort);
+        cXML::ATTRIBUTE_MAP& map = into.m_attributes;
+        map.reserve(std::min<UInt>(attributes, kReserveLimit));
         for (UInt i = 0; i < attributes; ++i) {
-            WString name, value;
+            sStoredText name, value;
             if (!wide(name) || !wide(value)) return false;
             // Written in name order, so the end is the place; a repeated
             // name keeps its first value.
-            into.m_attributes.emplace_hint(into.m_attributes.end(), std::move(name), std::move(value));
+            map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(name.begin(), name.end()),
+                             std::forward_as_tuple(value.begin(), value.end()));
         }
         UInt children = 0;
         if (!count(children)) return false;
         if (children > left() / 16) return fail(kShort);
+        cXML::CHILD_MAP& list = into.m_children;
+        list.reserve(std::min<UInt>(children, kReserveLimit));
         for (UInt i = 0; i < children; ++i) {
-            String tag;
-            if (!narrow(tag)) return false;
-            auto* child = new cXML();
-            into.m_children.emplace_hint(into.m_children.end(), std::move(tag), child);
-            if (!element(*child, depth + 1)) return false;
+            const char* tag = nullptr;
+            UInt tagLength = 0;
+            if (!narrow(tag, tagLength)) return false;
+            auto child = std::make_unique<cXML>();
+            list.emplace_hint(list.end(), std::piecewise_construct, std::forward_as_tuple(tag, tagLength),
+                              std::forward_as_tuple(child.get()));
+            cXML& made = *child.release();
+            if (!element(made, depth + 1)) return false;
         }
-        return wide(into.m_text);
+        sStoredText text;
+        if (!wide(text)) return false;
+        into.m_text = WString(text.begin(), text.end());
+        return true;
     }
+
+    // Room made ahead for the entries of one list; a damaged count may still
+    // ask for more than a real list holds, so longer lists grow as they read.
+    static constexpr UInt kReserveLimit = 256;
 };
 
 UInt cXML::readBinary(const Byte* data, UInt length, Bool root, String* error) {

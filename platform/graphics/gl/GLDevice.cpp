@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/DeviceCore.h"
@@ -181,51 +183,96 @@ GLuint link(GLuint vs, GLuint fs, bool bindInputs, std::string& error) {
     return p;
 }
 
-// Uniforms of the texture stage, present in both kinds of program.
+// What a program variant's texture stage and alpha test do. Values the
+// stage treats alike are folded together so they share a variant.
+struct sStageConfig {
+    bool hasTexture = false;
+    int colorOp = 0, colorArg1 = 0, colorArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    bool specularAdd = false, alphaTest = false;
+    int alphaFunc = 0;
+    bool modulate = false;
+
+    // Bits 0..42.
+    std::uint64_t key() const {
+        return std::uint64_t(hasTexture) | std::uint64_t(colorOp) << 1 | std::uint64_t(colorArg1) << 6 |
+               std::uint64_t(colorArg2) << 12 | std::uint64_t(alphaOp) << 18 | std::uint64_t(alphaArg1) << 23 |
+               std::uint64_t(alphaArg2) << 29 | std::uint64_t(specularAdd) << 35 | std::uint64_t(alphaTest) << 36 |
+               std::uint64_t(alphaFunc) << 37 | std::uint64_t(modulate) << 41;
+    }
+
+    std::string source() const {
+        auto b = [](bool v) { return v ? "true" : "false"; };
+        return std::string("const bool u_hasTexture = ") + b(hasTexture) + ";\nconst int u_colorOp = " +
+               std::to_string(colorOp) + ";\nconst int u_colorArg1 = " + std::to_string(colorArg1) +
+               ";\nconst int u_colorArg2 = " + std::to_string(colorArg2) + ";\nconst int u_alphaOp = " +
+               std::to_string(alphaOp) + ";\nconst int u_alphaArg1 = " + std::to_string(alphaArg1) +
+               ";\nconst int u_alphaArg2 = " + std::to_string(alphaArg2) + ";\nconst bool u_specularAdd = " +
+               b(specularAdd) + ";\nconst bool u_alphaTest = " + b(alphaTest) + ";\nconst int u_alphaFunc = " +
+               std::to_string(alphaFunc) + ";\nconst bool u_modulate = " + b(modulate) + ";\n";
+    }
+};
+
+// An operation as the stage reads it: unknown ones act as 0 (the first argument).
+int stageOpValue(UInt op) { return op < 32 ? int(op) : 0; }
+// An argument as the stage reads it: the selector and the two modifiers.
+int stageArgValue(UInt a) { return int((a & TA_SELECTMASK) | (a & (TA_COMPLEMENT | TA_ALPHAREPLICATE))); }
+bool isDiffuseOrTexture(int a, int b) {
+    auto diffuse = [](int v) { return v == TA_DIFFUSE || v == TA_CURRENT; };  // current is diffuse on stage 0
+    return (a == TA_TEXTURE && diffuse(b)) || (b == TA_TEXTURE && diffuse(a));
+}
+
+// What a variant of the fixed vertex stage does.
+struct sVertexConfig {
+    bool pretransformed = false, hasNormal = false, hasDiffuse = false, hasSpecular = false, hasTex = false,
+         lighting = false, indexed = false;
+    int blendCount = 1, weightCount = 0;
+
+    // Bits 0..11.
+    std::uint64_t key() const {
+        return std::uint64_t(pretransformed) | std::uint64_t(hasNormal) << 1 | std::uint64_t(hasDiffuse) << 2 |
+               std::uint64_t(hasSpecular) << 3 | std::uint64_t(hasTex) << 4 | std::uint64_t(lighting) << 5 |
+               std::uint64_t(indexed) << 6 | std::uint64_t(blendCount - 1) << 7 | std::uint64_t(weightCount) << 9;
+    }
+
+    std::string source() const {
+        auto b = [](bool v) { return v ? "true" : "false"; };
+        return std::string("const bool u_pretransformed = ") + b(pretransformed) + ";\nconst bool u_hasNormal = " +
+               b(hasNormal) + ";\nconst bool u_hasDiffuse = " + b(hasDiffuse) + ";\nconst bool u_hasSpecular = " +
+               b(hasSpecular) + ";\nconst bool u_hasTex = " + b(hasTex) + ";\nconst bool u_lighting = " +
+               b(lighting) + ";\nconst bool u_indexed = " + b(indexed) + ";\nconst int u_blendCount = " +
+               std::to_string(blendCount) + ";\nconst int u_weightCount = " + std::to_string(weightCount) + ";\n";
+    }
+};
+
+// Uniforms of the texture stage, present in both kinds of program, with the
+// values last sent so that unchanged ones are not sent again.
 struct sStageUniforms {
-    GLint tex = -1, hasTexture = -1, colorOp = -1, colorArg1 = -1, colorArg2 = -1, alphaOp = -1, alphaArg1 = -1,
-          alphaArg2 = -1, tfactor = -1, specularAdd = -1, alphaTest = -1, alphaFunc = -1, alphaRef = -1,
-          pixelOffset = -1;
+    GLint tex = -1, tfactor = -1, alphaRef = -1, pixelOffset = -1;
+    bool sent = false;
+    UInt lastTfactor = 0, lastAlphaRef = 0, lastWidth = 0, lastHeight = 0;
     void find(GLuint p) {
         tex = glGetUniformLocation(p, "u_tex");
-        hasTexture = glGetUniformLocation(p, "u_hasTexture");
-        colorOp = glGetUniformLocation(p, "u_colorOp");
-        colorArg1 = glGetUniformLocation(p, "u_colorArg1");
-        colorArg2 = glGetUniformLocation(p, "u_colorArg2");
-        alphaOp = glGetUniformLocation(p, "u_alphaOp");
-        alphaArg1 = glGetUniformLocation(p, "u_alphaArg1");
-        alphaArg2 = glGetUniformLocation(p, "u_alphaArg2");
         tfactor = glGetUniformLocation(p, "u_tfactor");
-        specularAdd = glGetUniformLocation(p, "u_specularAdd");
-        alphaTest = glGetUniformLocation(p, "u_alphaTest");
-        alphaFunc = glGetUniformLocation(p, "u_alphaFunc");
         alphaRef = glGetUniformLocation(p, "u_alphaRef");
         pixelOffset = glGetUniformLocation(p, "u_pixelOffset");
     }
 };
 
 struct sFixedUniforms {
-    GLint world = -1, view = -1, proj = -1, blendCount = -1, indexed = -1, weightCount = -1, pretransformed = -1,
-          viewport = -1, hasNormal = -1, hasDiffuse = -1, hasSpecular = -1, hasTex = -1, lighting = -1,
-          globalAmbient = -1, matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1,
-          diffuseSrc = -1, ambientSrc = -1, specularSrc = -1, emissiveSrc = -1, normalize = -1, localViewer = -1,
-          specularEnable = -1, lightCount = -1, lightType = -1, lightDiffuse = -1, lightSpecular = -1,
-          lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1, lightSpot = -1;
+    GLint world = -1, view = -1, proj = -1, viewport = -1, globalAmbient = -1, matDiffuse = -1, matAmbient = -1,
+          matSpecular = -1, matEmissive = -1, matPower = -1, diffuseSrc = -1, ambientSrc = -1, specularSrc = -1,
+          emissiveSrc = -1, normalize = -1, localViewer = -1, specularEnable = -1, lightCount = -1, lightType = -1,
+          lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1,
+          lightSpot = -1;
+    // What was last sent: serials of the device's state, and the viewport.
+    std::uint64_t transforms = 0, lights = 0, lightingState = 0;
+    UInt lastWidth = 0, lastHeight = 0;
     void find(GLuint p) {
         auto u = [p](const char* n) { return glGetUniformLocation(p, n); };
         world = u("u_world");
         view = u("u_view");
         proj = u("u_proj");
-        blendCount = u("u_blendCount");
-        indexed = u("u_indexed");
-        weightCount = u("u_weightCount");
-        pretransformed = u("u_pretransformed");
         viewport = u("u_viewport");
-        hasNormal = u("u_hasNormal");
-        hasDiffuse = u("u_hasDiffuse");
-        hasSpecular = u("u_hasSpecular");
-        hasTex = u("u_hasTex");
-        lighting = u("u_lighting");
         globalAmbient = u("u_globalAmbient");
         matDiffuse = u("u_matDiffuse");
         matAmbient = u("u_matAmbient");
@@ -251,6 +298,12 @@ struct sFixedUniforms {
     }
 };
 
+struct sFixedProgram {
+    GLuint program = 0;
+    sFixedUniforms fixed;
+    sStageUniforms stage;
+};
+
 struct sShaderProgram {
     GLuint program = 0;
     bool failed = false;
@@ -270,9 +323,10 @@ public:
     ~cGLDevice() override {
         SDL_GL_MakeCurrent(m_window, m_context);
         m_gl->drain();
-        for (auto& [handle, sp] : m_programs)
+        for (auto& [key, sp] : m_programs)
             if (sp.program) glDeleteProgram(sp.program);
-        if (m_fixed) glDeleteProgram(m_fixed);
+        for (auto& [key, fp] : m_fixedPrograms)
+            if (fp.program) glDeleteProgram(fp.program);
         if (m_sampler) glDeleteSamplers(1, &m_sampler);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         destroyTarget();
@@ -283,23 +337,14 @@ public:
 
     // Builds what the device draws with; false with t_lastError set.
     bool init() {
-        std::string error;
-        GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexShader}, error);
-        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, {gl::kFixedFragmentHead, gl::kStageFunctions, gl::kFixedFragmentMain},
-                                 error)
-                       : 0;
-        if (!vs || !fs) {
-            if (vs) glDeleteShader(vs);
-            t_lastError = error;
-            return false;
-        }
-        m_fixed = link(vs, fs, false, error);
-        if (!m_fixed) {
-            t_lastError = error;
-            return false;
-        }
-        m_fixedUniforms.find(m_fixed);
-        m_fixedStage.find(m_fixed);
+        // The sprite variant: a device that cannot build it is of no use.
+        sVertexConfig vc;
+        vc.pretransformed = vc.hasDiffuse = vc.hasTex = true;
+        sStageConfig sc;
+        sc.hasTexture = sc.modulate = true;
+        sc.colorOp = sc.alphaOp = TOP_MODULATE;
+        sc.colorArg1 = sc.alphaArg1 = TA_TEXTURE;
+        if (!fixedProgram(vc, sc)) return false;
         glGenVertexArrays(1, &m_vao);
         glBindVertexArray(m_vao);
         glGenSamplers(1, &m_sampler);
@@ -308,6 +353,11 @@ public:
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         m_anisotropy = SDL_GL_ExtensionSupported("GL_EXT_texture_filter_anisotropic") == SDL_TRUE;
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor >= 45 || SDL_GL_ExtensionSupported("GL_ARB_clip_control"))
+            m_clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
         if (!applyParams(m_params)) return false;
         return true;
     }
@@ -326,7 +376,7 @@ public:
         }
         resetState();
         m_appliedState = 0;
-        m_fixedTransforms = m_fixedLights = 0;
+        for (auto& [key, fp] : m_fixedPrograms) fp.fixed.transforms = fp.fixed.lights = fp.fixed.lightingState = 0;
         m_samplerKey = ~0ull;
         return kOk;
     }
@@ -336,28 +386,32 @@ public:
         current();
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
-        // Rows are stored top first: the blit turns them the right way up.
-        glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                          same ? GL_NEAREST : GL_LINEAR);
-        SDL_GL_SwapWindow(m_window);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        m_appliedState = 0;
+        if (m_direct) {
+            SDL_GL_SwapWindow(m_window);
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
+            // Rows are stored top first: the blit turns them the right way up.
+            glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
+                              same ? GL_NEAREST : GL_LINEAR);
+            SDL_GL_SwapWindow(m_window);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+            m_appliedState = 0;  // the colour mask changed behind the state cache
+        }
         m_gl->drain();
+        // The window changed size: the next frame is drawn where it fits.
+        if (m_direct != drawsToWindow(m_params, dw, dh) && !buildTarget(m_params)) return kErrDeviceLost;
         return kOk;
     }
 
     HResult clear(UInt flags, UInt color, float z, UInt stencil) override {
         if (flags == 0 || (flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL))) return kErrInvalidCall;
-        if ((flags & CLEAR_ZBUFFER) && !m_depthRb) return kErrInvalidCall;
+        if ((flags & CLEAR_ZBUFFER) && !m_hasDepth) return kErrInvalidCall;
         if ((flags & CLEAR_STENCIL) && !m_hasStencil) return kErrInvalidCall;
         current();
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glDisable(GL_SCISSOR_TEST);
         GLbitfield bits = 0;
         if (flags & CLEAR_TARGET) {
             float c[4];
@@ -405,8 +459,16 @@ public:
         const GLsizei w = r.right - r.left, h = r.bottom - r.top;
         argb.resize(std::size_t(w) * std::size_t(h));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-        // The back buffer stores the top row first, as read-back wants them.
-        glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        if (!m_direct) {
+            // The off-screen buffer stores the top row first, as read-back wants them.
+            glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        } else {
+            // The window's back buffer stores the bottom row first.
+            glReadPixels(r.left, GLint(m_height) - r.bottom, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+            for (GLsizei top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
+                std::swap_ranges(argb.begin() + std::ptrdiff_t(top) * w, argb.begin() + std::ptrdiff_t(top + 1) * w,
+                                 argb.begin() + std::ptrdiff_t(bottom) * w);
+        }
         if (glGetError() == GL_OUT_OF_MEMORY) {
             argb.clear();
             return kErrOutOfMemory;
@@ -437,11 +499,13 @@ public:
     }
 
     HResult deleteVertexShader(UInt handle) override {
-        const auto it = m_programs.find(handle);
-        if (it != m_programs.end()) {
+        // Every variant built for the shader goes with it.
+        auto it = m_programs.lower_bound({handle, 0});
+        while (it != m_programs.end() && it->first.first == handle) {
             if (it->second.program) m_gl->releaseName(iGpuReleaser::Program, it->second.program);
-            m_programs.erase(it);
+            it = m_programs.erase(it);
         }
+        m_program = 0;
         return cDeviceCore::deleteVertexShader(handle);
     }
 
@@ -457,6 +521,12 @@ public:
     }
 
 private:
+    void useProgram(GLuint program) {
+        if (program == m_program) return;
+        m_program = program;
+        glUseProgram(program);
+    }
+
     void current() {
         if (SDL_GL_GetCurrentContext() != m_context) SDL_GL_MakeCurrent(m_window, m_context);
     }
@@ -466,7 +536,7 @@ private:
         if (m_colorRb) glDeleteRenderbuffers(1, &m_colorRb);
         if (m_depthRb) glDeleteRenderbuffers(1, &m_depthRb);
         m_fbo = m_colorRb = m_depthRb = 0;
-        m_hasStencil = false;
+        m_hasDepth = m_hasStencil = false;
     }
 
     // The back buffer, the window mode and the swap interval of a set of
@@ -489,7 +559,76 @@ private:
             t_lastError = "back buffer larger than the renderer allows";
             return false;
         }
+        if (!buildTarget(p)) return false;
+        SDL_GL_SetSwapInterval(p.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+        m_params = p;
+        return true;
+    }
+
+    static bool hasStencil(UInt depthFormat) {
+        return depthFormat != FMT_D16 && depthFormat != FMT_D16_LOCKABLE && depthFormat != FMT_D24X8 &&
+               depthFormat != FMT_D32;
+    }
+
+    // Whether frames can be drawn straight into the window's back buffer:
+    // it has the size, the channels and the depth and stencil asked for, and
+    // its contents need not outlive a present. That saves a full-screen copy
+    // per frame; otherwise the device draws off-screen and present() copies.
+    bool drawsToWindow(const sPresentParameters& p, int drawableWidth, int drawableHeight) {
+        if (!m_clipControl || p.swapEffect == SWAPEFFECT_COPY || UInt(drawableWidth) != p.backBufferWidth ||
+            UInt(drawableHeight) != p.backBufferHeight)
+            return false;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLint red = 0, green = 0, blue = 0, alpha = 0, depth = 0, stencil = 0, samples = 0;
+        glGetIntegerv(GL_RED_BITS, &red);
+        glGetIntegerv(GL_GREEN_BITS, &green);
+        glGetIntegerv(GL_BLUE_BITS, &blue);
+        glGetIntegerv(GL_ALPHA_BITS, &alpha);
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        if (red != 8 || green != 8 || blue != 8 || samples != 0) return false;
+        // Without alpha in the format, blending must read a destination alpha of 1.
+        if ((alpha == 8) != (p.backBufferFormat == FMT_A8R8G8B8) || (alpha != 0 && alpha != 8)) return false;
+        if (!p.enableAutoDepthStencil) return true;
+        const UInt f = p.autoDepthStencilFormat;
+        const GLint depthWanted = f == FMT_D16 || f == FMT_D16_LOCKABLE ? 16 : 24;
+        return depth == depthWanted && (!hasStencil(f) || stencil == 8);
+    }
+
+    // The target frames are drawn into, for the present parameters p (sizes
+    // filled in), cleared to black as a fresh back buffer would be.
+    bool buildTarget(const sPresentParameters& p) {
+        int dw = 0, dh = 0;
+        SDL_GL_GetDrawableSize(m_window, &dw, &dh);
         destroyTarget();
+        m_direct = drawsToWindow(p, dw, dh);
+        // The window stores its bottom row first: an upper-left origin turns
+        // it into the top-first layout the off-screen buffer has, edge rule
+        // and winding included.
+        if (m_clipControl) m_clipControl(m_direct ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        if (m_direct) {
+            m_hasDepth = p.enableAutoDepthStencil;
+            m_hasStencil = p.enableAutoDepthStencil && hasStencil(p.autoDepthStencilFormat);
+        } else if (!buildOffscreenTarget(p)) {
+            return false;
+        }
+        m_width = p.backBufferWidth;
+        m_height = p.backBufferHeight;
+        glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1);
+        glClearStencil(0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFFFFFFFFu);
+        glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+        m_appliedState = 0;
+        return true;
+    }
+
+    bool buildOffscreenTarget(const sPresentParameters& p) {
         glGenFramebuffers(1, &m_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         glGenRenderbuffers(1, &m_colorRb);
@@ -508,6 +647,7 @@ private:
                 default: break;  // the stencil formats
             }
             m_hasStencil = depthFormat == GL_DEPTH24_STENCIL8;
+            m_hasDepth = true;
             glGenRenderbuffers(1, &m_depthRb);
             glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
             glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, GLsizei(p.backBufferWidth),
@@ -520,20 +660,6 @@ private:
             destroyTarget();
             return false;
         }
-        m_width = p.backBufferWidth;
-        m_height = p.backBufferHeight;
-        glViewport(0, 0, GLsizei(m_width), GLsizei(m_height));
-        SDL_GL_SetSwapInterval(p.presentationInterval == PRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        m_params = p;
-        // The new target starts black, as a fresh back buffer would.
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1);
-        glClearStencil(0);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_TRUE);
-        glStencilMask(0xFFFFFFFFu);
-        glClear(GL_COLOR_BUFFER_BIT | (m_depthRb ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
-        m_appliedState = 0;
         return true;
     }
 
@@ -606,7 +732,7 @@ private:
         } else {
             glDisable(GL_BLEND);
         }
-        if (renderState(RS_ZENABLE) && m_depthRb) {
+        if (renderState(RS_ZENABLE) && m_hasDepth) {
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(glCompare(renderState(RS_ZFUNC)));
             glDepthMask(renderState(RS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
@@ -645,67 +771,142 @@ private:
                     mask & 8 ? GL_TRUE : GL_FALSE);
     }
 
-    void setStageUniforms(const sStageUniforms& s, bool hasTexture) {
-        glUniform1i(s.tex, 0);
-        glUniform1i(s.hasTexture, hasTexture);
-        glUniform1i(s.colorOp, GLint(stageState(0, TSS_COLOROP)));
-        glUniform1i(s.colorArg1, GLint(stageState(0, TSS_COLORARG1)));
-        glUniform1i(s.colorArg2, GLint(stageState(0, TSS_COLORARG2)));
-        glUniform1i(s.alphaOp, GLint(stageState(0, TSS_ALPHAOP)));
-        glUniform1i(s.alphaArg1, GLint(stageState(0, TSS_ALPHAARG1)));
-        glUniform1i(s.alphaArg2, GLint(stageState(0, TSS_ALPHAARG2)));
-        float tf[4];
-        unpackColor(renderState(RS_TEXTUREFACTOR), tf);
-        glUniform4fv(s.tfactor, 1, tf);
-        glUniform1i(s.specularAdd, renderState(RS_SPECULARENABLE) ? 1 : 0);
-        glUniform1i(s.alphaTest, renderState(RS_ALPHATESTENABLE) ? 1 : 0);
-        glUniform1i(s.alphaFunc, GLint(renderState(RS_ALPHAFUNC)));
-        glUniform1i(s.alphaRef, GLint(renderState(RS_ALPHAREF) & 0xFF));
-        glUniform2f(s.pixelOffset, 1.0f / float(m_width), 1.0f / float(m_height));
+    // The texture stage and alpha test as the current state sets them.
+    sStageConfig stageConfig(bool textured, bool allowModulate) const {
+        sStageConfig c;
+        c.hasTexture = textured;
+        c.colorOp = stageOpValue(stageState(0, TSS_COLOROP));
+        if (c.colorOp != TOP_DISABLE) {  // a disabled stage passes the diffuse colour, whatever else is set
+            c.colorArg1 = stageArgValue(stageState(0, TSS_COLORARG1));
+            c.colorArg2 = stageArgValue(stageState(0, TSS_COLORARG2));
+            c.alphaOp = stageOpValue(stageState(0, TSS_ALPHAOP));
+            if (c.alphaOp != TOP_DISABLE) {
+                c.alphaArg1 = stageArgValue(stageState(0, TSS_ALPHAARG1));
+                c.alphaArg2 = stageArgValue(stageState(0, TSS_ALPHAARG2));
+            }
+            c.specularAdd = renderState(RS_SPECULARENABLE) != 0;
+        }
+        c.alphaTest = renderState(RS_ALPHATESTENABLE) != 0;
+        if (c.alphaTest) {
+            const UInt f = renderState(RS_ALPHAFUNC);
+            c.alphaFunc = f >= CMP_NEVER && f < CMP_ALWAYS ? int(f) : 0;  // the rest always pass
+        }
+        c.modulate = allowModulate && c.colorOp == TOP_MODULATE && c.alphaOp == TOP_MODULATE && !c.specularAdd &&
+                     isDiffuseOrTexture(c.colorArg1, c.colorArg2) && isDiffuseOrTexture(c.alphaArg1, c.alphaArg2);
+        return c;
+    }
+
+    void setStageUniforms(sStageUniforms& s) {
+        if (!s.sent) {
+            s.sent = true;
+            glUniform1i(s.tex, 0);
+            s.lastTfactor = ~renderState(RS_TEXTUREFACTOR);
+            s.lastAlphaRef = ~0u;
+        }
+        const UInt tfactor = renderState(RS_TEXTUREFACTOR);
+        if (tfactor != s.lastTfactor) {
+            s.lastTfactor = tfactor;
+            float tf[4];
+            unpackColor(tfactor, tf);
+            glUniform4fv(s.tfactor, 1, tf);
+        }
+        const UInt ref = renderState(RS_ALPHAREF) & 0xFF;
+        if (ref != s.lastAlphaRef) {
+            s.lastAlphaRef = ref;
+            glUniform1i(s.alphaRef, GLint(ref));
+        }
+        if (s.lastWidth != m_width || s.lastHeight != m_height) {
+            s.lastWidth = m_width;
+            s.lastHeight = m_height;
+            glUniform2f(s.pixelOffset, 1.0f / float(m_width), 1.0f / float(m_height));
+        }
     }
 
     static void color4(GLint loc, const sColorValue& c) { glUniform4f(loc, c.r, c.g, c.b, c.a); }
 
-    void setFixedUniforms(const sFvfLayout& l) {
-        const sFixedUniforms& u = m_fixedUniforms;
+    // The vertex stage a format and the current state ask for.
+    sVertexConfig vertexConfig(const sFvfLayout& l) const {
+        sVertexConfig c;
+        c.hasDiffuse = l.hasDiffuse;
+        c.hasSpecular = l.hasSpecular;
+        c.hasTex = l.texCount > 0;
+        if (l.pretransformed) {  // no transforms, no blending, no lighting
+            c.pretransformed = true;
+            return c;
+        }
+        c.hasNormal = l.hasNormal;
         const UInt vb = renderState(RS_VERTEXBLEND);
-        int blendCount = 1;
-        if (vb >= VBF_1WEIGHTS && vb <= VBF_3WEIGHTS) blendCount = int(vb) + 1;
-        const bool indexed = renderState(RS_INDEXEDVERTEXBLENDENABLE) && vb != VBF_DISABLE && l.blendValues > 0;
-        const int weights = int(l.blendValues) - (l.lastBetaUByte4 || indexed ? 1 : 0);
-        glUniform1i(u.blendCount, blendCount);
-        glUniform1i(u.indexed, indexed ? 1 : 0);
-        glUniform1i(u.weightCount, std::max(weights, 0));
-        glUniform1i(u.pretransformed, l.pretransformed ? 1 : 0);
-        glUniform2f(u.viewport, float(m_width), float(m_height));
-        glUniform1i(u.hasNormal, l.hasNormal ? 1 : 0);
-        glUniform1i(u.hasDiffuse, l.hasDiffuse ? 1 : 0);
-        glUniform1i(u.hasSpecular, l.hasSpecular ? 1 : 0);
-        glUniform1i(u.hasTex, l.texCount > 0 ? 1 : 0);
-        if (m_fixedTransforms != transformSerial()) {
-            m_fixedTransforms = transformSerial();
+        if (vb >= VBF_1WEIGHTS && vb <= VBF_3WEIGHTS) c.blendCount = int(vb) + 1;
+        c.indexed = renderState(RS_INDEXEDVERTEXBLENDENABLE) && vb != VBF_DISABLE && l.blendValues > 0;
+        const int weights = int(l.blendValues) - (l.lastBetaUByte4 || c.indexed ? 1 : 0);
+        c.weightCount = std::clamp(weights, 0, 4);  // the shader reads at most four
+        c.lighting = renderState(RS_LIGHTING) != 0;
+        return c;
+    }
+
+    // The fixed program variant for a vertex and a stage configuration,
+    // built on first use; null with t_lastError set when it cannot be built.
+    sFixedProgram* fixedProgram(const sVertexConfig& vc, const sStageConfig& sc) {
+        const std::uint64_t key = vc.key() | sc.key() << 12;
+        if (m_lastFixed && key == m_lastFixedKey) return m_lastFixed;
+        auto it = m_fixedPrograms.find(key);
+        if (it == m_fixedPrograms.end()) {
+            std::string error;
+            const std::string vsConsts = vc.source(), fsConsts = sc.source();
+            GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexHead, vsConsts.c_str(), gl::kFixedVertexShader}, error);
+            GLuint fs = vs ? compile(GL_FRAGMENT_SHADER,
+                                     {gl::kFixedFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kFixedFragmentMain},
+                                     error)
+                           : 0;
+            GLuint program = 0;
+            if (vs && fs) program = link(vs, fs, false, error);
+            else if (vs) glDeleteShader(vs);
+            if (!program) {
+                t_lastError = error;
+                return nullptr;
+            }
+            it = m_fixedPrograms.emplace(key, sFixedProgram{}).first;
+            it->second.program = program;
+            it->second.fixed.find(program);
+            it->second.stage.find(program);
+        }
+        m_lastFixedKey = key;
+        m_lastFixed = &it->second;
+        return m_lastFixed;
+    }
+
+    void setFixedUniforms(sFixedUniforms& u, const sVertexConfig& vc) {
+        if (u.lastWidth != m_width || u.lastHeight != m_height) {
+            u.lastWidth = m_width;
+            u.lastHeight = m_height;
+            glUniform2f(u.viewport, float(m_width), float(m_height));
+        }
+        if (vc.pretransformed) return;
+        if (u.transforms != transformSerial()) {
+            u.transforms = transformSerial();
             glUniformMatrix4fv(u.world, GLsizei(worldMatricesInUse()), GL_FALSE, &transform(worldMatrix(0)).m[0][0]);
             glUniformMatrix4fv(u.view, 1, GL_FALSE, &transform(TS_VIEW).m[0][0]);
             glUniformMatrix4fv(u.proj, 1, GL_FALSE, &transform(TS_PROJECTION).m[0][0]);
-            m_fixedLights = 0;  // light positions follow the view
+            u.lights = 0;  // light positions follow the view
         }
-        const bool lighting = renderState(RS_LIGHTING) != 0;
-        glUniform1i(u.lighting, lighting ? 1 : 0);
-        if (!lighting) return;
-        float amb[4];
-        unpackColor(renderState(RS_AMBIENT), amb);
-        glUniform4fv(u.globalAmbient, 1, amb);
-        const bool colorVertex = renderState(RS_COLORVERTEX) != 0;
-        auto src = [&](UInt state) { return colorVertex ? GLint(renderState(state)) : 0; };
-        glUniform1i(u.diffuseSrc, src(RS_DIFFUSEMATERIALSOURCE));
-        glUniform1i(u.ambientSrc, src(RS_AMBIENTMATERIALSOURCE));
-        glUniform1i(u.specularSrc, src(RS_SPECULARMATERIALSOURCE));
-        glUniform1i(u.emissiveSrc, src(RS_EMISSIVEMATERIALSOURCE));
-        glUniform1i(u.normalize, renderState(RS_NORMALIZENORMALS) ? 1 : 0);
-        glUniform1i(u.localViewer, renderState(RS_LOCALVIEWER) ? 1 : 0);
-        glUniform1i(u.specularEnable, renderState(RS_SPECULARENABLE) ? 1 : 0);
-        if (m_fixedLights == lightSerial()) return;
-        m_fixedLights = lightSerial();
+        if (!vc.lighting) return;
+        if (u.lightingState != stateSerial()) {
+            u.lightingState = stateSerial();
+            float amb[4];
+            unpackColor(renderState(RS_AMBIENT), amb);
+            glUniform4fv(u.globalAmbient, 1, amb);
+            const bool colorVertex = renderState(RS_COLORVERTEX) != 0;
+            auto src = [&](UInt state) { return colorVertex ? GLint(renderState(state)) : 0; };
+            glUniform1i(u.diffuseSrc, src(RS_DIFFUSEMATERIALSOURCE));
+            glUniform1i(u.ambientSrc, src(RS_AMBIENTMATERIALSOURCE));
+            glUniform1i(u.specularSrc, src(RS_SPECULARMATERIALSOURCE));
+            glUniform1i(u.emissiveSrc, src(RS_EMISSIVEMATERIALSOURCE));
+            glUniform1i(u.normalize, renderState(RS_NORMALIZENORMALS) ? 1 : 0);
+            glUniform1i(u.localViewer, renderState(RS_LOCALVIEWER) ? 1 : 0);
+            glUniform1i(u.specularEnable, renderState(RS_SPECULARENABLE) ? 1 : 0);
+        }
+        if (u.lights == lightSerial()) return;
+        u.lights = lightSerial();
         const sMaterial& m = material();
         color4(u.matDiffuse, m.diffuse);
         color4(u.matAmbient, m.ambient);
@@ -815,12 +1016,16 @@ private:
         }
     }
 
-    sShaderProgram* shaderProgram(UInt handle, const sVertexShaderObject& s) {
-        sShaderProgram& sp = m_programs[handle];
+    // The program of a translated vertex shader with a stage variant, built
+    // on first use.
+    sShaderProgram* shaderProgram(UInt handle, const sVertexShaderObject& s, const sStageConfig& sc) {
+        sShaderProgram& sp = m_programs[{handle, sc.key()}];
         if (sp.program || sp.failed) return sp.failed ? nullptr : &sp;
         std::string error;
+        const std::string fsConsts = sc.source();
         GLuint vs = compile(GL_VERTEX_SHADER, {s.glsl.c_str()}, error);
-        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, {gl::kShaderFragmentHead, gl::kStageFunctions, gl::kShaderFragmentMain},
+        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER,
+                                 {gl::kShaderFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kShaderFragmentMain},
                                  error)
                        : 0;
         if (vs && fs) sp.program = link(vs, fs, true, error);
@@ -848,12 +1053,17 @@ private:
         if (tex && tex->isLocked()) return kErrInvalidCall;
 
         sShaderProgram* sp = nullptr;
+        sFixedProgram* fp = nullptr;
         sFvfLayout layout;
+        sVertexConfig vc;
         if (in.shader) {
-            sp = shaderProgram(in.vertexShader, *in.shader);
+            sp = shaderProgram(in.vertexShader, *in.shader, stageConfig(textured, false));
             if (!sp) return kErrInvalidCall;
         } else {
             layout = describeFvf(in.vertexShader);
+            vc = vertexConfig(layout);
+            fp = fixedProgram(vc, stageConfig(textured, true));
+            if (!fp) return kErrInvalidCall;
         }
 
         upload(in.vertices, GL_ARRAY_BUFFER);
@@ -869,16 +1079,16 @@ private:
         applyRasterState();
 
         if (sp) {
-            glUseProgram(sp->program);
-            setStageUniforms(sp->stage, textured);
+            useProgram(sp->program);
+            setStageUniforms(sp->stage);
             if (sp->constantSerial != constantSerial()) {
                 sp->constantSerial = constantSerial();
                 glUniform4fv(sp->constants, GLsizei(kVertexShaderConstantCount), shaderConstants());
             }
         } else {
-            glUseProgram(m_fixed);
-            setStageUniforms(m_fixedStage, textured);
-            setFixedUniforms(layout);
+            useProgram(fp->program);
+            setStageUniforms(fp->stage);
+            setFixedUniforms(fp->fixed, vc);
         }
 
         const GLenum mode = glPrimitive(type);
@@ -896,16 +1106,21 @@ private:
     SDL_Window* m_window;
     SDL_GLContext m_context;
     std::shared_ptr<cGLReleaser> m_gl;
-    GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;
-    bool m_hasStencil = false;
+    GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;  // the off-screen target, when used
+    bool m_direct = false;                           // frames go straight into the window
+    PFNGLCLIPCONTROLPROC m_clipControl = nullptr;    // null when the context lacks it
+    bool m_hasDepth = false, m_hasStencil = false;
     UInt m_width = 0, m_height = 0;
-    GLuint m_vao = 0, m_sampler = 0, m_fixed = 0;
-    sFixedUniforms m_fixedUniforms;
-    sStageUniforms m_fixedStage;
-    std::map<UInt, sShaderProgram> m_programs;
+    GLuint m_vao = 0, m_sampler = 0, m_program = 0;
+    // Program variants: the fixed stages by their configuration key, the
+    // translated shaders by handle and stage key.
+    std::unordered_map<std::uint64_t, sFixedProgram> m_fixedPrograms;
+    std::uint64_t m_lastFixedKey = 0;
+    sFixedProgram* m_lastFixed = nullptr;
+    std::map<std::pair<UInt, std::uint64_t>, sShaderProgram> m_programs;
     bool m_inScene = false;
     bool m_anisotropy = false;
-    std::uint64_t m_appliedState = 0, m_fixedTransforms = 0, m_fixedLights = 0;
+    std::uint64_t m_appliedState = 0;
     std::uint64_t m_samplerKey = ~0ull;
 };
 

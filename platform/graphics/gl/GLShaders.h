@@ -3,12 +3,23 @@
 // vertex blending, lighting with the classic point/spot/directional formulas)
 // and the texture stage with alpha test, shared by the fixed pipeline and by
 // translated vertex shaders.
+//
+// The state that shapes the code (vertex format, blending, lighting on or
+// off, the texture stage's operations, the alpha test function) is not read
+// from uniforms: the device compiles one variant per combination in use and
+// prepends constants of those names, so the compiler drops every branch the
+// variant does not take. A plain textured sprite thus runs texture × diffuse.
 
 namespace platform::gfx::gl {
 
 constexpr int kMaxLights = 8;
 
-constexpr const char* kFixedVertexShader = R"GLSL(#version 330
+constexpr const char* kFixedVertexHead = "#version 330\n";
+// Constants prepended: u_blendCount (matrices blended, 1 to 4), u_indexed
+// (matrices chosen by the vertex's bone indices), u_weightCount (weights the
+// vertex carries), u_pretransformed, u_hasNormal, u_hasDiffuse, u_hasSpecular,
+// u_hasTex, u_lighting.
+constexpr const char* kFixedVertexShader = R"GLSL(
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_weights;
 layout(location = 2) in vec4 a_indices;
@@ -20,18 +31,9 @@ layout(location = 6) in vec4 a_tex0;
 uniform mat4 u_world[256];
 uniform mat4 u_view;
 uniform mat4 u_proj;
-uniform int u_blendCount;   // matrices blended, 1 to 4
-uniform bool u_indexed;     // matrices chosen by the vertex's bone indices
-uniform int u_weightCount;  // weights the vertex carries
-uniform bool u_pretransformed;
 uniform vec2 u_viewport;
 uniform vec2 u_pixelOffset;
-uniform bool u_hasNormal;
-uniform bool u_hasDiffuse;
-uniform bool u_hasSpecular;
-uniform bool u_hasTex;
 
-uniform bool u_lighting;
 uniform vec4 u_globalAmbient;
 uniform vec4 u_matDiffuse;
 uniform vec4 u_matAmbient;
@@ -98,9 +100,10 @@ void main() {
     }
     gl_Position = u_proj * vec4(pos, 1.0);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;  // depth 0..w to -w..w
-    // The back buffer holds the top row first: with y mirrored, GL's edge
-    // rule and winding match those of a y-down screen. Pixel centres then
-    // sit on whole coordinates.
+    // The back buffer holds the top row first (the window's, through an
+    // upper-left clip origin): with y mirrored, GL's edge rule and winding
+    // match those of a y-down screen. Pixel centres then sit on whole
+    // coordinates.
     gl_Position.y = -gl_Position.y;
     gl_Position.xy += u_pixelOffset * gl_Position.w;
 
@@ -158,20 +161,13 @@ void main() {
 )GLSL";
 
 // The texture stage and alpha test; the version line and the names of the
-// inputs come from the two fragment shaders below.
+// inputs come from the two fragment shaders below. Constants prepended:
+// u_hasTexture, u_colorOp, u_colorArg1, u_colorArg2, u_alphaOp, u_alphaArg1,
+// u_alphaArg2, u_specularAdd, u_alphaTest, u_alphaFunc and u_modulate (the
+// stage multiplies texture and diffuse in colour and alpha, nothing more).
 constexpr const char* kStageFunctions = R"GLSL(
 uniform sampler2D u_tex;
-uniform bool u_hasTexture;
-uniform int u_colorOp;
-uniform int u_colorArg1;
-uniform int u_colorArg2;
-uniform int u_alphaOp;
-uniform int u_alphaArg1;
-uniform int u_alphaArg2;
 uniform vec4 u_tfactor;
-uniform bool u_specularAdd;
-uniform bool u_alphaTest;
-uniform int u_alphaFunc;
 uniform int u_alphaRef;
 
 vec4 stageArg(int a, vec4 diffuse, vec4 specular, vec4 tex) {
@@ -212,6 +208,7 @@ bool alphaPasses(float alpha) {
 
 vec4 shade(vec4 diffuse, vec4 specular, vec2 uv) {
     vec4 tex = u_hasTexture ? TEX2D(u_tex, uv) : vec4(1.0);
+    if (u_modulate) return tex * diffuse;  // both within 0..1: nothing to clamp
     if (u_colorOp == 1) return diffuse;  // stage off: the diffuse colour passes
     vec3 rgb = clamp(stageOp(u_colorOp, stageArg(u_colorArg1, diffuse, specular, tex),
                              stageArg(u_colorArg2, diffuse, specular, tex)).rgb, 0.0, 1.0);

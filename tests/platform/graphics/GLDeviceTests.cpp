@@ -68,6 +68,10 @@ protected:
         setenv("LP_NUM_THREADS", "0", 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
         m_video = true;
+        // The depth and stencil the window layer asks for: frames then go
+        // straight into the window's back buffer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         m_window = SDL_CreateWindow("gl device test", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window) GTEST_SKIP() << "no window: " << SDL_GetError();
         system = createGLGraphicsSystem();
@@ -77,8 +81,12 @@ protected:
         p.windowed = true;
         p.autoDepthStencilFormat = FMT_D24S8;
         ASSERT_EQ(system->createDevice(m_window, p, dev), kOk) << lastGLDeviceError();
-        // The renderer's 2D set-up: y down, pixel coordinates, no lighting.
-        dev->setTransform(TS_PROJECTION, orthoOffCenter(0, float(kW), float(kH), 0, -8000, 8000));
+        setUp2D(kH);
+    }
+
+    // The renderer's 2D set-up: y down, pixel coordinates, no lighting.
+    void setUp2D(UInt height) {
+        dev->setTransform(TS_PROJECTION, orthoOffCenter(0, float(kW), float(height), 0, -8000, 8000));
         dev->setRenderState(RS_LIGHTING, 0);
         dev->setRenderState(RS_CULLMODE, CULL_NONE);
         dev->setRenderState(RS_ZENABLE, 0);
@@ -671,4 +679,78 @@ TEST_F(GLDevice, IntegerEdgesAndWindingFollowTheScreen) {
         end();
         EXPECT_EQ((pixel(5, 5) & 0xFF) != 0, c.drawn) << "cull mode " << c.cull;
     }
+}
+
+// A back buffer of the window's size is drawn straight into the window, any
+// other size off-screen and copied on present. The two must give the same
+// pixels: edges on pixel centres, winding and culling, pretransformed
+// vertices, depth and stencil, and read-back rows top first.
+TEST_F(GLDevice, WindowAndOffScreenBackBuffersDrawTheSamePixels) {
+    struct sRhwVertex {
+        float x, y, z, rhw;
+        UInt color;
+    };
+    const UInt w = 0xFFFFFFFFu;
+    auto scene = [&]() {
+        begin(0xFF203040u);
+        drawQuad(10, 8, 30, 20, 0xFFFF0000u);
+        // Clockwise and counter-clockwise on screen; only the first survives.
+        dev->setRenderState(RS_CULLMODE, CULL_CCW);
+        drawVertices(std::vector<sSpriteVertex>{{34, 2, 0, w, 0, 0}, {44, 2, 0, w, 0, 0}, {34, 12, 0, w, 0, 0},
+                                                {48, 2, 0, w, 0, 0}, {48, 12, 0, w, 0, 0}, {58, 2, 0, w, 0, 0}},
+                     FVF_SPRITE);
+        dev->setRenderState(RS_CULLMODE, CULL_NONE);
+        drawVertices(std::vector<sRhwVertex>{{2.5f, 30.5f, 0, 1, 0xFF00FF00u},
+                                             {20.5f, 30.5f, 0, 1, 0xFF00FF00u},
+                                             {2.5f, 44.5f, 0, 1, 0xFF00FF00u}},
+                     FVF_XYZRHW | FVF_DIFFUSE);
+        // Stencil marks a band; a quad drawn over it only lands inside the band.
+        dev->setRenderState(RS_STENCILENABLE, 1);
+        dev->setRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+        dev->setRenderState(RS_STENCILREF, 1);
+        dev->setRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+        dev->setRenderState(RS_COLORWRITEENABLE, 0);
+        drawQuad(30, 30, 60, 36, w);
+        dev->setRenderState(RS_COLORWRITEENABLE, 0xF);
+        dev->setRenderState(RS_STENCILFUNC, CMP_EQUAL);
+        dev->setRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+        drawQuad(26, 26, 62, 46, 0xFF0000FFu);
+        dev->setRenderState(RS_STENCILENABLE, 0);
+        end();
+        std::vector<UInt> px;
+        EXPECT_EQ(dev->readBackBuffer({0, 0, int(kW), int(kH)}, px), kOk);
+        return px;
+    };
+
+    const std::vector<UInt> window = scene();
+    ASSERT_EQ(window.size(), std::size_t(kW) * kH);
+    EXPECT_EQ(window[8 * kW + 10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(window[5 * kW + 36] & 0xFFFFFF, 0xFFFFFFu);  // the clockwise triangle
+    EXPECT_EQ(window[5 * kW + 52] & 0xFFFFFF, 0x203040u);  // the culled one
+    EXPECT_EQ(window[32 * kW + 4] & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(window[32 * kW + 40] & 0xFFFFFF, 0x0000FFu);  // inside the band
+    EXPECT_EQ(window[28 * kW + 40] & 0xFFFFFF, 0x203040u);  // outside it
+
+    sPresentParameters p = dev->getPresentParameters();
+    p.backBufferHeight = kH + 16;
+    ASSERT_EQ(dev->reset(p), kOk);
+    setUp2D(kH + 16);
+    const std::vector<UInt> offScreen = scene();
+    ASSERT_EQ(offScreen.size(), window.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < window.size(); ++i)
+        if ((window[i] & 0xFFFFFF) != (offScreen[i] & 0xFFFFFF) && differing++ == 0)
+            ADD_FAILURE() << "first difference at (" << i % kW << ", " << i / kW << "): window 0x" << std::hex
+                          << window[i] << ", off-screen 0x" << offScreen[i];
+    EXPECT_EQ(differing, 0);
+
+    // Both survive a present, and the way back to the window's size works.
+    ASSERT_EQ(dev->present(), kOk);
+    EXPECT_EQ(pixel(10, 8) & 0xFFFFFF, 0xFF0000u);
+    p.backBufferHeight = kH;
+    ASSERT_EQ(dev->reset(p), kOk);
+    setUp2D(kH);
+    EXPECT_EQ(scene(), window);
+    ASSERT_EQ(dev->present(), kOk);
+    EXPECT_EQ(pixel(10, 8) & 0xFFFFFF, 0xFF0000u);
 }

@@ -105,7 +105,7 @@ TEST_F(PyroEffectTest, LoadsTheEffectAndEndsItInOrder) {
     EXPECT_EQ(data.m_y, 20);
     EXPECT_EQ(data.m_scale, 2);
     EXPECT_TRUE(data.m_useOffset);
-    EXPECT_TRUE(data.m_changed);
+    EXPECT_TRUE(data.m_dirty);
     EXPECT_EQ(data.m_emitter, effect->getEmitter());
     ASSERT_NE(data.m_emitter, nullptr);
     EXPECT_FALSE(effect->isStarted());
@@ -250,7 +250,7 @@ TEST_F(PyroEffectTest, LoopingEffectRestartsEveryLiveTime) {
     EXPECT_TRUE(effect->isStarted());
     EXPECT_EQ(effect->getLifeTime(), 1);
     EXPECT_EQ(effect->getPyroData().m_emitterTime, 0);
-    EXPECT_TRUE(effect->getPyroData().m_changed);
+    EXPECT_TRUE(effect->getPyroData().m_dirty);
     frames(4, 0.25f);
     EXPECT_EQ(log->count("restart"), 2u);
     EXPECT_EQ(g_finished, 0);
@@ -349,9 +349,9 @@ TEST_F(PyroEffectTest, PlacementChangesRaiseTheChangedFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        data.m_changed = false;  // as the renderer leaves it
+        data.m_dirty = false;  // as the renderer leaves it
         c.change(parent, *effect);
-        EXPECT_TRUE(data.m_changed);
+        EXPECT_TRUE(data.m_dirty);
         EXPECT_EQ(data.m_x, c.x);
         EXPECT_EQ(data.m_y, c.y);
         EXPECT_EQ(data.m_offsetX, c.offsetX);
@@ -362,11 +362,11 @@ TEST_F(PyroEffectTest, PlacementChangesRaiseTheChangedFlag) {
     // Restart touches the emitter only.
     effect->start(false, 0);
     frames(1, 0.1f);
-    data.m_changed = false;
+    data.m_dirty = false;
     const Float time = data.m_emitterTime;
     effect->restart();
     EXPECT_EQ(log->count("restart"), 1u);
-    EXPECT_FALSE(data.m_changed);
+    EXPECT_FALSE(data.m_dirty);
     EXPECT_EQ(data.m_emitterTime, time);
     EXPECT_TRUE(effect->isStarted());
 }

@@ -2,8 +2,6 @@
 // folder with the generated bitmap fonts, laid out and drawn.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,33 +11,17 @@
 #include "Ui/TextBox.h"
 #include "Ui/TextCoinStar.h"
 #include "Ui/TextMoney.h"
-#include "graphics/Font.h"
 #include "graphics/Letter.h"
 #include "graphics/ResourceManager.h"
-#include "graphics/Texture.h"
 #include "input/Input.h"
 #include "platform/input/FakeInput.h"
-#include "platform/paths/Paths.h"
-#include "support/TempDir.h"
+#include "support/BuiltData.h"
 #include "support/UiSupport.h"
-#include "system/ErrorTrace.h"
-#include "system/FileManager.h"
 #include "system/XML.h"
 
 using namespace Engine;
 
 namespace {
-
-// Textures as the renderer would describe them: the PNG's own size.
-iResourcePtr pngTexture(const String& _path) {
-    std::vector<Byte> bytes;
-    cFileManager::getInstance()->readFile(_path, bytes);
-    if (bytes.size() < 24) throw String("not a picture: " + _path);
-    auto be32 = [&](size_t at) {
-        return (UInt(bytes[at]) << 24) | (UInt(bytes[at + 1]) << 16) | (UInt(bytes[at + 2]) << 8) | UInt(bytes[at + 3]);
-    };
-    return new cTexture(_path, be32(16), be32(20), be32(16), be32(20));
-}
 
 std::vector<cControl*> g_drawn;
 void draw(cControl* _control) { g_drawn.push_back(_control); }
@@ -47,17 +29,9 @@ void draw(cControl* _control) { g_drawn.push_back(_control); }
 class TextGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* data = std::getenv("QV_DATA_DIR");
-        if (!data) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
-        const std::filesystem::path bin = std::filesystem::path(data).parent_path();
-        platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));
-        m_context.m_dataFolder = "Data";
-        m_files = std::make_unique<cFileManager>(m_context, String(bin.string() + "/").widen(), "pack", nullptr);
-        m_resources = std::make_unique<cResourceManager>();
-        cResourceManager::setCreator(RESOURCE_TEXTURE, pngTexture);
-        cFont::registerCreator();
+        if (!m_data.mount()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
         platform::setInputSystem(std::make_unique<platform::cFakeInputSystem>());
-        m_input = std::make_unique<cInput>(m_context);
+        m_input = std::make_unique<cInput>(m_data.context());
         m_input->acquireDevices();
         m_started = true;
     }
@@ -68,17 +42,12 @@ protected:
         cScavenger::freeAll();
         m_input.reset();
         platform::setInputSystem(nullptr);
-        m_resources.reset();
-        cResourceManager::setCreator(RESOURCE_TEXTURE, nullptr);
-        cResourceManager::setCreator(RESOURCE_FONT, nullptr);
-        m_files.reset();
-        platform::setPaths(nullptr);
-        clearErrorTrace();
+        m_data.unmount();
     }
 
     // Builds the gallery: each child element by its tag.
     void build() {
-        iXML* doc = m_resources->getXML("Test/TextGallery.xml");
+        iXML* doc = m_data.resources().getXML("Test/TextGallery.xml");
         m_root = std::make_unique<cView>(nullptr);
         m_root->loadXML(doc);
         const std::map<String, std::function<cView*(cView*)>> kinds = {
@@ -122,10 +91,7 @@ protected:
         return {_control->getSprite()};
     }
 
-    qvtest::TempDir m_user;
-    sContext m_context;
-    std::unique_ptr<cFileManager> m_files;
-    std::unique_ptr<cResourceManager> m_resources;
+    qvtest::BuiltData m_data;
     std::unique_ptr<cInput> m_input;
     std::unique_ptr<cView> m_root;
     std::map<String, std::vector<cView*>> m_views;
@@ -193,8 +159,8 @@ TEST_F(TextGalleryTest, TextsReactToTheirOwners) {
     EXPECT_EQ(mega->getText(), WString(u"2M"));
 
     cTextCoinStar* price = first<cTextCoinStar>("CoinStar");
-    iResourcePtr coin = m_resources->getTexture("Test/coin.png");
-    iResourcePtr star = m_resources->getTexture("Test/star.png");
+    iResourcePtr coin = m_data.resources().getTexture("Test/coin.png");
+    iResourcePtr star = m_data.resources().getTexture("Test/star.png");
     EXPECT_EQ(price->getIcon().getPicture(), coin);
     price->setStarMode(true);
     frame();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Ui/Text.h"
+#include "graphics/Texture.h"
 #include "engine/src/Ui/TextFixture.h"
 
 using namespace Engine;
@@ -320,3 +321,16 @@ TEST_F(TextLineTest, TrueTypeFilterAcceptsEveryCharacter) {
 }
 
 }  // namespace
+
+// The draw step asks a control for its texture; a text line must hand over the
+// font texture (or its render target), not the empty picture of its state.
+TEST_F(TextLineTest, DrawTextureIsTheLinesOwnPicture) {
+    cTextLine* bitmap = line("Align='1'", "AB");
+    ASSERT_NE(bitmap->getPicture(), nullptr);
+    EXPECT_EQ(bitmap->getTexture(), dynamic_cast<cTexture*>(bitmap->getPicture()));
+
+    constants.flags[u"TTFUsage"] = true;
+    cTextLine* trueType = load<cTextLine>("<t Visible='1' Localized='0' position='10,10' String='Hi'/>");
+    ASSERT_NE(trueType->getPicture(), nullptr);
+    EXPECT_EQ(trueType->getTexture(), dynamic_cast<cTexture*>(trueType->getPicture()));
+}

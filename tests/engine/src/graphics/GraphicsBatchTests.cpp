@@ -466,7 +466,8 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndDrawnInsideAStateBlock) {
     data.m_y = 50;
     data.m_offsetX = 3;
     data.m_offsetY = 4;
-    data.m_z = 7;
+    data.m_placementZ = 7;
+    data.m_z = 9;  // the emitter's own third coordinate, not the placement's
     data.m_scale = 2;
     data.m_dirty = false;
     auto library = platform::createParticleLibrary();

@@ -7,7 +7,10 @@
 
 #include "GraphicsFixture.h"
 #include "ImageFiles.h"
+#include "Ui/PyroEffect.h"
+#include "Ui/Scavenger.h"
 #include "graphics/ResourceManager.h"
+#include "logic/Logic.h"
 #include "graphics/Texture.h"
 #include "platform/graphics/GLDevice.h"
 #include "support/SdlTestSupport.h"
@@ -138,6 +141,47 @@ TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
     EXPECT_EQ(pixel(45, 75) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(pixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
     res->release();
+}
+
+TEST_F(cGLGraphicsTest, AParticleEffectPutsColouredPixelsOnScreen) {
+    // The renderer again, this time with the real particle library.
+    graphics.reset();
+    platform::setParticleLibraryFactory(nullptr);
+    graphics = std::make_unique<cGraphics>(nullptr);
+    iFileManager* files = iFileManager::getInstance();
+    const std::string png = qvtest::files::png(2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+    files->writeFile("fx/dot.png", png.data(), static_cast<ULong>(png.size()));
+    const std::string effectFile =
+        R"(<ParticleEffect version="1"><Emitter name="Red">)"
+        R"(<Layer texture="fx/dot.png" rate="0" burst="40" loop="0" life="5" speed="0" width="40" height="40">)"
+        R"(<Size time="0" value="8"/><Color time="0" value="FFFF0000"/></Layer></Emitter></ParticleEffect>)";
+    files->writeFile("fx/red.pyro", effectFile.data(), static_cast<ULong>(effectFile.size()));
+    const std::string layout = "<e Visible='1' Enable='1' position='160 120' pyro_file='fx/red.pyro'/>";
+    files->writeFile("fx/layout.xml", layout.data(), static_cast<ULong>(layout.size()));
+
+    auto effect = std::make_unique<cPyroEffect>(nullptr, "fx/layout.xml");
+    ASSERT_NE(effect->getEmitter(), nullptr);
+    effect->start(false, 0);
+    effect->processPyroEffect(0.1f, true);
+    graphics->beginRender();
+    cLogic::draw(effect.get());
+    graphics->endRender();
+
+    std::vector<UInt> px;
+    ASSERT_EQ(graphics->getDevice()->readBackBuffer({130, 90, 190, 150}, px), kOk);
+    int red = 0, other = 0;
+    for (UInt p : px) {
+        if (channel(p, 16) > 0x80 && channel(p, 8) < 0x40 && channel(p, 0) < 0x40)
+            ++red;
+        else if (p & 0xFFFFFF)
+            ++other;
+    }
+    EXPECT_GT(red, 64);
+    EXPECT_EQ(other, 0);
+    // Nothing far from the emitter.
+    EXPECT_EQ(pixel(10, 10) & 0xFFFFFF, 0u);
+    effect.reset();
+    cScavenger::freeAll();
 }
 
 }  // namespace

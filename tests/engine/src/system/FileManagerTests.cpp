@@ -13,6 +13,7 @@
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "support/TempDir.h"
+#include "support/Thrown.h"
 #include "support/ZipWriter.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -21,16 +22,9 @@ using namespace Engine;
 
 namespace {
 
-const char* kConstants = "<main><game window_title='Quorvin Test' app_directory='Quorvin\\Test'/></main>";
+using qvtest::thrownText;
 
-std::string thrownText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const String& e) {
-        return e;
-    }
-    return "(nothing thrown)";
-}
+const char* kConstants = "<main><game window_title='Quorvin Test' app_directory='Quorvin\\Test'/></main>";
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

@@ -6,6 +6,7 @@
 
 #include "platform/filesystem/FileSystem.h"
 #include "support/TempDir.h"
+#include "support/Thrown.h"
 #include "support/ZipWriter.h"
 #include "system/File.h"
 #include "system/ZipFile.h"
@@ -14,6 +15,8 @@ using namespace Engine;
 using Op = platform::cFaultyFileSystem::eOp;
 
 namespace {
+
+using qvtest::thrownText;
 
 String pathOf(const std::filesystem::path& p) { return String(p.string()); }
 
@@ -27,15 +30,6 @@ struct FaultyDisk {
     }
     ~FaultyDisk() { platform::setFileSystem(nullptr); }
 };
-
-std::string thrownText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const String& e) {
-        return e;
-    }
-    return "(nothing thrown)";
-}
 
 }  // namespace
 

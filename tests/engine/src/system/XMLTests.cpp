@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/TestFiles.h"
+#include "support/Thrown.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -15,14 +16,7 @@ using namespace Engine;
 
 namespace {
 
-std::string thrownText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const String& e) {
-        return e;
-    }
-    return "(nothing thrown)";
-}
+using qvtest::thrownText;
 
 std::unique_ptr<cXML> parse(const std::string& text) {
     return std::make_unique<cXML>(text.data(), Int(text.size()));

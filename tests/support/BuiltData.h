@@ -1,0 +1,47 @@
+#pragma once
+// The game's built data folder (the "Data" folder beside the test binaries,
+// which the test runner names in QV_DATA_DIR) behind a real file manager and
+// resource cache, with the user's folders in a fresh temporary folder.
+// Textures come out at the PNG's own size, fonts through the real reader.
+#include <memory>
+
+#include "graphics/Resource.h"
+#include "logic/Context.h"
+#include "support/TempDir.h"
+#include "system/String.h"
+
+namespace Engine {
+class cFileManager;
+class cResourceManager;
+}  // namespace Engine
+
+namespace qvtest {
+
+// A texture of the PNG's own size, as the renderer would describe it.
+Engine::iResourcePtr pngTexture(const Engine::String& path);
+
+class BuiltData {
+public:
+    BuiltData();
+    ~BuiltData();
+    BuiltData(const BuiltData&) = delete;
+    BuiltData& operator=(const BuiltData&) = delete;
+
+    // Sets up the paths, the file manager, the resource cache and the
+    // texture and font creators; false (and nothing set up) when the runner
+    // did not say where the data is.
+    bool mount();
+    // Undoes mount(); the error trace is cleared as well.
+    void unmount();
+
+    Engine::sContext& context() { return m_context; }
+    Engine::cResourceManager& resources() { return *m_resources; }
+
+private:
+    TempDir m_user;
+    Engine::sContext m_context;
+    std::unique_ptr<Engine::cFileManager> m_files;
+    std::unique_ptr<Engine::cResourceManager> m_resources;
+};
+
+}  // namespace qvtest
