@@ -34,4 +34,6 @@ void setMenuPanels(const sMenuPanels& _panels) {
     p.showFirstUser = pick(_panels.showFirstUser, game.showFirstUser);
 }
 
+void setMenuPanelsExactly(const sMenuPanels& _panels) { installed() = _panels; }
+
 const sMenuPanels& menuPanels() { return installed(); }

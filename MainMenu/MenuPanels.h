@@ -35,5 +35,7 @@ struct sMenuPanels {
 sMenuPanels gameMenuPanels();
 // Installs a set; a null member falls back to the game's own.
 void setMenuPanels(const sMenuPanels& _panels);
+// Installs a set as it is: a null member makes that panel absent.
+void setMenuPanelsExactly(const sMenuPanels& _panels);
 // The set in force.
 const sMenuPanels& menuPanels();

@@ -144,7 +144,7 @@ TEST_F(MainMenuTest, FirstRunWithoutPlayersLeavesTheMainScreenWaitingForTheFirst
 TEST_F(MainMenuTest, FirstRunWithoutAFirstUserPanelShowsThePageNamingNobody) {
     sMenuPanels panels = recordingPanels();
     panels.showFirstUser = nullptr;
-    setMenuPanels(panels);
+    setMenuPanelsExactly(panels);
     open(false);
     EXPECT_EQ(cProfile::getInstance(), nullptr);
     EXPECT_TRUE(screen().isVisible());
