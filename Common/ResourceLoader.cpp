@@ -1,6 +1,7 @@
 #include "Common/ResourceLoader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "Game/GameKinds.h"
@@ -268,6 +269,10 @@ UInt cResourceLoader::getLoadedCount() const { return m_job ? m_job->loaded.load
 
 void cResourceLoader::process() {
     QV_TRY
+        if (s_waitForWorker && m_job && m_worker.joinable()) {
+            while (m_job->loaded.load() < m_loading.size() && !m_job->failed.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (m_job && m_job->failed.load()) {
             finishWorker();
             String error;

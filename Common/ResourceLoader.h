@@ -88,6 +88,13 @@ public:
     // Paths the worker of the current load has loaded so far.
     Engine::UInt getLoadedCount() const;
 
+    // For runs on a manual clock: while set, process first waits (on the
+    // wall clock) until the worker is through its list, so the bar always
+    // sees the whole load at once and a screen switch takes the same frames
+    // in every run. The worker thread still does the loading.
+    static void setWaitForWorker(Engine::Bool _wait) { s_waitForWorker = _wait; }
+    static Engine::Bool getWaitForWorker() { return s_waitForWorker; }
+
     // Shared by the main thread and one worker.
     struct sJob {
         explicit sJob(size_t _count) : gotReference(_count, 0) {}
@@ -118,6 +125,7 @@ private:
     PATH_LIST m_loading;
     std::unique_ptr<sJob> m_job;
     std::thread m_worker;
+    static inline Engine::Bool s_waitForWorker = false;
 };
 
 // The progress screen's closing callback: forgets the screen.

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "graphics/Font.h"
@@ -29,10 +32,42 @@ iResourcePtr pngTexture(const String& path) {
 BuiltData::BuiltData() = default;
 BuiltData::~BuiltData() = default;
 
-bool BuiltData::mount() {
+void linkDataFolder(const std::filesystem::path& built, const std::filesystem::path& data,
+                    const std::map<std::string, std::string>& files) {
+    namespace fs = std::filesystem;
+    fs::create_directories(data);
+    for (const auto& entry : fs::recursive_directory_iterator(built)) {
+        const fs::path relative = fs::relative(entry.path(), built);
+        if (entry.is_directory()) {
+            fs::create_directories(data / relative);
+        } else if (!files.count(relative.generic_string())) {
+            fs::create_symlink(entry.path(), data / relative);
+        }
+    }
+    for (const auto& [relative, bytes] : files) {
+        const fs::path target = data / relative;
+        fs::create_directories(target.parent_path());
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+std::string fixtureFile(const std::string& name) {
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!source) throw std::runtime_error("QV_SOURCE_DIR is set by the test runner");
+    std::ifstream in(std::filesystem::path(source) / "tests" / "fixtures" / name, std::ios::binary);
+    if (!in) throw std::runtime_error("no fixture " + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool BuiltData::mount(const std::map<std::string, std::string>& files) {
     const char* data = std::getenv("QV_DATA_DIR");
     if (!data) return false;
-    const std::filesystem::path bin = std::filesystem::path(data).parent_path();
+    std::filesystem::path bin = std::filesystem::path(data).parent_path();
+    if (!files.empty()) {
+        bin = m_user.path() / "program";
+        linkDataFolder(data, bin / "Data", files);
+    }
     platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));
     m_context.m_dataFolder = "Data";
     m_files = std::make_unique<cFileManager>(m_context, String(bin.string() + "/").widen(), "pack", nullptr);

@@ -3,7 +3,10 @@
 // which the test runner names in QV_DATA_DIR) behind a real file manager and
 // resource cache, with the user's folders in a fresh temporary folder.
 // Textures come out at the PNG's own size, fonts through the real reader.
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "graphics/Resource.h"
 #include "logic/Context.h"
@@ -17,6 +20,13 @@ class cResourceManager;
 
 namespace qvtest {
 
+// Fills a data folder with links to every file of the built one, except the
+// files given (path relative to the data folder), which are written there.
+void linkDataFolder(const std::filesystem::path& built, const std::filesystem::path& data,
+                    const std::map<std::string, std::string>& files);
+// The bytes of a file of the tests' own fixtures (tests/fixtures/<name>).
+std::string fixtureFile(const std::string& name);
+
 // A texture of the PNG's own size, as the renderer would describe it.
 Engine::iResourcePtr pngTexture(const Engine::String& path);
 
@@ -29,8 +39,9 @@ public:
 
     // Sets up the paths, the file manager, the resource cache and the
     // texture and font creators; false (and nothing set up) when the runner
-    // did not say where the data is.
-    bool mount();
+    // did not say where the data is. With files, the data folder is a copy
+    // of the built one (links) with those files written over or beside.
+    bool mount(const std::map<std::string, std::string>& files = {});
     // Undoes mount(); the error trace is cleared as well.
     void unmount();
 

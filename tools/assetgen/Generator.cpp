@@ -9,6 +9,7 @@
 #include "assetlib/Video.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -556,6 +557,287 @@ Image waves(const ManifestEntry& e, Context&)
     return img;
 }
 
+// ---------------------------------------------------------------------------
+// Level pictures: creatures, houses per upgrade level, products, backdrops,
+// grass, clouds, sky, foam, particles and cages.
+
+constexpr float kPi = 3.14159265f;
+
+// One creature facing `angle` (radians, 0 = right, y down) at walking phase
+// `phase` (0..1): bird, quad (four legs), biped or blob, in its colour, with
+// the label's first letter on its body.
+void creature(Image& img, FontFace& face, const std::string& shape, Color color, const std::string& letter, float cx,
+              float cy, float s, float angle, float phase)
+{
+    const float dx = std::cos(angle), dy = std::sin(angle);
+    const float swing = std::sin(phase * 2 * kPi);
+    const Color dark = darker(color, 0.35f);
+    img.fillEllipse(cx, cy + 22 * s, 20 * s, 5 * s, Color::argb(0x40000000));
+    auto leg = [&](float ox, float oy, float sway) {
+        img.drawLine({cx + ox * s, cy + oy * s}, {cx + (ox + sway * 5) * s, cy + (oy + 10) * s}, 3.5f * s, dark);
+    };
+    float headR = 9 * s, bodyRx = 16 * s, bodyRy = 13 * s, headDist = 15 * s;
+    if (shape == "quad") {
+        bodyRx = 19 * s, bodyRy = 11 * s, headDist = 19 * s;
+        leg(-11, 6, swing), leg(-5, 7, -swing), leg(5, 7, swing), leg(11, 6, -swing);
+    } else if (shape == "biped") {
+        bodyRx = 13 * s, bodyRy = 17 * s, headR = 10 * s, headDist = 0;
+        leg(-6, 10, swing), leg(6, 10, -swing);
+    } else if (shape == "blob") {
+        bodyRy = 13 * s * (1 + 0.12f * swing), headDist = 0, headR = 0;
+    } else {  // bird
+        leg(-4, 8, swing), leg(4, 8, -swing);
+    }
+    const float bob = std::fabs(swing) * 2 * s;
+    img.fillEllipse(cx, cy - bob, bodyRx, bodyRy, Paint::vertical(lighter(color, 0.25f), darker(color, 0.15f), cy - bodyRy, cy + bodyRy));
+    img.strokeEllipse(cx, cy - bob, bodyRx, bodyRy, 2 * s, kInk);
+    float hx = cx + dx * headDist, hy = cy - bob - (shape == "biped" ? 22 * s : 8 * s) + dy * headDist * 0.4f;
+    if (headR > 0) {
+        img.fillCircle(hx, hy, headR, Paint::vertical(lighter(color, 0.3f), color, hy - headR, hy + headR));
+        img.strokeEllipse(hx, hy, headR, headR, 2 * s, kInk);
+    } else {
+        hx = cx + dx * 6 * s, hy = cy - bob - 3 * s + dy * 3 * s;
+    }
+    // Eyes look the way it walks; a bird gets a beak.
+    if (dy > -0.8f) {
+        for (int side = -1; side <= 1; side += 2) {
+            const float ex = hx + dx * 4 * s + static_cast<float>(side) * (1 - std::fabs(dx)) * 4 * s;
+            img.fillCircle(ex, hy - 2 * s + dy * 2 * s, 2.2f * s, kInk);
+        }
+    }
+    if (shape == "bird" && headR > 0)
+        img.fillPolygon({{hx + dx * headR, hy - 2 * s}, {hx + dx * (headR + 7 * s), hy + 1 * s}, {hx + dx * headR, hy + 3 * s}},
+                        Color::rgb(0xFF8A1F));
+    if (!letter.empty())
+        label(img, face, std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])))), cx, cy - bob + 5 * s, static_cast<int>(13 * s), kCream, Align::Centre, kInk, 1);
+}
+
+// Walking creatures: direction rows (clockwise from right) x frame columns.
+Image walkerSheet(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"shape", "color", "label", "size", "dirs", "frames"});
+    const std::string shape = e.text("shape", "bird");
+    if (shape != "bird" && shape != "quad" && shape != "biped" && shape != "blob")
+        e.fail("shape must be bird, quad, biped or blob");
+    const int size = e.integer("size", 64), dirs = e.integer("dirs", 8), frames = e.integer("frames", 8);
+    if (size < 32 || size > 128 || dirs < 1 || dirs > 16 || frames < 1 || frames > 16)
+        e.fail("a walker needs size 32..128, 1..16 dirs and 1..16 frames");
+    const Color color = e.color("color", Color::rgb(0xFFD23F));
+    Image sheet(size * frames, size * dirs);
+    for (int d = 0; d < dirs; ++d)
+        for (int f = 0; f < frames; ++f) {
+            Image cell(size, size);
+            const float s = static_cast<float>(size) / 64;
+            creature(cell, ctx.face, shape, color, e.text("label"), 32 * s, 34 * s, s,
+                     2 * kPi * static_cast<float>(d) / static_cast<float>(dirs), static_cast<float>(f) / static_cast<float>(frames));
+            sheet.copyFrom(cell, f * size, d * size);
+        }
+    return sheet;
+}
+
+// A house at an upgrade level: each level adds a floor band and a star; the
+// frames (columns) turn a wheel on the side while it works.
+Image houseLevel(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"wall", "roof", "label", "level", "frames", "size"});
+    const Color wall = e.color("wall", Color::rgb(0xC0392B)), roof = e.color("roof", Color::rgb(0x6D2C1F));
+    const int level = e.integer("level", 1), frames = e.integer("frames", 4), size = e.integer("size", 128);
+    if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 64 || size > 256)
+        e.fail("a house level is 1..5, with 1..16 frames of 64..256 pixels");
+    const std::string name = e.text("label");
+    return strip(frames, size, size, [&](Image& cell, int i) {
+        const float s = static_cast<float>(size) / 128;
+        cell.fillEllipse(64 * s, 110 * s, 52 * s, 6 * s, Color::argb(0x40000000));
+        const float scale = (0.62f + 0.06f * static_cast<float>(level)) * s;
+        house(cell, 60 * s, 108 * s, scale, wall, roof, i % 2 == 1);
+        for (int k = 1; k < level; ++k)
+            cell.fillRect({60 * s - 50 * scale, 108 * s - 62 * scale + static_cast<float>(k) * 9 * s, 100 * scale, 3 * s}, darker(wall, 0.3f));
+        // The wheel.
+        const float wx = 108 * s, wy = 88 * s, r = 14 * s, a = 2 * kPi * static_cast<float>(i) / static_cast<float>(frames);
+        cell.fillCircle(wx, wy, r, kWood);
+        cell.strokeEllipse(wx, wy, r, r, 2 * s, kInk);
+        for (int k = 0; k < 4; ++k) {
+            const float b = a + static_cast<float>(k) * kPi / 4;
+            cell.drawLine({wx - r * std::cos(b), wy - r * std::sin(b)}, {wx + r * std::cos(b), wy + r * std::sin(b)}, 2 * s, kInk);
+        }
+        for (int k = 0; k < level; ++k)
+            cell.fillPolygon({{(10 + 14 * static_cast<float>(k)) * s, 6 * s}, {(14 + 14 * static_cast<float>(k)) * s, 16 * s},
+                              {(6 + 14 * static_cast<float>(k)) * s, 16 * s}},
+                             Color::rgb(0xFFD54F));
+        if (!name.empty())
+            label(cell, ctx.face, name + " " + std::to_string(level), 64 * s, 126 * s, static_cast<int>(12 * s), kCream,
+                  Align::Centre, kInk, 2);
+    });
+}
+
+// A product icon: a shaded round badge in the product's colour with its letter.
+Image productIcon(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"color", "letter", "size"});
+    const int size = e.integer("size", 48);
+    if (size < 16 || size > 128)
+        e.fail("a product icon is 16 to 128 pixels");
+    const Color color = e.color("color", Color::rgb(0xFFC107));
+    const float z = static_cast<float>(size), c = z / 2;
+    Image img(size, size);
+    img.fillCircle(c, c + z * 0.04f, z * 0.44f, Color::argb(0x50000000));
+    img.fillCircle(c, c, z * 0.42f, Paint::vertical(lighter(color, 0.35f), darker(color, 0.2f), c - z * 0.42f, c + z * 0.42f));
+    img.fillEllipse(c, c - z * 0.2f, z * 0.26f, z * 0.12f, Color::argb(0x50FFFFFF));
+    img.strokeEllipse(c, c, z * 0.42f, z * 0.42f, std::max(1.5f, z * 0.05f), kInk);
+    label(img, ctx.face, e.text("letter", "?").substr(0, 2), c, c + z * 0.16f, static_cast<int>(z * 0.45f), kCream,
+          Align::Centre, kInk, std::max(1, size / 24));
+    return img;
+}
+
+// A world's 800x600 backdrop: its sky, hills and ground, the label in a corner.
+Image backdrop(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"sky", "ground", "label"});
+    const Color skyColor = e.color("sky", kSkyTop), ground = e.color("ground", kGrass);
+    Image img(800, 600);
+    img.fill(Paint::vertical(skyColor, lighter(skyColor, 0.6f), 0, 220));
+    cloud(img, 160, 70, 0.9f);
+    cloud(img, 610, 50, 0.7f);
+    img.fillEllipse(200, 240, 320, 80, darker(ground, 0.15f));
+    img.fillEllipse(640, 250, 300, 70, darker(ground, 0.25f));
+    img.fillRect({0, 220, 800, 380}, Paint::vertical(ground, darker(ground, 0.3f), 220, 600));
+    for (int k = 0; k < 24; ++k) {  // tufts on a fixed pattern
+        const float x = static_cast<float>((k * 137) % 780 + 10), y = static_cast<float>(250 + (k * 71) % 330);
+        img.drawLine({x, y}, {x - 4, y - 9}, 2, darker(ground, 0.4f));
+        img.drawLine({x, y}, {x + 4, y - 10}, 2, darker(ground, 0.4f));
+    }
+    const std::string name = e.text("label");
+    if (!name.empty()) {
+        img.fillRoundRect({10, 560, 200, 32}, 8, Color::argb(0xA0000000));
+        label(img, ctx.face, name, 110, 583, 18, kCream);
+    }
+    return img;
+}
+
+// Grass growth stages as columns: from bare soil to a full tuft.
+Image grassStages(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"stages", "size", "color"});
+    const int stages = e.integer("stages", 4), size = e.integer("size", 48);
+    if (stages < 1 || stages > 8 || size < 16 || size > 128)
+        e.fail("grass has 1 to 8 stages of 16 to 128 pixels");
+    const Color color = e.color("color", kGrass);
+    return strip(stages, size, size, [&](Image& cell, int i) {
+        const float z = static_cast<float>(size), grown = stages > 1 ? static_cast<float>(i) / static_cast<float>(stages - 1) : 1;
+        cell.fillEllipse(z / 2, z * 0.86f, z * 0.4f, z * 0.1f, Color::rgb(0x8D6E4A));
+        const int blades = 1 + static_cast<int>(grown * 6);
+        for (int b = 0; b < blades; ++b) {
+            const float x = z / 2 + (static_cast<float>(b) - static_cast<float>(blades - 1) / 2) * z * 0.08f;
+            const float top = z * 0.84f - z * (0.15f + 0.6f * grown) * (1 - 0.15f * static_cast<float>(b % 3));
+            cell.drawLine({x, z * 0.85f}, {x + (static_cast<float>(b % 3) - 1) * z * 0.08f, top}, std::max(2.0f, z * 0.06f),
+                          Paint::vertical(lighter(color, 0.3f), darker(color, 0.2f), top, z * 0.85f));
+        }
+    });
+}
+
+Image cloudPicture(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"w", "h"});
+    const int w = e.integer("w", 160), h = e.integer("h", 80);
+    if (w < 32 || h < 16 || w > 512 || h > 256)
+        e.fail("a cloud is 32x16 to 512x256 pixels");
+    Image img(w, h);
+    const float sx = static_cast<float>(w) / 160, sy = static_cast<float>(h) / 80;
+    const Color shade = Color::rgb(0xD6E4F0), white = Color::rgb(0xFFFFFF);
+    for (const auto& [x, y, r] : {std::array<float, 3>{45, 50, 26}, {80, 38, 34}, {118, 50, 26}, {80, 58, 22}}) {
+        img.fillEllipse(x * sx, (y + 3) * sy, r * sx, r * sy, shade);
+        img.fillEllipse(x * sx, y * sy, r * sx, r * sy, Paint::vertical(white, mix(white, shade, 0.5f), (y - r) * sy, (y + r) * sy));
+    }
+    return img;
+}
+
+Image skyTile(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"size", "top", "bottom"});
+    const int size = e.integer("size", 64);
+    if (size < 8 || size > 512)
+        e.fail("a sky tile is 8 to 512 pixels");
+    Image img(size, size);
+    img.fill(Paint::vertical(e.color("top", kSkyTop), e.color("bottom", kSkyLow), 0, static_cast<float>(size)));
+    return img;
+}
+
+// Foam along a shore: white bubbles drifting by frame (columns).
+Image foam(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"w", "h", "frames"});
+    const int w = e.integer("w", 128), h = e.integer("h", 24), frames = e.integer("frames", 4);
+    if (w < 16 || h < 8 || w > 800 || h > 128 || frames < 1 || frames > 16)
+        e.fail("foam is 16x8 to 800x128 pixels in 1 to 16 frames");
+    return strip(frames, w, h, [&](Image& cell, int i) {
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        cell.fillRect({0, fh * 0.45f, fw, fh * 0.3f}, Color::argb(0x90FFFFFF));
+        for (int b = 0; b < w / 8; ++b) {
+            const float x = std::fmod(static_cast<float>(b) * 8.7f + static_cast<float>(i) * fw / static_cast<float>(frames * 4), fw);
+            const float r = fh * (0.12f + 0.08f * static_cast<float>(b % 3));
+            cell.fillCircle(x, fh * 0.5f + static_cast<float>(b % 2) * r, r, Color::argb(0xE0FFFFFF));
+        }
+    });
+}
+
+// A soft particle: a round glow, a star or a spark streak.
+Image particle(const ManifestEntry& e, Context&)
+{
+    e.allowOnly({"size", "color", "shape"});
+    const int size = e.integer("size", 32);
+    if (size < 4 || size > 128)
+        e.fail("a particle is 4 to 128 pixels");
+    const Color color = e.color("color", Color::rgb(0xFFFFFF));
+    const std::string shape = e.text("shape", "dot");
+    const float z = static_cast<float>(size), c = z / 2;
+    Image img(size, size);
+    if (shape == "dot") {
+        for (int k = 8; k >= 1; --k)
+            img.fillCircle(c, c, c * static_cast<float>(k) / 8, color.withAlpha(static_cast<std::uint8_t>(32 + 28 * (8 - k))));
+    } else if (shape == "star") {
+        std::vector<Point> star;
+        for (int k = 0; k < 10; ++k) {
+            const float a = -kPi / 2 + static_cast<float>(k) * kPi / 5, r = (k % 2 ? 0.22f : 0.48f) * z;
+            star.push_back({c + r * std::cos(a), c + r * std::sin(a)});
+        }
+        img.fillPolygon(star, Paint::vertical(lighter(color, 0.5f), color, 0, z));
+    } else if (shape == "spark") {
+        img.drawLine({z * 0.1f, c}, {z * 0.9f, c}, z * 0.12f, color.withAlpha(160));
+        img.drawLine({c, z * 0.1f}, {c, z * 0.9f}, z * 0.12f, color.withAlpha(160));
+        img.fillCircle(c, c, z * 0.14f, lighter(color, 0.6f));
+    } else {
+        e.fail("shape must be dot, star or spark");
+    }
+    return img;
+}
+
+// A cage: a floor, a roof and bars, with its label on a plate.
+Image cage(const ManifestEntry& e, Context& ctx)
+{
+    e.allowOnly({"size", "color", "label"});
+    const int size = e.integer("size", 96);
+    if (size < 32 || size > 256)
+        e.fail("a cage is 32 to 256 pixels");
+    const Color metal = e.color("color", Color::rgb(0x90A4AE));
+    const float z = static_cast<float>(size);
+    Image img(size, size);
+    img.fillEllipse(z / 2, z * 0.9f, z * 0.45f, z * 0.06f, Color::argb(0x40000000));
+    img.fillRoundRect({z * 0.08f, z * 0.78f, z * 0.84f, z * 0.1f}, z * 0.03f, Paint::vertical(lighter(kWood, 0.2f), kWood, z * 0.78f, z * 0.88f));
+    img.fillRoundRect({z * 0.1f, z * 0.12f, z * 0.8f, z * 0.1f}, z * 0.05f, Paint::vertical(lighter(metal, 0.3f), darker(metal, 0.3f), z * 0.12f, z * 0.22f));
+    for (int b = 0; b < 6; ++b) {
+        const float x = z * (0.14f + 0.144f * static_cast<float>(b));
+        img.drawLine({x, z * 0.2f}, {x, z * 0.8f}, std::max(2.0f, z * 0.035f), Paint::horizontal(lighter(metal, 0.4f), darker(metal, 0.3f), x - 2, x + 2));
+    }
+    img.strokeRoundRect({z * 0.08f, z * 0.12f, z * 0.84f, z * 0.76f}, z * 0.05f, std::max(1.5f, z * 0.02f), kInk);
+    const std::string name = e.text("label");
+    if (!name.empty()) {
+        img.fillRoundRect({z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, kCream);
+        img.strokeRoundRect({z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, 1.5f, kInk);
+        label(img, ctx.face, name, z / 2, z * 0.56f, static_cast<int>(z * 0.12f), kInk);
+    }
+    return img;
+}
+
 const std::map<std::string, ImageRecipe>& imageRecipes()
 {
     static const std::map<std::string, ImageRecipe> recipes{
@@ -570,6 +852,11 @@ const std::map<std::string, ImageRecipe>& imageRecipes()
         {"house", housePicture},       {"farm", farmScene},
         {"splash", splash},            {"solid", solid},
         {"waves", waves},
+        {"walker", walkerSheet},       {"house_level", houseLevel},
+        {"product", productIcon},      {"backdrop", backdrop},
+        {"grass", grassStages},        {"cloud", cloudPicture},
+        {"sky_tile", skyTile},         {"foam", foam},
+        {"particle", particle},        {"cage", cage},
     };
     return recipes;
 }

@@ -8,8 +8,19 @@
 // besides its output only where the manifest rules say so, because the build
 // must know every output before it runs the generator: a font line
 // ("*.fnt") also writes its texture, the same path with the extension "png".
-// A key may repeat (a pack lists one key per file). Values never contain ';'
-// (the build reads the first column as a CMake list).
+// A key may repeat (a pack lists one key per file). Values never contain ';'.
+//
+// Families of files come from kinds and loops:
+//
+//   kind <family> <name> key=value ...    declares a kind with its parameters
+//   for <var> in <family>                 repeats the lines up to its "end"
+//   for <var> in w0..w6                   ... once per value of a range
+//   for <var> in a b c                    ... or of a list (two values or more)
+//   end
+//
+// In the lines of a loop "{var}" is the value, "{var.key}" a parameter of
+// the kind and "{var.index}" the value's position in the loop (from 0).
+// Loops nest; every expanded line keeps the template's line number.
 #include "Image.h"
 
 #include <stdexcept>
@@ -45,8 +56,10 @@ struct ManifestEntry {
 };
 
 // Parses a manifest; `source` names it in error messages ("file:line: ...").
-// Throws ManifestError for a line without a recipe, a parameter without '=',
-// an unterminated quote, an unsafe or repeated output path, or a ';'.
+// Throws ManifestError ("source:line: ...") for a line without a recipe, a
+// parameter without '=', an unterminated quote, an unsafe or repeated output
+// path, a ';', a loop without "end" (or the reverse), an unknown family,
+// loop variable or kind parameter.
 std::vector<ManifestEntry> parseManifest(std::string_view text, const std::string& source);
 
 // Every file the entry writes: its output, and for a font its texture.

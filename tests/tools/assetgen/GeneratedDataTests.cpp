@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 using namespace assets;
 namespace fs = std::filesystem;
@@ -67,6 +68,50 @@ TEST_F(GeneratedDataTest, EveryDeclaredFileIsThereAndDecodes)
             }
         }
     }
+}
+
+// No stale file: everything in the data folder is a hand-written data file
+// or declared by the manifest.
+TEST_F(GeneratedDataTest, TheDataFolderHoldsOnlyDeclaredFiles)
+{
+    const fs::path source = fs::path(std::getenv("QV_SOURCE_DIR")) / "data";
+    std::set<std::string> declared;
+    for (const ManifestEntry& e : m_entries)
+        for (const std::string& out : declaredOutputs(e))
+            declared.insert(out);
+    for (const auto& file : fs::recursive_directory_iterator(m_data)) {
+        if (!file.is_regular_file())
+            continue;
+        const std::string relative = fs::relative(file.path(), m_data).generic_string();
+        EXPECT_TRUE(declared.count(relative) || fs::exists(source / relative)) << relative << " is declared nowhere";
+    }
+}
+
+// The level families: one backdrop per world, a walker sheet per animal and
+// enemy kind (direction rows x frame columns), houses per upgrade level.
+TEST_F(GeneratedDataTest, SampleFamiliesCoverEveryWorldAndKind)
+{
+    for (int w = 0; w <= 6; ++w) {
+        const std::string world = "Samples/w" + std::to_string(w);
+        Image back = qvtest::decodeJpeg(readFile(m_data / (world + "/backdrop.jpg")));
+        EXPECT_EQ(back.width(), 800) << world;
+        EXPECT_EQ(back.height(), 600) << world;
+        EXPECT_TRUE(fs::exists(m_data / (world + "/sky.png"))) << world;
+    }
+    std::set<std::uint32_t> bodies;
+    for (const char* kind : {"chicken", "cow", "pig", "bear", "slime"}) {
+        Image sheet = qvtest::decodePng(readFile(m_data / "Samples/Characters" / (std::string(kind) + ".png")));
+        EXPECT_EQ(sheet.width(), 64 * 8) << kind;
+        EXPECT_EQ(sheet.height(), 64 * 8) << kind;
+        // The body's middle tells the kinds apart by colour.
+        const Color c = sheet.pixel(32 - 10, 34);
+        bodies.insert(static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b);
+    }
+    EXPECT_EQ(bodies.size(), 5u);
+    for (const char* house : {"mill", "bakery"})
+        for (int level = 1; level <= 3; ++level)
+            EXPECT_EQ(qvtest::decodePng(readFile(m_data / "Samples/Houses" / (house + ("_" + std::to_string(level)) + ".png"))).width(),
+                      128 * 4);
 }
 
 TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen)

@@ -29,7 +29,10 @@ void draw(cControl* _control) { g_drawn.push_back(_control); }
 class TextGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_data.mount()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        // The gallery is a test layout: it lives in the tests' fixtures, not in
+        // the shipped data.
+        if (!m_data.mount({{"Test/TextGallery.xml", qvtest::fixtureFile("TextGallery.xml")}}))
+            GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
         platform::setInputSystem(std::make_unique<platform::cFakeInputSystem>());
         m_input = std::make_unique<cInput>(m_data.context());
         m_input->acquireDevices();

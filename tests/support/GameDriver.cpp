@@ -1,0 +1,210 @@
+#include "support/GameDriver.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Common/ResourceLoader.h"
+#include "Ui/Control.h"
+#include "graphics/Graphics.h"
+#include "logic/Engine.h"
+#include "logic/Logic.h"
+#include "platform/graphics/NullDevice.h"
+#include "platform/input/FakeInput.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/links/LinkOpener.h"
+#include "platform/messagebox/MessageBox.h"
+#include "platform/paths/Paths.h"
+#include "platform/sound/SoundLibrary.h"
+#include "platform/window/FakeWindow.h"
+#include "shell/MainLoop.h"
+#include "shell/WinMain.h"
+#include "support/BuiltData.h"
+#include "system/ErrorTrace.h"
+
+namespace fs = std::filesystem;
+using namespace Engine;
+
+namespace qvtest {
+
+namespace {
+
+constexpr Float kVirtualWidth = 800;
+constexpr Float kVirtualHeight = 600;
+
+}  // namespace
+
+GameDriver::GameDriver() : GameDriver(sOptions{}) {}
+
+GameDriver::GameDriver(sOptions _options) : m_options(std::move(_options)) { install(); }
+
+GameDriver::~GameDriver() {
+    if (m_running) stop();
+    uninstall();
+}
+
+fs::path GameDriver::builtData() {
+    const char* data = std::getenv("QV_DATA_DIR");
+    return data ? fs::path(data) : fs::path();
+}
+
+bool GameDriver::hasBuiltData() {
+    const fs::path data = builtData();
+    return !data.empty() && fs::exists(data / "sys" / "constants.xml");
+}
+
+void GameDriver::install() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) m_previousXdg = xdg, m_hadXdg = true;
+    m_previousFolder = fs::current_path();
+
+    fs::create_directories(commonRoot());
+    setenv("XDG_DATA_HOME", commonRoot().c_str(), 1);
+    fs::current_path(m_root.path());  // logs land here
+
+    if (m_options.files.empty()) {
+        m_program = builtData().parent_path();
+    } else {
+        m_program = m_root.path() / "program";
+        fs::create_directories(m_program / "Data");
+        if (hasBuiltData()) linkDataFolder(builtData(), m_program / "Data", m_options.files);
+    }
+    platform::setPaths(std::make_unique<platform::cFixedPaths>(m_program.string() + "/", commonRoot().string() + "/",
+                                                               "quorvin"));
+    platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
+    platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
+    auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+    m_boxes = boxes.get();
+    platform::setMessageBox(std::move(boxes));
+    platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
+    auto clock = std::make_unique<cDriverClock>();
+    m_clock = clock.get();
+    platform::setClock(std::move(clock));
+    cResourceLoader::setWaitForWorker(m_options.settleLoader);
+}
+
+void GameDriver::uninstall() {
+    cResourceLoader::setWaitForWorker(false);
+    platform::setClock(nullptr);
+    m_clock = nullptr;
+    platform::setMessageBox(nullptr);
+    // Back to a recorder, not to the real opener: no test may start a browser.
+    platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
+    platform::setSoundLibrary(nullptr);
+    platform::setSingleInstance(nullptr);
+    platform::setPaths(nullptr);
+    std::error_code ignored;
+    fs::current_path(m_previousFolder, ignored);
+    if (m_hadXdg)
+        setenv("XDG_DATA_HOME", m_previousXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    clearErrorTrace();
+}
+
+void GameDriver::start() {
+    if (m_running) return;
+    auto window = std::make_unique<platform::cFakeWindow>();
+    m_window = window.get();
+    platform::setWindow(std::move(window));
+    auto graphics = std::make_unique<platform::gfx::cNullGraphicsSystem>();
+    m_graphics = graphics.get();
+    platform::gfx::setGraphicsSystem(std::move(graphics));
+    auto devices = std::make_unique<platform::cFakeInputSystem>();
+    m_input = devices.get();
+    platform::setInputSystem(std::move(devices));
+    cGraphics::registerFactory();
+    m_running = true;
+    sContext context;
+    context.m_dataFolder = "Data";
+    createEngine(context);
+    cMainLoop::create(m_options.startLoop);
+}
+
+void GameDriver::stop() {
+    if (!m_running) return;
+    shutdownGame();
+    setGraphicsFactory(nullptr);
+    platform::gfx::setGraphicsSystem(nullptr);
+    platform::setWindow(nullptr);
+    platform::setInputSystem(nullptr);
+    m_graphics = nullptr;
+    m_window = nullptr;
+    m_input = nullptr;
+    m_running = false;
+}
+
+platform::gfx::cNullDevice* GameDriver::device() const { return m_graphics ? m_graphics->device() : nullptr; }
+
+bool GameDriver::step(int _count) {
+    const auto ms = static_cast<std::uint32_t>(std::lround(m_options.frameSeconds * 1000.0f));
+    for (int i = 0; i < _count; ++i) {
+        m_clock->advance(ms);
+        m_gameTime += ms / 1000.0;
+        ++m_frames;
+        platform::sWindowMessage message;
+        while (platform::window().peekMessage(message)) {
+            if (message.type == platform::eWindowMessage::Quit) return false;
+            cEngine::windowProc(message);
+        }
+        iLogic::getInstance()->process();
+        onEngineFrame(nullptr);
+    }
+    return true;
+}
+
+bool GameDriver::runFor(Float _seconds) {
+    const int count = static_cast<int>(std::ceil(_seconds / m_options.frameSeconds - 1e-4f));
+    return step(count);
+}
+
+::testing::AssertionResult GameDriver::until(const std::function<bool()>& _done, Float _maxSeconds,
+                                             const std::string& _what) {
+    const double limit = m_gameTime + _maxSeconds;
+    const Engine::UInt first = m_frames;
+    while (m_gameTime < limit - 1e-6) {
+        if (!step()) return ::testing::AssertionFailure() << "the game quit while waiting for " << _what;
+        if (_done()) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << _maxSeconds << " s of game time (" << (m_frames - first)
+                                         << " frames) for " << _what << "; screen " << loopId();
+}
+
+void GameDriver::clickAt(Float _x, Float _y) {
+    const platform::sSize client = m_window->clientSize();
+    const Float sx = client.width > 0 ? static_cast<Float>(client.width) / kVirtualWidth : 1;
+    const Float sy = client.height > 0 ? static_cast<Float>(client.height) / kVirtualHeight : 1;
+    m_window->setCursorPosition({static_cast<int>(std::lround(_x * sx)), static_cast<int>(std::lround(_y * sy))});
+    m_input->mouseMove(1, 0);
+    step();
+    m_input->mouseButton(0, true);
+    step();
+    m_input->mouseButton(0, false);
+    step();
+}
+
+void GameDriver::click(const cControl& _control) {
+    const Vector2 centre = _control.getPosition();
+    if (!_control.isShown()) ADD_FAILURE() << "clicked a control that is not shown";
+    if (!_control.isPointInside(centre))
+        ADD_FAILURE() << "the control's centre (" << centre.x << ", " << centre.y << ") is outside it";
+    clickAt(centre.x, centre.y);
+}
+
+void GameDriver::key(std::uint8_t _dik) {
+    m_input->key(_dik, true);
+    m_input->key(_dik, false);
+    step();
+}
+
+void GameDriver::type(const std::u16string& _text) {
+    for (char16_t c : _text) {
+        m_window->injectChar(c);
+        step();
+    }
+}
+
+Int GameDriver::loopId() const {
+    cMainLoop* loop = cMainLoop::getInstance();
+    return loop ? loop->getCurrentLoop() : 0;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,172 @@
+#pragma once
+// The whole game in the test process, frame by frame on a manual clock.
+//
+// A driver owns an installation: a temporary folder with the user's common
+// folder and, when the test overrides data files, a program folder whose
+// "Data" links every file of the built demo data except the overridden
+// ones. start() builds the real engine, the screen switcher (cMainLoop) and
+// the real screens on test backends: the recording null graphics device, null
+// sound, a fake window, fake input devices, recorded message boxes and links,
+// and a manual clock that moves by the chosen frame time once per frame (and
+// by whatever the game sleeps). stop() shuts the game down the way the
+// executable does; start() again is a restart on the same user folder.
+//
+// Nothing waits on the wall clock except the resource loader's worker, which
+// the driver makes the switcher wait for (so a load takes the same frames in
+// every run); limits are game time.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Storage.h"
+#include "platform/clock/Clock.h"
+#include "platform/messagebox/MessageBox.h"
+#include "support/TempDir.h"
+#include "system/Types.h"
+
+namespace Engine {
+class cControl;
+}
+namespace platform {
+class cFakeWindow;
+class cFakeInputSystem;
+namespace gfx {
+class cNullDevice;
+class cNullGraphicsSystem;
+}  // namespace gfx
+}  // namespace platform
+
+namespace qvtest {
+
+// The driver's clock: time moves when the driver steps a frame and when the
+// game sleeps. Safe to read from the loader's worker.
+class cDriverClock : public platform::iClock {
+public:
+    std::uint32_t milliseconds() override { return m_now.load(); }
+    void sleep(std::uint32_t _ms) override {
+        m_now.fetch_add(_ms);
+        m_slept.fetch_add(_ms);
+    }
+    void yield() override {}
+    void advance(std::uint32_t _ms) { m_now.fetch_add(_ms); }
+    // Milliseconds the game slept in all.
+    std::uint64_t slept() const { return m_slept.load(); }
+
+private:
+    std::atomic<std::uint32_t> m_now{0};
+    std::atomic<std::uint64_t> m_slept{0};
+};
+
+class GameDriver {
+public:
+    struct sOptions {
+        // Game time of one frame, in seconds.
+        Engine::Float frameSeconds = 0.02f;
+        // The first screen (a loop id); 0 lets the game choose (the logo).
+        Engine::Int startLoop = 2;  // LOOP_MAIN_MENU
+        // Data files (path relative to "Data") that replace or add to the
+        // built demo data for this driver.
+        std::map<std::string, std::string> files;
+        // The loader's worker thread stays on; with false the switcher does
+        // not wait for it (a test of the loader itself).
+        Engine::Bool settleLoader = true;
+    };
+
+    explicit GameDriver(sOptions _options);
+    GameDriver();
+    ~GameDriver();
+    GameDriver(const GameDriver&) = delete;
+    GameDriver& operator=(const GameDriver&) = delete;
+
+    // The built demo data exists (the test runner names it in QV_DATA_DIR).
+    static bool hasBuiltData();
+    static std::filesystem::path builtData();
+
+    void start();
+    void stop();
+    void restart() {
+        stop();
+        start();
+    }
+    bool running() const { return m_running; }
+
+    // One frame: the clock moves by the frame time, window messages go to
+    // the engine, the engine runs its frame (logic, switcher, drawing).
+    // False when the game asked to quit.
+    bool step(int _count = 1);
+    // Frames for that much game time.
+    bool runFor(Engine::Float _seconds);
+    // Frames until the predicate holds, checked after each frame; at most
+    // maxSeconds of game time. The failure names what was waited for.
+    [[nodiscard]] ::testing::AssertionResult until(const std::function<bool()>& _done, Engine::Float _maxSeconds,
+                                                   const std::string& _what = "the condition");
+
+    // A left click at a point of the virtual 800 x 600 screen: the cursor
+    // moves there, then the button goes down and up, a frame each.
+    void clickAt(Engine::Float _x, Engine::Float _y);
+    // A click at the control's drawn centre; fails the test when that point
+    // is not inside the control or the control is not shown.
+    void click(const Engine::cControl& _control);
+    // A key pressed and released (a DIK code), one frame.
+    void key(std::uint8_t _dik);
+    // Characters as the window delivers them, one frame each.
+    void type(const std::u16string& _text);
+
+    // The switcher's current screen id (0 without a switcher).
+    Engine::Int loopId() const;
+    Engine::UInt frames() const { return m_frames; }
+    // Game time since the driver was made, in seconds.
+    double gameTime() const { return m_gameTime; }
+
+    // Live objects of a registry, in its walking order.
+    template <class T>
+    static std::vector<T*> live() {
+        return std::vector<T*>(Engine::cRegistry<T>::storage.begin(), Engine::cRegistry<T>::storage.end());
+    }
+    // The first live object of the registry that the predicate accepts.
+    template <class T>
+    static T* find(const std::function<bool(const T&)>& _accept = {}) {
+        for (T* object : Engine::cRegistry<T>::storage)
+            if (object && (!_accept || _accept(*object))) return object;
+        return nullptr;
+    }
+
+    // The user's common folder root ($XDG_DATA_HOME) and the game's folder in it.
+    std::filesystem::path commonRoot() const { return m_root.path() / "share"; }
+    std::filesystem::path programFolder() const { return m_program; }
+    platform::cFakeWindow& window() const { return *m_window; }
+    platform::cFakeInputSystem& input() const { return *m_input; }
+    // The recording graphics device (null before the renderer made it).
+    platform::gfx::cNullDevice* device() const;
+    // Message boxes the game showed.
+    const platform::cRecordingMessageBox& messageBoxes() const { return *m_boxes; }
+    cDriverClock& clock() const { return *m_clock; }
+
+private:
+    void install();
+    void uninstall();
+
+    sOptions m_options;
+    TempDir m_root;
+    std::filesystem::path m_program;
+    std::filesystem::path m_previousFolder;
+    std::string m_previousXdg;
+    bool m_hadXdg = false;
+    bool m_running = false;
+    Engine::UInt m_frames = 0;
+    double m_gameTime = 0;
+    cDriverClock* m_clock = nullptr;
+    platform::cFakeWindow* m_window = nullptr;
+    platform::cFakeInputSystem* m_input = nullptr;
+    platform::gfx::cNullGraphicsSystem* m_graphics = nullptr;
+    platform::cRecordingMessageBox* m_boxes = nullptr;
+};
+
+}  // namespace qvtest
