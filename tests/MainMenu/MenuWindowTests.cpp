@@ -1,12 +1,11 @@
-// The game on the demo data in a real window under the virtual display:
-// the logo, the main menu reached by skipping the splash images, Exit and
-// yes closing the game. The logo and the menu are read back from the
+// The game on the demo data in a real window under the virtual display, on
+// the shared driver's clock: the logo, the main menu reached by skipping the
+// splash images, Exit and yes closing the game. The logo and the menu are read back from the
 // OpenGL device and compared with the demo pictures where they should be.
 // Keys and mouse buttons are injected; the cursor is placed through the
 // window. Skipped without a display or without the demo data.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +26,7 @@
 #include "platform/input/FakeInput.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/paths/Paths.h"
+#include "support/GameDriver.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/window/Window.h"
 #include "shell/MainLoop.h"
@@ -100,110 +100,51 @@ private:
     std::unique_ptr<platform::iWindow> m_real;
 };
 
-using qvtest::ProcessState;
 using qvtest::readImage;
 using qvtest::samePixel;
 
-class MenuWindowTest : public ::testing::Test {
-protected:
-    // One frame as the engine runs it when its queue is empty; false once
-    // the quit message came. Other tests' windows on the same virtual
-    // display take the focus now and then: the game here goes on as if it
-    // kept it.
-    bool frame() {
-        platform::sWindowMessage message;
-        while (platform::window().peekMessage(message)) {
-            if (message.type == platform::eWindowMessage::Quit) return false;
-            if (message.type == platform::eWindowMessage::Deactivate) continue;
-            cEngine::windowProc(message);
-        }
-        iLogic::getInstance()->process();
-        onEngineFrame(nullptr);
-        return true;
-    }
-    // Frames until the condition holds; false when the game quit or the
-    // time ran out first.
-    bool until(const std::function<bool()>& _done, int _seconds = 60) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(_seconds);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (_done()) return true;
-            if (!frame()) return false;
-        }
-        return _done();
-    }
-    void key(std::uint8_t _dik) {
-        m_input->key(_dik, true);
-        frame();
-        m_input->key(_dik, false);
-        frame();
-    }
-    // The frame as the device drew it, 800 x 600 packed ARGB.
-    std::vector<UInt> screenshot() {
-        iLogic::getInstance()->drawProcess();
-        std::vector<UInt> pixels;
-        EXPECT_EQ(cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 800, 600}, pixels),
-                  platform::gfx::kOk);
-        return pixels;
-    }
+// The frame as the device drew it, 800 x 600 packed ARGB.
+std::vector<UInt> screenshot() {
+    iLogic::getInstance()->drawProcess();
+    std::vector<UInt> pixels;
+    EXPECT_EQ(cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 800, 600}, pixels), platform::gfx::kOk);
+    return pixels;
+}
 
-    platform::cFakeInputSystem* m_input = nullptr;
-    cCursorWindow* m_window = nullptr;
-};
-
-TEST_F(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
+TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
-    const char* dataDir = std::getenv("QV_DATA_DIR");
-    const fs::path program = dataDir ? fs::path(dataDir).parent_path() : fs::path();
-    const fs::path data = program / "Data";
-    if (!fs::exists(data / "MainMenu" / "MainMenu.xml") || !fs::exists(data / "logo" / "logo.jpg"))
-        GTEST_SKIP() << "no demo data";
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    const fs::path data = qvtest::GameDriver::builtData();
     qvtest::avoidSessionBusAutolaunch();
     setenv("LP_NUM_THREADS", "0", 0);
-
-    ProcessState state;
-    qvtest::TempDir root;
-    const fs::path share = root.path() / "share";
-    // A player from an earlier run, so the main screen shows with its name.
-    fs::create_directories(share / "Quorvin Farm" / "profiles");
-    std::ofstream(share / "Quorvin Farm" / "profiles" / "profiles.xml")
-        << "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
-    setenv("XDG_DATA_HOME", share.c_str(), 1);
-    fs::current_path(root.path());  // logs land here
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(program.string() + "/", share.string() + "/",
-                                                               "quorvin"));
-    platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
-    platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
-    auto input = std::make_unique<platform::cFakeInputSystem>();
-    m_input = input.get();
-    platform::setInputSystem(std::move(input));
-    qvtest::RecordedDialogs dialogs;
     if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
-    auto window = std::make_unique<cCursorWindow>(platform::createSdlWindow());
-    m_window = window.get();
-    platform::setWindow(std::move(window));
-    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
-    cGraphics::registerFactory();
 
-    sContext context;
-    context.m_dataFolder = "Data";
+    // The game's own window and the OpenGL device, on the driver's clock.
+    cCursorWindow* window = nullptr;
+    qvtest::GameDriver::sOptions options;
+    options.startLoop = 0;  // the logo first
+    options.keepFocus = true;
+    // A player from an earlier run, so the main screen shows with its name.
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
+    options.makeWindow = [&] {
+        auto real = std::make_unique<cCursorWindow>(platform::createSdlWindow());
+        window = real.get();
+        return std::unique_ptr<platform::iWindow>(std::move(real));
+    };
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
+    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::GameDriver game(options);
     try {
-        createEngine(context);
-        cMainLoop::create(0);
+        game.start();
     } catch (const std::string& _text) {
-        shutdownGame();
+        game.stop();
         GTEST_SKIP() << "no game window: " << _text;
     }
-    // A failed assertion leaves the test here: the game ends all the same,
-    // its loader's worker with it.
-    struct sShutdown {
-        bool done = false;
-        ~sShutdown() {
-            if (!done) shutdownGame();
-        }
-    } shutdown;
 
     // The first image, fully faded in (2 s after it was set).
-    ASSERT_TRUE(until([] { return cLogo::getInstance() && cLogo::getInstance()->getPicture().getAlpha() >= 1.0f; }));
+    ASSERT_TRUE(game.until([] { return cLogo::getInstance() && cLogo::getInstance()->getPicture().getAlpha() >= 1.0f; },
+                           20, "the first logo picture"));
     ASSERT_EQ(cLogo::getInstance()->getPicture().getPictureName(), "logo/logo.jpg");
     {
         const std::vector<UInt> pixels = screenshot();
@@ -220,10 +161,11 @@ TEST_F(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
 
     // Each press skips one image; after the third the logo fades out and the
     // switcher loads the main menu.
-    for (int i = 0; i < 3; ++i) key(platform::dik::Space);
+    for (int i = 0; i < 3; ++i) game.key(platform::dik::Space);
     // The third image had just been set: its fade-out may be over already.
     ASSERT_TRUE(!cLogo::getInstance() || cLogo::getInstance()->isLoopFinished());
-    ASSERT_TRUE(until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }));
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, 20,
+                           "the main menu"));
     cMainMenu& menu = *cMainMenu::getInstance();
     ASSERT_TRUE(menu.getMainScreen().isVisible());
     EXPECT_EQ(menu.getMainScreen().getUserNameText().getText(), u"Ann");
@@ -255,30 +197,21 @@ TEST_F(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     }
 
     // Exit asks; the quit question drops in and settles.
-    key(platform::dik::Escape);
+    game.key(platform::dik::Escape);
     cYesNoExitPanel& panel = menu.getExitPanel();
     ASSERT_TRUE(panel.isVisible());
-    ASSERT_TRUE(until([&] { return panel.isIdle() && panel.getYesButton().getPosition() == panel.getYesHome(); }));
+    ASSERT_TRUE(game.until([&] { return panel.isIdle() && panel.getYesButton().getPosition() == panel.getYesHome(); },
+                           10, "the exit question at rest"));
 
     // Yes, clicked where it rests: the menu closes and so does the game.
-    const Vector2 yes = panel.getYesHome();
-    m_window->m_cursor = platform::sPoint{static_cast<int>(yes.x), static_cast<int>(yes.y)};
-    m_input->mouseMove(1, 0);
-    frame();
-    EXPECT_EQ(panel.getYesButton().getState(), BUTTON_HOVER);
-    m_input->mouseButton(0, true);
-    frame();
-    m_input->mouseButton(0, false);
-    frame();
+    game.click(panel.getYesButton());
     EXPECT_TRUE(menu.isLoopFinished());
     EXPECT_EQ(menu.getLoopResult(), 3);
     bool quit = false;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!quit && std::chrono::steady_clock::now() < limit) quit = !frame();
+    for (int i = 0; i < 1000 && !quit; ++i) quit = !game.step();
     EXPECT_TRUE(quit) << "the game did not close";
-    shutdown.done = true;
-    shutdownGame();
-    EXPECT_TRUE(dialogs.boxes->boxes().empty());
+    game.stop();
+    EXPECT_TRUE(game.messageBoxes().boxes().empty());
 }
 
 }  // namespace

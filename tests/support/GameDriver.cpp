@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "Common/ResourceLoader.h"
 #include "Ui/Control.h"
@@ -57,6 +58,12 @@ void GameDriver::install() {
     m_previousFolder = fs::current_path();
 
     fs::create_directories(commonRoot());
+    for (const auto& [relative, bytes] : m_options.commonFiles) {
+        const fs::path target = commonRoot() / "Quorvin Farm" / relative;
+        fs::create_directories(target.parent_path());
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     setenv("XDG_DATA_HOME", commonRoot().c_str(), 1);
     fs::current_path(m_root.path());  // logs land here
 
@@ -102,12 +109,22 @@ void GameDriver::uninstall() {
 
 void GameDriver::start() {
     if (m_running) return;
-    auto window = std::make_unique<platform::cFakeWindow>();
-    m_window = window.get();
-    platform::setWindow(std::move(window));
-    auto graphics = std::make_unique<platform::gfx::cNullGraphicsSystem>();
-    m_graphics = graphics.get();
-    platform::gfx::setGraphicsSystem(std::move(graphics));
+    if (m_options.makeWindow) {
+        m_window = nullptr;
+        platform::setWindow(m_options.makeWindow());
+    } else {
+        auto window = std::make_unique<platform::cFakeWindow>();
+        m_window = window.get();
+        platform::setWindow(std::move(window));
+    }
+    if (m_options.makeGraphics) {
+        m_graphics = nullptr;
+        platform::gfx::setGraphicsSystem(m_options.makeGraphics());
+    } else {
+        auto graphics = std::make_unique<platform::gfx::cNullGraphicsSystem>();
+        m_graphics = graphics.get();
+        platform::gfx::setGraphicsSystem(std::move(graphics));
+    }
     auto devices = std::make_unique<platform::cFakeInputSystem>();
     m_input = devices.get();
     platform::setInputSystem(std::move(devices));
@@ -143,6 +160,7 @@ bool GameDriver::step(int _count) {
         platform::sWindowMessage message;
         while (platform::window().peekMessage(message)) {
             if (message.type == platform::eWindowMessage::Quit) return false;
+            if (m_options.keepFocus && message.type == platform::eWindowMessage::Deactivate) continue;
             cEngine::windowProc(message);
         }
         iLogic::getInstance()->process();
@@ -169,10 +187,14 @@ bool GameDriver::runFor(Float _seconds) {
 }
 
 void GameDriver::clickAt(Float _x, Float _y) {
-    const platform::sSize client = m_window->clientSize();
+    const platform::sSize client = platform::window().clientSize();
     const Float sx = client.width > 0 ? static_cast<Float>(client.width) / kVirtualWidth : 1;
     const Float sy = client.height > 0 ? static_cast<Float>(client.height) / kVirtualHeight : 1;
-    m_window->setCursorPosition({static_cast<int>(std::lround(_x * sx)), static_cast<int>(std::lround(_y * sy))});
+    const platform::sPoint point{static_cast<int>(std::lround(_x * sx)), static_cast<int>(std::lround(_y * sy))};
+    if (m_options.placeCursor)
+        m_options.placeCursor(point.x, point.y);
+    else if (m_window)
+        m_window->setCursorPosition(point);
     m_input->mouseMove(1, 0);
     step();
     m_input->mouseButton(0, true);
@@ -196,6 +218,10 @@ void GameDriver::key(std::uint8_t _dik) {
 }
 
 void GameDriver::type(const std::u16string& _text) {
+    if (!m_window) {
+        ADD_FAILURE() << "typed text needs the fake window";
+        return;
+    }
     for (char16_t c : _text) {
         m_window->injectChar(c);
         step();

@@ -35,9 +35,11 @@ namespace Engine {
 class cControl;
 }
 namespace platform {
+class iWindow;
 class cFakeWindow;
 class cFakeInputSystem;
 namespace gfx {
+class iGraphicsSystem;
 class cNullDevice;
 class cNullGraphicsSystem;
 }  // namespace gfx
@@ -77,6 +79,19 @@ public:
         // The loader's worker thread stays on; with false the switcher does
         // not wait for it (a test of the loader itself).
         Engine::Bool settleLoader = true;
+        // Files of the user's common folder (relative to the game's folder
+        // in it, "Quorvin Farm"), as an earlier run would have left them.
+        std::map<std::string, std::string> commonFiles;
+
+        // Window tests: a real window and the OpenGL device instead of the
+        // fake window and the recording device, and where the cursor is
+        // placed (the virtual display has no pointer a test could move).
+        std::function<std::unique_ptr<platform::iWindow>()> makeWindow;
+        std::function<std::unique_ptr<platform::gfx::iGraphicsSystem>()> makeGraphics;
+        std::function<void(int, int)> placeCursor;
+        // Deactivations are dropped: other tests' windows on a shared display
+        // take the focus now and then, and an unfocused game stops.
+        Engine::Bool keepFocus = false;
     };
 
     explicit GameDriver(sOptions _options);
@@ -141,7 +156,8 @@ public:
     // The user's common folder root ($XDG_DATA_HOME) and the game's folder in it.
     std::filesystem::path commonRoot() const { return m_root.path() / "share"; }
     std::filesystem::path programFolder() const { return m_program; }
-    platform::cFakeWindow& window() const { return *m_window; }
+    // The fake window (null with a real one).
+    platform::cFakeWindow* fakeWindow() const { return m_window; }
     platform::cFakeInputSystem& input() const { return *m_input; }
     // The recording graphics device (null before the renderer made it).
     platform::gfx::cNullDevice* device() const;
