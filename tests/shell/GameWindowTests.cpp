@@ -1,5 +1,6 @@
 // The game on the demo data in a real window under the virtual display: the
-// progress screen read back from the OpenGL device, and the game program
+// progress screen read back from the OpenGL device (on the shared driver's
+// clock), and the game program
 // ended by a close request. Skipped without a display.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include "shell/LoadProgress.h"
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
+#include "support/GameDriver.h"
 #include "support/SdlTestSupport.h"
 #include "support/TempDir.h"
 #include "support/WindowTestSupport.h"
@@ -62,24 +64,8 @@ fs::path programFolder() {
     return data ? fs::path(data).parent_path() : fs::path();
 }
 
-using qvtest::ProcessState;
 using qvtest::readImage;
 using qvtest::samePixel;
-
-// Pumps the window's messages; false once the quit message came. Other
-// test programs share the virtual display and take the focus now and then:
-// focus changes (which pause the game) are left out.
-bool pumpMessages() {
-    platform::sWindowMessage message;
-    while (platform::window().peekMessage(message)) {
-        if (message.type == platform::eWindowMessage::Quit) return false;
-        if (message.type == platform::eWindowMessage::Activate ||
-            message.type == platform::eWindowMessage::Deactivate)
-            continue;
-        cEngine::windowProc(message);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -87,48 +73,35 @@ bool pumpMessages() {
 // main menu's load, its background and its bar, as the device drew them.
 TEST(GameWindow, ProgressScreenIsDrawn) {
     if (!haveDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     const fs::path program = programFolder();
-    if (!fs::exists(program / "Data" / "Loader" / "Loader.xml")) GTEST_SKIP() << "no demo data";
     qvtest::avoidSessionBusAutolaunch();
     setenv("LP_NUM_THREADS", "0", 0);
-
-    ProcessState state;
-    qvtest::TempDir root;
-    fs::create_directories(root.path() / "share");
-    setenv("XDG_DATA_HOME", (root.path() / "share").c_str(), 1);
-    fs::current_path(root.path());  // logs land here
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(program.string() + "/",
-                                                               (root.path() / "share").string() + "/", "quorvin"));
-    platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
-    platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
-    qvtest::RecordedDialogs dialogs;
     if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
-    platform::setWindow(platform::createSdlWindow());
-    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
-    cGraphics::registerFactory();
 
-    sContext context;
-    context.m_dataFolder = "Data";
+    // The game's own window and the OpenGL device, on the driver's clock.
+    qvtest::GameDriver::sOptions options;
+    options.startLoop = 0;
+    options.keepFocus = true;
+    options.makeWindow = [] { return platform::createSdlWindow(); };
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
+    qvtest::GameDriver game(options);
     try {
-        createEngine(context);
-        cMainLoop::create(0);
+        game.start();
     } catch (const std::string& _text) {
-        shutdownGame();
+        game.stop();
         GTEST_SKIP() << "no game window: " << _text;
     }
 
     // Frames until the bar of the progress screen is half way.
     cLoadProgress* progress = nullptr;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < limit && pumpMessages()) {
-        iLogic::getInstance()->process();
-        onEngineFrame(nullptr);
-        cResourceLoader* loader = cResourceLoader::getInstance();
-        progress = loader ? loader->getProgress() : nullptr;
-        if (progress && progress->getBar()->getCurrentValue() >= 50) break;
-    }
-    ASSERT_NE(progress, nullptr);
-    ASSERT_GE(progress->getBar()->getCurrentValue(), 50);
+    ASSERT_TRUE(game.until(
+        [&] {
+            cResourceLoader* loader = cResourceLoader::getInstance();
+            progress = loader ? loader->getProgress() : nullptr;
+            return progress && progress->getBar()->getCurrentValue() >= 50;
+        },
+        20, "the progress bar half way"));
     const Float edge = progress->getBar()->getLid()->getPosition().x;
 
     iLogic::getInstance()->drawProcess();
@@ -153,16 +126,11 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
     // A close request ends the loop; the settings are written on the way out.
     platform::window().requestClose();
     bool quit = false;
-    for (int i = 0; i < 1000 && !quit; ++i) {
-        quit = !pumpMessages();
-        if (quit) break;
-        iLogic::getInstance()->process();
-        onEngineFrame(nullptr);
-    }
+    for (int i = 0; i < 1000 && !quit; ++i) quit = !game.step();
     EXPECT_TRUE(quit);
-    shutdownGame();
-    EXPECT_TRUE(fs::exists(root.path() / "share" / "Quorvin Farm" / "sys" / "settings.xml"));
-    EXPECT_TRUE(dialogs.boxes->boxes().empty());
+    game.stop();
+    EXPECT_TRUE(fs::exists(game.commonRoot() / "Quorvin Farm" / "sys" / "settings.xml"));
+    EXPECT_TRUE(game.messageBoxes().boxes().empty());
 }
 
 // The game program itself: started on the demo data, asked to close by the
