@@ -1,0 +1,58 @@
+// The shared driver itself: game time by frames, waits that fail with what
+// they waited for, registry lookups.
+#include <gtest/gtest.h>
+
+#include "Storage.h"
+#include "shell/Loop.h"
+#include "support/GameDriver.h"
+
+using namespace Engine;
+
+namespace {
+
+struct sTracked {
+    explicit sTracked(int _id) : id(_id) { cRegistry<sTracked>::add(this); }
+    ~sTracked() { cRegistry<sTracked>::remove(this); }
+    int id;
+};
+
+TEST(GameDriver, FramesAreGameTimeAndWaitsNameWhatTheyWaitedFor) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.025f;
+    qvtest::GameDriver game(options);
+    game.start();
+    EXPECT_EQ(game.loopId(), LOOP_MAIN_MENU);
+
+    const UInt frames = game.frames();
+    const std::uint32_t clock = game.clock().milliseconds();
+    ASSERT_TRUE(game.runFor(1.0f));
+    EXPECT_EQ(game.frames() - frames, 40u);
+    // The clock moved by the frames and by whatever the game slept.
+    EXPECT_GE(game.clock().milliseconds() - clock, 1000u);
+
+    const ::testing::AssertionResult waited = game.until([] { return false; }, 0.5f, "a thing that never comes");
+    EXPECT_FALSE(waited);
+    EXPECT_STREQ(waited.message(), "waited 0.5 s of game time (20 frames) for a thing that never comes; screen 2");
+
+    int calls = 0;
+    EXPECT_TRUE(game.until([&] { return ++calls == 3; }, 1, "the third frame"));
+    EXPECT_EQ(calls, 3);
+    game.stop();
+    EXPECT_EQ(game.loopId(), 0);
+}
+
+TEST(GameDriver, FindsLiveObjectsThroughTheirRegistry) {
+    sTracked a(1), b(2);
+    {
+        sTracked c(3);
+        EXPECT_EQ(qvtest::GameDriver::live<sTracked>().size(), 3u);
+    }
+    EXPECT_EQ(qvtest::GameDriver::live<sTracked>().size(), 2u);
+    sTracked* found = qvtest::GameDriver::find<sTracked>([](const sTracked& _t) { return _t.id == 2; });
+    EXPECT_EQ(found, &b);
+    EXPECT_EQ(qvtest::GameDriver::find<sTracked>([](const sTracked& _t) { return _t.id == 3; }), nullptr);
+    EXPECT_NE(qvtest::GameDriver::find<sTracked>(), nullptr);
+}
+
+}  // namespace
