@@ -42,7 +42,8 @@ public:
     // A data folder and whether its subfolders count.
     typedef std::pair<Engine::String, Engine::Bool> GROUP;
 
-    // Seconds the progress bar takes for its whole length.
+    // Seconds of game time (the timer's steps) the progress bar takes for its
+    // whole length: on a test's manual clock a load costs frames, not seconds.
     static constexpr Engine::Float SCREEN_BAR_TIME = 3;
     static constexpr Engine::Float LEVEL_BAR_TIME = 10;
 
