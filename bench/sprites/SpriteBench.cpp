@@ -29,6 +29,7 @@
 #include "../common/Rounds.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
+#include "system/Settings.h"
 #include "platform/graphics/GLDevice.h"
 #include "platform/particles/Particles.h"
 #include "platform/window/FakeWindow.h"
@@ -89,9 +90,41 @@ std::vector<std::uint32_t> atlasTexels(int _size, int _index) {
 
 // ------------------------------------------------------------------ cGraphics
 
+// The settings the renderer reads its resolution from: the case's window.
+class cSizeSettings : public iSettings {
+public:
+    cSizeSettings(int _width, int _height) : m_width(_width), m_height(_height) {}
+    Bool getPropertyT(const WString& _section, const WString& _name, Int& _res) override {
+        if (_section != u"graphics") return false;
+        if (_name == u"width") _res = m_width;
+        else if (_name == u"height") _res = m_height;
+        else return false;
+        return true;
+    }
+    Bool getPropertyT(const WString&, const WString&, DXColor&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, WString&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, String&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Vector3&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Float&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, UInt&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Bool&) override { return false; }
+    void setPropertyT(const WString&, const WString&, const DXColor&) override {}
+    void setPropertyT(const WString&, const WString&, const WString&) override {}
+    void setPropertyT(const WString&, const WString&, const String&) override {}
+    void setPropertyT(const WString&, const WString&, const Vector3&) override {}
+    void setPropertyT(const WString&, const WString&, const Float&) override {}
+    void setPropertyT(const WString&, const WString&, const UInt&) override {}
+    void setPropertyT(const WString&, const WString&, const Int&) override {}
+    void setPropertyT(const WString&, const WString&, const Bool&) override {}
+    void save() override {}
+
+private:
+    int m_width, m_height;
+};
+
 class cOurs {
 public:
-    explicit cOurs(const sCase& _c) : m_case(_c) {
+    explicit cOurs(const sCase& _c) : m_case(_c), m_settings(_c.width, _c.height) {
         platform::setParticleLibraryFactory(
             platform::nullParticleLibraryFactory(std::make_shared<platform::cParticleCallLog>()));
         platform::setWindow(platform::createSdlWindow());
@@ -167,6 +200,7 @@ public:
 
 private:
     sCase m_case;
+    cSizeSettings m_settings;
     std::string m_error;
     std::unique_ptr<cGraphics> m_graphics;
     std::vector<std::unique_ptr<cTexture>> m_textures;
@@ -297,9 +331,6 @@ void runOurs(benchmark::State& _state, const sCase& _c, int _n) {
     qvbench::add(base + "state changes", double(c.stateChanges));
     qvbench::add(base + "bytes uploaded", double(c.bytesUploaded));
     qvbench::add(base + "bytes uploaded per sprite", double(c.bytesUploaded) / double(_n));
-    _state.counters["draws"] = double(c.drawCalls);
-    _state.counters["gl_calls"] = double(c.glCalls);
-    _state.counters["bytes_up"] = double(c.bytesUploaded);
 }
 
 void runSdl(benchmark::State& _state, const sCase& _c, int _n) {

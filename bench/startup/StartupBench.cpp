@@ -78,11 +78,6 @@ int runFloor() {
     std::_Exit(0);  // as the game does after its first frame
 }
 
-void report(const char* _what, double _value) {
-    std::printf("%s %.9f\n", _what, _value);
-    std::fflush(stdout);
-}
-
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {

@@ -395,7 +395,7 @@ public:
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            fullColorMask();
             const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
             // Rows are stored top first: the blit turns them the right way up.
             glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
@@ -416,7 +416,11 @@ public:
         closeFrameCounters();
         m_glCallsAtFrame = gl::t_glCalls;
         // The window changed size: the next frame is drawn where it fits.
-        if (m_direct != drawsToWindow(m_params, dw, dh) && !buildTarget(m_params)) return kErrDeviceLost;
+        if (dw != m_checkedWidth || dh != m_checkedHeight) {
+            m_checkedWidth = dw;
+            m_checkedHeight = dh;
+            if (m_direct != drawsToWindow(m_params, dw, dh) && !buildTarget(m_params)) return kErrDeviceLost;
+        }
         return kOk;
     }
 
@@ -425,25 +429,35 @@ public:
         if ((flags & CLEAR_ZBUFFER) && !m_hasDepth) return kErrInvalidCall;
         if ((flags & CLEAR_STENCIL) && !m_hasStencil) return kErrInvalidCall;
         current();
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        // The target stays bound between calls; masks and clear values are
+        // sent only when they differ from those in force.
         GLbitfield bits = 0;
         if (flags & CLEAR_TARGET) {
-            float c[4];
-            unpackColor(color, c);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(c[0], c[1], c[2], c[3]);
+            fullColorMask();
+            if (!m_clearValuesKnown || color != m_clearColor) {
+                float c[4];
+                unpackColor(color, c);
+                glClearColor(c[0], c[1], c[2], c[3]);
+                m_clearColor = color;
+            }
             bits |= GL_COLOR_BUFFER_BIT;
         }
         if (flags & CLEAR_ZBUFFER) {
-            glDepthMask(GL_TRUE);
-            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+            if (!m_depthMaskOn) glDepthMask(GL_TRUE);
+            m_depthMaskOn = true;
+            const float depth = std::clamp(z, 0.0f, 1.0f);
+            if (!m_clearValuesKnown || depth != m_clearDepth) glClearDepth(depth);
+            m_clearDepth = depth;
             bits |= GL_DEPTH_BUFFER_BIT;
         }
         if (flags & CLEAR_STENCIL) {
-            glStencilMask(0xFFFFFFFFu);
-            glClearStencil(GLint(stencil));
+            if (!m_stencilMaskFull) glStencilMask(0xFFFFFFFFu);
+            m_stencilMaskFull = true;
+            if (!m_clearValuesKnown || stencil != m_clearStencil) glClearStencil(GLint(stencil));
+            m_clearStencil = stencil;
             bits |= GL_STENCIL_BUFFER_BIT;
         }
+        // Values not cleared now stay as they were sent (known after the target's first clear).
         glClear(bits);
         masksTouched(flags);  // the masks changed behind the state cache
         return kOk;
@@ -553,6 +567,12 @@ private:
         m_boundArrayBuffer = m_boundElementBuffer = m_boundTexture = m_layoutName = 0;
     }
 
+    // Writes to every colour channel (clears and the present's copy).
+    void fullColorMask() {
+        if (!m_colorMaskFull) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_colorMaskFull = true;
+    }
+
     void current() {
         if (SDL_GL_GetCurrentContext() != m_context) SDL_GL_MakeCurrent(m_window, m_context);
     }
@@ -649,6 +669,13 @@ private:
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFFFFFFFFu);
+        m_clearColor = 0xFF000000u;
+        m_clearDepth = 1;
+        m_clearStencil = 0;
+        m_clearValuesKnown = true;
+        m_colorMaskFull = m_depthMaskOn = m_stencilMaskFull = true;
+        m_checkedWidth = dw;
+        m_checkedHeight = dh;
         glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
         forgetSentState();
         m_attributesKnown = false;  // every array is set again
@@ -783,6 +810,7 @@ private:
             if (w.depth[0]) {
                 glDepthFunc(glCompare(w.depth[1]));
                 glDepthMask(w.depth[2] ? GL_TRUE : GL_FALSE);
+                m_depthMaskOn = w.depth[2] != 0;
             }
         }
         if (changed & RASTER_STENCIL) {
@@ -791,6 +819,7 @@ private:
                 glStencilFunc(glCompare(w.stencil[1]), GLint(w.stencil[2]), w.stencil[3]);
                 glStencilOp(glStencilOpOf(w.stencil[4]), glStencilOpOf(w.stencil[5]), glStencilOpOf(w.stencil[6]));
                 glStencilMask(w.stencil[7]);
+                m_stencilMaskFull = w.stencil[7] == 0xFFFFFFFFu;
             }
         }
         // With rows stored top first, a triangle clockwise on screen is
@@ -803,9 +832,11 @@ private:
         if (changed & RASTER_FILL)
             glPolygonMode(GL_FRONT_AND_BACK,
                           w.fill == FILL_POINT ? GL_POINT : w.fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
-        if (changed & RASTER_COLORMASK)
+        if (changed & RASTER_COLORMASK) {
             glColorMask(w.colorMask & 1 ? GL_TRUE : GL_FALSE, w.colorMask & 2 ? GL_TRUE : GL_FALSE,
                         w.colorMask & 4 ? GL_TRUE : GL_FALSE, w.colorMask & 8 ? GL_TRUE : GL_FALSE);
+            m_colorMaskFull = w.colorMask == 0xF;
+        }
     }
 
     // The texture stage and alpha test as the current state sets them.
@@ -1178,6 +1209,12 @@ private:
     GLuint m_boundArrayBuffer = 0, m_boundElementBuffer = 0, m_boundTexture = 0, m_layoutName = 0;
     UInt m_enabledAttributes = 0;
     bool m_attributesKnown = false;  // false: every array is set at the next draw
+    // Write masks and clear values in force in GL (set with the target).
+    bool m_colorMaskFull = true, m_depthMaskOn = true, m_stencilMaskFull = true;
+    bool m_clearValuesKnown = false;
+    UInt m_clearColor = 0, m_clearStencil = 0;
+    float m_clearDepth = 1;
+    int m_checkedWidth = -1, m_checkedHeight = -1;  // drawable size the target was chosen for
     std::uint64_t m_glCallsAtFrame = gl::t_glCalls;
     // Program variants: the fixed stages by their configuration key, the
     // translated shaders by handle and stage key.
