@@ -1,6 +1,8 @@
 # The two set-up commands:
 #   make run    installs what is missing, builds the game and starts it
 #   make test   installs what is missing, builds with ASan+UBSan, runs the suite
+#   make bench  builds the benchmarks (Release) and runs each under a virtual
+#               display; fails when any of them fails or crashes
 #   make tsan   the same under ThreadSanitizer; TSAN_TESTS=<regex> runs only
 #               the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 JOBS ?= $(shell nproc)
@@ -40,7 +42,10 @@ tsan: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
-	@for b in $(BENCH_DIR)/bin/bench_*; do [ -x "$$b" ] && xvfb-run -a "$$b"; done; true
+	@status=0; for b in $(BENCH_DIR)/bin/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" || { echo "$$b failed (status $$?)"; status=1; }; \
+	done; exit $$status
 
 fuzz: deps
 	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null

@@ -1,14 +1,19 @@
-// Frames of N textured sprites taken from four 1024 x 1024 atlas textures in
-// runs of 64 (as controls of one screen share an atlas), drawn
-//   - through cGraphics on the recording null device with recording off: the
-//     renderer's own CPU cost per sprite;
-//   - through cGraphics on the OpenGL device in a window of the virtual
-//     display;
-//   - by SDL's own renderer, on a window of the same display, with the same
-//     sprites, textures and blending.
-// Every OpenGL and SDL frame ends with a one-pixel read-back, so the drawing
-// is finished when the frame's time is taken. The summary gives the sprites
-// each can draw in a 60 Hz frame and the ratio.
+// Frames of textured sprites taken from four atlas textures in runs of 64 (as
+// the controls of one screen share an atlas), drawn in one process by
+//   - cGraphics on the OpenGL device, with the game's default sprite reserve;
+//   - SDL's own renderer, with the same sprites, textures and blending;
+// both alive at once, each in its own window of the virtual display, taking
+// turns round by round. Every frame ends with a one-pixel read-back, so its
+// drawing is finished when its time is taken, and is presented.
+//
+// Two cases:
+//   engine  tiny (2-pixel) sprites in a small window, at 1, 1,000 and 10,000
+//           sprites: what the renderer and the device cost, not pixel fill.
+//           The 1-sprite frame is the fixed cost of a frame.
+//   fill    32-pixel sprites in an 800 x 600 window, 1,000 of them: bound by
+//           the software rasteriser's fill, kept for reference.
+// Our device's frame counters (draw calls, GL calls, texture binds, state
+// changes, bytes uploaded) are printed per frame with the times.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -17,16 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../common/Rounds.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
+#include "system/Settings.h"
 #include "platform/graphics/GLDevice.h"
-#include "platform/graphics/NullDevice.h"
 #include "platform/particles/Particles.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/Window.h"
@@ -37,10 +41,16 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kAtlasCount = 4;
-constexpr int kAtlasSize = 1024;
-constexpr int kSpriteSize = 32;
 constexpr int kRun = 64;
-constexpr int kScreenW = 800, kScreenH = 600;
+
+struct sCase {
+    const char* name;
+    int width, height;  // window
+    int sprite;         // sprite size in pixels
+    int atlas;          // atlas size
+};
+constexpr sCase kEngine{"engine", 160, 120, 2, 64};
+constexpr sCase kFill{"fill", 800, 600, 32, 1024};
 
 struct sPlacement {
     int atlas;
@@ -49,7 +59,7 @@ struct sPlacement {
 };
 
 // The same placements for every contender.
-std::vector<sPlacement> placements(int _n) {
+std::vector<sPlacement> placements(const sCase& _c, int _n) {
     std::vector<sPlacement> out;
     std::uint32_t seed = 12345;
     auto next = [&] {
@@ -59,81 +69,98 @@ std::vector<sPlacement> placements(int _n) {
     for (int i = 0; i < _n; ++i) {
         sPlacement p;
         p.atlas = (i / kRun) % kAtlasCount;
-        p.srcX = int(next() % (kAtlasSize / kSpriteSize)) * kSpriteSize;
-        p.srcY = int(next() % (kAtlasSize / kSpriteSize)) * kSpriteSize;
-        p.x = float(next() % (kScreenW - kSpriteSize));
-        p.y = float(next() % (kScreenH - kSpriteSize));
+        p.srcX = int(next() % std::uint32_t(_c.atlas / _c.sprite)) * _c.sprite;
+        p.srcY = int(next() % std::uint32_t(_c.atlas / _c.sprite)) * _c.sprite;
+        p.x = float(next() % std::uint32_t(_c.width - _c.sprite));
+        p.y = float(next() % std::uint32_t(_c.height - _c.sprite));
         out.push_back(p);
     }
     return out;
 }
 
-std::vector<std::uint32_t> atlasTexels(int _index) {
-    std::vector<std::uint32_t> texels(size_t(kAtlasSize) * kAtlasSize);
-    for (int y = 0; y < kAtlasSize; ++y)
-        for (int x = 0; x < kAtlasSize; ++x)
-            texels[size_t(y) * kAtlasSize + x] =
-                0xFF000000u | (std::uint32_t((x * 7 + _index * 60) & 0xFF) << 16) | (std::uint32_t((y * 5) & 0xFF) << 8) |
-                std::uint32_t(((x ^ y) + _index * 40) & 0xFF);
+std::vector<std::uint32_t> atlasTexels(int _size, int _index) {
+    std::vector<std::uint32_t> texels(size_t(_size) * size_t(_size));
+    for (int y = 0; y < _size; ++y)
+        for (int x = 0; x < _size; ++x)
+            texels[size_t(y) * size_t(_size) + size_t(x)] =
+                0xFF000000u | (std::uint32_t((x * 7 + _index * 60) & 0xFF) << 16) |
+                (std::uint32_t((y * 5) & 0xFF) << 8) | std::uint32_t(((x ^ y) + _index * 40) & 0xFF);
     return texels;
 }
 
-// Seconds per frame measured by each contender at each sprite count.
-std::map<std::string, std::map<int, double>> g_frameSeconds;
-
 // ------------------------------------------------------------------ cGraphics
 
-class cRendererSetup {
+// The settings the renderer reads its resolution from: the case's window.
+class cSizeSettings : public iSettings {
 public:
-    // gl false: the null device behind a fake window.
-    explicit cRendererSetup(bool _gl) {
-        platform::setParticleLibraryFactory(platform::nullParticleLibraryFactory(
-            std::make_shared<platform::cParticleCallLog>()));
-        if (_gl) {
-            platform::setWindow(platform::createSdlWindow());
-            platform::sWindowCreate params;
-            params.title = "renderer";
-            params.width = kScreenW;
-            params.height = kScreenH;
-            if (!platform::window().create(params)) {
-                m_error = "no window: " + platform::window().errorText();
-                return;
-            }
-            platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
-        } else {
-            auto window = std::make_unique<platform::cFakeWindow>();
-            window->create({});
-            platform::setWindow(std::move(window));
-            platform::gfx::setGraphicsSystem(std::make_unique<platform::gfx::cNullGraphicsSystem>());
+    cSizeSettings(int _width, int _height) : m_width(_width), m_height(_height) {}
+    Bool getPropertyT(const WString& _section, const WString& _name, Int& _res) override {
+        if (_section != u"graphics") return false;
+        if (_name == u"width") _res = m_width;
+        else if (_name == u"height") _res = m_height;
+        else return false;
+        return true;
+    }
+    Bool getPropertyT(const WString&, const WString&, DXColor&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, WString&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, String&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Vector3&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Float&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, UInt&) override { return false; }
+    Bool getPropertyT(const WString&, const WString&, Bool&) override { return false; }
+    void setPropertyT(const WString&, const WString&, const DXColor&) override {}
+    void setPropertyT(const WString&, const WString&, const WString&) override {}
+    void setPropertyT(const WString&, const WString&, const String&) override {}
+    void setPropertyT(const WString&, const WString&, const Vector3&) override {}
+    void setPropertyT(const WString&, const WString&, const Float&) override {}
+    void setPropertyT(const WString&, const WString&, const UInt&) override {}
+    void setPropertyT(const WString&, const WString&, const Int&) override {}
+    void setPropertyT(const WString&, const WString&, const Bool&) override {}
+    void save() override {}
+
+private:
+    int m_width, m_height;
+};
+
+class cOurs {
+public:
+    explicit cOurs(const sCase& _c) : m_case(_c), m_settings(_c.width, _c.height) {
+        platform::setParticleLibraryFactory(
+            platform::nullParticleLibraryFactory(std::make_shared<platform::cParticleCallLog>()));
+        platform::setWindow(platform::createSdlWindow());
+        platform::sWindowCreate params;
+        params.title = "cGraphics";
+        params.width = _c.width;
+        params.height = _c.height;
+        if (!platform::window().create(params)) {
+            m_error = "no window: " + platform::window().errorText();
+            return;
         }
+        platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
         try {
             m_graphics = std::make_unique<cGraphics>(nullptr);
         } catch (const String& e) {
             m_error = e + " " + platform::gfx::lastGLDeviceError();
             return;
         }
-        if (auto* null = dynamic_cast<platform::gfx::cNullDevice*>(m_graphics->getDevice()))
-            null->setRecording(false);
-        // No waiting for the display on either side: the device's context is
-        // current here.
-        if (_gl) SDL_GL_SetSwapInterval(0);
-        m_graphics->resizeBuffers(16384);
+        SDL_GL_SetSwapInterval(0);  // no waiting for the display (the device's context is current)
+        // The game's default sprite reserve: no resizeBuffers here.
         for (int i = 0; i < kAtlasCount; ++i) {
             platform::gfx::iTexture* t = nullptr;
-            m_graphics->createTexture(kAtlasSize, kAtlasSize, PIXEL_FORMAT_A8R8G8B8, t);
-            const std::vector<std::uint32_t> texels = atlasTexels(i);
+            m_graphics->createTexture(UInt(_c.atlas), UInt(_c.atlas), PIXEL_FORMAT_A8R8G8B8, t);
+            const std::vector<std::uint32_t> texels = atlasTexels(_c.atlas, i);
             platform::gfx::sLockedRect locked;
             t->lockRect(0, locked, nullptr, 0);
-            for (int y = 0; y < kAtlasSize; ++y)
+            for (int y = 0; y < _c.atlas; ++y)
                 std::memcpy(static_cast<std::uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch),
-                            &texels[size_t(y) * kAtlasSize], kAtlasSize * 4);
+                            &texels[size_t(y) * size_t(_c.atlas)], size_t(_c.atlas) * 4);
             t->unlockRect(0);
             m_textures.push_back(std::make_unique<cTexture>(t));
-            m_textures.back()->setSizes(kAtlasSize, kAtlasSize, kAtlasSize, kAtlasSize);
+            m_textures.back()->setSizes(UInt(_c.atlas), UInt(_c.atlas), UInt(_c.atlas), UInt(_c.atlas));
         }
     }
 
-    ~cRendererSetup() {
+    ~cOurs() {
         m_textures.clear();
         m_graphics.reset();
         platform::gfx::setGraphicsSystem(nullptr);
@@ -144,150 +171,204 @@ public:
 
     const std::string& error() const { return m_error; }
 
+    // One frame: the previous one presented, the sprites drawn, finished.
     void frame(const std::vector<sPlacement>& _sprites) {
         m_graphics->beginRender();
         iGraphics::sSprite s;
-        const float texel = 1.0f / kAtlasSize;
+        const float texel = 1.0f / float(m_case.atlas);
+        const float size = float(m_case.sprite);
         for (const sPlacement& p : _sprites) {
-            const float x2 = p.x + kSpriteSize, y2 = p.y + kSpriteSize;
+            const float x2 = p.x + size, y2 = p.y + size;
             s.m_topLeft = {p.x, p.y, 0xFFFFFFFF};
             s.m_topRight = {x2, p.y, 0xFFFFFFFF};
             s.m_bottomLeft = {p.x, y2, 0xFFFFFFFF};
             s.m_bottomRight = {x2, y2, 0xFFFFFFFF};
             s.m_left = float(p.srcX) * texel;
             s.m_top = float(p.srcY) * texel;
-            s.m_right = float(p.srcX + kSpriteSize) * texel;
-            s.m_bottom = float(p.srcY + kSpriteSize) * texel;
+            s.m_right = (float(p.srcX) + size) * texel;
+            s.m_bottom = (float(p.srcY) + size) * texel;
             m_graphics->render(s, m_textures[size_t(p.atlas)].get(), 0, 0);
         }
         m_graphics->endRender();
-    }
-
-    // Waits for the frame's drawing: a one-pixel read-back.
-    void finish() {
         std::vector<std::uint32_t> px;
         m_graphics->getDevice()->readBackBuffer({0, 0, 1, 1}, px);
     }
 
+    platform::gfx::sFrameCounters lastFrameCounters() const {
+        return m_graphics->getDevice()->lastFrameCounters();
+    }
+
 private:
+    sCase m_case;
+    cSizeSettings m_settings;
     std::string m_error;
     std::unique_ptr<cGraphics> m_graphics;
     std::vector<std::unique_ptr<cTexture>> m_textures;
 };
 
-void runRenderer(benchmark::State& _state, bool _gl, const char* _name) {
-    const int n = int(_state.range(0));
-    cRendererSetup setup(_gl);
-    if (!setup.error().empty()) {
-        _state.SkipWithError(setup.error().c_str());
-        return;
-    }
-    const std::vector<sPlacement> sprites = placements(n);
-    setup.frame(sprites);  // first uploads
-    double total = 0;
-    for (auto _ : _state) {
-        const auto start = Clock::now();
-        setup.frame(sprites);
-        if (_gl) setup.finish();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        _state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    _state.SetItemsProcessed(_state.iterations() * n);
-    g_frameSeconds[_name][n] = total / double(_state.iterations());
-}
-
-void BM_RendererNullDevice(benchmark::State& _state) { runRenderer(_state, false, "cGraphics on the null device"); }
-void BM_RendererOpenGL(benchmark::State& _state) { runRenderer(_state, true, "cGraphics on OpenGL"); }
-
 // ------------------------------------------------------------------ SDL's renderer
 
-void BM_SdlRenderer(benchmark::State& _state) {
-    const int n = int(_state.range(0));
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        _state.SkipWithError(SDL_GetError());
-        return;
+class cSdl {
+public:
+    explicit cSdl(const sCase& _c) : m_case(_c) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            m_error = SDL_GetError();
+            return;
+        }
+        m_video = true;
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        m_window = SDL_CreateWindow("SDL renderer", 0, 0, _c.width, _c.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        m_renderer = m_window ? SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        if (!m_renderer) {
+            m_error = SDL_GetError();
+            return;
+        }
+        for (int i = 0; i < kAtlasCount; ++i) {
+            SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                               _c.atlas, _c.atlas);
+            const std::vector<std::uint32_t> texels = atlasTexels(_c.atlas, i);
+            SDL_UpdateTexture(t, nullptr, texels.data(), _c.atlas * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            m_textures.push_back(t);
+        }
     }
-    // Shown, as the renderer's window is, and without waiting for the display.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    SDL_Window* window =
-        SDL_CreateWindow("SDL renderer", 0, 0, kScreenW, kScreenH, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    if (!renderer) {
-        _state.SkipWithError(SDL_GetError());
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
+
+    ~cSdl() {
+        for (SDL_Texture* t : m_textures) SDL_DestroyTexture(t);
+        if (m_renderer) SDL_DestroyRenderer(m_renderer);
+        if (m_window) SDL_DestroyWindow(m_window);
+        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    SDL_GL_SetSwapInterval(0);
-    std::vector<SDL_Texture*> textures;
-    for (int i = 0; i < kAtlasCount; ++i) {
-        SDL_Texture* t =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kAtlasSize, kAtlasSize);
-        const std::vector<std::uint32_t> texels = atlasTexels(i);
-        SDL_UpdateTexture(t, nullptr, texels.data(), kAtlasSize * 4);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        textures.push_back(t);
-    }
-    const std::vector<sPlacement> sprites = placements(n);
-    auto frame = [&] {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        for (const sPlacement& p : sprites) {
-            const SDL_Rect src{p.srcX, p.srcY, kSpriteSize, kSpriteSize};
-            const SDL_FRect dst{p.x, p.y, float(kSpriteSize), float(kSpriteSize)};
-            SDL_RenderCopyF(renderer, textures[size_t(p.atlas)], &src, &dst);
+
+    const std::string& error() const { return m_error; }
+
+    void frame(const std::vector<sPlacement>& _sprites) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        const int size = m_case.sprite;
+        for (const sPlacement& p : _sprites) {
+            const SDL_Rect src{p.srcX, p.srcY, size, size};
+            const SDL_FRect dst{p.x, p.y, float(size), float(size)};
+            SDL_RenderCopyF(m_renderer, m_textures[size_t(p.atlas)], &src, &dst);
         }
         std::uint32_t pixel = 0;
         const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-        SDL_RenderPresent(renderer);
-    };
-    frame();
-    double total = 0;
+        SDL_RenderReadPixels(m_renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+        SDL_RenderPresent(m_renderer);
+    }
+
+private:
+    sCase m_case;
+    std::string m_error;
+    bool m_video = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    std::vector<SDL_Texture*> m_textures;
+};
+
+// Both contenders of the case being measured, made when its first round
+// starts and kept while its rounds alternate.
+struct sContenders {
+    const sCase* which = nullptr;
+    std::unique_ptr<cOurs> ours;
+    std::unique_ptr<cSdl> sdl;
+};
+sContenders g_alive;
+
+bool ready(const sCase& _c, benchmark::State& _state) {
+    if (g_alive.which != &_c) {
+        g_alive.ours.reset();
+        g_alive.sdl.reset();
+        g_alive.which = &_c;
+        g_alive.ours = std::make_unique<cOurs>(_c);
+        g_alive.sdl = std::make_unique<cSdl>(_c);
+    }
+    const std::string error = !g_alive.ours->error().empty() ? g_alive.ours->error() : g_alive.sdl->error();
+    if (!error.empty()) {
+        _state.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Frames per run: enough for a steady median, few enough for the slow cases.
+int framesFor(int _n) { return _n <= 1 ? 200 : _n <= 1000 ? 40 : 10; }
+
+std::string figure(const sCase& _c, const char* _who, int _n) {
+    return std::string(_c.name) + " " + std::to_string(_n) + " sprites, " + _who + ": ms per frame";
+}
+
+// Times frames of one contender: the median frame of the run is its figure.
+template <class T>
+void timeFrames(benchmark::State& _state, T& _who, const sCase& _c, int _n, const char* _name) {
+    const std::vector<sPlacement> sprites = placements(_c, _n);
+    _who.frame(sprites);  // first uploads, warm caches
+    std::vector<double> seconds;
     for (auto _ : _state) {
-        const auto start = Clock::now();
-        frame();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        _state.SetIterationTime(seconds);
-        total += seconds;
+        for (int f = 0; f < framesFor(_n); ++f) {
+            const auto start = Clock::now();
+            _who.frame(sprites);
+            seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        const double median = qvbench::spread(seconds).median;
+        _state.SetIterationTime(median);
+        qvbench::add(figure(_c, _name, _n), median);
     }
-    _state.SetItemsProcessed(_state.iterations() * n);
-    g_frameSeconds["SDL renderer"][n] = total / double(_state.iterations());
-    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// The cGraphics OpenGL run comes before SDL's, each in its own window.
-BENCHMARK(BM_RendererNullDevice)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RendererOpenGL)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SdlRenderer)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Sprites that fit a frame of the given seconds, from the cost per sprite
-// between the two counts (fixed per-frame costs drop out).
-double spritesPerFrame(const std::map<int, double>& _seconds, double _frame) {
-    if (_seconds.size() < 2) return 0;
-    const auto low = _seconds.begin(), high = std::prev(_seconds.end());
-    const double perSprite = (high->second - low->second) / double(high->first - low->first);
-    const double fixed = low->second - perSprite * low->first;
-    return perSprite > 0 ? std::max(0.0, (_frame - fixed) / perSprite) : 0;
+void runOurs(benchmark::State& _state, const sCase& _c, int _n) {
+    if (!ready(_c, _state)) return;
+    timeFrames(_state, *g_alive.ours, _c, _n, "cGraphics");
+    // One more frame presents the last timed one and closes its counts.
+    g_alive.ours->frame(placements(_c, _n));
+    const platform::gfx::sFrameCounters c = g_alive.ours->lastFrameCounters();
+    const std::string base = std::string(_c.name) + " " + std::to_string(_n) + " sprites, cGraphics: ";
+    qvbench::add(base + "draw calls", double(c.drawCalls));
+    qvbench::add(base + "GL calls", double(c.glCalls));
+    qvbench::add(base + "GL calls per draw", c.drawCalls ? double(c.glCalls) / double(c.drawCalls) : 0);
+    qvbench::add(base + "texture binds", double(c.textureBinds));
+    qvbench::add(base + "state changes", double(c.stateChanges));
+    qvbench::add(base + "bytes uploaded", double(c.bytesUploaded));
+    qvbench::add(base + "bytes uploaded per sprite", double(c.bytesUploaded) / double(_n));
 }
 
-void printSummary() {
-    constexpr double kFrame = 1.0 / 60;
-    std::printf("\nSprites per 60 Hz frame (16.7 ms), from the cost per sprite between 1000 and 10000:\n");
-    for (const auto& [name, seconds] : g_frameSeconds) {
-        const auto high = std::prev(seconds.end());
-        std::printf("  %-30s %10.0f sprites   (%.1f ns per sprite at %d)\n", name.c_str(),
-                    spritesPerFrame(seconds, kFrame), high->second * 1e9 / high->first, high->first);
+void runSdl(benchmark::State& _state, const sCase& _c, int _n) {
+    if (!ready(_c, _state)) return;
+    timeFrames(_state, *g_alive.sdl, _c, _n, "SDL renderer");
+}
+
+const int kEngineCounts[] = {1, 1000, 10000};
+const int kFillCounts[] = {1000};
+
+void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
+    for (std::size_t i = 0; i < _n; ++i) {
+        const int n = _counts[i];
+        qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n),
+                                {{"cGraphics", [&_c, n](benchmark::State& s) { runOurs(s, _c, n); }},
+                                 {"SDL", [&_c, n](benchmark::State& s) { runSdl(s, _c, n); }}},
+                                qvbench::kMinRounds + 2);
     }
-    const auto ours = g_frameSeconds.find("cGraphics on OpenGL");
-    const auto sdl = g_frameSeconds.find("SDL renderer");
-    if (ours != g_frameSeconds.end() && sdl != g_frameSeconds.end()) {
-        const double a = spritesPerFrame(ours->second, kFrame), b = spritesPerFrame(sdl->second, kFrame);
-        if (b > 0) std::printf("  ratio cGraphics on OpenGL / SDL renderer: %.2f\n", a / b);
+}
+
+void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
+    std::printf("\n%s case: %d-pixel sprites, %d x %d window, median [min .. max] over the rounds\n", _c.name,
+                _c.sprite, _c.width, _c.height);
+    for (std::size_t i = 0; i < _n; ++i) {
+        const int n = _counts[i];
+        const std::string ours = figure(_c, "cGraphics", n), sdl = figure(_c, "SDL renderer", n);
+        const bool fixed = n == 1;
+        qvbench::printFigure(ours, 1e3, "ms", fixed ? "(the fixed cost of a frame)" : nullptr);
+        qvbench::printFigure(sdl, 1e3, "ms");
+        qvbench::printRatio(ours, sdl, "(goal: at most 1)");
+        const std::string base = std::string(_c.name) + " " + std::to_string(n) + " sprites, cGraphics: ";
+        qvbench::printFigure(base + "draw calls", 1, "");
+        qvbench::printFigure(base + "GL calls", 1, "");
+        qvbench::printFigure(base + "GL calls per draw", 1, "", "(goal: at most 10 per sprite batch)");
+        qvbench::printFigure(base + "texture binds", 1, "");
+        qvbench::printFigure(base + "state changes", 1, "");
+        qvbench::printFigure(base + "bytes uploaded", 1, "B");
+        qvbench::printFigure(base + "bytes uploaded per sprite", 1, "B", "(goal: flat in the sprite count)");
     }
 }
 
@@ -298,10 +379,12 @@ int main(int argc, char** argv) {
     // rasteriser thread keeps the software renderer's timing steady.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     setenv("LP_NUM_THREADS", "0", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary();
-    return 0;
+    registerCase(kEngine, kEngineCounts, std::size(kEngineCounts));
+    registerCase(kFill, kFillCounts, std::size(kFillCounts));
+    const bool ok = qvbench::runAll(argc, argv);
+    g_alive.ours.reset();
+    g_alive.sdl.reset();
+    printCase(kEngine, kEngineCounts, std::size(kEngineCounts));
+    printCase(kFill, kFillCounts, std::size(kFillCounts));
+    return ok ? 0 : 1;
 }

@@ -1,15 +1,21 @@
-// Whole-process start-up figures of the game on the demo data (bin/Data).
+// Whole-process figures of the game on the demo data (bin/Data).
 //
-// Every run starts a fresh copy of this program in one of two roles and
-// reads the moments it reports on the monotonic clock:
-//   game    the game's entry steps with the OpenGL renderer: engine, shell,
-//           frames until the first one is drawn; then the main menu's
-//           folders through the loader until the worker has loaded all of
-//           them (the bar's own travel of about four seconds is left out);
-//   window  the floor: a window, an OpenGL device, one cleared frame.
-// The switch is also set against reading the same files with plain read().
-// Timings are the median of several runs; the goals are at most 0.3 s to the
-// first frame and 0.5 s per switch.
+// Start-up, round by round in turn:
+//   game    the real program (bin/quorvin) with QV_EXIT_AFTER_FIRST_FRAME=1:
+//           from its start to the end of its first presented frame (the
+//           logo screen's), when it exits;
+//   floor   this program as a bare SDL window with an OpenGL context that
+//           clears and presents one frame, then exits.
+// Both are timed from the spawn to the exit, each in a fresh process with
+// its own empty user folders.
+//
+// Screen switch: a child process starts the engine with the OpenGL renderer
+// and asks the loader for each demo screen in the order the game shows them
+// (logo, main menu, map screen, a level, comics, super project). For each,
+// the loader's work is timed from the request to the worker's end and set
+// beside the progress bar's designed travel for that screen: the work has to
+// end before the bar does.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,16 +28,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../common/Rounds.h"
 #include "Common/ResourceLoader.h"
+#include "Game/Levels.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
+#include "platform/clock/Clock.h"
 #include "platform/graphics/GLDevice.h"
-#include "platform/paths/Paths.h"
 #include "platform/window/Window.h"
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
@@ -46,9 +55,28 @@ namespace {
 
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
-void report(const char* _what) {
-    std::printf("%s %.9f\n", _what, now());
-    std::fflush(stdout);
+// ---------------------------------------------------------------- child roles
+
+// The floor: a bare window with an OpenGL context, one cleared frame presented.
+int runFloor() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) return 1;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return 1;
+    using tClearColor = void (*)(float, float, float, float);
+    using tClear = void (*)(unsigned);
+    using tFinish = void (*)();
+    auto clearColor = reinterpret_cast<tClearColor>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<tClear>(SDL_GL_GetProcAddress("glClear"));
+    auto finish = reinterpret_cast<tFinish>(SDL_GL_GetProcAddress("glFinish"));
+    if (!clearColor || !clear || !finish) return 1;
+    clearColor(0.125f, 0.25f, 0.375f, 1);
+    clear(0x00004000);  // GL_COLOR_BUFFER_BIT
+    SDL_GL_SwapWindow(window);
+    finish();
+    std::_Exit(0);  // as the game does after its first frame
 }
 
 bool pumpMessages() {
@@ -60,94 +88,137 @@ bool pumpMessages() {
     return true;
 }
 
-// ---------------------------------------------------------------- roles
+struct sScreen {
+    const char* name;
+    std::function<void(cResourceLoader&)> request;
+    float barSeconds;
+};
 
-int runGame() {
+// The loader's work per demo screen, reported as "<screen> <seconds> <bar seconds> <files>".
+int runSwitches() {
     platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
     cGraphics::registerFactory();
     sContext context;
     context.m_dataFolder = "Data";
+    int status = 0;
     try {
         createEngine(context);
-        report("request");
-        cMainLoop::create(LOOP_MAIN_MENU);
-        bool drawn = false;
-        const double limit = now() + 60;
-        while (now() < limit && pumpMessages()) {
-            iLogic::getInstance()->process();
-            onEngineFrame(nullptr);
-            if (!drawn) {
-                // Waits until the device has really drawn the frame.
-                std::vector<UInt> pixel;
-                cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 1, 1}, pixel);
-                report("frame");
-                drawn = true;
+        const std::vector<sScreen> screens = {
+            {"logo", {}, cResourceLoader::SCREEN_BAR_TIME},
+            {"main_menu", [](cResourceLoader& l) { l.loadMainMenu(); }, cResourceLoader::SCREEN_BAR_TIME},
+            {"map_screen", [](cResourceLoader& l) { l.loadMapScreen(); }, cResourceLoader::SCREEN_BAR_TIME},
+            {"level",
+             [](cResourceLoader& l) {
+                 // The first level of the catalogue, as a new player's game starts.
+                 if (cLevels* levels = cLevels::getInstance()) {
+                     levels->loadXML();
+                     levels->currentLevel = 0;
+                 }
+                 l.loadMap();
+             },
+             cResourceLoader::LEVEL_BAR_TIME},
+            {"comics", [](cResourceLoader& l) { l.loadComics(); }, cResourceLoader::SCREEN_BAR_TIME},
+            {"super_project", [](cResourceLoader& l) { l.loadSuperProject(); }, cResourceLoader::SCREEN_BAR_TIME},
+        };
+        for (const sScreen& screen : screens) {
+            const double start = now();
+            try {
+                if (!screen.request)
+                    cMainLoop::create(LOOP_LOGO);  // the logo screen's request comes with the main loop
+                else
+                    screen.request(*cResourceLoader::getInstance());
+            } catch (const std::string& _text) {
+                // A screen the demo data does not have (no level catalogue yet).
+                if (!screen.request) throw;
+                std::printf("skipped %s\n", screen.name);
+                std::fprintf(stderr, "%s: %s\n", screen.name, _text.c_str());
+                continue;
             }
             cResourceLoader* loader = cResourceLoader::getInstance();
-            if (loader && loader->hasWorker() && loader->getLoadedCount() >= loader->getWantedPaths().size()) {
-                report("loaded");
-                break;
+            const std::size_t files = loader->getWantedPaths().size();
+            const double limit = start + 120;
+            while (now() < limit && pumpMessages()) {
+                if (!loader->hasWorker() || loader->getLoadedCount() >= loader->getWantedPaths().size()) break;
+                platform::clock().sleep(1);
             }
+            const double work = now() - start;
+            std::printf("%s %.9f %.3f %zu\n", screen.name, work, double(screen.barSeconds), files);
+            std::fflush(stdout);
         }
+    } catch (const std::string& _text) {
+        std::fprintf(stderr, "%s\n", _text.c_str());
+        status = 1;
+    } catch (const char* _text) {
+        std::fprintf(stderr, "%s\n", _text);
+        status = 1;
+    }
+    shutdownGame();
+    return status;
+}
+
+// Frames of the main menu once it is up: the device's counts of each,
+// reported as "menu <draw calls> <GL calls> <texture binds> <state changes> <bytes uploaded>".
+int runMenuFrames() {
+    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    cGraphics::registerFactory();
+    sContext context;
+    context.m_dataFolder = "Data";
+    int status = 1;
+    try {
+        createEngine(context);
+        cMainLoop::create(LOOP_MAIN_MENU);
+        const double limit = now() + 60;
+        int settled = 0, reported = 0;
+        while (now() < limit && pumpMessages() && reported < 20) {
+            iLogic::getInstance()->process();
+            onEngineFrame(nullptr);
+            cResourceLoader* loader = cResourceLoader::getInstance();
+            // The menu is up once the loader and its progress screen are gone.
+            if (!loader || !loader->isFinished()) continue;
+            if (++settled < 30) continue;
+            const platform::gfx::sFrameCounters c = cGraphics::getInstance()->getDevice()->lastFrameCounters();
+            if (c.drawCalls == 0) continue;  // not a drawn frame
+            std::printf("menu %llu %llu %llu %llu %llu\n", static_cast<unsigned long long>(c.drawCalls),
+                        static_cast<unsigned long long>(c.glCalls), static_cast<unsigned long long>(c.textureBinds),
+                        static_cast<unsigned long long>(c.stateChanges),
+                        static_cast<unsigned long long>(c.bytesUploaded));
+            ++reported;
+        }
+        std::fflush(stdout);
+        status = reported > 0 ? 0 : 1;
     } catch (const std::string& _text) {
         std::fprintf(stderr, "%s\n", _text.c_str());
     }
     shutdownGame();
-    return 0;
-}
-
-int runWindow() {
-    platform::iWindow& window = platform::window();
-    platform::sWindowCreate params;
-    params.title = "floor";
-    params.width = 800;
-    params.height = 600;
-    if (!window.create(params)) return 1;
-    std::unique_ptr<platform::gfx::iGraphicsSystem> system = platform::gfx::createGLGraphicsSystem();
-    platform::gfx::sPresentParameters present;
-    present.backBufferWidth = 800;
-    present.backBufferHeight = 600;
-    present.windowed = true;
-    present.deviceWindow = window.nativeHandle();
-    std::unique_ptr<platform::gfx::iGraphicsDevice> device;
-    if (system->createDevice(window.nativeHandle(), present, device) != platform::gfx::kOk) return 1;
-    window.show();
-    device->beginScene();
-    device->clear(platform::gfx::CLEAR_TARGET, 0xFF204060, 1, 0);
-    device->endScene();
-    device->present();
-    std::vector<UInt> pixel;
-    device->readBackBuffer({0, 0, 1, 1}, pixel);
-    report("frame");
-    window.hide();
-    device.reset();
-    window.destroy();
-    return 0;
+    return status;
 }
 
 // ---------------------------------------------------------------- driver
 
-fs::path g_self;
-fs::path g_scratch;
+fs::path g_self, g_game, g_scratch;
 
-// Starts this program in a role and collects the moments it reports; the
-// start moment is "start".
-std::map<std::string, double> runChild(const char* _role) {
-    std::map<std::string, double> moments;
+// Runs a program in a fresh scratch folder with its own user folders; gives
+// its standard output, the seconds from spawn to exit, and whether it ended
+// with status 0.
+bool runChild(const fs::path& _program, const std::vector<std::string>& _args, bool _exitAfterFrame,
+              std::string& _output, double& _seconds) {
     int out[2];
-    if (pipe(out) != 0) return moments;
+    if (pipe(out) != 0) return false;
     const fs::path share = g_scratch / "share";
     const fs::path runtime = g_scratch / "run";
+    fs::remove_all(share);
     fs::create_directories(share);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
+            std::strncmp(*e, "QV_EXIT_AFTER_FIRST_FRAME=", 26) != 0)
             env.push_back(*e);
     env.push_back("XDG_DATA_HOME=" + share.string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    if (_exitAfterFrame) env.push_back("QV_EXIT_AFTER_FIRST_FRAME=1");
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -156,125 +227,165 @@ std::map<std::string, double> runChild(const char* _role) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addchdir_np(&actions, g_scratch.c_str());
-    std::string self = g_self.string();
-    std::string role = _role;
-    char* argv[] = {self.data(), role.data(), nullptr};
+    posix_spawn_file_actions_addchdir_np(&actions, _program.parent_path().c_str());
+    std::vector<std::string> args{_program.string()};
+    args.insert(args.end(), _args.begin(), _args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    moments["start"] = now();
-    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    const double start = now();
+    const int spawned = posix_spawn(&pid, _program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
         close(out[0]);
-        return {};
+        return false;
     }
-    std::string text;
+    _output.clear();
     char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) _output.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    char name[32];
-    double value = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (std::sscanf(line.c_str(), "%31s %lf", name, &value) == 2) moments[name] = value;
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return moments;
+    _seconds = now() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::map<std::string, std::vector<double>> g_samples;
+const char* const kGame = "start-up: game, start to first presented frame: s";
+const char* const kFloor = "start-up: bare SDL window + GL context, one frame: s";
 
-void record(benchmark::State& _state, const char* _figure, double _seconds) {
-    _state.SetIterationTime(_seconds);
-    g_samples[_figure].push_back(_seconds);
-}
-
-void BM_GameFirstFrame(benchmark::State& _state) {
+void BM_Game(benchmark::State& _state) {
     for (auto _ : _state) {
-        auto m = runChild("--game");
-        if (!m.count("frame") || !m.count("loaded")) {
-            _state.SkipWithError("the game reported no frame");
+        std::string out;
+        double seconds = 0;
+        if (!runChild(g_game, {}, true, out, seconds)) {
+            _state.SkipWithError("the game did not end cleanly after its first frame");
             return;
         }
-        record(_state, "game: start to first frame", m["frame"] - m["start"]);
-        g_samples["game: switch through the loader"].push_back(m["loaded"] - m["request"]);
+        _state.SetIterationTime(seconds);
+        qvbench::add(kGame, seconds);
     }
 }
 
-void BM_WindowFirstFrame(benchmark::State& _state) {
+void BM_Floor(benchmark::State& _state) {
     for (auto _ : _state) {
-        auto m = runChild("--window");
-        if (!m.count("frame")) {
-            _state.SkipWithError("the window reported no frame");
+        std::string out;
+        double seconds = 0;
+        if (!runChild(g_self, {"--floor"}, false, out, seconds)) {
+            _state.SkipWithError("the bare window did not present its frame");
             return;
         }
-        record(_state, "floor: window and device, first frame", m["frame"] - m["start"]);
+        _state.SetIterationTime(seconds);
+        qvbench::add(kFloor, seconds);
     }
 }
 
-// The main menu's folders read with plain read(), as the floor of a switch.
-void BM_ReadMenuFolders(benchmark::State& _state) {
-    const fs::path data = g_self.parent_path() / "Data";
-    std::vector<fs::path> files;
-    for (const char* folder : {"Fonts", "Common", "Loader", "Music", "Sounds", "MainMenu", "Awards"}) {
-        if (!fs::exists(data / folder)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(data / folder))
-            if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::vector<char> buffer(1 << 16);
+std::vector<std::string> g_screens;  // in the order reported
+std::vector<std::string> g_skipped;  // screens the demo data lacks
+
+void BM_Switches(benchmark::State& _state) {
     for (auto _ : _state) {
-        const double start = now();
-        size_t total = 0;
-        for (const fs::path& file : files) {
-            const int fd = open(file.c_str(), O_RDONLY);
-            if (fd < 0) continue;
-            for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<size_t>(n);
-            close(fd);
+        std::string out;
+        double seconds = 0;
+        if (!runChild(g_self, {"--switches"}, false, out, seconds)) {
+            _state.SkipWithError("the screen switches failed");
+            return;
         }
-        benchmark::DoNotOptimize(total);
-        record(_state, "floor: read() of the same files", now() - start);
+        double total = 0;
+        int screens = 0, skipped = 0;
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = out.find('\n', at);
+            const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? out.size() : end + 1;
+            char name[64];
+            if (std::sscanf(line.c_str(), "skipped %63s", name) == 1) {
+                ++skipped;
+                if (std::find(g_skipped.begin(), g_skipped.end(), name) == g_skipped.end()) g_skipped.push_back(name);
+                continue;
+            }
+            double work = 0, bar = 0;
+            unsigned long files = 0;
+            if (std::sscanf(line.c_str(), "%63s %lf %lf %lu", name, &work, &bar, &files) != 4) continue;
+            const std::string screen = name;
+            if (std::find(g_screens.begin(), g_screens.end(), screen) == g_screens.end()) g_screens.push_back(screen);
+            qvbench::add("switch " + screen + ": loader work, s", work);
+            qvbench::add("switch " + screen + ": bar travel, s", bar);
+            qvbench::add("switch " + screen + ": files loaded", double(files));
+            total += work;
+            ++screens;
+        }
+        if (screens + skipped != 6 || screens == 0) {
+            _state.SkipWithError("not every screen reported");
+            return;
+        }
+        _state.SetIterationTime(total);
     }
 }
 
-double median(std::vector<double> _values) {
-    if (_values.empty()) return 0;
-    std::sort(_values.begin(), _values.end());
-    return _values[_values.size() / 2];
+const char* const kMenuFigures[] = {"draw calls", "GL calls", "texture binds", "state changes", "bytes uploaded"};
+
+void BM_MenuFrames(benchmark::State& _state) {
+    for (auto _ : _state) {
+        std::string out;
+        double seconds = 0;
+        if (!runChild(g_self, {"--menu"}, false, out, seconds)) {
+            _state.SkipWithError("the main menu drew no frame");
+            return;
+        }
+        _state.SetIterationTime(seconds);
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = out.find('\n', at);
+            const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? out.size() : end + 1;
+            unsigned long long v[5] = {};
+            if (std::sscanf(line.c_str(), "menu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4]) != 5)
+                continue;
+            for (int i = 0; i < 5; ++i) qvbench::add(std::string("main menu frame: ") + kMenuFigures[i], double(v[i]));
+        }
+    }
 }
 
 }  // namespace
 
-BENCHMARK(BM_GameFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadMenuFolders)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--game") == 0) return runGame();
-    if (argc == 2 && std::strcmp(argv[1], "--window") == 0) return runWindow();
+    if (argc == 2 && std::strcmp(argv[1], "--floor") == 0) return runFloor();
+    if (argc == 2 && std::strcmp(argv[1], "--switches") == 0) return runSwitches();
+    if (argc == 2 && std::strcmp(argv[1], "--menu") == 0) return runMenuFrames();
 
     std::error_code error;
     g_self = fs::read_symlink("/proc/self/exe", error);
+    g_game = g_self.parent_path() / "quorvin";
+    if (!fs::exists(g_game)) {
+        std::fprintf(stderr, "no game program at %s\n", g_game.c_str());
+        return 1;
+    }
     char scratch[] = "/tmp/qv-startup-XXXXXX";
     if (!mkdtemp(scratch)) return 1;
     g_scratch = scratch;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}}, qvbench::kMinRounds + 2);
+    qvbench::registerRounds("switch", {{"screens", BM_Switches}}, qvbench::kMinRounds, benchmark::kSecond);
+    // Once: its figures are the frames it reports.
+    benchmark::RegisterBenchmark("menu frames", BM_MenuFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    const bool ok = qvbench::runAll(argc, argv);
 
-    const double frame = median(g_samples["game: start to first frame"]);
-    const double floorFrame = median(g_samples["floor: window and device, first frame"]);
-    const double sw = median(g_samples["game: switch through the loader"]);
-    const double floorRead = median(g_samples["floor: read() of the same files"]);
-    std::printf("\nWhole-process figures, median of %zu runs:\n", g_samples["game: start to first frame"].size());
-    std::printf("  start to first drawn frame       %7.3f s   (goal 0.3 s)  floor %7.3f s  ratio %.2f\n", frame,
-                floorFrame, floorFrame > 0 ? frame / floorFrame : 0.0);
-    std::printf("  switch to the main menu (loader) %7.3f s   (goal 0.5 s)  read() %6.3f s  ratio %.2f\n", sw,
-                floorRead, floorRead > 0 ? sw / floorRead : 0.0);
+    std::printf("\nmedian [min .. max] over the rounds\n");
+    qvbench::printFigure(kGame, 1e3, "ms");
+    qvbench::printFigure(kFloor, 1e3, "ms");
+    qvbench::printRatio(kGame, kFloor, "(goal: at most 1.25)");
+    for (const std::string& screen : g_screens) {
+        const std::string work = "switch " + screen + ": loader work, s", bar = "switch " + screen + ": bar travel, s";
+        qvbench::printFigure(work, 1e3, "ms");
+        qvbench::printFigure(bar, 1e3, "ms");
+        qvbench::printFigure("switch " + screen + ": files loaded", 1, "");
+        qvbench::printRatio(work, bar, "(goal: below 1, the work ends before the bar)");
+    }
+    for (const std::string& screen : g_skipped)
+        std::printf("  switch %s: not measured, the demo data has no such screen yet\n", screen.c_str());
+    std::printf("main menu frames (device counts per frame):\n");
+    for (const char* f : kMenuFigures) qvbench::printFigure(std::string("main menu frame: ") + f, 1, "");
     fs::remove_all(g_scratch, error);
-    return 0;
+    return ok ? 0 : 1;
 }

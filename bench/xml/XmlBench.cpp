@@ -1,19 +1,34 @@
-// Reads a 1 MB layout-like document into the element tree, from its text and
-// from its binary form, and lets expat parse the same text with empty
-// handlers as the baseline. Prints the throughput ratios at the end.
+// Documents read into the element tree, on the demo data's own documents (all
+// of them, one pass) and on one large generated layout-like document:
+//   expat        expat parsing the text with empty handlers (the baseline);
+//   text         the element tree from the text;
+//   binary       the element tree from the binary form;
+//   walk         a walk over the binary form that checks every count and
+//                skips every string, building nothing: the format's floor.
+// The four take turns round by round. Per round: text against expat
+// (throughput ratio), binary against text, and the share of the binary read
+// spent building strings and nodes ((binary - walk) / binary).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/Rounds.h"
 #include "system/File.h"
 #include "system/XML.h"
 
 using namespace Engine;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -37,11 +52,6 @@ std::string layoutText() {
     return text + "</Layout>\n";
 }
 
-const std::string& text() {
-    static const std::string t = layoutText();
-    return t;
-}
-
 class cBytes : public iFile {
 public:
     std::string bytes;
@@ -55,117 +65,198 @@ public:
     void close() override {}
 };
 
-const std::string& binary() {
-    static const std::string b = [] {
-        cXML doc(text().data(), Int(text().size()));
-        cBytes out;
-        doc.writeBinary(&out, true);
-        return out.bytes;
-    }();
-    return b;
+struct sDocument {
+    std::string name, text, binary;
+};
+
+// A set of documents read in one pass.
+struct sCorpus {
+    std::string name;
+    std::vector<sDocument> documents;
+    std::size_t textBytes = 0;
+    int passes = 1;  // passes per run
+};
+
+bool addDocument(sCorpus& _corpus, const std::string& _name, std::string _text) {
+    auto doc = std::make_unique<cXML>();
+    String error;
+    if (!doc->readFromMemory(_text.data(), Int(_text.size()), error)) {
+        std::fprintf(stderr, "%s: %s\n", _name.c_str(), error.c_str());
+        return false;
+    }
+    cBytes out;
+    doc->writeBinary(&out, true);
+    _corpus.textBytes += _text.size();
+    _corpus.documents.push_back({_name, std::move(_text), std::move(out.bytes)});
+    return true;
 }
+
+// The demo data's documents: the data folder beside the program, else the source's.
+sCorpus demoCorpus() {
+    sCorpus c{"demo data", {}, 0, 200};
+    std::error_code ec;
+    std::vector<fs::path> files;
+    fs::path dir;
+    for (const fs::path& candidate :
+         {fs::read_symlink("/proc/self/exe", ec).parent_path() / "Data", fs::path(QV_SOURCE_DATA_DIR)}) {
+        dir = candidate;
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.is_regular_file() && e.path().extension() == ".xml") files.push_back(e.path());
+        if (!files.empty()) break;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        addDocument(c, fs::relative(f, dir).string(), s.str());
+    }
+    return c;
+}
+
+sCorpus largeCorpus() {
+    sCorpus c{"large generated", {}, 0, 3};
+    addDocument(c, "layout", layoutText());
+    return c;
+}
+
+std::vector<sCorpus> g_corpora;
 
 void XMLCALL emptyStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL emptyEnd(void*, const XML_Char*) {}
 void XMLCALL emptyData(void*, const XML_Char*, int) {}
 
-void RawExpat(benchmark::State& state) {
-    for (auto _ : state) {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(parser, emptyStart, emptyEnd);
-        XML_SetCharacterDataHandler(parser, emptyData);
-        if (XML_Parse(parser, text().data(), int(text().size()), XML_TRUE) != XML_STATUS_OK) state.SkipWithError("parse");
-        XML_ParserFree(parser);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
+bool expat(const sDocument& _d) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, emptyStart, emptyEnd);
+    XML_SetCharacterDataHandler(parser, emptyData);
+    const bool ok = XML_Parse(parser, _d.text.data(), int(_d.text.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
 }
 
-// Documents are parsed and kept (the resource manager caches them), so the
-// trees are kept here too and freed in batches outside the timing.
-class cKeptTrees {
-public:
-    explicit cKeptTrees(benchmark::State& state) : m_state(state) {}
-    ~cKeptTrees() { freeAll(); }
-    void keep(cXML* doc) {
-        m_docs.push_back(doc);
-        if (m_docs.size() < 16) return;
-        m_state.PauseTiming();
-        freeAll();
-        m_state.ResumeTiming();
+// The binary layout walked without building anything (see XMLBinary.cpp).
+struct sWalk {
+    const unsigned char* p;
+    std::size_t left;
+    bool count(std::uint32_t& v) {
+        if (left < 4) return false;
+        v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        p += 4;
+        left -= 4;
+        return true;
     }
-
-private:
-    void freeAll() {
-        for (cXML* doc : m_docs) delete doc;
-        m_docs.clear();
+    bool skip(std::size_t n) {
+        if (n > left) return false;
+        p += n;
+        left -= n;
+        return true;
     }
-    benchmark::State& m_state;
-    std::vector<cXML*> m_docs;
-};
-
-void TreeFromText(benchmark::State& state) {
-    cKeptTrees kept(state);
-    for (auto _ : state) {
-        auto* doc = new cXML();
-        String error;
-        if (!doc->readFromMemory(text().data(), Int(text().size()), error)) state.SkipWithError("parse");
-        kept.keep(doc);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
-}
-
-void TreeFromBinary(benchmark::State& state) {
-    cKeptTrees kept(state);
-    for (auto _ : state) {
-        auto* doc = new cXML();
-        if (doc->readBinary(reinterpret_cast<const Byte*>(binary().data()), UInt(binary().size()), true) == 0)
-            state.SkipWithError("read");
-        kept.keep(doc);
-    }
-    // Counted against the text it stands for, so the rates compare documents.
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
-}
-
-BENCHMARK(RawExpat)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeFromText)->Unit(benchmark::kMillisecond);
-BENCHMARK(TreeFromBinary)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per document of each benchmark for the ratios: the median
-// when repetitions were asked for, else the run itself.
-class cRatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !m_median.count(name))
-                seconds[name] = run.GetAdjustedRealTime();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[name] = run.GetAdjustedRealTime();
-                m_median.insert(name);
-            }
+    bool element(unsigned depth) {
+        if (depth > cXML::kMaxDepth) return false;
+        std::uint32_t n = 0, len = 0;
+        if (!count(n) || n > left / 8) return false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (!count(len) || !skip(std::size_t(len) * 2) || !count(len) || !skip(std::size_t(len) * 2)) return false;
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!count(n) || n > left / 16) return false;
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (!count(len) || !skip(len) || !element(depth + 1)) return false;
+        return count(len) && skip(std::size_t(len) * 2);
     }
-
-private:
-    std::set<std::string> m_median;
 };
+
+bool walk(const sDocument& _d) {
+    sWalk w{reinterpret_cast<const unsigned char*>(_d.binary.data()) + 1, _d.binary.size() - 1};
+    return !_d.binary.empty() && _d.binary[0] == '>' && w.element(1);
+}
+
+enum class eHow { Expat, Text, Binary, Walk };
+const char* const kHowName[] = {"raw expat", "text to tree", "binary to tree", "binary walk"};
+
+std::string figure(const sCorpus& _c, eHow _how) {
+    return _c.name + ", " + kHowName[int(_how)] + ": ms per pass";
+}
+
+// One run: the corpus read `passes` times; its figure is the median pass.
+// Trees are kept (the resource manager keeps what it reads) and freed after
+// the timing.
+void run(benchmark::State& _state, std::size_t _corpus, eHow _how) {
+    const sCorpus& c = g_corpora[_corpus];
+    std::vector<double> seconds;
+    std::vector<std::unique_ptr<cXML>> kept;
+    kept.reserve(c.documents.size());
+    bool ok = true;
+    for (auto _ : _state) {
+        for (int pass = 0; pass < c.passes && ok; ++pass) {
+            const auto start = Clock::now();
+            for (const sDocument& d : c.documents) {
+                switch (_how) {
+                    case eHow::Expat: ok = expat(d) && ok; break;
+                    case eHow::Walk: ok = walk(d) && ok; break;
+                    case eHow::Text: {
+                        kept.push_back(std::make_unique<cXML>());
+                        String error;
+                        ok = kept.back()->readFromMemory(d.text.data(), Int(d.text.size()), error) && ok;
+                        break;
+                    }
+                    case eHow::Binary:
+                        kept.push_back(std::make_unique<cXML>());
+                        ok = kept.back()->readBinary(reinterpret_cast<const Byte*>(d.binary.data()),
+                                                     UInt(d.binary.size()), true) != 0 && ok;
+                        break;
+                }
+            }
+            seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            kept.clear();
+        }
+        const double median = qvbench::spread(seconds).median;
+        _state.SetIterationTime(median);
+        _state.SetBytesProcessed(std::int64_t(c.textBytes));
+        qvbench::add(figure(c, _how), median);
+    }
+    if (!ok) _state.SkipWithError("a document was refused");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    std::printf("document: %zu bytes of text, %zu bytes binary\n", text().size(), binary().size());
-    cRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double expat = reporter.seconds["RawExpat"];
-    const double tree = reporter.seconds["TreeFromText"];
-    const double bin = reporter.seconds["TreeFromBinary"];
-    if (expat > 0 && tree > 0 && bin > 0) {
-        std::printf("tree from text: %.2f x raw expat's throughput (goal: at least 0.5)\n", expat / tree);
-        std::printf("tree from binary: %.2f x faster than from text (goal: at least 5)\n", tree / bin);
+    g_corpora.push_back(demoCorpus());
+    g_corpora.push_back(largeCorpus());
+    for (const sCorpus& c : g_corpora) {
+        std::size_t binary = 0;
+        for (const sDocument& d : c.documents) binary += d.binary.size();
+        std::printf("%s: %zu documents, %zu bytes of text, %zu bytes binary\n", c.name.c_str(), c.documents.size(),
+                    c.textBytes, binary);
+        if (c.documents.empty()) {
+            std::fprintf(stderr, "%s: no documents\n", c.name.c_str());
+            return 1;
+        }
     }
-    benchmark::Shutdown();
-    return 0;
+    for (std::size_t i = 0; i < g_corpora.size(); ++i) {
+        std::vector<std::pair<std::string, qvbench::tContender>> contenders;
+        for (eHow how : {eHow::Expat, eHow::Text, eHow::Binary, eHow::Walk})
+            contenders.push_back({kHowName[int(how)], [i, how](benchmark::State& s) { run(s, i, how); }});
+        qvbench::registerRounds("xml/" + g_corpora[i].name, contenders, qvbench::kMinRounds + 4,
+                                benchmark::kMicrosecond);
+    }
+    const bool ok = qvbench::runAll(argc, argv);
+
+    std::printf("\nmedian [min .. max] over the rounds\n");
+    for (const sCorpus& c : g_corpora) {
+        std::printf("%s (%zu documents, %zu bytes of text):\n", c.name.c_str(), c.documents.size(), c.textBytes);
+        for (eHow how : {eHow::Expat, eHow::Text, eHow::Binary, eHow::Walk})
+            qvbench::printFigure(figure(c, how), 1e3, "ms");
+        // Throughput of text to tree against expat's: expat's time over ours.
+        qvbench::printRatio(figure(c, eHow::Expat), figure(c, eHow::Text),
+                            "(text to tree throughput against expat's; goal: at least 0.5)");
+        qvbench::printRatio(figure(c, eHow::Text), figure(c, eHow::Binary), "(binary to tree speed-up over text)");
+        const auto& bin = qvbench::cFigures::get().values(figure(c, eHow::Binary));
+        const auto& floor = qvbench::cFigures::get().values(figure(c, eHow::Walk));
+        std::vector<double> share;
+        for (std::size_t r = 0; r < std::min(bin.size(), floor.size()); ++r)
+            if (bin[r] > 0) share.push_back((bin[r] - floor[r]) / bin[r]);
+        qvbench::printLine(c.name + ", binary to tree: share building strings and nodes", share, 100, "%");
+    }
+    return ok ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 // holds its own while an object is bound; release() drops one and deletes the
 // object at zero. An object may outlive its device.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,19 @@ public:
     virtual HResult unlock() = 0;
 };
 
+// Work a device did for one frame, counted as it goes (a few additions per
+// draw, nothing more), so a benchmark or the debug overlay can show what a
+// frame cost. Both backends count by the same rules; the null device makes
+// no GL calls, so its glCalls stay 0.
+struct sFrameCounters {
+    std::uint64_t drawCalls = 0;      // draws that reached the backend
+    std::uint64_t glCalls = 0;        // GL functions called (OpenGL backend)
+    std::uint64_t textureBinds = 0;   // draws that had to bind another texture
+    std::uint64_t stateChanges = 0;   // blend, depth, stencil, cull, fill, colour-mask, sampler and
+                                      // vertex-layout settings that had to be sent again
+    std::uint64_t bytesUploaded = 0;  // buffer and texture bytes sent to the GPU copy
+};
+
 class iGraphicsDevice {
 public:
     virtual ~iGraphicsDevice() = default;
@@ -82,6 +96,10 @@ public:
     // the frame presented last) as packed ARGB, top row first, width × height
     // values. Fails with kErrInvalidCall outside the back buffer.
     virtual HResult readBackBuffer(const sRect& rect, std::vector<UInt>& argb) = 0;
+    // The counts since the last present() (current) and those of the frame
+    // the last present() closed. Main thread.
+    virtual sFrameCounters currentFrameCounters() const = 0;
+    virtual sFrameCounters lastFrameCounters() const = 0;
 
     // ---- states (read back exactly what was written)
     virtual HResult setRenderState(UInt state, UInt value) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace platform::gfx {
@@ -789,6 +790,8 @@ HResult cDeviceCore::prepareDraw(bool indexed, UInt type, UInt /*minIndex*/, UIn
     if (!indexed) {
         if (std::uint64_t(start) + count > capacity) return kErrInvalidCall;
         in.vertexCount = count;
+        in.firstVertex = start;
+        in.endVertex = start + count;
         return kOk;
     }
     auto* ib = static_cast<cIndexBufferObject*>(m_indices.get());
@@ -797,25 +800,203 @@ HResult cDeviceCore::prepareDraw(bool indexed, UInt type, UInt /*minIndex*/, UIn
     if ((std::uint64_t(start) + count) * indexSize > ib->desc().size) return kErrInvalidCall;
     // Every index must name a vertex inside the buffer: nothing may read past it.
     const std::uint8_t* p = ib->bytes() + std::size_t(start) * indexSize;
-    std::uint64_t maxIndex = 0;
+    std::uint64_t maxIndex = 0, minIndex = ~0ull;
     if (indexSize == 2) {
+        std::uint16_t lo = 0xFFFF, hi = 0;
         for (UInt i = 0; i < count; ++i) {
             std::uint16_t v;
             std::memcpy(&v, p + 2 * i, 2);
-            maxIndex = std::max<std::uint64_t>(maxIndex, v);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
         }
+        minIndex = lo;
+        maxIndex = hi;
     } else {
         for (UInt i = 0; i < count; ++i) {
             std::uint32_t v;
             std::memcpy(&v, p + 4 * i, 4);
+            minIndex = std::min<std::uint64_t>(minIndex, v);
             maxIndex = std::max<std::uint64_t>(maxIndex, v);
         }
     }
     if (maxIndex + m_baseVertexIndex >= capacity) return kErrInvalidCall;
+    in.firstVertex = UInt(minIndex + m_baseVertexIndex);
+    in.endVertex = UInt(maxIndex + m_baseVertexIndex + 1);
     in.indices = ib;
     in.baseVertexIndex = m_baseVertexIndex;
     in.indexCount = count;
     return kOk;
+}
+
+// ------------------------------------------------------------------ what a draw sends
+
+bool cDeviceCore::textureChanged(const void* texture) {
+    if (m_textureSent && texture == m_sentTexture) return false;
+    m_textureSent = true;
+    m_sentTexture = texture;
+    ++m_frame.textureBinds;
+    return true;
+}
+
+bool cDeviceCore::textureNeedsUpload(cTextureObject* texture) {
+    const std::uint64_t v = texture->version();
+    if (v == texture->gpu.uploadedVersion) return false;
+    texture->gpu.uploadedVersion = v;
+    m_frame.bytesUploaded += std::uint64_t(texture->width()) * texture->height() * 4;
+    return true;
+}
+
+UInt cDeviceCore::rasterChanges(bool hasDepth, bool hasStencil, sRasterState& wanted) {
+    if (m_rasterUnsent == 0 && m_rasterSerial == m_stateSerial && m_rasterHasDepth == hasDepth &&
+        m_rasterHasStencil == hasStencil) {
+        wanted = m_sentRaster;
+        return 0;
+    }
+    m_rasterSerial = m_stateSerial;
+    m_rasterHasDepth = hasDepth;
+    m_rasterHasStencil = hasStencil;
+    sRasterState w;
+    if (renderState(RS_ALPHABLENDENABLE)) {
+        w.blend[0] = 1;
+        w.blend[1] = renderState(RS_SRCBLEND);
+        w.blend[2] = renderState(RS_DESTBLEND);
+        w.blend[3] = renderState(RS_BLENDOP);
+    }
+    if (renderState(RS_ZENABLE) && hasDepth) {
+        w.depth[0] = 1;
+        w.depth[1] = renderState(RS_ZFUNC);
+        w.depth[2] = renderState(RS_ZWRITEENABLE) ? 1 : 0;
+    }
+    if (renderState(RS_STENCILENABLE) && hasStencil) {
+        const UInt states[8] = {1,
+                                renderState(RS_STENCILFUNC),
+                                renderState(RS_STENCILREF) & 0xFF,
+                                renderState(RS_STENCILMASK),
+                                renderState(RS_STENCILFAIL),
+                                renderState(RS_STENCILZFAIL),
+                                renderState(RS_STENCILPASS),
+                                renderState(RS_STENCILWRITEMASK)};
+        std::copy(std::begin(states), std::end(states), w.stencil);
+    }
+    const UInt cull = renderState(RS_CULLMODE);
+    w.cull = cull == CULL_CW || cull == CULL_CCW ? cull : CULL_NONE;
+    w.fill = renderState(RS_FILLMODE);
+    w.colorMask = renderState(RS_COLORWRITEENABLE) & 0xF;
+
+    auto same = [](const UInt* a, const UInt* b, std::size_t n) { return std::equal(a, a + n, b); };
+    UInt changed = m_rasterUnsent;
+    if (!same(w.blend, m_sentRaster.blend, 4)) changed |= RASTER_BLEND;
+    if (!same(w.depth, m_sentRaster.depth, 3)) changed |= RASTER_DEPTH;
+    if (!same(w.stencil, m_sentRaster.stencil, 8)) changed |= RASTER_STENCIL;
+    if (w.cull != m_sentRaster.cull) changed |= RASTER_CULL;
+    if (w.fill != m_sentRaster.fill) changed |= RASTER_FILL;
+    if (w.colorMask != m_sentRaster.colorMask) changed |= RASTER_COLORMASK;
+    m_sentRaster = w;
+    m_rasterUnsent = 0;
+    wanted = w;
+    for (UInt bits = changed; bits; bits &= bits - 1) ++m_frame.stateChanges;
+    return changed;
+}
+
+void cDeviceCore::masksTouched(UInt clearFlags) {
+    // A clear writes through full masks; the masks sent stay only where they were full.
+    if ((clearFlags & CLEAR_TARGET) && m_sentRaster.colorMask != 0xF) m_rasterUnsent |= RASTER_COLORMASK;
+    if ((clearFlags & CLEAR_ZBUFFER) && m_sentRaster.depth[0] && !m_sentRaster.depth[2])
+        m_rasterUnsent |= RASTER_DEPTH;
+    if ((clearFlags & CLEAR_STENCIL) && m_sentRaster.stencil[0] && m_sentRaster.stencil[7] != 0xFFFFFFFFu)
+        m_rasterUnsent |= RASTER_STENCIL;
+}
+
+bool cDeviceCore::samplerChanged(std::uint64_t& key) {
+    const UInt u = stageState(0, TSS_ADDRESSU), v = stageState(0, TSS_ADDRESSV);
+    const UInt mag = stageState(0, TSS_MAGFILTER), min = stageState(0, TSS_MINFILTER);
+    const UInt aniso = std::clamp<UInt>(stageState(0, TSS_MAXANISOTROPY), 1, std::max<UInt>(m_caps.maxAnisotropy, 1));
+    const UInt border = stageState(0, TSS_BORDERCOLOR);
+    key = (std::uint64_t(u & 7)) | (std::uint64_t(v & 7) << 3) | (std::uint64_t(mag & 7) << 6) |
+          (std::uint64_t(min & 7) << 9) | (std::uint64_t(aniso & 0xFF) << 12) | (std::uint64_t(border) << 20);
+    if (key == m_sentSampler) return false;
+    m_sentSampler = key;
+    ++m_frame.stateChanges;
+    return true;
+}
+
+bool cDeviceCore::layoutChanged(const void* buffer, UInt vertexShader, UInt stride) {
+    if (m_layoutSent && buffer == m_sentLayoutBuffer && vertexShader == m_sentLayoutShader &&
+        stride == m_sentLayoutStride)
+        return false;
+    m_layoutSent = true;
+    m_sentLayoutBuffer = buffer;
+    m_sentLayoutShader = vertexShader;
+    m_sentLayoutStride = stride;
+    ++m_frame.stateChanges;
+    return true;
+}
+
+sUploadPlan cDeviceCore::planUpload(sGpuSlot& slot, const sBufferDesc& desc, const std::uint8_t* bytes,
+                                    std::uint64_t version, UInt from, UInt to, bool compare) {
+    sUploadPlan plan;
+    const UInt size = desc.size;
+    if ((desc.usage & USAGE_DYNAMIC) == 0) {
+        if (slot.uploadedVersion != version || slot.storage != size) {
+            plan.whole = true;
+            slot.uploadedVersion = version;
+            slot.storage = size;
+            slot.validFrom = 0;
+            slot.validTo = size;
+            m_frame.bytesUploaded += size;
+        }
+        return plan;
+    }
+    to = std::min(to, size);
+    from = std::min(from, to);
+    if (slot.storage != size) {
+        plan.storage = true;
+        slot.storage = size;
+        slot.validFrom = slot.validTo = 0;
+        slot.uploadedVersion = version;
+    } else if (slot.uploadedVersion != version) {
+        slot.uploadedVersion = version;
+        // Everything draws may still read must be what the new contents hold.
+        const bool keep = compare && slot.validFrom < slot.validTo && from >= slot.validFrom &&
+                          to <= slot.validTo && slot.sent.size() == size &&
+                          std::memcmp(bytes + slot.validFrom, slot.sent.data() + slot.validFrom,
+                                      slot.validTo - slot.validFrom) == 0;
+        if (!keep) {
+            plan.storage = true;
+            slot.validFrom = slot.validTo = 0;
+        }
+    }
+    if (from == to) return plan;
+    auto write = [&](UInt a, UInt b) {
+        plan.from[plan.ranges] = a;
+        plan.to[plan.ranges] = b;
+        ++plan.ranges;
+        m_frame.bytesUploaded += b - a;
+        if (compare) {
+            if (slot.sent.size() != size) slot.sent.assign(size, 0);
+            std::memcpy(slot.sent.data() + a, bytes + a, b - a);
+        }
+    };
+    if (slot.validFrom >= slot.validTo) {
+        write(from, to);
+        slot.validFrom = from;
+        slot.validTo = to;
+        return plan;
+    }
+    // Ranges outside what was sent since the storage was made: no draw
+    // still in flight reads them.
+    if (from < slot.validFrom) write(from, slot.validFrom);
+    if (to > slot.validTo) write(slot.validTo, to);
+    slot.validFrom = std::min(slot.validFrom, from);
+    slot.validTo = std::max(slot.validTo, to);
+    return plan;
+}
+
+void cDeviceCore::forgetSentState() {
+    m_textureSent = false;
+    m_rasterUnsent = RASTER_ALL;
+    m_sentSampler = ~0ull;
+    m_layoutSent = false;
 }
 
 }  // namespace platform::gfx

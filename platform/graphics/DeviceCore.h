@@ -60,6 +60,34 @@ struct sDrawInput {
     const sVertexShaderObject* shader = nullptr;
     UInt indexCount = 0;     // indexed draws
     UInt vertexCount = 0;    // vertices the draw reads (non-indexed)
+    UInt firstVertex = 0;    // buffer positions of the vertices read, [firstVertex, endVertex)
+    UInt endVertex = 0;
+};
+
+// The raster settings a backend sends, as the render states set them.
+// Settings that do nothing while their test is off are left at 0.
+struct sRasterState {
+    UInt blend[4] = {};     // enabled, source, destination, operation
+    UInt depth[3] = {};     // enabled, function, write
+    UInt stencil[8] = {};   // enabled, function, reference, read mask, fail, z-fail, pass, write mask
+    UInt cull = 0, fill = 0, colorMask = 0;
+};
+enum eRasterGroup : UInt {
+    RASTER_BLEND = 1,
+    RASTER_DEPTH = 2,
+    RASTER_STENCIL = 4,
+    RASTER_CULL = 8,
+    RASTER_FILL = 16,
+    RASTER_COLORMASK = 32,
+    RASTER_ALL = 63,
+};
+
+// What of a buffer must go to its GPU copy before a draw reads it.
+struct sUploadPlan {
+    bool whole = false;    // the whole buffer with fresh storage (static buffers)
+    bool storage = false;  // fresh, empty storage first (first use, or new contents: orphaning)
+    int ranges = 0;        // byte ranges to write, [from, to)
+    UInt from[2] = {}, to[2] = {};
 };
 
 class cDeviceCore : public iGraphicsDevice {
@@ -108,6 +136,9 @@ public:
     HResult setVertexShaderConstant(UInt reg, const void* data, UInt count) override;
     HResult getVertexShaderConstant(UInt reg, void* data, UInt count) override;
 
+    sFrameCounters currentFrameCounters() const override { return m_frame; }
+    sFrameCounters lastFrameCounters() const override { return m_lastFrame; }
+
     // Shader records (by handle); null when unknown. Main thread.
     sVertexShaderObject* findShader(UInt handle);
 
@@ -143,6 +174,41 @@ protected:
     std::uint64_t lightSerial() const { return m_lightSerial; }
     std::uint64_t constantSerial() const { return m_constantSerial; }
 
+    // ---- what a draw must send, decided alike for both backends and counted
+    // in m_frame. Each answers what changed since it was last sent and
+    // remembers the new value as sent.
+    void countDraw() { ++m_frame.drawCalls; }
+    // The texture the draw samples (null: none).
+    bool textureChanged(const void* texture);
+    // Whether the texture's contents must be sent (counts its bytes).
+    bool textureNeedsUpload(cTextureObject* texture);
+    // The raster groups (eRasterGroup bits) that differ from what was sent;
+    // `wanted` gets the settings. Without a depth or stencil buffer the
+    // test counts as off.
+    UInt rasterChanges(bool hasDepth, bool hasStencil, sRasterState& wanted);
+    // A clear or a present set the write masks behind the state: the groups
+    // whose sent value no longer holds are sent again.
+    void masksTouched(UInt clearFlags);
+    // Whether stage 0's sampler settings differ from those sent; `key` gets them.
+    bool samplerChanged(std::uint64_t& key);
+    // Whether the vertex layout (buffer, format or shader, stride) changed.
+    bool layoutChanged(const void* buffer, UInt vertexShader, UInt stride);
+    // What of a buffer must be sent so that bytes [from, to) are current on
+    // the GPU (counts the bytes). Dynamic buffers go by range: new contents
+    // get fresh storage and only the ranges draws read are written; with
+    // `compare`, new contents equal to what was sent keep the storage and
+    // send nothing (the sprite quads' indices, rewritten alike every frame).
+    sUploadPlan planUpload(sGpuSlot& slot, const sBufferDesc& desc, const std::uint8_t* bytes,
+                           std::uint64_t version, UInt from, UInt to, bool compare);
+    // Everything counts as unsent (a new target or context state, a reset).
+    void forgetSentState();
+    // present(): the frame's counts become the last frame's.
+    void closeFrameCounters() {
+        m_lastFrame = m_frame;
+        m_frame = {};
+    }
+    sFrameCounters m_frame, m_lastFrame;
+
     sPresentParameters m_params;
     sDeviceCaps m_caps;
     std::shared_ptr<iGpuReleaser> m_releaser;
@@ -176,6 +242,18 @@ private:
     UInt m_nextShader = 1;
 
     std::uint64_t m_stateSerial = 1, m_transformSerial = 1, m_lightSerial = 1, m_constantSerial = 1;
+
+    // Last sent, for the checks above.
+    const void* m_sentTexture = nullptr;
+    bool m_textureSent = false;
+    sRasterState m_sentRaster;
+    UInt m_rasterUnsent = RASTER_ALL;
+    std::uint64_t m_rasterSerial = 0;  // state serial the sent raster settings were taken at
+    bool m_rasterHasDepth = false, m_rasterHasStencil = false;
+    std::uint64_t m_sentSampler = ~0ull;
+    const void* m_sentLayoutBuffer = nullptr;
+    UInt m_sentLayoutShader = 0, m_sentLayoutStride = 0;
+    bool m_layoutSent = false;
 };
 
 // The layout of one vertex format code.

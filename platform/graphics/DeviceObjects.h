@@ -27,6 +27,12 @@ struct sGpuSlot {
     UInt name = 0;
     std::uint64_t uploadedVersion = 0;
     UInt samplerKey = 0xFFFFFFFFu;  // texture parameters last applied
+    // Dynamic buffers are sent by range: the size of the GPU storage (0 none
+    // yet), the byte range of it that holds the current contents, and for
+    // buffers compared before sending, a copy of the bytes sent.
+    UInt storage = 0;
+    UInt validFrom = 0, validTo = 0;
+    std::vector<std::uint8_t> sent;
 };
 
 template <class I>

@@ -182,6 +182,7 @@ HResult cNullDevice::reset(const sPresentParameters& params) {
         if (m_params.backBufferHeight == 0) m_params.backBufferHeight = previous.backBufferHeight;
         m_lost = false;
         resetState();
+        forgetSentState();
     }
     return record({eCall::Reset, r, params.backBufferWidth, params.backBufferHeight, params.windowed,
                    params.autoDepthStencilFormat, params.presentationInterval},
@@ -190,6 +191,10 @@ HResult cNullDevice::reset(const sPresentParameters& params) {
 
 HResult cNullDevice::present() {
     HResult r = m_inScene ? kErrInvalidCall : (m_lost ? kErrDeviceLost : kOk);
+    if (!m_inScene) {
+        masksTouched(CLEAR_TARGET);
+        closeFrameCounters();
+    }
     return record({eCall::Present, r}, &sNullCounters::presents);
 }
 
@@ -198,6 +203,7 @@ HResult cNullDevice::clear(UInt flags, UInt color, float /*z*/, UInt stencil) {
     if ((flags & ~(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL)) || flags == 0) r = kErrInvalidCall;
     if ((flags & (CLEAR_ZBUFFER | CLEAR_STENCIL)) && !m_params.enableAutoDepthStencil) r = kErrInvalidCall;
     if (succeeded(r) && (flags & CLEAR_TARGET)) m_clearColor = color;
+    if (succeeded(r)) masksTouched(flags);
     return record({eCall::Clear, r, flags, color, stencil}, &sNullCounters::clears);
 }
 
@@ -367,11 +373,38 @@ HResult cNullDevice::drawIndexedPrimitive(UInt type, UInt minIndex, UInt numVert
     return draw(true, type, minIndex, numVertices, startIndex, primitiveCount);
 }
 
+// What the OpenGL device would send for the draw, decided by the same rules,
+// so the frame counters read alike on both.
+void cNullDevice::countWork(bool indexed, UInt startIndex, const sDrawInput& in) {
+    countDraw();
+    planUpload(in.vertices->gpu, in.vertices->desc(), in.vertices->bytes(), in.vertices->version(),
+               in.firstVertex * in.stride, in.endVertex * in.stride, false);
+    layoutChanged(in.vertices, in.vertexShader, in.stride);
+    if (indexed) {
+        const UInt indexSize = in.indices->desc().format == FMT_INDEX32 ? 4 : 2;
+        planUpload(in.indices->gpu, in.indices->desc(), in.indices->bytes(), in.indices->version(),
+                   startIndex * indexSize, (startIndex + in.indexCount) * indexSize, true);
+    }
+    cTextureObject* tex = boundTexture(0);
+    const bool textured = tex && stageState(0, TSS_COLOROP) != TOP_DISABLE;
+    textureChanged(textured ? tex : nullptr);
+    if (textured) textureNeedsUpload(tex);
+    std::uint64_t sampler = 0;
+    samplerChanged(sampler);
+    const UInt depth = m_params.autoDepthStencilFormat;
+    const bool hasDepth = m_params.enableAutoDepthStencil;
+    const bool hasStencil = hasDepth && depth != FMT_D16 && depth != FMT_D16_LOCKABLE && depth != FMT_D24X8 &&
+                            depth != FMT_D32;
+    sRasterState raster;
+    rasterChanges(hasDepth, hasStencil, raster);
+}
+
 HResult cNullDevice::draw(bool indexed, UInt type, UInt a, UInt b, UInt c, UInt primitiveCount) {
     sDrawInput in;
     HResult r = indexed ? prepareDraw(true, type, a, b, c, primitiveCount, in)
                         : prepareDraw(false, type, 0, 0, a, primitiveCount, in);
     if (succeeded(r) && !m_inScene) r = kErrInvalidCall;
+    if (succeeded(r)) countWork(indexed, c, in);
 
     bool keep;
     {

@@ -188,6 +188,7 @@ private:
     HResult record(const sCall& call, std::uint64_t sNullCounters::*counter = nullptr);
     HResult creationFault(UInt pool);
     HResult draw(bool indexed, UInt type, UInt a, UInt b, UInt c, UInt primitiveCount);
+    void countWork(bool indexed, UInt startIndex, const sDrawInput& in);
 
     mutable std::mutex m_logMutex;
     bool m_recordingOn = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics/DeviceCore.h"
+#include "platform/graphics/gl/GLCount.h"
 #include "platform/graphics/gl/GLShaders.h"
 #include "platform/graphics/vs11/Vs11.h"
 
@@ -35,11 +37,13 @@ public:
         std::lock_guard<std::mutex> guard(m_mutex);
         if (m_alive) m_pending.push_back({kind, name});
     }
-    // Main thread, context current.
-    void drain() {
+    // Main thread, context current. True when names were deleted (GL may
+    // hand them out again, and bindings of them are gone).
+    bool drain() {
         std::vector<std::pair<eKind, UInt>> pending;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_pending.empty()) return false;
             pending.swap(m_pending);
         }
         for (const auto& [kind, name] : pending) {
@@ -48,6 +52,7 @@ public:
             else if (kind == Buffer) glDeleteBuffers(1, &n);
             else glDeleteProgram(n);
         }
+        return true;
     }
     // The context is going: its names go with it.
     void close() {
@@ -375,9 +380,8 @@ public:
             return kErrOutOfVideoMemory;
         }
         resetState();
-        m_appliedState = 0;
+        forgetSentState();
         for (auto& [key, fp] : m_fixedPrograms) fp.fixed.transforms = fp.fixed.lights = fp.fixed.lightingState = 0;
-        m_samplerKey = ~0ull;
         return kOk;
     }
 
@@ -391,18 +395,32 @@ public:
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            fullColorMask();
             const bool same = UInt(dw) == m_width && UInt(dh) == m_height;
             // Rows are stored top first: the blit turns them the right way up.
             glBlitFramebuffer(0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
                               same ? GL_NEAREST : GL_LINEAR);
             SDL_GL_SwapWindow(m_window);
             glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-            m_appliedState = 0;  // the colour mask changed behind the state cache
         }
-        m_gl->drain();
+        masksTouched(CLEAR_TARGET);  // the copy writes through a full colour mask
+        if (m_exitAfterFirstFrame) {
+            // Start-up measurement: the process ends once its first frame is on screen.
+            glFinish();
+            std::_Exit(0);
+        }
+        drain();
+        // The frame's counts close here; GL calls are those made on this
+        // thread since the last present.
+        m_frame.glCalls = gl::t_glCalls - m_glCallsAtFrame;
+        closeFrameCounters();
+        m_glCallsAtFrame = gl::t_glCalls;
         // The window changed size: the next frame is drawn where it fits.
-        if (m_direct != drawsToWindow(m_params, dw, dh) && !buildTarget(m_params)) return kErrDeviceLost;
+        if (dw != m_checkedWidth || dh != m_checkedHeight) {
+            m_checkedWidth = dw;
+            m_checkedHeight = dh;
+            if (m_direct != drawsToWindow(m_params, dw, dh) && !buildTarget(m_params)) return kErrDeviceLost;
+        }
         return kOk;
     }
 
@@ -411,27 +429,37 @@ public:
         if ((flags & CLEAR_ZBUFFER) && !m_hasDepth) return kErrInvalidCall;
         if ((flags & CLEAR_STENCIL) && !m_hasStencil) return kErrInvalidCall;
         current();
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        // The target stays bound between calls; masks and clear values are
+        // sent only when they differ from those in force.
         GLbitfield bits = 0;
         if (flags & CLEAR_TARGET) {
-            float c[4];
-            unpackColor(color, c);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(c[0], c[1], c[2], c[3]);
+            fullColorMask();
+            if (!m_clearValuesKnown || color != m_clearColor) {
+                float c[4];
+                unpackColor(color, c);
+                glClearColor(c[0], c[1], c[2], c[3]);
+                m_clearColor = color;
+            }
             bits |= GL_COLOR_BUFFER_BIT;
         }
         if (flags & CLEAR_ZBUFFER) {
-            glDepthMask(GL_TRUE);
-            glClearDepth(std::clamp(z, 0.0f, 1.0f));
+            if (!m_depthMaskOn) glDepthMask(GL_TRUE);
+            m_depthMaskOn = true;
+            const float depth = std::clamp(z, 0.0f, 1.0f);
+            if (!m_clearValuesKnown || depth != m_clearDepth) glClearDepth(depth);
+            m_clearDepth = depth;
             bits |= GL_DEPTH_BUFFER_BIT;
         }
         if (flags & CLEAR_STENCIL) {
-            glStencilMask(0xFFFFFFFFu);
-            glClearStencil(GLint(stencil));
+            if (!m_stencilMaskFull) glStencilMask(0xFFFFFFFFu);
+            m_stencilMaskFull = true;
+            if (!m_clearValuesKnown || stencil != m_clearStencil) glClearStencil(GLint(stencil));
+            m_clearStencil = stencil;
             bits |= GL_STENCIL_BUFFER_BIT;
         }
+        // Values not cleared now stay as they were sent (known after the target's first clear).
         glClear(bits);
-        m_appliedState = 0;  // the masks changed behind the state cache
+        masksTouched(flags);  // the masks changed behind the state cache
         return kOk;
     }
 
@@ -439,7 +467,7 @@ public:
         if (m_inScene) return kErrInvalidCall;
         m_inScene = true;
         current();
-        m_gl->drain();
+        drain();
         return kOk;
     }
 
@@ -474,6 +502,12 @@ public:
             return kErrOutOfMemory;
         }
         return kOk;
+    }
+
+    sFrameCounters currentFrameCounters() const override {
+        sFrameCounters counters = m_frame;
+        counters.glCalls = gl::t_glCalls - m_glCallsAtFrame;
+        return counters;
     }
 
     // ---- shaders
@@ -525,6 +559,18 @@ private:
         if (program == m_program) return;
         m_program = program;
         glUseProgram(program);
+    }
+
+    // Frees the names of dead objects; the bindings made with them are gone.
+    void drain() {
+        if (!m_gl->drain()) return;
+        m_boundArrayBuffer = m_boundElementBuffer = m_boundTexture = m_layoutName = 0;
+    }
+
+    // Writes to every colour channel (clears and the present's copy).
+    void fullColorMask() {
+        if (!m_colorMaskFull) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_colorMaskFull = true;
     }
 
     void current() {
@@ -623,8 +669,16 @@ private:
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glStencilMask(0xFFFFFFFFu);
+        m_clearColor = 0xFF000000u;
+        m_clearDepth = 1;
+        m_clearStencil = 0;
+        m_clearValuesKnown = true;
+        m_colorMaskFull = m_depthMaskOn = m_stencilMaskFull = true;
+        m_checkedWidth = dw;
+        m_checkedHeight = dh;
         glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
-        m_appliedState = 0;
+        forgetSentState();
+        m_attributesKnown = false;  // every array is set again
         return true;
     }
 
@@ -663,29 +717,51 @@ private:
         return true;
     }
 
+    // Makes bytes [from, to) of the buffer current on the GPU and leaves
+    // the buffer bound to target. Dynamic buffers get fresh storage for new
+    // contents (so draws in flight keep theirs) and only the ranges draws
+    // read are written, through unsynchronised maps of ranges no draw in
+    // flight reads.
     template <class B>
-    void upload(B* buffer, GLenum target) {
-        if (!buffer->gpu.name) glGenBuffers(1, &buffer->gpu.name);
-        glBindBuffer(target, buffer->gpu.name);
-        const std::uint64_t v = buffer->version();
-        if (v != buffer->gpu.uploadedVersion) {
-            const bool dynamic = (buffer->desc().usage & USAGE_DYNAMIC) != 0;
-            glBufferData(target, GLsizeiptr(buffer->desc().size), buffer->bytes(),
-                         dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-            buffer->gpu.uploadedVersion = v;
+    void upload(B* buffer, GLenum target, GLuint& bound, UInt from, UInt to, bool compare) {
+        if (!buffer->gpu.name) {
+            glGenBuffers(1, &buffer->gpu.name);
+            buffer->gpu.storage = 0;
+        }
+        if (bound != buffer->gpu.name) {
+            bound = buffer->gpu.name;
+            glBindBuffer(target, bound);
+        }
+        const sUploadPlan plan = planUpload(buffer->gpu, buffer->desc(), buffer->bytes(), buffer->version(), from,
+                                            to, compare);
+        const GLsizeiptr size = GLsizeiptr(buffer->desc().size);
+        if (plan.whole) glBufferData(target, size, buffer->bytes(), GL_STATIC_DRAW);
+        if (plan.storage) glBufferData(target, size, nullptr, GL_STREAM_DRAW);
+        for (int i = 0; i < plan.ranges; ++i) {
+            const GLsizeiptr length = GLsizeiptr(plan.to[i] - plan.from[i]);
+            void* dst = glMapBufferRange(target, GLintptr(plan.from[i]), length,
+                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+            if (dst) {
+                std::memcpy(dst, buffer->bytes() + plan.from[i], std::size_t(length));
+                if (glUnmapBuffer(target) == GL_TRUE) continue;
+            }
+            // The map failed: send the range the plain way.
+            glBufferSubData(target, GLintptr(plan.from[i]), length, buffer->bytes() + plan.from[i]);
         }
     }
 
     void bindTexture(cTextureObject* t) {
+        const bool changed = textureChanged(t);
         if (!t) {
-            glBindTexture(GL_TEXTURE_2D, 0);
+            if (changed || m_boundTexture != 0) glBindTexture(GL_TEXTURE_2D, 0);
+            m_boundTexture = 0;
             return;
         }
         const bool fresh = t->gpu.name == 0;
         if (fresh) glGenTextures(1, &t->gpu.name);
-        glBindTexture(GL_TEXTURE_2D, t->gpu.name);
-        const std::uint64_t v = t->version();
-        if (v == t->gpu.uploadedVersion) return;
+        if (changed || m_boundTexture != t->gpu.name) glBindTexture(GL_TEXTURE_2D, t->gpu.name);
+        m_boundTexture = t->gpu.name;
+        if (!textureNeedsUpload(t)) return;
         if (fresh) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -696,19 +772,13 @@ private:
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(t->width()), GLsizei(t->height()), GL_BGRA,
                             GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
         }
-        t->gpu.uploadedVersion = v;
     }
 
     void applySampler() {
-        const UInt u = stageState(0, TSS_ADDRESSU), v = stageState(0, TSS_ADDRESSV);
-        const UInt mag = stageState(0, TSS_MAGFILTER), min = stageState(0, TSS_MINFILTER);
-        const UInt aniso = std::clamp<UInt>(stageState(0, TSS_MAXANISOTROPY), 1, m_caps.maxAnisotropy);
-        const UInt border = stageState(0, TSS_BORDERCOLOR);
-        const std::uint64_t key = (std::uint64_t(u & 7)) | (std::uint64_t(v & 7) << 3) | (std::uint64_t(mag & 7) << 6) |
-                                  (std::uint64_t(min & 7) << 9) | (std::uint64_t(aniso & 0xFF) << 12) |
-                                  (std::uint64_t(border) << 20);
-        if (key == m_samplerKey) return;
-        m_samplerKey = key;
+        std::uint64_t key = 0;
+        if (!samplerChanged(key)) return;
+        const UInt u = UInt(key & 7), v = UInt(key >> 3 & 7), mag = UInt(key >> 6 & 7), min = UInt(key >> 9 & 7);
+        const UInt aniso = UInt(key >> 12 & 0xFF), border = UInt(key >> 20);
         glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, glAddress(u));
         glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, glAddress(v));
         glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, mag >= TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
@@ -722,53 +792,51 @@ private:
         glSamplerParameterfv(m_sampler, GL_TEXTURE_BORDER_COLOR, bc);
     }
 
+    // Sends the raster settings that differ from those sent last.
     void applyRasterState() {
-        if (m_appliedState == stateSerial()) return;
-        m_appliedState = stateSerial();
-        if (renderState(RS_ALPHABLENDENABLE)) {
-            glEnable(GL_BLEND);
-            glBlendFunc(glBlend(renderState(RS_SRCBLEND)), glBlend(renderState(RS_DESTBLEND)));
-            glBlendEquation(glBlendOp(renderState(RS_BLENDOP)));
-        } else {
-            glDisable(GL_BLEND);
+        sRasterState w;
+        const UInt changed = rasterChanges(m_hasDepth, m_hasStencil, w);
+        if (!changed) return;
+        auto toggle = [](GLenum cap, UInt on) { on ? glEnable(cap) : glDisable(cap); };
+        if (changed & RASTER_BLEND) {
+            toggle(GL_BLEND, w.blend[0]);
+            if (w.blend[0]) {
+                glBlendFunc(glBlend(w.blend[1]), glBlend(w.blend[2]));
+                glBlendEquation(glBlendOp(w.blend[3]));
+            }
         }
-        if (renderState(RS_ZENABLE) && m_hasDepth) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(glCompare(renderState(RS_ZFUNC)));
-            glDepthMask(renderState(RS_ZWRITEENABLE) ? GL_TRUE : GL_FALSE);
-        } else {
-            glDisable(GL_DEPTH_TEST);
+        if (changed & RASTER_DEPTH) {
+            toggle(GL_DEPTH_TEST, w.depth[0]);
+            if (w.depth[0]) {
+                glDepthFunc(glCompare(w.depth[1]));
+                glDepthMask(w.depth[2] ? GL_TRUE : GL_FALSE);
+                m_depthMaskOn = w.depth[2] != 0;
+            }
         }
-        if (renderState(RS_STENCILENABLE) && m_hasStencil) {
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(glCompare(renderState(RS_STENCILFUNC)), GLint(renderState(RS_STENCILREF) & 0xFF),
-                          renderState(RS_STENCILMASK));
-            glStencilOp(glStencilOpOf(renderState(RS_STENCILFAIL)), glStencilOpOf(renderState(RS_STENCILZFAIL)),
-                        glStencilOpOf(renderState(RS_STENCILPASS)));
-            glStencilMask(renderState(RS_STENCILWRITEMASK));
-        } else {
-            glDisable(GL_STENCIL_TEST);
+        if (changed & RASTER_STENCIL) {
+            toggle(GL_STENCIL_TEST, w.stencil[0]);
+            if (w.stencil[0]) {
+                glStencilFunc(glCompare(w.stencil[1]), GLint(w.stencil[2]), w.stencil[3]);
+                glStencilOp(glStencilOpOf(w.stencil[4]), glStencilOpOf(w.stencil[5]), glStencilOpOf(w.stencil[6]));
+                glStencilMask(w.stencil[7]);
+                m_stencilMaskFull = w.stencil[7] == 0xFFFFFFFFu;
+            }
         }
         // With rows stored top first, a triangle clockwise on screen is
         // counter-clockwise to GL, a front face: culling counter-clockwise
-        // triangles drops GL's back faces.
-        switch (renderState(RS_CULLMODE)) {
-            case CULL_CW:
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_FRONT);
-                break;
-            case CULL_CCW:
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                break;
-            default: glDisable(GL_CULL_FACE); break;
+        // triangles drops GL's back faces. The front face stays GL_CCW.
+        if (changed & RASTER_CULL) {
+            toggle(GL_CULL_FACE, w.cull != CULL_NONE);
+            if (w.cull != CULL_NONE) glCullFace(w.cull == CULL_CW ? GL_FRONT : GL_BACK);
         }
-        glFrontFace(GL_CCW);
-        const UInt fill = renderState(RS_FILLMODE);
-        glPolygonMode(GL_FRONT_AND_BACK, fill == FILL_POINT ? GL_POINT : fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
-        const UInt mask = renderState(RS_COLORWRITEENABLE);
-        glColorMask(mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE, mask & 4 ? GL_TRUE : GL_FALSE,
-                    mask & 8 ? GL_TRUE : GL_FALSE);
+        if (changed & RASTER_FILL)
+            glPolygonMode(GL_FRONT_AND_BACK,
+                          w.fill == FILL_POINT ? GL_POINT : w.fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+        if (changed & RASTER_COLORMASK) {
+            glColorMask(w.colorMask & 1 ? GL_TRUE : GL_FALSE, w.colorMask & 2 ? GL_TRUE : GL_FALSE,
+                        w.colorMask & 4 ? GL_TRUE : GL_FALSE, w.colorMask & 8 ? GL_TRUE : GL_FALSE);
+            m_colorMaskFull = w.colorMask == 0xF;
+        }
     }
 
     // The texture stage and alpha test as the current state sets them.
@@ -963,15 +1031,32 @@ private:
         glUniform3fv(u.lightSpot, gl::kMaxLights, &spot[0][0]);
     }
 
+    // Turns on the attribute arrays in `used` (bit i: location i) and off
+    // the others, touching only those that change.
+    void enableAttributes(UInt used) {
+        const UInt diff = m_attributesKnown ? used ^ m_enabledAttributes : 0xFFFFu;
+        m_attributesKnown = true;
+        for (GLuint i = 0; i < 16; ++i) {
+            if (!(diff & (1u << i))) continue;
+            if (used & (1u << i)) glEnableVertexAttribArray(i);
+            else glDisableVertexAttribArray(i);
+        }
+        m_enabledAttributes = used;
+    }
+
     // The attribute arrays of a vertex format (fixed program).
     void setFixedAttributes(const sFvfLayout& l, UInt stride) {
-        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        UInt used = 1u << 0;
+        if (l.blendValues > 0) used |= (l.lastBetaUByte4 ? l.blendValues - 1 : l.blendValues) > 0 ? 6u : 4u;
+        if (l.hasNormal) used |= 1u << 3;
+        if (l.hasDiffuse) used |= 1u << 4;
+        if (l.hasSpecular) used |= 1u << 5;
+        if (l.texCount > 0) used |= 1u << 6;
+        enableAttributes(used);
         auto floats = [&](GLuint loc, GLint n, UInt offset) {
-            glEnableVertexAttribArray(loc);
             glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(std::size_t(offset)));
         };
         auto bytes = [&](GLuint loc, GLint n, GLboolean norm, UInt offset) {
-            glEnableVertexAttribArray(loc);
             glVertexAttribPointer(loc, n, GL_UNSIGNED_BYTE, norm, GLsizei(stride),
                                   reinterpret_cast<void*>(std::size_t(offset)));
         };
@@ -985,7 +1070,6 @@ private:
         }
         if (l.hasNormal) floats(3, 3, l.normalOffset);
         auto color = [&](GLuint loc, UInt offset) {
-            glEnableVertexAttribArray(loc);
             glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
                                   reinterpret_cast<void*>(std::size_t(offset)));
         };
@@ -996,11 +1080,12 @@ private:
 
     // The attribute arrays of a shader declaration: register r at location r.
     void setShaderAttributes(const sVertexShaderObject& s, UInt stride) {
-        for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+        UInt used = 0;
+        for (const auto& in : s.inputs) used |= 1u << (in.reg & 15);
+        enableAttributes(used);
         for (const auto& in : s.inputs) {
             const GLuint loc = in.reg;
             const void* off = reinterpret_cast<void*>(std::size_t(in.offset));
-            glEnableVertexAttribArray(loc);
             switch (in.type) {
                 case VSDT_FLOAT1:
                 case VSDT_FLOAT2:
@@ -1046,8 +1131,6 @@ private:
         HResult r = prepareDraw(indexed, type, minIndex, numVertices, start, primitiveCount, in);
         if (failed(r)) return r;
         current();
-        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        glBindVertexArray(m_vao);
         cTextureObject* tex = boundTexture(0);
         const bool textured = tex && stageState(0, TSS_COLOROP) != TOP_DISABLE;
         if (tex && tex->isLocked()) return kErrInvalidCall;
@@ -1066,14 +1149,24 @@ private:
             if (!fp) return kErrInvalidCall;
         }
 
-        upload(in.vertices, GL_ARRAY_BUFFER);
-        if (in.shader)
-            setShaderAttributes(*in.shader, in.stride);
-        else
-            setFixedAttributes(layout, in.stride);
-        if (indexed) upload(in.indices, GL_ELEMENT_ARRAY_BUFFER);
+        countDraw();
+        upload(in.vertices, GL_ARRAY_BUFFER, m_boundArrayBuffer, in.firstVertex * in.stride,
+               in.endVertex * in.stride, false);
+        // The arrays point into the buffer bound when they were set.
+        const bool newLayout = layoutChanged(in.vertices, in.vertexShader, in.stride);
+        if (newLayout || m_layoutName != in.vertices->gpu.name) {
+            m_layoutName = in.vertices->gpu.name;
+            if (in.shader)
+                setShaderAttributes(*in.shader, in.stride);
+            else
+                setFixedAttributes(layout, in.stride);
+        }
+        if (indexed) {
+            const UInt indexSize = in.indices->desc().format == FMT_INDEX32 ? 4 : 2;
+            upload(in.indices, GL_ELEMENT_ARRAY_BUFFER, m_boundElementBuffer, start * indexSize,
+                   (start + in.indexCount) * indexSize, true);
+        }
 
-        glActiveTexture(GL_TEXTURE0);
         bindTexture(textured ? tex : nullptr);
         applySampler();
         applyRasterState();
@@ -1112,6 +1205,17 @@ private:
     bool m_hasDepth = false, m_hasStencil = false;
     UInt m_width = 0, m_height = 0;
     GLuint m_vao = 0, m_sampler = 0, m_program = 0;
+    // GL bindings as last made (the vertex array object holds the element buffer's).
+    GLuint m_boundArrayBuffer = 0, m_boundElementBuffer = 0, m_boundTexture = 0, m_layoutName = 0;
+    UInt m_enabledAttributes = 0;
+    bool m_attributesKnown = false;  // false: every array is set at the next draw
+    // Write masks and clear values in force in GL (set with the target).
+    bool m_colorMaskFull = true, m_depthMaskOn = true, m_stencilMaskFull = true;
+    bool m_clearValuesKnown = false;
+    UInt m_clearColor = 0, m_clearStencil = 0;
+    float m_clearDepth = 1;
+    int m_checkedWidth = -1, m_checkedHeight = -1;  // drawable size the target was chosen for
+    std::uint64_t m_glCallsAtFrame = gl::t_glCalls;
     // Program variants: the fixed stages by their configuration key, the
     // translated shaders by handle and stage key.
     std::unordered_map<std::uint64_t, sFixedProgram> m_fixedPrograms;
@@ -1120,15 +1224,22 @@ private:
     std::map<std::pair<UInt, std::uint64_t>, sShaderProgram> m_programs;
     bool m_inScene = false;
     bool m_anisotropy = false;
-    std::uint64_t m_appliedState = 0;
-    std::uint64_t m_samplerKey = ~0ull;
+
+public:
+    bool m_exitAfterFirstFrame = false;
 };
 
 // ------------------------------------------------------------------ system
 
 class cGLGraphicsSystem final : public iGraphicsSystem {
 public:
-    cGLGraphicsSystem() { m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+    cGLGraphicsSystem() {
+        m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        // QV_EXIT_AFTER_FIRST_FRAME=1: the program ends after presenting its
+        // first frame (the start-up benchmark's end point).
+        const char* exitAfter = std::getenv("QV_EXIT_AFTER_FIRST_FRAME");
+        m_exitAfterFirstFrame = exitAfter && std::strcmp(exitAfter, "1") == 0;
+    }
     ~cGLGraphicsSystem() override {
         if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -1199,12 +1310,14 @@ public:
         p.deviceWindow = w;
         auto d = std::make_unique<cGLDevice>(w, ctx, p, caps, std::make_shared<cGLReleaser>());
         if (!d->init()) return kErrNotAvailable;  // the destructor frees the context
+        d->m_exitAfterFirstFrame = m_exitAfterFirstFrame;
         device = std::move(d);
         return kOk;
     }
 
 private:
     bool m_video = false;
+    bool m_exitAfterFirstFrame = false;
 };
 
 }  // namespace

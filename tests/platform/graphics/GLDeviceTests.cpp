@@ -754,3 +754,94 @@ TEST_F(GLDevice, WindowAndOffScreenBackBuffersDrawTheSamePixels) {
     ASSERT_EQ(dev->present(), kOk);
     EXPECT_EQ(pixel(10, 8) & 0xFFFFFF, 0xFF0000u);
 }
+
+// Frames the way the renderer draws them: one dynamic vertex and index
+// buffer rewritten whole every frame, quads in texture runs. In steady state
+// only the vertices drawn are sent, the quad indices are not sent again, no
+// setting is sent again, and each more batch costs a fixed few GL calls; the
+// pixels follow the vertices of each frame.
+TEST_F(GLDevice, SteadyFramesSendOnlyTheVerticesDrawnAndFewGlCalls) {
+    constexpr UInt kQuads = 8;
+    iVertexBuffer* vb = nullptr;
+    iIndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->createVertexBuffer(kQuads * 96, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_SPRITE, POOL_DEFAULT, vb), kOk);
+    ASSERT_EQ(dev->createIndexBuffer(kQuads * 12, USAGE_WRITEONLY | USAGE_DYNAMIC, FMT_INDEX16, POOL_DEFAULT, ib), kOk);
+    iTexture* red = makeTexture(1, 1, {0xFFFF0000u});
+    iTexture* green = makeTexture(1, 1, {0xFF00FF00u});
+    // Quad q is an 8 x 8 square at (x + 10 q, 10).
+    auto fill = [&](UInt count, float x) {
+        void* p = nullptr;
+        ASSERT_EQ(vb->lock(0, 0, p, LOCK_DISCARD), kOk);
+        auto* v = static_cast<sSpriteVertex*>(p);
+        for (UInt q = 0; q < count; ++q) {
+            const float x0 = x + 10.0f * float(q) - 0.5f, y0 = 9.5f;
+            v[4 * q + 0] = {x0, y0, 0, 0xFFFFFFFFu, 0, 0};
+            v[4 * q + 1] = {x0 + 8, y0, 0, 0xFFFFFFFFu, 1, 0};
+            v[4 * q + 2] = {x0, y0 + 8, 0, 0xFFFFFFFFu, 0, 1};
+            v[4 * q + 3] = {x0 + 8, y0 + 8, 0, 0xFFFFFFFFu, 1, 1};
+        }
+        ASSERT_EQ(vb->unlock(), kOk);
+        ASSERT_EQ(ib->lock(0, 0, p, LOCK_DISCARD), kOk);
+        auto* i = static_cast<std::uint16_t*>(p);
+        for (UInt q = 0; q < count; ++q) {
+            const auto k = std::uint16_t(4 * q);
+            const std::uint16_t quad[6] = {k, std::uint16_t(k + 2), std::uint16_t(k + 1),
+                                           std::uint16_t(k + 1), std::uint16_t(k + 2), std::uint16_t(k + 3)};
+            std::memcpy(i + 6 * q, quad, sizeof quad);
+        }
+        ASSERT_EQ(ib->unlock(), kOk);
+    };
+    // Quad 0 red, the rest green; presented, so the frame's counts close.
+    auto frame = [&](UInt count, float x) -> sFrameCounters {
+        fill(count, x);
+        EXPECT_EQ(dev->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000u, 1.0f, 0), kOk);
+        EXPECT_EQ(dev->beginScene(), kOk);
+        dev->setStreamSource(0, vb, 24);
+        dev->setIndices(ib, 0);
+        dev->setVertexShader(FVF_SPRITE);
+        for (UInt q = 0; q < count; ++q) {
+            dev->setTexture(0, q == 0 ? red : green);
+            EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 4 * q, 4, 6 * q, 2), kOk);
+        }
+        EXPECT_EQ(dev->endScene(), kOk);
+        EXPECT_EQ(pixel(int(x) + 4, 14) & 0xFFFFFF, 0xFF0000u) << "quad 0 at " << x;
+        if (count > 1) {
+            EXPECT_EQ(pixel(int(x) + 14, 14) & 0xFFFFFF, 0x00FF00u) << "quad 1 at " << x;
+        }
+        EXPECT_EQ(pixel(int(x) - 2, 14) & 0xFFFFFF, 0u) << "nothing left of quad 0 at " << x;
+        EXPECT_EQ(dev->present(), kOk);
+        return dev->lastFrameCounters();
+    };
+
+    const sFrameCounters first = frame(3, 2);
+    EXPECT_EQ(first.drawCalls, 3u);
+    EXPECT_EQ(first.bytesUploaded, 3u * 96 + 3u * 12 + 2u * 4);  // vertices, indices, two 1 x 1 textures
+    EXPECT_GT(first.stateChanges, 0u);
+
+    const sFrameCounters steady = frame(3, 2);
+    EXPECT_EQ(steady.drawCalls, 3u);
+    EXPECT_EQ(steady.textureBinds, 2u);  // red, then green for two quads
+    EXPECT_EQ(steady.stateChanges, 0u);
+    EXPECT_EQ(steady.bytesUploaded, 3u * 96);
+
+    // The sprites move: the new vertices are drawn, still only those sent.
+    const sFrameCounters moved = frame(3, 5);
+    EXPECT_EQ(moved.bytesUploaded, 3u * 96);
+    EXPECT_EQ(moved.glCalls, steady.glCalls);
+
+    // One more batch with the texture in force: its vertices mapped and
+    // unmapped, the draw and its error check. Its indices are sent once.
+    const sFrameCounters more = frame(4, 5);
+    EXPECT_EQ(more.bytesUploaded, 4u * 96 + 12u);
+    const sFrameCounters steadyMore = frame(4, 5);
+    EXPECT_EQ(steadyMore.glCalls, steady.glCalls + 4);
+    EXPECT_EQ(steadyMore.bytesUploaded, 4u * 96);
+
+    dev->setTexture(0, nullptr);
+    dev->setStreamSource(0, nullptr, 0);
+    dev->setIndices(nullptr, 0);
+    red->release();
+    green->release();
+    vb->release();
+    ib->release();
+}
