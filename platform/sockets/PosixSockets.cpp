@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -282,6 +283,9 @@ public:
 
     int recv(tSocketHandle s, void* buffer, int length, int flags, int& error) override {
         if (length < 0) return fail(sockerr::Invalid, error);
+        // Nothing asked, nothing waited for (a stream socket here would
+        // report "would block" until data came).
+        if (length == 0) return validHandle(s, error);
         const ssize_t n = ::recv(toPosixFd(s), buffer, static_cast<std::size_t>(length), toPosixRecvFlags(flags));
         return count(n, s, error);
     }
@@ -299,6 +303,7 @@ public:
 
     int send(tSocketHandle s, const void* data, int length, int flags, int& error) override {
         if (length < 0) return fail(sockerr::Invalid, error);
+        if (length == 0) return validHandle(s, error);
         const ssize_t n = ::send(toPosixFd(s), data, static_cast<std::size_t>(length), toPosixSendFlags(flags));
         return count(n, s, error);
     }
@@ -337,6 +342,15 @@ public:
         } while (r < 0 && errno == EINTR && timeoutMs == 0);
         if (r < 0) return result(-1, error);
         if (p.revents & POLLNVAL) return fail(sockerr::NotSocket, error);
+        {
+            // A connect that failed never turns readable or writable.
+            std::lock_guard lock(m_mutex);
+            const auto failed = m_failedConnect.find(fd);
+            if (failed != m_failedConnect.end()) {
+                error = failed->second;
+                return events & kPollException;
+            }
+        }
         error = 0;
         if (r == 0) return 0;
 
@@ -352,6 +366,8 @@ public:
                 socklen_t l = sizeof soError;
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &l) == 0 && soError != 0) {
                     error = translateSocketError(soError);
+                    std::lock_guard lock(m_mutex);
+                    m_failedConnect[fd] = error;
                     return events & kPollException;
                 }
             }
@@ -396,6 +412,12 @@ public:
     }
 
 private:
+    static int validHandle(tSocketHandle s, int& error) {
+        const int fd = toPosixFd(s);
+        if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return fail(sockerr::NotSocket, error);
+        error = 0;
+        return 0;
+    }
     static int fail(int code, int& error) {
         error = code;
         return -1;
@@ -422,11 +444,13 @@ private:
         std::lock_guard lock(m_mutex);
         m_connecting.erase(fd);
         m_shutForSending.erase(fd);
+        m_failedConnect.erase(fd);
     }
 
     std::mutex m_mutex;
     std::set<int> m_connecting;
     std::set<int> m_shutForSending;
+    std::map<int, int> m_failedConnect;
 };
 
 std::unique_ptr<iSockets>& current() {
