@@ -5,10 +5,12 @@
 // of 1 to 8 bytes, or whatever is asked); the rest is the stream, which ends
 // as a peer closing the connection. Each frame's own bytes then choose the
 // values read from it, so counts and lengths come straight from the input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "network/Arch.h"

@@ -99,9 +99,15 @@ void LoopbackServer::closePeer(bool reset) {
     m_peer.close();
 }
 
-void LoopbackServer::closeListener() {
-    if (m_listener.isValid()) m_listener.close();
+RefusingPort::RefusingPort() {
+    m_socket.create(platform::kAfInet, platform::kSockStream, 0);
+    EXPECT_TRUE(m_socket.bind(cNetAddrIn(kLoopback, 0))) << m_socket.getLastError();
+    cNetAddrIn bound;
+    EXPECT_TRUE(m_socket.getSockName(bound));
+    m_port = bound.getPort();
 }
+
+RefusingPort::~RefusingPort() { m_socket.close(); }
 
 SocketPair::SocketPair() {
     LoopbackServer listener;

@@ -54,8 +54,6 @@ public:
     void sendFrame(unsigned char kind, const std::string& body = "");
     // Closes the current connection (with a reset when asked).
     void closePeer(bool reset = false);
-    // Stops listening: later connects are refused.
-    void closeListener();
 
 private:
     Engine::cSocket m_listener;
@@ -63,6 +61,19 @@ private:
     Engine::UInt16 m_port = 0;
     int m_accepted = 0;
     std::string m_received;
+};
+
+// A port on 127.0.0.1 held by a socket that does not listen: connecting
+// there is refused, and no one else can take the port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    Engine::UInt16 port() const { return m_port; }
+
+private:
+    Engine::cSocket m_socket;
+    Engine::UInt16 m_port = 0;
 };
 
 // A connected pair on loopback: client and server ends, both non-blocking.

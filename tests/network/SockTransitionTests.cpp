@@ -336,7 +336,8 @@ TEST_F(TransportTest, AnUrgentRequestGoesOutWhileTheHeadWaits) {
 
 TEST_F(TransportTest, AFailedConnectionTestReportsFailure) {
     // Nobody listens: the test request cannot be sent.
-    server.closeListener();
+    qvtest::RefusingPort refusing;
+    net->init("127.0.0.1", refusing.port());
     request(80, 80);
     ASSERT_TRUE(pump([] { return !g_answers.empty(); }));
     EXPECT_EQ(g_answers[0].status, -1);

@@ -272,11 +272,8 @@ TEST(SocketLoopback, AcceptPeerNamesAndStatus) {
 
 TEST(SocketLoopback, AFailedConnectShowsOnItsFirstWritability) {
     qvtest::LoopbackBackend backend;
-    UInt16 port = 0;
-    {
-        qvtest::LoopbackServer server;
-        port = server.port();
-    }  // nobody listens there now
+    qvtest::RefusingPort refusing;
+    const UInt16 port = refusing.port();
     cSocket client(platform::kAfInet, platform::kSockStream, 0);
     client.setNonBlocking(1);
     client.connect(cNetAddrIn(0x7F000001, port));
