@@ -33,6 +33,7 @@
 #include "shell/WinMain.h"
 #include "support/TempDir.h"
 #include "system/ErrorTrace.h"
+#include "system/Log.h"
 #include "system/Profile.h"
 #include "tests/shell/ShellFixtures.h"
 
@@ -254,4 +255,73 @@ TEST(FirstStart, TheNamedPlayerIsCurrentAfterARestart) {
         EXPECT_EQ(menu.getMainScreen().getUserNameText().getText(), u"Bob");
     }
     EXPECT_TRUE(dialogs.boxes->boxes().empty());
+}
+
+// A player list damaged in every way the disk can damage it: each start goes
+// on as a first start (the first-user panel, no crash report), the list is
+// kept aside as ".broken", the files of the players it named stay untouched
+// and the new player's ID passes them.
+TEST(FirstStart, ADamagedPlayerListStartsAsAFirstStart) {
+    const fs::path program = programFolder();
+    if (!fs::exists(program / "Data" / "MainMenu" / "FirstUser.xml")) GTEST_SKIP() << "no demo data";
+
+    std::u16string list = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Profiles NextID=\"3\" "
+                          u"CurrentUser=\"Ann\" NowPlaying=\"0\" >\n<Profile Name=\"Ann\" ID=\"1\" />\n"
+                          u"<Profile Name=\"Bob\" ID=\"2\" />\n</Profiles>";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : list) bytes += char(unit & 0xFF), bytes += char(unit >> 8);
+    std::string flipped = bytes;
+    for (size_t i = 84; i < 100; ++i) flipped[i] = char(flipped[i] ^ 0x5A);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut", bytes.substr(0, bytes.size() / 2)},
+        {"emptied", ""},
+        {"16 bytes flipped", flipped},
+        {"an open tag", bytes.substr(0, bytes.size() - 22)},
+        {"another format", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20)},
+    };
+    const std::string annFile = "<Props><prop Name=\"Money\" Val=\"7\" Type=\"Int\"/></Props>";
+    const std::string bobSave = "Bob's unfinished level";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessState state;
+        qvtest::TempDir root;
+        const fs::path profiles = root.path() / "share" / "Quorvin Farm" / "profiles";
+        root.write("share/Quorvin Farm/profiles/profiles.xml", c.bytes);
+        root.write("share/Quorvin Farm/profiles/00000001.xml", annFile);
+        root.write("share/Quorvin Farm/profiles/00000002.save", bobSave);
+        setenv("XDG_DATA_HOME", (root.path() / "share").c_str(), 1);
+        fs::current_path(root.path());  // logs land here
+        iLogManager::getInstance()->closeAll();
+        platform::setPaths(std::make_unique<platform::cFixedPaths>(
+            program.string() + "/", (root.path() / "share").string() + "/", "quorvin"));
+        platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
+        platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
+        qvtest::RecordedDialogs dialogs;
+        {
+            GameRun game;
+            ASSERT_TRUE(game.until([] {
+                cFirstUser* panel = cFirstUser::getInstance();
+                return menuSettled() && panel && panel->isIdle() && panel->isVisible();
+            }));
+            EXPECT_EQ(cProfile::getInstance(), nullptr);
+            game.type(u"Zoe");
+            game.key(platform::dik::Return);
+            cMainMenu& menu = *cMainMenu::getInstance();
+            ASSERT_TRUE(game.until([&] { return menu.getMainScreen().isVisible(); }));
+            ASSERT_NE(cProfile::getInstance(), nullptr);
+            EXPECT_EQ(cProfile::getInstance()->getProfileID(), "00000003");
+        }
+        EXPECT_TRUE(dialogs.boxes->boxes().empty()) << dialogs.boxes->boxes().front().text;
+        EXPECT_EQ(root.read("share/Quorvin Farm/profiles/profiles.xml.broken"), c.bytes);
+        EXPECT_EQ(root.read("share/Quorvin Farm/profiles/00000001.xml"), annFile);
+        EXPECT_EQ(root.read("share/Quorvin Farm/profiles/00000002.save"), bobSave);
+        EXPECT_TRUE(fs::exists(profiles / "00000003.xml"));
+        iLogManager::getInstance()->closeAll();
+        const std::string log = root.read("error.log");
+        EXPECT_NE(log.find("profiles/profiles.xml"), std::string::npos) << log;
+        EXPECT_NE(log.find(".broken"), std::string::npos) << log;
+    }
 }
