@@ -467,11 +467,13 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
             logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
                      "); renamed to \"" + file_name + ".broken\".");
             clearContent();
-            if (!files->setAsideBroken(file_name)) files->deleteFile(file_name);
+            const Bool setAside = files->setAsideBroken(file_name);
+            if (!setAside) files->deleteFile(file_name);
             // Nothing beneath it: the caller learns what was wrong with the
             // file it asked for, not that the name has gone.
             if (!files->isExist(file_name)) {
-                errorTrace() = reason + " filename: " + file_name + " (set aside as \"" + file_name + ".broken\")";
+                errorTrace() = reason + " filename: " + file_name +
+                               (setAside ? " (set aside as \"" + file_name + ".broken\")" : String(" (deleted)"));
                 throw String(errorTrace());
             }
         }
