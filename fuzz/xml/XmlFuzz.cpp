@@ -59,7 +59,11 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 void makeDataFolder() {
     char pattern[] = "/tmp/qvfuzz-XXXXXX";
     if (!mkdtemp(pattern)) std::abort();
-    const std::filesystem::path root = pattern;
+    static const std::filesystem::path root = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
     write(root / "Data/sys/constants.xml", "<main><game window_title='Fuzz'/></main>");
     write(root / "Data/a.xml", "<r><s k='1'><t/><t n='2'/></s><u copy='b.xml|v'/></r>");
     // b.xml in the binary form: a child v with the attribute q = z.

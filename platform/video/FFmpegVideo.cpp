@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "platform/video/Video.h"
 
@@ -22,6 +23,16 @@ namespace {
 
 // The probe size and the size of the input buffer the library reads through.
 constexpr int kBufferSize = 0x20000;
+
+// The converted picture's rows start 64-byte aligned, and its buffer has
+// room to spare after the last row: the scaler's vector code writes whole
+// blocks of pixels and may run past the end of a row.
+constexpr int kRowAlign = 64;
+constexpr std::size_t kConvertSlack = 256;
+
+struct sAvFree {
+    void operator()(std::uint8_t* p) const { av_free(p); }
+};
 
 // Used when a stream gives no usable frame rate.
 constexpr AVRational kDefaultRate{25, 1};
@@ -90,7 +101,7 @@ private:
     AVFrame* m_pending = nullptr;  // the picture a seek decoded ahead
     AVFrame* m_scratch = nullptr;
     AVPacket* m_packet = nullptr;
-    std::vector<std::uint8_t> m_converted;
+    std::unique_ptr<std::uint8_t, sAvFree> m_converted;
     int m_stream = -1;
     AVRational m_timeBase{1, 1};
     AVRational m_rate = kDefaultRate;
@@ -193,12 +204,15 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
     m_pending = av_frame_alloc();
     m_scratch = av_frame_alloc();
     m_packet = av_packet_alloc();
-    const int converted = av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_info.width, m_info.height, 1);
-    if (!m_frame || !m_pending || !m_scratch || !m_packet || converted <= 0) {
+    const int converted = av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
+    if (converted > 0) {
+        auto* bytes = static_cast<std::uint8_t*>(av_mallocz(static_cast<std::size_t>(converted) + kConvertSlack));
+        m_converted.reset(bytes);
+    }
+    if (!m_frame || !m_pending || !m_scratch || !m_packet || !m_converted) {
         report(kVideoCantOpenCodec);
         return false;
     }
-    m_converted.resize(static_cast<std::size_t>(converted));
 
     // Frame count: the container's, else the stream's duration times its
     // rate (some containers, Matroska among them, never count frames).
@@ -293,7 +307,7 @@ bool cFFmpegClip::copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t 
     if (!convert) return false;
     std::uint8_t* planes[4] = {};
     int strides[4] = {};
-    av_image_fill_arrays(planes, strides, m_converted.data(), AV_PIX_FMT_BGRA, m_info.width, m_info.height, 1);
+    av_image_fill_arrays(planes, strides, m_converted.get(), AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
     sws_scale(convert, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
     sws_freeContext(convert);
 

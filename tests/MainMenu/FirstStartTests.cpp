@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "MainMenu/FirstUser.h"
@@ -19,6 +21,7 @@
 #include "platform/messagebox/MessageBox.h"
 #include "shell/Loop.h"
 #include "support/GameDriver.h"
+#include "system/Log.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -163,4 +166,70 @@ TEST(FirstStart, TheNamedPlayerIsCurrentAfterARestartTheSameWayTwice) {
     firstStart(second);
     EXPECT_EQ(first.frames, second.frames);
     EXPECT_EQ(first.draws, second.draws);
+}
+
+// A player list damaged in every way the disk can damage it: each start goes
+// on as a first start (the first-user panel, no crash report), the list is
+// kept aside as ".broken", the files of the players it named stay untouched
+// and the new player's ID passes them.
+TEST(FirstStart, ADamagedPlayerListStartsAsAFirstStart) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+
+    std::u16string list = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Profiles NextID=\"3\" "
+                          u"CurrentUser=\"Ann\" NowPlaying=\"0\" >\n<Profile Name=\"Ann\" ID=\"1\" />\n"
+                          u"<Profile Name=\"Bob\" ID=\"2\" />\n</Profiles>";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : list) bytes += char(unit & 0xFF), bytes += char(unit >> 8);
+    std::string flipped = bytes;
+    for (size_t i = 84; i < 100; ++i) flipped[i] = char(flipped[i] ^ 0x5A);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut", bytes.substr(0, bytes.size() / 2)},
+        {"emptied", ""},
+        {"16 bytes flipped", flipped},
+        {"an open tag", bytes.substr(0, bytes.size() - 22)},
+        {"another format", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20)},
+    };
+    const std::string annFile = "<Props><prop Name=\"Money\" Val=\"7\" Type=\"Int\"/></Props>";
+    const std::string bobSave = "Bob's unfinished level";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::GameDriver::sOptions options;
+        options.commonFiles = {{"profiles/profiles.xml", c.bytes},
+                               {"profiles/00000001.xml", annFile},
+                               {"profiles/00000002.save", bobSave}};
+        qvtest::GameDriver game(options);
+        const fs::path profiles = game.commonRoot() / "Quorvin Farm" / "profiles";
+        game.start();
+        ASSERT_TRUE(game.until(
+            [] {
+                cFirstUser* panel = cFirstUser::getInstance();
+                return menuSettled() && panel && panel->isIdle() && panel->isVisible();
+            },
+            kWait, "the first-user panel"));
+        EXPECT_EQ(cProfile::getInstance(), nullptr);
+        game.type(u"Zoe");
+        game.key(platform::dik::Return);
+        cMainMenu& menu = *cMainMenu::getInstance();
+        ASSERT_TRUE(game.until([&] { return menu.getMainScreen().isVisible(); }, kWait, "the main screen"));
+        ASSERT_NE(cProfile::getInstance(), nullptr);
+        EXPECT_EQ(cProfile::getInstance()->getProfileID(), "00000003");
+        game.stop();
+
+        EXPECT_TRUE(game.messageBoxes().boxes().empty()) << game.messageBoxes().boxes().front().text;
+        auto read = [](const fs::path& _file) {
+            std::ifstream in(_file, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(read(profiles / "profiles.xml.broken"), c.bytes);
+        EXPECT_EQ(read(profiles / "00000001.xml"), annFile);
+        EXPECT_EQ(read(profiles / "00000002.save"), bobSave);
+        EXPECT_TRUE(fs::exists(profiles / "00000003.xml"));
+        iLogManager::getInstance()->closeAll();
+        const std::string log = read(game.commonRoot().parent_path() / "error.log");
+        EXPECT_NE(log.find("profiles/profiles.xml"), std::string::npos) << log;
+        EXPECT_NE(log.find(".broken"), std::string::npos) << log;
+    }
 }

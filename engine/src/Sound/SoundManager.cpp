@@ -53,6 +53,24 @@ Int sampleOf(iResourcePtr sound) {
     return resource ? resource->getHandle() : 0;
 }
 
+// Why the library refused a sound file, in words.
+String loadFailureReason(const String& _name, Int _code) {
+    try {
+        if (iFileManager* files = iFileManager::getInstance()) {
+            std::vector<Byte> bytes;
+            if (files->isExist(_name) && files->readFile(_name, bytes) == 0) return "empty file";
+        }
+    } catch (...) {
+        clearErrorTrace();  // the code below still says what went wrong
+    }
+    switch (_code) {
+        case platform::kSoundBadSample: return "not a WAV or Ogg Vorbis sound the game plays (damaged or cut short)";
+        case platform::kSoundSampleInit: return "the file could not be read";
+        case platform::kSoundOutOfMemory: return "the sound is too large";
+        default: return "error code " + std::to_string(_code);
+    }
+}
+
 // What the trace shows for an error inside the library's load.
 constexpr const char* kLoadStatement =
     "id = platform::soundLibrary().sampleLoadFile(_name.c_str(), 1) \"Sound\\SoundManagerWin\" 89";
@@ -204,7 +222,7 @@ Int cSoundManager::loadResource(const String& _name) {
         } catch (...) {
             rethrowWithTrace(kLoadStatement);
         }
-        if (id < 0) throw std::string("Error loading sound file \"" + _name + "\"");
+        if (id < 0) throw std::string("Error loading sound file \"" + _name + "\": " + loadFailureReason(_name, id));
     QV_CATCH("int cSoundManager::loadResource(const String& _name)")
     return id;
 }

@@ -113,6 +113,10 @@ Bool cVideoControl::open() {
         m_source = std::make_unique<cVideoFileSource>(m_file.get());
         m_clip = platform::video().open(*m_source, fullName);
         if (!m_clip) {
+            // The clip is left out; the log says which file and why.
+            logError("Video clip \"" + m_videoPath + "\" cannot be played: " +
+                     (m_file->getSize() == 0 ? String("empty file")
+                                             : String("not a clip the game plays (unknown format or damaged data)")));
             close();
             return false;
         }

@@ -6,6 +6,7 @@
 #include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -49,8 +50,11 @@ cAnimation::cAnimation(const String& _name) : iResource(_name) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw "File manager not created.";
         const ULong size = files->readFile(_name, bytes);
+        if (size == 0) throw "empty file";
         parse(bytes.data(), size);
-    QV_CATCH("cAnimation::cAnimation(const String& name )")
+    } catch (...) {
+        rethrowNamingFile(_name, "cAnimation::cAnimation(const String& name )");
+    }
 }
 
 cAnimation::cAnimation(const String& _name, const sSource& _source) : iResource(_name) {

@@ -3,6 +3,7 @@
 #include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -21,8 +22,11 @@ cFont::cFont(const String& _path) : iResource(_path) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw "File manager not created.";
         const ULong size = files->readFile(_path, bytes);
+        if (size == 0) throw "empty file";
         parse(_path, bytes.data(), size);
-    QV_CATCH("cFont::cFont(const String& path)")
+    } catch (...) {
+        rethrowNamingFile(_path, "cFont::cFont(const String& path)");
+    }
 }
 
 cFont::cFont(const String& _path, const void* _source, ULong _size) : iResource(_path) {

@@ -7,6 +7,7 @@
 #include "graphics/SourceReader.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -52,8 +53,11 @@ iMesh* iMesh::create(const String& _name) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw "File manager not created.";
         const ULong size = files->readFile(_name, bytes);
+        if (size == 0) throw "empty file";
         return create(_name, bytes.data(), size);
-    QV_CATCH("iMesh * iMesh::create(const String& name)")
+    } catch (...) {
+        rethrowNamingFile(_name, "iMesh * iMesh::create(const String& name)");
+    }
 }
 
 iMesh* iMesh::create(const String& _name, const void* _source, ULong _size) {

@@ -2,8 +2,10 @@
 
 #include "graphics/DeviceResources.h"
 #include "graphics/ResourceManager.h"
+#include "platform/graphics/vs11/Vs11.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -19,8 +21,18 @@ cShader::cShader(const String& _name) : iResource(_name) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw "File manager not created.";
         files->readFile(_name, m_bytes);
+        // A file of the data folder that is no shader is a load error that
+        // names the file, not a shader that silently never draws.
+        if (m_bytes.empty()) throw "empty file";
+        platform::sVs11Options options;
+        options.name = _name;
+        std::string glsl;
+        std::string error;
+        if (!platform::translateVs11Bytes(m_bytes.data(), m_bytes.size(), options, glsl, error)) throw String(error);
         update();
-    QV_CATCH("cShader::cShader(const String& _name )")
+    } catch (...) {
+        rethrowNamingFile(_name, "cShader::cShader(const String& _name )");
+    }
 }
 
 cShader::cShader(const String& _name, const void* _bytes, ULong _size) : iResource(_name) {

@@ -6,7 +6,9 @@
 #include "graphics/Resource.h"
 #include "logic/AppPaths.h"
 #include "platform/filesystem/FileSystem.h"
+#include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
 #include "system/ZipFile.h"
@@ -186,14 +188,22 @@ void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt ro
         sPackSearch search;
         search.handle = cZipFile::findOpenW(folder + pack.widen());
         String entry;
-        for (Bool more = cZipFile::findFirstFile(search.handle, entry); more;
-             more = cZipFile::findNextFile(search.handle, entry)) {
-            String key = entry;
-            lowerAscii(key);
-            // Folder entries end with "/"; names that could point outside
-            // their folder are never indexed.
-            if (getFileName(key).empty() || !validRelative(key, false)) continue;
-            indexAs(target, key, sFileLocation{pack, root, entry});
+        try {
+            for (Bool more = cZipFile::findFirstFile(search.handle, entry); more;
+                 more = cZipFile::findNextFile(search.handle, entry)) {
+                String key = entry;
+                lowerAscii(key);
+                // Folder entries end with "/"; names that could point outside
+                // their folder are never indexed.
+                if (getFileName(key).empty() || !validRelative(key, false)) continue;
+                indexAs(target, key, sFileLocation{pack, root, entry});
+            }
+        } catch (const String& trace) {
+            // A pack that opens but cannot be walked: the error names it.
+            const String named = traceNamingFile(trace, toUTF8(folder + pack.widen()));
+            logError(named);
+            errorTrace() = named;
+            throw named;
         }
         cZipFile::findClose(search.handle);
         search.handle = nullptr;

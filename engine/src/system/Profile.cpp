@@ -97,6 +97,84 @@ void logTrace(const char* name) {
     logError(trace + "\n" + name);
 }
 
+// The ID a player's file name begins with: at least eight digits, then a "."
+// or the end ("00000003.xml", "00000003.save_endless", "00000003.xml.broken").
+// False for every other name.
+bool idOfFileName(const String& name, ULong& id) {
+    size_t digits = 0;
+    unsigned long long value = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
+        value = value * 10 + unsigned(name[digits] - '0');
+        if (value > 0xFFFFFFFEull) return false;
+        ++digits;
+    }
+    if (digits < 8 || (digits < name.size() && name[digits] != '.')) return false;
+    id = static_cast<ULong>(value);
+    return true;
+}
+
+// The path as the resource cache keys it.
+String lowerCased(const String& _path) {
+    String key(_path);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// The player list from the resource manager (to be released), or null when
+// there is none or it does not read. A list that does not read, or names no
+// player, is set aside as "profiles.xml.broken" and logged: the game then
+// starts as on a first start.
+iXML* readList() {
+    cFileManager* files = cFileManager::getInstance();
+    const String path = cProfile::getProfilesDir() + kProfilesFile;
+    if (!files || !files->isExist(path)) return nullptr;
+    cResourceManager* resources = cResourceManager::getInstance();
+    if (!resources) return nullptr;
+    iXML* doc = nullptr;
+    try {
+        doc = resources->getXML(path);
+    } catch (...) {
+        // The XML reader has set a damaged copy aside and logged why; the
+        // game goes on as on a first start.
+        String trace = errorTrace();
+        clearErrorTrace();
+        logError("The player list \"" + path + "\" does not read; the game starts as on a first start.\n" + trace);
+        if (files->isExist(path)) files->setAsideBroken(path);
+        return nullptr;
+    }
+    Bool anyPlayer = false;
+    for (UInt i = 0; i < doc->getNodeCount() && !anyPlayer; ++i) {
+        iXML* profile = nullptr;
+        anyPlayer = doc->get(i, profile, nullptr) && profile && !(*profile)[WString(u"Name")].empty();
+    }
+    if (anyPlayer) return doc;
+    // The game never writes a list without a player (the last one deleted
+    // deletes the list): this is some other file.
+    doc->release();
+    resources->releaseResource(lowerCased(path));
+    const Bool setAside = files->setAsideBroken(path);
+    logError("The player list \"" + path + "\" names no player" +
+             (setAside ? "; renamed to \"" + path + ".broken\"." : String(".")) +
+             " The game starts as on a first start.");
+    return nullptr;
+}
+
+// One past the highest ID that a file of the profiles folder carries (1 when
+// none does).
+ULong pastPlayerFiles() {
+    ULong next = 1;
+    cFileManager* files = cFileManager::getInstance();
+    if (!files) return next;
+    FILE_LIST names;
+    files->getFilesNames(cProfile::getProfilesDir(), names);
+    for (const String& name : names) {
+        ULong id = 0;
+        if (idOfFileName(name, id) && id >= next) next = id + 1;
+    }
+    return next;
+}
+
 }  // namespace
 
 const WString& cProfile::typeName(ePropType _type) {
@@ -134,13 +212,15 @@ String cProfile::getProfilesDir() {
 }
 
 Bool cProfile::isExist() {
-    cFileManager* files = cFileManager::getInstance();
-    return files && files->isExist(getProfilesDir() + kProfilesFile);
+    iXML* doc = readList();
+    if (!doc) return false;
+    doc->release();
+    return true;
 }
 
 WString cProfile::getCurrentUser() {
-    if (!isExist()) return WString();
-    iXML* doc = cResourceManager::getInstance()->getXML(getProfilesDir() + kProfilesFile);
+    iXML* doc = readList();
+    if (!doc) return WString();
     WString user = (*doc)[WString(u"CurrentUser")];
     doc->release();
     return user;
@@ -174,8 +254,7 @@ void cProfile::load() {
         if (m_name.empty()) return;
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
-        if (files->isExist(dir + kProfilesFile)) {
-            iXML* doc = cResourceManager::getInstance()->getXML(dir + kProfilesFile);
+        if (iXML* doc = readList()) {
             loadHeaders(doc);
             doc->release();
             if (m_name != m_currentUser) {
@@ -238,6 +317,11 @@ void cProfile::loadHeaders(iXML* xml_doc) {
 
 void cProfile::createProfile() {
     QV_TRY
+        // Files of players the list no longer names (a list set aside as
+        // broken) stay where they are: the new player's ID passes them, so
+        // it never reads nor overwrites another player's file.
+        const ULong past = pastPlayerFiles();
+        if (m_nextID < past) m_nextID = past;
         const ULong id = m_nextID++;
         m_profiles[m_name] = id;
         clearProps();

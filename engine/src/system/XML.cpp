@@ -463,10 +463,19 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
             // A broken copy in the common folder is kept aside for a look
             // later, and the file beneath it is read instead.
             fromCommon = false;
-            logError("XML file \"" + file_name + "\" in the common folder does not read (" + errorTrace() +
+            const String reason = errorTrace();
+            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
                      "); renamed to \"" + file_name + ".broken\".");
             clearContent();
-            if (!files->setAsideBroken(file_name)) files->deleteFile(file_name);
+            const Bool setAside = files->setAsideBroken(file_name);
+            if (!setAside) files->deleteFile(file_name);
+            // Nothing beneath it: the caller learns what was wrong with the
+            // file it asked for, not that the name has gone.
+            if (!files->isExist(file_name)) {
+                errorTrace() = reason + " filename: " + file_name +
+                               (setAside ? " (set aside as \"" + file_name + ".broken\")" : String(" (deleted)"));
+                throw String(errorTrace());
+            }
         }
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
@@ -483,7 +492,10 @@ void cXML::clearContent() {
 
 Bool cXML::readFromFile(iFile* file, String& error) {
     const ULong size = file->getSize();
-    if (size == 0) return false;
+    if (size == 0) {
+        error = "empty file";
+        return false;
+    }
     sReadBuffer& shared = readBuffer();
     std::vector<Byte> own;
     Byte* buffer;

@@ -148,6 +148,29 @@ Bool currentName(unzFile zip, String& file_name) {
     return true;
 }
 
+// The size of a file on disk; -1 when it cannot be opened.
+std::int64_t diskSize(const String& utf8Path) {
+    auto& fs = platform::fileSystem();
+    const int fd = fs.open(utf8Path, platform::kOpenRead);
+    if (fd < 0) return -1;
+    const std::int64_t size = fs.seek(fd, 0, 2);
+    fs.close(fd);
+    return size;
+}
+
+// Why a pack does not open, in words.
+String packFailureReason(const String& utf8Path, int error) {
+    const std::int64_t size = diskSize(utf8Path);
+    if (size < 0) {
+        errno = error;
+        String text;
+        lastErrorText(text);
+        return text.empty() ? String("the file cannot be read") : text;
+    }
+    if (size == 0) return "empty file";
+    return "not a pack (zip) archive, or damaged or cut short";
+}
+
 }  // namespace
 
 cZipFile::cZipFile(const cZipWrapper::ZIP_DIR& zip_dir, const String& file_name) {
@@ -184,7 +207,10 @@ void cZipFile::open(const String& packUtf8, const String& file_name) {
     // allocations: positions stay below 2^31, a stored entry is as long as
     // its data, and deflate has a bounded expansion.
     const bool stored = info.compression_method == 0;
-    if (info.uncompressed_size > 0x7FFFFFFFu ||
+    // The compressed data lies inside the pack: a size beyond it comes from
+    // a damaged directory.
+    const std::int64_t packSize = diskSize(packUtf8);
+    if (info.uncompressed_size > 0x7FFFFFFFu || packSize < 0 || info.compressed_size > ZPOS64_T(packSize) ||
         (stored && info.uncompressed_size != info.compressed_size) ||
         (!stored && info.uncompressed_size > info.compressed_size * kMaxDeflateRatio + 1024)) {
         close();
@@ -284,6 +310,7 @@ cZipFile::ZIP_FILE cZipFile::findOpenW(const WString& zip_dir) {
         if (!zip) {
             const int error = errno;
             const String text = utf8 + " cannot be opened.";
+            logError("Pack \"" + utf8 + "\" cannot be opened: " + packFailureReason(utf8, error));
             const String code = std::to_string(error);
             platform::messageBox().show({text, text, platform::eMessageIcon::None});
             platform::messageBox().show({code, code, platform::eMessageIcon::None});

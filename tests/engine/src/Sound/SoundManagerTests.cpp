@@ -345,7 +345,8 @@ TEST_F(SoundTest, UndecodableSampleIsALoadError) {
         FAIL() << "no error";
     } catch (const String& trace) {
         EXPECT_EQ(trace,
-                  "Error loading sound file \"Sounds/click.wav\"\n"
+                  "Error loading sound file \"Sounds/click.wav\": not a WAV or Ogg Vorbis sound the game plays "
+                  "(damaged or cut short)\n"
                   "int cSoundManager::loadResource(const String& _name)");
     }
 }

@@ -213,7 +213,7 @@ TEST(Animation, ThroughTheResourceManager) {
         FAIL() << "a parent cycle loaded";
     } catch (const String& trace) {
         EXPECT_EQ(trace,
-                  "Invalid resource format\ncAnimation::cAnimation(const String& name )\n"
+                  "Invalid resource format filename: anims/loop.anim\ncAnimation::cAnimation(const String& name )\n"
                   "iResourcePtr cResourceManager::getAnimation(const String& _path)\n"
                   "iResourcePtr cResourceManager::getResource(const String& _path)");
     }

@@ -142,7 +142,7 @@ TEST(Font, ThroughTheResourceManagerWithTrace) {
         FAIL() << "a short file loaded";
     } catch (const String& trace) {
         EXPECT_EQ(trace,
-                  "Unexpected end of source\ncFont::cFont(const String& path)\n"
+                  "Unexpected end of source filename: fonts/bad.fnt\ncFont::cFont(const String& path)\n"
                   "iResourcePtr cResourceManager::getFont(const String& _path)");
     }
     EXPECT_EQ(manager.getResourceCount(), 1u);  // the bad font was not registered

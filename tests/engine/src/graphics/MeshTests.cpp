@@ -256,7 +256,7 @@ TEST(Mesh, ThroughTheResourceManager) {
         manager.getMesh("meshes/short.mesh");
         FAIL() << "a 4-byte file loaded";
     } catch (const String& trace) {
-        EXPECT_EQ(trace.substr(0, trace.find('\n')), "Unexpected end of source");
+        EXPECT_EQ(trace.substr(0, trace.find('\n')), "Unexpected end of source filename: meshes/short.mesh");
     }
     clearErrorTrace();
 }

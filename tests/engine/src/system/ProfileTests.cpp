@@ -222,6 +222,69 @@ TEST_F(ProfileTest, DamagedPlayerFileIsSetAsideAndDefaultsUsed) {
     EXPECT_NE(log.find("00000001.xml"), std::string::npos) << log;
 }
 
+TEST_F(ProfileTest, DamagedPlayerListIsSetAsideAndNewIdsPassTheFilesLeft) {
+    const std::string list = headers(u"NextID=\"5\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
+                                     u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"4\" />\n");
+    std::string flipped = list;
+    const size_t root = flipped.find(utf16le(u"<Profiles", false));
+    for (size_t i = root; i < root + 16; ++i) flipped[i] = char(flipped[i] ^ 0xFF);
+    const std::string openTag = list.substr(0, list.size() - utf16le(u"</Profiles>", false).size());
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;  // in the "error" log
+    } cases[] = {
+        {"cut in half", list.substr(0, list.size() / 2), "line"},
+        {"emptied", "", "empty file"},
+        {"16 bytes flipped", flipped, "line"},
+        {"an open tag", openTag, "no element found"},
+        {"a file of another format", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line"},
+        {"an XML file of another kind", "<main><game window_title='Farm'/></main>", "names no player"},
+    };
+    const std::string annFile = "<Props><prop Name='Money' Val='7' Type='Int'/></Props>";
+    const std::string bobSave = "saved level";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        std::filesystem::remove(m_logs.path() / "error.log");
+        iLogManager::getInstance()->closeAll();
+        earlier({{"profiles.xml", c.bytes}, {"00000001.xml", annFile}, {"00000004.save_endless", bobSave}});
+
+        // The menu's questions: no list, nobody current; no exception.
+        EXPECT_FALSE(cProfile::isExist());
+        EXPECT_EQ(cProfile::getCurrentUser(), u"");
+        EXPECT_EQ(errorTrace(), "");
+        ASSERT_TRUE(exists("profiles.xml.broken"));
+        EXPECT_EQ(file("profiles.xml.broken"), c.bytes);
+        const std::string log = m_logs.read("error.log");
+        EXPECT_NE(log.find("profiles/profiles.xml"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+
+        // The first-user panel's new player: an ID past the files left.
+        {
+            cProfile zoe(u"Zoe");
+            EXPECT_EQ(zoe.getProfileID(), "00000005");
+            EXPECT_EQ(zoe.getNextID(), 6u);
+            EXPECT_EQ(cProfile::getInt(u"Money"), 100);
+        }
+        EXPECT_EQ(file("00000001.xml"), annFile);
+        EXPECT_EQ(file("00000004.save_endless"), bobSave);
+        EXPECT_TRUE(exists("00000005.xml"));
+        EXPECT_TRUE(cProfile::isExist());
+        EXPECT_EQ(cProfile::getCurrentUser(), u"Zoe");
+    }
+}
+
+TEST_F(ProfileTest, NewIdsPassEveryPlayerFileEvenWithAListThatReads) {
+    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+                              "<Profile Name='Ann' ID='1'/></Profiles>"},
+             {"00000007.xml.broken", "x"},
+             {"123.xml", "not a player's file"},
+             {"00000009notes", "nor this"}});
+    cProfile bob(u"Bob");
+    EXPECT_EQ(bob.getProfileID(), "00000008");
+}
+
 TEST_F(ProfileTest, EmptyNameStoreWritesAndDeletesNothing) {
     const std::string list = "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
                              "<Profile Name='Ann' ID='1'/></Profiles>";

@@ -283,7 +283,7 @@ TEST(XmlDocument, ParseErrorsCarryPositionAndFileName) {
               "cXML::cXML(const String& file_name)");
     clearErrorTrace();
     EXPECT_EQ(thrownText([] { cXML doc(String("empty.xml")); }),
-              " filename: empty.xml\ncXML::cXML(const String& file_name)");
+              "empty file filename: empty.xml\ncXML::cXML(const String& file_name)");
     EXPECT_EQ(thrownText([] { cXML doc(String("missing.xml")); }),
               "File \"missing.xml\" not found.\ncFileManager::open\ncXML::cXML(const String& file_name)");
 }
@@ -411,9 +411,11 @@ TEST(XmlDocument, BrokenCommonCopyIsSetAsideAndTheDataFileRead) {
     EXPECT_NE(errorLines[0].find("UI/Menu.xml"), std::string::npos) << errorLines[0];
     EXPECT_NE(errorLines[0].find(".broken"), std::string::npos) << errorLines[0];
 
-    // Nothing beneath: the broken copy is kept aside and the read fails.
+    // Nothing beneath: the broken copy is kept aside and the read fails
+    // with what was wrong with it.
     EXPECT_EQ(thrownText([] { cXML doc(String("ui/only.xml")); }),
-              "File \"ui/only.xml\" not found.\ncFileManager::open\ncXML::cXML(const String& file_name)");
+              "unclosed token line 1 char 0 filename: ui/only.xml (set aside as \"ui/only.xml.broken\")\n"
+              "cXML::cXML(const String& file_name)");
     EXPECT_EQ(files.readCommon("ui/only.xml.broken"), "<only");
     setErrorLogHook(nullptr);
 }
