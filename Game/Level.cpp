@@ -1,5 +1,6 @@
 #include "Game/Level.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "Game/GameKinds.h"
@@ -11,6 +12,7 @@
 #include "logic/Timer.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
@@ -63,6 +65,29 @@ cUpgrade::eItems cLevel::criteriaToUpgrade(eCriteria _criteria) {
         if (_criteria < CRITERIA_FIRST || _criteria > CRITERIA_LAST) throw "Invalid Criteria";
         return static_cast<cUpgrade::eItems>(static_cast<Int>(_criteria) + 7);
     QV_CATCH("cUpgrade::eItems cLevel::criteriaToUpgrade(const eCriteria _criteria)")
+}
+
+String cLevel::makeStoredLevelFullFileName(Bool _story) {
+    QV_TRY
+        cProfile* profile = cProfile::getInstance();
+        if (!profile) throw String("No player profile.");
+        String path = cProfile::getProfilesDir() + profile->getProfileID() + (_story ? ".save_endless" : ".save");
+        for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return path;
+    QV_CATCH("cLevel::makeStoredLevelFullFileName")
+}
+
+Bool cLevel::isSavedStateExist(Bool _story) {
+    QV_TRY
+        iFileManager* files = iFileManager::getInstance();
+        return files && files->isExist(makeStoredLevelFullFileName(_story));
+    QV_CATCH("Bool cLevel::isSavedStateExist()")
+}
+
+void cLevel::deleteSavedState(Bool _story) {
+    QV_TRY
+        if (iFileManager* files = iFileManager::getInstance()) files->deleteFile(makeStoredLevelFullFileName(_story));
+    QV_CATCH("void cLevel::deleteSavedState()")
 }
 
 cLevel::cLevel() : cView(nullptr) {

@@ -98,6 +98,13 @@ public:
     // "Level" + n -1 (not completed) for n from 0 to 99.
     static void onInitProfile();
 
+    // The saved unfinished level of the current player: the profiles folder,
+    // the player's ID, ".save_endless" for the story game or ".save";
+    // lower-cased. Throws when no player store is open.
+    static Engine::String makeStoredLevelFullFileName(Engine::Bool _story);
+    static Engine::Bool isSavedStateExist(Engine::Bool _story);
+    static void deleteSavedState(Engine::Bool _story);
+
     // The shop item an accessibility criterion asks for: production-house
     // kind k is item k + 7; throws "Invalid Criteria" for anything else.
     static cUpgrade::eItems criteriaToUpgrade(eCriteria _criteria);

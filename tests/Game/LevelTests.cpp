@@ -13,6 +13,7 @@
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
 #include "support/Thrown.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -268,6 +269,24 @@ TEST(Level, TheSecondLevelOfTheCatalogueHasTheCarAndTheAirplane) {
     EXPECT_TRUE(level.isFromMarketProductAccesible(PRODUCT_WOOL));
     EXPECT_EQ(thrownText([] { cLevel second; }), "Object already exist.");
     EXPECT_EQ(cLevel::getInstance(), &level);
+}
+
+// The saved unfinished level: one file per player and mode beside the
+// player's profile, used once.
+TEST(Level, TheSavedLevelIsNamedByThePlayerAndTheMode) {
+    LevelWorld world(gameXml());
+    EXPECT_NE(thrownText([] { cLevel::makeStoredLevelFullFileName(false); }), "(nothing thrown)");
+    cProfile profile(u"Anne");
+    profile.createProfile();
+    const String id = profile.getProfileID();
+    EXPECT_EQ(cLevel::makeStoredLevelFullFileName(false), "profiles/" + id + ".save");
+    EXPECT_EQ(cLevel::makeStoredLevelFullFileName(true), "profiles/" + id + ".save_endless");
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(false), "x", 1);
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
+    EXPECT_FALSE(cLevel::isSavedStateExist(true));
+    cLevel::deleteSavedState(false);
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
 }
 
 }  // namespace
