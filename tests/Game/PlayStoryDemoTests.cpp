@@ -1,6 +1,8 @@
 // Play and Story on the demo data: the main menu re-reads the catalogue of
 // the mode, the switcher finds no map yet, logs it and comes back to the
-// main menu; nothing crashes, and the exit writes the best times.
+// main menu; nothing crashes, and the exit writes the best times. In each
+// mode the first level's screen is then built on the demo data and played
+// through its start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,10 @@
 #include <functional>
 
 #include "Game/BestTimes.h"
+#include "Game/Game.h"
+#include "Game/Level.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/StatusPanel.h"
 #include "Game/Levels.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -144,6 +150,26 @@ private:
     platform::cFakeInputSystem* m_devices = nullptr;
 };
 
+// A level screen built on the demo data for the mode's first level: it
+// fades in, drops its start panel, runs its clock after OK and fades out.
+void playFirstLevel(GameRun& _game) {
+    cLevels::getInstance()->currentLevel = 0;
+    cGame* screen = new cGame();
+    EXPECT_FLOAT_EQ(screen->getFade()->getCurrent(), 1.0f);
+    EXPECT_TRUE(_game.until([&] { return !screen->isStartPanelPending(); }));
+    EXPECT_LE(screen->getFade()->getCurrent(), cGame::START_PANEL_ALPHA);
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }));
+    EXPECT_FLOAT_EQ(screen->getLevel()->getLevelTime(), 0);
+    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    _game.frames(20);
+    EXPECT_GT(screen->getLevel()->getLevelTime(), 0);
+    EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), 200u);
+    screen->exitLevel(3);
+    EXPECT_FALSE(screen->isIdle());
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }));
+    delete screen;
+}
+
 bool mainScreenShown() {
     cMainMenu* menu = cMainMenu::getInstance();
     cMainLoop* loop = cMainLoop::getInstance();
@@ -191,6 +217,8 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 50u);
         EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 3u);
         game.frames(30);
+        playFirstLevel(game);
+        game.frames(5);
 
         // Story: the comics when due (Escape pages through them), then no
         // map: the main menu again.
@@ -204,6 +232,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         EXPECT_TRUE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_FALSE(cLevels::getInstance()->records[2].Accessibility.empty());
+        playFirstLevel(game);
     }
     const std::string log = readText(root.path() / "error.log");
     EXPECT_NE(log.find("Screen map does not exist yet: going to the main menu."), std::string::npos) << log;
