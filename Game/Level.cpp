@@ -3,7 +3,11 @@
 #include <cctype>
 #include <sstream>
 
+#include "Game/Airplane.h"
+#include "Game/Car.h"
+#include "Game/Depot.h"
 #include "Game/GameKinds.h"
+#include "Game/Well.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
@@ -109,6 +113,11 @@ cLevel::cLevel() : cView(nullptr) {
                 throw;
             }
             game->release();
+
+            new cCar(this);
+            new cDepot(this);
+            new cWell(this);
+            new cAirplane(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
         releaseResources();
@@ -117,8 +126,17 @@ cLevel::cLevel() : cView(nullptr) {
 }
 
 cLevel::~cLevel() {
-    disable();
-    hide();
+    try {
+        disable();
+        hide();
+    } catch (...) {
+        logError("cLevel::~cLevel(): " + errorTrace());
+        clearErrorTrace();
+    }
+    delete cDepot::getInstance();
+    delete cWell::getInstance();
+    delete cCar::getInstance();
+    delete cAirplane::getInstance();
     releaseResources();
 }
 
@@ -314,6 +332,22 @@ void cLevel::updateCarAndAirplaneAccesibility() {
         m_carAccessible = m_levelIndex != 0;
         m_airplaneAccessible = levels && static_cast<UInt>(m_levelIndex) + 1 >= levels->firstMarketLevel &&
                                !m_record->AccessProduct.empty();
+        if (cCar* car = cCar::getInstance()) {
+            if (m_carAccessible) {
+                car->show();
+                car->enable();
+            } else {
+                car->hide();
+            }
+        }
+        if (cAirplane* airplane = cAirplane::getInstance()) {
+            if (m_airplaneAccessible) {
+                airplane->show();
+                airplane->enable();
+            } else {
+                airplane->hide();
+            }
+        }
     QV_CATCH("void cLevel::updateCarAndAirplaneAccesibility()")
 }
 

@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include "Game/Airplane.h"
+#include "Game/Car.h"
+#include "Game/Depot.h"
 #include "Game/Level.h"
+#include "Game/Well.h"
 #include "Game/LevelFixtures.h"
 #include "Game/StatusPanel.h"
 #include "Ui/GameMode.h"
@@ -182,6 +186,11 @@ TEST(Level, TheClockRunsWhileStartedAndTheMedalFollowsIt) {
     // The first level of the catalogue: no car; no goods to buy: no airplane.
     EXPECT_FALSE(level.isCarAccessible());
     EXPECT_FALSE(level.isAirplaneAccessible());
+    ASSERT_NE(cCar::getInstance(), nullptr);
+    EXPECT_FALSE(cCar::getInstance()->isVisible());
+    EXPECT_FALSE(cAirplane::getInstance()->isVisible());
+    EXPECT_EQ(cDepot::getInstance()->getParent(), &level);
+    EXPECT_EQ(cWell::getInstance()->getParent(), &level);
 
     iTimer* timer = iTimer::getInstance();
     ASSERT_NE(timer, nullptr);
@@ -267,8 +276,12 @@ TEST(Level, TheSecondLevelOfTheCatalogueHasTheCarAndTheAirplane) {
     EXPECT_TRUE(level.isCarAccessible());
     EXPECT_TRUE(level.isAirplaneAccessible());
     EXPECT_TRUE(level.isFromMarketProductAccesible(PRODUCT_WOOL));
+    level.show();
+    EXPECT_TRUE(cCar::getInstance()->isVisible());
+    EXPECT_TRUE(cAirplane::getInstance()->isVisible());
     EXPECT_EQ(thrownText([] { cLevel second; }), "Object already exist.");
     EXPECT_EQ(cLevel::getInstance(), &level);
+    EXPECT_NE(cCar::getInstance(), nullptr);
 }
 
 // The saved unfinished level: one file per player and mode beside the
