@@ -1,5 +1,6 @@
 #include "Game/Game.h"
 
+#include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -18,6 +19,7 @@ cGame::cGame() : cView(nullptr) {
             m_level = new cLevel();
             m_fade = new cFadeEffect(1.0f);
             m_statusPanel = new cStatusPanel();
+            m_menu = new cGameMenu(this);
             m_startPanel = new cLevelStartPanel(this);
 
             iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
@@ -67,6 +69,8 @@ void cGame::deleteMembers() noexcept {
         m_level = nullptr;
         delete m_startPanel;
         m_startPanel = nullptr;
+        delete m_menu;
+        m_menu = nullptr;
         delete m_statusPanel;
         m_statusPanel = nullptr;
         delete m_fade;

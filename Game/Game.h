@@ -1,7 +1,7 @@
 #pragma once
 // cGame: the screen of a level, for loop ids 4 (normal game) and 5 (story
-// game). It builds the level model, the status panel and the level-start
-// panel, reads "Game.xml" ("FadeEffect", "Music" with one child per world
+// game). It builds the level model, the status panel, the game menu and the
+// level-start panel, reads "Game.xml" ("FadeEffect", "Music" with one child per world
 // whose "Mus" names the music; no child for the world means no music),
 // starts the level new and fades in. The start panel drops in once the fade
 // has come down to alpha 0.3; its OK starts the level's clock.
@@ -20,6 +20,7 @@
 class cLevel;
 class cStatusPanel;
 class cLevelStartPanel;
+class cGameMenu;
 
 class cGame : public Engine::cView, public iLoop, public Engine::cSingleton<cGame> {
 public:
@@ -57,6 +58,7 @@ private:
     cLevel* m_level = nullptr;
     cStatusPanel* m_statusPanel = nullptr;
     cLevelStartPanel* m_startPanel = nullptr;
+    cGameMenu* m_menu = nullptr;
     cFadeEffect* m_fade = nullptr;
     sFadeParams m_fadeIn{0.0f, 0.33f, nullptr, nullptr};
     sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};

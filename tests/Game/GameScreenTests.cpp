@@ -3,7 +3,9 @@
 // fades out before the switcher may go on.
 #include <gtest/gtest.h>
 
+#include "Common/YesNoPanel.h"
 #include "Game/Game.h"
+#include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
 #include "Game/LevelStartPanel.h"
@@ -12,6 +14,7 @@
 #include "Ui/TextButton.h"
 #include "shell/ShellSupport.h"
 #include "support/Thrown.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -32,12 +35,27 @@ const char* const START_PANEL =
     "size='400 300'/><OkButton Visible='1' Enable='1' Picture='Common/button.png' position='400 390' "
     "size='160 48'/></PanelLevelStart>";
 
+const char* const GAME_MENU =
+    "<GameMenu><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' size='400 300'/>"
+    "<ContinueButton Visible='1' Enable='1' Picture='Common/button.png' position='400 200' size='160 48'/>"
+    "<RestartButton Visible='1' Enable='1' Picture='Common/button.png' position='400 260' size='160 48'/>"
+    "<MapButton Visible='1' Enable='1' Picture='Common/button.png' position='400 320' size='160 48'/>"
+    "<MainMenuButton Visible='1' Enable='1' Picture='Common/button.png' position='400 380' size='160 48'/>"
+    "</GameMenu>";
+
+const char* const YES_NO =
+    "<PanelYesNo><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' size='400 300'/>"
+    "<YesButton Visible='1' Enable='1' Picture='Common/button.png' position='310 380' size='160 48'/>"
+    "<NoButton Visible='1' Enable='1' Picture='Common/button.png' position='490 380' size='160 48'/></PanelYesNo>";
+
 struct GameWorld {
     explicit GameWorld(const std::string& _game = GAME_XML) {
         qvtest::writeCatalogues(shell, qvtest::catalogueXml(qvtest::levelXml("Name='Meadow' StartMoney='210'")));
         shell.data("Game.xml", _game);
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
+        shell.data("Game/UI/GameMenu.xml", GAME_MENU);
+        shell.data("Common/PanelYesNo.xml", YES_NO);
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
@@ -137,6 +155,63 @@ TEST(GameScreen, ASecondScreenAndAMissingMusicTagAreRefused) {
     EXPECT_EQ(cGame::getInstance(), nullptr);
     EXPECT_EQ(cLevel::getInstance(), nullptr);
     EXPECT_EQ(cStatusPanel::getInstance(), nullptr);
+}
+
+// The game menu stops the level while open; its choices end the screen
+// after a yes, a restart without saving and without the saved level.
+TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
+    struct sCase {
+        const char* name;
+        bool story;
+        bool answer;
+        Int result;  // 0: the screen goes on
+        bool noSave;
+    } cases[] = {
+        {"main menu", false, true, 1, false}, {"map", false, true, 2, false},   {"restart", false, true, 3, true},
+        {"restart", true, true, 4, true},     {"restart", false, false, 0, false}, {"continue", false, true, 0, false},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.story ? " story" : "") + (c.answer ? "" : " no"));
+        GameWorld world;
+        isStoryMode = c.story;
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        const String saved = cLevel::makeStoredLevelFullFileName(c.story);
+        iFileManager::getInstance()->writeFile(saved, "x", 1);
+        cGame game;
+        world.shell.frames(40);
+        cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+        world.shell.frames(20);
+        cGameMenu* menu = cGameMenu::getInstance();
+        ASSERT_NE(menu, nullptr);
+        menu->open();
+        EXPECT_FALSE(game.getLevel()->isEnabled());
+        world.shell.frames(20);
+        const std::string name = c.name;
+        cView* button = name == "main menu" ? static_cast<cView*>(menu->getMainMenuButton())
+                        : name == "map"     ? static_cast<cView*>(menu->getMapButton())
+                        : name == "restart" ? static_cast<cView*>(menu->getRestartButton())
+                                            : static_cast<cView*>(menu->getContinueButton());
+        cGameMenu::onButton(button);
+        if (name != "continue") {
+            ASSERT_NE(menu->getQuestion(), nullptr);
+            EXPECT_FALSE(game.isLoopFinished());
+            cYesNoPanel* question = menu->getQuestion();
+            cYesNoPanel::onButton(c.answer ? static_cast<cView*>(question->getYesButton())
+                                           : static_cast<cView*>(question->getNoButton()));
+            EXPECT_EQ(menu->getQuestion(), nullptr);
+        }
+        world.shell.frames(20);
+        EXPECT_EQ(game.isLoopFinished(), c.result != 0);
+        if (c.result) {
+            EXPECT_EQ(game.getLoopResult(), c.result);
+        }
+        EXPECT_EQ(game.getLevel()->isNoSave(), c.noSave);
+        EXPECT_EQ(cLevel::isSavedStateExist(c.story), !c.noSave);
+        if (name == "continue") {
+            EXPECT_TRUE(game.getLevel()->isEnabled());
+        }
+    }
 }
 
 }  // namespace
