@@ -1,7 +1,19 @@
 #pragma once
-// cBestTimes: the best-time store. One list of results for the story game
-// and one for the normal game, each indexed by level index; a list may be
-// shorter than the number of levels (a level without entry has no result).
+// cBestTimes: the best-time store, shared by every player of the
+// installation. One list of results for the story game and one for the
+// normal game, each indexed by level index; a list may be shorter than the
+// number of levels (a level without entry has no result).
+//
+// File "BestTimes.xml" in the common folder: UTF-16 with a byte-order mark,
+// all on one line,
+//   <?xml version="1.0" encoding="UTF-16"?><BestTimes><Story><level time="95" name="Ann" />...
+//   </Story><Normal>...</Normal></BestTimes>
+// Names are escaped, so every name reads back as it was written.
+//
+// Without a usable file the lists start from the catalogues' "BestTime"
+// values under the name " "; an unparsable file is set aside as
+// "BestTimes.xml.broken". The first start therefore writes the file at
+// shutdown (save()).
 //
 // Main thread only.
 #include <vector>
@@ -15,13 +27,18 @@ public:
     struct sResult {
         // The player who set the result.
         Engine::WString name;
-        // The recorded time, as the best-time file stores it.
+        // The recorded time in whole seconds.
         Engine::ULong time = 0;
     };
     using RESULTS = std::vector<sResult>;
 
-    cBestTimes() = default;
-    ~cBestTimes() override = default;
+    static constexpr const char* FILE_NAME = "BestTimes.xml";
+
+    // Loads the file, or builds the defaults from "LevelsStory.xml" and
+    // "Levels.xml" (a catalogue that does not exist gives an empty list).
+    cBestTimes();
+    // Saves what changed; a failure is logged. Call save() first to see it.
+    ~cBestTimes() override;
 
     static cBestTimes* getInstance() { return Engine::cSingleton<cBestTimes>::getInstance(); }
 
@@ -29,11 +46,30 @@ public:
     // list while isStoryMode is set); an empty name and time 0 for a level
     // beyond the list. The store is not changed.
     sResult getResult(const Engine::UInt _level_index);
+    // Replaces the entry of the current mode's list, growing the list with
+    // empty entries when needed. Whether the result is better is the
+    // caller's question.
+    void setResult(const Engine::UInt _level_index, const sResult& _result);
+    // Writes the file when something changed.
+    void save();
+    // Writes the file from both lists.
+    void saveFile();
+
+    // The whole file text (without the byte-order mark).
+    Engine::WString fileText() const;
 
     RESULTS& getStoryResults() { return m_storyResults; }
     RESULTS& getNormalResults() { return m_normalResults; }
+    Engine::Bool isChanged() const { return m_changed; }
 
 private:
+    void loadXML();
+    // Reads the file; false when it does not read (it is then set aside).
+    Engine::Bool loadFile();
+    void loadDefaults();
+    RESULTS& current();
+
     RESULTS m_storyResults;
     RESULTS m_normalResults;
+    Engine::Bool m_changed = false;
 };

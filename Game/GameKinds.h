@@ -1,7 +1,7 @@
 #pragma once
 // Kinds shared by the level and the screens around it: the animals
-// (ePet) and the production houses (eProdHouse) with the names of their
-// data folders.
+// (ePet), the enemies' tasks (eEnemy), the goods (eProduct) and the
+// production houses (eProdHouse) with the names of their data folders.
 #include "system/Types.h"
 
 // Animal kinds: production animals 0..5, super animals 6..10, the cat and
@@ -25,6 +25,35 @@ enum ePet : Engine::Int {
 
 // The last valid animal kind.
 inline constexpr Engine::Int PET_LAST = PET_DOG;
+
+// What an enemy sets out to do, as a level's enemy schedule names it.
+enum eEnemy : Engine::Int { ENEMY_TASK_0 = 0, ENEMY_TASK_1 = 1, ENEMY_TASK_2 = 2 };
+
+// The last valid enemy task.
+inline constexpr Engine::Int ENEMY_TASK_LAST = ENEMY_TASK_2;
+
+// Goods: 0..44, PRODUCT_NONE for no good. 33..37 are the super animals'
+// feeds, 38..44 the caged enemies.
+enum eProduct : Engine::Int {
+    PRODUCT_ORE = 0,
+    PRODUCT_WOOL = 1,
+    PRODUCT_STEEL = 3,
+    PRODUCT_NET = 6,
+    PRODUCT_FISH = 7,
+    PRODUCT_WOOD = 12,
+    PRODUCT_STONE = 13,
+    PRODUCT_FIRST_FUEL = 33,
+    PRODUCT_LAST_FUEL = 37,
+    PRODUCT_FIRST_CAGED = 38,
+    PRODUCT_LAST_CAGED = 44,
+    PRODUCT_NONE = 45,
+};
+
+inline constexpr Engine::Int PRODUCT_COUNT = 45;
+
+// The name of a good (its file stem and its tag in "Game.xml"); null for a
+// value outside 0..44.
+const char* getProductName(Engine::Int _kind);
 
 enum eProdHouse : Engine::Int {
     HOUSE_MELT = 0,

@@ -1,16 +1,360 @@
 #include "Game/Level.h"
 
+#include <cctype>
+#include <sstream>
+
+#include "Game/Airplane.h"
+#include "Game/Car.h"
+#include "Game/Depot.h"
+#include "Game/GameKinds.h"
+#include "Game/Well.h"
+#include "Game/StatusPanel.h"
+#include "Game/Upgrade.h"
+#include "Sound/SoundManager.h"
+#include "Ui/GameMode.h"
+#include "graphics/ResourceManager.h"
+#include "logic/Timer.h"
+#include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
+#include "system/XML.h"
 
 using namespace Engine;
 
+namespace {
+
+// The production and super animals whose counts a profile keeps.
+const char16_t* const PET_NAMES[] = {u"Boar",    u"BoarUp",    u"Ram",       u"RamUp",   u"Yak",    u"YakUp",
+                                     u"Bull",    u"Unicorn",   u"IneyHorse", u"FireHorse", u"Heydrum"};
+
+// A key and its story-game twin.
+template <ePropType T>
+void setBoth(const WString& _name, const typename sPropValue<T>::type& _value) {
+    cProfile::setProperty<T>(_name, _value);
+    cProfile::setProperty<T>(u"s_" + _name, _value);
+}
+
+// The root attributes naming the level's sounds, in eSound order.
+const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
+    u"FishFeedingSound", u"FoulSound",       u"EnemyBoomSound",      u"HouseBoomSound",
+    u"HouseBoardBoomSound", u"HouseCrashSound", u"HouseDowngradeSound",
+};
+
+template <class T>
+void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
+    fromString(&_value, (*_xml)[_name]);
+}
+
+}  // namespace
+
 void cLevel::onInitProfile() {
     QV_TRY
-        for (Int n = 0; n < INIT_LEVEL_COUNT; ++n) {
-            const WString key = WString(u"Level") + intToWString(n);
-            cProfile::setInt(key, -1);
-            cProfile::setInt(u"s_" + key, -1);
+        setBoth<PROP_BOOL>(u"EndlessAccesible", false);
+        for (const char16_t* name : {u"Money", u"BankMoney", u"MoneyEndless", u"GoldMoney"})
+            setBoth<PROP_ULONG>(name, 0);
+        setBoth<PROP_BOOL>(u"AskSkipTutorialLevels", true);
+        for (char16_t letter = u'a'; letter <= u'm'; ++letter)
+            cProfile::setBool(WString(u"EffectBuy0") + letter, false);
+        for (Int kind = 0; kind < PRODUCT_COUNT; ++kind) setBoth<PROP_ULONG>(WString(getProductName(kind)), 0);
+        for (const char16_t* name : PET_NAMES) setBoth<PROP_ULONG>(name, 0);
+        for (const char16_t* name : {u"Cat", u"Dog", u"Enemy"}) setBoth<PROP_ULONG>(name, 0);
+        for (const WString& item : cUpgrade::itemNames) setBoth<PROP_UINT>(item, 0);
+        for (Int n = 0; n < INIT_LEVEL_COUNT; ++n) setBoth<PROP_INT>(WString(u"Level") + intToWString(n), -1);
+    QV_CATCH("cLevel::onInitProfile")
+}
+
+cUpgrade::eItems cLevel::criteriaToUpgrade(eCriteria _criteria) {
+    QV_TRY
+        if (_criteria < CRITERIA_FIRST || _criteria > CRITERIA_LAST) throw "Invalid Criteria";
+        return static_cast<cUpgrade::eItems>(static_cast<Int>(_criteria) + 7);
+    QV_CATCH("cUpgrade::eItems cLevel::criteriaToUpgrade(const eCriteria _criteria)")
+}
+
+String cLevel::makeStoredLevelFullFileName(Bool _story) {
+    QV_TRY
+        cProfile* profile = cProfile::getInstance();
+        if (!profile) throw String("No player profile.");
+        String path = cProfile::getProfilesDir() + profile->getProfileID() + (_story ? ".save_endless" : ".save");
+        for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return path;
+    QV_CATCH("cLevel::makeStoredLevelFullFileName")
+}
+
+Bool cLevel::isSavedStateExist(Bool _story) {
+    QV_TRY
+        iFileManager* files = iFileManager::getInstance();
+        return files && files->isExist(makeStoredLevelFullFileName(_story));
+    QV_CATCH("Bool cLevel::isSavedStateExist()")
+}
+
+void cLevel::deleteSavedState(Bool _story) {
+    QV_TRY
+        if (iFileManager* files = iFileManager::getInstance()) files->deleteFile(makeStoredLevelFullFileName(_story));
+    QV_CATCH("void cLevel::deleteSavedState()")
+}
+
+cLevel::cLevel() : cView(nullptr) {
+    try {
+        QV_TRY
+            cLevels* levels = cLevels::getInstance();
+            if (!levels) throw String("No level catalogue.");
+            m_record = &levels->getCurrentLevel();
+            m_levelIndex = static_cast<Int>(levels->currentLevel);
+            m_goals = m_record->Goals;
+
+            cResourceManager* resources = cResourceManager::getInstance();
+            m_grassXml = resources->getXML("Game/Grass.xml");
+            iXML* game = resources->getXML("Game.xml");
+            try {
+                loadXML(game);
+            } catch (...) {
+                game->release();
+                throw;
+            }
+            game->release();
+
+            new cCar(this);
+            new cDepot(this);
+            new cWell(this);
+            new cAirplane(this);
+        QV_CATCH("cLevel::cLevel")
+    } catch (...) {
+        releaseResources();
+        throw;
+    }
+}
+
+cLevel::~cLevel() {
+    try {
+        disable();
+        hide();
+    } catch (...) {
+        logError("cLevel::~cLevel(): " + errorTrace());
+        clearErrorTrace();
+    }
+    delete cDepot::getInstance();
+    delete cWell::getInstance();
+    delete cCar::getInstance();
+    delete cAirplane::getInstance();
+    releaseResources();
+}
+
+void cLevel::releaseResources() noexcept {
+    for (iResourcePtr& sound : m_sounds) {
+        if (sound) sound->release();
+        sound = nullptr;
+    }
+    if (m_grassXml) m_grassXml->release();
+    m_grassXml = nullptr;
+}
+
+void cLevel::loadXML(iXML* _xml) {
+    QV_TRY
+        cView::loadXML(_xml);
+        for (Int i = 0; i < SOUND_COUNT; ++i) {
+            const WString path = (*_xml)[SOUND_ATTRIBUTES[i]];
+            if (path.empty()) continue;
+            iResourcePtr sound = cResourceManager::getInstance()->getSound(path.narrow());
+            if (m_sounds[i]) m_sounds[i]->release();
+            m_sounds[i] = sound;
         }
-    QV_CATCH("void cLevel::onInitProfile()")
+        readAttribute(_xml, u"OwnProductLifespan", m_ownLifespan);
+        readAttribute(_xml, u"OwnProductWarningTime", m_ownWarning);
+        m_ownWarning = m_ownLifespan - m_ownWarning;
+        readAttribute(_xml, u"ImportProductLifespan", m_importLifespan);
+        readAttribute(_xml, u"ImportProductWarningTime", m_importWarning);
+        m_importWarning = m_importLifespan - m_importWarning;
+        readAttribute(_xml, u"FuelLifespan", m_fuelLifespan);
+        readAttribute(_xml, u"FuelWarningTime", m_fuelWarning);
+        m_fuelWarning = m_fuelLifespan - m_fuelWarning;
+        readAttribute(_xml, u"EnemyForSpruceDelay", m_enemyForSpruceDelay);
+        readAttribute(_xml, u"EnemyShadowChangeTime", m_enemyShadowChangeTime);
+        readAttribute(_xml, u"HousesFallDelay", m_housesFallDelay);
+        readAttribute(_xml, u"PetFallDelay", m_petFallDelay);
+        readAttribute(_xml, u"EnemyFallDelay", m_enemyFallDelay);
+        readAttribute(_xml, u"EnemyAppearanceTime", m_enemyAppearanceTime);
+
+        const String worldName = "w" + std::to_string(m_record ? m_record->World : 0);
+        iXML* world = nullptr;
+        if (!_xml->get(worldName, world) || !world) throw String("World element " + worldName + " not found.");
+        const String modeName = isStoryMode ? "StorylineGame" : "StandartGame";
+        iXML* mode = nullptr;
+        if (!world->get(modeName, mode) || !mode) throw String("Mode section " + modeName + " not found.");
+        iXML* zone = nullptr;
+        if (!world->get("MovingZone", zone) || !zone) throw "MovingZone not found.";
+        m_movingZone.loadXML(zone);
+        zone = nullptr;
+        if (!world->get("GrassZone", zone) || !zone) throw "GrassZone not found.";
+        m_grassZone.loadXML(zone);
+
+        loadGrass();
+        loadUpgradeCosts(mode);
+
+        iXML* houses = nullptr;
+        if (_xml->get("ProductionHouses", houses) && houses) {
+            readAttribute(houses, u"OverloadLastClickTimeMax", m_overloadLastClickTimeMax);
+            readAttribute(houses, u"OverloadAnimSpeedUp", m_overloadAnimSpeedUp);
+        }
+        iXML* falls = nullptr;
+        if (_xml->get("EnemyFallPositions", falls) && falls) {
+            m_enemyFallPositions.assign(falls->getNodeCount(), Vector2(0, 0));
+            for (UInt i = 0; i < m_enemyFallPositions.size(); ++i) {
+                iXML* item = nullptr;
+                if (falls->get(i, item) && item) readAttribute(item, u"position", m_enemyFallPositions[i]);
+            }
+        }
+    QV_CATCH("cLevel::loadXML")
+}
+
+void cLevel::loadGrass() {
+    if (!m_grassXml) return;
+    readAttribute(m_grassXml, u"EllipseRadiusX", m_ellipseRadiusX);
+    readAttribute(m_grassXml, u"EllipseRadiusY", m_ellipseRadiusY);
+    readAttribute(m_grassXml, u"GrassAppearanceTime", m_grassAppearanceTime);
+    readAttribute(m_grassXml, u"WaterEffectOffset", m_waterEffectOffset);
+    readAttribute(m_grassXml, u"WaterEffectTime", m_waterEffectTime);
+    readAttribute(m_grassXml, u"NearestGrassTilesDistance", m_grassTileDistance);
+}
+
+void cLevel::loadUpgradeCosts(iXML* _section) {
+    iXML* costs = nullptr;
+    if (!_section->get("UpgradeCosts", costs) || !costs) return;
+    const UInt items = costs->getNodeCount();
+    if (items > static_cast<UInt>(cUpgrade::ITEMS_COUNT))
+        logError("UpgradeCosts: " + std::to_string(items) + " items, the ones past " +
+                 std::to_string(cUpgrade::ITEMS_COUNT) + " are ignored.");
+    for (UInt k = 0; k < items && k < static_cast<UInt>(cUpgrade::ITEMS_COUNT); ++k) {
+        iXML* item = nullptr;
+        if (!costs->get(k, item) || !item) continue;
+        const UInt levels = item->getNodeCount();
+        if (levels > static_cast<UInt>(UPGRADE_LEVELS))
+            logError("UpgradeCosts: item " + std::to_string(k) + " has " + std::to_string(levels) +
+                     " levels, the ones past " + std::to_string(UPGRADE_LEVELS) + " are ignored.");
+        for (UInt m = 0; m < levels && m < static_cast<UInt>(UPGRADE_LEVELS); ++m) {
+            iXML* up = nullptr;
+            if (!item->get("Up" + std::to_string(m), up) || !up) continue;
+            std::istringstream text(up->asWString().narrow());
+            text.imbue(std::locale::classic());
+            sUpgradeCost& cost = m_upgradeCosts[k][m];
+            text >> cost.money >> cost.stone >> cost.wood;
+        }
+    }
+}
+
+void cLevel::process() {
+    QV_TRY
+        if (!isReady() || !m_started || m_finished) return;
+        processGame();
+        cView::process();
+    QV_CATCH("void cLevel::process()")
+}
+
+void cLevel::processGame() {
+    QV_TRY
+        iTimer* timer = iTimer::getInstance();
+        const Float dt = timer ? timer->getDt() : 0;
+        m_levelTime += dt;
+        m_timer += dt;
+        m_enemyTimer += dt;
+        m_tripAwardTimer += dt;
+        updateLevelResult();
+    QV_CATCH("void cLevel::processGame()")
+}
+
+void cLevel::enabled() {
+    QV_TRY
+        cView::enabled();
+        m_started = true;
+    QV_CATCH("void cLevel::enabled()")
+}
+
+void cLevel::disabled() {
+    QV_TRY
+        cView::disabled();
+    QV_CATCH("void cLevel::disabled()")
+}
+
+void cLevel::loadNew() {
+    QV_TRY
+        m_enemySchedule = m_record->EnemyTimes;
+        updateCarAndAirplaneAccesibility();
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(m_record->StartMoney);
+        cProfile::setUInt(u"NearDestroy", 0);
+    QV_CATCH("void cLevel::loadNew(m)")
+}
+
+ULong cLevel::getCurrentVal(eGoal _goal) const {
+    QV_TRY
+        if (_goal == GOAL_MONEY) {
+            const cStatusPanel* panel = cStatusPanel::getInstance();
+            return panel ? panel->getMoney() : 0;
+        }
+        if (_goal >= GOAL_FIRST_PRODUCT && _goal <= GOAL_LAST_PRODUCT)
+            return static_cast<ULong>(m_goalCounters[_goal - GOAL_FIRST_PRODUCT]);
+        if (_goal >= GOAL_FIRST_PET && _goal <= GOAL_LAST_PET) return 0;  // no animals on the field yet
+        throw "Invalid goal Type.";
+    QV_CATCH("cLevel::getCurrentVal")
+}
+
+Bool cLevel::isGoalDone(const eGoal _goal, ULong _val) const {
+    QV_TRY
+        if (_goal >= GOAL_MONEY && _goal < GOAL_COUNT && m_goalDone[_goal]) return true;
+        return getCurrentVal(_goal) >= _val;
+    QV_CATCH("Bool cLevel::isGoalDone(const eGoal _goal, ULong _val) const")
+}
+
+void cLevel::updateLevelResult() {
+    QV_TRY
+        const Int medal = m_levelTime <= m_record->GoldTime ? 0 : m_levelTime <= m_record->SilverTime ? 1 : 2;
+        if (medal == m_medal) return;
+        m_medal = medal;
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateLevelResult(medal);
+    QV_CATCH("void cLevel::updateLevelResult")
+}
+
+Bool cLevel::isEndlessBuyAll() const {
+    QV_TRY
+        if (!isStoryMode) return false;
+        for (Int item = cUpgrade::UpWell; item < cUpgrade::ITEMS_COUNT; ++item)
+            if (m_storyShopLevels[item] != (item <= cUpgrade::UpAirplane ? 3 : 4)) return false;
+        return true;
+    QV_CATCH("cLevel::isEndlessBuyAll")
+}
+
+Bool cLevel::isFromMarketProductAccesible(eProduct _product) const {
+    return m_record->isFromMarketProductAccesible(_product);
+}
+
+void cLevel::updateCarAndAirplaneAccesibility() {
+    QV_TRY
+        cLevels* levels = cLevels::getInstance();
+        m_carAccessible = m_levelIndex != 0;
+        m_airplaneAccessible = levels && static_cast<UInt>(m_levelIndex) + 1 >= levels->firstMarketLevel &&
+                               !m_record->AccessProduct.empty();
+        if (cCar* car = cCar::getInstance()) {
+            if (m_carAccessible) {
+                car->show();
+                car->enable();
+            } else {
+                car->hide();
+            }
+        }
+        if (cAirplane* airplane = cAirplane::getInstance()) {
+            if (m_airplaneAccessible) {
+                airplane->show();
+                airplane->enable();
+            } else {
+                airplane->hide();
+            }
+        }
+    QV_CATCH("void cLevel::updateCarAndAirplaneAccesibility()")
+}
+
+void cLevel::playFoulSound() {
+    QV_TRY
+        if (iSoundManager* sound = iSoundManager::getInstance())
+            if (m_sounds[SOUND_FOUL]) sound->playSoundImmediately(m_sounds[SOUND_FOUL]);
+        m_noFailedAction = false;
+    QV_CATCH("void cLevel::playFoulSound()")
 }

@@ -1,14 +1,202 @@
 #pragma once
-// The level model, with the new-profile callback that the screen switcher
-// installs in the profile store.
+// cLevel: the model of the level being played and the parent view of what
+// stands on the field. One instance exists while a level screen exists; it
+// holds the level's catalogue record, its clock and medal, its goal counters
+// and the parameters of "Game.xml" (world element "w" + W, mode section
+// "StandartGame" or "StorylineGame") and "Game/Grass.xml".
+//
+// The clock runs only while the level is ready (visible, enabled, not
+// fading), started and not finished. A level is started when it is enabled
+// (after the start panel is confirmed).
+//
+// Main thread only.
+#include <list>
+#include <map>
+#include <vector>
+
+#include "Game/Levels.h"
+#include "Game/MovingZone.h"
+#include "Game/Upgrade.h"
+#include "Ui/View.h"
+#include "graphics/Resource.h"
+#include "system/Singleton.h"
 #include "system/Types.h"
 
-class cLevel {
+class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
 public:
     // Highest level index (exclusive) whose progress entry a new player gets.
     static constexpr Engine::Int INIT_LEVEL_COUNT = 100;
+    // Upgrade levels per shop item in "UpgradeCosts".
+    static constexpr Engine::Int UPGRADE_LEVELS = 5;
 
-    // Lays down a new player's defaults: "Level" + n is -1 (not completed)
-    // for n from 0 to 99, in both game modes ("s_" for the story game).
+    struct sUpgradeCost {
+        Engine::UInt money = 0;
+        Engine::UInt stone = 0;
+        Engine::UInt wood = 0;
+    };
+
+    enum eSound : Engine::Int {
+        SOUND_FISH_FEEDING,
+        SOUND_FOUL,
+        SOUND_ENEMY_BOOM,
+        SOUND_HOUSE_BOOM,
+        SOUND_HOUSE_BOARD_BOOM,
+        SOUND_HOUSE_CRASH,
+        SOUND_HOUSE_DOWNGRADE,
+        SOUND_COUNT
+    };
+
+    // Takes the catalogue's current record, keeps "Game/Grass.xml" and reads
+    // "Game.xml". Throws "Object already exist." for a second level.
+    cLevel();
+    ~cLevel() override;
+
+    static cLevel* getInstance() { return Engine::cSingleton<cLevel>::getInstance(); }
+
+    // The level's part of "Game.xml": the root attributes, the world element
+    // (mode section, MovingZone, GrassZone), the grass parameters,
+    // "UpgradeCosts", "ProductionHouses" and "EnemyFallPositions". A missing
+    // world element throws "World element w<W> not found.", a missing mode
+    // section "Mode section <name> not found."; surplus "UpgradeCosts" items
+    // or levels are logged and ignored.
+    void loadXML(Engine::iXML* _xml) override;
+
+    // The rules, while ready, started and unfinished.
+    void process() override;
+    // Advances the clock and the timers and updates the medal.
+    void processGame();
+    // Started from now on (the clock runs from the next ready frame).
+    void enabled() override;
+    void disabled() override;
+
+    // The first steps of a new level: the enemy schedule, the vehicles'
+    // access, the start money.
+    void loadNew();
+
+    // Goals.
+    Engine::ULong getCurrentVal(eGoal _goal) const;
+    Engine::Bool isGoalDone(const eGoal _goal, Engine::ULong _val) const;
+    // Medal by the level time: 0 gold (at or below GoldTime), 1 silver (at
+    // or below SilverTime), 2 plain; the status panel hears of a change.
+    void updateLevelResult();
+    Engine::Bool isEndlessBuyAll() const;
+    Engine::Bool isFromMarketProductAccesible(eProduct _product) const;
+    // Whether the car and the airplane serve this level: the car on every
+    // level but the first of the catalogue, the airplane on the levels that
+    // offer goods to buy (from firstMarketLevel on).
+    void updateCarAndAirplaneAccesibility();
+    Engine::Bool isCarAccessible() const { return m_carAccessible; }
+    Engine::Bool isAirplaneAccessible() const { return m_airplaneAccessible; }
+    // Plays "FoulSound" and clears the no-failed-action flag.
+    void playFoulSound();
+
+    // Lays down a new player's defaults in both game modes ("s_" twins):
+    // "EndlessAccesible" false; "Money", "BankMoney", "MoneyEndless",
+    // "GoldMoney" 0; "AskSkipTutorialLevels" true; "EffectBuy0a".."0m" false
+    // (no twin); a count 0 for every good, every production and super
+    // animal, "Cat", "Dog" and "Enemy"; every shop item's level 0; and
+    // "Level" + n -1 (not completed) for n from 0 to 99.
     static void onInitProfile();
+
+    // The saved unfinished level of the current player: the profiles folder,
+    // the player's ID, ".save_endless" for the story game or ".save";
+    // lower-cased. Throws when no player store is open.
+    static Engine::String makeStoredLevelFullFileName(Engine::Bool _story);
+    static Engine::Bool isSavedStateExist(Engine::Bool _story);
+    static void deleteSavedState(Engine::Bool _story);
+
+    // The shop item an accessibility criterion asks for: production-house
+    // kind k is item k + 7; throws "Invalid Criteria" for anything else.
+    static cUpgrade::eItems criteriaToUpgrade(eCriteria _criteria);
+
+    // Fields read and written by the level's objects.
+    Engine::Int getLevelIndex() const { return m_levelIndex; }
+    const cLevels::sLevel& getRecord() const { return *m_record; }
+    const std::list<cLevels::sGoal>& getGoals() const { return m_goals; }
+    Engine::Bool isStarted() const { return m_started; }
+    Engine::Bool isFinished() const { return m_finished; }
+    void setFinished(Engine::Bool _finished) { m_finished = _finished; }
+    Engine::Bool isNoSave() const { return m_noSave; }
+    void setNoSave(Engine::Bool _noSave) { m_noSave = _noSave; }
+    Engine::Bool isGoalDoneFlag(eGoal _goal) const { return m_goalDone[_goal]; }
+    void setGoalDoneFlag(eGoal _goal) { m_goalDone[_goal] = true; }
+    Engine::Int& goalCounter(eProduct _product) { return m_goalCounters[_product]; }
+    Engine::Float getLevelTime() const { return m_levelTime; }
+    void setLevelTime(Engine::Float _time) { m_levelTime = _time; }
+    Engine::Int getMedal() const { return m_medal; }
+    const cMovingZone& getMovingZone() const { return m_movingZone; }
+    const cMovingZone& getGrassZone() const { return m_grassZone; }
+    const sUpgradeCost& getUpgradeCost(cUpgrade::eItems _item, Engine::Int _level) const {
+        return m_upgradeCosts[_item][_level];
+    }
+    const std::map<Engine::Float, eEnemy>& getEnemySchedule() const { return m_enemySchedule; }
+    const std::vector<Engine::Vector2>& getEnemyFallPositions() const { return m_enemyFallPositions; }
+    Engine::iResourcePtr getSound(eSound _sound) const { return m_sounds[_sound]; }
+    Engine::Int& storyShopLevel(cUpgrade::eItems _item) { return m_storyShopLevels[_item]; }
+    Engine::Bool getNoFailedAction() const { return m_noFailedAction; }
+
+    Engine::Float& getOwnProductLifespan() { return m_ownLifespan; }
+    Engine::Float& getOwnProductWarningTime() { return m_ownWarning; }
+    Engine::Float& getImportProductLifespan() { return m_importLifespan; }
+    Engine::Float& getImportProductWarningTime() { return m_importWarning; }
+    Engine::Float& getFuelLifespan() { return m_fuelLifespan; }
+    Engine::Float& getFuelWarningTime() { return m_fuelWarning; }
+    const Engine::Vector2& getHousesFallDelay() const { return m_housesFallDelay; }
+    const Engine::Vector2& getPetFallDelay() const { return m_petFallDelay; }
+    const Engine::Vector2& getEnemyFallDelay() const { return m_enemyFallDelay; }
+    Engine::Float getEnemyShadowChangeTime() const { return m_enemyShadowChangeTime; }
+    Engine::Float getOverloadLastClickTimeMax() const { return m_overloadLastClickTimeMax; }
+    Engine::Float getOverloadAnimSpeedUp() const { return m_overloadAnimSpeedUp; }
+    const Engine::Vector2& getNearestGrassTilesDistance() const { return m_grassTileDistance; }
+    Engine::Float getGrassAppearanceTime() const { return m_grassAppearanceTime; }
+
+private:
+    void releaseResources() noexcept;
+    void loadGrass();
+    void loadUpgradeCosts(Engine::iXML* _section);
+
+    Engine::Int m_levelIndex = 0;
+    const cLevels::sLevel* m_record = nullptr;
+    Engine::Bool m_started = false;
+    Engine::Bool m_finished = false;
+    Engine::Bool m_noSave = false;
+    Engine::Bool m_goalDone[GOAL_COUNT] = {};
+    cMovingZone m_movingZone;
+    cMovingZone m_grassZone;
+    Engine::iXML* m_grassXml = nullptr;
+    Engine::Float m_ellipseRadiusX = 0;
+    Engine::Float m_ellipseRadiusY = 0;
+    Engine::Float m_grassAppearanceTime = 0;
+    Engine::Vector2 m_grassTileDistance{0, 0};
+    Engine::Vector2 m_waterEffectOffset{0, 0};
+    Engine::Float m_waterEffectTime = 0;
+    Engine::Vector2 m_enemyForSpruceDelay{60, 120};
+    std::map<Engine::Float, eEnemy> m_enemySchedule;
+    std::vector<Engine::Vector2> m_enemyFallPositions;
+    Engine::Float m_enemyAppearanceTime = 0;
+    Engine::Float m_levelTime = 0;
+    Engine::Float m_timer = 0;
+    Engine::Float m_enemyTimer = 0;
+    Engine::Float m_tripAwardTimer = 10000;
+    Engine::Float m_enemyShadowChangeTime = 0;
+    Engine::Float m_ownLifespan = 10;
+    Engine::Float m_ownWarning = 3.33f;
+    Engine::Float m_importLifespan = 10;
+    Engine::Float m_importWarning = 3.33f;
+    Engine::Float m_fuelLifespan = 10;
+    Engine::Float m_fuelWarning = 3.33f;
+    sUpgradeCost m_upgradeCosts[cUpgrade::ITEMS_COUNT][UPGRADE_LEVELS] = {};
+    Engine::Int m_storyShopLevels[cUpgrade::ITEMS_COUNT] = {};
+    std::list<cLevels::sGoal> m_goals;
+    Engine::Int m_medal = -1;
+    Engine::iResourcePtr m_sounds[SOUND_COUNT] = {};
+    Engine::Bool m_noFailedAction = true;
+    Engine::Int m_goalCounters[PRODUCT_COUNT] = {};
+    Engine::Vector2 m_housesFallDelay{0, 1};
+    Engine::Vector2 m_petFallDelay{1, 2};
+    Engine::Vector2 m_enemyFallDelay{0, 0};
+    Engine::Float m_overloadLastClickTimeMax = 0.5f;
+    Engine::Float m_overloadAnimSpeedUp = 1.5f;
+    Engine::Bool m_carAccessible = true;
+    Engine::Bool m_airplaneAccessible = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/Screens.h"
 
+#include "Game/Game.h"
 #include "MainMenu/Logo.h"
 #include "MainMenu/MainMenu.h"
 #include "shell/ComicsLoop.h"
@@ -12,9 +13,10 @@ iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
         case LOOP_LOGO: return new cLogo();
         case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
+        case LOOP_GAME:
+        case LOOP_STORY_GAME: return new cGame();
         case LOOP_COMICS: return new cComicsLoop(nullptr);
-        // Map, normal and story levels and the super project join here as
-        // they are written.
+        // The map and the super project join here as they are written.
         default: return nullptr;
     }
 }

@@ -94,6 +94,11 @@ void destroyGameSingletons() {
     deleteInstance<cAwardManager>();
     deleteInstance<cTutorial>();
     deleteInstance<cMainLoop>();
+    // Saved here so that a failure is logged; the destructor then writes
+    // nothing more.
+    shutdownStep([] {
+        if (cBestTimes* times = cBestTimes::getInstance()) times->save();
+    });
     deleteInstance<cBestTimes>();
     deleteInstance<cLevels>();
     shutdownStep([] {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Common/ResourceLoader.h"
+#include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
@@ -102,13 +103,14 @@ TEST(ResourceLoader, RequestsListTheirFolders) {
 // house kind once.
 TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
     ShellInstallation shell;
-    shell.data("Levels.xml",
-               "<main><Levels>"
-               "<L World='1'/>"
-               "<L World='6'><StartPets><P Type='1' Count='2'/><P Type='4'/><P Type='5'/></StartPets>"
-               "<Houses><H Type='3' PosIndex='0'/><H Type='3' PosIndex='1'/><H Type='17' PosIndex='2'/>"
-               "<H Type='0' PosIndex='3' Upgrade='-1'/></Houses></L>"
-               "</Levels></main>");
+    qvtest::writeCatalogues(
+        shell, qvtest::catalogueXml(
+                   qvtest::levelXml() +
+                   qvtest::levelXml("World='6' Index='2' RWorld='1'",
+                                    "<StartPets><P Type='1' Count='2'/><P Type='4'/><P Type='5'/></StartPets>"
+                                    "<Houses><H Type='3' PosIndex='0'/><H Type='3' PosIndex='1'/>"
+                                    "<H Type='17' PosIndex='2'/><H Type='0' PosIndex='3' Upgrade='-1'/></Houses>",
+                                    false)));
     shell.start();
     cLevels levels;
     levels.loadXML();
@@ -156,8 +158,8 @@ TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
 // wanted list keeps each path once, and the loader one reference to it.
 TEST(ResourceLoader, WantedPathsAreListedOnce) {
     ShellInstallation shell;
-    shell.data("Levels.xml",
-               "<main><Levels><L World='1'><StartPets><P Type='1'/></StartPets></L></Levels></main>");
+    qvtest::writeCatalogues(
+        shell, qvtest::catalogueXml(qvtest::levelXml("", "<StartPets><P Type='1'/></StartPets>")));
     shell.files("Game/Characters/w0/Boar", {"boar.png"});
     shell.files("Game/Characters/w0/BoarUp", {"boarup.png"});
     shell.start();

@@ -1,11 +1,64 @@
+// The best-time store: its lists per mode, the file it writes and reads
+// back, and the defaults from the catalogues when there is no usable file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "Game/BestTimes.h"
+#include "Game/LevelFixtures.h"
 #include "Ui/GameMode.h"
+#include "shell/ShellSupport.h"
+#include "shell/WinMain.h"
 
 using namespace Engine;
+using qvtest::ShellInstallation;
 
 namespace {
+
+std::string readBytes(const std::filesystem::path& _path) {
+    std::ifstream in(_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::filesystem::path& _path, const std::string& _bytes) {
+    std::filesystem::create_directories(_path.parent_path());
+    std::ofstream(_path, std::ios::binary) << _bytes;
+}
+
+// UTF-16LE with its byte-order mark, from an ASCII text.
+std::string utf16File(const std::string& _text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : _text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// An installation whose catalogues hold default times: the story game 10,
+// 0 (no BestTime) and 30, the normal game 100 and 200.
+struct Installation {
+    Installation() {
+        using qvtest::catalogueXml;
+        using qvtest::levelXml;
+        shell.data("LevelsStory.xml",
+                   catalogueXml(levelXml("BestTime='10'") + levelXml() + levelXml("BestTime='30'")));
+        shell.data("Levels.xml", catalogueXml(levelXml("BestTime='100'") + levelXml("BestTime='200'")));
+    }
+    std::filesystem::path file() const { return shell.inst.commonPath() / "besttimes.xml"; }
+    ShellInstallation shell;
+};
+
+using RESULTS = cBestTimes::RESULTS;
+
+bool same(const RESULTS& _a, const RESULTS& _b) {
+    if (_a.size() != _b.size()) return false;
+    for (size_t i = 0; i < _a.size(); ++i)
+        if (_a[i].name != _b[i].name || _a[i].time != _b[i].time) return false;
+    return true;
+}
 
 class BestTimesTest : public ::testing::Test {
 protected:
@@ -49,6 +102,112 @@ TEST_F(BestTimesTest, TheModeChoosesTheListAndTheEndOfTheListGivesNothing) {
     r.name = u"changed";
     EXPECT_EQ(times.getResult(1).name, u"Bob");
     EXPECT_EQ(cBestTimes::getInstance(), &times);
+}
+
+TEST_F(BestTimesTest, SettingPastTheEndGrowsTheListOfTheModeOnly) {
+    times.getNormalResults() = {{u"A", 1}, {u"B", 2}, {u"C", 3}, {u"D", 4}, {u"E", 5}};
+    times.setResult(7, {u"Zed", 70});
+    EXPECT_TRUE(times.isChanged());
+    ASSERT_EQ(times.getNormalResults().size(), 8u);
+    for (UInt i : {5u, 6u}) {
+        EXPECT_TRUE(times.getResult(i).name.empty());
+        EXPECT_EQ(times.getResult(i).time, 0u);
+    }
+    EXPECT_EQ(times.getResult(7).name, u"Zed");
+    EXPECT_TRUE(times.getStoryResults().empty());
+    // Replaced whatever it held.
+    times.setResult(0, {u"Y", 9});
+    EXPECT_EQ(times.getResult(0).time, 9u);
+
+    isStoryMode = true;
+    times.setResult(1, {u"Story", 11});
+    EXPECT_EQ(times.getStoryResults().size(), 2u);
+    EXPECT_EQ(times.getNormalResults().size(), 8u);
+    EXPECT_EQ(times.getNormalResults()[1].name, u"B");
+}
+
+// The file, byte for byte: UTF-16LE with its mark, one line, story first.
+TEST(BestTimesFile, TwoEntriesAreWrittenExactly) {
+    Installation inst;
+    inst.shell.start();
+    cBestTimes times;
+    times.getStoryResults() = {{u"Ann", 95}};
+    times.getNormalResults() = {{u"Bob", 120}};
+    times.saveFile();
+    EXPECT_EQ(readBytes(inst.file()),
+              utf16File("<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes><Story><level time=\"95\" name=\"Ann\" />"
+                        "</Story><Normal><level time=\"120\" name=\"Bob\" /></Normal></BestTimes>"));
+}
+
+// Names with the characters XML reserves read back as they were.
+TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
+    Installation inst;
+    inst.shell.start();
+    const RESULTS story = {{u"A&B <\"quoted\"> 'it'", 12}, {u" ", 0}, {u"", 7}};
+    const RESULTS normal = {{u"&amp;", 1}, {u"\u00e9l\u00e8ve \u263a", 4294967295u}};
+    {
+        cBestTimes times;
+        times.getStoryResults() = story;
+        times.getNormalResults() = normal;
+        times.save();
+    }
+    cBestTimes again;
+    EXPECT_TRUE(same(again.getStoryResults(), story));
+    EXPECT_TRUE(same(again.getNormalResults(), normal));
+}
+
+// Without a usable file the defaults come from both catalogues: a 0-byte
+// file is deleted, a file that does not parse is set aside, a file that
+// lacks a list gives that list empty.
+TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
+    const RESULTS storyDefaults = {{u" ", 10}, {u" ", 0}, {u" ", 30}};
+    const RESULTS normalDefaults = {{u" ", 100}, {u" ", 200}};
+    struct sCase {
+        const char* name;
+        std::string bytes;
+        bool defaults, deleted, broken;
+    } cases[] = {
+        {"no file", "", true, false, false},
+        {"empty file", "", true, true, false},
+        {"unparsable", "<BestTimes><Story>", true, false, true},
+        {"no story list", "<BestTimes><Normal><level time='5' name='N'/></Normal></BestTimes>", false, false, false},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        if (std::string(c.name) != "no file") writeBytes(inst.file(), c.bytes);
+        inst.shell.start();
+        cBestTimes times;
+        EXPECT_TRUE(times.isChanged());
+        if (c.defaults) {
+            EXPECT_TRUE(same(times.getStoryResults(), storyDefaults));
+            EXPECT_TRUE(same(times.getNormalResults(), normalDefaults));
+        } else {
+            EXPECT_TRUE(times.getStoryResults().empty());
+            EXPECT_TRUE(same(times.getNormalResults(), RESULTS{{u"N", 5}}));
+        }
+        if (c.deleted) {
+            EXPECT_FALSE(std::filesystem::exists(inst.file()));
+        }
+        if (c.broken) {
+            EXPECT_TRUE(std::filesystem::exists(inst.file().string() + ".broken"));
+            EXPECT_NE(inst.shell.inst.errorLog().find("Best times not read"), std::string::npos);
+        }
+    }
+}
+
+// The first start has no file; the shutdown writes the defaults.
+TEST(BestTimesFile, AFirstStartWritesTheFileAtShutdown) {
+    Installation inst;
+    inst.shell.start();
+    new cBestTimes();
+    EXPECT_FALSE(std::filesystem::exists(inst.file()));
+    destroyGameSingletons();
+    EXPECT_EQ(cBestTimes::getInstance(), nullptr);
+    EXPECT_EQ(readBytes(inst.file()),
+              utf16File("<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes><Story><level time=\"10\" name=\" \" />"
+                        "<level time=\"0\" name=\" \" /><level time=\"30\" name=\" \" /></Story><Normal>"
+                        "<level time=\"100\" name=\" \" /><level time=\"200\" name=\" \" /></Normal></BestTimes>"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // to every due comic in turn, Escape ending each, and then to the map.
 #include <gtest/gtest.h>
 
+#include "Game/LevelFixtures.h"
 #include "ShellSupport.h"
 #include "Ui/GameMode.h"
 #include "platform/input/DikCodes.h"
@@ -54,7 +55,7 @@ TEST(ComicsSwitch, TheStoryGameShowsEveryDueComicThenTheMap) {
     platform::setVideo(std::make_unique<platform::cFakeVideoLibrary>());
     cComicsLoop::resetSchedule();
     ShellInstallation shell("disable_loader='1'");
-    shell.data("LevelsStory.xml", "<main><Levels><L Name='One' World='1'/></Levels></main>");
+    qvtest::writeCatalogues(shell, qvtest::catalogueXml(qvtest::levelXml("Name='One'")));
     shell.data("Comics/Comics.xml", kTwoComics);
     shell.data("Comics/clip.fake", "FAKEVIDEO 8 4 8 16");
     shell.data("Music/comics.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(2205, 1, 22050, 440, 8000)));

@@ -6,6 +6,7 @@
 #include "Common/AwardManager.h"
 #include "Common/ResourceLoader.h"
 #include "Common/Tutorial/Tutorial.h"
+#include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
 #include "ShellSupport.h"
 #include "Ui/GameMode.h"
@@ -22,7 +23,7 @@ using qvtest::TestScreens;
 namespace {
 
 const std::set<Int> ALL_SCREENS = {1, 2, 3, 4, 5, 6, 7};
-const char* const ONE_LEVEL = "<main><Levels><L Name='One' World='1'/></Levels></main>";
+const std::string ONE_LEVEL = qvtest::catalogueXml(qvtest::levelXml("Name='One'"));
 
 cTestScreen* screen() {
     cMainLoop* loop = cMainLoop::getInstance();
@@ -97,8 +98,7 @@ TEST(MainLoop, SwitchTable) {
         SCOPED_TRACE("screen " + std::to_string(row.current) + " result " + std::to_string(row.result) +
                      (row.comics ? " comics due" : ""));
         ShellInstallation shell("disable_loader='1'");
-        shell.data("Levels.xml", ONE_LEVEL);
-        shell.data("LevelsStory.xml", ONE_LEVEL);
+        qvtest::writeCatalogues(shell, ONE_LEVEL);
         shell.start();
         TestScreens::install(ALL_SCREENS);
         isStoryMode = row.story;
@@ -187,7 +187,7 @@ TEST(MainLoop, FinishedScreenWaitsUntilIdle) {
 // asking the loader again.
 TEST(MainLoop, RestartCreatesTheLevelAgainWithoutLoading) {
     ShellInstallation shell;
-    shell.data("Levels.xml", ONE_LEVEL);
+    qvtest::writeCatalogues(shell, ONE_LEVEL);
     shell.files("Game/UI", {"hud.png"});
     shell.start();
     TestScreens::install(ALL_SCREENS);
@@ -251,7 +251,7 @@ TEST(MainLoop, MissingScreensFallBack) {
     }
     {
         ShellInstallation shell("disable_loader='1'");
-        shell.data("Levels.xml", ONE_LEVEL);
+        qvtest::writeCatalogues(shell, ONE_LEVEL);
         shell.start();
         TestScreens::install({LOOP_MAIN_MENU});
         cMainLoop::create(LOOP_MAIN_MENU);
@@ -270,7 +270,7 @@ TEST(MainLoop, MissingScreensFallBack) {
 // runs.
 TEST(MainLoop, ScreensGetTheirServices) {
     ShellInstallation shell("disable_loader='1'");
-    shell.data("Levels.xml", ONE_LEVEL);
+    qvtest::writeCatalogues(shell, ONE_LEVEL);
     shell.start();
     TestScreens::install(ALL_SCREENS);
     cMainLoop::create(LOOP_MAP);

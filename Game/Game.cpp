@@ -1,0 +1,160 @@
+#include "Game/Game.h"
+
+#include "Game/GameMenu.h"
+#include "Game/Level.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/StatusPanel.h"
+#include "graphics/ResourceManager.h"
+#include "shell/Audio.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+cGame::cGame() : cView(nullptr) {
+    try {
+        QV_TRY
+            m_level = new cLevel();
+            m_fade = new cFadeEffect(1.0f);
+            m_statusPanel = new cStatusPanel();
+            m_menu = new cGameMenu(this);
+            m_startPanel = new cLevelStartPanel(this);
+
+            iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
+            try {
+                loadXML(doc);
+            } catch (...) {
+                doc->release();
+                throw;
+            }
+            doc->release();
+
+            absoluteEnable();
+            // A new level: the HUD comes in, the level waits for the start
+            // panel's OK.
+            m_level->loadNew();
+            m_level->updateLevelResult();
+            m_statusPanel->updateTime();
+            m_statusPanel->checkAim();
+            m_statusPanel->startShowing();
+
+            m_level->show();
+            show();
+            enable();
+            startMusic();
+            startShowing();
+        QV_CATCH("cGame::cGame()")
+    } catch (...) {
+        deleteMembers();
+        throw;
+    }
+}
+
+cGame::~cGame() {
+    try {
+        disable();
+        hide();
+    } catch (...) {
+        logError("cGame::~cGame: " + errorTrace());
+        clearErrorTrace();
+    }
+    deleteMembers();
+}
+
+void cGame::deleteMembers() noexcept {
+    try {
+        delete m_level;
+        m_level = nullptr;
+        delete m_startPanel;
+        m_startPanel = nullptr;
+        delete m_menu;
+        m_menu = nullptr;
+        delete m_statusPanel;
+        m_statusPanel = nullptr;
+        delete m_fade;
+        m_fade = nullptr;
+    } catch (...) {
+        logError("cGame: " + errorTrace());
+        clearErrorTrace();
+    }
+    if (m_music) m_music->release();
+    m_music = nullptr;
+}
+
+void cGame::loadXML(iXML* _xml) {
+    QV_TRY
+        iXML* fade = nullptr;
+        if (!_xml->get(String("FadeEffect"), fade) || !fade) throw String("");
+        m_fade->loadXML(fade);
+        iXML* music = nullptr;
+        if (!_xml->get(String("Music"), music) || !music) throw "Can't load music tag.";
+        const Int world = cLevels::getInstance() ? cLevels::getInstance()->getCurrentWorld() : 0;
+        iXML* tune = nullptr;
+        // No child for the world: no music.
+        if (world >= 0 && music->get(static_cast<UInt>(world), tune) && tune) {
+            const String path = (*tune)[u"Mus"].narrow();
+            if (!path.empty()) {
+                iResourcePtr sound = cResourceManager::getInstance()->getSound(path);
+                if (m_music) m_music->release();
+                m_music = sound;
+            }
+        }
+    QV_CATCH("cGame::loadXML")
+}
+
+void cGame::process() {
+    QV_TRY
+        if (m_startPanelPending && m_fade && m_fade->getCurrent() <= START_PANEL_ALPHA) {
+            m_startPanelPending = false;
+            m_startPanel->startShowing();
+        }
+        cView::process();
+    QV_CATCH("void cGame::process")
+}
+
+void cGame::startShowing() {
+    QV_TRY
+        m_fade->start(m_fadeIn);
+        show();
+    QV_CATCH("void cGame::startShowing")
+}
+
+void cGame::startHiding() {
+    QV_TRY
+        m_level->disable();
+        m_fade->start(m_fadeOut);
+    QV_CATCH("void cGame::startHiding")
+}
+
+void cGame::onStartPanelFinish() {
+    QV_TRY
+        m_level->enable();
+    QV_CATCH("void cGame::onStartPanelFinish")
+}
+
+Bool cGame::isIdle() {
+    QV_TRY
+        if (!UI::getTransparenty().empty()) return false;
+        if (m_fade && (!m_fade->isDone() || m_fade->getCurrent() != m_fade->getTarget())) return false;
+        if (m_startPanel && !m_startPanel->isIdle()) return false;
+        return true;
+    QV_CATCH("Bool cGame::isIdle")
+}
+
+void cGame::startMusic() {
+    QV_TRY
+        if (cAudio* audio = cAudio::getInstance())
+            if (m_music) audio->playAmbientMusic(m_music, false);
+    QV_CATCH("void cGame::startMusic")
+}
+
+void cGame::exitLevel(Int _result) {
+    QV_TRY
+        if (_result == 3) m_level->setNoSave(true);
+        setLoopResult(_result);
+        setLoopFinished(true);
+        startHiding();
+    QV_CATCH("void cGame::exitLevel")
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Small level catalogues and shop files for tests that need the catalogue
+// to load: every level element carries World, Index and RWorld, every
+// catalogue a prize configuration, and the shop 26 items of five levels.
+#include <string>
+
+namespace qvtest {
+
+// One prize configuration that pays the bonuses 50, 100 and 150.
+inline const char* const PLAIN_PRIZES =
+    "<C WoodCoef='0' SilverCoef='0' GoldCoef='0' WoodBonus='50' SilverBonus='100' GoldBonus='150'/>";
+
+// A level element: World, Index and RWorld 1 unless _attributes names them
+// (an attribute given twice is an XML error, so pass them all or none).
+inline std::string levelXml(const std::string& _attributes = "", const std::string& _children = "",
+                            bool _placed = true) {
+    return "<L " + std::string(_placed ? "World='1' Index='1' RWorld='1' " : "") + _attributes + ">" + _children +
+           "</L>";
+}
+
+// A whole catalogue.
+inline std::string catalogueXml(const std::string& _levels, const std::string& _arcs = "",
+                                const std::string& _prizes = PLAIN_PRIZES) {
+    return "<main><PrizeConfig>" + _prizes + "</PrizeConfig><Levels EducationalLevelsNum='1'>" + _levels +
+           "</Levels><Arcs>" + _arcs + "</Arcs></main>";
+}
+
+// A catalogue of _count plain levels, each opening the next.
+inline std::string chainCatalogueXml(int _count) {
+    std::string levels, arcs;
+    for (int i = 1; i <= _count; ++i) {
+        levels += levelXml("Name='L" + std::to_string(i) + "' BestTime='" + std::to_string(100 * i) + "'");
+        if (i > 1) arcs += "<A From='" + std::to_string(i - 1) + "' To='" + std::to_string(i) + "'/>";
+    }
+    return catalogueXml(levels, arcs);
+}
+
+// The price of shop item _item at level _level (1..5) in shopXml().
+inline int shopPrice(int _item, int _level) { return 100 * (_item + 1) + _level; }
+
+// "Shop/Shop.xml" with 26 items of five levels priced by shopPrice.
+inline std::string shopXml(int _items = 26, int _levels = 5) {
+    std::string s = "<Shop><Items>";
+    for (int i = 0; i < _items; ++i) {
+        s += "<I><Icon><States>";
+        for (int v = 1; v <= _levels; ++v) s += "<S Price='" + std::to_string(shopPrice(i, v)) + "'/>";
+        s += "</States></Icon></I>";
+    }
+    return s + "</Items></Shop>";
+}
+
+// Writes both catalogues (the same levels) and the shop through a writer
+// with a data(path, bytes) member.
+template <class Writer>
+void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chainCatalogueXml(1)) {
+    _writer.data("Levels.xml", _catalogue);
+    _writer.data("LevelsStory.xml", _catalogue);
+    _writer.data("Shop/Shop.xml", shopXml());
+}
+
+}  // namespace qvtest
