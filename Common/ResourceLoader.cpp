@@ -62,8 +62,11 @@ Int loaderThreadProc(cResourceLoader::PATH_LIST _paths, cResourceLoader::sJob* _
     return 1;
 }
 
-void onLoadProgressClosed() {
-    if (cResourceLoader* loader = cResourceLoader::getInstance()) loader->m_progress = nullptr;
+// A screen discarded at the end of one load may be deleted after the next
+// load made its own: only the loader's current screen is forgotten.
+void onLoadProgressClosed(cLoadProgress* _closing) {
+    cResourceLoader* loader = cResourceLoader::getInstance();
+    if (loader && loader->m_progress == _closing) loader->m_progress = nullptr;
 }
 
 cResourceLoader::cResourceLoader() {

@@ -109,7 +109,7 @@ public:
     };
 
 private:
-    friend void onLoadProgressClosed();
+    friend void onLoadProgressClosed(cLoadProgress* _closing);
 
     // Stops the worker after its current resource and waits for it, then
     // takes over the references it got.
@@ -130,7 +130,7 @@ private:
 };
 
 // The progress screen's closing callback: forgets the screen.
-void onLoadProgressClosed();
+void onLoadProgressClosed(cLoadProgress* _closing);
 
 // The worker: loads each path in order, counting, until the list ends or the
 // stop flag is set. Returns 1.

@@ -27,7 +27,7 @@ cLoadProgress::~cLoadProgress() {
     try {
         hide();
         disable();
-        if (m_callback) m_callback();
+        if (m_callback) m_callback(this);
     } catch (...) {
         logError(errorTrace());
         clearErrorTrace();

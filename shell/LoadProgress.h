@@ -25,7 +25,7 @@ class cProgressFloat;
 
 class cLoadProgress : public Engine::cBack {
 public:
-    typedef void (*CLOSE_CALLBACK)();
+    typedef void (*CLOSE_CALLBACK)(cLoadProgress* _closing);
 
     static constexpr const char* LAYOUT_FILE = "Loader/Loader.xml";
 

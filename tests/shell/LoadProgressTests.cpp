@@ -22,7 +22,11 @@ const char* const EFFECT_FILE = R"(<ParticleEffect version="1"><Emitter name="Sp
 <Layer texture="pyro/spark.png" rate="40" life="1"/></Emitter></ParticleEffect>)";
 
 int g_closed = 0;
-void onClosed() { ++g_closed; }
+const void* g_closedScreen = nullptr;
+void onClosed(cLoadProgress* _closing) {
+    ++g_closed;
+    g_closedScreen = _closing;
+}
 
 class LoadProgressTest : public ::testing::Test {
 protected:
@@ -171,11 +175,16 @@ TEST_F(LoadProgressTest, LayoutWithoutLidIsAnError) {
 
 TEST_F(LoadProgressTest, ClosingCallsTheCallbackOnce) {
     start();
+    const void* screen = nullptr;
     {
         cLoadProgress progress(onClosed, 3);
+        screen = &progress;
         EXPECT_EQ(g_closed, 0);
     }
     EXPECT_EQ(g_closed, 1);
+    // The owner learns which screen closed: an old one deleted after a new
+    // one was made must not make it forget the new one.
+    EXPECT_EQ(g_closedScreen, screen);
 }
 
 // A bar without length: nothing moves and the bar counts as done.
