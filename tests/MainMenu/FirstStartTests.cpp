@@ -35,6 +35,7 @@
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "tests/shell/ShellFixtures.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -155,7 +156,7 @@ bool menuSettled() {
 
 TEST(FirstStart, TheNamedPlayerIsCurrentAfterARestart) {
     const fs::path program = programFolder();
-    if (!fs::exists(program / "Data" / "MainMenu" / "FirstUser.xml")) GTEST_SKIP() << "no demo data";
+    if (!fs::exists(program / "Data" / "MainMenu" / "FirstUser.xml")) QV_UNAVAILABLE() << "no demo data";
 
     ProcessState state;
     qvtest::TempDir root;

@@ -36,6 +36,8 @@
 #include "support/TempDir.h"
 #include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of
 // the process; leak checking would report them at exit.
@@ -107,14 +109,12 @@ using qvtest::samePixel;
 class MenuWindowTest : public ::testing::Test {
 protected:
     // One frame as the engine runs it when its queue is empty; false once
-    // the quit message came. Other tests' windows on the same virtual
-    // display take the focus now and then: the game here goes on as if it
-    // kept it.
+    // the quit message came. The test has a display of its own: every
+    // message, focus changes included, goes where the engine sends it.
     bool frame() {
         platform::sWindowMessage message;
         while (platform::window().peekMessage(message)) {
             if (message.type == platform::eWindowMessage::Quit) return false;
-            if (message.type == platform::eWindowMessage::Deactivate) continue;
             cEngine::windowProc(message);
         }
         iLogic::getInstance()->process();
@@ -151,12 +151,12 @@ protected:
 };
 
 TEST_F(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     const char* dataDir = std::getenv("QV_DATA_DIR");
     const fs::path program = dataDir ? fs::path(dataDir).parent_path() : fs::path();
     const fs::path data = program / "Data";
     if (!fs::exists(data / "MainMenu" / "MainMenu.xml") || !fs::exists(data / "logo" / "logo.jpg"))
-        GTEST_SKIP() << "no demo data";
+        QV_UNAVAILABLE() << "no demo data";
     qvtest::avoidSessionBusAutolaunch();
     setenv("LP_NUM_THREADS", "0", 0);
 
@@ -191,7 +191,7 @@ TEST_F(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
         cMainLoop::create(0);
     } catch (const std::string& _text) {
         shutdownGame();
-        GTEST_SKIP() << "no game window: " << _text;
+        QV_UNAVAILABLE() << "no game window: " << _text;
     }
     // A failed assertion leaves the test here: the game ends all the same,
     // its loader's worker with it.

@@ -36,6 +36,8 @@
 #include "support/TempDir.h"
 #include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 extern char** environ;
 
@@ -54,8 +56,6 @@ namespace {
 // driver would hide its allocations from the leak report's suppressions.
 platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
 
-bool haveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
-
 // The folder of the built program: the data folder's parent.
 fs::path programFolder() {
     const char* data = std::getenv("QV_DATA_DIR");
@@ -66,16 +66,13 @@ using qvtest::ProcessState;
 using qvtest::readImage;
 using qvtest::samePixel;
 
-// Pumps the window's messages; false once the quit message came. Other
-// test programs share the virtual display and take the focus now and then:
-// focus changes (which pause the game) are left out.
+// Pumps the window's messages; false once the quit message came. The test
+// has a display of its own, so every message (focus changes included) is
+// the game's own and goes where the engine sends it.
 bool pumpMessages() {
     platform::sWindowMessage message;
     while (platform::window().peekMessage(message)) {
         if (message.type == platform::eWindowMessage::Quit) return false;
-        if (message.type == platform::eWindowMessage::Activate ||
-            message.type == platform::eWindowMessage::Deactivate)
-            continue;
         cEngine::windowProc(message);
     }
     return true;
@@ -86,9 +83,9 @@ bool pumpMessages() {
 // The first frames of the game on the demo data: the progress screen of the
 // main menu's load, its background and its bar, as the device drew them.
 TEST(GameWindow, ProgressScreenIsDrawn) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     const fs::path program = programFolder();
-    if (!fs::exists(program / "Data" / "Loader" / "Loader.xml")) GTEST_SKIP() << "no demo data";
+    if (!fs::exists(program / "Data" / "Loader" / "Loader.xml")) QV_UNAVAILABLE() << "no demo data";
     qvtest::avoidSessionBusAutolaunch();
     setenv("LP_NUM_THREADS", "0", 0);
 
@@ -114,7 +111,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
         cMainLoop::create(0);
     } catch (const std::string& _text) {
         shutdownGame();
-        GTEST_SKIP() << "no game window: " << _text;
+        QV_UNAVAILABLE() << "no game window: " << _text;
     }
 
     // Frames until the bar of the progress screen is half way.
@@ -169,9 +166,9 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
 // signal the window layer turns into a close request, it ends with exit code
 // 0 and writes its settings.
 TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     const fs::path program = programFolder() / "quorvin";
-    if (!fs::exists(program)) GTEST_SKIP() << "no game program";
+    if (!fs::exists(program)) QV_UNAVAILABLE() << "no game program";
 
     qvtest::TempDir root;
     const fs::path share = root.path() / "share";

@@ -18,6 +18,7 @@
 #include "support/BuiltData.h"
 #include "support/UiSupport.h"
 #include "system/XML.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 
@@ -29,7 +30,7 @@ void draw(cControl* _control) { g_drawn.push_back(_control); }
 class TextGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_data.mount()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!m_data.mount()) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         platform::setInputSystem(std::make_unique<platform::cFakeInputSystem>());
         m_input = std::make_unique<cInput>(m_data.context());
         m_input->acquireDevices();
