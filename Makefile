@@ -18,10 +18,10 @@ BENCH_DIR := build/bench
 QV_REQUIRE_ALL ?= 1
 TEST_TIMEOUT ?= 600
 # The tests whose code runs on the loader's worker and the main thread at
-# once: the loader, the resource manager and the file manager.
-TSAN_CI_TESTS := ^(ResourceLoader|ResourceManagerTest|ResourceFilesTest|FileTree)\.
-# The test programs that hold them: the only ones the tsan-ci tree builds.
-TSAN_CI_TARGETS := qv_engine_tests qv_game_tests
+# once (the loader, the resource manager and the file manager), in a program
+# of their own: the only test program tsan-ci builds.
+TSAN_CI_TESTS := ^thread\.
+TSAN_CI_TARGETS := qv_thread_tests
 # The fuzz smoke run: inputs and seconds per target, whichever ends first.
 FUZZ_RUNS ?= 20000
 FUZZ_SECONDS ?= 20

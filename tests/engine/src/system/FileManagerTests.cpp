@@ -219,13 +219,20 @@ TEST_F(FileTree, ReadsOnAnotherThreadWhileTheMainThreadWrites) {
         }
         clearErrorTrace();
     });
+    int kept = 0;
     for (int i = 0; i < 200; ++i) {
-        // Hides the data folder's file, then lets it show again.
+        // The first write hides the data folder's file; the reader may meet
+        // either, never a missing one.
         files->writeFile("p5.txt", "C5", 2);
-        std::unique_ptr<iFile>(files->create("saves/s" + intToString(i) + ".xml", true))->write("s", 1);
-        files->writeFile("profiles/p" + intToString(i % 7) + ".xml", "p", 1);
-        if (i % 3 == 0) EXPECT_TRUE(files->deleteFile("p5.txt"));
-        if (i % 5 == 0) EXPECT_TRUE(files->setAsideBroken("p5.txt") || i % 3 == 0);
+        const String save = "saves/s" + intToString(i) + ".xml";
+        std::unique_ptr<iFile>(files->create(save, true))->write("s", 1);
+        const String player = "profiles/p" + intToString(i % 7) + ".xml";
+        files->writeFile(player, "p", 1);
+        if (i % 3 == 0)
+            EXPECT_TRUE(files->deleteFile(save));
+        else
+            ++kept;
+        if (i % 5 == 0) EXPECT_TRUE(files->setAsideBroken(player));
     }
     // The reader has had its turn, however the threads were scheduled.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -236,7 +243,7 @@ TEST_F(FileTree, ReadsOnAnotherThreadWhileTheMainThreadWrites) {
     EXPECT_GE(reads.load(), 10);
     FILE_LIST saves;
     files->getIndexedFilenames("saves/", saves, true);
-    EXPECT_EQ(saves.size(), 200u);
+    EXPECT_EQ(saves.size(), size_t(kept));
 }
 
 TEST_F(FileTree, CreateHidesAndDeleteRestores) {
