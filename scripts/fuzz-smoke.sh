@@ -18,8 +18,13 @@ has_files() { [ -d "$1" ] && [ -n "$(find "$1" -type f ! -name '.*' -print -quit
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failed=0 count=0
-while IFS=$'\t' read -r program named candidates; do
-  [ -n "$program" ] || continue
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  # Split by hand: read would merge the two tabs around an empty field.
+  program=${line%%$'\t'*}
+  rest=${line#*$'\t'}
+  named=${rest%%$'\t'*}
+  candidates=${rest#*$'\t'}
   name=$(basename "$program")
   count=$((count + 1))
   seeds=()
