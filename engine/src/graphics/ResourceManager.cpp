@@ -185,16 +185,19 @@ iResourcePtr cResourceManager::getTexture(const String& _path) {
     QV_TRY
         const String path = lowerCase(_path);
         String texturePath;
+        Bool inAtlas = false;
         {
             // The atlas tables are fixed once the constructor is through.
             const std::lock_guard<std::mutex> hold(m_lock);
             const auto atlas = m_atlasMap.find(path);
-            if (atlas != m_atlasMap.end())
+            if (atlas != m_atlasMap.end()) {
                 texturePath = m_atlasTextures.at(static_cast<size_t>(atlas->second.index));
+                inAtlas = true;
+            }
         }
         // Resolved once: an atlas texture that is itself named as a
         // sub-image is taken as it is.
-        if (!texturePath.empty()) return cacheOrCreate(texturePath, RESOURCE_TEXTURE, true, true);
+        if (inAtlas) return cacheOrCreate(texturePath, RESOURCE_TEXTURE, true, true);
         return cacheOrCreate(path, RESOURCE_TEXTURE, true);
     QV_CATCH("iResourcePtr cResourceManager::getTexture(const String& _path)")
 }
