@@ -1,17 +1,34 @@
 # The two set-up commands:
 #   make run    installs what is missing, builds the game and starts it
-#   make test   installs what is missing, builds with ASan+UBSan, runs the suite
+#   make test   installs what is missing, builds with ASan+UBSan, runs the
+#               suite, then the thread tests under ThreadSanitizer (tsan-ci)
+#               and every fuzz target briefly on its seeds (fuzz-smoke)
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
 #               display; fails when any of them fails or crashes
-#   make tsan   the same under ThreadSanitizer; TSAN_TESTS=<regex> runs only
-#               the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
+#   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
+#               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
+# In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
+# that finds no display, no OpenGL or no demo data into a failure with the
+# reason (QV_REQUIRE_ALL=0 make test lets such tests skip). Every test has a
+# time-out: its own, or TEST_TIMEOUT seconds.
 JOBS ?= $(shell nproc)
 RUN_DIR := build/run
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
+FUZZ_DIR := build/fuzz
 BENCH_DIR := build/bench
+QV_REQUIRE_ALL ?= 1
+TEST_TIMEOUT ?= 600
+# The tests whose code runs on the loader's worker and the main thread at
+# once (the loader, the resource manager and the file manager), in a program
+# of their own: the only test program tsan-ci builds.
+TSAN_CI_TESTS := ^thread\.
+TSAN_CI_TARGETS := qv_thread_tests
+# The fuzz smoke run: inputs and seconds per target, whichever ends first.
+FUZZ_RUNS ?= 20000
+FUZZ_SECONDS ?= 20
 
-.PHONY: run test tsan bench deps build-run build-test fuzz clean
+.PHONY: run test tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,16 +45,27 @@ build-test: deps
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 test: build-test
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --output-on-failure --no-tests=error -j $(JOBS)
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS)
+	@$(MAKE) --no-print-directory tsan-ci
+	@$(MAKE) --no-print-directory fuzz-smoke
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error -j $(JOBS) \
-	  $(if $(TSAN_TESTS),-R '$(TSAN_TESTS)')
+	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error \
+	  --timeout $(TEST_TIMEOUT) -j $(JOBS) $(if $(TSAN_TESTS),-R '$(TSAN_TESTS)')
+
+# The thread tests under ThreadSanitizer, in a tree that builds only their
+# programs. A race report fails the test (TSan's exit code).
+tsan-ci: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_CI_TARGETS)
+	cd $(TSAN_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -R '$(TSAN_CI_TESTS)'
 
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=ON >/dev/null
@@ -47,9 +75,14 @@ bench: deps
 	  xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" || { echo "$$b failed (status $$?)"; status=1; }; \
 	done; exit $$status
 
+# The fuzz targets and their seed corpora (and nothing else).
 fuzz: deps
-	@cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target qv_fuzz_all
+
+# Every fuzz target briefly on its seed corpus.
+fuzz-smoke: fuzz
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz-smoke.sh $(FUZZ_DIR)
 
 clean:
 	rm -rf build

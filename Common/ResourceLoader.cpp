@@ -261,8 +261,9 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         m_loading = m_wanted;
         m_job = std::make_unique<sJob>(m_loading.size());
         // The worker gets a copy of its own.
+        // No wait for the worker to get going: process counts what it has
+        // loaded, whenever it starts.
         m_worker = std::thread(loaderThreadProc, m_loading, m_job.get());
-        platform::clock().sleep(10);
     QV_CATCH("void cResourceLoader::load(Bool showProgress, Float barTime)")
 }
 

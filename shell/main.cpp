@@ -1,15 +1,35 @@
 // The program's start: the platform's dialog box for fatal errors and the
 // OpenGL renderer, then the game's entry sequence. The command line is not
-// read.
+// read. QV_HEADLESS=<frames> runs the game without a display instead (see
+// shell/Headless.h).
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
 #include "graphics/Graphics.h"
 #include "platform/graphics/GLDevice.h"
 #include "platform/messagebox/MessageBox.h"
+#include "shell/Headless.h"
 #include "shell/WinMain.h"
 
 int main() {
-    // Before anything can fail, so that a fatal error is seen as a dialog.
+    std::optional<long> headlessFrames;
+    try {
+        headlessFrames = headless::framesRequested(std::getenv("QV_HEADLESS"));
+    } catch (const std::invalid_argument& _error) {
+        std::fprintf(stderr, "%s\n", _error.what());
+        return 2;
+    }
+    // Before anything can fail, so that a fatal error is seen as a dialog
+    // (on standard error when there is no display).
     platform::installDisplayMessageBox();
-    platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    if (headlessFrames)
+        headless::install(*headlessFrames);
+    else
+        platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
     Engine::cGraphics::registerFactory();
-    return wWinMain(nullptr, nullptr, nullptr, 0);
+    const int result = wWinMain(nullptr, nullptr, nullptr, 0);
+    if (headlessFrames) std::printf("%s\n", headless::summary().c_str());
+    return result;
 }

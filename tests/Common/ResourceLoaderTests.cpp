@@ -17,6 +17,9 @@
 #include "shell/LoadProgress.h"
 #include "shell/ShellSupport.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Profile.h"
+#include "system/Settings.h"
 
 using namespace Engine;
 using qvtest::ShellInstallation;
@@ -297,7 +300,10 @@ TEST(ResourceLoader, QuittingMidLoadJoinsBeforeReleasing) {
     {
         auto loader = std::make_unique<cResourceLoader>();
         loader->loadMainMenu();
-        while (made < 10) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (made < 10 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(made.load(), 10);
         loader.reset();
     }
     const int afterDelete = made.load();
@@ -355,4 +361,46 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     const auto held = counts();
     for (int i = 0; i < 300; ++i) EXPECT_EQ(held.at("mainmenu/f" + std::to_string(i) + ".png"), 1);
     EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u + 5u);
+}
+
+// The main thread saves the player's profile and the settings (each save
+// writes a common-folder file and changes the file index) while the worker
+// looks up and reads a few hundred documents through the same index. The
+// ThreadSanitizer run of `make test` runs this too.
+TEST(ResourceLoader, SavingWhileTheWorkerLoads) {
+    ShellInstallation shell;
+    constexpr int kDocuments = 300;
+    for (int i = 0; i < kDocuments; ++i)
+        shell.data("MainMenu/d" + std::to_string(i) + ".xml", "<D N='" + std::to_string(i) + "'/>");
+    shell.start();
+    cProfile profile(u"Ann");
+    iSettings* settings = iSettings::getInstance();
+    ASSERT_NE(settings, nullptr);
+    cFileManager* files = cFileManager::getInstance();
+
+    cResourceLoader loader;
+    loader.loadMainMenu();
+    ASSERT_TRUE(loader.hasWorker());
+    int saves = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // At least a few saves, then more as long as the worker still loads.
+    while (std::chrono::steady_clock::now() < limit &&
+           (saves < 5 || loader.getLoadedCount() < loader.getWantedPaths().size())) {
+        cProfile::setInt(u"Saves", saves);
+        profile.save();
+        settings->setPropertyT(u"test", u"saves", saves);
+        settings->save();
+        // A file of its own each time: a new key in the index.
+        const String note = "notes/n" + intToString(saves) + ".txt";
+        files->writeFile(note, "x", 1);
+        EXPECT_TRUE(files->isCommonExist(note));
+        ++saves;
+    }
+    finishLoad(loader);
+    EXPECT_GE(saves, 5);
+    const auto held = loader.getHeldPaths();
+    for (int i = 0; i < kDocuments; ++i) EXPECT_EQ(held.count("mainmenu/d" + std::to_string(i) + ".xml"), 1u) << i;
+    FILE_LIST profiles;
+    files->getIndexedFilenames(cProfile::getProfilesDir(), profiles, true);
+    EXPECT_FALSE(profiles.empty());
 }

@@ -15,6 +15,7 @@
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"
 #include "system/FileManager.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 
@@ -35,7 +36,7 @@ void onNo(cYesNoPanel*, void*) { ++g_no; }
 class YesNoPanelDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_data.mount()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!m_data.mount()) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         cResourceManager::setCreator(RESOURCE_SOUND, silentSound);
         m_mouse = std::make_unique<qvtest::MouseHarness>();
         m_root = std::make_unique<cView>(nullptr);

@@ -36,6 +36,7 @@
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
 #include "support/TempDir.h"
+#include "support/Unavailable.h"
 #include "system/ErrorTrace.h"
 #include "tests/shell/ShellFixtures.h"
 
@@ -179,7 +180,7 @@ bool mainScreenShown() {
 
 TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTimes) {
     const fs::path program = programFolder();
-    if (!fs::exists(program / "Data" / "Levels.xml")) GTEST_SKIP() << "no demo data";
+    if (!fs::exists(program / "Data" / "Levels.xml")) QV_UNAVAILABLE() << "no demo data";
 
     ProcessState state;
     qvtest::TempDir root;

@@ -6,6 +6,7 @@
 #include "platform/input/DikCodes.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 using qvtest::cPanelWorld;
@@ -18,7 +19,7 @@ void onClosed(void* _data) { g_closed += *static_cast<int*>(_data); }
 class FirstUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_world.ready()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!m_world.ready()) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         m_world.start();
         m_panel = new cFirstUser(m_world.root());
     }

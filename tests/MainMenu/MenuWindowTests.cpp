@@ -36,6 +36,8 @@
 #include "support/TempDir.h"
 #include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of
 // the process; leak checking would report them at exit.
@@ -112,7 +114,7 @@ std::vector<UInt> screenshot() {
 }
 
 TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     const fs::path data = qvtest::GameDriver::builtData();
     qvtest::avoidSessionBusAutolaunch();
@@ -123,7 +125,7 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     cCursorWindow* window = nullptr;
     qvtest::GameDriver::sOptions options;
     options.startLoop = 0;  // the logo first
-    options.keepFocus = true;
+    options.keepFocus = false;
     // A player from an earlier run, so the main screen shows with its name.
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
@@ -139,7 +141,7 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
         game.start();
     } catch (const std::string& _text) {
         game.stop();
-        GTEST_SKIP() << "no game window: " << _text;
+        QV_UNAVAILABLE() << "no game window: " << _text;
     }
 
     // The first image, fully faded in (2 s after it was set).

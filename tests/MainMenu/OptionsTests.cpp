@@ -12,6 +12,7 @@
 #include "Sound/SoundManager.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 using qvtest::cPanelWorld;
@@ -24,7 +25,7 @@ void onFinish(void* _data) { g_finished += *static_cast<int*>(_data); }
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_world.ready()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!m_world.ready()) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
     }
     void open(const char* settings = "<main><graphics width='800' height='600'/></main>", bool soundOff = false) {
         m_world.common("sys/settings.xml", settings);

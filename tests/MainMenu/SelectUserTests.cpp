@@ -9,6 +9,7 @@
 #include "platform/input/DikCodes.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 using qvtest::cPanelWorld;
@@ -18,7 +19,7 @@ namespace {
 class SelectUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!m_world.ready()) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!m_world.ready()) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         m_world.start();
     }
     // Players made by earlier runs, in this order (IDs from 1); the last one

@@ -27,6 +27,7 @@
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 
@@ -50,7 +51,7 @@ class ComicsDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* data = std::getenv("QV_DATA_DIR");
-        if (!data) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!data) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         g_ended = 0;
         const std::filesystem::path bin = std::filesystem::path(data).parent_path();
         platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));

@@ -38,6 +38,8 @@
 #include "support/TempDir.h"
 #include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 extern char** environ;
 
@@ -56,8 +58,6 @@ namespace {
 // driver would hide its allocations from the leak report's suppressions.
 platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
 
-bool haveDisplay() { return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"); }
-
 // The folder of the built program: the data folder's parent.
 fs::path programFolder() {
     const char* data = std::getenv("QV_DATA_DIR");
@@ -72,7 +72,7 @@ using qvtest::samePixel;
 // The first frames of the game on the demo data: the progress screen of the
 // main menu's load, its background and its bar, as the device drew them.
 TEST(GameWindow, ProgressScreenIsDrawn) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     const fs::path program = programFolder();
     qvtest::avoidSessionBusAutolaunch();
@@ -82,7 +82,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
     // The game's own window and the OpenGL device, on the driver's clock.
     qvtest::GameDriver::sOptions options;
     options.startLoop = 0;
-    options.keepFocus = true;
+    options.keepFocus = false;
     options.makeWindow = [] { return platform::createSdlWindow(); };
     options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
     qvtest::GameDriver game(options);
@@ -90,7 +90,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
         game.start();
     } catch (const std::string& _text) {
         game.stop();
-        GTEST_SKIP() << "no game window: " << _text;
+        QV_UNAVAILABLE() << "no game window: " << _text;
     }
 
     // Frames until the bar of the progress screen is half way.
@@ -137,9 +137,9 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
 // signal the window layer turns into a close request, it ends with exit code
 // 0 and writes its settings.
 TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
-    if (!haveDisplay()) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     const fs::path program = programFolder() / "quorvin";
-    if (!fs::exists(program)) GTEST_SKIP() << "no game program";
+    if (!fs::exists(program)) QV_UNAVAILABLE() << "no game program";
 
     qvtest::TempDir root;
     const fs::path share = root.path() / "share";

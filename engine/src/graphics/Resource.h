@@ -4,6 +4,10 @@
 // from iResource. Holders call addRef and release themselves; release never
 // deletes: the manager deletes resources nobody holds when it is asked to
 // clear them.
+//
+// Threads: the loader's worker takes references (addRef) while the main
+// thread gives others back (release), so the count is atomic.
+#include <atomic>
 #include <set>
 
 #include "system/Math.h"
@@ -47,19 +51,19 @@ public:
     virtual void preUpdate() {}
     virtual void update() {}
     virtual iResourcePtr addRef() {
-        ++m_count;
+        m_count.fetch_add(1, std::memory_order_relaxed);
         return this;
     }
-    virtual Bool isUsed() const { return m_count > 0; }
-    virtual Int getCount() const { return m_count; }
+    virtual Bool isUsed() const { return m_count.load(std::memory_order_acquire) > 0; }
+    virtual Int getCount() const { return m_count.load(std::memory_order_acquire); }
     // Lowers the count; true when it is now 0 or below. Never deletes.
-    virtual Bool release() { return --m_count <= 0; }
+    virtual Bool release() { return m_count.fetch_sub(1, std::memory_order_acq_rel) - 1 <= 0; }
     // The path under which the manager registered this resource; throws
     // "Unknown resource." when it is not registered.
     virtual const String& getName() const;
 
 protected:
-    Int m_count = 1;  // the creator's reference
+    std::atomic<Int> m_count{1};  // the creator's reference
 };
 
 // A sub-image of a texture atlas: which atlas, and where in it (pixels of the

@@ -74,21 +74,37 @@ cResourceManager::cResourceManager() {
 }
 
 cResourceManager::~cResourceManager() {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    try {
-        while (!m_paths.empty()) destroy(m_paths.begin()->second);
-        while (!m_orphans.empty()) destroy(*m_orphans.begin());
-    } catch (...) {
-        // A resource's destructor failed: nothing more can be done here.
-        clearErrorTrace();
+    // One at a time: a resource's destructor unregisters it (which takes the
+    // lock) and may give back others.
+    for (;;) {
+        iResourcePtr res = nullptr;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_paths.empty())
+                res = m_paths.begin()->second;
+            else if (!m_orphans.empty())
+                res = *m_orphans.begin();
+            else
+                break;
+            unregisterLocked(res);
+        }
+        try {
+            delete res;
+        } catch (...) {
+            // A resource's destructor failed: nothing more can be done here.
+            clearErrorTrace();
+        }
     }
 }
 
-void cResourceManager::destroy(iResourcePtr _res) {
-    // The destructor unregisters it; make sure it is gone even if not.
-    releaseResource(_res);
+void cResourceManager::unregisterLocked(iResourcePtr _res) {
     m_orphans.erase(_res);
-    delete _res;
+    m_atlasImages.erase(_res);
+    const auto found = m_names.find(_res);
+    if (found == m_names.end()) return;
+    m_paths.erase(found->second);
+    m_names.erase(found);
+    m_device.erase(_res);
 }
 
 void cResourceManager::loadAtlases() {
@@ -122,43 +138,67 @@ void cResourceManager::loadAtlases() {
     }
 }
 
-iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const auto found = m_paths.find(_path);
-    if (found != m_paths.end()) {
-        if (found->second->getType() != _kind) throw "Wrong resource type.";
-        return found->second->addRef();
+iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Bool _device, Bool _atlasImage) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    // Notes the flags of a registered resource (the lock is held).
+    auto take = [&](iResourcePtr _res) {
+        if (_device) m_device.insert(_res);
+        if (_atlasImage) m_atlasImages.insert(_res);
+        return _res;
+    };
+    for (;;) {
+        const auto found = m_paths.find(_path);
+        if (found != m_paths.end()) {
+            if (found->second->getType() != _kind) throw "Wrong resource type.";
+            return take(found->second->addRef());
+        }
+        const auto building = m_building.find(_path);
+        if (building == m_building.end()) break;
+        if (building->second == std::this_thread::get_id())
+            throw String("The resource \"" + _path + "\" needs itself.");
+        // Another thread builds it: wait for its copy (or its failure).
+        m_built.wait(hold);
     }
     CREATOR create = getCreator(_kind);
     if (!create) throw String("No loader for the resource \"" + _path + "\".");
-    iResourcePtr res = create(_path);
-    m_paths[_path] = res;
-    m_names[res] = _path;
-    return res;
-}
-
-iResourcePtr cResourceManager::deviceResource(const String& _path, Int _kind) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    iResourcePtr res = cacheOrCreate(_path, _kind);
-    m_device.insert(res);
-    return res;
+    m_building.emplace(_path, std::this_thread::get_id());
+    hold.unlock();
+    // Built without the lock: the creator may ask for other resources.
+    iResourcePtr made = nullptr;
+    try {
+        made = create(_path);
+    } catch (...) {
+        hold.lock();
+        m_building.erase(_path);
+        m_built.notify_all();
+        throw;
+    }
+    hold.lock();
+    m_building.erase(_path);
+    m_paths[_path] = made;
+    m_names[made] = _path;
+    m_built.notify_all();
+    return take(made);
 }
 
 iResourcePtr cResourceManager::getTexture(const String& _path) {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
         const String path = lowerCase(_path);
-        const auto atlas = m_atlasMap.find(path);
-        if (atlas != m_atlasMap.end()) {
-            // Resolved once: an atlas texture that is itself named as a
-            // sub-image is taken as it is.
-            const String& texturePath =
-                m_atlasTextures.at(static_cast<size_t>(atlas->second.index));
-            iResourcePtr res = deviceResource(texturePath, RESOURCE_TEXTURE);
-            m_atlasImages.insert(res);
-            return res;
+        String texturePath;
+        Bool inAtlas = false;
+        {
+            // The atlas tables are fixed once the constructor is through.
+            const std::lock_guard<std::mutex> hold(m_lock);
+            const auto atlas = m_atlasMap.find(path);
+            if (atlas != m_atlasMap.end()) {
+                texturePath = m_atlasTextures.at(static_cast<size_t>(atlas->second.index));
+                inAtlas = true;
+            }
         }
-        return deviceResource(path, RESOURCE_TEXTURE);
+        // Resolved once: an atlas texture that is itself named as a
+        // sub-image is taken as it is.
+        if (inAtlas) return cacheOrCreate(texturePath, RESOURCE_TEXTURE, true, true);
+        return cacheOrCreate(path, RESOURCE_TEXTURE, true);
     QV_CATCH("iResourcePtr cResourceManager::getTexture(const String& _path)")
 }
 
@@ -176,7 +216,7 @@ iResourcePtr cResourceManager::getSound(const String& _path) {
 
 iResourcePtr cResourceManager::getMesh(const String& _path) {
     QV_TRY
-        return deviceResource(lowerCase(_path), RESOURCE_MESH);
+        return cacheOrCreate(lowerCase(_path), RESOURCE_MESH, true);
     QV_CATCH("iResourcePtr cResourceManager::getMesh(const String& _path)")
 }
 
@@ -188,7 +228,7 @@ iResourcePtr cResourceManager::getAnimation(const String& _path) {
 
 iResourcePtr cResourceManager::getShader(const String& _path) {
     QV_TRY
-        return deviceResource(lowerCase(_path), RESOURCE_SHADER);
+        return cacheOrCreate(lowerCase(_path), RESOURCE_SHADER, true);
     QV_CATCH("iResourcePtr cResourceManager::getShader(const String& _path)")
 }
 
@@ -217,7 +257,7 @@ iResourcePtr cResourceManager::getResource(const String& _path) {
 }
 
 void cResourceManager::releaseResource(const String& _path) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_paths.find(_path);
     if (found == m_paths.end()) return;
     iResourcePtr res = found->second;
@@ -229,35 +269,42 @@ void cResourceManager::releaseResource(const String& _path) {
 }
 
 void cResourceManager::releaseResource(iResourcePtr _res) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    m_orphans.erase(_res);
-    m_atlasImages.erase(_res);
-    const auto found = m_names.find(_res);
-    if (found == m_names.end()) return;
-    m_paths.erase(found->second);
-    m_names.erase(found);
-    m_device.erase(_res);
+    const std::lock_guard<std::mutex> hold(m_lock);
+    unregisterLocked(_res);
 }
 
 void cResourceManager::preResetGraphics() {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        for (iResourcePtr res : m_device) res->preUpdate();
+        // Called without the lock: a resource may ask for its own name.
+        std::vector<iResourcePtr> device;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            device.assign(m_device.begin(), m_device.end());
+        }
+        for (iResourcePtr res : device) res->preUpdate();
     QV_CATCH("void cResourceManager::preResetGraphics()")
 }
 
 void cResourceManager::restoreGraphics() {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        for (iResourcePtr res : m_device) res->update();
+        std::vector<iResourcePtr> device;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            device.assign(m_device.begin(), m_device.end());
+        }
+        for (iResourcePtr res : device) res->update();
     QV_CATCH("void cResourceManager::restoreGraphics()")
 }
 
 void cResourceManager::refresh() {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        for (const auto& [path, res] : m_paths) {
-            if (res->getType() != RESOURCE_TEXTURE) continue;
+        std::vector<iResourcePtr> textures;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            for (const auto& [path, res] : m_paths)
+                if (res->getType() == RESOURCE_TEXTURE) textures.push_back(res);
+        }
+        for (iResourcePtr res : textures) {
             res->preUpdate();
             res->update();
         }
@@ -266,7 +313,7 @@ void cResourceManager::refresh() {
 
 const String& cResourceManager::getResourceName(iResourceCPtr _res) {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        const std::lock_guard<std::mutex> hold(m_lock);
         const auto found = m_names.find(const_cast<iResourcePtr>(_res));
         if (found == m_names.end()) throw "Unknown resource.";
         return found->second;
@@ -281,35 +328,40 @@ void cResourceManager::clear() {
 
 void cResourceManager::clearUseless() {
     QV_TRY
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
         std::vector<iResourcePtr> useless;
-        for (const auto& [path, res] : m_paths)
-            if (res->getCount() < 1) useless.push_back(res);
-        for (iResourcePtr res : m_orphans)
-            if (res->getCount() < 1) useless.push_back(res);
-        for (iResourcePtr res : useless) destroy(res);
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            for (const auto& [path, res] : m_paths)
+                if (res->getCount() < 1) useless.push_back(res);
+            for (iResourcePtr res : m_orphans)
+                if (res->getCount() < 1) useless.push_back(res);
+            for (iResourcePtr res : useless) unregisterLocked(res);
+        }
+        // Deleted without the lock: a destructor unregisters its resource
+        // and may give back others (which a later clear then deletes).
+        for (iResourcePtr res : useless) delete res;
     QV_CATCH("void cResourceManager::clearUseless()")
 }
 
 void cResourceManager::getResourceNames(std::set<String>& _names) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     _names.clear();
     for (const auto& [path, res] : m_paths) _names.insert(path);
 }
 
 void cResourceManager::unloadUselessResource(const String& _path) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_paths.find(_path);
     if (found != m_paths.end()) found->second->release();
 }
 
 Bool cResourceManager::isAtlasImage(iResourcePtr _res) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     return _res && m_atlasImages.count(_res) != 0;
 }
 
 Bool cResourceManager::isAtlas(const String& _path) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     for (const String& path : m_atlasTextures)
         if (path == _path) return true;
     return false;
@@ -322,18 +374,18 @@ Bool cResourceManager::isInAtlasResource(iResourcePtr _res) {
 }
 
 Bool cResourceManager::isInAtlas(const String& _path) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     return m_atlasMap.count(lowerCase(_path)) != 0;
 }
 
 const sAtlasInfo& cResourceManager::getAtlasInfo(const String& _path) {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_atlasMap.find(lowerCase(_path));
     return found == m_atlasMap.end() ? g_noAtlas : found->second;
 }
 
 size_t cResourceManager::getResourceCount() const {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::lock_guard<std::mutex> hold(m_lock);
     return m_paths.size();
 }
 

@@ -15,11 +15,20 @@
 // asked for by a sub-image's name resolves to its atlas texture, and
 // getAtlasInfo gives the region.
 //
-// The loader thread creates resources while the main thread runs, so the
-// cache and every create step are serialised by one lock.
+// Threads. The loader's worker asks for resources while the main thread runs.
+// One plain mutex guards the containers; public calls take it and work through
+// unlocked inner steps (named ...Locked). A resource is built and deleted
+// outside the lock, since building one may ask the manager for others (a font
+// for its texture) and deleting one unregisters it. A path is built once: a
+// thread that asks for a path another thread is building waits for it.
+// Deleting (clear, clearUseless, the destructor) and the device
+// passes (preResetGraphics, restoreGraphics, refresh) belong to the main
+// thread.
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "graphics/Resource.h"
@@ -97,14 +106,14 @@ private:
         bool operator()(const String& a, const String& b) const;
     };
 
-    // Cache-or-create for a path already lower-cased.
-    iResourcePtr cacheOrCreate(const String& _path, Int _kind);
-    // cacheOrCreate for a resource that lives on the graphics device: noted in
-    // m_device so that a device reset reaches it.
-    iResourcePtr deviceResource(const String& _path, Int _kind);
+    // Cache-or-create for a path already lower-cased. A resource that lives
+    // on the graphics device is noted in m_device so that a device reset
+    // reaches it; _atlasImage sets its atlas flag. Takes the lock itself and
+    // builds outside it.
+    iResourcePtr cacheOrCreate(const String& _path, Int _kind, Bool _device = false, Bool _atlasImage = false);
     void loadAtlases();
-    // Deletes the resource and drops it from every container.
-    void destroy(iResourcePtr _res);
+    // Drops the resource from every container (the lock is held).
+    void unregisterLocked(iResourcePtr _res);
 
     std::map<String, iResourcePtr> m_paths;
     std::map<iResourcePtr, String> m_names;
@@ -117,7 +126,10 @@ private:
     // Textures that a sub-image path has been resolved to (their atlas flag).
     std::set<iResourcePtr> m_atlasImages;
 
-    mutable std::recursive_mutex m_lock;
+    mutable std::mutex m_lock;
+    // Paths being built, and by which thread; m_built wakes their waiters.
+    std::map<String, std::thread::id> m_building;
+    std::condition_variable m_built;
 };
 
 }  // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 
 #include "graphics/Resource.h"
 #include "logic/AppPaths.h"
@@ -168,7 +169,10 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
 
         // What lies beneath the common folder becomes the start-up index.
         m_packs.clear();
-        m_index.swap(m_startupIndex);
+        {
+            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+            m_index.swap(m_startupIndex);
+        }
 
         FILE_LIST common;
         getRelativeFileList(m_commonDir, common, true);
@@ -176,6 +180,7 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
         indexPacks(m_commonDir, m_startupIndex, 0);
         m_packs.clear();
 
+        const std::unique_lock<std::shared_mutex> hold(m_indexLock);
         for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
     QV_CATCH("cFileManager::cFileManager")
 }
@@ -196,6 +201,7 @@ void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt ro
                 // Folder entries end with "/"; names that could point outside
                 // their folder are never indexed.
                 if (getFileName(key).empty() || !validRelative(key, false)) continue;
+                const std::unique_lock<std::shared_mutex> hold(m_indexLock);
                 indexAs(target, key, sFileLocation{pack, root, entry});
             }
         } catch (const String& trace) {
@@ -250,6 +256,7 @@ void cFileManager::toIndexFiles(const FILE_LIST& files, const String& location) 
             }
             String key = name;
             lowerAscii(key);
+            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             indexAs(m_index, key, sFileLocation{location, root, name});
         }
     QV_CATCH("cFileManager::toIndexFiles")
@@ -259,6 +266,7 @@ void cFileManager::getIndexedFilenames(const String& folder, FILE_LIST& files, B
     QV_TRY
         String prefix = folder;
         lowerAscii(prefix);
+        const std::shared_lock<std::shared_mutex> hold(m_indexLock);
         for (auto it = m_index.lower_bound(prefix); it != m_index.end(); ++it) {
             const String& key = it->first;
             if (key.compare(0, prefix.size(), prefix) != 0) break;  // keys are lower case and sorted
@@ -286,11 +294,14 @@ void cFileManager::getFilesNames(const String& folder, FILE_LIST& files) {
 // ---------------------------------------------------------------------------
 // Indexed reads
 
-const sFileLocation* cFileManager::find(const String& path) const {
+Bool cFileManager::find(const String& path, sFileLocation& where) const {
     // A "\" never matches, whatever names the disk holds.
-    if (path.find('\\') != String::npos) return nullptr;
+    if (path.find('\\') != String::npos) return false;
+    const std::shared_lock<std::shared_mutex> hold(m_indexLock);
     const auto it = m_index.find(path);
-    return it == m_index.end() ? nullptr : &it->second;
+    if (it == m_index.end()) return false;
+    where = it->second;
+    return true;
 }
 
 iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
@@ -308,17 +319,17 @@ iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
 iFile* cFileManager::open(const String& path) {
     iFile* file = nullptr;
     QV_TRY
-        const sFileLocation* where = find(path);
-        if (!where) throw String("File \"" + path + "\" not found.");
-        file = openAt(path, *where);
+        sFileLocation where;
+        if (!find(path, where)) throw String("File \"" + path + "\" not found.");
+        file = openAt(path, where);
     QV_CATCH("cFileManager::open")
     return file;
 }
 
 ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
-    const sFileLocation* where = find(path);
-    if (!where) throw String("File \"" + path + "\" not found.");
-    std::unique_ptr<iFile> file(openAt(path, *where));
+    sFileLocation where;
+    if (!find(path, where)) throw String("File \"" + path + "\" not found.");
+    std::unique_ptr<iFile> file(openAt(path, where));
     const ULong size = file->getSize();
     data.resize(size);
     ULong read = 0;
@@ -331,7 +342,8 @@ ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
 Bool cFileManager::isExist(const String& path) {
     Bool found = false;
     QV_TRY
-        found = find(path) != nullptr;
+        sFileLocation where;
+        found = find(path, where);
     QV_CATCH("cFileManager::isExist")
     return found;
 }
@@ -339,8 +351,8 @@ Bool cFileManager::isExist(const String& path) {
 Bool cFileManager::isCommonExist(const String& path) {
     Bool found = false;
     QV_TRY
-        const sFileLocation* where = find(path);
-        found = where && where->location == kCommon;
+        sFileLocation where;
+        found = find(path, where) && where.location == kCommon;
     QV_CATCH("cFileManager::isCommonExist")
     return found;
 }
@@ -353,7 +365,7 @@ iFile* cFileManager::create(const String& path, Bool truncate) {
     QV_TRY
         const sCommonTarget target = prepareCommonWrite(path);
         file = new cRealFile(target.disk, GENERIC_READ | GENERIC_WRITE, truncate ? CREATE_ALWAYS : OPEN_EXISTING);
-        indexAs(m_index, target.key, sFileLocation{kCommon, 0, target.name});
+        indexCommon(target.key, target.name);
     QV_CATCH("cFileManager::create")
     return file;
 }
@@ -361,6 +373,7 @@ iFile* cFileManager::create(const String& path, Bool truncate) {
 String cFileManager::commonName(const String& key) const {
     // A common-folder file found at start-up keeps the letter case it has on
     // disk: writing or deleting it must reach that file, not a second one.
+    const std::shared_lock<std::shared_mutex> hold(m_indexLock);
     const auto it = m_index.find(key);
     return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
 }
@@ -375,7 +388,12 @@ cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path)
     return target;
 }
 
-void cFileManager::forgetCommon(const String& key) {
+void cFileManager::indexCommon(const String& key, const String& name) {
+    const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+    indexAs(m_index, key, sFileLocation{kCommon, 0, name});
+}
+
+void cFileManager::forgetCommonLocked(const String& key) {
     m_index.erase(key);
     const auto below = m_startupIndex.find(key);
     if (below != m_startupIndex.end()) m_index.emplace(key, below->second);
@@ -386,11 +404,14 @@ Bool cFileManager::deleteFile(const String& path) {
     QV_TRY
         const String key = lowerSlashed(path);
         checkRelativePath(key);
-        const auto it = m_index.find(key);
-        const bool common = it != m_index.end() && it->second.location == kCommon;
-        const String name = commonName(key);
+        sFileLocation where;
+        const bool common = find(key, where) && where.location == kCommon;
+        const String name = common ? where.name : key;
         if (platform::fileSystem().unlink(toUTF8(m_commonDir + name.widen())) != 0) return false;
-        if (common) forgetCommon(key);
+        if (common) {
+            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+            forgetCommonLocked(key);
+        }
         deleted = true;
     QV_CATCH("cFileManager::deleteFile")
     return deleted;
@@ -401,11 +422,14 @@ Bool cFileManager::setAsideBroken(const String& path) {
     QV_TRY
         const String key = lowerSlashed(path);
         if (!validRelative(key, false)) return false;
-        const auto it = m_index.find(key);
-        if (it == m_index.end() || it->second.location != kCommon) return false;
-        const String disk = toUTF8(m_commonDir + it->second.name.widen());
+        sFileLocation where;
+        if (!find(key, where) || where.location != kCommon) return false;
+        const String disk = toUTF8(m_commonDir + where.name.widen());
         if (platform::fileSystem().rename(disk, disk + ".broken") != 0) return false;
-        forgetCommon(key);
+        {
+            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+            forgetCommonLocked(key);
+        }
         moved = true;
     QV_CATCH("cFileManager::setAsideBroken")
     return moved;
@@ -430,7 +454,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
             throw String("Can't write file \"" + target.key + "\"." +
                          (reason.empty() ? String() : String("\n" + reason)));
         }
-        indexAs(m_index, target.key, sFileLocation{kCommon, 0, target.name});
+        indexCommon(target.key, target.name);
     QV_CATCH("cFileManager::writeFile")
 }
 
@@ -533,7 +557,7 @@ void cFileManager::moveFile(const String& from, const String& to) {
         checkRelativePath(target);
         createDirectories(target);
         moveDisk(utf8(from), utf8(target), from, to);
-        indexAs(m_index, target, sFileLocation{kCommon, 0, target});
+        indexCommon(target, target);
         if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(target);
     QV_CATCH("cFileManager::moveFile")
 }
@@ -546,7 +570,7 @@ void cFileManager::moveFileW(const WString& from, const WString& to) {
         createDirectoriesW(target);
         moveDisk(toUTF8(from), toUTF8(target), from.narrow(), to.narrow());
         const String key = target.narrow();
-        indexAs(m_index, key, sFileLocation{kCommon, 0, key});
+        indexCommon(key, key);
         if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(key);
     QV_CATCH("cFileManager::moveFileW")
 }

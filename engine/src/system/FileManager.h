@@ -9,9 +9,19 @@
 // Precedence for one path, strongest first: a loose file of the common
 // folder; an entry of a common-folder pack; a loose file of an extra folder;
 // an entry of a data-folder pack; a loose file of the data folder.
+//
+// Threads. The index is read by the main thread and by the loader's worker
+// (open, readFile, isExist, getIndexedFilenames, ...) and changed by the main
+// thread only (create, writeFile, deleteFile, setAsideBroken, moveFile): a
+// profile or settings save may come while the worker loads a level. A shared
+// lock guards it: lookups hold it shared and copy what they found before it is
+// released, changes hold it exclusively. The folders are fixed once the
+// constructor is through; the disk work itself (reading, writing, renaming)
+// runs outside the lock.
 #include <list>
 #include <map>
 #include <set>
+#include <shared_mutex>
 #include <vector>
 
 #include "logic/Context.h"
@@ -126,11 +136,17 @@ public:
     void toIndexFiles(const FILE_LIST& files, const String& location);
 
 private:
-    const sFileLocation* find(const String& path) const;
+    // Copies the location of an indexed path; false when there is none.
+    // Takes the index lock (shared).
+    Bool find(const String& path, sFileLocation& where) const;
     iFile* openAt(const String& path, const sFileLocation& where);
     void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
-    void forgetCommon(const String& key);
+    // Index changes; the caller holds the index lock exclusively.
+    void forgetCommonLocked(const String& key);
+    // Takes the index lock (shared).
     String commonName(const String& key) const;
+    // Indexes a path as a common-folder file. Takes the index lock.
+    void indexCommon(const String& key, const String& name);
     // Where a write of a path goes in the common folder: the index key, the
     // name on disk (see commonName) and the full path. Checks the path and
     // makes the folders on the way.
@@ -146,6 +162,8 @@ private:
     WString m_exeDir;
     WString m_dataDir;
     WString m_commonDir;
+    // Many readers, one writer: see "Threads" above.
+    mutable std::shared_mutex m_indexLock;
     FILE_INDEX m_index;
     FILE_INDEX m_startupIndex;
     std::set<String> m_packs;

@@ -12,6 +12,8 @@
 
 #include "platform/graphics/GLDevice.h"
 #include "platform/graphics/vs11/Vs11.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 using namespace platform::gfx;
 
@@ -66,14 +68,15 @@ protected:
         // Mesa's software rasteriser hands work to threads in ways the thread
         // checker cannot see; one thread draws the same pixels.
         setenv("LP_NUM_THREADS", "0", 0);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) QV_UNAVAILABLE() << "no display: " << SDL_GetError();
         m_video = true;
         // The depth and stencil the window layer asks for: frames then go
         // straight into the window's back buffer.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         m_window = SDL_CreateWindow("gl device test", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_window) GTEST_SKIP() << "no window: " << SDL_GetError();
+        if (!m_window) QV_UNAVAILABLE() << "no window: " << SDL_GetError();
         system = createGLGraphicsSystem();
         sPresentParameters p;
         p.backBufferWidth = kW;

@@ -12,6 +12,8 @@
 #include "platform/input/DikCodes.h"
 #include "platform/input/SdlInput.h"
 #include "support/SdlTestSupport.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 using namespace platform;
 
@@ -52,7 +54,8 @@ class SdlInput : public ::testing::Test {
 protected:
     void SetUp() override {
         qvtest::avoidSessionBusAutolaunch();
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) QV_UNAVAILABLE() << "no display: " << SDL_GetError();
         video = true;
         keyboard = system.createDevice(eInputDevice::Keyboard);
         mouse = system.createDevice(eInputDevice::Mouse);

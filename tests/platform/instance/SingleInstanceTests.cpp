@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/ChildProcess.h"
 #include "platform/instance/SingleInstance.h"
 #include "support/TempDir.h"
 
@@ -39,7 +40,7 @@ int inChild(F body) {
         ::_exit(code);
     }
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || qvtest::waitChild(pid, &status) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 

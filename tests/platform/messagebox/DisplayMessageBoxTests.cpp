@@ -12,7 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "support/ChildProcess.h"
 #include "platform/messagebox/MessageBox.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 namespace {
 
@@ -71,14 +74,14 @@ TEST(DisplayMessageBox, ABoxThatCannotBeShownGoesToStandardError) {
     for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
     ::close(pipeFds[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(qvtest::waitChild(pid, &status), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(err.find("[Error] Error code 00002a. \xE9"), std::string::npos) << err;
 }
 
 TEST(DisplayMessageBox, ShowsAModalDialogOnTheDisplay) {
-    if (!platform::displayAvailable()) GTEST_SKIP() << "no display";
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Nothing can press OK here: the box waits until the test ends it,

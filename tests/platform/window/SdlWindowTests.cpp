@@ -14,10 +14,13 @@
 #include <chrono>
 #include <thread>
 
+#include "support/ChildProcess.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ std::vector<sMsg> pumpAll(platform::iWindow& w) {
 class SdlWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!platform::displayAvailable()) GTEST_SKIP() << "no display";
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
         m_window = platform::createSdlWindow();
         ASSERT_TRUE(m_window->create({"Farm \xC3\xBC", 640, 480})) << m_window->errorText();
         m_sdl = static_cast<SDL_Window*>(m_window->nativeHandle());
@@ -291,7 +294,7 @@ TEST_F(SdlWindow, ASecondCopyOfTheProgramRaisesThisWindow) {
         ::_exit(second.claim("quorvin_game.exe") == platform::eInstanceClaim::Running ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(qvtest::waitChild(pid, &status), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -6,6 +6,7 @@
 
 #include "platform/video/Video.h"
 #include "tools/Decode.h"
+#include "support/Unavailable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
         const char* source = std::getenv("QV_SOURCE_DIR");
         const char* data = std::getenv("QV_DATA_DIR");
         if (!source || !data)
-            GTEST_SKIP() << "QV_SOURCE_DIR and QV_DATA_DIR are set by the test runner";
+            QV_UNAVAILABLE() << "QV_SOURCE_DIR and QV_DATA_DIR are set by the test runner";
         m_data = data;
         fs::path manifest = fs::path(source) / "tools/assetgen/assets.txt";
         Bytes text = readFile(manifest);

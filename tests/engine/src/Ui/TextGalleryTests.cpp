@@ -18,6 +18,7 @@
 #include "support/BuiltData.h"
 #include "support/UiSupport.h"
 #include "system/XML.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 
@@ -32,7 +33,7 @@ protected:
         // The gallery is a test layout: it lives in the tests' fixtures, not in
         // the shipped data.
         if (!m_data.mount({{"Test/TextGallery.xml", qvtest::fixtureFile("TextGallery.xml")}}))
-            GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+            QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         platform::setInputSystem(std::make_unique<platform::cFakeInputSystem>());
         m_input = std::make_unique<cInput>(m_data.context());
         m_input->acquireDevices();

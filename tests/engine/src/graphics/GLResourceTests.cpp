@@ -22,6 +22,8 @@
 #include "support/GraphicsFiles.h"
 #include "support/SdlTestSupport.h"
 #include "support/UiSupport.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of the
 // process; leak checking would report them at exit.
@@ -57,8 +59,7 @@ protected:
         // threads' hand-offs confuse the sanitizers).
         qvtest::avoidSessionBusAutolaunch();
         setenv("LP_NUM_THREADS", "0", 0);
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display";
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
 
         folders = std::make_unique<qvtest::cGameFolders>();
         folders->data("sys/constants.xml",
@@ -78,13 +79,13 @@ protected:
         params.title = "resources";
         params.width = kWidth;
         params.height = kHeight;
-        if (!platform::window().create(params)) GTEST_SKIP() << "no window: " << platform::window().errorText();
+        if (!platform::window().create(params)) QV_UNAVAILABLE() << "no window: " << platform::window().errorText();
         platform::window().hide();
         platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
         try {
             graphics = std::make_unique<cGraphics>(nullptr);
         } catch (const String& trace) {
-            GTEST_SKIP() << "no OpenGL device: " << trace << " " << gfx::lastGLDeviceError();
+            QV_UNAVAILABLE() << "no OpenGL device: " << trace << " " << gfx::lastGLDeviceError();
         }
         pinLoadedLibraries();
         platform::window().hide();

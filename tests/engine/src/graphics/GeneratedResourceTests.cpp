@@ -18,6 +18,7 @@
 #include "support/TempDir.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 
@@ -27,7 +28,7 @@ class GeneratedResources : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* data = std::getenv("QV_DATA_DIR");
-        if (!data) GTEST_SKIP() << "QV_DATA_DIR is set by the test runner";
+        if (!data) QV_UNAVAILABLE() << "QV_DATA_DIR is set by the test runner";
         m_data = data;
         const std::filesystem::path bin = m_data.parent_path();
         platform::setPaths(std::make_unique<platform::cFixedPaths>(bin.string() + "/", m_user.path().string() + "/"));

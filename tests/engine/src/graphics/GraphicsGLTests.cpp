@@ -14,6 +14,8 @@
 #include "graphics/Texture.h"
 #include "platform/graphics/GLDevice.h"
 #include "support/SdlTestSupport.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of the
 // process; leak checking would report them at exit.
@@ -39,7 +41,7 @@ protected:
         // One rasteriser thread: the sanitizers follow it, and results do
         // not depend on scheduling.
         setenv("LP_NUM_THREADS", "0", 0);
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
 
         folders = std::make_unique<qvtest::cGameFolders>();
         folders->data("sys/constants.xml", std::string("<main><game app_directory=\"") +
@@ -59,12 +61,12 @@ protected:
         params.title = "renderer test";
         params.width = 320;
         params.height = 240;
-        if (!platform::window().create(params)) GTEST_SKIP() << "no window: " << platform::window().errorText();
+        if (!platform::window().create(params)) QV_UNAVAILABLE() << "no window: " << platform::window().errorText();
         platform::gfx::setGraphicsSystem(createGLGraphicsSystem());
         try {
             graphics = std::make_unique<cGraphics>(nullptr);
         } catch (const String& e) {
-            GTEST_SKIP() << "no OpenGL device: " << e << " " << lastGLDeviceError();
+            QV_UNAVAILABLE() << "no OpenGL device: " << e << " " << lastGLDeviceError();
         }
     }
 

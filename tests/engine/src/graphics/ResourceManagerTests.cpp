@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,14 +22,20 @@ struct sTestLog {
     std::vector<String> preUpdated;
 };
 sTestLog* g_log = nullptr;
+// Resources are built on several threads at once in some tests.
+std::mutex g_logLock;
 
 class cTestResource : public iResource {
 public:
     cTestResource(const String& path, Int kind) : iResource(path), m_path(path), m_kind(kind) {
         if (path.find("broken") != String::npos) throw String("Bad file " + path);
+        const std::lock_guard<std::mutex> hold(g_logLock);
         g_log->built.push_back(path);
     }
-    ~cTestResource() override { g_log->destroyed.push_back(m_path); }
+    ~cTestResource() override {
+        const std::lock_guard<std::mutex> hold(g_logLock);
+        g_log->destroyed.push_back(m_path);
+    }
     Int getType() const override { return m_kind; }
     void preUpdate() override { g_log->preUpdated.push_back(m_path); }
 
@@ -219,6 +226,56 @@ TEST_F(ResourceManagerTest, ConcurrentRequestsBuildOnce) {
     for (iResourcePtr r : got) EXPECT_EQ(r, got[0]);
     EXPECT_EQ(got[0]->getCount(), 8);
     EXPECT_EQ(m_log.built.size(), 1u);
+}
+
+namespace {
+
+// A font that takes its page texture from the manager while it is being
+// built, and gives it back when it goes, as the real font class does.
+class cTestFont : public cTestResource {
+public:
+    explicit cTestFont(const String& path)
+        : cTestResource(path, RESOURCE_FONT), m_page(iResourceManager::getInstance()->getTexture(path + ".png")) {}
+    ~cTestFont() override { m_page->release(); }
+
+private:
+    iResourcePtr m_page;
+};
+
+}  // namespace
+
+// Building a resource may ask the manager for others (the lock is not held
+// while a creator runs), deleting one unregisters it, and a path that needs
+// itself fails instead of waiting for ever.
+TEST_F(ResourceManagerTest, CreatorsMayAskForOtherResources) {
+    cResourceManager::setCreator(RESOURCE_FONT, [](const String& _path) -> iResourcePtr { return new cTestFont(_path); });
+    std::vector<iResourcePtr> fonts(6);
+    std::vector<std::thread> threads;
+    // Fonts and their pages asked for at once from several threads.
+    for (size_t i = 0; i < fonts.size(); ++i)
+        threads.emplace_back([&, i] {
+            fonts[i] = i % 2 ? m_manager->getFont("f" + intToString(Int(i / 2)) + ".fnt")
+                             : m_manager->getTexture("f" + intToString(Int(i / 2)) + ".fnt.png");
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(m_manager->getResourceCount(), 6u);
+    for (size_t i = 0; i < fonts.size(); i += 2) {
+        EXPECT_EQ(fonts[i]->getCount(), 2) << i;  // the page: its getter and its font
+        fonts[i]->release();
+        fonts[i + 1]->release();
+    }
+    // The fonts go first; their pages then hold nothing and go next time.
+    m_manager->clearUseless();
+    EXPECT_EQ(m_manager->getResourceCount(), 3u);
+    m_manager->clearUseless();
+    EXPECT_EQ(m_manager->getResourceCount(), 0u);
+
+    cResourceManager::setCreator(RESOURCE_FONT, [](const String& _path) -> iResourcePtr {
+        return iResourceManager::getInstance()->getFont(_path);
+    });
+    EXPECT_THROW(m_manager->getFont("loop.fnt"), String);
+    clearErrorTrace();
+    EXPECT_EQ(m_manager->getResourceCount(), 0u);
 }
 
 namespace {

@@ -22,6 +22,8 @@
 #include "platform/paths/Paths.h"
 #include "platform/window/Window.h"
 #include "support/TempDir.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -193,7 +195,7 @@ std::string output(const fs::path& dir, const std::string& part) {
 class EngineCopies : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs a display";
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
         m_root.write("bin/Data/sys/constants.xml",
                      "<main><game app_directory='Copies Farm' window_title='Copies Farm'/></main>");
         m_root.write("bin/Data/sys/settings.xml", "<main></main>");

@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
@@ -188,6 +191,59 @@ TEST_F(FileTree, CommonFolderIsPrivate) {
     struct stat st {};
     ASSERT_EQ(::stat((common() / "new.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// The loader's worker reads through the index while the main thread saves:
+// every lookup finds either the file beneath or the new common file, never a
+// half-changed index (the ThreadSanitizer run of `make test` runs this too).
+TEST_F(FileTree, ReadsOnAnotherThreadWhileTheMainThreadWrites) {
+    build();
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::string wrong;
+    std::thread reader([&] {
+        try {
+            while (!done.load()) {
+                const std::string p5 = content("p5.txt");
+                if (p5 != "D" && p5 != "C5") wrong = "p5.txt: " + p5;
+                if (content("two.txt") != "two") wrong = "two.txt";
+                if (content("p3.txt") != "CP") wrong = "p3.txt";
+                if (!files->isExist("mixed/case.txt")) wrong = "mixed/case.txt";
+                FILE_LIST fonts;
+                files->getIndexedFilenames("fonts/", fonts, true);
+                if (fonts.size() != 2) wrong = "fonts/: " + std::to_string(fonts.size());
+                ++reads;
+            }
+        } catch (const std::string& _text) {
+            wrong = _text;
+        }
+        clearErrorTrace();
+    });
+    int kept = 0;
+    for (int i = 0; i < 200; ++i) {
+        // The first write hides the data folder's file; the reader may meet
+        // either, never a missing one.
+        files->writeFile("p5.txt", "C5", 2);
+        const String save = "saves/s" + intToString(i) + ".xml";
+        std::unique_ptr<iFile>(files->create(save, true))->write("s", 1);
+        const String player = "profiles/p" + intToString(i % 7) + ".xml";
+        files->writeFile(player, "p", 1);
+        if (i % 3 == 0)
+            EXPECT_TRUE(files->deleteFile(save));
+        else
+            ++kept;
+        if (i % 5 == 0) EXPECT_TRUE(files->setAsideBroken(player));
+    }
+    // The reader has had its turn, however the threads were scheduled.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reads.load() < 10 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong, "");
+    EXPECT_GE(reads.load(), 10);
+    FILE_LIST saves;
+    files->getIndexedFilenames("saves/", saves, true);
+    EXPECT_EQ(saves.size(), size_t(kept));
 }
 
 TEST_F(FileTree, CreateHidesAndDeleteRestores) {

@@ -6,6 +6,8 @@
 #include "GlHarness.h"
 #include "Vs11Reference.h"
 #include "platform/graphics/vs11/Vs11.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
 
 using platform::assembleVs11;
 using platform::translateVs11;
@@ -194,7 +196,8 @@ TEST(Vs11Translator, CommentsAndNopsAreSkipped) {
 class Vs11Gl : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!cGlHarness::get().available()) GTEST_SKIP() << "no GL: " << cGlHarness::get().why();
+        if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+        if (!cGlHarness::get().available()) QV_UNAVAILABLE() << "no GL: " << cGlHarness::get().why();
     }
 
     static constexpr const char* kFragT0 = "#version 120\nvoid main() { gl_FragColor = gl_TexCoord[0]; }\n";

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A short run of every fuzz target on its seed corpus: a crash, a leak, a
+# sanitizer report or a slow input fails it. The targets and their seeds come
+# from <build>/fuzz-targets.txt, which the fuzz build writes (see
+# fuzz/CMakeLists.txt), so a new target joins without an edit here.
+#   fuzz-smoke.sh <fuzz build folder>
+# FUZZ_RUNS (default 20000) inputs, at most FUZZ_SECONDS (default 20) seconds
+# per target. New inputs go to a scratch folder, never into the seeds.
+set -euo pipefail
+build=${1:?usage: fuzz-smoke.sh <fuzz build folder>}
+runs=${FUZZ_RUNS:-20000}
+seconds=${FUZZ_SECONDS:-20}
+manifest=$build/fuzz-targets.txt
+[ -s "$manifest" ] || { echo "fuzz-smoke: no fuzz targets listed in $manifest" >&2; exit 1; }
+
+has_files() { [ -d "$1" ] && [ -n "$(find "$1" -type f ! -name '.*' -print -quit)" ]; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failed=0 count=0
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  # Split by hand: read would merge the two tabs around an empty field.
+  program=${line%%$'\t'*}
+  rest=${line#*$'\t'}
+  named=${rest%%$'\t'*}
+  candidates=${rest#*$'\t'}
+  name=$(basename "$program")
+  count=$((count + 1))
+  seeds=()
+  if [ -n "$named" ]; then
+    IFS=';' read -r -a seeds <<<"$named"
+  else
+    IFS=';' read -r -a list <<<"$candidates"
+    for dir in "${list[@]}"; do
+      if has_files "$dir"; then seeds=("$dir"); break; fi
+    done
+  fi
+  if [ ${#seeds[@]} -eq 0 ]; then
+    echo "fuzz-smoke: $name has no seed corpus (looked in: ${candidates//;/ })" >&2
+    failed=1
+    continue
+  fi
+  if [ ! -x "$program" ]; then
+    echo "fuzz-smoke: $name is not built ($program)" >&2
+    failed=1
+    continue
+  fi
+  mkdir -p "$scratch/$name"
+  start=$(date +%s)
+  if "$program" -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$scratch/$name-" "$scratch/$name" "${seeds[@]}" \
+       >"$scratch/$name.log" 2>&1; then
+    echo "fuzz-smoke: $name passed in $(( $(date +%s) - start )) s ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$' || echo '?') inputs, seeds: ${seeds[*]})"
+  else
+    echo "fuzz-smoke: $name FAILED; its output:" >&2
+    tail -n 60 "$scratch/$name.log" >&2
+    for crash in "$scratch/$name"-*; do
+      [ -e "$crash" ] && echo "input that failed ($crash): $(od -An -tx1 -N256 "$crash" | tr -d '\n')" >&2
+    done
+    failed=1
+  fi
+done <"$manifest"
+[ "$count" -gt 0 ] || { echo "fuzz-smoke: the manifest lists no target" >&2; exit 1; }
+exit $failed
