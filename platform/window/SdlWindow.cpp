@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/input/SdlInput.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Utf8.h"
 #include "platform/window/Window.h"
 
@@ -148,6 +150,7 @@ public:
             return false;
         }
         m_windowId = SDL_GetWindowID(m_window);
+        watchDisplayLoss();
         SDL_StartTextInput();
         applyCursor();
         return true;
@@ -292,6 +295,14 @@ public:
     sPoint cursorPosition() const override {
         sPoint p;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return p;
+        // Over the window, or dragging from it with a button held, SDL keeps
+        // the pointer from the window's own motion events. The desktop-wide
+        // query is not refreshed on X11 while a button holds the pointer,
+        // which froze a dragged slider.
+        if (m_window && SDL_GetMouseFocus() == m_window) {
+            SDL_GetMouseState(&p.x, &p.y);
+            return p;
+        }
         SDL_GetGlobalMouseState(&p.x, &p.y);
         const sPoint origin = position();
         return {p.x - origin.x, p.y - origin.y};
@@ -302,6 +313,10 @@ protected:
         if (!m_window) return false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            // The SDL input devices read keys, mouse and joystick from the
+            // same events, before the engine reacts to them: a focus change
+            // decides whether the devices may be acquired.
+            sdlInputHandleEvent(&event);
             if (tRawEventHook hook = rawEventHook()) hook(&event);
             translate(event);
             if (takeQueued(out)) return true;

@@ -1,0 +1,14 @@
+#pragma once
+// The end of the display connection (the X server went away). The X library
+// would end the process on the spot, with nothing saved, or a program that
+// stops it from doing so goes on with a dead connection. Instead, whatever
+// the program registered with setDisplayLostHook runs, and the program ends
+// with exit code 0.
+
+namespace platform {
+
+// Watches every display connection of the process; once is enough. Nothing
+// happens when the windows are not on X11.
+void watchDisplayLoss();
+
+}  // namespace platform
