@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/input/SdlInput.h"
-#include "platform/window/DisplayLoss.h"
+#include "platform/window/X11Display.h"
 #include "platform/window/Utf8.h"
 #include "platform/window/Window.h"
 
@@ -225,6 +225,12 @@ public:
         if (!m_window) return;
         // The desktop's own mode: the renderer letterboxes into it.
         SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on) {
+            // SDL counts the window as covering the desktop now; make it so
+            // also where no window manager does it.
+            const sRect desktop = desktopBounds();
+            coverWithoutWindowManager(m_window, desktop.x, desktop.y, desktop.width, desktop.height);
+        }
     }
     bool isFullscreen() const override {
         return m_window &&
