@@ -12,5 +12,5 @@ void cLevel::onInitProfile() {
             cProfile::setInt(key, -1);
             cProfile::setInt(u"s_" + key, -1);
         }
-    QV_CATCH("void cLevel::onInitProfile()")
+    QV_CATCH("cLevel::onInitProfile")
 }

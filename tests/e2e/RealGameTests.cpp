@@ -8,10 +8,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/RealGame.h"
+#include "support/WindowTestSupport.h"
 
 using namespace qvtest;
 using namespace std::chrono_literals;
@@ -76,6 +80,27 @@ protected:
 };
 
 }  // namespace
+
+// The window is named after the game and shows the game's icon, the
+// picture of the data folder.
+TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
+    const unsigned long window = x.findWindow("Quorvin Farm");
+    ASSERT_NE(window, 0u) << "no window titled as the game";
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shownIcon = x.icon(window, width, height);
+    const platform::image::sImage expected =
+        readImage(std::filesystem::path(std::getenv("QV_DATA_DIR")) / "icon.png");
+    ASSERT_EQ(width, static_cast<int>(expected.width));
+    ASSERT_EQ(height, static_cast<int>(expected.height));
+    ASSERT_EQ(shownIcon.size(), expected.pixels.size());
+    int opaque = 0;
+    for (std::size_t i = 0; i < shownIcon.size(); ++i) {
+        if ((expected.pixels[i] >> 24) != 0xFF) continue;
+        ++opaque;
+        EXPECT_TRUE(samePixel(shownIcon[i], expected.pixels[i])) << i;
+    }
+    EXPECT_GT(opaque, width * height / 4) << "an icon with hardly anything in it";
+}
 
 TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
     // Each logo stays four seconds unless skipped; a skip shows at once.

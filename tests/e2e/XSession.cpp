@@ -217,6 +217,34 @@ unsigned long XSession::findWindow(const std::string& _title) {
     return found;
 }
 
+std::vector<std::uint32_t> XSession::icon(unsigned long _window, int& _width, int& _height) {
+    std::vector<std::uint32_t> out;
+    _width = _height = 0;
+    if (!m_connection || !_window) return out;
+    Display* d = dpy(m_connection);
+    const Atom property = XInternAtom(d, "_NET_WM_ICON", True);
+    if (property == None) return out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, _window, property, 0, 1 << 20, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data) {
+        return out;
+    }
+    // Format 32 comes as longs: width, height, then the pixels.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    if (format == 32 && count >= 2 && values[0] * values[1] <= count - 2) {
+        _width = static_cast<int>(values[0]);
+        _height = static_cast<int>(values[1]);
+        for (unsigned long i = 0; i < values[0] * values[1]; ++i)
+            out.push_back(static_cast<std::uint32_t>(values[2 + i]));
+    }
+    XFree(data);
+    return out;
+}
+
 sScreenRect XSession::geometry(unsigned long _window) {
     sScreenRect rect;
     if (!m_connection || !_window) return rect;

@@ -52,6 +52,9 @@ public:
     // ---- windows
     // The first mapped top-level window with this title; 0 when none.
     unsigned long findWindow(const std::string& title);
+    // The icon a window shows (its first, for window managers and task
+    // bars): 0xAARRGGBB pixels, rows top first; empty when it has none.
+    std::vector<std::uint32_t> icon(unsigned long window, int& width, int& height);
     // Where a window's client area is on the screen.
     sScreenRect geometry(unsigned long window);
     // Gives the keyboard focus to a window (0: to a window of our own that
