@@ -301,14 +301,10 @@ public:
     sPoint cursorPosition() const override {
         sPoint p;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return p;
-        // Over the window, or dragging from it with a button held, SDL keeps
-        // the pointer from the window's own motion events. The desktop-wide
-        // query is not refreshed on X11 while a button holds the pointer,
-        // which froze a dragged slider.
-        if (m_window && SDL_GetMouseFocus() == m_window) {
-            SDL_GetMouseState(&p.x, &p.y);
-            return p;
-        }
+        // While a button held down on the window drags, the desktop-wide
+        // query is not refreshed on X11 (a dragged slider froze): the
+        // window's own motion events tell where the pointer is.
+        if (m_window && SDL_GetMouseFocus() == m_window && SDL_GetMouseState(&p.x, &p.y) != 0) return p;
         SDL_GetGlobalMouseState(&p.x, &p.y);
         const sPoint origin = position();
         return {p.x - origin.x, p.y - origin.y};
