@@ -103,13 +103,14 @@ TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
 }
 
 TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
-    // Each logo stays four seconds unless skipped; a skip shows at once.
+    // Each logo stays four seconds unless skipped (more than two once it is
+    // fully shown); a skip shows at once.
     ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
     x.tap("space");
-    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo1); }, 1500ms)) << "the key did not skip the logo";
+    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo1); }, 2s)) << "the key did not skip the logo";
     ASSERT_TRUE(game->waitUntilShown(shown::logo2, kPanel)) << "no second logo";
     game->clickAt(400, 300);
-    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo2); }, 1500ms)) << "the click did not skip the logo";
+    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo2); }, 2s)) << "the click did not skip the logo";
     ASSERT_TRUE(game->waitUntilShown(shown::logo3, kPanel)) << "no third logo";
     x.tap("Return");
     EXPECT_TRUE(game->waitUntilShown(shown::firstUser, kScreen)) << "no first-player panel after the logos";
