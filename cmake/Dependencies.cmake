@@ -3,7 +3,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 pkg_check_modules(QVDEP REQUIRED IMPORTED_TARGET
-  sdl2 x11 expat zlib minizip libpng libjpeg vorbisfile freetype2 fontconfig
+  sdl2 expat zlib minizip libpng libjpeg vorbisfile freetype2 fontconfig
   libavformat libavcodec libavutil libswscale)
 
 add_library(qv_external INTERFACE)

@@ -5,6 +5,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #endif
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,18 @@ tDisplayLostHook displayLostHook();
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+// The X library's functions, from the copy SDL loaded for its window: the
+// program does not link the library itself.
+template <class F>
+F x11(F, const char* _name) {
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    void* found = dlsym(library, _name);
+    dlclose(library);  // SDL's own reference keeps it loaded
+    return reinterpret_cast<F>(found);
+}
+#define QV_X11(name) x11(&name, #name)
+
 std::atomic<bool> g_watching{false};
 std::atomic<bool> g_lost{false};
 
@@ -39,7 +52,11 @@ int onConnectionLost(Display*) {
 
 void watchDisplayLoss() {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (!g_watching.exchange(true)) XSetIOErrorHandler(onConnectionLost);
+    if (g_watching.load()) return;
+    if (auto setHandler = QV_X11(XSetIOErrorHandler)) {
+        setHandler(onConnectionLost);
+        g_watching.store(true);
+    }
 #endif
 }
 
@@ -51,22 +68,28 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
     if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return;
     Display* display = info.info.x11.display;
     if (!display) return;
+    const auto internAtom = QV_X11(XInternAtom);
+    const auto getProperty = QV_X11(XGetWindowProperty);
+    const auto release = QV_X11(XFree);
+    const auto moveResize = QV_X11(XMoveResizeWindow);
+    const auto raiseWindow = QV_X11(XRaiseWindow);
+    const auto flush = QV_X11(XFlush);
+    if (!internAtom || !getProperty || !release || !moveResize || !raiseWindow || !flush) return;
     // A window manager names its check window on the root window.
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     if (check != None) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                           &format, &count, &after, &data);
-        if (data) XFree(data);
+        const int got = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &after, &data);
+        if (data) release(data);
         if (got == Success && type == XA_WINDOW && count == 1) return;
     }
-    XMoveResizeWindow(display, info.info.x11.window, x, y, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
-    XRaiseWindow(display, info.info.x11.window);
-    XFlush(display);
+    moveResize(display, info.info.x11.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    raiseWindow(display, info.info.x11.window);
+    flush(display);
 #else
     (void)sdlWindow, (void)x, (void)y, (void)width, (void)height;
 #endif

@@ -185,15 +185,13 @@ cEngine* createEngine(sContext& _context) { return new cEngine(_context); }
 namespace {
 
 // The program's icon: a picture of the data folder. Without one the window
-// keeps the system's icon; the reason goes to the "error" log.
+// keeps the system's icon; a picture that cannot be read is reported to the
+// "error" log.
 void setWindowIcon(platform::iWindow& _window) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return;
     try {
-        if (!files->isExist(kWindowIconFile)) {
-            logError(String("The window icon \"") + kWindowIconFile + "\" is missing.");
-            return;
-        }
+        if (!files->isExist(kWindowIconFile)) return;
         std::vector<Byte> bytes;
         const ULong size = files->readFile(kWindowIconFile, bytes);
         platform::image::sImage image;
