@@ -85,7 +85,9 @@ XSession::XSession() {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The server's chatter stays out of the test's output.
+    // The server's chatter stays out of the test's output, and the server
+    // holds no pipe of the test runner open.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int spawned = posix_spawn(&m_server, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -112,6 +114,9 @@ XSession::XSession() {
         return;
     }
     m_display = ":" + number;
+    // A window may go between finding it and asking about it: the request
+    // then fails, which is no reason to end the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* d = XOpenDisplay(m_display.c_str());
     if (!d) {
         m_failure = "cannot connect to the virtual X server " + m_display;
