@@ -123,7 +123,11 @@ void cMainMenu::switchMode(Int _mode) {
                 if (cCredits* credits = cCredits::getInstance()) credits->startShowing();
                 break;
             case 3:
-                if (panels.showAwards) panels.showAwards(this);
+                // No award gallery: the page the button hid comes back.
+                if (panels.showAwards)
+                    panels.showAwards(this);
+                else
+                    m_mainScreen.startShowing();
                 break;
             case 4:
                 if (panels.showSelectUser) panels.showSelectUser(this);

@@ -13,6 +13,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   xvfb xauth xfonts-base python3
+  libx11-dev libxtst-dev xdotool
 )
 
 missing=()

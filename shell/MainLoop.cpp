@@ -171,7 +171,7 @@ void cMainLoop::createLoop() {
             return;
         }
         if (id == LOOP_MAIN_MENU && !cAwardManager::getInstance()) new cAwardManager();
-    QV_CATCH("void cMainLoop::createLoop()")
+    QV_CATCH("void cMainLoop::createLoop")
 }
 
 void cMainLoop::checkLoopFinish() {

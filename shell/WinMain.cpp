@@ -78,6 +78,18 @@ void takeException() noexcept {
     }
 }
 
+// The display went away: nothing can be shown any more, but the players and
+// the settings are kept before the program ends.
+void saveOnDisplayLoss() {
+    shutdownStep([] {
+        if (cProfile* profile = cProfile::getInstance()) profile->save();
+    });
+    shutdownStep([] {
+        if (iSettings* settings = iSettings::getInstance()) settings->save();
+    });
+    logError("The display connection was lost: the game ended.");
+}
+
 }  // namespace
 
 void reportFatalError(const String& _text, const String& _caption) {
@@ -131,6 +143,7 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
     // The log service first: from now on the "error" log gets what goes
     // wrong, the crash report included.
     iLogManager::getInstance();
+    platform::setDisplayLostHook(saveOnDisplayLoss);
     cProtection protection(cProtection::DEFAULT_FORMAT, nullptr);
     // The file manager keeps a reference to the context: it outlives the
     // engine.

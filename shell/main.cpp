@@ -1,7 +1,7 @@
-// The program's start: the platform's dialog box for fatal errors and the
-// OpenGL renderer, then the game's entry sequence. The command line is not
-// read. QV_HEADLESS=<frames> runs the game without a display instead (see
-// shell/Headless.h).
+// The program's start: the termination signals, the platform's dialog box
+// for fatal errors and the OpenGL renderer, then the game's entry sequence.
+// The command line is not read. QV_HEADLESS=<frames> runs the game without a
+// display instead (see shell/Headless.h).
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "graphics/Graphics.h"
 #include "platform/graphics/GLDevice.h"
 #include "platform/messagebox/MessageBox.h"
+#include "platform/window/Window.h"
 #include "shell/Headless.h"
 #include "shell/WinMain.h"
 
@@ -21,6 +22,9 @@ int main() {
         std::fprintf(stderr, "%s\n", _error.what());
         return 2;
     }
+    // SIGTERM and SIGINT end the game as closing its window does: settings
+    // and players are saved on the way out.
+    platform::installTerminationHandlers();
     // Before anything can fail, so that a fatal error is seen as a dialog
     // (on standard error when there is no display).
     platform::installDisplayMessageBox();

@@ -1,8 +1,7 @@
 #pragma once
-// Input devices over SDL2. SDL events do not reach this layer by themselves:
-// the window layer's event pump hands every event it takes to
-// sdlInputHandleEvent, which turns keyboard, mouse and joystick events into
-// records and states, and window focus events into acquire/lose.
+// Input devices over SDL2. The SDL window's event pump hands every event it
+// takes to sdlInputHandleEvent, which turns keyboard, mouse and joystick
+// events into records and states, and window focus events into acquire/lose.
 #include <cstdint>
 
 #include "platform/input/InputDevices.h"
@@ -18,10 +17,9 @@ public:
 };
 
 // Feeds one SDL event (a `const SDL_Event*`) to the live SDL input devices.
-// Call it from the window layer's pump for every event, before the engine
-// reacts to the same event: window focus changes decide whether the devices
-// may be acquired. Main thread; events the input layer does not use are
-// ignored.
+// The SDL window's pump calls it for every event, before the engine reacts
+// to the same event: window focus changes decide whether the devices may be
+// acquired. Main thread; events the input layer does not use are ignored.
 void sdlInputHandleEvent(const void* sdlEvent);
 
 // The scan code (DIK value) of an SDL scancode; 0 for keys without one.

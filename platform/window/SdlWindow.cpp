@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/input/SdlInput.h"
+#include "platform/window/X11Display.h"
 #include "platform/window/Utf8.h"
 #include "platform/window/Window.h"
 
@@ -148,6 +150,7 @@ public:
             return false;
         }
         m_windowId = SDL_GetWindowID(m_window);
+        watchDisplayLoss();
         SDL_StartTextInput();
         applyCursor();
         return true;
@@ -222,6 +225,12 @@ public:
         if (!m_window) return;
         // The desktop's own mode: the renderer letterboxes into it.
         SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (on) {
+            // SDL counts the window as covering the desktop now; make it so
+            // also where no window manager does it.
+            const sRect desktop = desktopBounds();
+            coverWithoutWindowManager(m_window, desktop.x, desktop.y, desktop.width, desktop.height);
+        }
     }
     bool isFullscreen() const override {
         return m_window &&
@@ -292,6 +301,10 @@ public:
     sPoint cursorPosition() const override {
         sPoint p;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return p;
+        // While a button held down on the window drags, the desktop-wide
+        // query is not refreshed on X11 (a dragged slider froze): the
+        // window's own motion events tell where the pointer is.
+        if (m_window && SDL_GetMouseFocus() == m_window && SDL_GetMouseState(&p.x, &p.y) != 0) return p;
         SDL_GetGlobalMouseState(&p.x, &p.y);
         const sPoint origin = position();
         return {p.x - origin.x, p.y - origin.y};
@@ -302,6 +315,10 @@ protected:
         if (!m_window) return false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            // The SDL input devices read keys, mouse and joystick from the
+            // same events, before the engine reacts to them: a focus change
+            // decides whether the devices may be acquired.
+            sdlInputHandleEvent(&event);
             if (tRawEventHook hook = rawEventHook()) hook(&event);
             translate(event);
             if (takeQueued(out)) return true;

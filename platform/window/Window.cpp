@@ -1,15 +1,28 @@
 #include "platform/window/Window.h"
 
+#include <signal.h>
+
+#include <atomic>
+
 #include "platform/instance/SingleInstance.h"
 
 namespace platform {
 
 namespace {
 
+// Set by a termination signal; the next look at the message queue turns it
+// into a close request.
+std::atomic<bool> g_terminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void onTerminationSignal(int) { g_terminationRequested.store(true); }
+
 std::unique_ptr<iWindow>& current() {
     static std::unique_ptr<iWindow> instance = createSdlWindow();
     return instance;
 }
+
+std::atomic<void (*)()> g_displayLostHook{nullptr};
 
 tRawEventHook& hook() {
     static tRawEventHook instance = nullptr;
@@ -25,9 +38,31 @@ void setWindow(std::unique_ptr<iWindow> backend) {
 }
 
 void setRawEventHook(tRawEventHook h) { hook() = h; }
+
+void installTerminationHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // One request only: a second signal ends the program at once, should the
+    // orderly end be stuck.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void requestTermination() { g_terminationRequested.store(true); }
+
+void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
+void (*displayLostHook())() { return g_displayLostHook.load(); }
 tRawEventHook rawEventHook() { return hook(); }
 
 bool iWindow::peekMessage(sWindowMessage& out) {
+    if (g_terminationRequested.exchange(false)) {
+        out = sWindowMessage{};
+        out.type = eWindowMessage::Close;
+        out.minimized = exists() && isMinimized();
+        return true;
+    }
     if (!m_pending.empty()) {
         out = m_pending.front();
         m_pending.pop_front();

@@ -184,11 +184,25 @@ void setWindow(std::unique_ptr<iWindow> backend);
 std::unique_ptr<iWindow> createSdlWindow();
 
 // Called with every raw SDL event (a const SDL_Event*) the real backend takes
-// from the system, before it is translated: the input devices read keys,
-// mouse buttons, wheel and joysticks from here. Null removes the hook.
+// from the system, after the SDL input devices had it and before it is
+// translated: for whoever wants to watch the events. Null removes the hook.
 using tRawEventHook = void (*)(const void* sdlEvent);
 void setRawEventHook(tRawEventHook hook);
 tRawEventHook rawEventHook();
+
+// Makes SIGTERM and SIGINT ask the program to end the way closing the window
+// does: the next peekMessage of the current window service answers Close.
+// A second signal ends the program at once. Call it before anything else
+// starts (SDL then leaves these signals to us).
+void installTerminationHandlers();
+// What a termination signal does, for callers that learn of the end
+// otherwise.
+void requestTermination();
+// Runs when the real window's display connection is lost, on the thread that
+// found it out; the program then ends with exit code 0 (nothing of the
+// display can be used any more). For saving what must be kept. Null: none.
+void setDisplayLostHook(void (*hook)());
+void (*displayLostHook())();
 
 // Windows virtual-key codes used by the translation.
 namespace vk {

@@ -204,6 +204,22 @@ TEST_F(MainMenuTest, EachButtonHidesThePageAndHandsItsModeToTheMenu) {
     }
 }
 
+TEST_F(MainMenuTest, AwardsWithoutAnAwardGalleryKeepsThePageUsable) {
+    sMenuPanels panels = recordingPanels();
+    panels.showAwards = nullptr;
+    setMenuPanelsExactly(panels);
+    open();
+    framesUntilIdle(100);
+    m_fixture.clickAt(400, kAwardsY);
+    EXPECT_TRUE(screen().isVisible());
+    EXPECT_TRUE(screen().isEnabled());
+    EXPECT_FALSE(m_menu->isLoopFinished());
+    // The page still answers: Exit opens its question.
+    m_fixture.frames(2);
+    m_fixture.clickAt(400, kExitY);
+    EXPECT_TRUE(m_menu->getExitPanel().isVisible());
+}
+
 TEST_F(MainMenuTest, PlayButtonsDuringTheClosingFadeDoNothing) {
     open();
     framesUntilIdle(100);

@@ -68,7 +68,7 @@ TEST(Entry, FatalErrorShowsTheCrashReport) {
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const auto& box = shell.dialogs.boxes->boxes()[0];
     EXPECT_EQ(box.caption, "Error");
-    EXPECT_EQ(box.text, "Logo broke.\nvoid cMainLoop::createLoop()\nvoid cMainLoop::process()\nvoid cEngine::process()\nCrash!");
+    EXPECT_EQ(box.text, "Logo broke.\nvoid cMainLoop::createLoop\nvoid cMainLoop::process()\nvoid cEngine::process()\nCrash!");
     EXPECT_EQ(shell.dialogs.links->links(), std::vector<std::string>{"https://example.org/support"});
     EXPECT_NE(shell.inst.errorLog().find("Logo broke."), std::string::npos);
     expectEverythingGone();

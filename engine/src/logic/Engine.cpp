@@ -8,6 +8,7 @@
 #include "logic/AppPaths.h"
 #include "logic/Logic.h"
 #include "logic/Timer.h"
+#include "platform/image/Image.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
@@ -181,6 +182,34 @@ cEngine::~cEngine() {
 
 cEngine* createEngine(sContext& _context) { return new cEngine(_context); }
 
+namespace {
+
+// The program's icon: a picture of the data folder. Without one the window
+// keeps the system's icon; a picture that cannot be read is reported to the
+// "error" log.
+void setWindowIcon(platform::iWindow& _window) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return;
+    try {
+        if (!files->isExist(kWindowIconFile)) return;
+        std::vector<Byte> bytes;
+        const ULong size = files->readFile(kWindowIconFile, bytes);
+        platform::image::sImage image;
+        std::string error;
+        if (!platform::image::decodeImage(bytes.data(), size, image, error)) {
+            logError(String("The window icon \"") + kWindowIconFile + "\" cannot be read: " + error);
+            return;
+        }
+        _window.setIcon(image.pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height));
+    } catch (...) {
+        const String trace = errorTrace();
+        clearErrorTrace();
+        logError(trace.empty() ? String("The window icon cannot be read.") : trace);
+    }
+}
+
+}  // namespace
+
 HWND cEngine::createWindow(HINSTANCE _h_instance, WString _window_class_name) {
     (void)_h_instance;  // the window layer needs no instance handle
     QV_TRY
@@ -197,6 +226,7 @@ HWND cEngine::createWindow(HINSTANCE _h_instance, WString _window_class_name) {
             throw String("Can't create window.");
         }
         m_windowClass = _window_class_name;
+        setWindowIcon(window);
 
         window.setCursor(defaultCursor());
         return window.nativeHandle();

@@ -30,6 +30,9 @@
 
 namespace Engine {
 
+// The window's icon, a picture in the data folder.
+inline constexpr const char* kWindowIconFile = "icon.png";
+
 class iEngine : public cSingleton<iEngine> {
 public:
     // Copies the context's start and exit callbacks and their argument.

@@ -1,0 +1,98 @@
+#include "platform/window/X11Display.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform {
+
+// From the window service; its header cannot come here, after the X
+// library's macros (None, Bool).
+using tDisplayLostHook = void (*)();
+tDisplayLostHook displayLostHook();
+
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The X library's functions, from the copy SDL loaded for its window: the
+// program does not link the library itself.
+template <class F>
+F x11(F, const char* _name) {
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    void* found = dlsym(library, _name);
+    dlclose(library);  // SDL's own reference keeps it loaded
+    return reinterpret_cast<F>(found);
+}
+#define QV_X11(name) x11(&name, #name)
+
+std::atomic<bool> g_watching{false};
+std::atomic<bool> g_lost{false};
+
+// Called by the X library, on the thread that used the connection, once the
+// connection failed; it must not return (the library would end the process
+// with code 1).
+int onConnectionLost(Display*) {
+    if (!g_lost.exchange(true)) {
+        std::fputs("The display connection was lost: the game ends.\n", stderr);
+        if (tDisplayLostHook hook = displayLostHook()) hook();
+    }
+    _exit(0);
+}
+#endif
+
+}  // namespace
+
+void watchDisplayLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (g_watching.load()) return;
+    if (auto setHandler = QV_X11(XSetIOErrorHandler)) {
+        setHandler(onConnectionLost);
+        g_watching.store(true);
+    }
+#endif
+}
+
+void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || width <= 0 || height <= 0) return;
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    if (!display) return;
+    const auto internAtom = QV_X11(XInternAtom);
+    const auto getProperty = QV_X11(XGetWindowProperty);
+    const auto release = QV_X11(XFree);
+    const auto moveResize = QV_X11(XMoveResizeWindow);
+    const auto raiseWindow = QV_X11(XRaiseWindow);
+    const auto flush = QV_X11(XFlush);
+    if (!internAtom || !getProperty || !release || !moveResize || !raiseWindow || !flush) return;
+    // A window manager names its check window on the root window.
+    const Atom check = internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int got = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &after, &data);
+        if (data) release(data);
+        if (got == Success && type == XA_WINDOW && count == 1) return;
+    }
+    moveResize(display, info.info.x11.window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    raiseWindow(display, info.info.x11.window);
+    flush(display);
+#else
+    (void)sdlWindow, (void)x, (void)y, (void)width, (void)height;
+#endif
+}
+
+}  // namespace platform

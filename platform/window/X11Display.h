@@ -1,0 +1,21 @@
+#pragma once
+// What the SDL window needs of the X server itself.
+//
+// The end of the display connection (the X server went away). The X library
+// would end the process on the spot, with nothing saved, or a program that
+// stops it from doing so goes on with a dead connection. Instead, whatever
+// the program registered with setDisplayLostHook runs, and the program ends
+// with exit code 0.
+
+namespace platform {
+
+// Watches every display connection of the process; once is enough. Nothing
+// happens when the windows are not on X11.
+void watchDisplayLoss();
+
+// Without a window manager nobody carries out a full-screen request: the
+// window (an SDL_Window*) is then put over the given desktop area by hand.
+// Nothing happens with a window manager, or off X11.
+void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int height);
+
+}  // namespace platform

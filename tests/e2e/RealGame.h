@@ -1,0 +1,89 @@
+#pragma once
+// The built game program, started on the demo data in a private X server with
+// its per-user folder in a temporary folder, and what a user sees of it: the
+// demo pictures where its panels are drawn, and the files it keeps.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "e2e/XSession.h"
+#include "platform/image/Image.h"
+#include "support/TempDir.h"
+
+namespace qvtest {
+
+// A picture of the data folder drawn at its own size, centred at (x, y) of
+// the 800 x 600 virtual screen.
+struct sShownPicture {
+    const char* file;
+    float x;
+    float y;
+};
+
+class RealGame {
+public:
+    explicit RealGame(XSession& _x);
+    ~RealGame();
+    RealGame(const RealGame&) = delete;
+    RealGame& operator=(const RealGame&) = delete;
+
+    // Empty when the program runs and its window is up.
+    const std::string& failure() const { return m_failure; }
+    pid_t pid() const { return m_pid; }
+
+    // The screen point of a point of the virtual screen (the renderer keeps
+    // the virtual screen's proportions inside the window).
+    void at(float _vx, float _vy, int& _sx, int& _sy);
+    void clickAt(float _vx, float _vy);
+    // Presses at one point, moves in steps to another and releases there.
+    void dragFromTo(float _fromX, float _fromY, float _toX, float _toY);
+    void moveTo(float _vx, float _vy);
+
+    // Whether the picture is on screen where it belongs (a few of its pixels
+    // compared with the screen's).
+    bool shows(const sShownPicture& _picture);
+    bool waitUntilShown(const sShownPicture& _picture, std::chrono::milliseconds _limit);
+
+    // From the logos to the main menu, every logo skipped by a key.
+    bool skipLogos(std::chrono::milliseconds _limit);
+
+    // The exit status once the program ended; false when it had not ended in
+    // time (it is then ended by force when the object goes).
+    bool waitForExit(std::chrono::milliseconds _limit, int& _status);
+
+    // The game's own folder in the per-user data folder.
+    std::filesystem::path userFolder() const;
+    // A file the game wrote, its UTF-16 text narrowed (empty when missing).
+    std::string readText(const std::filesystem::path& _relative) const;
+    // Keeps the screen beside the test's output, for a failure's record.
+    void keepScreen(const std::string& _name);
+
+    XSession& x() { return m_x; }
+
+private:
+    sScreenRect area();
+
+    XSession& m_x;
+    TempDir m_root;
+    std::string m_failure;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    unsigned long m_window = 0;
+};
+
+// Where the demo's panels are.
+namespace shown {
+inline constexpr sShownPicture logo1{"logo/logo.jpg", 400, 300};
+inline constexpr sShownPicture logo2{"logo/logo2.jpg", 400, 300};
+inline constexpr sShownPicture logo3{"logo/logo3.jpg", 400, 300};
+inline constexpr sShownPicture firstUser{"Common/panel.png", 400, 300};
+inline constexpr sShownPicture menu{"MainMenu/menu_panel.png", 400, 312};
+inline constexpr sShownPicture options{"MainMenu/options_panel.png", 400, 300};
+inline constexpr sShownPicture credits{"MainMenu/credits_panel.png", 400, 300};
+inline constexpr sShownPicture players{"MainMenu/select_panel.png", 400, 300};
+inline constexpr sShownPicture exitQuestion{"MainMenu/exit_panel.png", 400, 300};
+}  // namespace shown
+
+}  // namespace qvtest

@@ -1,0 +1,251 @@
+// The shipped program, as a player meets it: started on the demo data in a
+// private X server and driven by real keys and clicks through XTest, with no
+// fake input anywhere in it. What it did is read back from the screen (the
+// demo pictures where the panels are drawn) and from the files it keeps in
+// the per-user folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/RealGame.h"
+#include "support/WindowTestSupport.h"
+
+using namespace qvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Loading screens, the sanitizers and the software renderer, with other tests
+// beside: the limits are generous, never unbounded.
+constexpr auto kScreen = 90s;
+constexpr auto kPanel = 20s;
+constexpr auto kExit = 60s;
+
+// Main-screen buttons and the buttons that lead back, on the virtual screen.
+constexpr float kOptionsY = 270, kAwardsY = 325, kCreditsY = 380, kPlayersY = 435,
+                kExitY = 490;
+
+// A game that is up, its logos skipped and its first player named by typing
+// and Return.
+class RealGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.failure().empty()) << x.failure();
+        game = std::make_unique<RealGame>(x);
+        ASSERT_TRUE(game->failure().empty()) << game->failure();
+    }
+    void TearDown() override {
+        if (HasFailure() && game) game->keepScreen("end");
+        game.reset();
+    }
+
+    void reachFirstUserPanel() {
+        ASSERT_TRUE(game->skipLogos(kScreen)) << "no main menu after the logos";
+        ASSERT_TRUE(game->waitUntilShown(shown::firstUser, kScreen)) << "no first-player panel";
+    }
+    void namePlayer(const std::string& name) {
+        reachFirstUserPanel();
+        x.type(name);
+        x.tap("Return");
+        ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "Return did not confirm the name";
+    }
+    // Exit, then Yes: the program ends by itself with code 0.
+    void exitByYes() {
+        game->clickAt(400, kExitY);
+        ASSERT_TRUE(game->waitUntilShown(shown::exitQuestion, kPanel)) << "no exit question";
+        game->clickAt(305, 400);
+        int status = 0;
+        ASSERT_TRUE(game->waitForExit(kExit, status)) << "Yes did not end the game";
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+
+    // The player's list names the player, the player's own file is there,
+    // and so are the settings.
+    void expectPlayerKept(const std::string& name) {
+        EXPECT_NE(game->readText("profiles/profiles.xml").find(name), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(game->userFolder() / "profiles" / "00000001.xml"));
+        EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
+    }
+
+    XSession x;
+    std::unique_ptr<RealGame> game;
+};
+
+}  // namespace
+
+// The window is named after the game and shows the game's icon, the
+// picture of the data folder.
+TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
+    const unsigned long window = x.findWindow("Quorvin Farm");
+    ASSERT_NE(window, 0u) << "no window titled as the game";
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> shownIcon = x.icon(window, width, height);
+    const platform::image::sImage expected =
+        readImage(std::filesystem::path(std::getenv("QV_DATA_DIR")) / "icon.png");
+    ASSERT_EQ(width, static_cast<int>(expected.width));
+    ASSERT_EQ(height, static_cast<int>(expected.height));
+    ASSERT_EQ(shownIcon.size(), expected.pixels.size());
+    int opaque = 0;
+    for (std::size_t i = 0; i < shownIcon.size(); ++i) {
+        if ((expected.pixels[i] >> 24) != 0xFF) continue;
+        ++opaque;
+        EXPECT_TRUE(samePixel(shownIcon[i], expected.pixels[i])) << i;
+    }
+    EXPECT_GT(opaque, width * height / 4) << "an icon with hardly anything in it";
+}
+
+TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
+    // Each logo stays four seconds unless skipped (more than two once it is
+    // fully shown); a skip shows at once.
+    ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
+    x.tap("space");
+    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo1); }, 2s)) << "the key did not skip the logo";
+    ASSERT_TRUE(game->waitUntilShown(shown::logo2, kPanel)) << "no second logo";
+    game->clickAt(400, 300);
+    EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo2); }, 2s)) << "the click did not skip the logo";
+    ASSERT_TRUE(game->waitUntilShown(shown::logo3, kPanel)) << "no third logo";
+    x.tap("Return");
+    EXPECT_TRUE(game->waitUntilShown(shown::firstUser, kScreen)) << "no first-player panel after the logos";
+}
+
+TEST_F(RealGameTest, AFirstPlayerNamedAndConfirmedByReturnIsKeptAndExitYesEndsWithCodeZero) {
+    namePlayer("Ann");
+    exitByYes();
+    expectPlayerKept("Ann");
+}
+
+TEST_F(RealGameTest, AFirstPlayerNamedAndConfirmedByClickingOkIsKept) {
+    reachFirstUserPanel();
+    x.type("Bob");
+    game->clickAt(400, 385);
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "OK did not confirm the name";
+    exitByYes();
+    expectPlayerKept("Bob");
+}
+
+// Play and Story game lead to the map, which needs levels the demo data does
+// not have yet.
+TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
+    namePlayer("Ann");
+    struct Case {
+        const char* name;
+        float y;
+        sShownPicture panel;
+        float backX, backY;  // the panel's way back; 0: none (the menu stays)
+    };
+    const Case cases[] = {
+        {"options", kOptionsY, shown::options, 400, 470},
+        {"awards", kAwardsY, shown::menu, 0, 0},
+        {"credits", kCreditsY, shown::credits, 400, 490},
+        {"change player", kPlayersY, shown::players, 535, 470},
+        {"exit", kExitY, shown::exitQuestion, 495, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->clickAt(400, c.y);
+        ASSERT_TRUE(game->waitUntilShown(c.panel, kPanel)) << "the button did not answer";
+        if (c.backX > 0)
+            game->clickAt(c.backX, c.backY);
+        else
+            std::this_thread::sleep_for(1s);  // time to hide, were it to
+        // Back on the menu, with the panel gone (several panels share the
+        // menu's wooden look where they overlap it).
+        ASSERT_TRUE(waitFor([&] { return game->shows(shown::menu) && (c.backX == 0 || !game->shows(c.panel)); },
+                            kPanel))
+            << "the menu did not come back";
+        std::this_thread::sleep_for(300ms);
+    }
+    exitByYes();
+}
+
+TEST_F(RealGameTest, DraggingTheSoundSliderChangesTheStoredVolume) {
+    namePlayer("Ann");
+    game->clickAt(400, kOptionsY);
+    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
+    // The sound slider: 240 units wide at (400, 245); its knob starts at the
+    // demo's 80 and is dragged to about 15.
+    game->dragFromTo(280 + 0.8f * 240, 245, 316, 245);
+    game->clickAt(400, 470);
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel));
+    exitByYes();
+    const std::string settings = game->readText("sys/settings.xml");
+    const std::size_t at = settings.find(" Sound=\"");
+    ASSERT_NE(at, std::string::npos) << settings;
+    const int volume = std::stoi(settings.substr(at + 8));
+    EXPECT_GE(volume, 8);
+    EXPECT_LE(volume, 22);
+}
+
+TEST_F(RealGameTest, TheFullScreenBoxTurnsFullScreenOnAndOff) {
+    namePlayer("Ann");
+    game->clickAt(400, kOptionsY);
+    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
+    const sScreenRect windowed = x.geometry(x.findWindow("Quorvin Farm"));
+    game->clickAt(330, 415);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const sScreenRect r = x.geometry(x.findWindow("Quorvin Farm"));
+            return r.width == x.width() && r.height == x.height();
+        },
+        kPanel))
+        << "the window did not cover the screen";
+    // The panel is where it belongs on the bigger screen, and the box answers.
+    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
+    game->clickAt(330, 415);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const sScreenRect r = x.geometry(x.findWindow("Quorvin Farm"));
+            return r.width == windowed.width && r.height == windowed.height;
+        },
+        kPanel))
+        << "the window did not come back";
+    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
+    game->clickAt(400, 470);
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel));
+    exitByYes();
+    EXPECT_NE(game->readText("sys/settings.xml").find("fullscreen=\"0\""), std::string::npos);
+}
+
+// SIGTERM and SIGINT end the game as closing its window does, wherever it
+// is: the players and settings are written and the exit code is 0.
+TEST_F(RealGameTest, TerminationSignalsEndTheGameWithEverythingSaved) {
+    namePlayer("Ann");
+    game->clickAt(400, kOptionsY);
+    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
+    ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(game->waitForExit(kExit, status)) << "SIGTERM did not end the game";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectPlayerKept("Ann");
+}
+
+TEST_F(RealGameTest, SigintDuringTheLogosEndsTheGameWithCodeZero) {
+    ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
+    ASSERT_EQ(kill(game->pid(), SIGINT), 0);
+    int status = 0;
+    ASSERT_TRUE(game->waitForExit(kExit, status)) << "SIGINT did not end the game";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
+}
+
+// The display going away ends the game instead of leaving it running with a
+// dead connection; the player named before is kept.
+TEST_F(RealGameTest, LosingTheDisplayEndsTheGameWithThePlayersKept) {
+    namePlayer("Ann");
+    x.killServer();
+    int status = 0;
+    ASSERT_TRUE(game->waitForExit(kExit, status)) << "the game kept running without its display";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectPlayerKept("Ann");
+}
