@@ -3,10 +3,10 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
-#include "graphics/Resource.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/Resource.h"
 #include "system/XML.h"
 
 using namespace Engine;

@@ -14,8 +14,8 @@
 //
 // Main thread only.
 #include "Common/Composite.h"
-#include "graphics/Resource.h"
 #include "shell/Loop.h"
+#include "system/Resource.h"
 
 class cGamePanel : public cComposite, public iLoop {
 public:

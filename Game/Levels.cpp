@@ -1,8 +1,8 @@
 #include "Game/Levels.h"
 
 #include "Ui/GameMode.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/XML.h"
 
 using namespace Engine;

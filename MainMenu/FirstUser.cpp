@@ -2,11 +2,11 @@
 
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
-#include "graphics/Resource.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "system/Resource.h"
 #include "system/XML.h"
 
 using namespace Engine;

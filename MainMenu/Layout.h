@@ -1,7 +1,7 @@
 #pragma once
 // Loads a screen's or panel's layout document into it and hands the
 // document back, also when loading fails.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/XML.h"
 

@@ -21,8 +21,8 @@
 #include "MainMenu/YesNoExitPanel.h"
 #include "Ui/SwingControl.h"
 #include "Ui/View.h"
-#include "graphics/Resource.h"
 #include "shell/Loop.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 
 // Read from the menu layout: the number of the level (its index plus 1)

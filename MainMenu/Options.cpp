@@ -4,10 +4,10 @@
 
 #include "MainMenu/MenuLinks.h"
 #include "Sound/SoundManager.h"
-#include "graphics/Resource.h"
 #include "graphics/Sprite.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/Resource.h"
 #include "system/Settings.h"
 #include "system/XML.h"
 

@@ -25,8 +25,8 @@
 
 #include "Ui/Back.h"
 #include "Ui/TextButton.h"
-#include "graphics/Resource.h"
 #include "shell/ScaleEffect.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"

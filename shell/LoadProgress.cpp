@@ -3,9 +3,9 @@
 #include "Ui/Picture.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/PyroEffect.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/XML.h"
 
 using namespace Engine;

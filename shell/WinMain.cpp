@@ -5,7 +5,6 @@
 #include "Game/BestTimes.h"
 #include "Game/Levels.h"
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
 #include "logic/Engine.h"
@@ -20,6 +19,7 @@
 #include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
 

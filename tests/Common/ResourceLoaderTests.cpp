@@ -10,12 +10,12 @@
 
 #include "Common/ResourceLoader.h"
 #include "Game/Levels.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/LoadProgress.h"
 #include "shell/ShellSupport.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::ShellInstallation;

@@ -5,9 +5,9 @@
 // Textures come out at the PNG's own size, fonts through the real reader.
 #include <memory>
 
-#include "graphics/Resource.h"
 #include "logic/Context.h"
 #include "support/TempDir.h"
+#include "system/Resource.h"
 #include "system/String.h"
 
 namespace Engine {

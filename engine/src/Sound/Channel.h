@@ -7,7 +7,7 @@
 // is disabled, while no sound manager exists, or for a channel the library
 // could not give (a negative id), the operations answer neutral values and
 // do nothing.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

@@ -26,8 +26,8 @@
 
 #include "Ui/Mask.h"
 #include "Ui/Picture.h"
-#include "graphics/Resource.h"
 #include "input/Controls.h"
+#include "system/Resource.h"
 
 namespace Engine {
 

@@ -6,11 +6,11 @@
 #include "Ui/Scavenger.h"
 #include "graphics/FilePyro.h"
 #include "graphics/PyroLibrary.h"
-#include "graphics/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/File.h"
 #include "system/FileManager.h"
+#include "system/Resource.h"
 #include "system/XML.h"
 
 namespace Engine {

@@ -7,7 +7,7 @@
 //
 // cState is the second base of cControl; free-standing states are assigned to
 // controls to switch a whole look at once.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

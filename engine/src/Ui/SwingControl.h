@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Ui/Picture.h"
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 #include "system/Types.h"
 
 // One sway of `period` seconds goes from the rest position to wave_x to the

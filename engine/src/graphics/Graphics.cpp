@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Ui/TextureMask.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/PyroLibrary.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
-#include "Ui/TextureMask.h"
 #include "logic/Engine.h"
 #include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 namespace Engine {

@@ -13,10 +13,10 @@
 #include "graphics/Graphics.h"
 #include "graphics/Mesh.h"
 #include "graphics/PyroData.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

@@ -1,10 +1,10 @@
 #include "graphics/Shader.h"
 
 #include "graphics/DeviceResources.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

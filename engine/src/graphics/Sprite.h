@@ -8,8 +8,8 @@
 // graphics/Graphics.h). One renderer exists at a time.
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"

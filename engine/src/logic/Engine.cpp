@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
 #include "logic/AppPaths.h"
 #include "logic/Logic.h"
@@ -15,6 +14,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
 

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <memory>
 
-#include "graphics/Resource.h"
 #include "logic/AppPaths.h"
 #include "platform/filesystem/FileSystem.h"
 #include "system/ErrorTrace.h"
+#include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
 #include "system/ZipFile.h"

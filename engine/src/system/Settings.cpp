@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/Serialize.h"
 #include "system/XML.h"
 

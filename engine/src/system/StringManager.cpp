@@ -1,9 +1,9 @@
 #include "system/StringManager.h"
 
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Serialize.h"
 #include "system/Settings.h"
 #include "system/XML.h"

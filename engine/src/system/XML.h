@@ -15,9 +15,9 @@
 #include <map>
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "system/File.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 #include "system/SortedMap.h"
 #include "system/String.h"
 #include "system/Types.h"

@@ -12,11 +12,11 @@
 #include "Ui/TextCoinStar.h"
 #include "Ui/TextMoney.h"
 #include "graphics/Letter.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
 #include "platform/input/FakeInput.h"
 #include "support/BuiltData.h"
 #include "support/UiSupport.h"
+#include "system/ResourceManager.h"
 #include "system/XML.h"
 
 using namespace Engine;

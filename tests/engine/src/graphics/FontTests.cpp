@@ -7,11 +7,11 @@
 #include "Ui/Scavenger.h"
 #include "graphics/Font.h"
 #include "graphics/Letter.h"
-#include "graphics/ResourceManager.h"
 #include "support/GraphicsFiles.h"
 #include "support/TestFiles.h"
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::FntGlyph;

@@ -15,9 +15,9 @@
 #include "Ui/Mask.h"
 #include "Ui/TextureMask.h"
 #include "graphics/GraphicsFactory.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using namespace platform::gfx;

@@ -12,7 +12,6 @@
 
 #include "Sound/SoundManager.h"
 #include "graphics/PyroData.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
 #include "logic/Context.h"
@@ -29,6 +28,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
 

@@ -1,4 +1,4 @@
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 
 #include <strings.h>
 

@@ -22,7 +22,7 @@
 #include <set>
 #include <vector>
 
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 
 namespace Engine {
