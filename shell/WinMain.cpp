@@ -9,7 +9,6 @@
 #include "input/Input.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/window/Window.h"
 #include "shell/Audio.h"
 #include "shell/MainLoop.h"
@@ -22,6 +21,7 @@
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/Timer.h"
 
 using namespace Engine;
 

@@ -11,7 +11,7 @@
 //   shutdownGame: sets the frame driver inactive, deletes the game's
 //   singletons, saves the settings and the strings dump, and deletes the
 //   engine. Errors on the way are logged and dropped.
-#include "logic/Context.h"
+#include "system/Context.h"
 #include "system/String.h"
 #include "system/Types.h"
 

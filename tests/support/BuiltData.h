@@ -5,8 +5,8 @@
 // Textures come out at the PNG's own size, fonts through the real reader.
 #include <memory>
 
-#include "logic/Context.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
 #include "system/Resource.h"
 #include "system/String.h"
 

@@ -1,8 +1,8 @@
 #include "Ui/View.h"
 
 #include "Ui/Scavenger.h"
-#include "logic/Timer.h"
 #include "system/ErrorTrace.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 namespace Engine {

@@ -12,13 +12,13 @@
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
 #include "logic/Engine.h"
-#include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "system/Timer.h"
 
 namespace Engine {
 

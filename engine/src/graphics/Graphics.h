@@ -24,9 +24,9 @@
 
 #include "graphics/GraphicsFactory.h"
 #include "graphics/Sprite.h"
-#include "logic/Context.h"
 #include "platform/graphics/Device.h"
 #include "platform/particles/Particles.h"
+#include "system/Context.h"
 #include "system/Math.h"
 #include "system/String.h"
 #include "system/Types.h"

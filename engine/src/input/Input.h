@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "input/Controls.h"
-#include "logic/Context.h"
 #include "platform/input/InputDevices.h"
+#include "system/Context.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 

@@ -4,19 +4,19 @@
 
 #include "Sound/SoundManager.h"
 #include "input/Input.h"
-#include "logic/AppPaths.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/window/Utf8.h"
+#include "system/AppPaths.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/Timer.h"
 
 namespace Engine {
 

@@ -22,8 +22,8 @@
 // keys and characters, the cursor, and the switch between a window and full
 // screen (Alt+Enter, the maximise button).
 #include "graphics/Sprite.h"
-#include "logic/Context.h"
 #include "platform/window/Window.h"
+#include "system/Context.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"

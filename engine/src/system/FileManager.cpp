@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "logic/AppPaths.h"
 #include "platform/filesystem/FileSystem.h"
+#include "system/AppPaths.h"
 #include "system/ErrorTrace.h"
 #include "system/Resource.h"
 #include "system/TextConvert.h"

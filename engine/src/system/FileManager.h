@@ -14,7 +14,7 @@
 #include <set>
 #include <vector>
 
-#include "logic/Context.h"
+#include "system/Context.h"
 #include "system/File.h"
 #include "system/Singleton.h"
 
