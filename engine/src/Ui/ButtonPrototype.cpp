@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Sound/SoundManager.h"
-#include "Ui/TextureMask.h"
+#include "graphics/TextureMask.h"
 #include "input/Input.h"
 #include "logic/Logic.h"
 #include "system/ErrorLog.h"

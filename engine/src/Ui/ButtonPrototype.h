@@ -24,8 +24,8 @@
 // discard, never delete it.
 #include <set>
 
-#include "Ui/Mask.h"
 #include "Ui/Picture.h"
+#include "graphics/Mask.h"
 #include "input/Controls.h"
 #include "system/Resource.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Ui/Letter.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextGlyph.h"
-#include "graphics/Letter.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"

@@ -1,7 +1,7 @@
 #include "Ui/TextBox.h"
 
+#include "Ui/Letter.h"
 #include "Ui/TextGlyph.h"
-#include "graphics/Letter.h"
 #include "input/Input.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"

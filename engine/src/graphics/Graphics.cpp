@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Ui/TextureMask.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
+#include "graphics/TextureMask.h"
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "Ui/Mask.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
 #include "graphics/Graphics.h"
+#include "graphics/Mask.h"
 #include "graphics/Texture.h"
 #include "platform/image/Image.h"
 #include "system/ErrorTrace.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Ui/Letter.h"
 #include "Ui/Scavenger.h"
 #include "graphics/Font.h"
-#include "graphics/Letter.h"
 #include "support/GraphicsFiles.h"
 #include "support/TestFiles.h"
 #include "support/UiSupport.h"
