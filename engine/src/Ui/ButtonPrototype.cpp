@@ -5,9 +5,9 @@
 #include "Sound/SoundManager.h"
 #include "graphics/TextureMask.h"
 #include "input/Input.h"
-#include "logic/Logic.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FrameDriver.h"
 #include "system/XML.h"
 
 namespace Engine {

@@ -1,6 +1,7 @@
 #include "Ui/View.h"
 
 #include "Ui/Scavenger.h"
+#include "input/Input.h"
 #include "system/ErrorTrace.h"
 #include "system/Timer.h"
 #include "system/XML.h"
@@ -8,6 +9,9 @@
 namespace Engine {
 
 namespace {
+
+// Input skips the handlers of views that are gone; it asks this layer which.
+[[maybe_unused]] const bool g_viewAliveInstalled = (setViewAliveCheck(&cView::isValid), true);
 
 // One registry walked by a pass, with the changes asked for while it runs.
 struct sProcessRegistry {

@@ -11,7 +11,6 @@
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureMask.h"
-#include "logic/Engine.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "system/ErrorLog.h"

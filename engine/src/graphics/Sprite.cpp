@@ -54,4 +54,12 @@ void iGraphics::sSprite::setShader(iResourcePtr _shader) {
     m_shader = _shader;
 }
 
+namespace {
+GRAPHICS_FACTORY g_graphicsFactory = nullptr;
+}  // namespace
+
+void setGraphicsFactory(GRAPHICS_FACTORY _factory) { g_graphicsFactory = _factory; }
+
+GRAPHICS_FACTORY getGraphicsFactory() { return g_graphicsFactory; }
+
 }  // namespace Engine

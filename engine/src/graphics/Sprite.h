@@ -23,6 +23,7 @@ class iTexture;
 
 namespace Engine {
 
+struct sContext;
 class cTexture;
 class cMask;
 struct sPyroData;
@@ -183,5 +184,12 @@ public:
     virtual void removeTextureMemory(UInt _bytes) = 0;
     virtual UInt getTextureMemory() = 0;
 };
+
+// The renderer's construction. The renderer registers its factory here; the
+// engine calls it in the renderer's place in the start-up order (null: the
+// engine runs without a renderer).
+typedef iGraphics* (*GRAPHICS_FACTORY)(sContext& _context);
+void setGraphicsFactory(GRAPHICS_FACTORY _factory);
+GRAPHICS_FACTORY getGraphicsFactory();
 
 }  // namespace Engine

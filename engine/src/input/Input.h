@@ -40,6 +40,11 @@ struct sCursorHooks {
 };
 void setCursorHooks(const sCursorHooks& hooks);
 
+// Tells whether a view still exists. The view layer installs its check when
+// it is linked in; without one every bound view counts as alive.
+using fViewAlive = Bool (*)(const cView* _view);
+void setViewAliveCheck(fViewAlive _check);
+
 // The handlers get back the view given when they were bound (may be null).
 typedef void (*fHandler)(void* _instance);
 typedef void (*fCharHandler)(char16_t _chr, void* _instance);

@@ -22,7 +22,6 @@ namespace Engine {
 
 namespace {
 
-GRAPHICS_FACTORY g_graphicsFactory = nullptr;
 ENGINE_STEP_HOOK g_stepHook = nullptr;
 
 void reportStep(const char* _step) {
@@ -139,8 +138,8 @@ cEngine::cEngine(sContext& _context) : iEngine(_context) {
         }
         setCursorHooks(sCursorHooks{currentCursor, setCurrentCursor});
 
-        if (g_graphicsFactory) {
-            g_graphicsFactory(_context);
+        if (GRAPHICS_FACTORY factory = getGraphicsFactory()) {
+            factory(_context);
             reportStep("+cGraphics");
         }
         new cInput(_context);
@@ -351,10 +350,6 @@ void cEngine::windowProc(const platform::sWindowMessage& _message) {
 }
 
 // ---------------------------------------------------------------- free functions
-
-void setGraphicsFactory(GRAPHICS_FACTORY _factory) { g_graphicsFactory = _factory; }
-
-GRAPHICS_FACTORY getGraphicsFactory() { return g_graphicsFactory; }
 
 void setEngineStepHook(ENGINE_STEP_HOOK _hook) { g_stepHook = _hook; }
 

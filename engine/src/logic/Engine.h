@@ -110,13 +110,6 @@ cEngine* createEngine(sContext& _context);
 // its extension), lower-cased. Empty when the executable's name is empty.
 WString getWindowClassName(const WString& _executable_name, const char16_t* _window_class);
 
-// The renderer's construction. The renderer registers its factory here; the
-// engine calls it in the renderer's place in the start-up order (null: the
-// engine runs without a renderer).
-typedef iGraphics* (*GRAPHICS_FACTORY)(sContext& _context);
-void setGraphicsFactory(GRAPHICS_FACTORY _factory);
-GRAPHICS_FACTORY getGraphicsFactory();
-
 // Each start-up step ("+cFileManager", ..., "+window", ...) and shutdown
 // step ("-cLogic", ..., "-window") is reported here as soon as it is done;
 // only services that are really built or deleted are reported. For tests.
