@@ -1,7 +1,7 @@
 #include "MainMenu/Credits.h"
 
-#include "MainMenu/Layout.h"
 #include "MainMenu/MainMenu.h"
+#include "Ui/Layout.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
 

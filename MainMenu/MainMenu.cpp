@@ -2,9 +2,9 @@
 
 #include "MainMenu/AnimatedHouse.h"
 #include "MainMenu/Credits.h"
-#include "MainMenu/Layout.h"
 #include "MainMenu/MenuPanels.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

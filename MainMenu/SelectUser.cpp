@@ -3,11 +3,11 @@
 #include "Common/YesNoPanel.h"
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
+#include "Ui/Layout.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
-#include "system/Resource.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -38,14 +38,7 @@ cSelectUser::cSelectUser(cView* _parent)
       m_exitButton(this),
       m_deleteButton(this) {
     QV_TRY
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            if (doc) doc->release();
-            throw;
-        }
-        if (doc) doc->release();
+        loadLayout(*this, LAYOUT);
         m_nameEdit.setOnChange(&cSelectUser::onNameChanged);
         m_nameEdit.setCharFilter(&cSelectUser::OnConfirmChar);
         m_userList.m_onSelect = &cSelectUser::onNameSelect;
