@@ -3,6 +3,7 @@
 #include "Ui/GameMode.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -72,7 +73,7 @@ void cLevels::loadXML() {
         comicsIndex = 0;
         currentLevel = 0;
 
-        iXML* doc = cResourceManager::getInstance()->getXML(isStoryMode ? "LevelsStory.xml" : "Levels.xml");
+        const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(isStoryMode ? "LevelsStory.xml" : "Levels.xml"));
         iXML* levels = nullptr;
         if (doc->get("Levels", levels)) {
             records.resize(levels->getNodeCount());
@@ -83,7 +84,6 @@ void cLevels::loadXML() {
                 records[i].catalogueIndex = static_cast<Int>(i);
             }
         }
-        doc->release();
     QV_CATCH("cLevels::loadXML")
 }
 

@@ -154,7 +154,6 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             replaceChar(name, u'\\', u'/');
             if (name.empty()) name = (*game)[WString(u"window_title")];
             if (name.empty()) throw String("app_directory not defined.");
-            constants->release();
         }
         if (!validRelative(name, true)) throw String("Invalid path \"" + name.narrow() + "\".");
         m_commonDir = getCommonAppDataPath();

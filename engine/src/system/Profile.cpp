@@ -7,6 +7,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/Settings.h"
 #include "system/XML.h"
@@ -140,10 +141,8 @@ Bool cProfile::isExist() {
 
 WString cProfile::getCurrentUser() {
     if (!isExist()) return WString();
-    iXML* doc = cResourceManager::getInstance()->getXML(getProfilesDir() + kProfilesFile);
-    WString user = (*doc)[WString(u"CurrentUser")];
-    doc->release();
-    return user;
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(getProfilesDir() + kProfilesFile));
+    return (*doc)[WString(u"CurrentUser")];
 }
 
 // ------------------------------------------------------------------ store
@@ -175,9 +174,7 @@ void cProfile::load() {
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
         if (files->isExist(dir + kProfilesFile)) {
-            iXML* doc = cResourceManager::getInstance()->getXML(dir + kProfilesFile);
-            loadHeaders(doc);
-            doc->release();
+            loadHeaders(cResourceRef<iXML>(cResourceManager::getInstance()->getXML(dir + kProfilesFile)).get());
             if (m_name != m_currentUser) {
                 m_currentUser = m_name;
                 m_headersDirty = true;
@@ -196,9 +193,9 @@ void cProfile::load() {
 }
 
 void cProfile::readProps(const String& _path) {
-    iXML* doc = nullptr;
+    cResourceRef<iXML> doc;
     try {
-        doc = cResourceManager::getInstance()->getXML(_path);
+        doc.reset(cResourceManager::getInstance()->getXML(_path));
     } catch (...) {
         // A damaged player file: the XML reader has set it aside; the player
         // goes on with the defaults rather than never starting again.
@@ -211,7 +208,6 @@ void cProfile::readProps(const String& _path) {
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
                     (*prop)[WString(u"Val")]);
     }
-    doc->release();
 }
 
 void cProfile::loadHeaders(iXML* xml_doc) {
