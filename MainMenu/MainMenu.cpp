@@ -22,10 +22,9 @@ cMainMenu::cMainMenu(cView* _parent)
             build();
         } catch (...) {
             // No destructor runs for a constructor that throws: the panels
-            // made so far must not outlive the menu, nor its music.
+            // made so far must not outlive the menu (the music's holder
+            // gives it back by itself).
             destroyPanels();
-            if (m_music) m_music->release();
-            m_music = nullptr;
             throw;
         }
     QV_CATCH("cMainMenu::cMainMenu")
@@ -52,7 +51,7 @@ void cMainMenu::build() {
 
     // A menu without music leaves whatever music plays alone.
     if (m_music) {
-        if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music, false);
+        if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
     }
     startShowing();
 }
@@ -72,8 +71,7 @@ cMainMenu::~cMainMenu() {
         disable();
         hide();
         destroyPanels();
-        if (m_music) m_music->release();
-        m_music = nullptr;
+        m_music.reset();
     } catch (...) {
         logError(errorTrace() + "\ncMainMenu::~cMainMenu");
         clearErrorTrace();
@@ -87,9 +85,7 @@ void cMainMenu::loadXML(iXML* _xml) {
         const WString& music = xml[u"Music"];
         if (!music.empty()) {
             if (iResourceManager* resources = iResourceManager::getInstance()) {
-                iResourcePtr sound = resources->getSound(music.narrow());
-                if (m_music) m_music->release();
-                m_music = sound;
+                m_music.reset(resources->getSound(music.narrow()));
             }
         }
 

@@ -28,6 +28,7 @@
 #include "platform/particles/Particles.h"
 #include "system/Context.h"
 #include "system/Math.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -336,8 +337,8 @@ private:
     Float m_fps = 0;
     UInt m_framesCounted = 0;
     // 23. Bar textures.
-    cTexture* m_leftBorder = nullptr;
-    cTexture* m_upBorder = nullptr;
+    cResourceRef<cTexture> m_leftBorder;
+    cResourceRef<cTexture> m_upBorder;
     Bool m_borderShown = false;
 };
 
