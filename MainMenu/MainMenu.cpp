@@ -33,7 +33,10 @@ cMainMenu::cMainMenu(cView* _parent)
 void cMainMenu::build() {
     const sMenuPanels& panels = menuPanels();
     if (panels.create) panels.create(this);
-    new cCredits(nullptr);
+    // The credits page's Return button brings the main screen back.
+    new cCredits(nullptr, [] {
+        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
+    });
     m_waves = new cTextureAnimation(this);
     loadLayout(*this, "MainMenu/MainMenu.xml");
 
