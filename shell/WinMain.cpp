@@ -27,8 +27,6 @@ using namespace Engine;
 
 namespace {
 
-void (*g_fatalErrorCallback)() = nullptr;
-
 // Runs one step of the shutdown; a failure goes to the "error" log and the
 // shutdown goes on.
 template <class Step>
@@ -79,12 +77,6 @@ void takeException() noexcept {
 }
 
 }  // namespace
-
-void reportFatalError(const String& _text, const String& _caption) {
-    showFatalError(_text, _caption, g_fatalErrorCallback);
-}
-
-void setFatalErrorCallback(void (*_callback)()) { g_fatalErrorCallback = _callback; }
 
 void destroyGameSingletons() {
     // The screen (main menu, level, ...) goes before the managers it uses.

@@ -25,6 +25,3 @@ void shutdownGame();
 // first) and the audio holder.
 void destroyGameSingletons();
 
-// Hands the text to the engine's fatal-error box with the stored callback.
-void reportFatalError(const Engine::String& _text, const Engine::String& _caption);
-void setFatalErrorCallback(void (*_callback)());
