@@ -246,7 +246,7 @@ Bool cButtonPrototype::passesDeepRule(cButtonPrototype* _button, const Vector2& 
 }
 
 Bool cButtonPrototype::isDeepest(const cButtonPrototype* _button) {
-    if (!deepSet().count(const_cast<cButtonPrototype*>(_button))) return false;
+    if (!deepSet().count(_button)) return false;
     for (const cButtonPrototype* member : deepSet()) {
         if (member->getDeep() > _button->getDeep()) return false;
     }

@@ -22,6 +22,7 @@
 // callback). A release away gives state normal and the unhover callback, no
 // click. Callbacks may change anything but must hand a button that ends to
 // discard, never delete it.
+#include <functional>
 #include <set>
 
 #include "Ui/Picture.h"
@@ -46,7 +47,7 @@ typedef void (*fButtonEvent)(cView* _sender);
 class cButtonPrototype : public cPicture {
 public:
     // Ordered by address: the order in which equal depths are met.
-    typedef std::set<cButtonPrototype*> DEEP_SET;
+    typedef std::set<cButtonPrototype*, std::less<>> DEEP_SET;
     typedef void* USER_DATA;
 
     explicit cButtonPrototype(cView* _parent);

@@ -82,10 +82,10 @@ const VIEW_SET& getProcessViews() { return processRegistry().views; }
 const VIEW_SET& getAbsoluteProcessViews() { return absoluteRegistry().views; }
 
 Bool isProcessRemovalPending(const cView* _view) {
-    return processRegistry().pendingRemove.count(const_cast<cView*>(_view)) != 0;
+    return processRegistry().pendingRemove.count(_view) != 0;
 }
 Bool isAbsoluteProcessRemovalPending(const cView* _view) {
-    return absoluteRegistry().pendingRemove.count(const_cast<cView*>(_view)) != 0;
+    return absoluteRegistry().pendingRemove.count(_view) != 0;
 }
 
 VIEW_SET& getTransparenty() {
@@ -441,7 +441,7 @@ void cView::changeTransparency() {
 
 Bool cView::isValid(const cView* _view) {
     QV_TRY
-        return liveViews().count(const_cast<cView*>(_view)) != 0;
+        return liveViews().count(_view) != 0;
     QV_CATCH("Bool cView::isValid(const cView *_view)")
 }
 

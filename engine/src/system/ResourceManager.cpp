@@ -267,7 +267,7 @@ void cResourceManager::refresh() {
 const String& cResourceManager::getResourceName(iResourceCPtr _res) {
     QV_TRY
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        const auto found = m_names.find(const_cast<iResourcePtr>(_res));
+        const auto found = m_names.find(_res);
         if (found == m_names.end()) throw "Unknown resource.";
         return found->second;
     QV_CATCH("const String& cResourceManager::getResourceName(iResourceCPtr _res)")

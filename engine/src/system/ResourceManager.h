@@ -17,6 +17,7 @@
 //
 // The loader thread creates resources while the main thread runs, so the
 // cache and every create step are serialised by one lock.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -107,7 +108,7 @@ private:
     void destroy(iResourcePtr _res);
 
     std::map<String, iResourcePtr> m_paths;
-    std::map<iResourcePtr, String> m_names;
+    std::map<iResourcePtr, String, std::less<>> m_names;
     std::set<iResourcePtr> m_device;
     std::vector<String> m_atlasTextures;
     std::map<String, sAtlasInfo, sNoCaseLess> m_atlasMap;
