@@ -155,6 +155,7 @@ public:
     virtual CHILD_MAP::const_iterator getFirst() const { return m_children.begin(); }
     CHILD_MAP::const_iterator getEnd() const { return m_children.end(); }
     virtual ATTRIBUTE_MAP& getAttributes() { return m_attributes; }
+    const ATTRIBUTE_MAP& getAttributes() const { return m_attributes; }
     // An iterator standing on the attribute at that position in name order,
     // or null when index is not below getAttributeCount. One object per
     // thread, valid until that thread's next call.
