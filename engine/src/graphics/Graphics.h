@@ -243,7 +243,7 @@ private:
                     ULong _w, ULong _h, UInt _pool, const char* _expression);
     // Reads an image file for a mask; false for a texture container the
     // masks leave unread.
-    Bool readMaskImage(const String& _path, UInt& _width, UInt& _height, std::vector<UInt>& _pixels);
+    [[nodiscard]] Bool readMaskImage(const String& _path, UInt& _width, UInt& _height, std::vector<UInt>& _pixels);
 
     // 1. The particle library and its device adapter.
     std::unique_ptr<platform::iParticleLibrary> m_pyro;
