@@ -12,6 +12,9 @@ and of the layers below it, never of a layer above it, and never of a peer
     engine/src/logic, engine/src/*.h            engine root, frame driver, registries
     Game/ Common/ MainMenu/ progression/ shell/ the game
 
+A library's internal headers (PRIVATE below) are included only from inside
+their own folder and from that folder's tests.
+
 Usage: check-layers.py [--root DIR]   (default: the checkout above this script)
 Exit status 0 when clean, 1 with one line per fault otherwise.
 """
@@ -39,6 +42,15 @@ LAYERS = [
 ]
 # The game's folders are one layer whose parts call each other freely.
 GAME_LEVEL = 5
+# Headers internal to one library folder: the backends' shared parts.
+PRIVATE = [
+    "platform/graphics/DeviceCore.h",
+    "platform/graphics/DeviceObjects.h",
+    "platform/graphics/gl/",
+    "platform/image/ImageInternal.h",
+    "platform/input/InputDeviceBase.h",
+    "platform/particles/EffectDocument.h",
+]
 # Include roots, as the build passes them.
 INCLUDE_ROOTS = ["", "engine/src"]
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".c")
@@ -73,6 +85,39 @@ def sources(root):
                         yield rel
 
 
+def private_owner(path):
+    """The folder a private header belongs to, or None for a public one."""
+    for entry in PRIVATE:
+        if path == entry or (entry.endswith("/") and path.startswith(entry)):
+            return os.path.dirname(entry.rstrip("/")) if entry.endswith("/") else os.path.dirname(entry)
+    return None
+
+
+def private_faults(root):
+    """Includes of internal headers from outside their library and its tests."""
+    faults = []
+    for base in ("", "tests", "bench", "fuzz"):
+        top = os.path.join(root, base) if base else root
+        for dirpath, dirnames, filenames in os.walk(top):
+            dirnames[:] = sorted(d for d in dirnames if not (base == "" and d in ("tests", "bench", "fuzz", "build", ".git")))
+            for name in sorted(filenames):
+                if not name.endswith(SOURCE_EXT):
+                    continue
+                rel = os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
+                with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for m in INCLUDE_RE.finditer(text):
+                    target = resolve(root, rel, m.group(1))
+                    owner = target and private_owner(target)
+                    if not owner:
+                        continue
+                    if rel.startswith(owner + "/") or rel.startswith("tests/" + owner + "/"):
+                        continue
+                    line = text.count("\n", 0, m.start()) + 1
+                    faults.append(f"{rel}:{line}: includes {m.group(1)}: internal to {owner}")
+    return faults
+
+
 def resolve(root, rel, target):
     """The repository-relative file an include names, or None (a system header)."""
     candidates = [os.path.join(os.path.dirname(rel), target)]
@@ -104,7 +149,7 @@ def check(root):
                 {here[1], there[1]} == {"engine/src", "engine/src/logic"}
             ):
                 faults.append(f"{rel}:{line}: includes {m.group(1)}: {there[1]} and {here[1]} are peers")
-    return faults
+    return faults + private_faults(root)
 
 
 def main():

@@ -37,6 +37,22 @@ CASES = [
     ("an include relative to the file's folder",
      {"engine/src/input/I.cpp": '#include "../Ui/View.h"\n', "engine/src/Ui/View.h": ""}, 1,
      "engine/src/Ui is above engine/src/input"),
+    ("an internal header from the engine fails",
+     {"engine/src/graphics/G.cpp": '#include "platform/graphics/DeviceCore.h"\n',
+      "platform/graphics/DeviceCore.h": ""}, 1,
+     "engine/src/graphics/G.cpp:1: includes platform/graphics/DeviceCore.h: internal to platform/graphics"),
+    ("an internal header from another platform library fails",
+     {"platform/sound/S.cpp": '#include "platform/image/ImageInternal.h"\n', "platform/image/ImageInternal.h": ""}, 1,
+     "internal to platform/image"),
+    ("an internal header inside its library and from its tests passes",
+     {"platform/graphics/NullDevice.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "platform/graphics/gl/GLDevice.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "tests/platform/graphics/DeviceTests.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "platform/graphics/DeviceObjects.h": ""}, 0, ""),
+    ("a test of another folder may not reach in",
+     {"tests/engine/src/graphics/T.cpp": '#include "platform/graphics/gl/GLShaders.h"\n',
+      "platform/graphics/gl/GLShaders.h": ""}, 1,
+     "internal to platform/graphics"),
 ]
 
 
