@@ -401,7 +401,7 @@ void cTextLine::makeLetters() {
 
 void cTextLine::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
     QV_TRY
-        (void)_frame;
+        static_cast<void>(_frame);
         _sprites.clear();
         _sprites.reserve(m_text.size());
         if (m_textureName.empty() || m_fontName.empty() || !m_font || !m_texture) return;
