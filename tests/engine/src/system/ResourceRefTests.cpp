@@ -17,7 +17,7 @@ namespace {
 class cCounted : public iResource {
 public:
     cCounted() : iResource("counted") {}
-    Int getType() const override { return RESOURCE_UNKNOWN; }
+    [[nodiscard]] Int getType() const override { return RESOURCE_UNKNOWN; }
 };
 
 using Ref = cResourceRef<cCounted>;
@@ -55,7 +55,8 @@ TEST(ResourceRef, KeepsCountsExact) {
          [](cCounted& a, cCounted&) {
              Ref r(&a);
              Ref m(std::move(r));
-             EXPECT_EQ(r.get(), nullptr);
+             // The moved-from holder is empty: that is what is checked.
+             EXPECT_EQ(r.get(), nullptr);  // NOLINT(bugprone-use-after-move)
              EXPECT_EQ(m.get(), &a);
              EXPECT_EQ(a.getCount(), 1);
          },
