@@ -300,6 +300,7 @@ void cResourceManager::getResourceNames(std::set<String>& _names) {
 void cResourceManager::unloadUselessResource(const String& _path) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const auto found = m_paths.find(_path);
+    // Gives back one reference that the caller hands over by the path.
     if (found != m_paths.end()) found->second->release();
 }
 
