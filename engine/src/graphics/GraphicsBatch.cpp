@@ -137,7 +137,7 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
         if (!m_lockedVertices || !m_lockedIndices) return;
 
         iTexture* texture = _texture ? _texture->getDeviceTexture() : nullptr;
-        const SHADER shader = shaderHandle(_p.m_shader);
+        const SHADER shader = shaderHandle(_p.m_shader.get());
         QV_TRY
             if (m_pending.m_unit || m_pending.m_pyro ||
                 (m_output_vertex_counter &&

@@ -10,6 +10,7 @@
 
 #include "system/Math.h"
 #include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -73,7 +74,7 @@ public:
         UInt m_subdivisions = 1;
         // The sprite's vertex shader, or null. The record holds one
         // reference: copies take their own, the destructor releases it.
-        iResourcePtr m_shader = nullptr;
+        cResourceRef<iResource> m_shader;
         // Texture coordinates of the top-left (left, top) and bottom-right
         // (right, bottom) corners.
         Float m_left = 0;
