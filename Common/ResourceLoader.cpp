@@ -7,13 +7,13 @@
 #include "Game/GameKinds.h"
 #include "Game/Levels.h"
 #include "Ui/Scavenger.h"
-#include "graphics/ResourceManager.h"
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"
 #include "shell/LoadProgress.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 using namespace Engine;

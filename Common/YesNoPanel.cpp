@@ -1,9 +1,9 @@
 #include "Common/YesNoPanel.h"
 
+#include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
-#include "graphics/Resource.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -36,14 +36,7 @@ cYesNoPanel::cYesNoPanel(cView* _parent, const String& _layout) : cGamePanel(_pa
         m_yesButton->setOnClick(&cYesNoPanel::onButton);
         m_noButton->setOnClick(&cYesNoPanel::onButton);
 
-        iXML* doc = iResourceManager::getInstance()->getXML(_layout.empty() ? String(DEFAULT_LAYOUT) : _layout);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            if (doc) doc->release();
-            throw;
-        }
-        if (doc) doc->release();
+        loadLayout(*this, _layout.empty() ? String(DEFAULT_LAYOUT) : _layout);
         show();
         enable();
     QV_CATCH("cYesNoPanel::cYesNoPanel(cView* _parent, String layout)")

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "Ui/GameMode.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/File.h"

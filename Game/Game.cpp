@@ -5,7 +5,7 @@
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

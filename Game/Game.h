@@ -13,7 +13,7 @@
 // Main thread only.
 #include "Common/Composite.h"
 #include "Ui/View.h"
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "shell/Loop.h"
 #include "system/Singleton.h"
 

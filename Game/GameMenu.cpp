@@ -5,7 +5,7 @@
 #include "Game/Level.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"

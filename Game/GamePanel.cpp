@@ -29,7 +29,6 @@ cGamePanel::~cGamePanel() {
         logError("cGamePanel::~cGamePanel: " + errorTrace());
         clearErrorTrace();
     }
-    if (m_showingSound) m_showingSound->release();
 }
 
 void cGamePanel::loadXML(iXML* _xml) {
@@ -38,9 +37,7 @@ void cGamePanel::loadXML(iXML* _xml) {
         m_home = getPosition();
         const WString& sound = (*_xml)[u"ShowingSound"];
         if (!sound.empty()) {
-            iResourcePtr fresh = iResourceManager::getInstance()->getSound(sound.narrow());
-            if (m_showingSound) m_showingSound->release();
-            m_showingSound = fresh;
+            m_showingSound.reset(iResourceManager::getInstance()->getSound(sound.narrow()));
         }
     QV_CATCH("void cGamePanel::loadXML(iXML* xml_doc)")
 }
@@ -66,7 +63,7 @@ void cGamePanel::startShowing() {
         show();
         lock();
         iSoundManager* sound = iSoundManager::getInstance();
-        if (m_showingSound && sound) sound->playSoundImmediately(m_showingSound);
+        if (m_showingSound && sound) sound->playSoundImmediately(m_showingSound.get());
     QV_CATCH("void cGamePanel::startShowing()")
 }
 

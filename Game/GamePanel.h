@@ -14,8 +14,9 @@
 //
 // Main thread only.
 #include "Common/Composite.h"
-#include "graphics/Resource.h"
 #include "shell/Loop.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 
 class cGamePanel : public cComposite, public iLoop {
 public:
@@ -45,7 +46,7 @@ public:
     Engine::Float getProgress() const { return m_progress; }
     Engine::Float getSpeed() const { return m_speed; }
     const Engine::Vector2& getHomePosition() const { return m_home; }
-    Engine::iResourcePtr getShowingSound() const { return m_showingSound; }
+    Engine::iResourcePtr getShowingSound() const { return m_showingSound.get(); }
     Engine::Bool isShowing() const { return m_step == &cGamePanel::processShowing; }
     Engine::Bool isHiding() const { return m_step == &cGamePanel::processHiding; }
 
@@ -59,5 +60,5 @@ private:
     Engine::Float m_progress = 0;
     Engine::Float m_speed = 1;
     Engine::Vector2 m_home{0, 0};
-    Engine::iResourcePtr m_showingSound = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_showingSound;
 };

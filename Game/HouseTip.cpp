@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "Ui/MultilineTextBox.h"
-#include "logic/Timer.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 using namespace Engine;

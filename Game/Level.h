@@ -18,7 +18,7 @@
 #include "Game/MovingZone.h"
 #include "Game/Upgrade.h"
 #include "Ui/View.h"
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
 

@@ -4,7 +4,7 @@
 #include "Game/Levels.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/TextButton.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"

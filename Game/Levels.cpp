@@ -6,9 +6,10 @@
 #include "Game/Level.h"
 #include "Game/Upgrade.h"
 #include "Ui/GameMode.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -185,53 +186,41 @@ void cLevels::loadXML() {
         currentLevel = 0;
 
         cResourceManager* resources = cResourceManager::getInstance();
-        iXML* doc = resources->getXML(isStoryMode ? "LevelsStory.xml" : "Levels.xml");
-        try {
-            forEachChild(doc, "PrizeConfig", [this](iXML* _item) {
-                sPrizeConfig config;
-                readAttribute(_item, u"WoodCoef", config.WoodCoef);
-                readAttribute(_item, u"SilverCoef", config.SilverCoef);
-                readAttribute(_item, u"GoldCoef", config.GoldCoef);
-                readAttribute(_item, u"WoodBonus", config.WoodBonus);
-                readAttribute(_item, u"SilverBonus", config.SilverBonus);
-                readAttribute(_item, u"GoldBonus", config.GoldBonus);
-                prizeConfigs.push_back(config);
-            });
+        const cResourceRef<iXML> doc(resources->getXML(isStoryMode ? "LevelsStory.xml" : "Levels.xml"));
+        forEachChild(doc.get(), "PrizeConfig", [this](iXML* _item) {
+            sPrizeConfig config;
+            readAttribute(_item, u"WoodCoef", config.WoodCoef);
+            readAttribute(_item, u"SilverCoef", config.SilverCoef);
+            readAttribute(_item, u"GoldCoef", config.GoldCoef);
+            readAttribute(_item, u"WoodBonus", config.WoodBonus);
+            readAttribute(_item, u"SilverBonus", config.SilverBonus);
+            readAttribute(_item, u"GoldBonus", config.GoldBonus);
+            prizeConfigs.push_back(config);
+        });
 
-            iXML* levels = nullptr;
-            if (doc->get("Levels", levels) && levels) {
-                readAttribute(levels, u"EducationalLevelsNum", EducationalLevelsNum);
-                records.resize(levels->getNodeCount());
-                for (UInt i = 0; i < records.size(); ++i) {
-                    iXML* item = nullptr;
-                    if (!levels->get(i, item) || !item) continue;
-                    records[i].load(item);
-                    records[i].catalogueIndex = static_cast<Int>(i);
-                }
+        iXML* levels = nullptr;
+        if (doc->get("Levels", levels) && levels) {
+            readAttribute(levels, u"EducationalLevelsNum", EducationalLevelsNum);
+            records.resize(levels->getNodeCount());
+            for (UInt i = 0; i < records.size(); ++i) {
+                iXML* item = nullptr;
+                if (!levels->get(i, item) || !item) continue;
+                records[i].load(item);
+                records[i].catalogueIndex = static_cast<Int>(i);
             }
-
-            forEachChild(doc, "Arcs", [this](iXML* _item) {
-                sArc arc;
-                readAttribute(_item, u"From", arc.From);
-                readAttribute(_item, u"To", arc.To);
-                const Int count = static_cast<Int>(records.size());
-                if (arc.From < 1 || arc.From > count || arc.To < 1 || arc.To > count) throw "Invalid Arc.";
-                arcs.push_back(sArc{arc.From - 1, arc.To - 1});
-            });
-        } catch (...) {
-            doc->release();
-            throw;
         }
-        doc->release();
 
-        iXML* shop = resources->getXML("Shop/Shop.xml");
-        try {
-            computePrizes(shop);
-        } catch (...) {
-            shop->release();
-            throw;
-        }
-        shop->release();
+        forEachChild(doc.get(), "Arcs", [this](iXML* _item) {
+            sArc arc;
+            readAttribute(_item, u"From", arc.From);
+            readAttribute(_item, u"To", arc.To);
+            const Int count = static_cast<Int>(records.size());
+            if (arc.From < 1 || arc.From > count || arc.To < 1 || arc.To > count) throw "Invalid Arc.";
+            arcs.push_back(sArc{arc.From - 1, arc.To - 1});
+        });
+
+        const cResourceRef<iXML> shop(resources->getXML("Shop/Shop.xml"));
+        computePrizes(shop.get());
 
         firstMarketLevel = static_cast<UInt>(records.size());
         for (UInt i = 0; i < records.size(); ++i)

@@ -1,13 +1,13 @@
 #include "MainMenu/Credits.h"
 
-#include "MainMenu/Layout.h"
-#include "MainMenu/MainMenu.h"
+#include "Ui/Layout.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
 
 using namespace Engine;
 
-cCredits::cCredits(cView* _parent) : cComposite(_parent), m_returnButton(this) {
+cCredits::cCredits(cView* _parent, fOnReturn _onReturn)
+    : cComposite(_parent), m_returnButton(this), m_onReturn(_onReturn) {
     QV_TRY
         loadLayout(*this, "MainMenu/Credits.xml");
         m_returnButton.setOnClick(&cCredits::onOkButton);
@@ -36,6 +36,7 @@ void cCredits::onOkButton(cView* _sender) {
     QV_TRY
         if (!_sender || !_sender->getParent()) return;
         _sender->getParent()->hide();
-        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
+        cCredits* credits = getInstance();
+        if (credits && credits->m_onReturn) credits->m_onReturn();
     QV_CATCH("void cCredits::onOkButton")
 }

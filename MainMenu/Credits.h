@@ -18,8 +18,12 @@ class cCredits : public cComposite, public Engine::cSingleton<cCredits> {
 public:
     static cCredits* getInstance() { return Engine::cSingleton<cCredits>::getInstance(); }
 
+    // What the Return button brings back (the main menu installs its main
+    // screen); null: the page only hides.
+    using fOnReturn = void (*)();
+
     // A second credits page throws "Object already exist.".
-    explicit cCredits(Engine::cView* _parent);
+    explicit cCredits(Engine::cView* _parent, fOnReturn _onReturn = nullptr);
     ~cCredits() override;
 
     // The composite's attributes, then ReturnButton.
@@ -27,11 +31,13 @@ public:
     // Fades the page in from transparent at its transparency speed.
     void startShowing();
 
-    // Click callback of the return button: the page hides, mode 0.
+    // Click callback of the return button: the page hides, then the
+    // installed return step runs.
     static void onOkButton(Engine::cView* _sender);
 
     Engine::cTextAnimButton& getReturnButton() { return m_returnButton; }
 
 private:
     Engine::cTextAnimButton m_returnButton;
+    fOnReturn m_onReturn = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
-#include "graphics/Resource.h"
+#include "Ui/Layout.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -13,14 +13,7 @@ using namespace Engine;
 
 cFirstUser::cFirstUser(cView* _parent) : cGamePanel(_parent), m_nameEdit(this), m_okButton(this) {
     QV_TRY
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            if (doc) doc->release();
-            throw;
-        }
-        if (doc) doc->release();
+        loadLayout(*this, LAYOUT);
         m_nameEdit.setCharFilter(&cFirstUser::OnConfirmChar);
         m_nameEdit.setOnChange(&cFirstUser::onNameChanged);
         m_okButton.setOnClick(&cFirstUser::onOk);

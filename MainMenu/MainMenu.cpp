@@ -2,9 +2,9 @@
 
 #include "MainMenu/AnimatedHouse.h"
 #include "MainMenu/Credits.h"
-#include "MainMenu/Layout.h"
 #include "MainMenu/MenuPanels.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -22,10 +22,9 @@ cMainMenu::cMainMenu(cView* _parent)
             build();
         } catch (...) {
             // No destructor runs for a constructor that throws: the panels
-            // made so far must not outlive the menu, nor its music.
+            // made so far must not outlive the menu (the music's holder
+            // gives it back by itself).
             destroyPanels();
-            if (m_music) m_music->release();
-            m_music = nullptr;
             throw;
         }
     QV_CATCH("cMainMenu::cMainMenu")
@@ -34,7 +33,10 @@ cMainMenu::cMainMenu(cView* _parent)
 void cMainMenu::build() {
     const sMenuPanels& panels = menuPanels();
     if (panels.create) panels.create(this);
-    new cCredits(nullptr);
+    // The credits page's Return button brings the main screen back.
+    new cCredits(nullptr, [] {
+        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
+    });
     m_waves = new cTextureAnimation(this);
     loadLayout(*this, "MainMenu/MainMenu.xml");
 
@@ -52,7 +54,7 @@ void cMainMenu::build() {
 
     // A menu without music leaves whatever music plays alone.
     if (m_music) {
-        if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music, false);
+        if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
     }
     startShowing();
 }
@@ -72,8 +74,7 @@ cMainMenu::~cMainMenu() {
         disable();
         hide();
         destroyPanels();
-        if (m_music) m_music->release();
-        m_music = nullptr;
+        m_music.reset();
     } catch (...) {
         logError(errorTrace() + "\ncMainMenu::~cMainMenu");
         clearErrorTrace();
@@ -87,9 +88,7 @@ void cMainMenu::loadXML(iXML* _xml) {
         const WString& music = xml[u"Music"];
         if (!music.empty()) {
             if (iResourceManager* resources = iResourceManager::getInstance()) {
-                iResourcePtr sound = resources->getSound(music.narrow());
-                if (m_music) m_music->release();
-                m_music = sound;
+                m_music.reset(resources->getSound(music.narrow()));
             }
         }
 

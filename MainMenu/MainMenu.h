@@ -21,8 +21,9 @@
 #include "MainMenu/YesNoExitPanel.h"
 #include "Ui/SwingControl.h"
 #include "Ui/View.h"
-#include "graphics/Resource.h"
 #include "shell/Loop.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Singleton.h"
 
 // Read from the menu layout: the number of the level (its index plus 1)
@@ -63,7 +64,7 @@ public:
     cTextureAnimation* getWaves() const { return m_waves; }
     cMainScreen& getMainScreen() { return m_mainScreen; }
     cYesNoExitPanel& getExitPanel() { return m_exitPanel; }
-    Engine::iResourcePtr getMusic() const { return m_music; }
+    Engine::iResourcePtr getMusic() const { return m_music.get(); }
 
 private:
     // The constructor's steps after the members.
@@ -79,5 +80,5 @@ private:
     cYesNoExitPanel m_exitPanel;
     sFadeParams m_showFade{0.0f, 0.33f, nullptr, nullptr};
     sFadeParams m_hideFade{1.0f, 0.15f, nullptr, nullptr};
-    Engine::iResourcePtr m_music = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_music;
 };

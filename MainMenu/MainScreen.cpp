@@ -1,8 +1,8 @@
 #include "MainMenu/MainScreen.h"
 
-#include "MainMenu/Layout.h"
 #include "MainMenu/MainMenu.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

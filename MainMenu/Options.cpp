@@ -4,7 +4,7 @@
 
 #include "MainMenu/MenuLinks.h"
 #include "Sound/SoundManager.h"
-#include "graphics/Resource.h"
+#include "Ui/Layout.h"
 #include "graphics/Sprite.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -44,14 +44,7 @@ cOptions::cOptions(cView* _parent)
         m_soundSlider.setOnChange(&cOptions::onSoundChange);
         m_musicSlider.setOnChange(&cOptions::onMusicChange);
 
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            if (doc) doc->release();
-            throw;
-        }
-        if (doc) doc->release();
+        loadLayout(*this, LAYOUT);
 
         UInt music = 0;
         UInt sound = 0;

@@ -3,7 +3,7 @@
 #include "Common/YesNoPanel.h"
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
-#include "graphics/Resource.h"
+#include "Ui/Layout.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -38,14 +38,7 @@ cSelectUser::cSelectUser(cView* _parent)
       m_exitButton(this),
       m_deleteButton(this) {
     QV_TRY
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            if (doc) doc->release();
-            throw;
-        }
-        if (doc) doc->release();
+        loadLayout(*this, LAYOUT);
         m_nameEdit.setOnChange(&cSelectUser::onNameChanged);
         m_nameEdit.setCharFilter(&cSelectUser::OnConfirmChar);
         m_userList.m_onSelect = &cSelectUser::onNameSelect;

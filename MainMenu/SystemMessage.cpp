@@ -1,6 +1,6 @@
 #include "MainMenu/SystemMessage.h"
 
-#include "MainMenu/Layout.h"
+#include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
 #include "system/ErrorLog.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MainMenu/Layout.h"
 #include "MainMenu/MainMenu.h"
+#include "Ui/Layout.h"
 #include "logic/Logic.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

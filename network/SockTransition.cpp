@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "logic/Timer.h"
+#include "system/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/registry/Registry.h"
 #include "system/ErrorLog.h"

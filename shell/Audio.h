@@ -3,7 +3,7 @@
 // that a screen asking for the music that already plays does not restart
 // it. The music plays on until a screen asks for other music or something
 // stops it.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
 

@@ -7,6 +7,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -68,7 +69,7 @@ void cComicsLoop::loadComicsSchedule() {
     QV_TRY
         iResourceManager* resources = iResourceManager::getInstance();
         if (!resources) throw "Resource manager not created.";
-        iXML* xml = resources->getXML(cComicsManager::FILE_NAME);
+        const cResourceRef<iXML> xml(resources->getXML(cComicsManager::FILE_NAME));
         if (!xml) return;
         iXML* list = nullptr;
         if (xml->get(String("ComicsList"), list)) {
@@ -79,7 +80,6 @@ void cComicsLoop::loadComicsSchedule() {
                 if (list->get(i, entry)) fromString(comics[i], (*entry)[u"showAfter"]);
             }
         }
-        xml->release();
     QV_CATCH("void loadComicsSchedule()")
 }
 

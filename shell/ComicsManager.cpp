@@ -57,16 +57,14 @@ cComicsManager::cComicsManager(cView* _parent) try : cBack(_parent) {
         m_textView = new cMultilineText(this);
         iResourceManager* resources = iResourceManager::getInstance();
         if (!resources) throw "Resource manager not created.";
-        m_xml = resources->getXML(FILE_NAME);
+        m_xml.reset(resources->getXML(FILE_NAME));
         if (!m_xml) throw String(String("File \"") + FILE_NAME + "\" not found.");
-        loadXML(m_xml);
+        loadXML(m_xml.get());
         m_continue->setOnClick(&cComicsManager::onContinue);
         bindEscape(true);
     } catch (...) {
         // No destructor runs for a constructor that throws.
         bindEscape(false);
-        if (m_xml) m_xml->release();
-        m_xml = nullptr;
         throw;
     }
 } catch (...) {
@@ -77,8 +75,7 @@ cComicsManager::~cComicsManager() {
     try {
         bindEscape(false);
         stopMusic();
-        if (m_xml) m_xml->release();
-        m_xml = nullptr;
+        m_xml.reset();
     } catch (...) {
         logError("cComicsManager::~cComicsManager()\n" + errorTrace());
         clearErrorTrace();
@@ -175,9 +172,9 @@ void cComicsManager::startComics(Int _comics, END_CALLBACK _onEnd) {
         stopMusic();
         const String& audio = m_comics[static_cast<size_t>(_comics)].Audio;
         if (!audio.empty()) {
-            if (iResourceManager* resources = iResourceManager::getInstance()) m_music = resources->getSound(audio);
+            if (iResourceManager* resources = iResourceManager::getInstance()) m_music.reset(resources->getSound(audio));
             iSoundManager* sound = iSoundManager::getInstance();
-            if (m_music && sound) m_musicChannel = sound->playMusic(m_music, false, true);
+            if (m_music && sound) m_musicChannel = sound->playMusic(m_music.get(), false, true);
         }
         if (cAudio* ambient = cAudio::getInstance()) ambient->stopAmbientMusic();
         m_pendingPage = -1;
@@ -313,8 +310,7 @@ void cComicsManager::endComics() {
 void cComicsManager::stopMusic() {
     delete m_musicChannel;
     m_musicChannel = nullptr;
-    if (m_music) m_music->release();
-    m_music = nullptr;
+    m_music.reset();
 }
 
 void cComicsManager::hideText() {

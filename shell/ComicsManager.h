@@ -25,8 +25,9 @@
 
 #include "Ui/Back.h"
 #include "Ui/TextButton.h"
-#include "graphics/Resource.h"
 #include "shell/ScaleEffect.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -108,7 +109,7 @@ public:
     cContinueButton* getContinueButton() const { return m_continue; }
     Engine::cMultilineText* getTextView() const { return m_textView; }
     Engine::cChannel* getMusicChannel() const { return m_musicChannel; }
-    Engine::iResourcePtr getMusic() const { return m_music; }
+    Engine::iResourcePtr getMusic() const { return m_music.get(); }
 
 private:
     // Escape released, with the manager as the view.
@@ -122,10 +123,10 @@ private:
     void bindEscape(Engine::Bool _bind);
     void hideText();
 
-    Engine::iResourcePtr m_music = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_music;
     Engine::cChannel* m_musicChannel = nullptr;
     cContinueButton* m_continue = nullptr;
-    Engine::iXML* m_xml = nullptr;
+    Engine::cResourceRef<Engine::iXML> m_xml;
     std::vector<sFrame> m_frames;
     std::vector<PAGE> m_pages;
     std::vector<sComics> m_comics;

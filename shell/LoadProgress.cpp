@@ -3,9 +3,10 @@
 #include "Ui/Picture.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/PyroEffect.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -15,9 +16,8 @@ cLoadProgress::cLoadProgress(CLOSE_CALLBACK _callback, Float _barTime)
     QV_TRY
         m_bar = new cProgressFloat(this);
         m_lidPicture = new cPicture(this);
-        iXML* layout = cResourceManager::getInstance()->getXML(LAYOUT_FILE);
-        loadXML(layout);
-        layout->release();
+        const cResourceRef<iXML> layout(cResourceManager::getInstance()->getXML(LAYOUT_FILE));
+        loadXML(layout.get());
         show();
         enable();
     QV_CATCH("cLoadProgress::cLoadProgress")

@@ -8,7 +8,6 @@
 #include "Game/Levels.h"
 #include "Ui/GameMode.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "shell/Audio.h"
 #include "shell/Cheats.h"
 #include "shell/Screens.h"
@@ -16,6 +15,7 @@
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
+#include "system/Timer.h"
 
 using namespace Engine;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/links/LinkOpener.h"
-#include "shell/WinMain.h"
+#include "shell/FatalError.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Random.h"

@@ -5,12 +5,10 @@
 #include "Game/BestTimes.h"
 #include "Game/Levels.h"
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/window/Window.h"
 #include "shell/Audio.h"
 #include "shell/MainLoop.h"
@@ -20,14 +18,14 @@
 #include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/Timer.h"
 
 using namespace Engine;
 
 namespace {
-
-void (*g_fatalErrorCallback)() = nullptr;
 
 // Runs one step of the shutdown; a failure goes to the "error" log and the
 // shutdown goes on.
@@ -91,12 +89,6 @@ void saveOnDisplayLoss() {
 }
 
 }  // namespace
-
-void reportFatalError(const String& _text, const String& _caption) {
-    showFatalError(_text, _caption, g_fatalErrorCallback);
-}
-
-void setFatalErrorCallback(void (*_callback)()) { g_fatalErrorCallback = _callback; }
 
 void destroyGameSingletons() {
     // The screen (main menu, level, ...) goes before the managers it uses.

@@ -11,7 +11,7 @@
 //   shutdownGame: sets the frame driver inactive, deletes the game's
 //   singletons, saves the settings and the strings dump, and deletes the
 //   engine. Errors on the way are logged and dropped.
-#include "logic/Context.h"
+#include "system/Context.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -25,6 +25,3 @@ void shutdownGame();
 // first) and the audio holder.
 void destroyGameSingletons();
 
-// Hands the text to the engine's fatal-error box with the stored callback.
-void reportFatalError(const Engine::String& _text, const Engine::String& _caption);
-void setFatalErrorCallback(void (*_callback)());

@@ -18,6 +18,7 @@
 // Both use the same set for the same T.
 //
 // Main thread only; no lock.
+#include <functional>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -35,7 +36,8 @@ class cRegistry {
 public:
     // Ordered by address: a walk visits the objects in ascending address
     // order.
-    typedef std::set<T*> STORAGE;
+    // Transparent: a const pointer is looked up as it is.
+    typedef std::set<T*, std::less<>> STORAGE;
 
     // Walked directly by its users and searched with find.
     static inline STORAGE storage;
@@ -44,7 +46,7 @@ public:
     static void add(T* _object) { storage.insert(_object); }
     // A pointer that is not registered is ignored.
     static void remove(T* _object) { storage.erase(_object); }
-    static Bool isAlive(const T* _object) { return storage.count(const_cast<T*>(_object)) != 0; }
+    static Bool isAlive(const T* _object) { return storage.count(_object) != 0; }
 
     // Ends every registered object. The set is emptied first, so the
     // destructors run while it is empty: their remove finds nothing, and an

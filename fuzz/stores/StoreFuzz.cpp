@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "system/ErrorLog.h"

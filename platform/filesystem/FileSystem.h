@@ -52,7 +52,7 @@ public:
     virtual eFileKind kind(const std::string& path) = 0;
     // The names in a folder, without "." and "..", sorted by their bytes.
     // False (and entries untouched) when the folder cannot be read.
-    virtual bool list(const std::string& folder, std::vector<sDirEntry>& entries) = 0;
+    [[nodiscard]] virtual bool list(const std::string& folder, std::vector<sDirEntry>& entries) = 0;
 };
 
 // The current file system (the real one unless a test installed another).
@@ -88,7 +88,7 @@ public:
     int rename(const std::string& from, const std::string& to) override;
     int unlink(const std::string& path) override;
     eFileKind kind(const std::string& path) override;
-    bool list(const std::string& folder, std::vector<sDirEntry>& entries) override;
+    [[nodiscard]] bool list(const std::string& folder, std::vector<sDirEntry>& entries) override;
 
 private:
     bool injected(eOp op);

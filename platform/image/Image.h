@@ -32,13 +32,13 @@ const char* imageFormatName(eImageFormat format);
 
 // Decodes by content. On failure returns false, leaves `out` empty and puts
 // the reason in `error` (for example "PNG: truncated data").
-bool decodeImage(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeImage(const void* data, std::size_t size, sImage& out, std::string& error);
 
-bool decodePng(const void* data, std::size_t size, sImage& out, std::string& error);
-bool decodeJng(const void* data, std::size_t size, sImage& out, std::string& error);
-bool decodeJpeg(const void* data, std::size_t size, sImage& out, std::string& error);
-bool decodeTga(const void* data, std::size_t size, sImage& out, std::string& error);
-bool decodeBmp(const void* data, std::size_t size, sImage& out, std::string& error);
-bool decodeDds(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodePng(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeJng(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeJpeg(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeTga(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeBmp(const void* data, std::size_t size, sImage& out, std::string& error);
+[[nodiscard]] bool decodeDds(const void* data, std::size_t size, sImage& out, std::string& error);
 
 }  // namespace platform::image

@@ -13,7 +13,7 @@ public:
     virtual ~iLinkOpener() = default;
     // False when the link is refused or the opener could not be started.
     // Never throws and never waits for the browser.
-    virtual bool open(const std::string& url) noexcept = 0;
+    [[nodiscard]] virtual bool open(const std::string& url) noexcept = 0;
 };
 
 iLinkOpener& linkOpener();
@@ -26,7 +26,7 @@ bool isWebLink(const std::string& url);
 
 class cRecordingLinkOpener : public iLinkOpener {
 public:
-    bool open(const std::string& url) noexcept override;
+    [[nodiscard]] bool open(const std::string& url) noexcept override;
     const std::vector<std::string>& links() const { return m_links; }
 
 private:

@@ -59,7 +59,7 @@ struct sEffectDocument {
 
 // Parses and checks a whole effect file. On failure returns false and sets
 // error to the reason (with the line where the reader stopped).
-bool parseEffectDocument(const char* data, std::size_t size, sEffectDocument& out, std::string& error);
+[[nodiscard]] bool parseEffectDocument(const char* data, std::size_t size, sEffectDocument& out, std::string& error);
 
 // A relative path: non-empty, no empty, "." or ".." segment (separators '/'
 // and '\'), no drive or scheme colon, no control character.

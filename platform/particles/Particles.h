@@ -202,7 +202,7 @@ public:
     // Makes the device textures of all layers. False when the library has no
     // device or a texture could not be made (the layers without texture are
     // not drawn). Calling it again makes only what is missing.
-    virtual bool createResources() = 0;
+    [[nodiscard]] virtual bool createResources() = 0;
     // Releases the textures; emitters keep running and draw nothing.
     virtual void destroyResources() = 0;
     virtual std::size_t emitterDefinitionCount() const = 0;

@@ -58,7 +58,7 @@ public:
     // Decodes the next picture, which becomes the current one. False at the
     // end of the input, once the decoder has given every picture it still
     // held back; the current picture then stays.
-    virtual bool decodeNextFrame() = 0;
+    [[nodiscard]] virtual bool decodeNextFrame() = 0;
 
     // Positions the clip so that the next decodeNextFrame gives picture
     // `frame` (counted from 0 in the stream's frame rate). The seek lands at
@@ -70,7 +70,7 @@ public:
     // Converts the current picture to BGRA and copies `rows` rows of `width`
     // pixels (each at most the clip's) into dst, `pitch` bytes apart. False,
     // with nothing copied, before the first picture.
-    virtual bool copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t width, std::uint32_t rows) = 0;
+    [[nodiscard]] virtual bool copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t width, std::uint32_t rows) = 0;
 };
 
 class iVideoLibrary {

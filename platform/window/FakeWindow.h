@@ -14,7 +14,7 @@ class cFakeWindow : public iWindow {
 public:
     cFakeWindow();
 
-    bool create(const sWindowCreate& params) override;
+    [[nodiscard]] bool create(const sWindowCreate& params) override;
     void destroy() override;
     bool exists() const override { return m_exists; }
     std::string errorText() const override { return m_error; }

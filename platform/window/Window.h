@@ -99,7 +99,7 @@ public:
     // ---- the window
     // Creates the window hidden. False when it cannot be made; errorText()
     // then says why. A second call while the window exists fails.
-    virtual bool create(const sWindowCreate& params) = 0;
+    [[nodiscard]] virtual bool create(const sWindowCreate& params) = 0;
     virtual void destroy() = 0;
     virtual bool exists() const = 0;
     virtual std::string errorText() const = 0;

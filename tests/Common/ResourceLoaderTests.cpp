@@ -11,7 +11,6 @@
 #include "Common/ResourceLoader.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/LoadProgress.h"
@@ -20,6 +19,7 @@
 #include "system/FileManager.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::ShellInstallation;

@@ -9,12 +9,12 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
-#include "graphics/ResourceManager.h"
 #include "platform/input/DikCodes.h"
 #include "support/BuiltData.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "support/Unavailable.h"
 
 using namespace Engine;

@@ -8,11 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "Sound/Sound.h"
 #include "MainMenu/MenuPanels.h"
+#include "Sound/Sound.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "shell/Audio.h"
 #include "support/GameFolders.h"
@@ -22,6 +21,7 @@
 #include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 
 namespace menutest {
 

@@ -8,7 +8,6 @@
 #include "Ui/Scavenger.h"
 #include "engine/src/logic/EngineTestSupport.h"
 #include "graphics/Font.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "input/Input.h"
 #include "platform/paths/Paths.h"
@@ -16,6 +15,7 @@
 #include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 namespace qvtest {

@@ -3,11 +3,11 @@
 
 #include "ShellSupport.h"
 #include "Sound/Channel.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
 #include "shell/Audio.h"
 #include "shell/Cheats.h"
 #include "support/SoundFixtures.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

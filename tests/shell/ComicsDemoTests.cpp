@@ -15,7 +15,6 @@
 #include "Ui/Video.h"
 #include "graphics/DynamicTexture.h"
 #include "graphics/Font.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "input/Input.h"
 #include "platform/input/FakeInput.h"
@@ -28,6 +27,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "support/Unavailable.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

@@ -16,7 +16,6 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Video.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
 #include "platform/input/DikCodes.h"
 #include "platform/input/FakeInput.h"
@@ -33,6 +32,7 @@
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "Common/ResourceLoader.h"
-#include "graphics/Resource.h"
-#include "graphics/ResourceManager.h"
+#include "system/Resource.h"
+#include "system/ResourceManager.h"
 #include "shell/MainLoop.h"
 #include "support/DataCheck.h"
 #include "support/GameDriver.h"

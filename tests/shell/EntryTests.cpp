@@ -6,13 +6,13 @@
 #include "Common/ResourceLoader.h"
 #include "Game/Levels.h"
 #include "ShellSupport.h"
-#include "graphics/ResourceManager.h"
 #include "logic/Engine.h"
 #include "shell/MainLoop.h"
 #include "shell/Screens.h"
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 using namespace Engine;

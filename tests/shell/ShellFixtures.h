@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Ui/View.h"
-#include "graphics/ResourceManager.h"
 #include "platform/links/LinkOpener.h"
 #include "platform/messagebox/MessageBox.h"
 #include "shell/Loop.h"
+#include "system/ResourceManager.h"
 
 namespace qvtest {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "graphics/Font.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
 #include "platform/paths/Paths.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "graphics/Resource.h"
-#include "logic/Context.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
+#include "system/Resource.h"
 #include "system/String.h"
 
 namespace Engine {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "graphics/ResourceManager.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 namespace qvtest {

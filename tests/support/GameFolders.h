@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "logic/Context.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
 
 namespace Engine {
 class cFileManager;

@@ -15,9 +15,9 @@
 
 #include "Sound/SoundManager.h"
 #include "input/Input.h"
-#include "logic/Context.h"
 #include "logic/Logic.h"
 #include "platform/input/FakeInput.h"
+#include "system/Context.h"
 #include "system/Math.h"
 
 namespace qvtest {

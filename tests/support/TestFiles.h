@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "logic/Context.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
 #include "system/FileManager.h"
 
 namespace qvtest {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "graphics/Resource.h"
-#include "logic/Timer.h"
+#include "system/Resource.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 namespace qvtest {

@@ -18,9 +18,9 @@ cSoundManager* liveManager() {
 
 }  // namespace
 
-cChannel::cChannel(Int _id, iResourcePtr sound) : m_id(_id), m_sound(nullptr) {
+cChannel::cChannel(Int _id, iResourcePtr sound) : m_id(_id) {
     QV_TRY
-        if (sound) m_sound = sound->addRef();
+        if (sound) m_sound.reset(sound->addRef());
     QV_CATCH("cChannel::cChannel(int _id)")
 }
 
@@ -28,13 +28,6 @@ cChannel::~cChannel() {
     // With no manager the library has been shut down, and the id may since
     // belong to another channel.
     if (m_id >= 0 && cSoundManager::getInstance()) platform::soundLibrary().channelStop(m_id);
-    if (m_sound) {
-        try {
-            m_sound->release();
-        } catch (...) {
-            logError("cChannel::~cChannel(): the sound reference could not be given back");
-        }
-    }
 }
 
 Bool cChannel::isLive() const { return m_id >= 0 && liveManager(); }

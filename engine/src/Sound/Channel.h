@@ -7,7 +7,8 @@
 // is disabled, while no sound manager exists, or for a channel the library
 // could not give (a negative id), the operations answer neutral values and
 // do nothing.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -42,7 +43,7 @@ public:
     void play();
 
     Int getId() const { return m_id; }
-    iResourcePtr getSound() const { return m_sound; }
+    iResourcePtr getSound() const { return m_sound.get(); }
     Int getGroup() const { return m_group; }
     void setGroup(Int _group) { m_group = _group; }
 
@@ -51,7 +52,7 @@ private:
     Bool isLive() const;
 
     Int m_id;
-    iResourcePtr m_sound;
+    cResourceRef<iResource> m_sound;
     Int m_group = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "Sound/Sound.h"
 
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

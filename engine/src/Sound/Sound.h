@@ -5,7 +5,7 @@
 //
 // Without a sound manager (sound turned off at start-up) the resource holds
 // handle 0 and plays nothing.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

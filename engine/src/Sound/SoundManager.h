@@ -19,8 +19,8 @@
 #include <map>
 #include <mutex>
 
-#include "graphics/Resource.h"
 #include "system/File.h"
+#include "system/Resource.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"

@@ -16,11 +16,6 @@ iResourceManager& resources() {
 
 iResourcePtr takeRef(iResourcePtr _res) { return _res ? _res->addRef() : nullptr; }
 
-void releaseRef(iResourcePtr& _res) {
-    if (_res) _res->release();
-    _res = nullptr;
-}
-
 // Destructors never throw: the trace goes to the error log.
 template <class F>
 void guarded(const char* _name, F&& _body) {
@@ -45,13 +40,11 @@ cButton::cButton(cView* _parent) : cButtonPrototype(_parent) {}
 
 cButton::cButton(const cButton& _src)
     : cButtonPrototype(_src), m_normal(_src.m_normal), m_pressed(_src.m_pressed), m_hover(_src.m_hover),
-      m_disabled(_src.m_disabled) {
-    for (sStateTexture* slot : {&m_normal, &m_pressed, &m_hover, &m_disabled}) takeRef(slot->texture);
-}
+      m_disabled(_src.m_disabled) {}
 
 cButton::~cButton() {
     guarded("cButton::~cButton()", [this] {
-        for (sStateTexture* slot : {&m_normal, &m_pressed, &m_hover, &m_disabled}) releaseRef(slot->texture);
+        for (sStateTexture* slot : {&m_normal, &m_pressed, &m_hover, &m_disabled}) slot->texture.reset();
     });
 }
 
@@ -59,8 +52,8 @@ void cButton::loadXML(iXML* _xml) {
     QV_TRY
         cButtonPrototype::loadXML(_xml);
         const iXML& xml = *_xml;
-        for (sStateTexture* slot : {&m_normal, &m_pressed, &m_hover, &m_disabled}) releaseRef(slot->texture);
-        m_normal.texture = takeRef(getPicture());
+        for (sStateTexture* slot : {&m_normal, &m_pressed, &m_hover, &m_disabled}) slot->texture.reset();
+        m_normal.texture.reset(takeRef(getPicture()));
         m_normal.name = m_normal.texture ? xml[u"Picture"].narrow() : String();
         takeTexture(m_pressed, xml[u"texture_pressed"], m_normal);
         takeTexture(m_hover, xml[u"texture_hover"], m_normal);
@@ -69,14 +62,14 @@ void cButton::loadXML(iXML* _xml) {
 }
 
 void cButton::takeTexture(sStateTexture& _slot, const WString& _path, const sStateTexture& _normal) {
-    releaseRef(_slot.texture);
+    _slot.texture.reset();
     if (_path.empty()) {
         // A state without its own texture shows the normal picture.
-        _slot.texture = takeRef(getPicture());
+        _slot.texture.reset(takeRef(getPicture()));
         _slot.name = _normal.name;
     } else {
         _slot.name = _path.narrow();
-        _slot.texture = resources().getTexture(_slot.name);
+        _slot.texture.reset(resources().getTexture(_slot.name));
     }
 }
 
@@ -97,7 +90,7 @@ const cButton::sStateTexture* cButton::stateTexture(eButtonState _state) const {
 
 iResourcePtr cButton::getStateTexture(eButtonState _state) const {
     const sStateTexture* slot = stateTexture(_state);
-    return slot ? slot->texture : nullptr;
+    return slot ? slot->texture.get() : nullptr;
 }
 
 void cButton::setStatePicture(eButtonState _state) {
@@ -105,10 +98,10 @@ void cButton::setStatePicture(eButtonState _state) {
     if (slot && slot->texture) {
         // An atlas texture is found again by the sub-image's path, which
         // also renews the region the picture shows.
-        if (!slot->name.empty() && resources().isAtlasImage(slot->texture)) {
+        if (!slot->name.empty() && resources().isAtlasImage(slot->texture.get())) {
             setPicture(slot->name);
         } else {
-            setPictureResource(slot->texture);
+            setPictureResource(slot->texture.get());
         }
     }
     setDirty();

@@ -12,6 +12,7 @@
 //                 just above it with a share of its alpha while it is
 //                 hovered or pressed.
 #include "Ui/ButtonPrototype.h"
+#include "system/ResourceRef.h"
 
 namespace Engine {
 
@@ -32,7 +33,13 @@ public:
 
 private:
     struct sStateTexture {
-        iResourcePtr texture = nullptr;
+        sStateTexture() = default;
+        // A copy takes its own reference.
+        sStateTexture(const sStateTexture& _other)
+            : texture(_other.texture ? _other.texture->addRef() : nullptr), name(_other.name) {}
+        sStateTexture& operator=(const sStateTexture&) = delete;
+
+        cResourceRef<iResource> texture;
         // The path it was asked for by: an atlas sub-image resolves to the
         // atlas texture, and its region is found again by this name.
         String name;

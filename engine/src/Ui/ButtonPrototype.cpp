@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Sound/SoundManager.h"
-#include "Ui/TextureMask.h"
+#include "graphics/TextureMask.h"
 #include "input/Input.h"
-#include "logic/Logic.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FrameDriver.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -29,11 +29,6 @@ cButtonPrototype* buttonOf(void* _instance) {
 
 iResourcePtr takeRef(iResourcePtr _res) { return _res ? _res->addRef() : nullptr; }
 
-void releaseRef(iResourcePtr& _res) {
-    if (_res) _res->release();
-    _res = nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -48,8 +43,8 @@ cButtonPrototype::cButtonPrototype(const cButtonPrototype& _src)
       m_onUnhover(_src.m_onUnhover),
       m_onPress(_src.m_onPress),
       m_userData(_src.m_userData),
-      m_clickSound(takeRef(_src.m_clickSound)),
-      m_hoverSound(takeRef(_src.m_hoverSound)),
+      m_clickSound(takeRef(_src.m_clickSound.get())),
+      m_hoverSound(takeRef(_src.m_hoverSound.get())),
       m_hasMask(_src.m_hasMask),
       m_soundEnable(true),
       m_soundOnUnclick(_src.m_soundOnUnclick),
@@ -71,8 +66,8 @@ cButtonPrototype::~cButtonPrototype() {
         logError("cButtonPrototype::~cButtonPrototype()");
         clearErrorTrace();
     }
-    releaseRef(m_clickSound);
-    releaseRef(m_hoverSound);
+    m_clickSound.reset();
+    m_hoverSound.reset();
     deepSet().erase(this);
 }
 
@@ -101,12 +96,10 @@ void cButtonPrototype::loadXML(iXML* _xml) {
     QV_CATCH("void cButtonPrototype::loadXML(iXML* xml_doc)")
 }
 
-void cButtonPrototype::takeSound(iResourcePtr& _slot, const String& _path) {
+void cButtonPrototype::takeSound(cResourceRef<iResource>& _slot, const String& _path) {
     iResourceManager* manager = iResourceManager::getInstance();
     if (!manager) throw String("Resource manager not created.");
-    iResourcePtr sound = manager->getSound(_path);
-    releaseRef(_slot);
-    _slot = sound;
+    _slot.reset(manager->getSound(_path));
 }
 
 // ---------------------------------------------------------------- view hooks
@@ -253,7 +246,7 @@ Bool cButtonPrototype::passesDeepRule(cButtonPrototype* _button, const Vector2& 
 }
 
 Bool cButtonPrototype::isDeepest(const cButtonPrototype* _button) {
-    if (!deepSet().count(const_cast<cButtonPrototype*>(_button))) return false;
+    if (!deepSet().count(_button)) return false;
     for (const cButtonPrototype* member : deepSet()) {
         if (member->getDeep() > _button->getDeep()) return false;
     }
@@ -314,7 +307,7 @@ void cButtonPrototype::playSound(iResourcePtr _sound) const {
 void cButtonPrototype::clicked() {
     QV_TRY
         if (isLocked()) return;
-        if (!m_soundOnUnclick) playSound(m_clickSound);
+        if (!m_soundOnUnclick) playSound(m_clickSound.get());
         if (isEnabled()) {
             setState(BUTTON_PRESSED);
             if (m_onUnhover) m_onUnhover(this);
@@ -328,7 +321,7 @@ void cButtonPrototype::clicked() {
 void cButtonPrototype::unclicked() {
     QV_TRY
         if (isLocked()) return;
-        if (m_soundOnUnclick) playSound(m_clickSound);
+        if (m_soundOnUnclick) playSound(m_clickSound.get());
         if (pointInRect(cursorPosition())) {
             setState(BUTTON_HOVER);
             if (m_onHover) m_onHover(this);
@@ -345,7 +338,7 @@ void cButtonPrototype::hovered() {
         setState(BUTTON_HOVER);
         if (m_onHover) m_onHover(this);
         // The callback may have changed the state.
-        if (m_state == BUTTON_HOVER) playSound(m_hoverSound);
+        if (m_state == BUTTON_HOVER) playSound(m_hoverSound.get());
     QV_CATCH("void cButtonPrototype::hovered()")
 }
 

@@ -22,12 +22,14 @@
 // callback). A release away gives state normal and the unhover callback, no
 // click. Callbacks may change anything but must hand a button that ends to
 // discard, never delete it.
+#include <functional>
 #include <set>
 
-#include "Ui/Mask.h"
 #include "Ui/Picture.h"
-#include "graphics/Resource.h"
+#include "graphics/Mask.h"
 #include "input/Controls.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 
 namespace Engine {
 
@@ -45,7 +47,7 @@ typedef void (*fButtonEvent)(cView* _sender);
 class cButtonPrototype : public cPicture {
 public:
     // Ordered by address: the order in which equal depths are met.
-    typedef std::set<cButtonPrototype*> DEEP_SET;
+    typedef std::set<cButtonPrototype*, std::less<>> DEEP_SET;
     typedef void* USER_DATA;
 
     explicit cButtonPrototype(cView* _parent);
@@ -113,8 +115,8 @@ public:
     Bool getDeepProcessing() const { return m_isDeepProcessing; }
 
     // The held sounds (null when none).
-    iResourcePtr getClickSound() const { return m_clickSound; }
-    iResourcePtr getHoverSound() const { return m_hoverSound; }
+    iResourcePtr getClickSound() const { return m_clickSound.get(); }
+    iResourcePtr getHoverSound() const { return m_hoverSound.get(); }
 
     // The input handlers, bound with the button as their view.
     static void onMouseDown(void* _instance);
@@ -140,8 +142,8 @@ protected:
     fButtonEvent m_onUnhover = nullptr;
     fButtonEvent m_onPress = nullptr;
     USER_DATA m_userData = nullptr;
-    iResourcePtr m_clickSound = nullptr;
-    iResourcePtr m_hoverSound = nullptr;
+    cResourceRef<iResource> m_clickSound;
+    cResourceRef<iResource> m_hoverSound;
     cMask m_mask;
     Bool m_hasMask = false;
     Bool m_soundEnable = true;
@@ -151,7 +153,7 @@ protected:
 private:
     void playSound(iResourcePtr _sound) const;
     // Replaces a held sound by the one at that path.
-    static void takeSound(iResourcePtr& _slot, const String& _path);
+    static void takeSound(cResourceRef<iResource>& _slot, const String& _path);
 };
 
 }  // namespace Engine

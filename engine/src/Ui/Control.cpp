@@ -298,7 +298,7 @@ void cControl::setColorARGB(UInt _argb) {
                      static_cast<Float>(_argb & 0xFF) * k, static_cast<Float>((_argb >> 24) & 0xFF) * k));
 }
 
-Bool cControl::isShown() const { return shownControls().count(const_cast<cControl*>(this)) != 0; }
+Bool cControl::isShown() const { return shownControls().count(this) != 0; }
 
 // ---------------------------------------------------------------- tree moves
 

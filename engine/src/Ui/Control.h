@@ -29,6 +29,7 @@ namespace UI {
 
 // Orders the shown controls by depth, equal depths by address.
 struct sDeepLess {
+    using is_transparent = void;  // looks up const pointers as they are
     bool operator()(const cControl* _a, const cControl* _b) const;
 };
 typedef std::set<cControl*, sDeepLess> CONTROL_SET;

@@ -6,11 +6,12 @@
 #include "Ui/Scavenger.h"
 #include "graphics/FilePyro.h"
 #include "graphics/PyroLibrary.h"
-#include "graphics/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/File.h"
 #include "system/FileManager.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -19,15 +20,9 @@ cPyroEffect::cPyroEffect(cView* parent, const String& xml_file) try : cControl(p
     if (!xml_file.empty()) {
         iResourceManager* resources = iResourceManager::getInstance();
         if (!resources) throw "Resource manager not created.";
-        iXML* doc = resources->getXML(xml_file);
+        const cResourceRef<iXML> doc(resources->getXML(xml_file));
         if (!doc) throw String("File \"" + xml_file + "\" not found.");
-        try {
-            loadXML(doc);
-        } catch (...) {
-            doc->release();
-            throw;
-        }
-        doc->release();
+        loadXML(doc.get());
     }
 } catch (...) {
     rethrowWithTrace("Engine::cPyroEffect::cPyroEffect( cView* parent, String xml_file )");

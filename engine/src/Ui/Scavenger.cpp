@@ -22,7 +22,7 @@ void cScavenger::push(cView* _view, const String& _where) { queue()[_view] = _wh
 
 void cScavenger::forget(cView* _view) { queue().erase(_view); }
 
-Bool cScavenger::isQueued(const cView* _view) { return queue().count(const_cast<cView*>(_view)) != 0; }
+Bool cScavenger::isQueued(const cView* _view) { return queue().count(_view) != 0; }
 
 const cScavenger::QUEUE& cScavenger::getQueue() { return queue(); }
 

@@ -9,6 +9,7 @@
 // A queued view stays fully alive until then. A view deleted by its owner
 // before freeAll leaves the queue in its destructor, so discarding and then
 // deleting directly is harmless.
+#include <functional>
 #include <map>
 
 #include "system/ErrorTrace.h"
@@ -20,7 +21,7 @@ class cView;
 
 class cScavenger {
 public:
-    typedef std::map<cView*, String> QUEUE;
+    typedef std::map<cView*, String, std::less<>> QUEUE;
 
     // Detaches every queued view from its parent (so deleting one can never
     // delete another a second time), then deletes them one by one. Views

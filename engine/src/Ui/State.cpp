@@ -14,11 +14,6 @@ iResourceManager& resources() {
     return *manager;
 }
 
-void releaseRef(iResourcePtr& _res) {
-    if (_res) _res->release();
-    _res = nullptr;
-}
-
 iResourcePtr takeRef(iResourcePtr _res) { return _res ? _res->addRef() : nullptr; }
 
 UInt atLeastOne(UInt _value) { return _value ? _value : 1; }
@@ -41,19 +36,17 @@ cState::cState(const cState& _other)
       m_animRows(_other.m_animRows),
       m_playAnimation(_other.m_playAnimation),
       m_animLoop(_other.m_animLoop),
-      m_animation(takeRef(_other.m_animation)),
-      m_mesh(takeRef(_other.m_mesh)),
-      m_picture(takeRef(_other.m_picture)) {}
+      m_animation(takeRef(_other.m_animation.get())),
+      m_mesh(takeRef(_other.m_mesh.get())),
+      m_picture(takeRef(_other.m_picture.get())) {}
 
 cState& cState::operator=(const cState& _other) {
     if (this == &_other) return *this;
-    if (m_picture != _other.m_picture) {
-        iResourcePtr picture = takeRef(_other.m_picture);
-        releaseRef(m_picture);
-        m_picture = picture;
+    if (m_picture.get() != _other.m_picture.get()) {
+        m_picture.reset(takeRef(_other.m_picture.get()));
     }
-    setMesh(_other.m_mesh);
-    if (m_animation != _other.m_animation) setAnimation(_other.m_animation);
+    setMesh(_other.m_mesh.get());
+    if (m_animation.get() != _other.m_animation.get()) setAnimation(_other.m_animation.get());
     m_animColumns = _other.m_animColumns;
     m_animRows = _other.m_animRows;
     m_framesCount = _other.m_framesCount;
@@ -69,9 +62,9 @@ cState& cState::operator=(const cState& _other) {
 }
 
 cState::~cState() {
-    releaseRef(m_picture);
-    releaseRef(m_animation);
-    releaseRef(m_mesh);
+    m_picture.reset();
+    m_animation.reset();
+    m_mesh.reset();
 }
 
 void cState::loadXML(iXML* _xml) {
@@ -81,13 +74,13 @@ void cState::loadXML(iXML* _xml) {
         const String mesh = xml[u"Mesh"].narrow();
         const String animation = xml[u"Animation"].narrow();
 
-        releaseRef(m_picture);
-        if (!picture.empty()) m_picture = resources().getTexture(picture);
+        m_picture.reset();
+        if (!picture.empty()) m_picture.reset(resources().getTexture(picture));
         updateAtlasInfo(picture);
-        releaseRef(m_mesh);
-        if (!mesh.empty()) m_mesh = resources().getMesh(mesh);
-        releaseRef(m_animation);
-        if (!animation.empty()) m_animation = resources().getAnimation(animation);
+        m_mesh.reset();
+        if (!mesh.empty()) m_mesh.reset(resources().getMesh(mesh));
+        m_animation.reset();
+        if (!animation.empty()) m_animation.reset(resources().getAnimation(animation));
 
         fromString(m_animLength, xml[u"anim_length"]);
         fromString(m_playAnimation, xml[u"PlayAnimation"]);
@@ -106,22 +99,19 @@ void cState::loadXML(iXML* _xml) {
     QV_CATCH("void cState::loadXML(iXML * _xml_doc)")
 }
 
-iResourcePtr cState::getPicture() const { return m_picture; }
+iResourcePtr cState::getPicture() const { return m_picture.get(); }
 
 void cState::setMesh(iResourcePtr _mesh) {
-    iResourcePtr mesh = takeRef(_mesh);
-    releaseRef(m_mesh);
-    m_mesh = mesh;
+    m_mesh.reset(takeRef(_mesh));
 }
 
 void cState::setAnimation(iResourcePtr _animation) {
-    iResourcePtr animation = takeRef(_animation);
-    releaseRef(m_animation);
-    m_animation = animation;
+    m_animation.reset(takeRef(_animation));
 }
 
 Bool cState::operator!=(const cState& _other) const {
-    return m_picture != _other.m_picture || m_animation != _other.m_animation || m_mesh != _other.m_mesh ||
+    return m_picture.get() != _other.m_picture.get() || m_animation.get() != _other.m_animation.get() ||
+           m_mesh.get() != _other.m_mesh.get() ||
            m_animColumns != _other.m_animColumns || m_animRows != _other.m_animRows ||
            m_framesCount != _other.m_framesCount || m_animLength != _other.m_animLength ||
            m_animLoop != _other.m_animLoop || m_playAnimation != _other.m_playAnimation;
@@ -129,22 +119,20 @@ Bool cState::operator!=(const cState& _other) const {
 
 void cState::setPicture(const String& _name) {
     QV_TRY
-        releaseRef(m_picture);
-        if (!_name.empty()) m_picture = resources().getTexture(_name);
+        m_picture.reset();
+        if (!_name.empty()) m_picture.reset(resources().getTexture(_name));
         updateAtlasInfo(_name);
     QV_CATCH("void cState::setPicture(const String& _name)")
 }
 
 void cState::setPictureResource(iResourcePtr _picture) {
     QV_TRY
-        iResourcePtr picture = takeRef(_picture);
-        releaseRef(m_picture);
-        m_picture = picture;
+        m_picture.reset(takeRef(_picture));
         if (!m_picture) return;
         // A texture the resource manager does not hold (the frames of a video
         // control) is no atlas image and has no name to look one up by.
         iResourceManager* manager = iResourceManager::getInstance();
-        if (manager && manager->isAtlasImage(m_picture)) {
+        if (manager && manager->isAtlasImage(m_picture.get())) {
             updateAtlasInfo(m_picture->getName());
         } else {
             m_atlasIndex = -1;
@@ -156,7 +144,7 @@ void cState::setPictureResource(iResourcePtr _picture) {
 const String& cState::getPictureName() const {
     static const String empty;
     if (!m_picture) return empty;
-    return resources().getResourceName(m_picture);
+    return resources().getResourceName(m_picture.get());
 }
 
 // Through getPicture, so views that draw another texture (text lines, video)
@@ -169,7 +157,7 @@ void cState::setAnimColumns(UInt _columns) { m_animColumns = atLeastOne(_columns
 void cState::setAnimRows(UInt _rows) { m_animRows = atLeastOne(_rows); }
 
 void cState::updateAtlasInfo(const String& _name) {
-    if (m_picture && resources().isAtlasImage(m_picture)) {
+    if (m_picture && resources().isAtlasImage(m_picture.get())) {
         const sAtlasInfo& info = resources().getAtlasInfo(_name);
         m_atlasIndex = info.index;
         m_atlasX = info.Pos.x;

@@ -7,7 +7,8 @@
 //
 // cState is the second base of cControl; free-standing states are assigned to
 // controls to switch a whole look at once.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -56,8 +57,8 @@ public:
     // The picture as a texture, or null.
     cTexture* getTexture() const;
 
-    iResourcePtr getMesh() const { return m_mesh; }
-    iResourcePtr getAnimation() const { return m_animation; }
+    iResourcePtr getMesh() const { return m_mesh.get(); }
+    iResourcePtr getAnimation() const { return m_animation.get(); }
 
     Float getAnimLength() const { return m_animLength; }
     UInt getFramesCount() const { return m_framesCount; }
@@ -96,9 +97,9 @@ private:
     UInt m_animRows = 1;
     Bool m_playAnimation = false;
     Bool m_animLoop = true;
-    iResourcePtr m_animation = nullptr;
-    iResourcePtr m_mesh = nullptr;
-    iResourcePtr m_picture = nullptr;
+    cResourceRef<iResource> m_animation;
+    cResourceRef<iResource> m_mesh;
+    cResourceRef<iResource> m_picture;
 };
 
 }  // namespace Engine

@@ -1,6 +1,7 @@
 #include "Ui/SwingControl.h"
 
 #include <cmath>
+#include <utility>
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -67,9 +68,6 @@ cTextureAnimation::cTextureAnimation(cView* parent) : cPicture(parent) {}
 cTextureAnimation::~cTextureAnimation() { clearFrames(); }
 
 void cTextureAnimation::clearFrames() noexcept {
-    for (iResourcePtr frame : m_frames) {
-        if (frame) frame->release();
-    }
     m_frames.clear();
 }
 
@@ -79,21 +77,21 @@ void cTextureAnimation::loadXML(iXML* xml_doc) {
         clearFrames();
         const iXML& xml = *xml_doc;
         iResourcePtr base = getPicture();
-        m_frames.push_back(base ? base->addRef() : nullptr);
+        m_frames.emplace_back(base ? base->addRef() : nullptr);
         iResourceManager* resources = iResourceManager::getInstance();
         for (Int c = 1; resources; ++c) {
             const WString& value = xml[u"Picture" + intToWString(c)];
             if (value.empty()) break;
-            iResourcePtr texture = nullptr;
+            cResourceRef<iResource> texture;
             try {
-                texture = resources->getTexture(value.narrow());
+                texture.reset(resources->getTexture(value.narrow()));
             } catch (...) {
                 // A picture that does not load ends the list; it is no error.
                 clearErrorTrace();
                 break;
             }
             if (!texture) break;
-            m_frames.push_back(texture);
+            m_frames.push_back(std::move(texture));
         }
     QV_CATCH("void cTextureAnimation::loadXML")
 }
@@ -119,6 +117,6 @@ void cTextureAnimation::rollAnimation(Float dt) {
             else index = 0;
             if (index >= count) index = count - 1;
         }
-        setPictureResource(m_frames[index]);
+        setPictureResource(m_frames[index].get());
     QV_CATCH("void cTextureAnimation::rollAnimation")
 }

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "Ui/Picture.h"
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Types.h"
 
 // One sway of `period` seconds goes from the rest position to wave_x to the
@@ -53,7 +54,7 @@ private:
 
 class cTextureAnimation : public Engine::cPicture {
 public:
-    typedef std::vector<Engine::iResourcePtr> FRAMES;
+    typedef std::vector<Engine::cResourceRef<Engine::iResource>> FRAMES;
 
     explicit cTextureAnimation(Engine::cView* parent);
     // Releases the reference held for every entry of the list.

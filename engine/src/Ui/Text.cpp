@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Ui/Letter.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextGlyph.h"
-#include "graphics/Letter.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
@@ -27,11 +27,6 @@ Bool readGameConstant(const char16_t* _name) {
     Bool value = false;
     if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"game", _name, value);
     return value;
-}
-
-void releaseResource(iResourcePtr& _resource) {
-    if (_resource) _resource->release();
-    _resource = nullptr;
 }
 
 // An empty name stands for no resource: the line then stays empty.
@@ -87,8 +82,8 @@ cTextLine::cTextLine(const cTextLine& _src)
         m_rightToLeft = readGameConstant(u"RightToLeftEnable") && !m_ignoreRightToLeft;
         m_trueType = readGameConstant(u"TTFUsage");
         if (!m_trueType) {
-            if (_src.m_font) m_font = _src.m_font->addRef();
-            if (_src.m_texture) m_texture = _src.m_texture->addRef();
+            if (_src.m_font) m_font.reset(_src.m_font->addRef());
+            if (_src.m_texture) m_texture.reset(_src.m_texture->addRef());
         }
         // The source holds its translation already: looking it up again
         // would translate twice.
@@ -97,8 +92,8 @@ cTextLine::cTextLine(const cTextLine& _src)
 }
 
 cTextLine::~cTextLine() {
-    releaseResource(m_font);
-    releaseResource(m_texture);
+    m_font.reset();
+    m_texture.reset();
     if (m_renderTarget) {
         try {
             text::deleteRenderTarget(m_renderTarget);
@@ -171,10 +166,10 @@ void cTextLine::loadXML(iXML* _xml) {
         }
 
         if (!m_trueType) {
-            releaseResource(m_texture);
-            m_texture = takeTexture(m_textureName);
-            releaseResource(m_font);
-            m_font = takeFont(m_fontName);
+            m_texture.reset();
+            m_texture.reset(takeTexture(m_textureName));
+            m_font.reset();
+            m_font.reset(takeFont(m_fontName));
         }
 
         Int align = 0;
@@ -225,7 +220,7 @@ void cTextLine::setDeep(const Float& _deep) { cControl::setDeep(_deep); }
 
 iResourcePtr cTextLine::getPicture() const {
     if (m_trueType) return m_renderTarget;
-    if (m_multiSprites) return m_texture;
+    if (m_multiSprites) return m_texture.get();
     return cState::getPicture();
 }
 
@@ -235,8 +230,8 @@ void cTextLine::setTexture(const String& _name) {
     QV_TRY
         if (m_trueType || _name == m_textureName) return;
         m_textureName = _name;
-        releaseResource(m_texture);
-        m_texture = takeTexture(_name);
+        m_texture.reset();
+        m_texture.reset(takeTexture(_name));
         m_dirty = true;
     QV_CATCH("cTextLine::setTexture")
 }
@@ -245,8 +240,8 @@ void cTextLine::setFont(const String& _name) {
     QV_TRY
         if (m_trueType || _name == m_fontName) return;
         m_fontName = _name;
-        releaseResource(m_font);
-        m_font = takeFont(_name);
+        m_font.reset();
+        m_font.reset(takeFont(_name));
         m_dirty = true;
     QV_CATCH("cTextLine::setFont")
 }
@@ -291,7 +286,7 @@ void cTextLine::setIntersymbol(Float _intersymbol) {
 Bool cTextLine::isCharAvail(char16_t _chr) {
     QV_TRY
         if (m_trueType) return true;
-        return text::hasGlyph(m_font, _chr);
+        return text::hasGlyph(m_font.get(), _chr);
     QV_CATCH("cTextLine::isCharAvail")
 }
 
@@ -309,7 +304,7 @@ Float cTextLine::getHeight() {
     QV_CATCH("Float cTextLine::getHeight()")
 }
 
-Vector2 cTextLine::getImageSize() const { return text::getImageSize(m_texture); }
+Vector2 cTextLine::getImageSize() const { return text::getImageSize(m_texture.get()); }
 
 Vector2 cTextLine::getTrueTypeSize() const {
     return m_renderTarget ? text::getRenderTargetSize(m_renderTarget) : Vector2(0, 0);
@@ -338,7 +333,7 @@ void cTextLine::storeText(const WString& _candidate) {
         if (_candidate == m_text) return;
         size_t drawable = 0;
         for (char16_t c : _candidate) {
-            if (c != kSpace && text::hasGlyph(m_font, c)) ++drawable;
+            if (c != kSpace && text::hasGlyph(m_font.get(), c)) ++drawable;
         }
         while (m_letters.size() > drawable) {
             cLetter* letter = m_letters.front();
@@ -406,7 +401,7 @@ void cTextLine::makeLetters() {
 
 void cTextLine::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
     QV_TRY
-        (void)_frame;
+        static_cast<void>(_frame);
         _sprites.clear();
         _sprites.reserve(m_text.size());
         if (m_textureName.empty() || m_fontName.empty() || !m_font || !m_texture) return;
@@ -486,7 +481,7 @@ void cTextLine::placeGlyphs(const WString& _work, Bool _tabIsSpace,
             continue;
         }
         text::sGlyph glyph;
-        if (!text::getGlyph(m_font, c, glyph)) continue;
+        if (!text::getGlyph(m_font.get(), c, glyph)) continue;
         sPlacedGlyph placed;
         placed.left = glyph.left;
         placed.top = 1 - glyph.top;

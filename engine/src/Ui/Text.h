@@ -27,6 +27,7 @@
 #include <list>
 
 #include "Ui/Control.h"
+#include "system/ResourceRef.h"
 
 namespace Engine {
 
@@ -104,9 +105,9 @@ public:
     Bool isRightToLeft() const { return m_rightToLeft; }
     Bool isTrueType() const { return m_trueType; }
     const LETTERS& getLetters() const { return m_letters; }
-    iResourcePtr getFont() const { return m_font; }
+    iResourcePtr getFont() const { return m_font.get(); }
     // The font image (null in true-type mode or without one).
-    iResourcePtr getFontTexture() const { return m_texture; }
+    iResourcePtr getFontTexture() const { return m_texture.get(); }
 
     // Right-to-left display order: read from the end, every character moves
     // to the mirrored place while runs of ASCII letters and digits keep
@@ -149,9 +150,9 @@ protected:
     Float m_intersymbol = 1.0f;
     Int m_align = 0;
     Bool m_localized = true;
-    iResourcePtr m_font = nullptr;
+    cResourceRef<iResource> m_font;
     // The font image from the resource manager.
-    iResourcePtr m_texture = nullptr;
+    cResourceRef<iResource> m_texture;
     // True-type mode: the texture the line renders into; owned by the line.
     iResourcePtr m_renderTarget = nullptr;
     // The text the render target holds.

@@ -1,7 +1,7 @@
 #include "Ui/TextBox.h"
 
+#include "Ui/Letter.h"
 #include "Ui/TextGlyph.h"
-#include "graphics/Letter.h"
 #include "input/Input.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -21,14 +21,6 @@ cTextBox::LAYOUT_QUERY& layoutQuery() {
     static cTextBox::LAYOUT_QUERY query = nullptr;
     return query;
 }
-
-// A counted reference for the time of one scope.
-struct sHeld {
-    iResourcePtr resource = nullptr;
-    ~sHeld() {
-        if (resource) resource->release();
-    }
-};
 
 }  // namespace
 
@@ -92,15 +84,15 @@ void cTextBox::loadXML(iXML* _xml) {
         fromString(m_blinkingPeriod, (*_xml)[u"BlinkingPeriod"]);
 
         iResourceManager* manager = iResourceManager::getInstance();
-        sHeld texture;
-        sHeld font;
-        if (manager && !m_textureName.empty()) texture.resource = manager->getTexture(m_textureName);
-        if (manager && !m_fontName.empty()) font.resource = manager->getFont(m_fontName);
-        const Vector2 image = text::getImageSize(texture.resource);
+        cResourceRef<iResource> texture;
+        cResourceRef<iResource> font;
+        if (manager && !m_textureName.empty()) texture.reset(manager->getTexture(m_textureName));
+        if (manager && !m_fontName.empty()) font.reset(manager->getFont(m_fontName));
+        const Vector2 image = text::getImageSize(texture.get());
 
         if (!m_caret) m_caret = text::newLetter(this);
         text::sGlyph glyph;
-        if (text::getGlyph(font.resource, kUnderscore, glyph)) {
+        if (text::getGlyph(font.get(), kUnderscore, glyph)) {
             m_caretWidth = glyph.advance * image.x;
             text::setLetterRect(m_caret, glyph.left, 1 - glyph.top, glyph.right, 1 - glyph.bottom);
             m_caret->setPicture(m_textureName);
@@ -204,7 +196,7 @@ void cTextBox::typeChar(char16_t _chr) {
         advance = m_multiplier * m_spaceWidth;
     } else {
         text::sGlyph glyph;
-        if (!text::getGlyph(m_font, _chr, glyph)) return;
+        if (!text::getGlyph(m_font.get(), _chr, glyph)) return;
         advance = glyph.advance * getImageSize().x;
     }
     if (!fits(advance)) return;

@@ -1,8 +1,8 @@
 #include "Ui/TextGlyph.h"
 
+#include "Ui/Letter.h"
 #include "graphics/Font.h"
 #include "graphics/FontRenderTarget.h"
-#include "graphics/Letter.h"
 #include "graphics/Texture.h"
 #include "platform/text/TextRasteriser.h"
 

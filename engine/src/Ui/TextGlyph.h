@@ -1,8 +1,8 @@
 #pragma once
 // What the text controls use of the bitmap fonts, the letters and the text
 // render target, in one place.
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

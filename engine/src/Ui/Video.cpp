@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "graphics/DynamicTexture.h"
-#include "logic/Timer.h"
 #include "platform/video/Video.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/File.h"
 #include "system/FileManager.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 namespace Engine {

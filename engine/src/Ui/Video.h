@@ -113,9 +113,9 @@ public:
     Bool isEnded() const { return m_ended; }
 
 protected:
-    Bool open();
+    [[nodiscard]] Bool open();
     void close();
-    Bool decodeNextFrame();
+    [[nodiscard]] Bool decodeNextFrame();
     void updateTexture();
     void findNextFrameEvent();
     void fireFrameEvents();

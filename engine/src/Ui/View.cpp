@@ -1,13 +1,17 @@
 #include "Ui/View.h"
 
 #include "Ui/Scavenger.h"
-#include "logic/Timer.h"
+#include "input/Input.h"
 #include "system/ErrorTrace.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 namespace Engine {
 
 namespace {
+
+// Input skips the handlers of views that are gone; it asks this layer which.
+[[maybe_unused]] const bool g_viewAliveInstalled = (setViewAliveCheck(&cView::isValid), true);
 
 // One registry walked by a pass, with the changes asked for while it runs.
 struct sProcessRegistry {
@@ -78,10 +82,10 @@ const VIEW_SET& getProcessViews() { return processRegistry().views; }
 const VIEW_SET& getAbsoluteProcessViews() { return absoluteRegistry().views; }
 
 Bool isProcessRemovalPending(const cView* _view) {
-    return processRegistry().pendingRemove.count(const_cast<cView*>(_view)) != 0;
+    return processRegistry().pendingRemove.count(_view) != 0;
 }
 Bool isAbsoluteProcessRemovalPending(const cView* _view) {
-    return absoluteRegistry().pendingRemove.count(const_cast<cView*>(_view)) != 0;
+    return absoluteRegistry().pendingRemove.count(_view) != 0;
 }
 
 VIEW_SET& getTransparenty() {
@@ -437,7 +441,7 @@ void cView::changeTransparency() {
 
 Bool cView::isValid(const cView* _view) {
     QV_TRY
-        return liveViews().count(const_cast<cView*>(_view)) != 0;
+        return liveViews().count(_view) != 0;
     QV_CATCH("Bool cView::isValid(const cView *_view)")
 }
 

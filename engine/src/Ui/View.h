@@ -19,6 +19,7 @@
 // discard instead.
 //
 // Everything here runs on the main thread only.
+#include <functional>
 #include <list>
 #include <set>
 
@@ -35,7 +36,7 @@ typedef std::list<cView*> VIEW_LIST;
 
 namespace UI {
 
-typedef std::set<cView*> VIEW_SET;
+typedef std::set<cView*, std::less<>> VIEW_SET;
 
 // Adding and removing while a pass runs goes to the pass's pending sets,
 // applied by the matching end call: a view added during a pass is first

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

@@ -20,8 +20,8 @@
 // node at time 0.
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 
 namespace Engine {
 

@@ -1,10 +1,10 @@
 #include "graphics/Font.h"
 
-#include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

@@ -19,7 +19,7 @@
 #include <map>
 #include <vector>
 
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

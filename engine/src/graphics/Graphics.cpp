@@ -9,16 +9,15 @@
 #include "graphics/DirectXError.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/PyroLibrary.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Texture.h"
-#include "Ui/TextureMask.h"
-#include "logic/Engine.h"
-#include "logic/Timer.h"
+#include "graphics/TextureMask.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "system/Timer.h"
 
 namespace Engine {
 
@@ -148,9 +147,8 @@ cGraphics::~cGraphics() {
 
 void cGraphics::releaseAll() noexcept {
     clearPyro();
-    if (m_leftBorder) m_leftBorder->release();
-    if (m_upBorder) m_upBorder->release();
-    m_leftBorder = m_upBorder = nullptr;
+    m_leftBorder.reset();
+    m_upBorder.reset();
     if (m_lockedVertices || m_lockedIndices) unlockBuffers();
     for (iVertexBuffer** vb : {&m_borderVertices, &m_pyroVertices, &m_vertices}) {
         if (*vb) (*vb)->release();
@@ -415,14 +413,13 @@ void cGraphics::setupDevice() {
 void cGraphics::prepareFullscreenBorder() {
     QV_TRY
         iResourceManager* resources = iResourceManager::getInstance();
-        auto fetch = [&](const char16_t* _key, cTexture*& _texture) {
+        auto fetch = [&](const char16_t* _key, cResourceRef<cTexture>& _texture) {
             if (_texture || !resources) return;
             iConstants* constants = iConstants::getInstance();
             String path;
             if (!constants || !constants->getPropertyT(u"graphics", _key, path) || path.empty()) return;
-            iResourcePtr res = resources->getTexture(path);
-            _texture = dynamic_cast<cTexture*>(res);
-            if (!_texture && res) res->release();
+            cResourceRef<iResource> res(resources->getTexture(path));
+            if (dynamic_cast<cTexture*>(res.get())) _texture.reset(static_cast<cTexture*>(res.detach()));
         };
         fetch(u"left_border_texture", m_leftBorder);
         fetch(u"up_border_texture", m_upBorder);
@@ -502,7 +499,7 @@ void cGraphics::drawBorder() {
         UInt shader = 0;
         m_device->getVertexShader(shader);
         if (shader != FVF_SPRITE) m_device->setVertexShader(FVF_SPRITE);
-        cTexture* texture = !m_borderShown ? nullptr : m_offsetX > 0 ? m_leftBorder : m_upBorder;
+        cTexture* texture = !m_borderShown ? nullptr : m_offsetX > 0 ? m_leftBorder.get() : m_upBorder.get();
         m_device->setTexture(0, texture ? texture->getDeviceTexture() : nullptr);
         UInt addressU = TADDRESS_CLAMP, addressV = TADDRESS_CLAMP;
         m_device->getTextureStageState(0, TSS_ADDRESSU, addressU);

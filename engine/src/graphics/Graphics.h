@@ -24,10 +24,11 @@
 
 #include "graphics/GraphicsFactory.h"
 #include "graphics/Sprite.h"
-#include "logic/Context.h"
 #include "platform/graphics/Device.h"
 #include "platform/particles/Particles.h"
+#include "system/Context.h"
 #include "system/Math.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -242,7 +243,7 @@ private:
                     ULong _w, ULong _h, UInt _pool, const char* _expression);
     // Reads an image file for a mask; false for a texture container the
     // masks leave unread.
-    Bool readMaskImage(const String& _path, UInt& _width, UInt& _height, std::vector<UInt>& _pixels);
+    [[nodiscard]] Bool readMaskImage(const String& _path, UInt& _width, UInt& _height, std::vector<UInt>& _pixels);
 
     // 1. The particle library and its device adapter.
     std::unique_ptr<platform::iParticleLibrary> m_pyro;
@@ -336,8 +337,8 @@ private:
     Float m_fps = 0;
     UInt m_framesCounted = 0;
     // 23. Bar textures.
-    cTexture* m_leftBorder = nullptr;
-    cTexture* m_upBorder = nullptr;
+    cResourceRef<cTexture> m_leftBorder;
+    cResourceRef<cTexture> m_upBorder;
     Bool m_borderShown = false;
 };
 

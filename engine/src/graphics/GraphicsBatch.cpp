@@ -13,10 +13,11 @@
 #include "graphics/Graphics.h"
 #include "graphics/Mesh.h"
 #include "graphics/PyroData.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Shader.h"
 #include "graphics/Texture.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 
 namespace Engine {
 
@@ -136,7 +137,7 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
         if (!m_lockedVertices || !m_lockedIndices) return;
 
         iTexture* texture = _texture ? _texture->getDeviceTexture() : nullptr;
-        const SHADER shader = shaderHandle(_p.m_shader);
+        const SHADER shader = shaderHandle(_p.m_shader.get());
         QV_TRY
             if (m_pending.m_unit || m_pending.m_pyro ||
                 (m_output_vertex_counter &&
@@ -247,14 +248,8 @@ void cGraphics::render(const sSprite& _p, const String& _texture, UInt _renderTy
         }
         iResourceManager* resources = iResourceManager::getInstance();
         if (!resources) return;
-        iResourcePtr res = resources->getTexture(_texture);
-        try {
-            render(_p, dynamic_cast<cTexture*>(res), _renderType, 0);
-        } catch (...) {
-            if (res) res->release();
-            throw;
-        }
-        if (res) res->release();
+        const cResourceRef<iResource> res(resources->getTexture(_texture));
+        render(_p, dynamic_cast<cTexture*>(res.get()), _renderType, 0);
     QV_CATCH("void cGraphics::render(const sSprite& _p, const String &_texture, Bool _overlay)")
 }
 
@@ -514,9 +509,10 @@ platform::ParticleTexture cGraphics::cPyroDevice::createTexture(const std::strin
     iResourceManager* resources = iResourceManager::getInstance();
     if (!resources) return nullptr;
     try {
-        iResourcePtr res = resources->getTexture(String(_name));
-        if (cTexture* texture = dynamic_cast<cTexture*>(res)) return texture;
-        if (res) res->release();
+        cResourceRef<iResource> res(resources->getTexture(String(_name)));
+        // The particle library owns the texture's reference from here and
+        // gives it back through releaseTexture.
+        if (dynamic_cast<cTexture*>(res.get())) return static_cast<cTexture*>(res.detach());
     } catch (...) {
         // The layer is drawn without texture; the library says so.
         clearErrorTrace();
@@ -525,6 +521,7 @@ platform::ParticleTexture cGraphics::cPyroDevice::createTexture(const std::strin
 }
 
 void cGraphics::cPyroDevice::releaseTexture(platform::ParticleTexture _texture) {
+    // Gives back the reference handed over by createTexture.
     if (_texture) static_cast<cTexture*>(_texture)->release();
 }
 

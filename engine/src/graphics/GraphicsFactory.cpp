@@ -5,10 +5,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "Ui/Mask.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
 #include "graphics/Graphics.h"
+#include "graphics/Mask.h"
 #include "graphics/Texture.h"
 #include "platform/image/Image.h"
 #include "system/ErrorTrace.h"
@@ -191,7 +191,7 @@ void cGraphics::decodeInto(const void* _source, UInt _size, iTexture*& _res, sIm
 
 void cGraphics::createTexture(UInt _width, UInt _height, UInt _pixelFormat, iTexture*& _res) {
     QV_TRY
-        (void)_pixelFormat;  // every texture is 32-bit ARGB
+        static_cast<void>(_pixelFormat);  // every texture is 32-bit ARGB
         _res = nullptr;
         const HResult hr = m_device->createTexture(_width, _height, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, _res);
         if (failed(hr) || !_res) raiseDirectXError(failed(hr) ? hr : kErrInvalidCall, "CreateTexture(...)");

@@ -6,11 +6,11 @@
 #include "graphics/DeviceResources.h"
 #include "graphics/Graphics.h"
 #include "graphics/JpegFile.h"
-#include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/text/TextRasteriser.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/FrameDriver.h"
+#include "system/Timer.h"
 
 namespace Engine {
 

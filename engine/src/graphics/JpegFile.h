@@ -44,7 +44,7 @@ Bool encodeJpeg(const sBitmapInfoHeader* _header, const void* _bits, UInt _quali
 // temporary name, checked, synced and renamed into place, so a failed write
 // leaves an earlier file as it was. True when the file was written; the
 // error text is then empty.
-Bool writeJpeg(const sBitmapInfoHeader* _header, const void* _bits, UInt _quality, const WString& _path,
+[[nodiscard]] Bool writeJpeg(const sBitmapInfoHeader* _header, const void* _bits, UInt _quality, const WString& _path,
                WString* _error);
 
 }  // namespace Engine

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "graphics/DeviceResources.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/SourceReader.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

@@ -33,9 +33,9 @@
 // format"). Sizes are computed in 64 bits.
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "platform/graphics/Device.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 
 namespace Engine {
 

@@ -1,12 +1,12 @@
 #include "graphics/Shader.h"
 
 #include "graphics/DeviceResources.h"
-#include "graphics/ResourceManager.h"
 #include "platform/graphics/vs11/Vs11.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 

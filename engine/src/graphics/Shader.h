@@ -6,7 +6,7 @@
 // preUpdate() deleted it.
 #include <vector>
 
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
 

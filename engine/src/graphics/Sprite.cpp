@@ -28,30 +28,30 @@ iGraphics::sSprite::sSprite(sSprite&& _other) noexcept { *this = std::move(_othe
 
 iGraphics::sSprite& iGraphics::sSprite::operator=(const sSprite& _other) {
     if (this == &_other) return *this;
-    setShader(_other.m_shader);
+    setShader(_other.m_shader.get());
     copyGeometry(*this, _other);
     return *this;
 }
 
 iGraphics::sSprite& iGraphics::sSprite::operator=(sSprite&& _other) noexcept {
     if (this == &_other) return *this;
-    if (m_shader) m_shader->release();
-    m_shader = std::exchange(_other.m_shader, nullptr);
+    m_shader = std::move(_other.m_shader);
     copyGeometry(*this, _other);
     return *this;
 }
 
-iGraphics::sSprite::~sSprite() {
-    if (m_shader) {
-        m_shader->release();
-        m_shader = nullptr;
-    }
-}
+iGraphics::sSprite::~sSprite() = default;
 
 void iGraphics::sSprite::setShader(iResourcePtr _shader) {
-    if (_shader) _shader->addRef();
-    if (m_shader) m_shader->release();
-    m_shader = _shader;
+    m_shader.reset(_shader ? _shader->addRef() : nullptr);
 }
+
+namespace {
+GRAPHICS_FACTORY g_graphicsFactory = nullptr;
+}  // namespace
+
+void setGraphicsFactory(GRAPHICS_FACTORY _factory) { g_graphicsFactory = _factory; }
+
+GRAPHICS_FACTORY getGraphicsFactory() { return g_graphicsFactory; }
 
 }  // namespace Engine

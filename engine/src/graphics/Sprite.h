@@ -8,8 +8,9 @@
 // graphics/Graphics.h). One renderer exists at a time.
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "system/Math.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -23,6 +24,7 @@ class iTexture;
 
 namespace Engine {
 
+struct sContext;
 class cTexture;
 class cMask;
 struct sPyroData;
@@ -72,7 +74,7 @@ public:
         UInt m_subdivisions = 1;
         // The sprite's vertex shader, or null. The record holds one
         // reference: copies take their own, the destructor releases it.
-        iResourcePtr m_shader = nullptr;
+        cResourceRef<iResource> m_shader;
         // Texture coordinates of the top-left (left, top) and bottom-right
         // (right, bottom) corners.
         Float m_left = 0;
@@ -183,5 +185,12 @@ public:
     virtual void removeTextureMemory(UInt _bytes) = 0;
     virtual UInt getTextureMemory() = 0;
 };
+
+// The renderer's construction. The renderer registers its factory here; the
+// engine calls it in the renderer's place in the start-up order (null: the
+// engine runs without a renderer).
+typedef iGraphics* (*GRAPHICS_FACTORY)(sContext& _context);
+void setGraphicsFactory(GRAPHICS_FACTORY _factory);
+GRAPHICS_FACTORY getGraphicsFactory();
 
 }  // namespace Engine

@@ -10,7 +10,7 @@
 // or around a device texture made elsewhere (the text render target). While a
 // texture holds a device texture it counts texture width x height x 4 bytes
 // in the renderer's texture-memory count.
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/Types.h"
 
 namespace platform::gfx {

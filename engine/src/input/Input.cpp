@@ -3,7 +3,6 @@
 #include <cstring>
 #include <functional>
 
-#include "Ui/View.h"
 #include "platform/registry/Registry.h"
 #include "system/ErrorTrace.h"
 
@@ -12,6 +11,7 @@ namespace Engine {
 namespace {
 
 sCursorHooks g_cursorHooks;
+fViewAlive g_viewAlive = nullptr;
 
 HCURSOR systemCursor() { return g_cursorHooks.get ? g_cursorHooks.get() : 0; }
 void showSystemCursor(HCURSOR cursor) {
@@ -41,6 +41,7 @@ void erasePair(Set& set, F handler, cView* instance) {
 }  // namespace
 
 void setCursorHooks(const sCursorHooks& hooks) { g_cursorHooks = hooks; }
+void setViewAliveCheck(fViewAlive _check) { g_viewAlive = _check; }
 
 template <class F>
 bool cInput::sPair<F>::operator<(const sPair& o) const {
@@ -379,7 +380,7 @@ void cInput::process() {
         const std::vector<ControlHandler> collected = std::move(m_collected);
         m_collected.clear();
         for (const ControlHandler& it : collected) {
-            if (it.m_instance && !cView::isValid(it.m_instance)) continue;
+            if (it.m_instance && g_viewAlive && !g_viewAlive(it.m_instance)) continue;
             try {
                 it.m_handler(it.m_instance);
             } catch (...) {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "input/Controls.h"
-#include "logic/Context.h"
 #include "platform/input/InputDevices.h"
+#include "system/Context.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 
@@ -39,6 +39,11 @@ struct sCursorHooks {
     void (*set)(HCURSOR cursor) = nullptr;
 };
 void setCursorHooks(const sCursorHooks& hooks);
+
+// Tells whether a view still exists. The view layer installs its check when
+// it is linked in; without one every bound view counts as alive.
+using fViewAlive = Bool (*)(const cView* _view);
+void setViewAliveCheck(fViewAlive _check);
 
 // The handlers get back the view given when they were bound (may be null).
 typedef void (*fHandler)(void* _instance);

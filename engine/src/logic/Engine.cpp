@@ -3,27 +3,26 @@
 #include <cstdlib>
 
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
-#include "logic/AppPaths.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/image/Image.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "platform/window/Utf8.h"
+#include "system/AppPaths.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/Timer.h"
 
 namespace Engine {
 
 namespace {
 
-GRAPHICS_FACTORY g_graphicsFactory = nullptr;
 ENGINE_STEP_HOOK g_stepHook = nullptr;
 
 void reportStep(const char* _step) {
@@ -140,8 +139,8 @@ cEngine::cEngine(sContext& _context) : iEngine(_context) {
         }
         setCursorHooks(sCursorHooks{currentCursor, setCurrentCursor});
 
-        if (g_graphicsFactory) {
-            g_graphicsFactory(_context);
+        if (GRAPHICS_FACTORY factory = getGraphicsFactory()) {
+            factory(_context);
             reportStep("+cGraphics");
         }
         new cInput(_context);
@@ -381,10 +380,6 @@ void cEngine::windowProc(const platform::sWindowMessage& _message) {
 }
 
 // ---------------------------------------------------------------- free functions
-
-void setGraphicsFactory(GRAPHICS_FACTORY _factory) { g_graphicsFactory = _factory; }
-
-GRAPHICS_FACTORY getGraphicsFactory() { return g_graphicsFactory; }
 
 void setEngineStepHook(ENGINE_STEP_HOOK _hook) { g_stepHook = _hook; }
 

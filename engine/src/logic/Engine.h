@@ -22,8 +22,8 @@
 // keys and characters, the cursor, and the switch between a window and full
 // screen (Alt+Enter, the maximise button).
 #include "graphics/Sprite.h"
-#include "logic/Context.h"
 #include "platform/window/Window.h"
+#include "system/Context.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -112,13 +112,6 @@ cEngine* createEngine(sContext& _context);
 // window class when one is given, else by the executable's file name (with
 // its extension), lower-cased. Empty when the executable's name is empty.
 WString getWindowClassName(const WString& _executable_name, const char16_t* _window_class);
-
-// The renderer's construction. The renderer registers its factory here; the
-// engine calls it in the renderer's place in the start-up order (null: the
-// engine runs without a renderer).
-typedef iGraphics* (*GRAPHICS_FACTORY)(sContext& _context);
-void setGraphicsFactory(GRAPHICS_FACTORY _factory);
-GRAPHICS_FACTORY getGraphicsFactory();
 
 // Each start-up step ("+cFileManager", ..., "+window", ...) and shutdown
 // step ("-cLogic", ..., "-window") is reported here as soon as it is done;

@@ -10,11 +10,11 @@
 #include "input/Controls.h"
 #include "input/Input.h"
 #include "logic/Engine.h"
-#include "logic/Timer.h"
 #include "network/SockTransition.h"
 #include "platform/window/Window.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/Timer.h"
 
 namespace Engine {
 

@@ -12,6 +12,7 @@
 //
 // Paused (the window lost the focus) freezes the game while input, timing
 // and drawing go on; inactive (minimised) stops everything but deletions.
+#include "system/FrameDriver.h"
 #include "system/Math.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
@@ -20,30 +21,6 @@ namespace Engine {
 
 class cControl;
 class cView;
-
-class iLogic : public cSingleton<iLogic> {
-public:
-    ~iLogic() override = default;
-
-    virtual void setPause(Bool _pause) = 0;
-    virtual Bool isPaused() = 0;
-    // One frame.
-    virtual void process() = 0;
-    // Draws one frame.
-    virtual void drawProcess() = 0;
-    // The mouse in the virtual 800 x 600 screen.
-    virtual const Vector2& getCursorPosition() = 0;
-    // Asks the window to close; the loop ends through the normal shutdown.
-    virtual void exit() = 0;
-    // Called at the end of every update pass.
-    virtual void setProcessCallback(void (*_callback)()) = 0;
-    virtual void setInactive(Bool _inactive) = 0;
-    virtual Bool isInactive() = 0;
-    virtual Bool isHalted() { return false; }
-
-    // Update passes per second, measured over windows of more than 0.2 s.
-    Float m_updatesPerSecond = 0;
-};
 
 class cLogic : public iLogic {
 public:

@@ -47,7 +47,7 @@ public:
     void close() override;
 
     // Flushes written data to the disk; false when that fails.
-    Bool sync();
+    [[nodiscard]] Bool sync();
     Bool isOpen() const { return m_handle >= 0; }
 
 private:

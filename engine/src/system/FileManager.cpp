@@ -4,12 +4,12 @@
 #include <memory>
 #include <mutex>
 
-#include "graphics/Resource.h"
-#include "logic/AppPaths.h"
 #include "platform/filesystem/FileSystem.h"
+#include "system/AppPaths.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
+#include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
 #include "system/ZipFile.h"
@@ -157,7 +157,6 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             replaceChar(name, u'\\', u'/');
             if (name.empty()) name = (*game)[WString(u"window_title")];
             if (name.empty()) throw String("app_directory not defined.");
-            constants->release();
         }
         if (!validRelative(name, true)) throw String("Invalid path \"" + name.narrow() + "\".");
         m_commonDir = getCommonAppDataPath();

@@ -24,7 +24,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "logic/Context.h"
+#include "system/Context.h"
 #include "system/File.h"
 #include "system/Singleton.h"
 
@@ -61,15 +61,15 @@ public:
     virtual const WString& getDataDir() const = 0;
     virtual const WString& getCommonDir() const = 0;
     // Disk operations that ignore the index (paths relative to the current folder).
-    virtual iFile* createUnindexed(const String& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
-    virtual iFile* createUnindexedW(const WString& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
+    [[nodiscard]] virtual iFile* createUnindexed(const String& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
+    [[nodiscard]] virtual iFile* createUnindexedW(const WString& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
     virtual Bool isExistUnindexedW(const WString& path) = 0;
     virtual void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) = 0;
     virtual void moveFileW(const WString& from, const WString& to) = 0;
     // Indexed operations.
-    virtual iFile* open(const String& path) = 0;
-    virtual iFile* create(const String& path, Bool truncate) = 0;
-    virtual Bool deleteFile(const String& path) = 0;
+    [[nodiscard]] virtual iFile* open(const String& path) = 0;
+    [[nodiscard]] virtual iFile* create(const String& path, Bool truncate) = 0;
+    [[nodiscard]] virtual Bool deleteFile(const String& path) = 0;
     virtual Bool isExist(const String& path) = 0;
     virtual Bool isExistUnindexed(const String& path) = 0;
     virtual Bool isCommonExist(const String& path) = 0;
@@ -85,7 +85,7 @@ public:
     // Renames a common-folder file that could not be used to "<name>.broken"
     // and lets the path lead again to the file beneath it, as deleteFile does.
     // False when the path is no common-folder file or the rename fails.
-    virtual Bool setAsideBroken(const String& path) = 0;
+    [[nodiscard]] virtual Bool setAsideBroken(const String& path) = 0;
 };
 
 class cFileManager : public iFileManager {
@@ -99,14 +99,14 @@ public:
 
     const WString& getDataDir() const override { return m_dataDir; }
     const WString& getCommonDir() const override { return m_commonDir; }
-    iFile* createUnindexed(const String& path, Bool truncate) override;
-    iFile* createUnindexedW(const WString& path, Bool truncate) override;
+    [[nodiscard]] iFile* createUnindexed(const String& path, Bool truncate) override;
+    [[nodiscard]] iFile* createUnindexedW(const WString& path, Bool truncate) override;
     Bool isExistUnindexedW(const WString& path) override;
     void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) override;
     void moveFileW(const WString& from, const WString& to) override;
-    iFile* open(const String& path) override;
-    iFile* create(const String& path, Bool truncate) override;
-    Bool deleteFile(const String& path) override;
+    [[nodiscard]] iFile* open(const String& path) override;
+    [[nodiscard]] iFile* create(const String& path, Bool truncate) override;
+    [[nodiscard]] Bool deleteFile(const String& path) override;
     Bool isExist(const String& path) override;
     Bool isExistUnindexed(const String& path) override;
     Bool isCommonExist(const String& path) override;
@@ -115,7 +115,7 @@ public:
     void moveFile(const String& from, const String& to) override;
     ULong readFile(const String& path, std::vector<Byte>& data) override;
     void writeFile(const String& path, const void* data, ULong length) override;
-    Bool setAsideBroken(const String& path) override;
+    [[nodiscard]] Bool setAsideBroken(const String& path) override;
 
     // The text after the last "." (the search does not stop at "/"),
     // lower-cased; empty when there is no ".".

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <utility>
 
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/Settings.h"
 #include "system/XML.h"
@@ -275,9 +276,9 @@ void cProfile::load() {
 }
 
 void cProfile::readProps(const String& _path) {
-    iXML* doc = nullptr;
+    cResourceRef<iXML> doc;
     try {
-        doc = cResourceManager::getInstance()->getXML(_path);
+        doc.reset(cResourceManager::getInstance()->getXML(_path));
     } catch (...) {
         // A damaged player file: the XML reader has set it aside; the player
         // goes on with the defaults rather than never starting again.
@@ -290,7 +291,6 @@ void cProfile::readProps(const String& _path) {
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
                     (*prop)[WString(u"Val")]);
     }
-    doc->release();
 }
 
 void cProfile::loadHeaders(iXML* xml_doc) {

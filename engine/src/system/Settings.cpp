@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/XML.h"
 
@@ -68,7 +69,7 @@ WString colorToText(const DXColor& _value) {
 // ------------------------------------------------------------------ store
 
 void cKeyStore::load(const String& _filename) {
-    iXML* doc = cResourceManager::getInstance()->getXML(_filename);
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_filename));
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
         iXML* child = nullptr;
         String tag;
@@ -80,7 +81,6 @@ void cKeyStore::load(const String& _filename) {
         KEYS& keys = m_sections[tag.widen()];
         for (const auto& [name, value] : attributes) keys[name] = value;
     }
-    doc->release();
 }
 
 const WString* cKeyStore::find(const WString& _section, const WString& _name) {

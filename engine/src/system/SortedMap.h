@@ -28,12 +28,10 @@ bool keyAfter(View key, const Entry& entry) {
     return key < View(entry.first);
 }
 
-}  // namespace SortedMapDetail
-
-// Unique keys in ascending order; an insertion of a key already there keeps
-// the value it has (as std::map's emplace does).
+// What both maps share: the sorted array, its walk and its lookups. Only the
+// maps themselves are meant to be used.
 template <class Key, class Value>
-class cSortedMap {
+class cSortedArray {
 public:
     using key_type = Key;
     using mapped_type = Value;
@@ -41,7 +39,7 @@ public:
     using size_type = std::size_t;
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
-    using view_type = SortedMapDetail::View<Key>;
+    using view_type = View<Key>;
 
     iterator begin() noexcept { return m_items.begin(); }
     iterator end() noexcept { return m_items.end(); }
@@ -49,18 +47,18 @@ public:
     const_iterator end() const noexcept { return m_items.end(); }
     const_iterator cbegin() const noexcept { return m_items.begin(); }
     const_iterator cend() const noexcept { return m_items.end(); }
-    bool empty() const noexcept { return m_items.empty(); }
+    [[nodiscard]] bool empty() const noexcept { return m_items.empty(); }
     size_type size() const noexcept { return m_items.size(); }
     void clear() noexcept { m_items.clear(); }
     void reserve(size_type count) { m_items.reserve(count); }
-    void swap(cSortedMap& other) noexcept { m_items.swap(other.m_items); }
 
     iterator lower_bound(view_type key) {
-        return std::lower_bound(begin(), end(), key, SortedMapDetail::keyBefore<value_type, view_type>);
+        return std::lower_bound(begin(), end(), key, keyBefore<value_type, view_type>);
     }
     const_iterator lower_bound(view_type key) const {
-        return std::lower_bound(begin(), end(), key, SortedMapDetail::keyBefore<value_type, view_type>);
+        return std::lower_bound(begin(), end(), key, keyBefore<value_type, view_type>);
     }
+    // The first entry with that key, or end().
     iterator find(view_type key) {
         const iterator it = lower_bound(key);
         return it != end() && view_type(it->first) == key ? it : end();
@@ -69,6 +67,54 @@ public:
         const const_iterator it = lower_bound(key);
         return it != end() && view_type(it->first) == key ? it : end();
     }
+
+    iterator erase(const_iterator position) { return m_items.erase(position); }
+    iterator erase(const_iterator first, const_iterator last) { return m_items.erase(first, last); }
+
+protected:
+    // Appends the entry built from args and gives the place where the sorted
+    // order wants it: the last entry itself when it is in order, else the
+    // first entry after which it may stand (after equal keys when
+    // afterEqual, before them otherwise). The caller moves it there.
+    template <class... Args>
+    std::pair<iterator, iterator> appendAndPlace(bool afterEqual, Args&&... args) {
+        m_items.emplace_back(std::forward<Args>(args)...);
+        const iterator last = end() - 1;
+        const view_type key(last->first);
+        if (last == begin() || view_type(last[-1].first) < key || (afterEqual && view_type(last[-1].first) == key))
+            return {last, last};
+        const iterator place = afterEqual ? std::upper_bound(begin(), last, key, keyAfter<value_type, view_type>)
+                                          : std::lower_bound(begin(), last, key, keyBefore<value_type, view_type>);
+        return {last, place};
+    }
+
+    std::vector<value_type> m_items;
+};
+
+}  // namespace SortedMapDetail
+
+// Unique keys in ascending order; an insertion of a key already there keeps
+// the value it has (as std::map's emplace does).
+template <class Key, class Value>
+class cSortedMap : public SortedMapDetail::cSortedArray<Key, Value> {
+    using Base = SortedMapDetail::cSortedArray<Key, Value>;
+    using Base::m_items;
+
+public:
+    using typename Base::const_iterator;
+    using typename Base::iterator;
+    using typename Base::size_type;
+    using typename Base::value_type;
+    using typename Base::view_type;
+    using Base::begin;
+    using Base::cend;
+    using Base::end;
+    using Base::erase;
+    using Base::find;
+    using Base::lower_bound;
+
+    void swap(cSortedMap& other) noexcept { m_items.swap(other.m_items); }
+
     size_type count(view_type key) const { return find(key) == end() ? 0 : 1; }
     bool contains(view_type key) const { return find(key) != end(); }
 
@@ -96,12 +142,9 @@ public:
             value_type entry(std::forward<Args>(args)...);
             return try_emplace(std::move(entry.first), std::move(entry.second)).first;
         }
-        m_items.emplace_back(std::forward<Args>(args)...);
-        const iterator last = end() - 1;
-        if (last == begin() || view_type(last[-1].first) < view_type(last->first)) return last;
+        const auto [last, place] = this->appendAndPlace(false, std::forward<Args>(args)...);
+        if (place == last) return last;
         // Out of order: into its place, or dropped when the key is there.
-        const iterator place = std::lower_bound(begin(), last, view_type(last->first),
-                                                SortedMapDetail::keyBefore<value_type, view_type>);
         if (view_type(place->first) == view_type(last->first)) {
             m_items.pop_back();
             return begin() + (place - begin());
@@ -116,8 +159,6 @@ public:
         return result;
     }
 
-    iterator erase(const_iterator position) { return m_items.erase(position); }
-    iterator erase(const_iterator first, const_iterator last) { return m_items.erase(first, last); }
     size_type erase(view_type key) {
         const iterator it = find(key);
         if (it == end()) return 0;
@@ -126,9 +167,6 @@ public:
     }
 
     friend bool operator==(const cSortedMap& a, const cSortedMap& b) { return a.m_items == b.m_items; }
-
-private:
-    std::vector<value_type> m_items;
 };
 
 // Keys in ascending order, equal keys in the order they were inserted (as in
@@ -137,34 +175,23 @@ private:
 // A derived class may own what the values point to: none of these members
 // copies or drops a value on its own.
 template <class Key, class Value>
-class cSortedMultiMap {
-public:
-    using key_type = Key;
-    using mapped_type = Value;
-    using value_type = std::pair<Key, Value>;
-    using size_type = std::size_t;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
-    using view_type = SortedMapDetail::View<Key>;
+class cSortedMultiMap : public SortedMapDetail::cSortedArray<Key, Value> {
+    using Base = SortedMapDetail::cSortedArray<Key, Value>;
+    using Base::m_items;
 
-    iterator begin() noexcept { return m_items.begin(); }
-    iterator end() noexcept { return m_items.end(); }
-    const_iterator begin() const noexcept { return m_items.begin(); }
-    const_iterator end() const noexcept { return m_items.end(); }
-    const_iterator cbegin() const noexcept { return m_items.begin(); }
-    const_iterator cend() const noexcept { return m_items.end(); }
-    bool empty() const noexcept { return m_items.empty(); }
-    size_type size() const noexcept { return m_items.size(); }
-    void clear() noexcept { m_items.clear(); }
-    void reserve(size_type count) { m_items.reserve(count); }
+public:
+    using typename Base::const_iterator;
+    using typename Base::iterator;
+    using typename Base::size_type;
+    using typename Base::value_type;
+    using typename Base::view_type;
+    using Base::begin;
+    using Base::cend;
+    using Base::end;
+    using Base::lower_bound;
+
     void swap(cSortedMultiMap& other) noexcept { m_items.swap(other.m_items); }
 
-    iterator lower_bound(view_type key) {
-        return std::lower_bound(begin(), end(), key, SortedMapDetail::keyBefore<value_type, view_type>);
-    }
-    const_iterator lower_bound(view_type key) const {
-        return std::lower_bound(begin(), end(), key, SortedMapDetail::keyBefore<value_type, view_type>);
-    }
     iterator upper_bound(view_type key) {
         return std::upper_bound(begin(), end(), key, SortedMapDetail::keyAfter<value_type, view_type>);
     }
@@ -178,14 +205,6 @@ public:
     std::pair<const_iterator, const_iterator> equal_range(view_type key) const {
         const const_iterator first = lower_bound(key);
         return {first, std::upper_bound(first, end(), key, SortedMapDetail::keyAfter<value_type, view_type>)};
-    }
-    iterator find(view_type key) {
-        const iterator it = lower_bound(key);
-        return it != end() && view_type(it->first) == key ? it : end();
-    }
-    const_iterator find(view_type key) const {
-        const const_iterator it = lower_bound(key);
-        return it != end() && view_type(it->first) == key ? it : end();
     }
     size_type count(view_type key) const {
         const auto range = equal_range(key);
@@ -206,17 +225,10 @@ public:
             value_type entry(std::forward<Args>(args)...);
             return emplace(std::move(entry.first), std::move(entry.second));
         }
-        m_items.emplace_back(std::forward<Args>(args)...);
-        const iterator last = end() - 1;
-        if (last == begin() || !(view_type(last->first) < view_type(last[-1].first))) return last;
-        const iterator place = std::upper_bound(begin(), last, view_type(last->first),
-                                                SortedMapDetail::keyAfter<value_type, view_type>);
-        std::rotate(place, last, end());
+        const auto [last, place] = this->appendAndPlace(true, std::forward<Args>(args)...);
+        if (place != last) std::rotate(place, last, end());
         return place;
     }
-
-    iterator erase(const_iterator position) { return m_items.erase(position); }
-    iterator erase(const_iterator first, const_iterator last) { return m_items.erase(first, last); }
 
     // For a builder: appends at the end whatever the key. Until restoreOrder
     // is called, only iteration, size and further appends may be used.
@@ -246,9 +258,6 @@ public:
         }
         std::stable_sort(begin(), end(), before);
     }
-
-private:
-    std::vector<value_type> m_items;
 };
 
 }  // namespace Engine

@@ -1,9 +1,10 @@
 #include "system/StringManager.h"
 
-#include "graphics/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/Settings.h"
 #include "system/XML.h"
@@ -24,7 +25,7 @@ cStringManager::cStringManager() {
         cFileManager* files = cFileManager::getInstance();
         if (!files || !files->isExist(kStringsFile)) return;
 
-        iXML* doc = cResourceManager::getInstance()->getXML(kStringsFile);
+        const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(kStringsFile));
         for (UInt i = 0; i < doc->getCount(); ++i) {
             iXML* entry = nullptr;
             if (!doc->get(i, entry, nullptr) || !entry) continue;
@@ -33,7 +34,6 @@ cStringManager::cStringManager() {
             entry->getNode("translation", translation);
             m_table[text] = translation;  // a later entry wins
         }
-        doc->release();
     QV_CATCH("cStringManager::cStringManager()")
 }
 

@@ -15,9 +15,9 @@
 #include <map>
 #include <vector>
 
-#include "graphics/Resource.h"
 #include "system/File.h"
 #include "system/Math.h"
+#include "system/Resource.h"
 #include "system/SortedMap.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -155,6 +155,7 @@ public:
     virtual CHILD_MAP::const_iterator getFirst() const { return m_children.begin(); }
     CHILD_MAP::const_iterator getEnd() const { return m_children.end(); }
     virtual ATTRIBUTE_MAP& getAttributes() { return m_attributes; }
+    const ATTRIBUTE_MAP& getAttributes() const { return m_attributes; }
     // An iterator standing on the attribute at that position in name order,
     // or null when index is not below getAttributeCount. One object per
     // thread, valid until that thread's next call.
@@ -164,11 +165,11 @@ public:
 
     // Whole file into memory, then binary or text parsing. False, with error
     // set to the reason, when the file is empty or does not parse.
-    Bool readFromFile(iFile* file, String& error);
+    [[nodiscard]] Bool readFromFile(iFile* file, String& error);
     // Parses XML text into this element; an empty buffer gives an empty
     // element. False, with error set to the parser's text and its
     // "line N char M", when the text is not well formed.
-    Bool readFromMemory(const char* data, Int length, String& error);
+    [[nodiscard]] Bool readFromMemory(const char* data, Int length, String& error);
     // Replaces this element's attributes and children with a copy of the
     // source's (texts are not copied) and marks it, and every copied element,
     // as copied.
@@ -178,7 +179,7 @@ public:
     Bool writeBinary(iFile* file, Bool root) const;
     // Writes the binary form to a file of the common folder; false when it
     // cannot be written.
-    Bool writeBinary(const String& file_name) const;
+    [[nodiscard]] Bool writeBinary(const String& file_name) const;
     // Reads one element of the binary form from `length` bytes into this
     // (empty) element, skipping the ">" first when root. The bytes consumed,
     // or 0 when the data is damaged (counts beyond the data, nesting too
@@ -200,7 +201,7 @@ private:
     void clearContent();
     iXML* firstChild(const String& name) const;
     // Deep copy with limits; false when a limit is reached.
-    Bool copyTree(const cXML& source, UInt depthLeft, UInt& budget);
+    [[nodiscard]] Bool copyTree(const cXML& source, UInt depthLeft, UInt& budget);
 
     // The children, owned: deleted with the element (also when a constructor
     // throws) and with a list that replaced them.

@@ -33,8 +33,8 @@ public:
     // Pack search: findOpenW, findFirstFile, findNextFile until false, findClose.
     static ZIP_FILE findOpenW(const WString& zip_dir);
     static ZIP_FILE findOpen(const String& zip_dir);
-    static Bool findFirstFile(ZIP_FILE zip_find, String& file_name);
-    static Bool findNextFile(ZIP_FILE zip_find, String& file_name);
+    [[nodiscard]] static Bool findFirstFile(ZIP_FILE zip_find, String& file_name);
+    [[nodiscard]] static Bool findNextFile(ZIP_FILE zip_find, String& file_name);
     static void findClose(ZIP_FILE zip_find);
 
 private:

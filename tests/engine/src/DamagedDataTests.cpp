@@ -12,7 +12,7 @@
 #include "Sound/SoundManager.h"
 #include "Ui/Video.h"
 #include "graphics/GraphicsResources.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/sound/SdlSoundLibrary.h"
 #include "platform/video/Video.h"

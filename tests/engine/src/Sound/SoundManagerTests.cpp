@@ -11,11 +11,11 @@
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "platform/sound/SoundLibrary.h"
 #include "support/GameFolders.h"
 #include "support/SoundFixtures.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 
 using namespace Engine;

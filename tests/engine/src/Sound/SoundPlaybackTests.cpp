@@ -10,7 +10,6 @@
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
-#include "graphics/ResourceManager.h"
 #include "platform/sound/SdlSoundLibrary.h"
 #include "support/GameFolders.h"
 #include "support/SdlTestSupport.h"
@@ -18,6 +17,7 @@
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

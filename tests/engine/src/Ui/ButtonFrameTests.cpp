@@ -12,11 +12,11 @@
 #include "Ui/ScrollBox.h"
 #include "input/Input.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/FakeInput.h"
 #include "platform/window/FakeWindow.h"
 #include "support/UiSupport.h"
+#include "system/Timer.h"
 
 using namespace Engine;
 

@@ -10,7 +10,7 @@
 
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Scavenger.h"
-#include "Ui/TextureMask.h"
+#include "graphics/TextureMask.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"
 

@@ -117,7 +117,7 @@ TEST_F(WidgetTest, TextureAnimationListStopsAtTheFirstGap) {
         EXPECT_EQ(animation->getFrames().size(), c.frames);
     }
     auto animation = make<cTextureAnimation>("<e Picture1='waves/b.png'/>");
-    EXPECT_EQ(animation->getFrames()[0], nullptr);
+    EXPECT_EQ(animation->getFrames()[0].get(), nullptr);
     animation->rollAnimation(0.1f);
     EXPECT_EQ(animation->getPicture(), nullptr);
 }

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "Ui/Letter.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
 #include "graphics/Font.h"
-#include "graphics/Letter.h"
 #include "input/Input.h"
 #include "platform/input/FakeInput.h"
 #include "support/TestFiles.h"

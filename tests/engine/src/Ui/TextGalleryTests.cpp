@@ -6,17 +6,17 @@
 #include <map>
 #include <memory>
 
+#include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextBox.h"
 #include "Ui/TextCoinStar.h"
 #include "Ui/TextMoney.h"
-#include "graphics/Letter.h"
-#include "graphics/ResourceManager.h"
 #include "input/Input.h"
 #include "platform/input/FakeInput.h"
 #include "support/BuiltData.h"
 #include "support/UiSupport.h"
+#include "system/ResourceManager.h"
 #include "system/XML.h"
 #include "support/Unavailable.h"
 

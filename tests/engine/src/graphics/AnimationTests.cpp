@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "graphics/Animation.h"
-#include "graphics/ResourceManager.h"
 #include "support/GraphicsFiles.h"
 #include "support/TestFiles.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::AnimKey;

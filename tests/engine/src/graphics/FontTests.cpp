@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "Ui/Letter.h"
 #include "Ui/Scavenger.h"
 #include "graphics/Font.h"
-#include "graphics/Letter.h"
-#include "graphics/ResourceManager.h"
 #include "support/GraphicsFiles.h"
 #include "support/TestFiles.h"
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::FntGlyph;

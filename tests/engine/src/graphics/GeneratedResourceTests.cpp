@@ -11,14 +11,14 @@
 #include "graphics/Font.h"
 #include "graphics/GraphicsResources.h"
 #include "graphics/Mesh.h"
-#include "graphics/ResourceManager.h"
-#include "logic/Context.h"
 #include "platform/paths/Paths.h"
 #include "support/ResourceDevice.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "support/Unavailable.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 

@@ -9,13 +9,13 @@
 #include "ImageFiles.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Scavenger.h"
-#include "graphics/ResourceManager.h"
-#include "logic/Logic.h"
 #include "graphics/Texture.h"
+#include "logic/Logic.h"
 #include "platform/graphics/GLDevice.h"
 #include "support/SdlTestSupport.h"
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
+#include "system/ResourceManager.h"
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of the
 // process; leak checking would report them at exit.

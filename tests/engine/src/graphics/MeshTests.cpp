@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "graphics/Mesh.h"
-#include "graphics/ResourceManager.h"
 #include "support/GraphicsFiles.h"
 #include "support/ResourceDevice.h"
 #include "support/TestFiles.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using qvtest::MeshVertex;

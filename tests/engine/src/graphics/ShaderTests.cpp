@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "graphics/GraphicsResources.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Shader.h"
 #include "platform/graphics/vs11/Vs11.h"
 #include "support/ResourceDevice.h"
 #include "support/TestFiles.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 namespace gfx = platform::gfx;

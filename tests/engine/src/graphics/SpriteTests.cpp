@@ -59,7 +59,7 @@ void expectSprite(const iGraphics::sSprite& s, const Corners& c, const Rect4& r,
     EXPECT_EQ(s.m_bottomRight.color, color);
     // Controls leave these to their defaults.
     EXPECT_EQ(s.m_subdivisions, 1u);
-    EXPECT_EQ(s.m_shader, nullptr);
+    EXPECT_EQ(s.m_shader.get(), nullptr);
     EXPECT_EQ(s.m_constants, nullptr);
 }
 

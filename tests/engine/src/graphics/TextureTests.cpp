@@ -12,12 +12,12 @@
 
 #include "GraphicsFixture.h"
 #include "ImageFiles.h"
-#include "Ui/Mask.h"
-#include "Ui/TextureMask.h"
 #include "graphics/GraphicsFactory.h"
-#include "graphics/ResourceManager.h"
+#include "graphics/Mask.h"
 #include "graphics/Texture.h"
+#include "graphics/TextureMask.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using namespace platform::gfx;

@@ -12,13 +12,10 @@
 
 #include "Sound/SoundManager.h"
 #include "graphics/PyroData.h"
-#include "graphics/ResourceManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
-#include "logic/Context.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
-#include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "platform/input/FakeInput.h"
 #include "platform/instance/SingleInstance.h"
@@ -26,11 +23,14 @@
 #include "platform/sound/SoundLibrary.h"
 #include "platform/window/FakeWindow.h"
 #include "support/TempDir.h"
+#include "system/Context.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/Timer.h"
 
 namespace qvtest {
 

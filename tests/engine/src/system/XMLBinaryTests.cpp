@@ -34,7 +34,7 @@ UInt readRoot(const std::string& bytes, cXML& into, String* error = nullptr) {
 
 std::string dump(const cXML& xml) {
     std::string out = "[";
-    for (const auto& [name, value] : const_cast<cXML&>(xml).getAttributes())
+    for (const auto& [name, value] : xml.getAttributes())
         out += WString(name).narrow() + "=" + WString(value).narrow() + ";";
     out += "]{";
     for (auto it = xml.getFirst(); it != xml.getEnd(); ++it)

@@ -30,7 +30,7 @@ cXML* child(iXML* xml, const char* tag) {
 // The tree as text, for comparisons: tag[attributes]{children}"text".
 std::string dump(const cXML& xml) {
     std::string out = "[";
-    for (const auto& [name, value] : const_cast<cXML&>(xml).getAttributes())
+    for (const auto& [name, value] : xml.getAttributes())
         out += WString(name).narrow() + "=" + WString(value).narrow() + ";";
     out += "]{";
     for (auto it = xml.getFirst(); it != xml.getEnd(); ++it)

@@ -1,4 +1,4 @@
-#include "logic/Timer.h"
+#include "system/Timer.h"
 
 #include "platform/clock/Clock.h"
 #include "system/ErrorTrace.h"

@@ -1,4 +1,4 @@
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

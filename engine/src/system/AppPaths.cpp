@@ -1,4 +1,4 @@
-#include "logic/AppPaths.h"
+#include "system/AppPaths.h"
 
 #include "platform/paths/Paths.h"
 #include "system/TextConvert.h"

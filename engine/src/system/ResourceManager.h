@@ -25,13 +25,14 @@
 // passes (preResetGraphics, restoreGraphics, refresh) belong to the main
 // thread.
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/String.h"
 
 namespace Engine {
@@ -116,7 +117,7 @@ private:
     void unregisterLocked(iResourcePtr _res);
 
     std::map<String, iResourcePtr> m_paths;
-    std::map<iResourcePtr, String> m_names;
+    std::map<iResourcePtr, String, std::less<>> m_names;
     std::set<iResourcePtr> m_device;
     std::vector<String> m_atlasTextures;
     std::map<String, sAtlasInfo, sNoCaseLess> m_atlasMap;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "logic/Timer.h"
 #include "platform/clock/Clock.h"
 #include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
+#include "system/Timer.h"
 
 using namespace Engine;
 

@@ -1,4 +1,4 @@
-#include "Ui/TextureMask.h"
+#include "graphics/TextureMask.h"
 
 namespace Engine::UI {
 

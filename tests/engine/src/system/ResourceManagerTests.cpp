@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/ResourceManager.h"
 #include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
 #include "system/XML.h"
 
 using namespace Engine;

@@ -1,4 +1,4 @@
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 
 #include <strings.h>
 
@@ -314,7 +314,7 @@ void cResourceManager::refresh() {
 const String& cResourceManager::getResourceName(iResourceCPtr _res) {
     QV_TRY
         const std::lock_guard<std::mutex> hold(m_lock);
-        const auto found = m_names.find(const_cast<iResourcePtr>(_res));
+        const auto found = m_names.find(_res);
         if (found == m_names.end()) throw "Unknown resource.";
         return found->second;
     QV_CATCH("const String& cResourceManager::getResourceName(iResourceCPtr _res)")
@@ -352,6 +352,7 @@ void cResourceManager::getResourceNames(std::set<String>& _names) {
 void cResourceManager::unloadUselessResource(const String& _path) {
     const std::lock_guard<std::mutex> hold(m_lock);
     const auto found = m_paths.find(_path);
+    // Gives back one reference that the caller hands over by the path.
     if (found != m_paths.end()) found->second->release();
 }
 

@@ -2,7 +2,7 @@
 // Where hit-test masks come from. The renderer decodes the texture file and
 // fills the grid (a cell is 1 where the pixel's alpha is not zero); it installs
 // its loader here when it starts, so the UI needs no renderer to link.
-#include "Ui/Mask.h"
+#include "graphics/Mask.h"
 #include "system/String.h"
 
 namespace Engine::UI {

@@ -1,4 +1,4 @@
-#include "graphics/Letter.h"
+#include "Ui/Letter.h"
 
 #include "system/ErrorTrace.h"
 

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""The layering check against small trees written here: it must fail on an
+include that points up or sideways and pass on the ones that point down."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
+
+# name, files of the tree (path -> text), expected exit status, text the report must hold
+CASES = [
+    ("down from Ui to system passes",
+     {"engine/src/system/Types.h": "", "engine/src/Ui/View.h": '#include "system/Types.h"\n'}, 0, ""),
+    ("system including Ui fails",
+     {"engine/src/system/XML.h": '#include "Ui/View.h"\n', "engine/src/Ui/View.h": ""}, 1,
+     "engine/src/system/XML.h:1: includes Ui/View.h: engine/src/Ui is above engine/src/system"),
+    ("graphics including logic fails",
+     {"engine/src/graphics/G.cpp": '\n#include "logic/Logic.h"\n', "engine/src/logic/Logic.h": ""}, 1,
+     "engine/src/graphics/G.cpp:2: includes logic/Logic.h"),
+    ("platform including the engine fails",
+     {"platform/x/A.h": '#include "system/Types.h"\n', "engine/src/system/Types.h": ""}, 1,
+     "engine/src/system is above platform"),
+    ("engine including the game fails",
+     {"engine/src/logic/E.cpp": '#include "Game/Level.h"\n', "Game/Level.h": ""}, 1,
+     "Game is above engine/src/logic"),
+    ("peers stay apart",
+     {"engine/src/Sound/S.cpp": '#include "system/Resource.h"\n', "engine/src/graphics/Resource.h": ""}, 1,
+     "are peers"),
+    ("game folders call each other",
+     {"Common/A.cpp": '#include "Game/B.h"\n', "Game/B.h": '#include "Common/A.h"\n', "Common/A.h": ""}, 0, ""),
+    ("engine root header sees the logic folder",
+     {"engine/src/Storage.h": '#include "logic/Engine.h"\n', "engine/src/logic/Engine.h": '#include "Storage.h"\n'}, 0, ""),
+    ("system and unknown headers are not judged",
+     {"engine/src/system/A.cpp": '#include <vector>\n#include "missing/Nowhere.h"\n'}, 0, ""),
+    ("an include relative to the file's folder",
+     {"engine/src/input/I.cpp": '#include "../Ui/View.h"\n', "engine/src/Ui/View.h": ""}, 1,
+     "engine/src/Ui is above engine/src/input"),
+    ("an internal header from the engine fails",
+     {"engine/src/graphics/G.cpp": '#include "platform/graphics/DeviceCore.h"\n',
+      "platform/graphics/DeviceCore.h": ""}, 1,
+     "engine/src/graphics/G.cpp:1: includes platform/graphics/DeviceCore.h: internal to platform/graphics"),
+    ("an internal header from another platform library fails",
+     {"platform/sound/S.cpp": '#include "platform/image/ImageInternal.h"\n', "platform/image/ImageInternal.h": ""}, 1,
+     "internal to platform/image"),
+    ("an internal header inside its library and from its tests passes",
+     {"platform/graphics/NullDevice.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "platform/graphics/gl/GLDevice.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "tests/platform/graphics/DeviceTests.cpp": '#include "platform/graphics/DeviceObjects.h"\n',
+      "platform/graphics/DeviceObjects.h": ""}, 0, ""),
+    ("a test of another folder may not reach in",
+     {"tests/engine/src/graphics/T.cpp": '#include "platform/graphics/gl/GLShaders.h"\n',
+      "platform/graphics/gl/GLShaders.h": ""}, 1,
+     "internal to platform/graphics"),
+]
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        for name, files, status, text in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                for rel, content in files.items():
+                    path = os.path.join(root, rel)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    with open(path, "w") as f:
+                        f.write(content)
+                run = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
+                self.assertEqual(run.returncode, status, run.stdout + run.stderr)
+                self.assertIn(text, run.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
