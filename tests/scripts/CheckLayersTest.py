@@ -26,7 +26,7 @@ CASES = [
      {"engine/src/logic/E.cpp": '#include "Game/Level.h"\n', "Game/Level.h": ""}, 1,
      "Game is above engine/src/logic"),
     ("peers stay apart",
-     {"engine/src/Sound/S.cpp": '#include "system/Resource.h"\n', "engine/src/graphics/Resource.h": ""}, 1,
+     {"engine/src/Sound/S.cpp": '#include "graphics/Resource.h"\n', "engine/src/graphics/Resource.h": ""}, 1,
      "are peers"),
     ("game folders call each other",
      {"Common/A.cpp": '#include "Game/B.h"\n', "Game/B.h": '#include "Common/A.h"\n', "Common/A.h": ""}, 0, ""),
