@@ -7,8 +7,10 @@
 #include "Game/BreakingEffect.h"
 #include "Game/Clouds.h"
 #include "Game/DustEffect.h"
+#include "Game/FoodDropEffect.h"
 #include "Game/Foams.h"
 #include "Game/MoveSizeRotateEffect.h"
+#include "Game/PlayAndDiscardEffect.h"
 #include "Game/TiledSky.h"
 #include "Storage.h"
 #include "Ui/Scavenger.h"
@@ -162,6 +164,19 @@ TEST_F(EffectsDataTest, SceneryLayersStayBoundedOverALongRun) {
     EXPECT_LE(mostClouds, 40u);
     EXPECT_LE(mostTiles, 8u);
     EXPECT_GE(sky->getTiles().size(), 7u);
+}
+
+TEST_F(EffectsDataTest, WateringDropAndCircleWavesRunFromTheirFilesAndEnd) {
+    qvtest::FakeEffectLevel fake;
+    auto* grass = new cView(fake.view.get());
+    auto* drop = new cFoodDropEffect(fake.view.get(), Vector2(300, 420), grass);
+    EXPECT_GT(drop->getTimeLeft(), 0.1f);
+    auto* waves = new cPlayAndDiscardEffect(fake.view.get(), Vector2(500, 400), u"Game/Effects/CircleWavesEffect.xml");
+    EXPECT_EQ(fake.objects.size(), 2u);
+    (void)waves;
+    for (int frame = 0; frame < 300 && !fake.objects.empty(); ++frame) qvtest::runFrames(1);
+    EXPECT_TRUE(fake.objects.empty());
+    EXPECT_TRUE(grass->isOwnVisible());
 }
 
 }  // namespace
