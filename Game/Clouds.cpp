@@ -136,7 +136,7 @@ Bool cClouds::orient(cCloud* _cloud) const {
     return left;
 }
 
-cClouds::cCloud* cClouds::spawn(UInt _type, Bool* _left) {
+cClouds::cCloud* cClouds::spawn(UInt _type) {
     const CLOUDS& protos = m_prototypes[_type];
     auto it = protos.begin();
     std::advance(it, randomInt(0, Int(protos.size())));
@@ -144,8 +144,6 @@ cClouds::cCloud* cClouds::spawn(UInt _type, Bool* _left) {
     cloud->setParent(this);
     cloud->show();
     cloud->enable();
-    const Bool left = orient(cloud);
-    if (_left) *_left = left;
     return cloud;
 }
 
@@ -158,6 +156,7 @@ void cClouds::makeStartClouds() {
                 cCloud* cloud = spawn(i);
                 const Float x = randomFloat(0, screen);
                 cloud->setPosition(Vector2(x, randomFloat(m_yInterval[i].x, m_yInterval[i].y)));
+                orient(cloud);
             }
         }
     QV_CATCH("void cClouds::makeStartClouds()")
@@ -173,9 +172,9 @@ void cClouds::process() {
             if (m_nextSpawn[i] <= m_elapsed[i]) {
                 m_elapsed[i] = 0;
                 m_nextSpawn[i] = randomFloat(m_period[i].x, m_period[i].y);
+                cCloud* cloud = spawn(i);
                 const Float y = randomFloat(m_yInterval[i].x, m_yInterval[i].y);
-                Bool left = false;
-                cCloud* cloud = spawn(i, &left);
+                const Bool left = orient(cloud);
                 const Float w = cloud->getSize().x;
                 cloud->setPosition(Vector2(left ? screen - 1 + w / 2 : 1 - w / 2, y));
             }

@@ -54,8 +54,8 @@ public:
     Engine::UInt getCloudCount() const;
 
 private:
-    // A shown, enabled copy of a random prototype of the type, oriented.
-    cCloud* spawn(Engine::UInt _type, Engine::Bool* _left = nullptr);
+    // A shown, enabled copy of a random prototype of the type.
+    cCloud* spawn(Engine::UInt _type);
     // Mirrors the cloud and signs its speed; true when it moves left.
     Engine::Bool orient(cCloud* _cloud) const;
 

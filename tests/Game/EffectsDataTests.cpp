@@ -123,6 +123,8 @@ TEST_F(EffectsDataTest, ArcFileHasSeveralIntervalsAndItsArcLands) {
     qvtest::FakeEffectLevel fake;
     cPicture animal(nullptr);
     animal.setSize(Vector2(64, 64));
+    animal.show();
+    animal.enable();
     for (const Vector2& interval : ends) {
         const Vector2 start(400, 400), end(interval.x, endY);
         int calls = 0;

@@ -17,7 +17,7 @@ class TestDrop : public cFoodDropEffect {
 public:
     TestDrop(cView* _parent, const Vector2& _target, cView* _grass, const std::string& _attributes)
         : cFoodDropEffect(_parent, _target, _grass,
-                          qvtest::parseXML("<Drop Picture='fx/drop.png' size='12 16' " + _attributes + "/>").get()) {}
+                          qvtest::parseXML("<Drop Visible='1' Enable='1' Picture='fx/drop.png' size='12 16' " + _attributes + "/>").get()) {}
 };
 
 class TestWaves : public cPlayAndDiscardEffect {
