@@ -5,7 +5,7 @@
 #include "Storage.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/String.h"

@@ -4,7 +4,7 @@
 
 #include "Game/EffectLevel.h"
 #include "Ui/Scavenger.h"
-#include "graphics/Resource.h"
+#include "system/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/String.h"

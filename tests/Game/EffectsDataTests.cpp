@@ -14,7 +14,7 @@
 #include "Game/TiledSky.h"
 #include "Storage.h"
 #include "Ui/Scavenger.h"
-#include "graphics/ResourceManager.h"
+#include "system/ResourceManager.h"
 #include "support/BuiltData.h"
 #include "system/String.h"
 #include "system/XML.h"
