@@ -7,6 +7,7 @@
 #include "Game/Car.h"
 #include "Game/Depot.h"
 #include "Game/GameKinds.h"
+#include "Game/House.h"
 #include "Game/Well.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
@@ -181,6 +182,7 @@ void cLevel::loadXML(iXML* _xml) {
         const String modeName = isStoryMode ? "StorylineGame" : "StandartGame";
         iXML* mode = nullptr;
         if (!world->get(modeName, mode) || !mode) throw String("Mode section " + modeName + " not found.");
+        loadBuildingPlaces(world);
         iXML* zone = nullptr;
         if (!world->get("MovingZone", zone) || !zone) throw "MovingZone not found.";
         m_movingZone.loadXML(zone);
@@ -357,4 +359,55 @@ void cLevel::playFoulSound() {
             if (m_sounds[SOUND_FOUL]) sound->playSoundImmediately(m_sounds[SOUND_FOUL]);
         m_noFailedAction = false;
     QV_CATCH("void cLevel::playFoulSound()")
+}
+
+void cLevel::playHouseBoomSound() {
+    if (iSoundManager* sound = iSoundManager::getInstance())
+        if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM]);
+}
+
+// The effect classes join the level separately; until then a landing shows no
+// waves or dust.
+void cLevel::startCircleWavesEffect(const Vector2& _pos) { static_cast<void>(_pos); }
+
+void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float _width, Float _height,
+                             Float _effectTime, Float _frequency) {
+    static_cast<void>(_kind);
+    static_cast<void>(_pos);
+    static_cast<void>(_deep);
+    static_cast<void>(_width);
+    static_cast<void>(_height);
+    static_cast<void>(_effectTime);
+    static_cast<void>(_frequency);
+}
+
+Bool cLevel::isFallingObjects() const { return cHouse::fallingCount > 0; }
+
+void cLevel::loadBuildingPlaces(iXML* _world) {
+    m_placeCount = 0;
+    iXML* places = nullptr;
+    if (!_world->get("BuildingPlaces", places) || !places) return;
+    const UInt count = places->getNodeCount();
+    if (count > MAX_PLACES) {
+        logError("Game.xml: " + std::to_string(count) + " BuildingPlaces, only the first " +
+                 std::to_string(MAX_PLACES) + " are used.");
+    }
+    for (UInt i = 0; i < count && i < MAX_PLACES; ++i) {
+        iXML* place = nullptr;
+        if (!places->get(i, place) || !place) continue;
+        sPlaceRecord& record = m_places[i];
+        record = sPlaceRecord();
+        readAttribute(place, u"BuildingPos", record.buildingPos);
+        for (UInt b = 0; b < PLACE_BORDERS; ++b) {
+            const std::u16string suffix = b == 0 ? u"" : std::u16string(1, static_cast<char16_t>(u'0' + b));
+            readAttribute(place, (u"BordPos" + suffix).c_str(), record.bordPos[b]);
+            readAttribute(place, (u"BordPosX" + suffix).c_str(), record.bordPosX[b]);
+        }
+        Rect rect;
+        readAttribute(place, u"EnemyCollisionRect", rect);
+        record.enemyCollisionRect = Rect(rect.x1 + record.buildingPos.x, rect.y1 + record.buildingPos.y,
+                                         rect.x2 + record.buildingPos.x, rect.y2 + record.buildingPos.y);
+        readAttribute(place, u"UpButtonPos", record.upButtonPos);
+        m_placeCount = i + 1;
+    }
 }
