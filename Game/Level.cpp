@@ -13,6 +13,7 @@
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
 #include "Ui/GameMode.h"
+#include "Ui/Random.h"
 #include "system/ResourceManager.h"
 #include "system/Timer.h"
 #include "system/ErrorLog.h"
@@ -281,6 +282,24 @@ void cLevel::loadNew() {
     QV_TRY
         m_enemySchedule = m_record->EnemyTimes;
         updateCarAndAirplaneAccesibility();
+        // The depot and the well fall in after a house delay, and so does a
+        // vehicle that serves the level; one that does not stands on the
+        // ground at once.
+        auto drop = [this](cHouse* _house) {
+            if (!_house) return;
+            _house->setFallingDelay(randomFloat(m_housesFallDelay.x, m_housesFallDelay.y));
+            _house->fallHouse(nullptr);
+        };
+        drop(cDepot::getInstance());
+        drop(cWell::getInstance());
+        if (cCar* car = cCar::getInstance()) {
+            if (car->isOwnVisible()) drop(car);
+            else car->placeOnGround();
+        }
+        if (cAirplane* airplane = cAirplane::getInstance()) {
+            if (airplane->isOwnVisible()) drop(airplane);
+            else airplane->placeOnGround();
+        }
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(m_record->StartMoney);
         cProfile::setUInt(u"NearDestroy", 0);
     QV_CATCH("void cLevel::loadNew(m)")
