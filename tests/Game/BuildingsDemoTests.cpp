@@ -1,7 +1,7 @@
-// The first demo level on the shared driver: the depot, the well and the car
-// fall in after their delays and land with a boom each, the airplane (not
-// serving the first level) stands on the ground at once, and the depot shows
-// its tip while the cursor rests on it.
+// The second demo level on the shared driver: the depot, the well and the
+// car fall in after their delays and land, the airplane (not serving the
+// level) stands on the ground at once, and the depot shows its tip while the
+// cursor rests on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,7 +42,7 @@ void moveTo(qvtest::GameDriver& _game, Float _x, Float _y) {
     _game.step();
 }
 
-TEST(BuildingsDemo, TheFirstLevelsBuildingsFallInLandAndShowTheirTips) {
+TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     qvtest::GameDriver game;
     game.start();
     ASSERT_TRUE(game.until(
@@ -59,7 +59,7 @@ TEST(BuildingsDemo, TheFirstLevelsBuildingsFallInLandAndShowTheirTips) {
 
     const Int fallingBefore = cHouse::fallingCount;
     cLevels::getInstance()->loadXML();
-    cLevels::getInstance()->currentLevel = 0;
+    cLevels::getInstance()->currentLevel = 1;
     cGame* screen = nullptr;
     try {
         screen = new cGame();
@@ -72,13 +72,14 @@ TEST(BuildingsDemo, TheFirstLevelsBuildingsFallInLandAndShowTheirTips) {
     cAirplane* airplane = cAirplane::getInstance();
     ASSERT_TRUE(depot && well && car && airplane);
     cLevel* level = screen->getLevel();
-    // The first level has neither vehicle: the car and the airplane stand
-    // on the ground, hidden; the depot and the well wait to fall.
+    // The second level has the car but not the airplane: the airplane
+    // stands on the ground, hidden; the others wait to fall.
     EXPECT_TRUE(depot->isFalling());
     EXPECT_TRUE(well->isFalling());
-    EXPECT_FALSE(car->isFalling());
+    EXPECT_TRUE(car->isFalling());
+    EXPECT_EQ(cHouse::fallingCount, fallingBefore + 3);
     EXPECT_FALSE(airplane->isFalling());
-    EXPECT_FLOAT_EQ(car->getHeightOffset(), car->getFinalHeightOffset());
+    EXPECT_FALSE(airplane->isOwnVisible());
     EXPECT_FLOAT_EQ(airplane->getHeightOffset(), airplane->getFinalHeightOffset());
     EXPECT_TRUE(level->isFallingObjects());
     EXPECT_EQ(well->getPosIndex(), cHouse::WATER_POS_INDEX);
@@ -91,6 +92,7 @@ TEST(BuildingsDemo, TheFirstLevelsBuildingsFallInLandAndShowTheirTips) {
     EXPECT_EQ(cHouse::fallingCount, fallingBefore);
     EXPECT_FLOAT_EQ(depot->getHeightOffset(), depot->getFinalHeightOffset());
     EXPECT_FLOAT_EQ(well->getHeightOffset(), well->getFinalHeightOffset());
+    EXPECT_FLOAT_EQ(car->getHeightOffset(), car->getFinalHeightOffset());
     EXPECT_TRUE(depot->getUpgradeButton()->isOwnVisible());
 
     // The depot where it is drawn: its tip comes after the delay and goes
