@@ -3,6 +3,7 @@
 #include <cctype>
 #include <sstream>
 
+#include "Common/Composite.h"
 #include "Game/Airplane.h"
 #include "Game/Car.h"
 #include "Game/Depot.h"
@@ -427,6 +428,8 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
         record.enemyCollisionRect = Rect(rect.x1 + record.buildingPos.x, rect.y1 + record.buildingPos.y,
                                          rect.x2 + record.buildingPos.x, rect.y2 + record.buildingPos.y);
         readAttribute(place, u"UpButtonPos", record.upButtonPos);
+        m_placeViews[i] = new cComposite(this);
+        m_placeViews[i]->loadXML(place);
         m_placeCount = i + 1;
     }
 }

@@ -22,6 +22,8 @@
 #include "system/Singleton.h"
 #include "system/Types.h"
 
+class cComposite;
+
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
 public:
     // Highest level index (exclusive) whose progress entry a new player gets.
@@ -118,6 +120,8 @@ public:
         Engine::Vector2 upButtonPos{0, 0};
     };
     const sPlaceRecord& getPlaceRecord(Engine::UInt _place) const { return m_places[_place]; }
+    // The decoration of a place (a child of the level), or null.
+    cComposite* getPlaceDecoration(Engine::UInt _place) const { return m_placeViews[_place]; }
     Engine::UInt getPlaceCount() const { return m_placeCount; }
 
     // Lays down a new player's defaults in both game modes ("s_" twins):
@@ -231,5 +235,6 @@ private:
     Engine::Bool m_carAccessible = true;
     Engine::Bool m_airplaneAccessible = false;
     sPlaceRecord m_places[MAX_PLACES];
+    cComposite* m_placeViews[MAX_PLACES] = {};
     Engine::UInt m_placeCount = 0;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/Composite.h"
 #include "Game/House.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
@@ -264,6 +265,11 @@ TEST(BuildingPlaces, RecordsAreReadWithTheRectangleMadeAbsoluteAndAnEighthPlaceI
     EXPECT_FLOAT_EQ(first.upButtonPos.y, 6);
     EXPECT_FLOAT_EQ(level.getPlaceRecord(6).buildingPos.x, 60);
     EXPECT_FLOAT_EQ(level.getPlaceRecord(6).enemyCollisionRect.x1, 60);
+    // A decoration per place read, under the level.
+    for (UInt i = 0; i < cLevel::MAX_PLACES; ++i) {
+        ASSERT_NE(level.getPlaceDecoration(i), nullptr);
+        EXPECT_EQ(level.getPlaceDecoration(i)->getParent(), &level);
+    }
 }
 
 }  // namespace
