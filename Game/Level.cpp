@@ -10,6 +10,7 @@
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/Well.h"
+#include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
@@ -106,6 +107,8 @@ cLevel::cLevel() : cView(nullptr) {
             m_levelIndex = static_cast<Int>(levels->currentLevel);
             m_goals = m_record->Goals;
 
+            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
+
             cResourceManager* resources = cResourceManager::getInstance();
             m_grassXml = resources->getXML("Game/Grass.xml");
             iXML* game = resources->getXML("Game.xml");
@@ -116,6 +119,7 @@ cLevel::cLevel() : cView(nullptr) {
                 throw;
             }
             game->release();
+            loadEffectsParameters();
 
             new cCar(this);
             new cDepot(this);
@@ -432,4 +436,36 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
         m_placeViews[i]->loadXML(place);
         m_placeCount = i + 1;
     }
+}
+
+void cLevel::loadEffectsParameters() {
+    QV_TRY
+        static const char* const SPLASHES[] = {"SmallSplash", "MediumSplash", "BigSplash"};
+        iXML* splashes = cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml");
+        try {
+            for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind) {
+                iXML* element = nullptr;
+                if (splashes->get(String(SPLASHES[kind]), element) && element) m_splashProtos[kind]->loadXML(element);
+                m_splashProtos[kind]->hide();
+            }
+        } catch (...) {
+            splashes->release();
+            throw;
+        }
+        splashes->release();
+    QV_CATCH("void cLevel::loadEffectsParameters")
+}
+
+void cLevel::startSplashEffect(Int _kind, const Vector2& _pos) {
+    if (_kind < SPLASH_SMALL || _kind > SPLASH_BIG) return;
+    if (cSplashEffect::getLiveCount() >= MAX_SPLASHES) return;
+    const cSplashEffect* proto = m_splashProtos[_kind];
+    cSplashEffect* splash = new cSplashEffect(*proto);
+    splash->setParent(this);
+    const Float deep = splash->getDeep();
+    splash->setPosition(proto->getPosition() + _pos);
+    splash->cControl::setDeep(splash->getDeep() + deep);
+    splash->enable();
+    splash->show();
+    splash->start(true, 0.0f);
 }

@@ -23,6 +23,7 @@
 #include "system/Types.h"
 
 class cComposite;
+class cSplashEffect;
 
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
 public:
@@ -95,8 +96,18 @@ public:
     // Buildings landing on the field and their effects.
     enum eSplashKind : Engine::Int { SPLASH_SMALL, SPLASH_MEDIUM, SPLASH_BIG, SPLASH_NONE };
     enum eDustKind : Engine::Int { DUST_PET, DUST_HOUSE, DUST_HOUSE_PLACE };
+    // At most this many splashes live at once, the prototypes included.
+    static constexpr Engine::Int MAX_SPLASHES = 6;
+    static constexpr Engine::Int SPLASH_PROTOTYPES = 4;
     // Plays "HouseBoomSound" once.
     void playHouseBoomSound();
+    // A copy of the splash prototype of the kind, placed by the prototype's
+    // position as an offset from pos and started for its own life time;
+    // nothing for SPLASH_NONE or while MAX_SPLASHES live.
+    void startSplashEffect(Engine::Int _kind, const Engine::Vector2& _pos);
+    // Reads the effects' parameter files into the prototypes.
+    void loadEffectsParameters();
+    cSplashEffect* getSplashPrototype(Engine::Int _kind) const { return m_splashProtos[_kind]; }
     // The circle waves of a building landing in the water.
     void startCircleWavesEffect(const Engine::Vector2& _pos);
     // Dust of the kind at pos, drawn at deep, spread over width x height;
@@ -236,5 +247,7 @@ private:
     Engine::Bool m_airplaneAccessible = false;
     sPlaceRecord m_places[MAX_PLACES];
     cComposite* m_placeViews[MAX_PLACES] = {};
+    // Children of the level.
+    cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
     Engine::UInt m_placeCount = 0;
 };

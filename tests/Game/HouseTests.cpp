@@ -9,9 +9,12 @@
 #include "Game/House.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
+#include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
+#include "graphics/PyroLibrary.h"
+#include "platform/particles/Particles.h"
 #include "Ui/Scavenger.h"
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
@@ -129,6 +132,22 @@ TEST_F(HouseFallTest, ASecondFallChangesNothingAndADestroyedFallingBuildingLower
     EXPECT_EQ(cHouse::fallingCount, before);
 }
 
+TEST_F(HouseFallTest, ALiveWaitEffectHoldsTheDelay) {
+    // The registry only compares addresses: a stand-in address is enough.
+    int standIn = 0;
+    auto* effect = reinterpret_cast<cBrokeHouseEffect*>(&standIn);
+    cRegistry<cBrokeHouseEffect>::add(effect);
+    cTestHouse* house = make("HeightOffset='40' FallingSpeed='80'");
+    house->setFallingDelay(0.125f);
+    house->fallHouse(effect);
+    for (int i = 0; i < 4; ++i) house->process();
+    EXPECT_FLOAT_EQ(house->getFallingDelay(), 0.125f);
+    EXPECT_FLOAT_EQ(house->getHeightOffset(), 40);
+    cRegistry<cBrokeHouseEffect>::remove(effect);
+    house->process();
+    EXPECT_FLOAT_EQ(house->getHeightOffset(), 30);
+}
+
 TEST_F(HouseFallTest, TheTipLayer) {
     cTestHouse* house = make("");
     cHouseTip& tip = house->getTip();
@@ -163,7 +182,7 @@ TEST(ShowAndEnable, ShowsAndEnablesTheGivenView) {
 
 // With a level: buying levels, busy and the landing sound.
 struct HouseWorld {
-    explicit HouseWorld(const std::string& _worldChildren = "") {
+    explicit HouseWorld(const std::string& _worldChildren = "", const std::string& _splashes = "") {
         using qvtest::levelXml;
         qvtest::writeCatalogues(shell, qvtest::catalogueXml(levelXml("GoldTime='100'")));
         std::string costs = "<UpgradeCosts>";
@@ -183,6 +202,12 @@ struct HouseWorld {
                        costs + "</StandartGame><StorylineGame/></w0></Game>");
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Sounds/boom.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000)));
+        if (!_splashes.empty()) {
+            shell.data("Game/Effects/SplashEffects.xml", _splashes);
+            shell.data("Effects/drop.pyro", "<ParticleEffect version=\"1\"><Emitter name=\"Drop\">"
+                                            "<Layer texture=\"Effects/drop.png\" rate=\"10\" life=\"1\"/>"
+                                            "</Emitter></ParticleEffect>");
+        }
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
@@ -270,6 +295,50 @@ TEST(BuildingPlaces, RecordsAreReadWithTheRectangleMadeAbsoluteAndAnEighthPlaceI
         ASSERT_NE(level.getPlaceDecoration(i), nullptr);
         EXPECT_EQ(level.getPlaceDecoration(i)->getParent(), &level);
     }
+}
+
+TEST(SplashEffects, KindsLimitAndPlacement) {
+    platform::cNullParticleLibrary library(std::make_shared<platform::cParticleCallLog>());
+    setPyroLibrary(&library);
+    struct Restore {
+        ~Restore() { setPyroLibrary(nullptr); }
+    } restore;
+    HouseWorld world("", "<S><SmallSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='0 -20' "
+                         "bottom_deep='3' LiveTime='1'/>"
+                         "<BigSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='5 0'/></S>");
+    cLevel level;
+    const Int base = cSplashEffect::getLiveCount();
+    // The four prototypes are live splashes too, hidden.
+    EXPECT_GE(base, cLevel::SPLASH_PROTOTYPES);
+    EXPECT_FALSE(level.getSplashPrototype(cLevel::SPLASH_SMALL)->isOwnVisible());
+    level.startSplashEffect(cLevel::SPLASH_NONE, Vector2(100, 100));
+    level.startSplashEffect(-1, Vector2(100, 100));
+    level.startSplashEffect(7, Vector2(100, 100));
+    EXPECT_EQ(cSplashEffect::getLiveCount(), base);
+
+    // The prototype's position is an offset: 20 above the point; the depth
+    // is the ground's plus the prototype's own.
+    level.startSplashEffect(cLevel::SPLASH_SMALL, Vector2(100, 200));
+    ASSERT_EQ(cSplashEffect::getLiveCount(), base + 1);
+    cSplashEffect* first = nullptr;
+    for (cView* child : level.getChildren())
+        if (auto* splash = dynamic_cast<cSplashEffect*>(child))
+            if (splash->isOwnVisible()) first = splash;
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->getPosition().x, 100);
+    EXPECT_FLOAT_EQ(first->getPosition().y, 180);
+    EXPECT_FLOAT_EQ(first->getDeep(), 180 + 3 + level.getSplashPrototype(cLevel::SPLASH_SMALL)->getDeep());
+
+    // At most six live, prototypes counted: a seventh is refused until one
+    // ends.
+    while (cSplashEffect::getLiveCount() < cLevel::MAX_SPLASHES)
+        level.startSplashEffect(cLevel::SPLASH_BIG, Vector2(0, 0));
+    level.startSplashEffect(cLevel::SPLASH_BIG, Vector2(0, 0));
+    EXPECT_EQ(cSplashEffect::getLiveCount(), cLevel::MAX_SPLASHES);
+    delete first;
+    EXPECT_EQ(cSplashEffect::getLiveCount(), cLevel::MAX_SPLASHES - 1);
+    level.startSplashEffect(cLevel::SPLASH_BIG, Vector2(0, 0));
+    EXPECT_EQ(cSplashEffect::getLiveCount(), cLevel::MAX_SPLASHES);
 }
 
 }  // namespace

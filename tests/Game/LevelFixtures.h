@@ -69,8 +69,8 @@ void writeServiceBuildings(const Writer& _writer) {
     _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250"));
 }
 
-// Writes both catalogues (the same levels), the shop and the service
-// buildings every level stands on, through a writer with a data(path,
+// Writes both catalogues (the same levels), the shop, the service buildings
+// every level stands on and an empty splash-effect file, through a writer with a data(path,
 // bytes) member.
 template <class Writer>
 void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chainCatalogueXml(1)) {
@@ -78,6 +78,7 @@ void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chai
     _writer.data("LevelsStory.xml", _catalogue);
     _writer.data("Shop/Shop.xml", shopXml());
     writeServiceBuildings(_writer);
+    _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
 }
 
 }  // namespace qvtest
