@@ -8,7 +8,10 @@
 #include "Game/FieldObject.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"
+#include "Ui/PyroEffect.h"
 #include "Ui/Scavenger.h"
+#include "Ui/TextButton.h"
+#include "Ui/TextCoinStar.h"
 #include "support/UiSupport.h"
 
 using namespace Engine;
@@ -123,6 +126,27 @@ TYPED_TEST(FieldObjectTest, SettersMarkTheControlAndPositionReplacesTheBase) {
     object->setPosition(Vector2(70, 80));
     EXPECT_FLOAT_EQ(object->getBasePosition().x, 70);
     EXPECT_FLOAT_EQ(object->getBasePosition().y, 80);
+}
+
+TEST(FieldObjectInstances, TheOtherInstancesKeepTheirBasesBehaviour) {
+    qvtest::FakeResources resources;
+    // The effect is drawn through its particle data, like any effect.
+    cFieldObject<cPyroEffect> effect(nullptr);
+    EXPECT_EQ(effect.getType(), cPyroEffect(nullptr).getType());
+    effect.setHeightOffset(5);
+    EXPECT_FLOAT_EQ(effect.getGroundPos().y, -5);
+    // The button instances test through the button's own hit test.
+    cFieldObject<cAnimButton> animated(nullptr);
+    cFieldObject<cTextButtonT<cLightButton, cTextCoinStar>> priced(nullptr);
+    animated.setSize(Vector2(10, 10));
+    priced.setSize(Vector2(10, 10));
+    animated.setHeightOffset(20);
+    priced.setOffset(Vector2(30, 0));
+    EXPECT_TRUE(animated.pointInRect(Vector2(0, -20)));
+    EXPECT_FALSE(animated.pointInRect(Vector2(0, 0)));
+    EXPECT_TRUE(priced.pointInRect(Vector2(30, 0)));
+    EXPECT_FALSE(priced.pointInRect(Vector2(0, 0)));
+    cScavenger::freeAll();
 }
 
 TEST(FieldObjectCopy, APictureCopyTakesEveryField) {
