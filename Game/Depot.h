@@ -1,13 +1,32 @@
 #pragma once
-// cDepot: the depot that keeps the goods picked on the field. One per level, a view under the level; its building
-// behaviour (falling in, upgrades, clicks) joins it later.
-#include "Ui/View.h"
+// cDepot: the depot that keeps the goods picked on the field. One per level, a building under the level
+// (registered among the live buildings), loaded from "Game/Service/w" + W +
+// "/Depot.xml" with its looks per upgrade level ("U0".."U4"); it starts at
+// level 0. Its trade and production behaviour joins it separately.
+//
+// Main thread only.
+#include "Game/House.h"
+#include "Game/ServiceLook.h"
+#include "Storage.h"
 #include "system/Singleton.h"
 
-class cDepot : public Engine::cView, public Engine::cSingleton<cDepot> {
+class cDepot : public Engine::cStorage<cHouse, 0>, public Engine::cSingleton<cDepot> {
 public:
-    explicit cDepot(Engine::cView* _parent) : cView(_parent) {}
+    // Throws "Object already exist." for a second one.
+    explicit cDepot(Engine::cView* _parent);
     ~cDepot() override = default;
 
     static cDepot* getInstance() { return Engine::cSingleton<cDepot>::getInstance(); }
+
+    void loadUpgrade(Engine::UInt _index, Engine::iXML* _node) override;
+    // The look, size, offset and mask of the current level.
+    void updateUpgrade() override;
+
+    // The upgrade button's press: the next level, then the button refreshed.
+    static void onUpgrade(Engine::cView* _sender);
+
+    const sServiceLook& getLook(Engine::UInt _level) const { return m_levels[_level]; }
+
+private:
+    sServiceLook m_levels[5];
 };

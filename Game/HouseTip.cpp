@@ -3,28 +3,26 @@
 #include <vector>
 
 #include "Ui/MultilineTextBox.h"
+#include "graphics/Sprite.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
-#include "system/Settings.h"
 #include "system/Timer.h"
 #include "system/XML.h"
 
 using namespace Engine;
 
+cHouseTip::TIPS cHouseTip::liveTips;
+
 namespace {
 
-cHouseTip::TIPS g_liveTips;
-
-// The virtual screen: settings graphics/width and height, 800 x 600 when
-// they are missing.
+// The virtual screen of the graphics system; 800 x 600 while there is none.
 Vector2 screenSize() {
-    Int width = 800;
-    Int height = 600;
-    if (iSettings* settings = iSettings::getInstance()) {
-        settings->getPropertyT(u"graphics", u"width", width);
-        settings->getPropertyT(u"graphics", u"height", height);
+    if (iGraphics* graphics = iGraphics::getInstance()) {
+        if (graphics->getWidth() > 0 && graphics->getHeight() > 0) {
+            return Vector2(static_cast<Float>(graphics->getWidth()), static_cast<Float>(graphics->getHeight()));
+        }
     }
-    return Vector2(static_cast<Float>(width), static_cast<Float>(height));
+    return Vector2(800, 600);
 }
 
 Float realDt() {
@@ -36,7 +34,7 @@ Float realDt() {
 
 cHouseTip::cHouseTip(cView* _parent) : cPicture(_parent) {
     QV_TRY
-        g_liveTips.insert(this);
+        liveTips.insert(this);
     QV_CATCH("cHouseTip::cHouseTip(cView *_parent)")
 }
 
@@ -48,10 +46,9 @@ cHouseTip::~cHouseTip() {
         logError("cHouseTip::~cHouseTip: " + errorTrace());
         clearErrorTrace();
     }
-    g_liveTips.erase(this);
+    liveTips.erase(this);
 }
 
-const cHouseTip::TIPS& cHouseTip::getLiveTips() { return g_liveTips; }
 
 void cHouseTip::loadXML(iXML* _xml) {
     QV_TRY
@@ -205,7 +202,7 @@ void cHouseTip::setDeep(const Float& _deep) { cPicture::setDeep(m_ownDeep != 0 ?
 
 void cHouseTip::hideAll() {
     QV_TRY
-        const std::vector<cHouseTip*> tips(g_liveTips.begin(), g_liveTips.end());
+        const std::vector<cHouseTip*> tips(liveTips.begin(), liveTips.end());
         for (cHouseTip* tip : tips) {
             if (tip->isOwnVisible()) tip->hide();
         }

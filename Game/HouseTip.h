@@ -75,7 +75,10 @@ public:
 
     // Hides every live tip that is shown.
     static void hideAll();
-    static const TIPS& getLiveTips();
+    static const TIPS& getLiveTips() { return liveTips; }
+
+    // Every live tip: the constructor enters it, the destructor removes it.
+    static TIPS liveTips;
 
 private:
     Engine::Vector2 m_offset{0, 0};

@@ -3,15 +3,19 @@
 #include <cctype>
 #include <sstream>
 
+#include "Common/Composite.h"
 #include "Game/Airplane.h"
 #include "Game/Car.h"
 #include "Game/Depot.h"
 #include "Game/GameKinds.h"
+#include "Game/House.h"
 #include "Game/Well.h"
+#include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
 #include "Ui/GameMode.h"
+#include "Ui/Random.h"
 #include "system/ResourceManager.h"
 #include "system/Timer.h"
 #include "system/ErrorLog.h"
@@ -103,6 +107,8 @@ cLevel::cLevel() : cView(nullptr) {
             m_levelIndex = static_cast<Int>(levels->currentLevel);
             m_goals = m_record->Goals;
 
+            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
+
             cResourceManager* resources = cResourceManager::getInstance();
             m_grassXml = resources->getXML("Game/Grass.xml");
             iXML* game = resources->getXML("Game.xml");
@@ -113,6 +119,7 @@ cLevel::cLevel() : cView(nullptr) {
                 throw;
             }
             game->release();
+            loadEffectsParameters();
 
             new cCar(this);
             new cDepot(this);
@@ -181,6 +188,7 @@ void cLevel::loadXML(iXML* _xml) {
         const String modeName = isStoryMode ? "StorylineGame" : "StandartGame";
         iXML* mode = nullptr;
         if (!world->get(modeName, mode) || !mode) throw String("Mode section " + modeName + " not found.");
+        loadBuildingPlaces(world);
         iXML* zone = nullptr;
         if (!world->get("MovingZone", zone) || !zone) throw "MovingZone not found.";
         m_movingZone.loadXML(zone);
@@ -279,6 +287,24 @@ void cLevel::loadNew() {
     QV_TRY
         m_enemySchedule = m_record->EnemyTimes;
         updateCarAndAirplaneAccesibility();
+        // The depot and the well fall in after a house delay, and so does a
+        // vehicle that serves the level; one that does not stands on the
+        // ground at once.
+        auto drop = [this](cHouse* _house) {
+            if (!_house) return;
+            _house->setFallingDelay(randomFloat(m_housesFallDelay.x, m_housesFallDelay.y));
+            _house->fallHouse(nullptr);
+        };
+        drop(cDepot::getInstance());
+        drop(cWell::getInstance());
+        if (cCar* car = cCar::getInstance()) {
+            if (car->isOwnVisible()) drop(car);
+            else car->placeOnGround();
+        }
+        if (cAirplane* airplane = cAirplane::getInstance()) {
+            if (airplane->isOwnVisible()) drop(airplane);
+            else airplane->placeOnGround();
+        }
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(m_record->StartMoney);
         cProfile::setUInt(u"NearDestroy", 0);
     QV_CATCH("void cLevel::loadNew(m)")
@@ -357,4 +383,89 @@ void cLevel::playFoulSound() {
             if (m_sounds[SOUND_FOUL]) sound->playSoundImmediately(m_sounds[SOUND_FOUL]);
         m_noFailedAction = false;
     QV_CATCH("void cLevel::playFoulSound()")
+}
+
+void cLevel::playHouseBoomSound() {
+    if (iSoundManager* sound = iSoundManager::getInstance())
+        if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM]);
+}
+
+// The effect classes join the level separately; until then a landing shows no
+// waves or dust.
+void cLevel::startCircleWavesEffect(const Vector2& _pos) { static_cast<void>(_pos); }
+
+void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float _width, Float _height,
+                             Float _effectTime, Float _frequency) {
+    static_cast<void>(_kind);
+    static_cast<void>(_pos);
+    static_cast<void>(_deep);
+    static_cast<void>(_width);
+    static_cast<void>(_height);
+    static_cast<void>(_effectTime);
+    static_cast<void>(_frequency);
+}
+
+Bool cLevel::isFallingObjects() const { return cHouse::fallingCount > 0; }
+
+void cLevel::loadBuildingPlaces(iXML* _world) {
+    m_placeCount = 0;
+    iXML* places = nullptr;
+    if (!_world->get("BuildingPlaces", places) || !places) return;
+    const UInt count = places->getNodeCount();
+    if (count > MAX_PLACES) {
+        logError("Game.xml: " + std::to_string(count) + " BuildingPlaces, only the first " +
+                 std::to_string(MAX_PLACES) + " are used.");
+    }
+    for (UInt i = 0; i < count && i < MAX_PLACES; ++i) {
+        iXML* place = nullptr;
+        if (!places->get(i, place) || !place) continue;
+        sPlaceRecord& record = m_places[i];
+        record = sPlaceRecord();
+        readAttribute(place, u"BuildingPos", record.buildingPos);
+        for (UInt b = 0; b < PLACE_BORDERS; ++b) {
+            const std::u16string suffix = b == 0 ? u"" : std::u16string(1, static_cast<char16_t>(u'0' + b));
+            readAttribute(place, (u"BordPos" + suffix).c_str(), record.bordPos[b]);
+            readAttribute(place, (u"BordPosX" + suffix).c_str(), record.bordPosX[b]);
+        }
+        Rect rect;
+        readAttribute(place, u"EnemyCollisionRect", rect);
+        record.enemyCollisionRect = Rect(rect.x1 + record.buildingPos.x, rect.y1 + record.buildingPos.y,
+                                         rect.x2 + record.buildingPos.x, rect.y2 + record.buildingPos.y);
+        readAttribute(place, u"UpButtonPos", record.upButtonPos);
+        m_placeViews[i] = new cComposite(this);
+        m_placeViews[i]->loadXML(place);
+        m_placeCount = i + 1;
+    }
+}
+
+void cLevel::loadEffectsParameters() {
+    QV_TRY
+        static const char* const SPLASHES[] = {"SmallSplash", "MediumSplash", "BigSplash"};
+        iXML* splashes = cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml");
+        try {
+            for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind) {
+                iXML* element = nullptr;
+                if (splashes->get(String(SPLASHES[kind]), element) && element) m_splashProtos[kind]->loadXML(element);
+                m_splashProtos[kind]->hide();
+            }
+        } catch (...) {
+            splashes->release();
+            throw;
+        }
+        splashes->release();
+    QV_CATCH("void cLevel::loadEffectsParameters")
+}
+
+void cLevel::startSplashEffect(Int _kind, const Vector2& _pos) {
+    if (_kind < SPLASH_SMALL || _kind > SPLASH_BIG) return;
+    if (cSplashEffect::getLiveCount() >= MAX_SPLASHES) return;
+    const cSplashEffect* proto = m_splashProtos[_kind];
+    cSplashEffect* splash = new cSplashEffect(*proto);
+    splash->setParent(this);
+    const Float deep = splash->getDeep();
+    splash->setPosition(proto->getPosition() + _pos);
+    splash->cControl::setDeep(splash->getDeep() + deep);
+    splash->enable();
+    splash->show();
+    splash->start(true, 0.0f);
 }

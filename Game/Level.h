@@ -22,6 +22,9 @@
 #include "system/Singleton.h"
 #include "system/Types.h"
 
+class cComposite;
+class cSplashEffect;
+
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
 public:
     // Highest level index (exclusive) whose progress entry a new player gets.
@@ -90,6 +93,48 @@ public:
     // Plays "FoulSound" and clears the no-failed-action flag.
     void playFoulSound();
 
+    // Buildings landing on the field and their effects.
+    enum eSplashKind : Engine::Int { SPLASH_SMALL, SPLASH_MEDIUM, SPLASH_BIG, SPLASH_NONE };
+    enum eDustKind : Engine::Int { DUST_PET, DUST_HOUSE, DUST_HOUSE_PLACE };
+    // At most this many splashes live at once, the prototypes included.
+    static constexpr Engine::Int MAX_SPLASHES = 6;
+    static constexpr Engine::Int SPLASH_PROTOTYPES = 4;
+    // Plays "HouseBoomSound" once.
+    void playHouseBoomSound();
+    // A copy of the splash prototype of the kind, placed by the prototype's
+    // position as an offset from pos and started for its own life time;
+    // nothing for SPLASH_NONE or while MAX_SPLASHES live.
+    void startSplashEffect(Engine::Int _kind, const Engine::Vector2& _pos);
+    // Reads the effects' parameter files into the prototypes.
+    void loadEffectsParameters();
+    cSplashEffect* getSplashPrototype(Engine::Int _kind) const { return m_splashProtos[_kind]; }
+    // The circle waves of a building landing in the water.
+    void startCircleWavesEffect(const Engine::Vector2& _pos);
+    // Dust of the kind at pos, drawn at deep, spread over width x height;
+    // a frequency of 0 scales the prototype's rate by width / 100, an effect
+    // time of 0 takes the prototype's.
+    void startDustEffect(Engine::Int _kind, const Engine::Vector2& _pos, Engine::Float _deep, Engine::Float _width,
+                         Engine::Float _height, Engine::Float _effectTime, Engine::Float _frequency);
+    // Whether any building is still falling onto the field.
+    Engine::Bool isFallingObjects() const;
+
+    // The layout of one building place ("BuildingPlaces" of the world
+    // element, at most MAX_PLACES).
+    static constexpr Engine::UInt MAX_PLACES = 7;
+    static constexpr Engine::UInt PLACE_BORDERS = 9;
+    struct sPlaceRecord {
+        Engine::Vector2 buildingPos{0, 0};
+        Engine::Vector2 bordPos[PLACE_BORDERS] = {};
+        Engine::Bool bordPosX[PLACE_BORDERS] = {};
+        // In field coordinates: the data's rectangle moved by buildingPos.
+        Engine::Rect enemyCollisionRect;
+        Engine::Vector2 upButtonPos{0, 0};
+    };
+    const sPlaceRecord& getPlaceRecord(Engine::UInt _place) const { return m_places[_place]; }
+    // The decoration of a place (a child of the level), or null.
+    cComposite* getPlaceDecoration(Engine::UInt _place) const { return m_placeViews[_place]; }
+    Engine::UInt getPlaceCount() const { return m_placeCount; }
+
     // Lays down a new player's defaults in both game modes ("s_" twins):
     // "EndlessAccesible" false; "Money", "BankMoney", "MoneyEndless",
     // "GoldMoney" 0; "AskSkipTutorialLevels" true; "EffectBuy0a".."0m" false
@@ -154,6 +199,7 @@ private:
     void releaseResources() noexcept;
     void loadGrass();
     void loadUpgradeCosts(Engine::iXML* _section);
+    void loadBuildingPlaces(Engine::iXML* _world);
 
     Engine::Int m_levelIndex = 0;
     const cLevels::sLevel* m_record = nullptr;
@@ -199,4 +245,9 @@ private:
     Engine::Float m_overloadAnimSpeedUp = 1.5f;
     Engine::Bool m_carAccessible = true;
     Engine::Bool m_airplaneAccessible = false;
+    sPlaceRecord m_places[MAX_PLACES];
+    cComposite* m_placeViews[MAX_PLACES] = {};
+    // Children of the level.
+    cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
+    Engine::UInt m_placeCount = 0;
 };

@@ -49,13 +49,36 @@ inline std::string shopXml(int _items = 26, int _levels = 5) {
     return s + "</Items></Shop>";
 }
 
-// Writes both catalogues (the same levels) and the shop through a writer
-// with a data(path, bytes) member.
+// A service building's definition: it falls 100 units in 0.5 s, has a
+// tip, an upgrade button and five plain looks.
+inline std::string serviceBuildingXml(const std::string& _position) {
+    std::string s = "<B Visible='1' Enable='1' size='60 60' position='" + _position +
+                    "' HeightOffset='100' FinalHeightOffset='0' FallingTime='0.5'>"
+                    "<Tip ShowDelayTime='0.2'><Panel size='80 40'/></Tip>"
+                    "<UpgradeButton size='20 20' position='0 -40'/><Upgrades>";
+    for (int i = 0; i < 5; ++i) s += "<U" + std::to_string(i) + " frame_size='60 60'/>";
+    return s + "</Upgrades></B>";
+}
+
+// The depot, the well, the car and the airplane of the first world.
+template <class Writer>
+void writeServiceBuildings(const Writer& _writer) {
+    _writer.data("Game/Service/w0/Depot.xml", serviceBuildingXml("150 450"));
+    _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300"));
+    _writer.data("Game/Service/w0/Car.xml", serviceBuildingXml("650 450"));
+    _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250"));
+}
+
+// Writes both catalogues (the same levels), the shop, the service buildings
+// every level stands on and an empty splash-effect file, through a writer with a data(path,
+// bytes) member.
 template <class Writer>
 void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chainCatalogueXml(1)) {
     _writer.data("Levels.xml", _catalogue);
     _writer.data("LevelsStory.xml", _catalogue);
     _writer.data("Shop/Shop.xml", shopXml());
+    writeServiceBuildings(_writer);
+    _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
 }
 
 }  // namespace qvtest

@@ -1,0 +1,115 @@
+// The second demo level on the shared driver: the depot, the well and the
+// car fall in after their delays and land, the airplane (not serving the
+// level) stands on the ground at once, and the depot shows its tip while the
+// cursor rests on it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Game/Airplane.h"
+#include "Game/Car.h"
+#include "Game/Depot.h"
+#include "Game/Game.h"
+#include "Game/House.h"
+#include "Game/Level.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/UpgradeButton.h"
+#include "Game/Well.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "platform/input/DikCodes.h"
+#include "platform/input/FakeInput.h"
+#include "platform/window/FakeWindow.h"
+#include "support/GameDriver.h"
+#include "system/String.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+// The cursor moves to a point of the virtual screen (one frame).
+void moveTo(qvtest::GameDriver& _game, Float _x, Float _y) {
+    const platform::sSize client = platform::window().clientSize();
+    const Float sx = client.width > 0 ? static_cast<Float>(client.width) / 800 : 1;
+    const Float sy = client.height > 0 ? static_cast<Float>(client.height) / 600 : 1;
+    _game.fakeWindow()->setCursorPosition(
+        platform::sPoint{static_cast<int>(std::lround(_x * sx)), static_cast<int>(std::lround(_y * sy))});
+    _game.input().mouseMove(1, 0);
+    _game.step();
+}
+
+TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+        },
+        kWait, "the first-user panel"));
+    game.type(u"Anne");
+    game.key(platform::dik::Return);
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait,
+                           "the main screen"));
+
+    const Int fallingBefore = cHouse::fallingCount;
+    cLevels::getInstance()->loadXML();
+    cLevels::getInstance()->currentLevel = 1;
+    cGame* screen = nullptr;
+    try {
+        screen = new cGame();
+    } catch (const String& e) {
+        FAIL() << e;
+    }
+    cDepot* depot = cDepot::getInstance();
+    cWell* well = cWell::getInstance();
+    cCar* car = cCar::getInstance();
+    cAirplane* airplane = cAirplane::getInstance();
+    ASSERT_TRUE(depot && well && car && airplane);
+    cLevel* level = screen->getLevel();
+    // The second level has the car but not the airplane: the airplane
+    // stands on the ground, hidden; the others wait to fall.
+    EXPECT_TRUE(depot->isFalling());
+    EXPECT_TRUE(well->isFalling());
+    EXPECT_TRUE(car->isFalling());
+    EXPECT_EQ(cHouse::fallingCount, fallingBefore + 3);
+    EXPECT_FALSE(airplane->isFalling());
+    EXPECT_FALSE(airplane->isOwnVisible());
+    EXPECT_FLOAT_EQ(airplane->getHeightOffset(), airplane->getFinalHeightOffset());
+    EXPECT_TRUE(level->isFallingObjects());
+    EXPECT_EQ(well->getPosIndex(), cHouse::WATER_POS_INDEX);
+    // The four places of the world, each with its decoration.
+    ASSERT_EQ(level->getPlaceCount(), 4u);
+    EXPECT_NE(level->getPlaceDecoration(3), nullptr);
+    EXPECT_GT(level->getPlaceRecord(1).buildingPos.x, 512);
+
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    // Nothing lands before the delays have run and the drop (0.6 s) is made;
+    // every building is down within the largest delay (1 s) and its drop.
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 3, "the buildings landing"));
+    EXPECT_EQ(cHouse::fallingCount, fallingBefore);
+    EXPECT_FLOAT_EQ(depot->getHeightOffset(), depot->getFinalHeightOffset());
+    EXPECT_FLOAT_EQ(well->getHeightOffset(), well->getFinalHeightOffset());
+    EXPECT_FLOAT_EQ(car->getHeightOffset(), car->getFinalHeightOffset());
+    EXPECT_TRUE(depot->getUpgradeButton()->isOwnVisible());
+
+    // The depot where it is drawn: its tip comes after the delay and goes
+    // when the cursor leaves.
+    const Vector2 drawn = depot->getGroundPos() + Vector2(depot->getFieldOffset().x, depot->getFieldOffset().y);
+    moveTo(game, drawn.x, drawn.y);
+    ASSERT_TRUE(game.until([&] { return depot->getTip().getAlpha() >= 1; }, 2, "the depot's tip"));
+    moveTo(game, 790, 10);
+    ASSERT_TRUE(game.until([&] { return !depot->getTip().isOwnVisible(); }, 2, "the depot's tip fading"));
+
+    screen->exitLevel(3);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level's exit"));
+    delete screen;
+}
+
+}  // namespace
