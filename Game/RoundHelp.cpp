@@ -13,9 +13,11 @@ using namespace Engine;
 void cRoundHelp::sPage::loadXML(iXML* _xml) {
     QV_TRY
         if (iXML* pictures = getChildXML(_xml, u"Pictures"))
-            for (UInt i = 0; i < pictures->getNodeCount(); ++i) (new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
+            for (UInt i = 0; i < pictures->getNodeCount(); ++i)
+                (new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
         if (iXML* texts = getChildXML(_xml, u"Texts"))
-            for (UInt i = 0; i < texts->getNodeCount(); ++i) (new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
+            for (UInt i = 0; i < texts->getNodeCount(); ++i)
+                (new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
     QV_CATCH("void cRoundHelp::sPage::loadXML")
 }
 
