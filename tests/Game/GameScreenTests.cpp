@@ -52,6 +52,7 @@ const char* const GAME_MENU =
     "<RestartButton Visible='1' Enable='1' Picture='Common/button.png' position='400 260' size='160 48'/>"
     "<MapButton Visible='1' Enable='1' Picture='Common/button.png' position='400 320' size='160 48'/>"
     "<MainMenuButton Visible='1' Enable='1' Picture='Common/button.png' position='400 380' size='160 48'/>"
+    "<HelpButton Visible='1' Enable='1' Picture='Common/button.png' position='400 440' size='160 48'/>"
     "</GameMenu>";
 
 const char* const YES_NO =
@@ -388,8 +389,16 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     cRoundHelp* help = cRoundHelp::getInstance();
     ASSERT_NE(help, nullptr);
     ASSERT_EQ(help->getPages().size(), 3u);
-    help->showTransparently();
-    help->enable();
+    // The game menu's Help hands over to the help.
+    cGameMenu* menu = cGameMenu::getInstance();
+    menu->open();
+    world.shell.frames(20);
+    cGameMenu::onButton(menu->getHelpButton());
+    EXPECT_TRUE(menu->isHiding());
+    EXPECT_TRUE(help->isEnabled());
+    world.shell.frames(60);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(help->getPrevButton()->isVisible());
     cRoundHelp::onNextButton(help->getNextButton());
     cRoundHelp::onNextButton(help->getNextButton());
@@ -403,7 +412,7 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     EXPECT_TRUE(help->getNextButton()->isVisible());
     cRoundHelp::onOkButon(help->getOkButton());
     EXPECT_FALSE(help->isEnabled());
-    EXPECT_TRUE(cGameMenu::getInstance()->isShowing());
+    EXPECT_TRUE(menu->isShowing());
     world.shell.frames(40);
     cGameMenu::onButton(cGameMenu::getInstance()->getContinueButton());
     world.shell.frames(20);
