@@ -1,6 +1,10 @@
 #include "Game/Game.h"
 
+#include "Game/GameAimPanel.h"
+#include "Game/GameBack.h"
 #include "Game/GameMenu.h"
+#include "Game/LevelFinishPanel.h"
+#include "Game/UpgradePanel.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -17,10 +21,14 @@ cGame::cGame() : cView(nullptr) {
     try {
         QV_TRY
             m_level = new cLevel();
+            m_back = new cGameBack(this);
             m_fade = new cFadeEffect(1.0f);
-            m_statusPanel = new cStatusPanel();
+            m_aimPanel = new cGameAimPanel(this);
+            m_statusPanel = new cStatusPanel(this);
             m_menu = new cGameMenu(this);
             m_startPanel = new cLevelStartPanel(this);
+            m_finishPanel = new cLevelFinishPanel(nullptr);
+            m_upgradePanel = new cUpgradePanel(nullptr);
 
             iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
             try {
@@ -32,13 +40,16 @@ cGame::cGame() : cView(nullptr) {
             doc->release();
 
             absoluteEnable();
-            // A new level: the HUD comes in, the level waits for the start
-            // panel's OK.
-            m_level->loadNew();
-            m_level->updateLevelResult();
-            m_statusPanel->updateTime();
-            m_statusPanel->checkAim();
-            m_statusPanel->startShowing();
+            if (m_level->load()) {
+                // A resumed level runs at once, without the start panel.
+                m_startPanelPending = false;
+                m_statusPanel->enable();
+                m_level->enable();
+            } else {
+                // A new level: the HUD comes in, the level waits for the
+                // start panel's OK.
+                m_statusPanel->startShowing();
+            }
 
             m_level->show();
             show();
@@ -67,14 +78,22 @@ void cGame::deleteMembers() noexcept {
     try {
         delete m_level;
         m_level = nullptr;
+        delete m_upgradePanel;
+        m_upgradePanel = nullptr;
+        delete m_finishPanel;
+        m_finishPanel = nullptr;
         delete m_startPanel;
         m_startPanel = nullptr;
         delete m_menu;
         m_menu = nullptr;
         delete m_statusPanel;
         m_statusPanel = nullptr;
+        delete m_aimPanel;
+        m_aimPanel = nullptr;
         delete m_fade;
         m_fade = nullptr;
+        delete m_back;
+        m_back = nullptr;
     } catch (...) {
         logError("cGame: " + errorTrace());
         clearErrorTrace();
@@ -130,6 +149,7 @@ void cGame::startHiding() {
 
 void cGame::onStartPanelFinish() {
     QV_TRY
+        m_statusPanel->enable();
         m_level->enable();
     QV_CATCH("void cGame::onStartPanelFinish")
 }
@@ -139,8 +159,17 @@ Bool cGame::isIdle() {
         if (!UI::getTransparenty().empty()) return false;
         if (m_fade && (!m_fade->isDone() || m_fade->getCurrent() != m_fade->getTarget())) return false;
         if (m_startPanel && !m_startPanel->isIdle()) return false;
+        if (m_upgradePanel && !m_upgradePanel->isIdle()) return false;
+        if (m_aimPanel && !m_aimPanel->isIdle()) return false;
         return true;
     QV_CATCH("Bool cGame::isIdle")
+}
+
+Bool cGame::isAwardAllow() {
+    QV_TRY
+        if (!isIdle() || !m_level || !m_level->isStarted()) return false;
+        return !m_finishPanel || !m_finishPanel->isVisible() || m_finishPanel->isFinishedPresenting();
+    QV_CATCH("cGame::isAwardAllow")
 }
 
 void cGame::startMusic() {

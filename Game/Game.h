@@ -1,7 +1,8 @@
 #pragma once
 // cGame: the screen of a level, for loop ids 4 (normal game) and 5 (story
-// game). It builds the level model, the status panel, the game menu and the
-// level-start panel, reads "Game.xml" ("FadeEffect", "Music" with one child per world
+// game). It builds the level model, the backdrop, the goals panel, the
+// status panel, the game menu, the level-start, level-finish and upgrade
+// panels, reads "Game.xml" ("FadeEffect", "Music" with one child per world
 // whose "Mus" names the music; no child for the world means no music),
 // starts the level new and fades in. The start panel drops in once the fade
 // has come down to alpha 0.3; its OK starts the level's clock.
@@ -20,7 +21,11 @@
 class cLevel;
 class cStatusPanel;
 class cLevelStartPanel;
+class cLevelFinishPanel;
+class cGameAimPanel;
 class cGameMenu;
+class cGameBack;
+class cUpgradePanel;
 
 class cGame : public Engine::cView, public iLoop, public Engine::cSingleton<cGame> {
 public:
@@ -43,12 +48,16 @@ public:
     void onStartPanelFinish();
     // No fade and no panel animation runs.
     Engine::Bool isIdle() override;
+    // An award pop-up may show: idle, the level started, and no results
+    // panel still presenting.
+    Engine::Bool isAwardAllow();
     void startMusic();
     // Ends the screen with a result (3 also sets the level's no-save flag).
     void exitLevel(Engine::Int _result);
 
     cFadeEffect* getFade() const { return m_fade; }
     cLevel* getLevel() const { return m_level; }
+    cGameBack* getBack() const { return m_back; }
     Engine::iResourcePtr getMusic() const { return m_music; }
     Engine::Bool isStartPanelPending() const { return m_startPanelPending; }
 
@@ -56,8 +65,12 @@ private:
     void deleteMembers() noexcept;
 
     cLevel* m_level = nullptr;
+    cGameBack* m_back = nullptr;
+    cGameAimPanel* m_aimPanel = nullptr;
     cStatusPanel* m_statusPanel = nullptr;
     cLevelStartPanel* m_startPanel = nullptr;
+    cLevelFinishPanel* m_finishPanel = nullptr;
+    cUpgradePanel* m_upgradePanel = nullptr;
     cGameMenu* m_menu = nullptr;
     cFadeEffect* m_fade = nullptr;
     sFadeParams m_fadeIn{0.0f, 0.33f, nullptr, nullptr};

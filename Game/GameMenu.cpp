@@ -3,6 +3,7 @@
 #include "Common/YesNoPanel.h"
 #include "Game/Game.h"
 #include "Game/Level.h"
+#include "Game/RoundHelp.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "system/ResourceManager.h"
@@ -27,7 +28,7 @@ const char16_t* questionOf(cGameMenu::eChoice _choice) {
 
 cGameMenu::cGameMenu(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        for (cTextAnimButton** button : {&m_continue, &m_mainMenu, &m_map, &m_restart}) {
+        for (cTextAnimButton** button : {&m_continue, &m_mainMenu, &m_map, &m_restart, &m_help}) {
             *button = new cTextAnimButton(this);
             (*button)->setOnClick(&cGameMenu::onButton);
         }
@@ -63,7 +64,7 @@ void cGameMenu::loadXML(iXML* _xml) {
         cGamePanel::loadXML(getChildXML(_xml, u"StyleCommon", u"Style"));
         const std::pair<cTextAnimButton*, const char*> buttons[] = {
             {m_continue, "ContinueButton"}, {m_mainMenu, "MainMenuButton"}, {m_map, "MapButton"},
-            {m_restart, "RestartButton"}};
+            {m_restart, "RestartButton"}, {m_help, "HelpButton"}};
         for (const auto& [button, tag] : buttons) {
             iXML* child = nullptr;
             if (_xml->get(String(tag), child) && child) button->loadXML(child);
@@ -114,6 +115,14 @@ void cGameMenu::onButton(cView* _sender) {
         if (!menu || !_sender || menu->m_question || menu->isHiding()) return;
         if (_sender == menu->m_continue) {
             menu->close();
+            return;
+        }
+        if (_sender == menu->m_help) {
+            menu->startHiding();
+            if (cRoundHelp* help = cRoundHelp::getInstance()) {
+                help->showTransparently();
+                help->enable();
+            }
             return;
         }
         menu->m_pending = _sender == menu->m_mainMenu ? CHOICE_MAIN_MENU

@@ -6,8 +6,10 @@
 // restart deletes the saved unfinished level and sets the level's no-save
 // flag; leaving does neither, so the level is saved.
 //
+// Help hands over to the paged help, whose OK brings the menu back.
+//
 // Layout "Game/UI/GameMenu.xml": StyleCommon (required), ContinueButton,
-// MainMenuButton, MapButton, RestartButton.
+// MainMenuButton, MapButton, RestartButton, HelpButton.
 #include "Game/GamePanel.h"
 #include "system/Singleton.h"
 
@@ -44,6 +46,7 @@ public:
     Engine::cTextAnimButton* getMainMenuButton() const { return m_mainMenu; }
     Engine::cTextAnimButton* getMapButton() const { return m_map; }
     Engine::cTextAnimButton* getRestartButton() const { return m_restart; }
+    Engine::cTextAnimButton* getHelpButton() const { return m_help; }
     // The question of the choice waiting for an answer; null when none.
     cYesNoPanel* getQuestion() const { return m_question; }
 
@@ -55,6 +58,7 @@ private:
     Engine::cTextAnimButton* m_mainMenu = nullptr;
     Engine::cTextAnimButton* m_map = nullptr;
     Engine::cTextAnimButton* m_restart = nullptr;
+    Engine::cTextAnimButton* m_help = nullptr;
     cYesNoPanel* m_question = nullptr;
     eChoice m_pending = CHOICE_MAIN_MENU;
 };

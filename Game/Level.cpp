@@ -3,10 +3,18 @@
 #include <cctype>
 #include <sstream>
 
+#include "Common/Awards.h"
 #include "Common/Composite.h"
+#include "Common/Tutorial/TutorialHook.h"
+#include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
+#include "Game/AirplaneScreen.h"
 #include "Game/Car.h"
+#include "Game/CarMinimap.h"
+#include "Game/CarScreen.h"
 #include "Game/Depot.h"
+#include "Game/RoundHelp.h"
+#include "Game/ShipMinimap.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/Well.h"
@@ -64,6 +72,8 @@ void cLevel::onInitProfile() {
         for (const char16_t* name : PET_NAMES) setBoth<PROP_ULONG>(name, 0);
         for (const char16_t* name : {u"Cat", u"Dog", u"Enemy"}) setBoth<PROP_ULONG>(name, 0);
         for (const WString& item : cUpgrade::itemNames) setBoth<PROP_UINT>(item, 0);
+        resetTips();
+        resetAwards();
         for (Int n = 0; n < INIT_LEVEL_COUNT; ++n) setBoth<PROP_INT>(WString(u"Level") + intToWString(n), -1);
     QV_CATCH("cLevel::onInitProfile")
 }
@@ -121,12 +131,23 @@ cLevel::cLevel() : cView(nullptr) {
             game->release();
             loadEffectsParameters();
 
+            new cCarScreen(nullptr);
+            new cAirplaneScreen(nullptr);
+            new cCarMinimap(this);
+            new cAirMinimap(this);
+            new cShipMinimap(this);
+            new cRoundHelp(nullptr);
             new cCar(this);
             new cDepot(this);
             new cWell(this);
             new cAirplane(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
+        delete cDepot::getInstance();
+        delete cWell::getInstance();
+        delete cCar::getInstance();
+        delete cAirplane::getInstance();
+        deleteScreens();
         releaseResources();
         throw;
     }
@@ -144,7 +165,22 @@ cLevel::~cLevel() {
     delete cWell::getInstance();
     delete cCar::getInstance();
     delete cAirplane::getInstance();
+    deleteScreens();
     releaseResources();
+}
+
+void cLevel::deleteScreens() noexcept {
+    try {
+        delete cRoundHelp::getInstance();
+        delete cCarMinimap::getInstance();
+        delete cAirMinimap::getInstance();
+        delete cShipMinimap::getInstance();
+        delete cCarScreen::getInstance();
+        delete cAirplaneScreen::getInstance();
+    } catch (...) {
+        logError("cLevel::~cLevel(): " + errorTrace());
+        clearErrorTrace();
+    }
 }
 
 void cLevel::releaseResources() noexcept {
@@ -274,13 +310,28 @@ void cLevel::enabled() {
     QV_TRY
         cView::enabled();
         m_started = true;
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->enable();
     QV_CATCH("void cLevel::enabled()")
 }
 
 void cLevel::disabled() {
     QV_TRY
         cView::disabled();
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->disable();
     QV_CATCH("void cLevel::disabled()")
+}
+
+Bool cLevel::load() {
+    QV_TRY
+        loadNew();
+        if (cProfile::getInstance()) deleteSavedState(isStoryMode);
+        updateLevelResult();
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) {
+            panel->updateTime();
+            panel->checkAim();
+        }
+        return false;
+    QV_CATCH("cLevel::load")
 }
 
 void cLevel::loadNew() {

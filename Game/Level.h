@@ -75,6 +75,10 @@ public:
     // The first steps of a new level: the enemy schedule, the vehicles'
     // access, the start money.
     void loadNew();
+    // Builds the level's content (a new level; the saved one joins later),
+    // deletes the saved state of the mode, updates the medal and the HUD.
+    // True when a saved state was resumed.
+    Engine::Bool load();
 
     // Goals.
     Engine::ULong getCurrentVal(eGoal _goal) const;
@@ -140,7 +144,8 @@ public:
     // "GoldMoney" 0; "AskSkipTutorialLevels" true; "EffectBuy0a".."0m" false
     // (no twin); a count 0 for every good, every production and super
     // animal, "Cat", "Dog" and "Enemy"; every shop item's level 0; and
-    // "Level" + n -1 (not completed) for n from 0 to 99.
+    // "Level" + n -1 (not completed) for n from 0 to 99; the tips and the
+    // awards are reset between the item keys and the level keys.
     static void onInitProfile();
 
     // The saved unfinished level of the current player: the profiles folder,
@@ -197,6 +202,8 @@ public:
 
 private:
     void releaseResources() noexcept;
+    // The trade screens, the trip strips and the help.
+    static void deleteScreens() noexcept;
     void loadGrass();
     void loadUpgradeCosts(Engine::iXML* _section);
     void loadBuildingPlaces(Engine::iXML* _world);

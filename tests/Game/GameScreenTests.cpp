@@ -5,13 +5,24 @@
 
 #include "Common/YesNoPanel.h"
 #include "Game/Game.h"
+#include "Game/AirMinimap.h"
+#include "Game/CarMinimap.h"
+#include "Game/CarScreen.h"
+#include "Game/GameAimPanel.h"
+#include "Game/GameBack.h"
 #include "Game/GameMenu.h"
+#include "Game/LevelFinishPanel.h"
+#include "Game/RoundHelp.h"
+#include "Game/ShipMinimap.h"
+#include "Game/UpgradePanel.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/StatusPanel.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
+#include "Ui/TextMoney.h"
+#include "system/Serialize.h"
 #include "shell/ShellSupport.h"
 #include "support/Thrown.h"
 #include "system/FileManager.h"
@@ -41,6 +52,7 @@ const char* const GAME_MENU =
     "<RestartButton Visible='1' Enable='1' Picture='Common/button.png' position='400 260' size='160 48'/>"
     "<MapButton Visible='1' Enable='1' Picture='Common/button.png' position='400 320' size='160 48'/>"
     "<MainMenuButton Visible='1' Enable='1' Picture='Common/button.png' position='400 380' size='160 48'/>"
+    "<HelpButton Visible='1' Enable='1' Picture='Common/button.png' position='400 440' size='160 48'/>"
     "</GameMenu>";
 
 const char* const YES_NO =
@@ -49,13 +61,16 @@ const char* const YES_NO =
     "<NoButton Visible='1' Enable='1' Picture='Common/button.png' position='490 380' size='160 48'/></PanelYesNo>";
 
 struct GameWorld {
-    explicit GameWorld(const std::string& _game = GAME_XML) {
-        qvtest::writeCatalogues(shell, qvtest::catalogueXml(qvtest::levelXml("Name='Meadow' StartMoney='210'")));
+    explicit GameWorld(const std::string& _game = GAME_XML, const std::string& _children = "") {
+        qvtest::writeCatalogues(
+            shell, qvtest::catalogueXml(qvtest::levelXml(
+                       "Name='Meadow' StartMoney='210' GoldTime='100' SilverTime='160'", _children)));
         shell.data("Game.xml", _game);
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
         shell.data("Game/UI/GameMenu.xml", GAME_MENU);
         shell.data("Common/PanelYesNo.xml", YES_NO);
+        qvtest::writeLevelScreenLayouts(shell);
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
@@ -176,9 +191,12 @@ TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
         isStoryMode = c.story;
         cProfile profile(u"Anne");
         profile.createProfile();
-        const String saved = cLevel::makeStoredLevelFullFileName(c.story);
-        iFileManager::getInstance()->writeFile(saved, "x", 1);
         cGame game;
+        // Entering the level used up any saved state; this one stands for
+        // the state a leave would write.
+        const String saved = cLevel::makeStoredLevelFullFileName(c.story);
+        EXPECT_FALSE(cLevel::isSavedStateExist(c.story));
+        iFileManager::getInstance()->writeFile(saved, "x", 1);
         world.shell.frames(40);
         cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
         world.shell.frames(20);
@@ -212,6 +230,249 @@ TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
             EXPECT_TRUE(game.getLevel()->isEnabled());
         }
     }
+}
+
+// Plays a new level up to its running clock.
+void startLevel(GameWorld& _world) {
+    _world.shell.frames(40);
+    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    _world.shell.frames(20);
+}
+
+// The HUD: money as digits and in the mode's profile key, the level time
+// (drawn at once, even at 0), the time limit of the medal still reachable
+// in its colour, and the money arrow that fades for 3 s or goes with the
+// next change of money.
+TEST(GameScreen, TheHudShowsMoneyTimeAndTheReachableMedal) {
+    for (Bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story" : "normal");
+        GameWorld world;
+        isStoryMode = story;
+        cGame game;
+        cStatusPanel* hud = cStatusPanel::getInstance();
+        ASSERT_NE(hud, nullptr);
+        EXPECT_EQ(hud->getParent(), &game);
+        EXPECT_EQ(hud->getMoneyText()->getText(), u"210");
+        EXPECT_EQ(cProfile::getULong(story ? u"s_Money" : u"Money"), 210u);
+        EXPECT_EQ(cProfile::getInt(u"LastDoneGoal"), -1);
+        EXPECT_EQ(hud->getTimeText()->getText(), u"00:00");
+        EXPECT_FALSE(hud->isEnabled());  // until the start panel's OK
+
+        startLevel(world);
+        EXPECT_TRUE(hud->isEnabled());
+        EXPECT_EQ(hud->getTimeText()->getText(), formatTime(game.getLevel()->getLevelTime()));
+        EXPECT_EQ(hud->getShownMedal(), 0);
+        EXPECT_TRUE(hud->getPerfectTimeText()->isVisible());
+        EXPECT_EQ(hud->getPerfectTimeText()->getText(), formatTime(100));
+        EXPECT_EQ(hud->getPerfectTimeText()->getColor().toARGB(), 0xFFB8860Bu);
+
+        struct sMedal {
+            Int medal;
+            bool shown;
+            Float limit;
+            UInt color;
+        } medals[] = {{1, true, 160, 4286083228u}, {2, false, 0, 0}, {7, false, 0, 0}, {0, true, 100, 0xFFB8860Bu}};
+        for (const sMedal& m : medals) {
+            SCOPED_TRACE(m.medal);
+            hud->updateLevelResult(m.medal);
+            EXPECT_EQ(hud->getPerfectTimeText()->isVisible(), m.shown);
+            EXPECT_EQ(hud->getPerfectPicture()->isVisible(), m.shown);
+            if (m.shown) {
+                EXPECT_EQ(hud->getPerfectTimeText()->getText(), formatTime(m.limit));
+                EXPECT_EQ(hud->getPerfectTimeText()->getColor().toARGB(), m.color);
+            }
+        }
+
+        hud->changeMoney(1234567);
+        EXPECT_EQ(hud->getMoneyText()->getText(), u"1234567");
+        EXPECT_EQ(cProfile::getULong(story ? u"s_Money" : u"Money"), 1234567u);
+
+        hud->showMoneyPointer();
+        EXPECT_TRUE(hud->getMoneyArrow()->isVisible());
+        hud->changeMoney(hud->getMoney());
+        EXPECT_FALSE(hud->getMoneyArrow()->isVisible());
+        hud->showMoneyPointer();
+        world.shell.frames(10);
+        EXPECT_TRUE(hud->getMoneyArrow()->isVisible());
+        EXPECT_LT(hud->getMoneyArrow()->getAlpha(), 1.3f);
+        world.shell.frames(400);
+        EXPECT_FALSE(hud->getMoneyArrow()->isVisible());
+    }
+}
+
+TEST(GameScreen, TheHudNeedsItsStyleAndPerfectTimeText) {
+    for (const char* layout : {"<PanelStatus><PerfectTimeText/></PanelStatus>", "<PanelStatus><Style/></PanelStatus>"}) {
+        SCOPED_TRACE(layout);
+        GameWorld world;
+        world.shell.data("Game/UI/PanelStatus.xml", layout);
+        const std::string text = qvtest::thrownText([] { cGame game; });
+        const bool styled = std::string(layout).find("Style") != std::string::npos;
+        EXPECT_EQ(text.rfind(styled ? "PerfectTimeText\n" : "Style\n", 0), 0u) << text;
+        EXPECT_EQ(cStatusPanel::getInstance(), nullptr);
+        EXPECT_EQ(cLevel::getInstance(), nullptr);
+        EXPECT_EQ(cGameAimPanel::getInstance(), nullptr);
+    }
+}
+
+// The menu button (and Escape, bound while the HUD is enabled) and the
+// goals button stop the level and the HUD; the panels give them back.
+TEST(GameScreen, TheHudOpensTheGameMenuAndTheGoalsPanel) {
+    GameWorld world;
+    cGame game;
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    cGameMenu* menu = cGameMenu::getInstance();
+    cGameAimPanel* aims = cGameAimPanel::getInstance();
+    ASSERT_NE(aims, nullptr);
+    startLevel(world);
+    EXPECT_TRUE(game.isAwardAllow());
+
+    cStatusPanel::onEscape(hud->getMenuButton());
+    EXPECT_TRUE(menu->isShowing());
+    EXPECT_FALSE(hud->isEnabled());
+    EXPECT_FALSE(game.getLevel()->isEnabled());
+    world.shell.frames(20);
+    cGameMenu::onButton(menu->getContinueButton());
+    EXPECT_TRUE(hud->isEnabled());
+    EXPECT_TRUE(game.getLevel()->isEnabled());
+    world.shell.frames(20);
+    EXPECT_FALSE(menu->isVisible());
+
+    cStatusPanel::onAimButton(hud->getAimButton());
+    EXPECT_TRUE(aims->isShowing());
+    EXPECT_FALSE(game.isIdle());
+    EXPECT_FALSE(game.isAwardAllow());
+    EXPECT_FALSE(hud->isEnabled());
+    const Float time = game.getLevel()->getLevelTime();
+    world.shell.frames(20);
+    EXPECT_FLOAT_EQ(game.getLevel()->getLevelTime(), time);
+    cGameAimPanel::onOkButton(aims->getOkButton());
+    EXPECT_TRUE(hud->isEnabled());
+    EXPECT_TRUE(game.getLevel()->isEnabled());
+    world.shell.frames(20);
+    EXPECT_FALSE(aims->isVisible());
+    EXPECT_GT(game.getLevel()->getLevelTime(), time);
+}
+
+// The level's other views: the backdrop of world 0, the three trip strips
+// on their paths and never active, the help's pages, the trade screens that
+// give the level back, and the finish panel's OK for the map.
+TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
+    GameWorld world;
+    cGame game;
+    ASSERT_NE(game.getBack(), nullptr);
+    EXPECT_EQ(game.getBack()->getParent(), &game);
+    EXPECT_TRUE(game.getBack()->getBackground()->isVisible());
+
+    cCarMinimap* car = cCarMinimap::getInstance();
+    cAirMinimap* air = cAirMinimap::getInstance();
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(air, nullptr);
+    ASSERT_NE(cShipMinimap::getInstance(), nullptr);
+    EXPECT_EQ(car->getParent(), game.getLevel());
+    EXPECT_FALSE(car->isTripActive());
+    EXPECT_FALSE(air->isTripActive());
+    EXPECT_FLOAT_EQ(car->getTripTime(), 3);
+    EXPECT_FLOAT_EQ(air->getDropRadius(), 0);
+    // Farm (20, 580) to market (220, 580), 12 apart: out above, back below.
+    struct sPoint {
+        cTripStrip* strip;
+        Int index;
+        Vector2 at;
+    } points[] = {{car, 0, {20, 586}}, {car, 1, {220, 586}}, {car, 2, {20, 574}}, {car, 3, {220, 574}},
+                  {air, 0, {305, 580}}, {air, 1, {305, 480}}};
+    for (const sPoint& p : points) {
+        EXPECT_FLOAT_EQ(p.strip->getPathPoint(p.index).x, p.at.x) << p.index;
+        EXPECT_FLOAT_EQ(p.strip->getPathPoint(p.index).y, p.at.y) << p.index;
+    }
+    EXPECT_FALSE(car->getToMarket()->isVisible());
+
+    cRoundHelp* help = cRoundHelp::getInstance();
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(help->getPages().size(), 3u);
+    // The game menu's Help hands over to the help.
+    cGameMenu* menu = cGameMenu::getInstance();
+    menu->open();
+    world.shell.frames(20);
+    cGameMenu::onButton(menu->getHelpButton());
+    EXPECT_TRUE(menu->isHiding());
+    EXPECT_TRUE(help->isEnabled());
+    world.shell.frames(60);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(help->getPrevButton()->isVisible());
+    cRoundHelp::onNextButton(help->getNextButton());
+    cRoundHelp::onNextButton(help->getNextButton());
+    cRoundHelp::onNextButton(help->getNextButton());  // the last page stays
+    EXPECT_EQ(help->getCurrentPage(), 2u);
+    EXPECT_FALSE(help->getNextButton()->isVisible());
+    EXPECT_TRUE(help->getPages()[2]->isVisible());
+    EXPECT_FALSE(help->getPages()[0]->isVisible());
+    cRoundHelp::onPrevButton(help->getPrevButton());
+    EXPECT_EQ(help->getCurrentPage(), 1u);
+    EXPECT_TRUE(help->getNextButton()->isVisible());
+    cRoundHelp::onOkButon(help->getOkButton());
+    EXPECT_FALSE(help->isEnabled());
+    EXPECT_TRUE(menu->isShowing());
+    world.shell.frames(40);
+    cGameMenu::onButton(cGameMenu::getInstance()->getContinueButton());
+    world.shell.frames(20);
+
+    startLevel(world);
+    cCarScreen* screen = cCarScreen::getInstance();
+    ASSERT_NE(screen, nullptr);
+    screen->open();
+    EXPECT_TRUE(screen->isEnabled());
+    world.shell.frames(60);
+    EXPECT_FALSE(game.getLevel()->isVisible());
+    cCarScreen::onOkButton(screen->getOkButton());
+    EXPECT_FALSE(screen->isEnabled());
+    world.shell.frames(60);
+    EXPECT_TRUE(game.getLevel()->isVisible());
+    EXPECT_TRUE(game.getLevel()->isEnabled());
+    EXPECT_FALSE(screen->isVisible());
+
+    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
+    ASSERT_NE(finish, nullptr);
+    EXPECT_FALSE(finish->isVisible());
+    EXPECT_FLOAT_EQ(finish->getFlowTime(), 1.5f);
+    finish->startShowing();
+    EXPECT_TRUE(finish->isVisible());
+    EXPECT_TRUE(finish->isFinishedPresenting());
+    cLevelFinishPanel::onOkButton(finish->getOkButton());
+    EXPECT_TRUE(game.isLoopFinished());
+    EXPECT_EQ(game.getLoopResult(), 2);
+}
+
+// The upgrade panel shows each TechAward pair from its own layout, the
+// earlier content gone; the OK after the last pair ends for the map.
+TEST(GameScreen, TheUpgradePanelShowsEachPairThenEndsForTheMap) {
+    GameWorld world(GAME_XML, "<TechAward><A Type='3' Upgrade='1'/><A Type='7' Upgrade='2'/></TechAward>");
+    cGame game;
+    startLevel(world);
+    cUpgradePanel* panel = cUpgradePanel::getInstance();
+    ASSERT_NE(panel, nullptr);
+    panel->startShowing();
+    panel->showUpgrade(0);
+    EXPECT_FALSE(game.isIdle());
+    EXPECT_EQ(panel->getEntryType(), 3);
+    EXPECT_EQ(panel->getContent()->getPictureName(), "g3u1.png");
+    world.shell.frames(20);
+    cUpgradePanel::onOkButton(panel->getOkButton());
+    EXPECT_EQ(panel->getCurrentEntry(), 1u);
+    EXPECT_EQ(panel->getEntryUpgrade(), 2);
+    EXPECT_EQ(panel->getContent()->getPictureName(), "g7u2.png");
+    EXPECT_FALSE(game.isLoopFinished());
+    cUpgradePanel::onOkButton(panel->getOkButton());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(game.isLoopFinished());
+    EXPECT_EQ(game.getLoopResult(), 2);
+}
+
+TEST(GameScreen, AnUpgradePairWithoutItsLayoutIsNamed) {
+    GameWorld world(GAME_XML, "<TechAward><A Type='4' Upgrade='1'/></TechAward>");
+    cGame game;
+    const std::string text = qvtest::thrownText([] { cUpgradePanel::getInstance()->showUpgrade(0); });
+    EXPECT_EQ(text.rfind("Upgrade layout g4/u1 not found.", 0), 0u) << text;
 }
 
 }  // namespace

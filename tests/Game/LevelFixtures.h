@@ -81,4 +81,51 @@ void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chai
     _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
 }
 
+// The least layouts of the level's views: the HUD, the goals, finish and
+// upgrade panels, the help, the trade screens, the trip strips and the
+// backdrop. Each button and text sits where a test can find it.
+template <class Writer>
+void writeLevelScreenLayouts(const Writer& _writer) {
+    const std::string button = "Visible='1' Enable='1' Picture='Common/button.png' size='160 48'";
+    _writer.data("Game/UI/PanelStatus.xml",
+                 "<PanelStatus><Style Visible='1' Enable='1' Picture='Common/panel.png' position='400 32' "
+                 "size='800 64'/><MoneyText Visible='1' Enable='1' position='64 24'/><TimeText Visible='1' "
+                 "Enable='1' position='284 24'/><PerfectTimeText Visible='1' Enable='1' position='380 24' "
+                 "GoldColor='0xFFB8860B' SilverColor='4286083228'/><PerfectPicture Visible='1' Enable='1' "
+                 "Picture='gold.png'/><PerfectGoldState Picture='gold.png'/><PerfectSilverState "
+                 "Picture='silver.png'/><MoneyArrow Picture='arrow.png'/><AimButton " +
+                     button + " position='600 32'/><MenuButton " + button + " position='720 32'/></PanelStatus>");
+    _writer.data("Game/UI/PanelGameAim.xml", "<PanelGameAim><StyleCommon Visible='1' Enable='1' position='400 300'/>"
+                                             "<LevelNameText Visible='1' Enable='1'/><OkButton " +
+                                                 button + " position='400 390'/></PanelGameAim>");
+    _writer.data("Game/UI/PanelLevelFinish.xml",
+                 "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><OkButton " + button +
+                     " position='400 390'/><TimeTextValue Visible='1' Enable='1'/><PrizeProto Visible='1' "
+                     "Enable='1' Picture='gold.png'/></PanelLevelFinish>");
+    _writer.data("Game/UI/UpgradePanel.xml",
+                 "<UpgradePanel Visible='1' Enable='1' position='400 300'><OkButton " + button +
+                     " position='400 390'/><Style><g3><u1 Visible='1' Enable='1' Picture='g3u1.png'/></g3><g7><u2 "
+                     "Visible='1' Enable='1' Picture='g7u2.png'/></g7></Style></UpgradePanel>");
+    _writer.data("Game/UI/Help.xml",
+                 "<Help><OkButton " + button + " position='400 500'/><NextButton " + button +
+                     " position='580 500'/><PrevButton " + button +
+                     " position='220 500'/><Pages><P><Pictures><A Visible='1' Picture='p1.png'/></Pictures></P><P/>"
+                     "<P/></Pages></Help>");
+    for (const char* screen : {"CarScreen", "AirplaneScreen"})
+        _writer.data(std::string("Game/UI/") + screen + ".xml",
+                     std::string("<") + screen + "><OkButton " + button + " position='300 500'/><CancelButton " +
+                         button + " position='500 500'/></" + screen + ">");
+    _writer.data("Game/UI/CarMinimap.xml",
+                 "<CarMinimap Visible='1' Enable='1' Picture='car.png' FarmPos='20 580' MarketPos='220 580' "
+                 "BetweenPaths='12'><HorseToMarket Picture='c.png'/><HorseToFarm Picture='c.png'/></CarMinimap>");
+    _writer.data("Game/UI/AirplaneMinimap.xml",
+                 "<AirplaneMinimap Visible='1' Enable='1' Picture0='air0.png' FarmPos='300 580' MarketPos='300 480' "
+                 "BetweenPaths='10'><HorseToMarket/><HorseToFarm/></AirplaneMinimap>");
+    _writer.data("Game/UI/ShipMinimap.xml", "<ShipMinimap Visible='1' Enable='1' Picture='ship.png'/>");
+    _writer.data("Game/Back/Back.xml",
+                 "<Back><w0 Visible='1' Enable='1'><BackPicture Visible='1' Enable='1' Picture='w0.png'/>"
+                 "<Swings><S Visible='1' Enable='1' Picture='tree.png' wave_x='3' waving_period='2'/></Swings>"
+                 "</w0></Back>");
+}
+
 }  // namespace qvtest

@@ -12,11 +12,21 @@ TEST(LevelProfile, ANewProfileHoldsTheWholeKeyTableInBothModes) {
     cProfile::clearProps();
     cLevel::onInitProfile();
     // Counts per type: each key with its story twin, the 13 effect flags
-    // without.
+    // without; the tips (3 counters, 80 flags) and the awards (22 counters,
+    // won and shown flags) are shared by both modes.
     EXPECT_EQ(cProfile::props<PROP_INT>().size(), 200u);
-    EXPECT_EQ(cProfile::props<PROP_UINT>().size(), 52u);
-    EXPECT_EQ(cProfile::props<PROP_ULONG>().size(), 2u * (4 + 45 + 11 + 3));
-    EXPECT_EQ(cProfile::props<PROP_BOOL>().size(), 4u + 13);
+    EXPECT_EQ(cProfile::props<PROP_UINT>().size(), 52u + 3);
+    EXPECT_EQ(cProfile::props<PROP_ULONG>().size(), 2u * (4 + 45 + 11 + 3) + 22);
+    EXPECT_EQ(cProfile::props<PROP_BOOL>().size(), 4u + 13 + 80 + 2 * 22);
+    for (const char16_t* name : {u"Tip_Boar", u"Tip_LevelGoals", u"Tip_ProcedLine", u"Award01", u"Award22",
+                                 u"awardShow0", u"awardShow21"}) {
+        ASSERT_EQ(cProfile::props<PROP_BOOL>().count(name), 1u) << WString(name).narrow();
+        EXPECT_FALSE(cProfile::props<PROP_BOOL>().at(name));
+    }
+    for (const char16_t* name : {u"Award01", u"Award10", u"Award22"})
+        EXPECT_EQ(cProfile::props<PROP_ULONG>().count(name), 1u) << WString(name).narrow();
+    for (const char16_t* name : {u"TipDepotEmptyCount", u"TipWaterWellEmptyCount", u"TipFishWellEmptyCount"})
+        EXPECT_EQ(cProfile::props<PROP_UINT>().count(name), 1u) << WString(name).narrow();
 
     for (const char16_t* prefix : {u"", u"s_"}) {
         const WString p = prefix;

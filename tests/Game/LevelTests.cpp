@@ -70,9 +70,11 @@ struct LevelWorld {
                    "<Grass EllipseRadiusX='60' EllipseRadiusY='40' GrassAppearanceTime='20' "
                    "NearestGrassTilesDistance='40 30'/>");
         shell.data("Sounds/foul.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000)));
+        qvtest::writeLevelScreenLayouts(shell);
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
+        panel = std::make_unique<cStatusPanel>();
     }
     ~LevelWorld() {
         isStoryMode = false;
@@ -80,7 +82,7 @@ struct LevelWorld {
     }
     ShellInstallation shell;
     cLevels levels;
-    cStatusPanel panel;
+    std::unique_ptr<cStatusPanel> panel;
 };
 
 TEST(Level, ParametersHaveTheirDefaultsAndWarningTimesBecomeBlinkStarts) {
@@ -181,7 +183,7 @@ TEST(Level, TheClockRunsWhileStartedAndTheMedalFollowsIt) {
     cLevel level;
     level.loadNew();
     EXPECT_EQ(level.getEnemySchedule().size(), 1u);
-    EXPECT_EQ(world.panel.getMoney(), 250u);
+    EXPECT_EQ(world.panel->getMoney(), 250u);
     EXPECT_EQ(cProfile::props<PROP_ULONG>().at(u"Money"), 250u);
     // The first level of the catalogue: no car; no goods to buy: no airplane.
     EXPECT_FALSE(level.isCarAccessible());
@@ -208,12 +210,12 @@ TEST(Level, TheClockRunsWhileStartedAndTheMedalFollowsIt) {
         level.setLevelTime(c.time);
         level.updateLevelResult();
         EXPECT_EQ(level.getMedal(), c.medal);
-        EXPECT_EQ(world.panel.getShownMedal(), c.medal);
+        EXPECT_EQ(world.panel->getShownMedal(), c.medal);
     }
     // Reported on change only.
-    world.panel.updateLevelResult(7);
+    world.panel->updateLevelResult(7);
     level.updateLevelResult();
-    EXPECT_EQ(world.panel.getShownMedal(), 7);
+    EXPECT_EQ(world.panel->getShownMedal(), 7);
 
     level.processGame();
     EXPECT_GE(level.getLevelTime(), 20.0f);
@@ -236,9 +238,9 @@ TEST(Level, GoalValuesCountMoneyAndGoodsAndStayMetOnceMet) {
     EXPECT_FALSE(level.isGoalDone(GOAL_MONEY, 300));
     EXPECT_TRUE(level.isGoalDone(GOAL_MONEY, 0));
     EXPECT_TRUE(level.isGoalDone(static_cast<eGoal>(30), 0));
-    world.panel.changeMoney(320);
+    world.panel->changeMoney(320);
     EXPECT_TRUE(level.isGoalDoneFlag(GOAL_MONEY));
-    world.panel.changeMoney(10);
+    world.panel->changeMoney(10);
     // Spent again: still met.
     EXPECT_TRUE(level.isGoalDone(GOAL_MONEY, 300));
     EXPECT_EQ(cProfile::props<PROP_ULONG>().at(u"Money"), 10u);
@@ -249,7 +251,7 @@ TEST(Level, GoalValuesCountMoneyAndGoodsAndStayMetOnceMet) {
     EXPECT_FALSE(level.isGoalDone(wool, 2));
     level.goalCounter(PRODUCT_WOOL) = 2;
     EXPECT_TRUE(level.isGoalDone(wool, 2));
-    world.panel.checkAim();
+    world.panel->checkAim();
     EXPECT_TRUE(level.isGoalDoneFlag(wool));
     EXPECT_FALSE(level.isGoalDoneFlag(static_cast<eGoal>(48)));
 

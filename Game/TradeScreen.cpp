@@ -1,0 +1,51 @@
+#include "Game/TradeScreen.h"
+
+#include "Game/Level.h"
+#include "Ui/TextButton.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+cTradeScreen::cTradeScreen(cView* _parent) : cBack(_parent) {
+    m_okButton = new cTextAnimButton(this);
+    m_cancelButton = new cTextAnimButton(this);
+}
+
+cTradeScreen::~cTradeScreen() {
+    try {
+        disable();
+        hide();
+    } catch (...) {
+        logError("cTradeScreen::~cTradeScreen: " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
+void cTradeScreen::loadXML(iXML* _xml) {
+    QV_TRY
+        cBack::loadXML(_xml);
+        loadChildXML(m_okButton, _xml, u"OkButton");
+        loadChildXML(m_cancelButton, _xml, u"CancelButton");
+    QV_CATCH("void cTradeScreen::loadXML(iXML* xml_doc)")
+}
+
+void cTradeScreen::open() {
+    QV_TRY
+        if (cLevel* level = cLevel::getInstance()) level->hideTransparently();
+        showTransparently();
+        enable();
+    QV_CATCH("void cTradeScreen::open()")
+}
+
+void cTradeScreen::close() {
+    QV_TRY
+        disable();
+        hideTransparently();
+        if (cLevel* level = cLevel::getInstance()) {
+            level->showTransparently();
+            level->enable();
+        }
+    QV_CATCH("void cTradeScreen::close()")
+}

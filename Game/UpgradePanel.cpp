@@ -1,0 +1,87 @@
+#include "Game/UpgradePanel.h"
+
+#include <string>
+
+#include "Game/Game.h"
+#include "Game/LayoutFile.h"
+#include "Game/Levels.h"
+#include "Ui/TextButton.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+
+using namespace Engine;
+
+cUpgradePanel::cUpgradePanel(cView* _parent) : cGamePanel(_parent) {
+    QV_TRY
+        m_okButton = new cTextAnimButton(this);
+        m_content = new cComposite(this);
+        loadLayoutFile(this, LAYOUT);
+        m_okButton->setOnClick(&cUpgradePanel::onOkButton);
+        hide();
+        disable();
+    QV_CATCH("cUpgradePanel::cUpgradePanel")
+}
+
+cUpgradePanel::~cUpgradePanel() {
+    try {
+        hide();
+        disable();
+    } catch (...) {
+        logError("cUpgradePanel::~cUpgradePanel: " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
+void cUpgradePanel::loadXML(iXML* _xml) {
+    QV_TRY
+        cGamePanel::loadXML(_xml);
+        loadChildXML(m_okButton, _xml, u"OkButton");
+        m_okButton->show();
+        m_okButton->enable();
+    QV_CATCH("cUpgradePanel::loadXML")
+}
+
+void cUpgradePanel::showUpgrade(UInt _index) {
+    QV_TRY
+        cLevels* levels = cLevels::getInstance();
+        if (!levels) throw String("No level catalogue.");
+        const cLevels::sLevel& record = levels->getCurrentLevel();
+        if (_index >= record.TechAward.size()) throw String("No upgrade " + std::to_string(_index) + " in the level.");
+        m_current = _index;
+        m_type = record.TechAward[_index].Type;
+        m_upgrade = record.TechAward[_index].Upgrade;
+        const String type = "g" + std::to_string(m_type);
+        const String upgrade = "u" + std::to_string(m_upgrade);
+        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
+        try {
+            iXML* style = getChildXML(doc, u"Style");
+            iXML* group = style ? getChildXML(style, WString(type.c_str())) : nullptr;
+            iXML* element = group ? getChildXML(group, WString(upgrade.c_str())) : nullptr;
+            if (!element) throw String("Upgrade layout " + type + "/" + upgrade + " not found.");
+            m_content->clear();
+            m_content->loadXML(element);
+            m_content->show();
+            m_content->enable();
+        } catch (...) {
+            doc->release();
+            throw;
+        }
+        doc->release();
+    QV_CATCH("void cUpgradePanel::showUpgrade(UInt)")
+}
+
+void cUpgradePanel::onOkButton(cView* _sender) {
+    QV_TRY
+        cUpgradePanel* panel = getInstance();
+        cLevels* levels = cLevels::getInstance();
+        if (!panel || !levels || !_sender || _sender != panel->m_okButton) return;
+        const size_t count = levels->getCurrentLevel().TechAward.size();
+        if (panel->m_current + 1 < count) {
+            panel->showUpgrade(panel->m_current + 1);
+            return;
+        }
+        panel->hide();
+        // The super-project screen joins later: every level ends for the map.
+        if (cGame* game = cGame::getInstance()) game->exitLevel(2);
+    QV_CATCH("void cUpgradePanel::onOkButton(cView*)")
+}
