@@ -208,14 +208,16 @@ struct HouseWorld {
                                             "<Layer texture=\"Effects/drop.png\" rate=\"10\" life=\"1\"/>"
                                             "</Emitter></ParticleEffect>");
         }
+        qvtest::writeLevelScreenLayouts(shell);
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
+        panel = std::make_unique<cStatusPanel>();
     }
     ~HouseWorld() { cProfile::clearProps(); }
     qvtest::ShellInstallation shell;
     cLevels levels;
-    cStatusPanel panel;
+    std::unique_ptr<cStatusPanel> panel;
 };
 
 TEST(HouseInLevel, BuyingTheNextLevelTakesOnlyMoney) {
@@ -235,10 +237,10 @@ TEST(HouseInLevel, BuyingTheNextLevelTakesOnlyMoney) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.money);
         house.setUpgrade(c.level);
-        world.panel.changeMoney(c.money);
+        world.panel->changeMoney(c.money);
         house.houseUpgrade();
         EXPECT_EQ(house.getUpgrade(), c.levelAfter);
-        EXPECT_EQ(world.panel.getMoney(), c.moneyAfter);
+        EXPECT_EQ(world.panel->getMoney(), c.moneyAfter);
     }
 }
 
