@@ -13,6 +13,8 @@
 #include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"
 #include "Game/Depot.h"
+#include "Game/DustEffect.h"
+#include "Game/PlayAndDiscardEffect.h"
 #include "Game/RoundHelp.h"
 #include "Game/ShipMinimap.h"
 #include "Game/GameKinds.h"
@@ -29,10 +31,17 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceRef.h"
+#include "Storage.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
 using namespace Engine;
+
+namespace {
+const char* const DUST_FILE = "Game/Effects/DustEffects.xml";
+const char* const CIRCLE_WAVES_FILE = "Game/Effects/CircleWavesEffect.xml";
+}  // namespace
 
 namespace {
 
@@ -160,6 +169,16 @@ cLevel::~cLevel() {
     } catch (...) {
         logError("cLevel::~cLevel(): " + errorTrace());
         clearErrorTrace();
+    }
+    try {
+        cStorage<cDustEffect, 0>::destroyAll(false);
+    } catch (...) {
+        logError("cLevel::~cLevel(): " + errorTrace());
+        clearErrorTrace();
+    }
+    for (cDustEffect*& proto : m_dustProtos) {
+        delete proto;
+        proto = nullptr;
     }
     delete cDepot::getInstance();
     delete cWell::getInstance();
@@ -443,17 +462,19 @@ void cLevel::playHouseBoomSound() {
 
 // The effect classes join the level separately; until then a landing shows no
 // waves or dust.
-void cLevel::startCircleWavesEffect(const Vector2& _pos) { static_cast<void>(_pos); }
+void cLevel::startCircleWavesEffect(const Vector2& _pos) {
+    QV_TRY
+        if (iFileManager* files = iFileManager::getInstance(); !files || !files->isExist(CIRCLE_WAVES_FILE)) return;
+        new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
+    QV_CATCH("void cLevel::startCircleWavesEffect(const Vector2& _pos)")
+}
 
 void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float _width, Float _height,
                              Float _effectTime, Float _frequency) {
-    static_cast<void>(_kind);
-    static_cast<void>(_pos);
-    static_cast<void>(_deep);
-    static_cast<void>(_width);
-    static_cast<void>(_height);
-    static_cast<void>(_effectTime);
-    static_cast<void>(_frequency);
+    QV_TRY
+        if (_kind < DUST_PET || _kind > DUST_HOUSE_PLACE || !m_dustProtos[_kind]) return;
+        startDustBurst(*m_dustProtos[_kind], this, _pos, _deep, _width, _height, _effectTime, _frequency);
+    QV_CATCH("void cLevel::startDustEffect(...)")
 }
 
 Bool cLevel::isFallingObjects() const { return cHouse::fallingCount > 0; }
@@ -504,6 +525,19 @@ void cLevel::loadEffectsParameters() {
             throw;
         }
         splashes->release();
+
+        // Dust: one prototype per kind, when the level's data has them.
+        static const char* const DUSTS[] = {"PetDust", "HouseDust", "HousePlaceDust"};
+        iFileManager* files = iFileManager::getInstance();
+        if (files && files->isExist(DUST_FILE)) {
+            const cResourceRef<iXML> dusts(cResourceManager::getInstance()->getXML(DUST_FILE));
+            for (Int kind = DUST_PET; kind <= DUST_HOUSE_PLACE; ++kind) {
+                iXML* element = nullptr;
+                if (!dusts->get(String(DUSTS[kind]), element) || !element) continue;
+                if (!m_dustProtos[kind]) m_dustProtos[kind] = new cDustEffect(nullptr);
+                m_dustProtos[kind]->loadXML(element);
+            }
+        }
     QV_CATCH("void cLevel::loadEffectsParameters")
 }
 

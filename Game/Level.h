@@ -25,6 +25,8 @@
 class cComposite;
 class cSplashEffect;
 
+class cDustEffect;
+
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
 public:
     // Highest level index (exclusive) whose progress entry a new player gets.
@@ -256,5 +258,7 @@ private:
     cComposite* m_placeViews[MAX_PLACES] = {};
     // Children of the level.
     cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
+    // The dust prototypes by eDustKind; owned by the level.
+    cDustEffect* m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
 };

@@ -4,6 +4,8 @@
 // cursor rests on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "Game/Airplane.h"
@@ -23,6 +25,9 @@
 #include "platform/input/FakeInput.h"
 #include "platform/window/FakeWindow.h"
 #include "support/GameDriver.h"
+#include "Game/DustEffect.h"
+#include "Game/PlayAndDiscardEffect.h"
+#include "Storage.h"
 #include "system/String.h"
 
 using namespace Engine;
@@ -92,7 +97,18 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
     // Nothing lands before the delays have run and the drop (0.6 s) is made;
     // every building is down within the largest delay (1 s) and its drop.
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 3, "the buildings landing"));
+    // Each landing raises dust and sends circle waves out from the building.
+    size_t dustSeen = 0, wavesSeen = 0;
+    ASSERT_TRUE(game.until(
+        [&] {
+            dustSeen = std::max(dustSeen, Engine::cRegistry<cDustEffect>::storage.size());
+            for (cView* child : level->getChildren())
+                if (dynamic_cast<cPlayAndDiscardEffect*>(child)) ++wavesSeen;
+            return !level->isFallingObjects();
+        },
+        3, "the buildings landing"));
+    EXPECT_GT(dustSeen, 0u);
+    EXPECT_GT(wavesSeen, 0u);
     EXPECT_EQ(cHouse::fallingCount, fallingBefore);
     EXPECT_FLOAT_EQ(depot->getHeightOffset(), depot->getFinalHeightOffset());
     EXPECT_FLOAT_EQ(well->getHeightOffset(), well->getFinalHeightOffset());
