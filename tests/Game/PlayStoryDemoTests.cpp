@@ -1,6 +1,6 @@
 // Play and Story on the demo data: the main menu re-reads the catalogue of
-// the mode, the switcher finds no map yet, logs it and comes back to the
-// main menu; nothing crashes, and the exit writes the best times. In each
+// the mode, the map opens and its main-menu button brings the main menu
+// back; nothing crashes, and the exit writes the best times. In each
 // mode the first level's screen is then built on the demo data and played
 // through its start.
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/window/FakeWindow.h"
+#include "progression/Map.h"
 #include "shell/ComicsLoop.h"
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
@@ -171,6 +172,12 @@ void playFirstLevel(GameRun& _game) {
     delete screen;
 }
 
+bool mapShown() {
+    cMap* map = cMap::getInstance();
+    cMainLoop* loop = cMainLoop::getInstance();
+    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
+}
+
 bool mainScreenShown() {
     cMainMenu* menu = cMainMenu::getInstance();
     cMainLoop* loop = cMainLoop::getInstance();
@@ -206,11 +213,11 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         ASSERT_TRUE(game.until(mainScreenShown));
         game.frames(30);
 
-        // Play: the normal catalogue, no map yet, back to the main menu.
+        // Play: the normal catalogue, the map, its main-menu button.
         game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-        // The switch to the map re-reads the catalogue, and without a map
-        // the main menu comes back, possibly within one frame.
         ASSERT_TRUE(game.until([] { return !cLevels::getInstance()->records.empty(); }));
+        ASSERT_TRUE(game.until(mapShown));
+        game.click(*cMap::getInstance()->getMainMenuButton());
         ASSERT_TRUE(game.until(mainScreenShown));
         EXPECT_FALSE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
@@ -221,22 +228,24 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         playFirstLevel(game);
         game.frames(5);
 
-        // Story: the comics when due (Escape pages through them), then no
-        // map: the main menu again.
+        // Story: the comics when due (Escape pages through them), then the
+        // map, and from there the main menu again.
         game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
         ASSERT_TRUE(game.until([] { return isStoryMode && !cLevels::getInstance()->records[2].Accessibility.empty(); }));
         int frames = 0;
-        ASSERT_TRUE(game.until(mainScreenShown, [&] {
+        ASSERT_TRUE(game.until(mapShown, [&] {
             if (cMainLoop::getInstance()->getCurrentLoop() == LOOP_COMICS && ++frames % 20 == 0)
                 game.key(platform::dik::Escape);
         }));
+        game.click(*cMap::getInstance()->getMainMenuButton());
+        ASSERT_TRUE(game.until(mainScreenShown));
         EXPECT_TRUE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_FALSE(cLevels::getInstance()->records[2].Accessibility.empty());
         playFirstLevel(game);
     }
     const std::string log = readText(root.path() / "error.log");
-    EXPECT_NE(log.find("Screen map does not exist yet: going to the main menu."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Screen map does not exist yet"), std::string::npos) << log;
     EXPECT_EQ(log.find("cLevels"), std::string::npos) << log;
     EXPECT_TRUE(dialogs.boxes->boxes().empty());
     // The first start wrote the designers' times under the name " ".
