@@ -10,6 +10,7 @@
 #include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/TextButton.h"
+#include "progression/ArchivePanel.h"
 #include "progression/LevelInfo.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
@@ -43,7 +44,13 @@ void readVector(iXML* _xml, const char16_t* _name, Vector2& _value) {
 
 cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(this), m_fade(1.0f) {
     QV_TRY
-        build();
+        try {
+            build();
+        } catch (...) {
+            // No destructor runs for a constructor that throws.
+            delete cArchivePanel::getInstance();
+            throw;
+        }
     QV_CATCH("cMap::cMap")
 }
 
@@ -63,6 +70,7 @@ void cMap::build() {
     m_leftBack = new cPicture(m_toLeft);
     m_rightBack = new cPicture(m_toRight);
 
+    new cArchivePanel(nullptr);
     loadLayout(*this, LAYOUT);
     for (Int i = 0; i < LINES; ++i) {
         m_lines[i] = new cLevelInfo(&m_bottomPanel, i + 1);
@@ -92,6 +100,7 @@ cMap::~cMap() {
         hide();
         // An open question is a child of the overlay, which deletes it.
         m_question = nullptr;
+        delete cArchivePanel::getInstance();
         m_music.reset();
     } catch (...) {
         logError(errorTrace() + "\ncMap::~cMap");
@@ -298,6 +307,8 @@ void cMap::onCancel(cYesNoPanel*, void* _map) {
         if (!map) return;
         map->m_question = nullptr;
         map->enable();
+        cArchivePanel* archive = cArchivePanel::getInstance();
+        if (archive && archive->isVisible()) archive->enable();
     QV_CATCH("void cMap::onCancel")
 }
 
@@ -324,7 +335,17 @@ void cMap::onSuperProject(cView*) {
     QV_CATCH("void cMap::onSuperProject")
 }
 
-void cMap::onArchiveButton(cView*) {}
+void cMap::onArchiveButton(cView*) {
+    QV_TRY
+        cMap* map = getInstance();
+        cArchivePanel* archive = cArchivePanel::getInstance();
+        if (!map || !archive) return;
+        map->disable();
+        archive->enable();
+        map->hideTransparently();
+        archive->showTransparently();
+    QV_CATCH("void cMap::onArchiveButton")
+}
 
 void cMap::onToLeft(cView*) {
     QV_TRY

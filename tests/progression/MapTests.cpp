@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <string>
 
@@ -17,8 +19,11 @@
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
 #include "Ui/GameMode.h"
+#include "Ui/ScrollBox.h"
 #include "Ui/TextButton.h"
+#include "Ui/View.h"
 #include "platform/input/DikCodes.h"
+#include "progression/ArchivePanel.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
 #include "shell/Loop.h"
@@ -215,6 +220,134 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
         EXPECT_NE(std::find(&map.getWorldName(0), &map.getWorldName(0) + cMap::WORLDS, WString(name)),
                   &map.getWorldName(0) + cMap::WORLDS);
     EXPECT_EQ(map.getBeginText(), u"Start this level?");
+}
+
+// The archive with two rows on screen (the demo layout shows three): the
+// rows follow the completed levels in Index order, the scroll bar shows only
+// when there are more levels than rows, the wheel and the buttons stop at
+// both ends, and Play asks the map's question; "no" returns to the archive.
+TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::ifstream in(qvtest::GameDriver::builtData() / "Map" / "ArchivePanel.xml", std::ios::binary);
+    std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = layout.find("CountToView=\"3\"");
+    ASSERT_NE(at, std::string::npos);
+    layout.replace(at, 15, "CountToView=\"2\"");
+    qvtest::GameDriver::sOptions options;
+    options.files["Map/ArchivePanel.xml"] = layout;
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    ASSERT_EQ(archive.getRowsCount(), 2u);
+    EXPECT_FALSE(archive.isVisible());
+
+    // Nothing completed: no rows, no scroll bar, nothing to scroll.
+    EXPECT_EQ(archive.getPlayedCount(), 0u);
+    for (cLevelPanel* row : archive.getRows()) EXPECT_FALSE(row->isOwnVisible());
+    EXPECT_FALSE(archive.getScroll()->isOwnVisible());
+    cArchivePanel::onScroll(archive.getScroll(), 1.0f);
+    EXPECT_EQ(archive.getFirstRow(), 0u);
+
+    // As many completed levels as rows: no scroll bar.
+    cProfile::setInt(u"Level0", 0);
+    cProfile::setInt(u"Level1", 2);
+    archive.updateContent(true);
+    EXPECT_EQ(archive.getPlayedCount(), 2u);
+    EXPECT_FALSE(archive.getScroll()->isOwnVisible());
+    EXPECT_EQ(archive.getRows()[0]->getLevel(), 0);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 1);
+
+    // One more: the bar with down only; down, then the end.
+    cProfile::setInt(u"Level2", 1);
+    archive.updateContent(true);
+    EXPECT_EQ(archive.getPlayedCount(), 3u);
+    EXPECT_TRUE(archive.getScroll()->isOwnVisible());
+    EXPECT_FALSE(archive.getScrollUp()->isOwnVisible());
+    EXPECT_TRUE(archive.getScrollDown()->isOwnVisible());
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, -120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 2);
+    EXPECT_TRUE(archive.getScrollUp()->isOwnVisible());
+    EXPECT_FALSE(archive.getScrollDown()->isOwnVisible());
+    cArchivePanel::onScrollDown(archive.getScrollDown());
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, -120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, 120, static_cast<cView*>(&archive));
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, 120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 0u);
+    // The slider at its end puts the last level on the last row.
+    cArchivePanel::onScroll(archive.getScroll(), 1.0f);
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 2);
+    cArchivePanel::onScroll(archive.getScroll(), 0.0f);
+
+    // The map's archive button (level 0 is completed now).
+    map.showed();
+    ASSERT_TRUE(map.getArchiveButton()->isEnabled());
+    game.click(*map.getArchiveButton());
+    ASSERT_TRUE(game.until([&] { return archive.isVisible() && UI::getTransparenty().empty() && archive.isEnabled() &&
+                                        !map.isVisible(); },
+                           kWait, "the archive"));
+    // A row, then Play: the question; "no" comes back to the archive.
+    game.click(*archive.getRows()[1]);
+    EXPECT_EQ(archive.getSelectedLevel(), 1);
+    ASSERT_TRUE(archive.getBackPanel()->isVisible());
+    game.click(*archive.getPlayButton());
+    ASSERT_NE(map.getQuestion(), nullptr);
+    EXPECT_FALSE(archive.isEnabled());
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getNoButton());
+    EXPECT_TRUE(archive.isEnabled());
+    EXPECT_TRUE(archive.isVisible());
+
+    // Menu: back to the map.
+    ASSERT_TRUE(game.until([&] { return UI::getTransparenty().empty(); }, kWait, "the archive idle"));
+    game.click(*archive.getMenuButton());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map"));
+    EXPECT_TRUE(map.isVisible());
+}
+
+std::string builtFile(const char* _path) {
+    std::ifstream in(qvtest::GameDriver::builtData() / _path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void replaceOnce(std::string& _text, const std::string& _from, const std::string& _to) {
+    const size_t at = _text.find(_from);
+    ASSERT_NE(at, std::string::npos) << _from;
+    _text.replace(at, _from.size(), _to);
+}
+
+// Layouts with more than their lists hold: an eighth world name, a fourth
+// place and an eighth world of back states, a fifth goal slot, and no
+// CenterLine. The surplus is ignored and line 2 takes the root's settings.
+TEST(MapOfLevels, SurplusLayoutEntriesAreIgnored) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::string map = builtFile("Map/Map.xml");
+    replaceOnce(map, "<Name String=\"Glacier\"/>", "<Name String=\"Glacier\"/><Name String=\"Eighth\"/>");
+    std::string line = builtFile("Map/LevelInfo.xml");
+    const size_t from = line.find("<CenterLine");
+    ASSERT_NE(from, std::string::npos);
+    line.erase(from, line.find("/>", from) + 2 - from);
+    replaceOnce(line, "  </WorldBackStates>",
+                "    <Place><s Picture=\"Map/finish.png\"/></Place>\n  </WorldBackStates>");
+    replaceOnce(line, "</Place>", "<s Picture=\"Map/finish.png\" frame_size=\"9 9\"/></Place>");
+    replaceOnce(line, "  </AwardList>", "    <Slot Visible=\"1\" Enable=\"1\" position=\"700 175\"/>\n  </AwardList>");
+    qvtest::GameDriver::sOptions options;
+    options.files["Map/Map.xml"] = map;
+    options.files["Map/LevelInfo.xml"] = line;
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& m = *cMap::getInstance();
+    EXPECT_EQ(m.getWorldName(6), u"Glacier");
+    // Line 2 stands one step below line 1, with the root's look.
+    const cLevelInfo& second = *m.getLine(1);
+    EXPECT_EQ(second.getPosition().y - m.getLine(0)->getPosition().y, 140.0f);
+    EXPECT_EQ(second.getPictureName(), m.getLine(0)->getPictureName());
+    EXPECT_EQ(m.getLine(0)->getBackState(6).getPictureName(), "Map/line_w6.png");
 }
 
 }  // namespace
