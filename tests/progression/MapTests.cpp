@@ -291,8 +291,9 @@ TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
                                         !map.isVisible(); },
                            kWait, "the archive"));
     // A row, then Play: the question; "no" comes back to the archive.
-    game.click(*archive.getRows()[1]);
-    EXPECT_EQ(archive.getSelectedLevel(), 1);
+    // (Level 1 needs upgrades the player lacks: the first row's level.)
+    game.click(*archive.getRows()[0]);
+    EXPECT_EQ(archive.getSelectedLevel(), 0);
     ASSERT_TRUE(archive.getBackPanel()->isVisible());
     game.click(*archive.getPlayButton());
     ASSERT_NE(map.getQuestion(), nullptr);
@@ -347,7 +348,7 @@ TEST(MapOfLevels, SurplusLayoutEntriesAreIgnored) {
     const cLevelInfo& second = *m.getLine(1);
     EXPECT_EQ(second.getPosition().y - m.getLine(0)->getPosition().y, 140.0f);
     EXPECT_EQ(second.getPictureName(), m.getLine(0)->getPictureName());
-    EXPECT_EQ(m.getLine(0)->getBackState(6).getPictureName(), "Map/line_w6.png");
+    EXPECT_EQ(m.getLine(0)->getBackState(6).getPictureName(), "map/line_w6.png");
 }
 
 }  // namespace
