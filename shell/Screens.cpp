@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include "Game/Game.h"
+#include "Game/SuperProject.h"
 #include "MainMenu/Logo.h"
 #include "MainMenu/MainMenu.h"
 #include "progression/Map.h"
@@ -18,7 +19,7 @@ iLoop* createGameScreen(Int _loopId) {
         case LOOP_GAME:
         case LOOP_STORY_GAME: return new cGame();
         case LOOP_COMICS: return new cComicsLoop(nullptr);
-        // The super project joins here once it is written.
+        case LOOP_SUPER_PROJECT: return new cSuperProject(nullptr);
         default: return nullptr;
     }
 }
