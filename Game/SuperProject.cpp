@@ -28,7 +28,6 @@ cSuperProject::cSuperProject(cView* _parent) : cBack(_parent), m_fade(1.0f) {
         m_returnButton = new cTextAnimButton(this);
         for (Int i = 0; i < WORLDS; ++i) {
             m_worldButtons[i] = new cTextAnimButton(this);
-            m_worldButtons[i]->setUserData(reinterpret_cast<void*>(static_cast<intptr_t>(i)));
             m_worldButtons[i]->setOnClick(&cSuperProject::onWorldButton);
         }
         m_subst = new cPicture(this);
@@ -179,9 +178,10 @@ void cSuperProject::onButton(cView*) {
 void cSuperProject::onWorldButton(cView* _sender) {
     QV_TRY
         cSuperProject* screen = getInstance();
-        auto* button = dynamic_cast<cTextAnimButton*>(_sender);
-        if (!screen || !button) return;
-        screen->onWorldClick(static_cast<Int>(reinterpret_cast<intptr_t>(button->getUserData())));
+        if (!screen || !_sender) return;
+        // The button's world is its place among the world buttons.
+        for (Int i = 0; i < WORLDS; ++i)
+            if (screen->m_worldButtons[i] == _sender) screen->onWorldClick(i);
     QV_CATCH("void cSuperProject::onWorldButton")
 }
 

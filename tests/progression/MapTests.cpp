@@ -13,12 +13,15 @@
 #include <string>
 
 #include "Common/YesNoPanel.h"
+#include "Game/BestTimes.h"
+#include "Game/HouseTip.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
 #include "Ui/GameMode.h"
+#include "Ui/MultilineTextBox.h"
 #include "Ui/ScrollBox.h"
 #include "Ui/TextButton.h"
 #include "Ui/View.h"
@@ -349,6 +352,105 @@ TEST(MapOfLevels, SurplusLayoutEntriesAreIgnored) {
     EXPECT_EQ(second.getPosition().y - m.getLine(0)->getPosition().y, 140.0f);
     EXPECT_EQ(second.getPictureName(), m.getLine(0)->getPictureName());
     EXPECT_EQ(m.getLine(0)->getBackState(6).getPictureName(), "map/line_w6.png");
+}
+
+WString tipText(const cHouseTip& _tip, const char* _tag) {
+    const auto it = _tip.getTexts().find(_tag);
+    return it == _tip.getTexts().end() ? WString(u"?") : it->second->getText();
+}
+
+// The goal tip of a level line follows the hovered goal; leaving a goal
+// that is not the hovered one changes nothing. An archive row of a level
+// without a best time shows empty texts, not the previous row's.
+TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    const cLevelInfo& line = *map.getLine(0);
+    const cLevelInfo::sSlot& first = line.getSlot(0);
+    const cLevelInfo::sSlot& second = line.getSlot(1);
+    cLevelInfo::onTaskHover(first.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), first.goal);
+    EXPECT_EQ(tipText(*line.getProductTip(), "Desc"), line.getGoalText(first.goal));
+    cLevelInfo::onTaskHover(second.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), second.goal);
+    EXPECT_EQ(tipText(*line.getProductTip(), "Desc"), line.getGoalText(second.goal));
+    cLevelInfo::onTaskUnhover(first.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), second.goal);
+    cLevelInfo::onTaskUnhover(second.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), -1);
+    EXPECT_LT(line.getProductTip()->getFadeDirection(), 0);
+
+    // Rows of levels 0 and 1; level 1 has no best time.
+    cProfile::setInt(u"Level0", 0);
+    cProfile::setInt(u"Level1", 1);
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    archive.updateContent(true);
+    ASSERT_EQ(archive.getPlayedCount(), 2u);
+    cBestTimes::getInstance()->setResult(0, {u"Ann", 125});
+    cLevelPanel& row0 = *archive.getRows()[0];
+    cLevelPanel& row1 = *archive.getRows()[1];
+    ASSERT_EQ(row0.getLevel(), 0);
+    cLevelPanel::onResultHover(row0.getSensor());
+    EXPECT_EQ(tipText(*row0.getTimeTip(), "Time"), u"2:05");
+    EXPECT_EQ(tipText(*row0.getTimeTip(), "Name"), u"Ann");
+    // The row's tip held a time before; without one it shows none.
+    cBestTimes::getInstance()->setResult(1, {u"Bo", 70});
+    cLevelPanel::onResultHover(row1.getSensor());
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"1:10");
+    cBestTimes::getInstance()->setResult(1, {u"", 0});
+    cLevelPanel::onResultHover(row1.getSensor());
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"");
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Name"), u"");
+}
+
+UInt award01() {
+    const auto& counters = cProfile::props<PROP_UINT>();
+    const auto it = counters.find(u"Award01");
+    return it == counters.end() ? 0 : it->second;
+}
+
+// The demo's story catalogue has levels 0 and 1 in world 0 and level 2 in
+// world 1. Once world 1 has an open level, the right arrow names it and the
+// world award rises at every update; paging shows world 1's line and the
+// left arrow naming world 0.
+TEST(MapOfLevels, StoryWorldPaging) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, true));
+    cMap& map = *cMap::getInstance();
+    ASSERT_EQ(cLevels::getInstance()->records[2].RWorld, 1);
+    EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
+
+    cProfile::setInt(u"s_Level0", 0);
+    cProfile::setInt(u"s_Level1", 2);
+    const UInt before = award01();
+    map.update();
+    EXPECT_EQ(award01(), before + 1);
+    map.update();
+    EXPECT_EQ(award01(), before + 2);
+    EXPECT_TRUE(map.getRightArrow()->isOwnVisible());
+    EXPECT_EQ(tipText(map.getRightArrow()->getTip(), "Desc"), map.getWorldName(1));
+    EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
+    // World 0: both its Places are done, the third has no level there.
+    for (Int i = 0; i < 3; ++i) EXPECT_EQ(lineLevel(i), cLevelInfo::PASSED) << i;
+
+    cMap::onToRight(map.getRightArrow());
+    EXPECT_EQ(cMap::getCurrentRWorld(), 1u);
+    EXPECT_EQ(cProfile::getUInt(u"s_CurrentRWorld"), 1u);
+    EXPECT_TRUE(map.getLeftArrow()->isOwnVisible());
+    EXPECT_EQ(tipText(map.getLeftArrow()->getTip(), "Desc"), map.getWorldName(0));
+    EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
+    EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(1), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(2), 2);
+
+    cMap::onToLeft(map.getLeftArrow());
+    EXPECT_EQ(cMap::getCurrentRWorld(), 0u);
+    EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
 }
 
 }  // namespace
