@@ -453,4 +453,48 @@ TEST(MapOfLevels, StoryWorldPaging) {
     EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
 }
 
+// Six levels: level 0 opens the five others; Places 1, 1, 1, 2, 2, 3.
+std::string crowdedCatalogue() {
+    std::string levels;
+    const int places[] = {1, 1, 1, 2, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        levels += "<Level Name=\"L" + std::to_string(i) + "\" World=\"1\" Index=\"" + std::to_string(i + 1) +
+                  "\" RWorld=\"1\" Place=\"" + std::to_string(places[i]) + "\" GoldTime=\"240\" BestTime=\"300\">"
+                  "<Goals><Goal Type=\"0\" Val=\"100\" EndlessStars=\"1\"/></Goals></Level>\n";
+    std::string arcs;
+    for (int i = 2; i <= 6; ++i) arcs += "<Arc From=\"1\" To=\"" + std::to_string(i) + "\"/>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Catalogue><PrizeConfig><Config WoodCoef=\"0\" "
+           "SilverCoef=\"0\" GoldCoef=\"0\" WoodBonus=\"50\" SilverBonus=\"100\" GoldBonus=\"150\"/></PrizeConfig>"
+           "<Levels EducationalLevelsNum=\"1\">" +
+           levels + "</Levels><Arcs>" + arcs + "</Arcs></Catalogue>\n";
+}
+
+// Five open levels: only the first four count. Two of them on one Place:
+// the normal game shows the earlier, the story game the later; the fifth
+// (alone on Place 3) never shows, so its line stands locked.
+TEST(MapOfLevels, CrowdedPlaces) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver::sOptions options;
+    options.files["Levels.xml"] = crowdedCatalogue();
+    options.files["LevelsStory.xml"] = crowdedCatalogue();
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    ASSERT_EQ(cLevels::getInstance()->records.size(), 6u);
+    cMap& map = *cMap::getInstance();
+    cProfile::setInt(u"Level0", 0);
+    map.update();
+    EXPECT_EQ(lineLevel(0), 1);
+    EXPECT_EQ(lineLevel(1), 3);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
+
+    isStoryMode = true;
+    cProfile::setInt(u"s_Level0", 0);
+    map.update();
+    EXPECT_EQ(lineLevel(0), 2);
+    EXPECT_EQ(lineLevel(1), 4);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
+    isStoryMode = false;
+}
+
 }  // namespace
