@@ -85,17 +85,20 @@ void cLevels::sLevel::load(iXML* _xml) {
         readAttribute(_xml, u"Index", Index);
         Int world = 0;
         readAttribute(_xml, u"World", world);
-        if (world < 1) throw "Invalid World.";
+        // Seven worlds exist; the map and the level lines index by them.
+        if (world < 1 || world > 7) throw "Invalid World.";
         World = world - 1;
         Int rworld = 0;
         readAttribute(_xml, u"RWorld", rworld);
-        if (rworld < 1) throw "Invalid RWorld.";
+        if (rworld < 1 || rworld > 7) throw "Invalid RWorld.";
         RWorld = rworld - 1;
 
         readAttribute(_xml, u"GoldPrize", GoldPrize);
         readAttribute(_xml, u"EnemyKillingNum", EnemyKillingNum);
         readAttribute(_xml, u"StartMoney", StartMoney);
         readAttribute(_xml, u"Place", Place);
+        // A level shows on one of the map's three lines.
+        if (Place < 1 || Place > 3) throw "Invalid Place.";
 
         forEachChild(_xml, "StartPets", [this](iXML* _item) {
             ULong type = 0, count = 0;

@@ -1,8 +1,10 @@
 #include "shell/Screens.h"
 
 #include "Game/Game.h"
+#include "Game/SuperProject.h"
 #include "MainMenu/Logo.h"
 #include "MainMenu/MainMenu.h"
+#include "progression/Map.h"
 #include "shell/ComicsLoop.h"
 
 using namespace Engine;
@@ -13,10 +15,11 @@ iLoop* createGameScreen(Int _loopId) {
     switch (_loopId) {
         case LOOP_LOGO: return new cLogo();
         case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
+        case LOOP_MAP: return new cMap(nullptr);
         case LOOP_GAME:
         case LOOP_STORY_GAME: return new cGame();
         case LOOP_COMICS: return new cComicsLoop(nullptr);
-        // The map and the super project join here as they are written.
+        case LOOP_SUPER_PROJECT: return new cSuperProject(nullptr);
         default: return nullptr;
     }
 }

@@ -70,6 +70,10 @@ TEST_F(LevelsTest, EachCheckRefusesTheRecordAndKeepsTheEarlierOnes) {
         {"World='0' Index='1' RWorld='1'", "", false, "Invalid World."},
         {"World='1' RWorld='1'", "", false, "Invalid Index."},
         {"World='1' Index='1'", "", false, "Invalid RWorld."},
+        {"World='8' Index='1' RWorld='1'", "", false, "Invalid World."},
+        {"World='1' Index='1' RWorld='8'", "", false, "Invalid RWorld."},
+        {"Place='0'", "", true, "Invalid Place."},
+        {"Place='4'", "", true, "Invalid Place."},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.text + (" " + c.attributes + c.children));
@@ -85,7 +89,7 @@ TEST_F(LevelsTest, EachCheckRefusesTheRecordAndKeepsTheEarlierOnes) {
 // What a record reads, and the defaults of what it leaves out.
 TEST_F(LevelsTest, RecordsReadEveryAttributeAndKeepTheDefaults) {
     const std::string full = levelXml(
-        "Name='Full' World='3' Index='7' RWorld='2' Place='4' GoldTime='100' SilverTime='150' Prize='11' "
+        "Name='Full' World='3' Index='7' RWorld='2' Place='3' GoldTime='100' SilverTime='150' Prize='11' "
         "SilverPrize='12' GoldPrize='13' EnemyKillingNum='3' StartMoney='500'",
         "<StartPets><P Type='2'/><P Type='4' Count='0'/><P Type='11' Count='3'/></StartPets>"
         "<Goals><G Type='0' Val='300' EndlessStars='2'/><G Type='56' Val='1'/></Goals>"
@@ -108,7 +112,7 @@ TEST_F(LevelsTest, RecordsReadEveryAttributeAndKeepTheDefaults) {
     EXPECT_EQ(f.World, 2);
     EXPECT_EQ(f.Index, 7);
     EXPECT_EQ(f.RWorld, 1);
-    EXPECT_EQ(f.Place, 4u);
+    EXPECT_EQ(f.Place, 3u);
     EXPECT_FLOAT_EQ(f.GoldTime, 100);
     EXPECT_FLOAT_EQ(f.SilverTime, 150);
     EXPECT_EQ(f.Prize, 11u);
@@ -251,7 +255,7 @@ TEST_F(LevelsTest, ProgressQueriesReadTheProfileOfTheMode) {
         levelXml("Place='1'") + levelXml("Place='2'") +
             levelXml("World='1' Index='3' RWorld='2' Place='1'", "<Accessibility><A CritID='0' Value='2'/></Accessibility>",
                      false) +
-            levelXml("Place='5'"),
+            levelXml("Place='3'"),
         "<A From='1' To='2'/><A From='2' To='3'/><A From='3' To='4'/>");
     Catalogue cat(catalogue);
     ASSERT_EQ(cat.thrown, NOTHING);

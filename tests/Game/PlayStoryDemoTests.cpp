@@ -1,9 +1,9 @@
 // Play and Story on the demo data through the shared driver: the main menu
-// re-reads the catalogue of the mode, the switcher finds no map yet, logs it
-// and comes back to the main menu; nothing crashes, and the exit writes the
-// best times. In each mode the first level's screen is then built on the
-// demo data and played through its start: the HUD, Escape into the game
-// menu and back, and the exit's fade-out.
+// re-reads the catalogue of the mode, the map opens and its main-menu button
+// brings the main menu back; nothing crashes, and the exit writes the best
+// times. In each mode the first level's screen is then built on the demo
+// data and played through its start: the HUD, Escape into the game menu and
+// back, and the exit's fade-out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +26,7 @@
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
+#include "progression/Map.h"
 #include "shell/Loop.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
@@ -48,6 +49,12 @@ bool mainScreenShown() {
     cMainLoop* loop = cMainLoop::getInstance();
     return menu && menu->isIdle() && menu->getMainScreen().isVisible() && loop &&
            loop->getCurrentLoop() == LOOP_MAIN_MENU;
+}
+
+bool mapShown() {
+    cMap* map = cMap::getInstance();
+    cMainLoop* loop = cMainLoop::getInstance();
+    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
 }
 
 // A level screen built on the demo data for the mode's first level, over
@@ -118,12 +125,12 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen"));
         game.step(30);
 
-        // Play: the normal catalogue, no map yet, back to the main menu.
+        // Play: the normal catalogue, the map, its main-menu button.
         game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-        // The switch to the map re-reads the catalogue, and without a map
-        // the main menu comes back, possibly within one frame.
         ASSERT_TRUE(game.until([] { return !cLevels::getInstance()->records.empty(); }, kWait, "the catalogue"));
-        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after Play"));
+        ASSERT_TRUE(game.until(mapShown, kWait, "the map"));
+        game.click(*cMap::getInstance()->getMainMenuButton());
+        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the map"));
         EXPECT_FALSE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
@@ -133,16 +140,18 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         playFirstLevel(game);
         game.step(5);
 
-        // Story: the comics when due (Escape pages through them), then no
-        // map: the main menu again.
+        // Story: the comics when due (Escape pages through them), then the
+        // map, and from there the main menu again.
         game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
         ASSERT_TRUE(game.until([] { return isStoryMode && !cLevels::getInstance()->records[2].Accessibility.empty(); },
                                kWait, "the story catalogue"));
-        for (int frames = 1; !mainScreenShown() && frames < 50 * 60; ++frames) {
+        for (int frames = 1; !mapShown() && frames < 50 * 60; ++frames) {
             ASSERT_TRUE(game.step());
             if (game.loopId() == LOOP_COMICS && frames % 20 == 0) game.key(platform::dik::Escape);
         }
-        ASSERT_TRUE(mainScreenShown());
+        ASSERT_TRUE(mapShown());
+        game.click(*cMap::getInstance()->getMainMenuButton());
+        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the story map"));
         EXPECT_TRUE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_FALSE(cLevels::getInstance()->records[2].Accessibility.empty());
@@ -150,7 +159,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         game.stop();
         isStoryMode = false;
         const std::string log = readText(root.parent_path() / "error.log");
-        EXPECT_NE(log.find("Screen map does not exist yet: going to the main menu."), std::string::npos) << log;
+        EXPECT_EQ(log.find("Screen map does not exist yet"), std::string::npos) << log;
         EXPECT_EQ(log.find("cLevels"), std::string::npos) << log;
         EXPECT_TRUE(game.messageBoxes().boxes().empty());
         // The first start wrote the designers' times under the name " ".

@@ -99,6 +99,8 @@ TEST(DataCheck, EveryFileOfTheLoadersFolderListsLoads) {
             },
             30, std::string("the ") + r.name + " load"));
     }
+    // The last load's progress screen leaves through the deferred deletion.
+    game.step(5);
     EXPECT_GT(paths.size(), 20u);
     cResourceManager& resources = *cResourceManager::getInstance();
     size_t checked = 0;

@@ -1,0 +1,106 @@
+#pragma once
+// cLevelInfo: one level line of the map. A large light button that shows a
+// playable level (its world, name, up to four goals with their amounts and
+// the gold prize) and asks the map to start it when clicked, or one of two
+// placeholder looks: -1 a locked line ("NoAccess"), -2 a passed line
+// ("Finish"). A placeholder line is disabled, so it never starts anything.
+// Hovering a goal icon shows its description in a small tip, unless a
+// tutorial tip is on screen.
+//
+// Layout "Map/LevelInfo.xml": the root configures the button (line 2 reads
+// its own settings from the child CenterLine, the root's when that is
+// missing); World, WorldBack, Desc, TaskText, ProductTip, AwardText, Award;
+// NoAccess and Finish (a look with frame_size); WorldBackStates (three
+// places of seven worlds, each with frame_size); TaskStates (one per goal
+// type, with Text); BoarStates .. YakUpStates (seven worlds each); AwardList
+// (four goal slots with TaskSensor, TaskText and TaskBack). Surplus children
+// of the lists are ignored.
+#include "Ui/Button.h"
+#include "Ui/State.h"
+#include "system/Math.h"
+#include "system/String.h"
+
+namespace Engine {
+class cMultilineText;
+class cTextLine;
+class cTextMoney;
+}  // namespace Engine
+class cHouseTip;
+
+class cLevelInfo : public Engine::cLightButton {
+public:
+    static constexpr Engine::Int SLOTS = 4;
+    static constexpr Engine::Int WORLDS = 7;
+    static constexpr Engine::Int PLACES = 3;
+    static constexpr Engine::Int GOALS = 57;
+    static constexpr Engine::Int ANIMALS = 6;
+    static constexpr Engine::Int LOCKED = -1;
+    static constexpr Engine::Int PASSED = -2;
+
+    // Builds the line and loads "Map/LevelInfo.xml"; number is 1, 2 or 3.
+    cLevelInfo(Engine::cView* _parent, Engine::Int _number);
+    cLevelInfo(const cLevelInfo&) = delete;
+    cLevelInfo& operator=(const cLevelInfo&) = delete;
+    ~cLevelInfo() override;
+
+    void loadXML(Engine::iXML* _xml) override;
+    void enabled() override;
+    void disabled() override;
+
+    // A catalogue number, LOCKED or PASSED.
+    void setLevel(Engine::Int _level);
+    Engine::Int getLevel() const { return m_level; }
+    Engine::Int getNumber() const { return m_number; }
+
+    // Click callback: the map starts the shown level.
+    static void onPlay(Engine::cView* _sender);
+    // Goal sensors' hover callbacks.
+    static void onTaskHover(Engine::cView* _sender);
+    static void onTaskUnhover(Engine::cView* _sender);
+
+    struct sSlot {
+        Engine::cPicture* pic = nullptr;
+        Engine::cPicture* back = nullptr;
+        Engine::cButton* sensor = nullptr;
+        Engine::cTextLine* value = nullptr;
+        Engine::Int goal = -1;
+    };
+    const sSlot& getSlot(Engine::Int _i) const { return m_slots[_i]; }
+    Engine::cPicture* getWorld() const { return m_world; }
+    Engine::cPicture* getBack() const { return m_back; }
+    Engine::cMultilineText* getName() const { return m_name; }
+    Engine::cTextMoney* getPrize() const { return m_prize; }
+    cHouseTip* getProductTip() const { return m_productTip; }
+    Engine::Int getHoveredGoal() const { return m_hoveredGoal; }
+    const Engine::cState& getGoalIcon(Engine::Int _goal) const { return m_goalIcons[_goal]; }
+    const Engine::cState& getAnimalIcon(Engine::Int _animal, Engine::Int _world) const {
+        return m_animalIcons[_animal][_world];
+    }
+    const Engine::cState& getBackState(Engine::Int _i) const { return m_backStates[_i]; }
+    const Engine::WString& getGoalText(Engine::Int _goal) const { return m_goalTexts[_goal]; }
+
+private:
+    static cLevelInfo* ownerOf(Engine::cView* _sensor, Engine::Int& _slot);
+    void showContent(Engine::Bool _show);
+
+    Engine::cPicture* m_world = nullptr;
+    Engine::cPicture* m_back = nullptr;
+    Engine::cMultilineText* m_name = nullptr;
+    Engine::cTextLine* m_taskText = nullptr;
+    sSlot m_slots[SLOTS];
+    Engine::cTextLine* m_awardText = nullptr;
+    Engine::cTextMoney* m_prize = nullptr;
+    Engine::Int m_level = LOCKED;
+    Engine::Int m_number = 1;
+    Engine::cState m_backStates[PLACES * WORLDS];
+    Engine::Vector2 m_backSizes[PLACES * WORLDS];
+    Engine::cState m_animalIcons[ANIMALS][WORLDS];
+    Engine::cState m_goalIcons[GOALS];
+    Engine::WString m_goalTexts[GOALS];
+    Engine::cState m_passedState;
+    Engine::cState m_lockedState;
+    Engine::Vector2 m_passedSize{0, 0};
+    Engine::Vector2 m_lockedSize{0, 0};
+    cHouseTip* m_productTip = nullptr;
+    Engine::Int m_hoveredGoal = -1;
+};

@@ -1,0 +1,431 @@
+#include "progression/Map.h"
+
+#include <string>
+#include <vector>
+
+#include "Common/YesNoPanel.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Game/Upgrade.h"
+#include "Ui/GameMode.h"
+#include "Ui/Layout.h"
+#include "Ui/TextButton.h"
+#include "progression/ArchivePanel.h"
+#include "progression/LevelInfo.h"
+#include "shell/Audio.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+const char* const LAYOUT = "Map/Map.xml";
+
+WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_cast<Int>(_level)); }
+
+// Award counters are shared by both game modes.
+void addAwardCounter(const WString& _key, UInt _add) { cProfile::props<PROP_UINT>()[_key] += _add; }
+
+template <class T>
+void loadChild(T* _target, iXML* _xml, const char16_t* _tag) {
+    if (_target)
+        if (iXML* child = getChildXML(_xml, _tag)) _target->loadXML(child);
+}
+
+void readVector(iXML* _xml, const char16_t* _name, Vector2& _value) {
+    const WString& text = (*_xml)[_name];
+    if (!text.empty()) fromString(_value, text);
+}
+
+}  // namespace
+
+cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(this), m_fade(1.0f) {
+    QV_TRY
+        try {
+            build();
+        } catch (...) {
+            // No destructor runs for a constructor that throws.
+            delete cArchivePanel::getInstance();
+            throw;
+        }
+    QV_CATCH("cMap::cMap")
+}
+
+void cMap::build() {
+    m_fadeIn.m_data = this;
+    m_clouds = new cClouds(&m_overlay);
+    m_clouds->hide();
+    m_mainMenuButton = new cTextAnimButton(&m_bottomPanel);
+    m_shopButton = new cTextAnimButton(&m_bottomPanel);
+    m_archiveButton = new cTextAnimButton(&m_bottomPanel);
+    m_toLeft = new ARROW(&m_bottomPanel);
+    m_toRight = new ARROW(&m_bottomPanel);
+    m_overlay.show();
+    m_overlay.enable();
+    m_superButton = new cTextAnimButton(&m_bottomPanel);
+    m_superBack = new cPicture(m_superButton);
+    m_leftBack = new cPicture(m_toLeft);
+    m_rightBack = new cPicture(m_toRight);
+
+    new cArchivePanel(nullptr);
+    loadLayout(*this, LAYOUT);
+    for (Int i = 0; i < LINES; ++i) {
+        m_lines[i] = new cLevelInfo(&m_bottomPanel, i + 1);
+        m_lines[i]->setPosition(m_org + m_offset * static_cast<Float>(i));
+        m_lines[i]->updateLight(true);
+    }
+
+    m_toLeft->setOnClick(&cMap::onToLeft);
+    m_toRight->setOnClick(&cMap::onToRight);
+    m_bottomHome = m_bottomPanel.getPosition();
+    update();
+    m_mainMenuButton->setOnClick(&cMap::onButton);
+    m_shopButton->setOnClick(&cMap::onButton);
+    m_superButton->setOnClick(&cMap::onSuperProject);
+    m_superButton->setVisible(isStoryMode);
+    m_archiveButton->setOnClick(&cMap::onArchiveButton);
+
+    if (m_music)
+        if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
+    startShowing();
+    enable();
+}
+
+cMap::~cMap() {
+    try {
+        disable();
+        hide();
+        // An open question is a child of the overlay, which deletes it.
+        m_question = nullptr;
+        delete cArchivePanel::getInstance();
+        m_music.reset();
+    } catch (...) {
+        logError(errorTrace() + "\ncMap::~cMap");
+        clearErrorTrace();
+    }
+}
+
+void cMap::loadXML(iXML* _xml) {
+    QV_TRY
+        cBack::loadXML(_xml);
+        readVector(_xml, u"Org", m_org);
+        readVector(_xml, u"Offset", m_offset);
+        const WString& music = (*_xml)[u"Music"];
+        if (!music.empty())
+            if (iResourceManager* resources = iResourceManager::getInstance())
+                m_music.reset(resources->getSound(music.narrow()));
+
+        if (iXML* text = getChildXML(_xml, u"ContinueGameString")) m_continueText = text->asWString();
+        if (iXML* text = getChildXML(_xml, u"BeginGameString")) m_beginText = text->asWString();
+        if (iXML* text = getChildXML(_xml, u"SkipTutorialLevelsString")) m_skipText = text->asWString();
+
+        if (iXML* clouds = getChildXML(_xml, u"Clouds")) {
+            m_clouds->loadXML(clouds);
+            m_clouds->makeStartClouds();
+        } else {
+            m_clouds->hide();
+        }
+        iXML* fade = getChildXML(_xml, u"FadeEffect");
+        if (!fade) throw WString();
+        m_fade.loadXML(fade);
+
+        loadChild(&m_bottomPanel, _xml, u"BottomPanel");
+        loadChild(m_shopButton, _xml, u"ShopButton");
+        loadChild(m_superButton, _xml, u"SuperButton");
+        loadChild(m_superBack, _xml, u"BackSuper");
+        loadChild(m_archiveButton, _xml, u"ArchiveButton");
+        loadChild(m_mainMenuButton, _xml, u"MainMenuButton");
+        loadChild(m_toLeft, _xml, u"ToLeft");
+        loadChild(m_toRight, _xml, u"ToRight");
+        loadChild(m_leftBack, _xml, u"ToLeftBack");
+        loadChild(m_rightBack, _xml, u"ToRightBack");
+
+        iXML* names = getChildXML(_xml, u"WorldNames", u"WorldNames");
+        // Only seven worlds exist: further names are ignored.
+        for (Int w = 0; w < WORLDS; ++w) {
+            iXML* name = getChildXMLAt(names, static_cast<UInt>(w));
+            if (!name) break;
+            m_worldNames[w] = (*name)[u"String"];
+        }
+        if (names->getCount() > static_cast<UInt>(WORLDS))
+            logError("cMap::loadXML: more than seven WorldNames, the surplus is ignored");
+    QV_CATCH("cMap::loadXML")
+}
+
+UInt cMap::getCurrentRWorld() {
+    const auto& map = cProfile::props<PROP_UINT>();
+    const auto it = map.find(modeKey(u"CurrentRWorld"));
+    return it == map.end() ? 0 : it->second;
+}
+
+void cMap::setCurrentRWorld(UInt _world) { cProfile::props<PROP_UINT>()[modeKey(u"CurrentRWorld")] = _world; }
+
+void cMap::update() {
+    QV_TRY
+        updateNodes();
+        updateNodesShopModeAndTips();
+        updateLines();
+        updateWorldAward();
+        ensureUpgradeKeys();
+        const UInt shopLevel = isStoryMode ? 2 : 1;
+        m_shopButton->setEnabled(cLevels::isLevelAvailable(shopLevel, 0));
+    QV_CATCH("cMap::update")
+}
+
+void cMap::updateNodes() {
+    QV_TRY
+        cLevels* levels = cLevels::getInstance();
+        UInt completed = 0;
+        UInt gold = 0;
+        const auto& results = cProfile::props<PROP_INT>();
+        for (UInt i = 0; levels && i < levels->records.size(); ++i) {
+            const auto it = results.find(modeKey(levelKey(i)));
+            if (it == results.end() || it->second < 0) continue;
+            ++completed;
+            if (it->second == 0) ++gold;
+        }
+        cProfile::props<PROP_UINT>()[modeKey(u"LevelCompleteCount")] = completed;
+        cProfile::props<PROP_UINT>()[modeKey(u"LevelGoldCompleteCount")] = gold;
+    QV_CATCH("cMap::updateNodes")
+}
+
+void cMap::updateNodesShopModeAndTips() {}
+
+void cMap::updateLines() {
+    QV_TRY
+        cLevels* levels = cLevels::getInstance();
+        for (cLevelInfo* line : m_lines) line->hide();
+        std::vector<UInt> open;
+        if (isStoryMode) {
+            const Int w = static_cast<Int>(getCurrentRWorld());
+            if (levels) levels->getOpenLevels(open, w);
+            if (w < WORLDS - 1 && cLevels::isWorldOpen(w + 1)) {
+                m_toRight->getTip().setText(m_worldNames[w + 1], "Desc");
+                m_toRight->show();
+            } else {
+                m_toRight->hide();
+            }
+            if (w > 0 && w < WORLDS) {
+                m_toLeft->getTip().setText(m_worldNames[w - 1], "Desc");
+                m_toLeft->show();
+            } else {
+                m_toLeft->hide();
+            }
+            // The first four open levels; a later one on the same Place
+            // replaces an earlier one.
+            for (size_t i = 0; i < open.size() && i < 4; ++i) {
+                const cLevels::sLevel& record = levels->records[open[i]];
+                if (record.Place < 1 || record.Place > static_cast<UInt>(LINES)) continue;
+                cLevelInfo* line = m_lines[record.Place - 1];
+                line->setLevel(static_cast<Int>(open[i]));
+                line->show();
+            }
+            for (UInt p = 1; p <= static_cast<UInt>(LINES); ++p) {
+                cLevelInfo* line = m_lines[p - 1];
+                if (line->isOwnVisible()) continue;
+                const Bool passed = !levels || levels->isPlaceCompleted(p, w) || !levels->hasLevelOnPlace(p, w);
+                line->setLevel(passed ? cLevelInfo::PASSED : cLevelInfo::LOCKED);
+            }
+        } else {
+            if (levels) levels->getOpenLevels(open, -1);
+            m_toLeft->hide();
+            m_toRight->hide();
+            // The first four open levels; the first one of a Place wins.
+            for (size_t i = 0; i < open.size() && i < 4; ++i) {
+                const cLevels::sLevel& record = levels->records[open[i]];
+                if (record.Place < 1 || record.Place > static_cast<UInt>(LINES)) continue;
+                cLevelInfo* line = m_lines[record.Place - 1];
+                if (line->isOwnVisible()) continue;
+                line->setLevel(static_cast<Int>(open[i]));
+                line->show();
+            }
+            for (UInt p = 1; p <= static_cast<UInt>(LINES); ++p) {
+                cLevelInfo* line = m_lines[p - 1];
+                if (line->isOwnVisible()) continue;
+                const Bool waiting = levels && levels->isPlaceUncompleted(p);
+                line->setLevel(waiting ? cLevelInfo::LOCKED : cLevelInfo::PASSED);
+            }
+        }
+    QV_CATCH("cMap::updateLines")
+}
+
+void cMap::updateWorldAward() {
+    QV_TRY
+        if (!isStoryMode) return;
+        cLevels* levels = cLevels::getInstance();
+        if (!levels) return;
+        std::vector<UInt> open;
+        levels->getOpenLevels(open, 1);
+        if (!open.empty()) addAwardCounter(u"Award01", 1);
+    QV_CATCH("cMap::updateWorldAward")
+}
+
+void cMap::ensureUpgradeKeys() {
+    auto& items = cProfile::props<PROP_UINT>();
+    for (const WString& name : cUpgrade::itemNames) items[modeKey(name)];
+}
+
+void cMap::onLevelSelected(UInt _level) {
+    QV_TRY
+        cLevels* levels = cLevels::getInstance();
+        if (!levels || _level >= levels->records.size()) return;
+        // A level that needs upgrades the player lacks starts nothing.
+        if (levels->isLocked(_level)) return;
+        if (m_question) return;
+        m_selectedLevel = static_cast<Int>(_level) + 1;
+        auto* panel = new cYesNoPanel(&m_overlay, String());
+        panel->m_onYes = &cMap::onOk;
+        panel->m_yesData = this;
+        panel->m_onNo = &cMap::onCancel;
+        panel->m_noData = this;
+        m_question = panel;
+        panel->setText(m_beginText);
+        panel->startShowing();
+        disable();
+    QV_CATCH("void cMap::onLevelSelected")
+}
+
+void cMap::onOk(cYesNoPanel*, void* _map) {
+    QV_TRY
+        cMap* map = static_cast<cMap*>(_map);
+        if (!map) return;
+        map->m_question = nullptr;
+        cLevel::deleteSavedState(isStoryMode);
+        if (cLevels* levels = cLevels::getInstance()) levels->currentLevel = static_cast<UInt>(map->m_selectedLevel - 1);
+        map->setLoopResult(1);
+        map->setLoopFinished(true);
+        map->startHiding();
+    QV_CATCH("void cMap::onOk")
+}
+
+void cMap::onCancel(cYesNoPanel*, void* _map) {
+    QV_TRY
+        cMap* map = static_cast<cMap*>(_map);
+        if (!map) return;
+        map->m_question = nullptr;
+        map->enable();
+        cArchivePanel* archive = cArchivePanel::getInstance();
+        if (archive && archive->isVisible()) archive->enable();
+    QV_CATCH("void cMap::onCancel")
+}
+
+void cMap::onButton(cView* _sender) {
+    QV_TRY
+        cMap* map = getInstance();
+        if (!map || !_sender) return;
+        if (_sender == map->m_mainMenuButton) {
+            map->setLoopResult(2);
+            map->setLoopFinished(true);
+            map->startHiding();
+        }
+        // The shop button leads to the shop, which joins the map later.
+    QV_CATCH("void cMap::onButton")
+}
+
+void cMap::onSuperProject(cView*) {
+    QV_TRY
+        cMap* map = getInstance();
+        if (!map) return;
+        map->setLoopResult(3);
+        map->setLoopFinished(true);
+        map->startHiding();
+    QV_CATCH("void cMap::onSuperProject")
+}
+
+void cMap::onArchiveButton(cView*) {
+    QV_TRY
+        cMap* map = getInstance();
+        cArchivePanel* archive = cArchivePanel::getInstance();
+        if (!map || !archive) return;
+        map->disable();
+        archive->enable();
+        map->hideTransparently();
+        archive->showTransparently();
+    QV_CATCH("void cMap::onArchiveButton")
+}
+
+void cMap::onToLeft(cView*) {
+    QV_TRY
+        cMap* map = getInstance();
+        if (!map) return;
+        const UInt w = getCurrentRWorld();
+        if (w == 0) return;
+        setCurrentRWorld(w - 1);
+        map->update();
+    QV_CATCH("void cMap::onToLeft")
+}
+
+void cMap::onToRight(cView*) {
+    QV_TRY
+        cMap* map = getInstance();
+        if (!map) return;
+        const UInt w = getCurrentRWorld();
+        if (w + 1 >= static_cast<UInt>(WORLDS)) return;
+        setCurrentRWorld(w + 1);
+        map->update();
+    QV_CATCH("void cMap::onToRight")
+}
+
+void cMap::startShowing() {
+    QV_TRY
+        m_fade.start(m_fadeIn);
+        show();
+    QV_CATCH("void cMap::startShowing")
+}
+
+void cMap::startHiding() {
+    QV_TRY
+        m_fade.start(m_fadeOut);
+        disable();
+    QV_CATCH("void cMap::startHiding")
+}
+
+void cMap::onFinishFadeIn(void* _map) {
+    QV_TRY
+        cMap* map = static_cast<cMap*>(_map);
+        if (map) map->m_bottomPanel.setPosition(map->m_bottomHome);
+    QV_CATCH("void cMap::onFinishFadeIn")
+}
+
+void cMap::process() {
+    QV_TRY
+        cBack::process();
+    QV_CATCH("void cMap::process")
+}
+
+void cMap::showed() {
+    QV_TRY
+        if (m_clouds) m_clouds->show();
+        cBack::showed();
+        m_archiveButton->setEnabled(cLevels::isLevelCompleted(0));
+        if (cProfile* profile = cProfile::getInstance()) profile->save();
+    QV_CATCH("void cMap::showed")
+}
+
+void cMap::hid() {
+    QV_TRY
+        if (m_clouds) m_clouds->hide();
+        cBack::hid();
+    QV_CATCH("void cMap::hid")
+}
+
+void cMap::enabled() {
+    QV_TRY
+        cBack::enabled();
+        if (m_music)
+            if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
+    QV_CATCH("void cMap::enabled")
+}
+
+void cMap::disabled() {
+    QV_TRY
+        cBack::disabled();
+    QV_CATCH("void cMap::disabled")
+}
+
+Bool cMap::isIdle() { return m_fade.isDone() && UI::getTransparenty().empty(); }
+
+Bool cMap::isReadyForAwards() { return isIdle() && isVisible(); }

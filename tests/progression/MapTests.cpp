@@ -1,0 +1,500 @@
+// The map of levels on the demo data through the shared driver: Play opens
+// the map with the level lines of a new player; a locked line ignores
+// clicks, a line asks before its level starts, "no" keeps the map and "yes"
+// opens the level's start panel. The lines table follows the profile, the
+// story game hides the world arrows on a lone world, and the main-menu
+// button leads back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <string>
+
+#include "Common/YesNoPanel.h"
+#include "Game/BestTimes.h"
+#include "Game/HouseTip.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Ui/GameMode.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/ScrollBox.h"
+#include "Ui/TextButton.h"
+#include "Ui/View.h"
+#include "platform/input/DikCodes.h"
+#include "progression/ArchivePanel.h"
+#include "progression/LevelInfo.h"
+#include "progression/Map.h"
+#include "shell/Loop.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+bool mapReady() {
+    cMap* map = cMap::getInstance();
+    return map && map->isIdle() && map->isEnabled();
+}
+
+bool mainScreenShown() {
+    cMainMenu* menu = cMainMenu::getInstance();
+    return menu && menu->isIdle() && menu->getMainScreen().isVisible();
+}
+
+// A new player named on the first start, then the main screen.
+::testing::AssertionResult newPlayer(qvtest::GameDriver& _game) {
+    _game.start();
+    auto first = _game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+        },
+        kWait, "the first-user panel");
+    if (!first) return first;
+    _game.type(u"Anne");
+    _game.key(platform::dik::Return);
+    auto shown = _game.until(mainScreenShown, kWait, "the main screen");
+    if (shown) _game.step(10);
+    return shown;
+}
+
+::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
+    cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
+    _game.click(_story ? screen.getStoryButton() : screen.getPlayButton());
+    return _game.until(
+        [&] {
+            if (_game.loopId() == LOOP_COMICS) _game.key(platform::dik::Escape);
+            return mapReady();
+        },
+        kWait * 4, "the map");
+}
+
+Int lineLevel(Int _i) { return cMap::getInstance()->getLine(_i)->getLevel(); }
+
+TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    EXPECT_EQ(game.loopId(), LOOP_MAP);
+
+    // Only level 0 is open: its line shows it, the other Places wait.
+    EXPECT_EQ(lineLevel(0), 0);
+    EXPECT_EQ(lineLevel(1), cLevelInfo::LOCKED);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
+    EXPECT_TRUE(map.getLine(0)->isEnabled());
+    EXPECT_FALSE(map.getLine(1)->isEnabled());
+    EXPECT_FALSE(map.getArchiveButton()->isEnabled());
+    EXPECT_FALSE(map.getShopButton()->isEnabled());
+    EXPECT_FALSE(map.getLeftArrow()->isVisible());
+    EXPECT_FALSE(map.getRightArrow()->isVisible());
+    EXPECT_FALSE(map.getSuperButton()->isVisible());
+    EXPECT_EQ(cProfile::getUInt(u"LevelCompleteCount"), 0u);
+    EXPECT_EQ(cProfile::getUInt(u"LevelGoldCompleteCount"), 0u);
+
+    // Level 0's goals in the record's order; an animal goal takes the
+    // world's animal icon; the fourth slot is hidden.
+    const cLevelInfo& line = *map.getLine(0);
+    const cLevels::sLevel& record = cLevels::getInstance()->records[0];
+    ASSERT_EQ(record.Goals.size(), 3u);
+    Int slot = 0;
+    for (const cLevels::sGoal& goal : record.Goals) {
+        const cLevelInfo::sSlot& s = line.getSlot(slot++);
+        EXPECT_TRUE(s.pic->isOwnVisible());
+        EXPECT_EQ(s.goal, goal.Type);
+        const cState& expected = goal.Type >= GOAL_FIRST_PET && goal.Type < GOAL_FIRST_PET + cLevelInfo::ANIMALS
+                                     ? line.getAnimalIcon(goal.Type - GOAL_FIRST_PET, record.World)
+                                     : line.getGoalIcon(goal.Type);
+        EXPECT_EQ(s.pic->getPictureName(), expected.getPictureName()) << "goal " << goal.Type;
+    }
+    EXPECT_FALSE(line.getSlot(3).pic->isOwnVisible());
+
+    // A locked line is disabled: a click asks nothing.
+    game.click(*map.getLine(1));
+    game.step(5);
+    EXPECT_EQ(map.getQuestion(), nullptr);
+
+    // The begin question; "no" keeps the map.
+    game.click(*map.getLine(0));
+    ASSERT_NE(map.getQuestion(), nullptr);
+    EXPECT_FALSE(map.isEnabled());
+    EXPECT_EQ(map.getSelectedLevel(), 0);
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getNoButton());
+    EXPECT_EQ(map.getQuestion(), nullptr);
+    EXPECT_TRUE(map.isEnabled());
+    EXPECT_FALSE(map.isLoopFinished());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map again"));
+
+    // "yes": result 1, the level screen and its start panel.
+    game.click(*map.getLine(0));
+    ASSERT_NE(map.getQuestion(), nullptr);
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getYesButton());
+    ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance() != nullptr; }, kWait * 4, "the level"));
+    EXPECT_EQ(game.loopId(), LOOP_GAME);
+    EXPECT_EQ(cLevels::getInstance()->currentLevel, 0u);
+    EXPECT_EQ(cMap::getInstance(), nullptr);
+}
+
+struct sLinesCase {
+    const char* name;
+    // Results of levels 0, 1, 2 ("Level" + n): -1 not completed, 0 gold, 2 plain.
+    Int results[3];
+    Int lines[3];
+    UInt completed;
+    UInt gold;
+    bool shop;
+    bool archive;
+};
+
+// The demo catalogue: levels 0, 1, 2 on Places 1, 2, 3, each opened by the
+// one before.
+const sLinesCase kLines[] = {
+    {"new player", {-1, -1, -1}, {0, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 0, 0, false, false},
+    {"first gold", {0, -1, -1}, {cLevelInfo::PASSED, 1, cLevelInfo::LOCKED}, 1, 1, true, true},
+    {"two done", {0, 2, -1}, {cLevelInfo::PASSED, cLevelInfo::PASSED, 2}, 2, 1, true, true},
+    {"all done", {2, 2, 0}, {cLevelInfo::PASSED, cLevelInfo::PASSED, cLevelInfo::PASSED}, 3, 1, true, true},
+};
+
+TEST(MapOfLevels, LinesFollowTheProfileAndTheMainMenuButtonLeadsBack) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    for (const sLinesCase& c : kLines) {
+        SCOPED_TRACE(c.name);
+        for (Int i = 0; i < 3; ++i) cProfile::setInt(u"Level" + intToWString(i), c.results[i]);
+        map.update();
+        map.showed();
+        for (Int i = 0; i < 3; ++i) {
+            EXPECT_EQ(lineLevel(i), c.lines[i]) << "line " << i + 1;
+            EXPECT_EQ(map.getLine(i)->isEnabled(), c.lines[i] >= 0) << "line " << i + 1;
+        }
+        EXPECT_EQ(cProfile::getUInt(u"LevelCompleteCount"), c.completed);
+        EXPECT_EQ(cProfile::getUInt(u"LevelGoldCompleteCount"), c.gold);
+        EXPECT_EQ(map.getShopButton()->isOwnEnabled(), c.shop);
+        EXPECT_EQ(map.getArchiveButton()->isOwnEnabled(), c.archive);
+    }
+    // The shop keys exist after an update.
+    EXPECT_EQ(cProfile::props<PROP_UINT>().count(u"UpCage"), 1u);
+
+    game.click(*map.getMainMenuButton());
+    EXPECT_TRUE(map.isLoopFinished());
+    EXPECT_EQ(map.getLoopResult(), 2);
+    ASSERT_TRUE(game.until(mainScreenShown, kWait * 4, "the main menu"));
+    EXPECT_EQ(game.loopId(), LOOP_MAIN_MENU);
+}
+
+TEST(MapOfLevels, StoryMapOnOneWorld) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, true));
+    cMap& map = *cMap::getInstance();
+    EXPECT_TRUE(isStoryMode);
+    EXPECT_EQ(game.loopId(), LOOP_MAP);
+    EXPECT_EQ(cMap::getCurrentRWorld(), 0u);
+    // World 0 has no left neighbour, and world 1 is not open.
+    EXPECT_FALSE(map.getLeftArrow()->isVisible());
+    EXPECT_FALSE(map.getRightArrow()->isVisible());
+    EXPECT_TRUE(map.getSuperButton()->isVisible());
+    EXPECT_EQ(lineLevel(0), 0);
+    // No world-1 level is open: the world award does not rise.
+    const UInt award = cProfile::props<PROP_UINT>().count(u"Award01") ? cProfile::getUInt(u"Award01") : 0;
+    map.update();
+    const UInt after = cProfile::props<PROP_UINT>().count(u"Award01") ? cProfile::getUInt(u"Award01") : 0;
+    EXPECT_EQ(after, award);
+    // The story keys carry the prefix.
+    EXPECT_EQ(cProfile::props<PROP_UINT>().count(u"s_LevelCompleteCount"), 1u);
+    for (const char16_t* name : {u"Meadow", u"Orchard", u"Frost", u"Hills", u"Storm", u"Ember", u"Glacier"})
+        EXPECT_NE(std::find(&map.getWorldName(0), &map.getWorldName(0) + cMap::WORLDS, WString(name)),
+                  &map.getWorldName(0) + cMap::WORLDS);
+    EXPECT_EQ(map.getBeginText(), u"Start this level?");
+}
+
+// The archive with two rows on screen (the demo layout shows three): the
+// rows follow the completed levels in Index order, the scroll bar shows only
+// when there are more levels than rows, the wheel and the buttons stop at
+// both ends, and Play asks the map's question; "no" returns to the archive.
+TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::ifstream in(qvtest::GameDriver::builtData() / "Map" / "ArchivePanel.xml", std::ios::binary);
+    std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = layout.find("CountToView=\"3\"");
+    ASSERT_NE(at, std::string::npos);
+    layout.replace(at, 15, "CountToView=\"2\"");
+    qvtest::GameDriver::sOptions options;
+    options.files["Map/ArchivePanel.xml"] = layout;
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    ASSERT_EQ(archive.getRowsCount(), 2u);
+    EXPECT_FALSE(archive.isVisible());
+
+    // Nothing completed: no rows, no scroll bar, nothing to scroll.
+    EXPECT_EQ(archive.getPlayedCount(), 0u);
+    for (cLevelPanel* row : archive.getRows()) EXPECT_FALSE(row->isOwnVisible());
+    EXPECT_FALSE(archive.getScroll()->isOwnVisible());
+    cArchivePanel::onScroll(archive.getScroll(), 1.0f);
+    EXPECT_EQ(archive.getFirstRow(), 0u);
+
+    // As many completed levels as rows: no scroll bar.
+    cProfile::setInt(u"Level0", 0);
+    cProfile::setInt(u"Level1", 2);
+    archive.updateContent(true);
+    EXPECT_EQ(archive.getPlayedCount(), 2u);
+    EXPECT_FALSE(archive.getScroll()->isOwnVisible());
+    EXPECT_EQ(archive.getRows()[0]->getLevel(), 0);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 1);
+
+    // One more: the bar with down only; down, then the end.
+    cProfile::setInt(u"Level2", 1);
+    archive.updateContent(true);
+    EXPECT_EQ(archive.getPlayedCount(), 3u);
+    EXPECT_TRUE(archive.getScroll()->isOwnVisible());
+    EXPECT_FALSE(archive.getScrollUp()->isOwnVisible());
+    EXPECT_TRUE(archive.getScrollDown()->isOwnVisible());
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, -120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 2);
+    EXPECT_TRUE(archive.getScrollUp()->isOwnVisible());
+    EXPECT_FALSE(archive.getScrollDown()->isOwnVisible());
+    cArchivePanel::onScrollDown(archive.getScrollDown());
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, -120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, 120, static_cast<cView*>(&archive));
+    cArchivePanel::onMouse(CONTROL_MOUSE_WHEEL, 120, static_cast<cView*>(&archive));
+    EXPECT_EQ(archive.getFirstRow(), 0u);
+    // The slider at its end puts the last level on the last row.
+    cArchivePanel::onScroll(archive.getScroll(), 1.0f);
+    EXPECT_EQ(archive.getFirstRow(), 1u);
+    EXPECT_EQ(archive.getRows()[1]->getLevel(), 2);
+    cArchivePanel::onScroll(archive.getScroll(), 0.0f);
+
+    // The map's archive button (level 0 is completed now).
+    map.showed();
+    ASSERT_TRUE(map.getArchiveButton()->isEnabled());
+    game.click(*map.getArchiveButton());
+    ASSERT_TRUE(game.until([&] { return archive.isVisible() && UI::getTransparenty().empty() && archive.isEnabled() &&
+                                        !map.isVisible(); },
+                           kWait, "the archive"));
+    // A row, then Play: the question; "no" comes back to the archive.
+    // (Level 1 needs upgrades the player lacks: the first row's level.)
+    game.click(*archive.getRows()[0]);
+    EXPECT_EQ(archive.getSelectedLevel(), 0);
+    ASSERT_TRUE(archive.getBackPanel()->isVisible());
+    game.click(*archive.getPlayButton());
+    ASSERT_NE(map.getQuestion(), nullptr);
+    EXPECT_FALSE(archive.isEnabled());
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getNoButton());
+    EXPECT_TRUE(archive.isEnabled());
+    EXPECT_TRUE(archive.isVisible());
+
+    // Menu: back to the map.
+    ASSERT_TRUE(game.until([&] { return UI::getTransparenty().empty(); }, kWait, "the archive idle"));
+    game.click(*archive.getMenuButton());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map"));
+    EXPECT_TRUE(map.isVisible());
+}
+
+std::string builtFile(const char* _path) {
+    std::ifstream in(qvtest::GameDriver::builtData() / _path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void replaceOnce(std::string& _text, const std::string& _from, const std::string& _to) {
+    const size_t at = _text.find(_from);
+    ASSERT_NE(at, std::string::npos) << _from;
+    _text.replace(at, _from.size(), _to);
+}
+
+// Layouts with more than their lists hold: an eighth world name, a fourth
+// place and an eighth world of back states, a fifth goal slot, and no
+// CenterLine. The surplus is ignored and line 2 takes the root's settings.
+TEST(MapOfLevels, SurplusLayoutEntriesAreIgnored) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::string map = builtFile("Map/Map.xml");
+    replaceOnce(map, "<Name String=\"Glacier\"/>", "<Name String=\"Glacier\"/><Name String=\"Eighth\"/>");
+    std::string line = builtFile("Map/LevelInfo.xml");
+    const size_t from = line.find("<CenterLine");
+    ASSERT_NE(from, std::string::npos);
+    line.erase(from, line.find("/>", from) + 2 - from);
+    replaceOnce(line, "  </WorldBackStates>",
+                "    <Place><s Picture=\"Map/finish.png\"/></Place>\n  </WorldBackStates>");
+    replaceOnce(line, "</Place>", "<s Picture=\"Map/finish.png\" frame_size=\"9 9\"/></Place>");
+    replaceOnce(line, "  </AwardList>", "    <Slot Visible=\"1\" Enable=\"1\" position=\"700 175\"/>\n  </AwardList>");
+    qvtest::GameDriver::sOptions options;
+    options.files["Map/Map.xml"] = map;
+    options.files["Map/LevelInfo.xml"] = line;
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& m = *cMap::getInstance();
+    EXPECT_EQ(m.getWorldName(6), u"Glacier");
+    // Line 2 stands one step below line 1, with the root's look.
+    const cLevelInfo& second = *m.getLine(1);
+    EXPECT_EQ(second.getPosition().y - m.getLine(0)->getPosition().y, 140.0f);
+    EXPECT_EQ(second.getPictureName(), m.getLine(0)->getPictureName());
+    EXPECT_EQ(m.getLine(0)->getBackState(6).getPictureName(), "map/line_w6.png");
+}
+
+WString tipText(const cHouseTip& _tip, const char* _tag) {
+    const auto it = _tip.getTexts().find(_tag);
+    return it == _tip.getTexts().end() ? WString(u"?") : it->second->getText();
+}
+
+// The goal tip of a level line follows the hovered goal; leaving a goal
+// that is not the hovered one changes nothing. An archive row of a level
+// without a best time shows empty texts, not the previous row's.
+TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    cMap& map = *cMap::getInstance();
+    const cLevelInfo& line = *map.getLine(0);
+    const cLevelInfo::sSlot& first = line.getSlot(0);
+    const cLevelInfo::sSlot& second = line.getSlot(1);
+    cLevelInfo::onTaskHover(first.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), first.goal);
+    EXPECT_EQ(tipText(*line.getProductTip(), "Desc"), line.getGoalText(first.goal));
+    cLevelInfo::onTaskHover(second.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), second.goal);
+    EXPECT_EQ(tipText(*line.getProductTip(), "Desc"), line.getGoalText(second.goal));
+    cLevelInfo::onTaskUnhover(first.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), second.goal);
+    cLevelInfo::onTaskUnhover(second.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), -1);
+    EXPECT_LT(line.getProductTip()->getFadeDirection(), 0);
+
+    // Rows of levels 0 and 1; level 1 has no best time.
+    cProfile::setInt(u"Level0", 0);
+    cProfile::setInt(u"Level1", 1);
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    archive.updateContent(true);
+    ASSERT_EQ(archive.getPlayedCount(), 2u);
+    cBestTimes::getInstance()->setResult(0, {u"Ann", 125});
+    cLevelPanel& row0 = *archive.getRows()[0];
+    cLevelPanel& row1 = *archive.getRows()[1];
+    ASSERT_EQ(row0.getLevel(), 0);
+    cLevelPanel::onResultHover(row0.getSensor());
+    EXPECT_EQ(tipText(*row0.getTimeTip(), "Time"), u"2:05");
+    EXPECT_EQ(tipText(*row0.getTimeTip(), "Name"), u"Ann");
+    // The row's tip held a time before; without one it shows none.
+    cBestTimes::getInstance()->setResult(1, {u"Bo", 70});
+    cLevelPanel::onResultHover(row1.getSensor());
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"1:10");
+    cBestTimes::getInstance()->setResult(1, {u"", 0});
+    cLevelPanel::onResultHover(row1.getSensor());
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"");
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Name"), u"");
+}
+
+UInt award01() {
+    const auto& counters = cProfile::props<PROP_UINT>();
+    const auto it = counters.find(u"Award01");
+    return it == counters.end() ? 0 : it->second;
+}
+
+// The demo's story catalogue has levels 0 and 1 in world 0 and level 2 in
+// world 1. Once world 1 has an open level, the right arrow names it and the
+// world award rises at every update; paging shows world 1's line and the
+// left arrow naming world 0.
+TEST(MapOfLevels, StoryWorldPaging) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, true));
+    cMap& map = *cMap::getInstance();
+    ASSERT_EQ(cLevels::getInstance()->records[2].RWorld, 1);
+    EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
+
+    cProfile::setInt(u"s_Level0", 0);
+    cProfile::setInt(u"s_Level1", 2);
+    const UInt before = award01();
+    map.update();
+    EXPECT_EQ(award01(), before + 1);
+    map.update();
+    EXPECT_EQ(award01(), before + 2);
+    EXPECT_TRUE(map.getRightArrow()->isOwnVisible());
+    EXPECT_EQ(tipText(map.getRightArrow()->getTip(), "Desc"), map.getWorldName(1));
+    EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
+    // World 0: both its Places are done, the third has no level there.
+    for (Int i = 0; i < 3; ++i) EXPECT_EQ(lineLevel(i), cLevelInfo::PASSED) << i;
+
+    cMap::onToRight(map.getRightArrow());
+    EXPECT_EQ(cMap::getCurrentRWorld(), 1u);
+    EXPECT_EQ(cProfile::getUInt(u"s_CurrentRWorld"), 1u);
+    EXPECT_TRUE(map.getLeftArrow()->isOwnVisible());
+    EXPECT_EQ(tipText(map.getLeftArrow()->getTip(), "Desc"), map.getWorldName(0));
+    EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
+    EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(1), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(2), 2);
+
+    cMap::onToLeft(map.getLeftArrow());
+    EXPECT_EQ(cMap::getCurrentRWorld(), 0u);
+    EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
+}
+
+// Six levels: level 0 opens the five others; Places 1, 1, 1, 2, 2, 3.
+std::string crowdedCatalogue() {
+    std::string levels;
+    const int places[] = {1, 1, 1, 2, 2, 3};
+    for (int i = 0; i < 6; ++i)
+        levels += "<Level Name=\"L" + std::to_string(i) + "\" World=\"1\" Index=\"" + std::to_string(i + 1) +
+                  "\" RWorld=\"1\" Place=\"" + std::to_string(places[i]) + "\" GoldTime=\"240\" BestTime=\"300\">"
+                  "<Goals><Goal Type=\"0\" Val=\"100\" EndlessStars=\"1\"/></Goals></Level>\n";
+    std::string arcs;
+    for (int i = 2; i <= 6; ++i) arcs += "<Arc From=\"1\" To=\"" + std::to_string(i) + "\"/>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Catalogue><PrizeConfig><Config WoodCoef=\"0\" "
+           "SilverCoef=\"0\" GoldCoef=\"0\" WoodBonus=\"50\" SilverBonus=\"100\" GoldBonus=\"150\"/></PrizeConfig>"
+           "<Levels EducationalLevelsNum=\"1\">" +
+           levels + "</Levels><Arcs>" + arcs + "</Arcs></Catalogue>\n";
+}
+
+// Five open levels: only the first four count. Two of them on one Place:
+// the normal game shows the earlier, the story game the later; the fifth
+// (alone on Place 3) never shows, so its line stands locked.
+TEST(MapOfLevels, CrowdedPlaces) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver::sOptions options;
+    options.files["Levels.xml"] = crowdedCatalogue();
+    options.files["LevelsStory.xml"] = crowdedCatalogue();
+    qvtest::GameDriver game(options);
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, false));
+    ASSERT_EQ(cLevels::getInstance()->records.size(), 6u);
+    cMap& map = *cMap::getInstance();
+    cProfile::setInt(u"Level0", 0);
+    map.update();
+    EXPECT_EQ(lineLevel(0), 1);
+    EXPECT_EQ(lineLevel(1), 3);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
+
+    isStoryMode = true;
+    cProfile::setInt(u"s_Level0", 0);
+    map.update();
+    EXPECT_EQ(lineLevel(0), 2);
+    EXPECT_EQ(lineLevel(1), 4);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
+    isStoryMode = false;
+}
+
+}  // namespace
