@@ -37,6 +37,7 @@
 #include "shell/WinMain.h"
 #include "support/TempDir.h"
 #include "support/Unavailable.h"
+#include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
 #include "tests/shell/ShellFixtures.h"
 
@@ -55,32 +56,12 @@ std::string readText(const fs::path& _path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Restores the process-wide state the test changes.
-struct ProcessState {
-    ProcessState() {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME")) previousXdg = xdg, hadXdg = true;
-        previousFolder = fs::current_path();
-    }
+// Restores the process-wide state the test changes, the story's too.
+struct ProcessState : qvtest::ProcessState {
     ~ProcessState() {
-        fs::current_path(previousFolder);
-        if (hadXdg)
-            setenv("XDG_DATA_HOME", previousXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        setGraphicsFactory(nullptr);
-        platform::gfx::setGraphicsSystem(nullptr);
-        platform::setWindow(nullptr);
-        platform::setInputSystem(nullptr);
-        platform::setSingleInstance(nullptr);
-        platform::setSoundLibrary(nullptr);
-        platform::setPaths(nullptr);
         isStoryMode = false;
         cComicsLoop::resetSchedule();
-        clearErrorTrace();
     }
-    std::string previousXdg;
-    bool hadXdg = false;
-    fs::path previousFolder;
 };
 
 // The game's run on the test's devices, frame by frame, from the main menu.

@@ -24,6 +24,7 @@
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
 #include "support/TempDir.h"
+#include "support/WindowTestSupport.h"
 #include "system/ErrorTrace.h"
 
 using namespace Engine;
@@ -43,32 +44,12 @@ int openSockets() {
     return count;
 }
 
-struct RestoreProcess {
-    RestoreProcess() {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME")) previousXdg = xdg, hadXdg = true;
-        previousFolder = fs::current_path();
-    }
+struct RestoreProcess : qvtest::ProcessState {
     ~RestoreProcess() {
-        fs::current_path(previousFolder);
-        if (hadXdg)
-            setenv("XDG_DATA_HOME", previousXdg.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
         platform::setMessageBox(nullptr);
         // Back to a recorder: no test may ever start a browser.
         platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
-        setGraphicsFactory(nullptr);
-        platform::gfx::setGraphicsSystem(nullptr);
-        platform::setWindow(nullptr);
-        platform::setInputSystem(nullptr);
-        platform::setSingleInstance(nullptr);
-        platform::setSoundLibrary(nullptr);
-        platform::setPaths(nullptr);
-        clearErrorTrace();
     }
-    std::string previousXdg;
-    bool hadXdg = false;
-    fs::path previousFolder;
 };
 
 }  // namespace
