@@ -150,13 +150,13 @@ TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
     run.program = program;
     run.folder = root.path();
     run.environment = {"XDG_DATA_HOME=" + share.string(),
-                         // A private runtime folder: another copy of the game
-                         // on this machine must not take the single-instance lock.
-                         "XDG_RUNTIME_DIR=" + runtime.string(),
-                         // The program's own leak report would count the GL
-                         // driver's memory.
-                         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=0",
-                         "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+                       // A private runtime folder: another copy of the game
+                       // on this machine must not take the single-instance lock.
+                       "XDG_RUNTIME_DIR=" + runtime.string(),
+                       // The program's own leak report would count the GL
+                       // driver's memory.
+                       "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=0",
+                       "DBUS_SESSION_BUS_ADDRESS=disabled:"};
     std::string why;
     const pid_t pid = qvtest::startProgram(run, why);
     ASSERT_GT(pid, 0) << why;

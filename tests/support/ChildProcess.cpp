@@ -39,12 +39,14 @@ pid_t startProgram(const sProgramStart& _start, std::string& _why) {
     }
     env.insert(env.end(), _start.environment.begin(), _start.environment.end());
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
     std::vector<std::string> args = {_start.program.string()};
     args.insert(args.end(), _start.arguments.begin(), _start.arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 

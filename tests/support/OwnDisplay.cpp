@@ -25,7 +25,7 @@ std::string serverProgram() {
     for (;;) {
         const std::size_t end = list.find(':', from);
         const std::string dir = list.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/Xvfb";
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/Xvfb";
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (end == std::string::npos) return {};
         from = end + 1;
@@ -38,7 +38,8 @@ sXvfb startXvfb(int _width, int _height, std::chrono::seconds _limit) {
     sXvfb result;
     const std::string program = serverProgram();
     if (program.empty()) {
-        result.why = "no Xvfb program on the search path (scripts/install-deps.sh installs it)";
+        result.why =
+            "Xvfb could not be started: no Xvfb program on the search path (scripts/install-deps.sh installs it)";
         return result;
     }
     int fds[2];
@@ -49,9 +50,10 @@ sXvfb startXvfb(int _width, int _height, std::chrono::seconds _limit) {
     // Everything the child needs is made before the fork.
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(_width) + "x" + std::to_string(_height) + "x24";
-    std::vector<std::string> args = {program, "-displayfd", fd,        "-screen", "0", screen,
-                                     "-nolisten", "tcp",    "-noreset", "+extension", "XTEST"};
+    std::vector<std::string> args = {program,     "-displayfd", fd,         "-screen",    "0",    screen,
+                                     "-nolisten", "tcp",        "-noreset", "+extension", "XTEST"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
@@ -85,7 +87,8 @@ sXvfb startXvfb(int _width, int _height, std::chrono::seconds _limit) {
     bool started = false;
     const auto deadline = std::chrono::steady_clock::now() + _limit;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.why = "Xvfb did not start within " + std::to_string(_limit.count()) + " s";
             break;
