@@ -14,7 +14,9 @@
 // (logo, main menu, map screen, a level, comics, super project). For each,
 // the loader's work is timed from the request to the worker's end and set
 // beside the progress bar's designed travel for that screen: the work has to
-// end before the bar does.
+// end before the bar does. The level (the catalogue's first, as a new
+// player's game starts) adds the building of its screen once the loader is
+// done, the part of the switch that comes after the bar.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -35,6 +37,7 @@
 
 #include "../common/Rounds.h"
 #include "Common/ResourceLoader.h"
+#include "Game/Game.h"
 #include "Game/Levels.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
@@ -92,9 +95,11 @@ struct sScreen {
     const char* name;
     std::function<void(cResourceLoader&)> request;
     float barSeconds;
+    std::function<void()> build;  // the screen's own building after the load; empty: not timed
 };
 
-// The loader's work per demo screen, reported as "<screen> <seconds> <bar seconds> <files>".
+// The loader's work per demo screen, reported as "<screen> <seconds> <bar seconds> <files>",
+// and the building of a screen that has it timed as "build <screen> <seconds>".
 int runSwitches() {
     platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
     cGraphics::registerFactory();
@@ -116,7 +121,8 @@ int runSwitches() {
                  }
                  l.loadMap();
              },
-             cResourceLoader::LEVEL_BAR_TIME},
+             cResourceLoader::LEVEL_BAR_TIME,
+             [] { delete new cGame(); }},
             {"comics", [](cResourceLoader& l) { l.loadComics(); }, cResourceLoader::SCREEN_BAR_TIME},
             {"super_project", [](cResourceLoader& l) { l.loadSuperProject(); }, cResourceLoader::SCREEN_BAR_TIME},
         };
@@ -128,7 +134,7 @@ int runSwitches() {
                 else
                     screen.request(*cResourceLoader::getInstance());
             } catch (const std::string& _text) {
-                // A screen the demo data does not have (no level catalogue yet).
+                // A screen the demo data does not have.
                 if (!screen.request) throw;
                 std::printf("skipped %s\n", screen.name);
                 std::fprintf(stderr, "%s: %s\n", screen.name, _text.c_str());
@@ -143,6 +149,15 @@ int runSwitches() {
             }
             const double work = now() - start;
             std::printf("%s %.9f %.3f %zu\n", screen.name, work, double(screen.barSeconds), files);
+            if (screen.build) {
+                const double built = now();
+                try {
+                    screen.build();
+                    std::printf("build %s %.9f\n", screen.name, now() - built);
+                } catch (const std::string& _text) {
+                    std::fprintf(stderr, "%s screen: %s\n", screen.name, _text.c_str());
+                }
+            }
             std::fflush(stdout);
         }
     } catch (const std::string& _text) {
@@ -299,6 +314,11 @@ void BM_Switches(benchmark::State& _state) {
             const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
             at = end == std::string::npos ? out.size() : end + 1;
             char name[64];
+            double built = 0;
+            if (std::sscanf(line.c_str(), "build %63s %lf", name, &built) == 2) {
+                qvbench::add("switch " + std::string(name) + ": screen build, s", built);
+                continue;
+            }
             if (std::sscanf(line.c_str(), "skipped %63s", name) == 1) {
                 ++skipped;
                 if (std::find(g_skipped.begin(), g_skipped.end(), name) == g_skipped.end()) g_skipped.push_back(name);
@@ -381,6 +401,8 @@ int main(int argc, char** argv) {
         qvbench::printFigure(bar, 1e3, "ms");
         qvbench::printFigure("switch " + screen + ": files loaded", 1, "");
         qvbench::printRatio(work, bar, "(goal: below 1, the work ends before the bar)");
+        const std::string build = "switch " + screen + ": screen build, s";
+        if (!qvbench::cFigures::get().values(build).empty()) qvbench::printFigure(build, 1e3, "ms");
     }
     for (const std::string& screen : g_skipped)
         std::printf("  switch %s: not measured, the demo data has no such screen yet\n", screen.c_str());

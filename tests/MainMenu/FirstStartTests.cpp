@@ -34,6 +34,12 @@ bool menuSettled() {
     return menu && menu->isIdle();
 }
 
+// No player yet: the first-user panel, settled, in the main screen's place.
+bool firstUserPanelShown() {
+    cFirstUser* panel = cFirstUser::getInstance();
+    return menuSettled() && panel && panel->isIdle() && panel->isVisible();
+}
+
 // What a run looked like: frames at each checkpoint and what was drawn.
 struct sTrace {
     std::vector<UInt> frames;
@@ -57,12 +63,7 @@ void firstStart(sTrace& _trace) {
     game.start();
     {
         // No player yet: the first-user panel takes the main screen's place.
-        ASSERT_TRUE(game.until(
-            [] {
-                cFirstUser* panel = cFirstUser::getInstance();
-                return menuSettled() && panel && panel->isIdle() && panel->isVisible();
-            },
-            kWait, "the first-user panel"));
+        ASSERT_TRUE(game.until(firstUserPanelShown, kWait, "the first-user panel"));
         EXPECT_EQ(game.loopId(), LOOP_MAIN_MENU);
         checkpoint(game, _trace);
         cMainMenu& menu = *cMainMenu::getInstance();
@@ -203,12 +204,7 @@ TEST(FirstStart, ADamagedPlayerListStartsAsAFirstStart) {
         qvtest::GameDriver game(options);
         const fs::path profiles = game.commonRoot() / "Quorvin Farm" / "profiles";
         game.start();
-        ASSERT_TRUE(game.until(
-            [] {
-                cFirstUser* panel = cFirstUser::getInstance();
-                return menuSettled() && panel && panel->isIdle() && panel->isVisible();
-            },
-            kWait, "the first-user panel"));
+        ASSERT_TRUE(game.until(firstUserPanelShown, kWait, "the first-user panel"));
         EXPECT_EQ(cProfile::getInstance(), nullptr);
         game.type(u"Zoe");
         game.key(platform::dik::Return);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/WindowTestSupport.h"
-
-extern char** environ;
 
 namespace qvtest {
 
@@ -58,42 +56,20 @@ RealGame::RealGame(XSession& _x) : m_x(_x) {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "ASAN_OPTIONS="})
-            replaced |= entry.rfind(name, 0) == 0;
-        if (!replaced) env.push_back(entry);
-    }
-    env.push_back("DISPLAY=" + m_x.display());
-    env.push_back("XDG_DATA_HOME=" + share.string());
-    // A private runtime folder: another copy of the game on this machine
-    // must not hold the single-instance lock.
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    // The program's own leak report would count the GL driver's memory.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, m_root.path().c_str());
-    const std::string output = (m_root.path() / "output.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    const int spawned = posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        m_pid = -1;
-        m_failure = "cannot start the game program";
-        return;
-    }
+    sProgramStart start;
+    start.program = program;
+    start.folder = m_root.path();
+    start.output = m_root.path() / "output.txt";
+    start.unset = {"WAYLAND_DISPLAY"};
+    start.environment = {"DISPLAY=" + m_x.display(), "XDG_DATA_HOME=" + share.string(),
+                         // A private runtime folder: another copy of the game
+                         // on this machine must not hold the single-instance lock.
+                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                         // The program's own leak report would count the GL
+                         // driver's memory.
+                         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    m_pid = startProgram(start, m_failure);
+    if (m_pid <= 0) return;
     // Under the sanitizers and the software renderer, with other tests
     // running, the window may take a while.
     if (!waitFor([&] { return (m_window = m_x.findWindow(kTitle)) != 0; }, 90s))
@@ -164,7 +140,9 @@ bool RealGame::shows(const sShownPicture& _picture) {
     // Full-screen pictures: four spots across them; panels: both sides and
     // the top, where no button or text of theirs lies.
     std::vector<std::pair<int, int>> spots;
-    if (w >= 800)
+    if (_picture.backdrop)
+        spots = {{40, 40}, {w - 40, 40}, {40, h - 40}, {w / 2, h - 20}};
+    else if (w >= 800)
         spots = {{100, 100}, {400, 150}, {700, 500}, {400, 450}};
     else
         spots = {{24, h / 2}, {w - 24, h / 2}, {w / 2, 12}};
@@ -197,9 +175,54 @@ bool RealGame::skipLogos(std::chrono::milliseconds _limit) {
         _limit);
 }
 
+bool RealGame::showsMap() {
+    // The root element's own picture and position.
+    static const std::pair<std::string, sShownPicture> map = [] {
+        std::pair<std::string, sShownPicture> found{"", {nullptr, 0, 0}};
+        std::ifstream in(dataFolder() / "Map" / "Map.xml", std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string xml = bytes.str();
+        std::size_t at = 0;
+        while ((at = xml.find('<', at)) != std::string::npos && at + 1 < xml.size() &&
+               (xml[at + 1] == '?' || xml[at + 1] == '!'))
+            ++at;
+        if (at == std::string::npos) return found;
+        const std::string tag = xml.substr(at, xml.find('>', at) - at);
+        auto attribute = [&](const std::string& _name) {
+            const std::size_t start = tag.find(" " + _name + "=\"");
+            if (start == std::string::npos) return std::string();
+            const std::size_t value = start + _name.size() + 3;
+            return tag.substr(value, tag.find('"', value) - value);
+        };
+        std::istringstream position(attribute("position"));
+        float x = 0, y = 0;
+        found.first = attribute("Picture");
+        if (found.first.empty() || !(position >> x >> y)) found.first.clear();
+        found.second = {nullptr, x, y, true};
+        return found;
+    }();
+    if (map.first.empty()) return false;
+    sShownPicture picture = map.second;
+    picture.file = map.first.c_str();
+    return shows(picture);
+}
+
+bool RealGame::running() {
+    int status = 0;
+    return m_pid > 0 && !waitForExit(std::chrono::milliseconds(0), status);
+}
+
+std::vector<std::string> RealGame::otherWindows() {
+    std::vector<std::string> titles = m_x.windowTitles();
+    titles.erase(std::remove(titles.begin(), titles.end(), std::string(kTitle)), titles.end());
+    return titles;
+}
+
 bool RealGame::waitForExit(std::chrono::milliseconds _limit, int& _status) {
     if (m_pid <= 0) return false;
-    if (!m_ended) m_ended = waitFor([&] { return waitpid(m_pid, &_status, WNOHANG) == m_pid; }, _limit);
+    if (!m_ended) m_ended = waitFor([&] { return waitpid(m_pid, &m_status, WNOHANG) == m_pid; }, _limit);
+    _status = m_status;
     return m_ended;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "e2e/XSession.h"
 #include "platform/image/Image.h"
@@ -20,6 +21,9 @@ struct sShownPicture {
     const char* file;
     float x;
     float y;
+    // A backdrop with panels over its middle: only spots near its edges
+    // are compared.
+    bool backdrop = false;
 };
 
 class RealGame {
@@ -49,6 +53,14 @@ public:
     // From the logos to the main menu, every logo skipped by a key.
     bool skipLogos(std::chrono::milliseconds _limit);
 
+    // The map of levels, where the data has one ("Map/Map.xml"): its
+    // background where its layout puts it. False without map data.
+    bool showsMap();
+    // Whether the program is still running (it has not ended yet).
+    bool running();
+    // The titles of windows other than the game's own: its error box is one.
+    std::vector<std::string> otherWindows();
+
     // The exit status once the program ended; false when it had not ended in
     // time (it is then ended by force when the object goes).
     bool waitForExit(std::chrono::milliseconds _limit, int& _status);
@@ -70,6 +82,7 @@ private:
     std::string m_failure;
     pid_t m_pid = -1;
     bool m_ended = false;
+    int m_status = 0;  // once ended
     unsigned long m_window = 0;
 };
 
@@ -84,6 +97,7 @@ inline constexpr sShownPicture options{"MainMenu/options_panel.png", 400, 300};
 inline constexpr sShownPicture credits{"MainMenu/credits_panel.png", 400, 300};
 inline constexpr sShownPicture players{"MainMenu/select_panel.png", 400, 300};
 inline constexpr sShownPicture exitQuestion{"MainMenu/exit_panel.png", 400, 300};
+inline constexpr sShownPicture comics{"Comics/background.png", 400, 300, true};
 }  // namespace shown
 
 }  // namespace qvtest

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,8 +30,8 @@ constexpr auto kPanel = 20s;
 constexpr auto kExit = 60s;
 
 // Main-screen buttons and the buttons that lead back, on the virtual screen.
-constexpr float kOptionsY = 270, kAwardsY = 325, kCreditsY = 380, kPlayersY = 435,
-                kExitY = 490;
+constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380,
+                kPlayersY = 435, kExitY = 490;
 
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
@@ -61,8 +62,47 @@ protected:
         game->clickAt(400, kExitY);
         ASSERT_TRUE(game->waitUntilShown(shown::exitQuestion, kPanel)) << "no exit question";
         game->clickAt(305, 400);
+        expectExitCodeZero("Yes did not end the game");
+    }
+
+    // Play or Story game: the menu fades out and the game then shows the map
+    // or, while it has none, the main menu again (the story's comics first
+    // when they are due, each page continued by its button). Never the error
+    // box, and the game keeps running. True when the map came.
+    bool startAGame(float y) {
+        game->clickAt(400, y);
+        EXPECT_TRUE(waitFor([&] { return !game->shows(shown::menu); }, kPanel)) << "the button did not answer";
+        bool map = false;
+        std::string trouble;
+        const bool landed = waitFor(
+            [&] {
+                if (const std::vector<std::string> others = game->otherWindows(); !others.empty())
+                    trouble = "a window titled \"" + others.front() + "\" came up";
+                else if (!game->running())
+                    trouble = "the game ended";
+                if (!trouble.empty()) return true;
+                if (game->shows(shown::comics)) {
+                    game->clickAt(680, 544);
+                    std::this_thread::sleep_for(500ms);
+                    return false;
+                }
+                if (game->showsMap()) return map = true;
+                return game->shows(shown::menu);
+            },
+            kScreen);
+        EXPECT_EQ(trouble, "");
+        EXPECT_TRUE(landed) << "neither the map nor the main menu came";
+        return map;
+    }
+
+    // The signal (SIGTERM, SIGINT) ends the game wherever it is, with code 0.
+    void endBySignal(int signal) {
+        ASSERT_EQ(kill(game->pid(), signal), 0);
+        expectExitCodeZero(std::string("signal ") + strsignal(signal) + " did not end the game");
+    }
+    void expectExitCodeZero(const std::string& notEnded) {
         int status = 0;
-        ASSERT_TRUE(game->waitForExit(kExit, status)) << "Yes did not end the game";
+        ASSERT_TRUE(game->waitForExit(kExit, status)) << notEnded;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
@@ -131,8 +171,6 @@ TEST_F(RealGameTest, AFirstPlayerNamedAndConfirmedByClickingOkIsKept) {
     expectPlayerKept("Bob");
 }
 
-// Play and Story game lead to the map, which needs levels the demo data does
-// not have yet.
 TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
     namePlayer("Ann");
     struct Case {
@@ -163,7 +201,25 @@ TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
             << "the menu did not come back";
         std::this_thread::sleep_for(300ms);
     }
-    exitByYes();
+    // Play and Story game lead to the map; a game that reached it is ended
+    // there and the next button is tried in a new one.
+    bool onMap = false;
+    for (const auto& [name, y] : {std::pair{"play", kPlayY}, std::pair{"story game", kStoryY}}) {
+        SCOPED_TRACE(name);
+        if (onMap) {
+            endBySignal(SIGTERM);
+            game = std::make_unique<RealGame>(x);
+            ASSERT_TRUE(game->failure().empty()) << game->failure();
+            namePlayer("Cid");
+        }
+        onMap = startAGame(y);
+        ASSERT_FALSE(HasFailure());
+        std::this_thread::sleep_for(300ms);
+    }
+    if (onMap)
+        endBySignal(SIGTERM);
+    else
+        exitByYes();
 }
 
 TEST_F(RealGameTest, DraggingTheSoundSliderChangesTheStoredVolume) {
@@ -220,21 +276,13 @@ TEST_F(RealGameTest, TerminationSignalsEndTheGameWithEverythingSaved) {
     namePlayer("Ann");
     game->clickAt(400, kOptionsY);
     ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
-    ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
-    int status = 0;
-    ASSERT_TRUE(game->waitForExit(kExit, status)) << "SIGTERM did not end the game";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    endBySignal(SIGTERM);
     expectPlayerKept("Ann");
 }
 
 TEST_F(RealGameTest, SigintDuringTheLogosEndsTheGameWithCodeZero) {
     ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
-    ASSERT_EQ(kill(game->pid(), SIGINT), 0);
-    int status = 0;
-    ASSERT_TRUE(game->waitForExit(kExit, status)) << "SIGINT did not end the game";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    endBySignal(SIGINT);
     EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
 }
 
@@ -243,9 +291,6 @@ TEST_F(RealGameTest, SigintDuringTheLogosEndsTheGameWithCodeZero) {
 TEST_F(RealGameTest, LosingTheDisplayEndsTheGameWithThePlayersKept) {
     namePlayer("Ann");
     x.killServer();
-    int status = 0;
-    ASSERT_TRUE(game->waitForExit(kExit, status)) << "the game kept running without its display";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectExitCodeZero("the game kept running without its display");
     expectPlayerKept("Ann");
 }

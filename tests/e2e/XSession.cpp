@@ -4,10 +4,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,41 +12,14 @@
 #include <thread>
 
 #include "platform/jpeg/JpegWriter.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/OwnDisplay.h"
 
 namespace qvtest {
 
 namespace {
 
 Display* dpy(void* _connection) { return static_cast<Display*>(_connection); }
-
-// Where the server program is: the first Xvfb on the search path.
-std::string serverProgram() {
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        const std::size_t end = list.find(':', start);
-        const std::string dir = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
-void stopProcess(pid_t _pid) {
-    if (_pid <= 0) return;
-    kill(_pid, SIGTERM);
-    int status = 0;
-    const bool ended = waitFor([&] { return waitpid(_pid, &status, WNOHANG) == _pid; }, std::chrono::seconds(5));
-    if (!ended) {
-        kill(_pid, SIGKILL);
-        waitpid(_pid, &status, 0);
-    }
-}
 
 }  // namespace
 
@@ -64,56 +33,13 @@ bool waitFor(const std::function<bool()>& _done, std::chrono::milliseconds _limi
 }
 
 XSession::XSession() {
-    const std::string program = serverProgram();
-    if (program.empty()) {
-        m_failure = "no Xvfb program on the search path (scripts/install-deps.sh installs it)";
+    const sXvfb server = startXvfb(m_width, m_height, std::chrono::seconds(20));
+    if (server.display.empty()) {
+        m_failure = "no virtual X server: " + server.why;
         return;
     }
-    // The server says its display number on a pipe once it accepts clients.
-    int fds[2];
-    if (pipe(fds) != 0) {
-        m_failure = "no pipe for the server's display number";
-        return;
-    }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(m_width) + "x" + std::to_string(m_height) + "x24";
-    std::vector<std::string> args = {program, "-displayfd", fd,        "-screen", "0", screen,
-                                     "-nolisten", "tcp",    "-noreset", "+extension", "XTEST"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The server's chatter stays out of the test's output, and the server
-    // holds no pipe of the test runner open.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&m_server, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        m_server = -1;
-        m_failure = "cannot start " + program + ": " + std::strerror(spawned);
-        return;
-    }
-    std::string number;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (;;) {
-        pollfd p{fds[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-        char c = 0;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        m_failure = "the virtual X server did not start within 20 s";
-        return;
-    }
-    m_display = ":" + number;
+    m_server = server.pid;
+    m_display = server.display;
     // A window may go between finding it and asking about it: the request
     // then fails, which is no reason to end the test program.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -134,7 +60,7 @@ XSession::XSession() {
 
 XSession::~XSession() {
     if (m_connection) XCloseDisplay(dpy(m_connection));
-    stopProcess(m_server);
+    stopChild(m_server);
 }
 
 void XSession::sync() { XSync(dpy(m_connection), False); }
@@ -201,7 +127,7 @@ void XSession::type(const std::string& _text) {
     }
 }
 
-unsigned long XSession::findWindow(const std::string& _title) {
+unsigned long XSession::eachTitledWindow(const std::function<bool(unsigned long, const std::string&)>& _each) {
     if (!m_connection) return 0;
     Display* d = dpy(m_connection);
     Window root = 0, parent = 0;
@@ -214,12 +140,25 @@ unsigned long XSession::findWindow(const std::string& _title) {
         if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
         char* name = nullptr;
         if (XFetchName(d, children[i], &name) && name) {
-            if (_title == name) found = children[i];
+            if (_each(children[i], name)) found = children[i];
             XFree(name);
         }
     }
     if (children) XFree(children);
     return found;
+}
+
+unsigned long XSession::findWindow(const std::string& _title) {
+    return eachTitledWindow([&](unsigned long, const std::string& _name) { return _name == _title; });
+}
+
+std::vector<std::string> XSession::windowTitles() {
+    std::vector<std::string> titles;
+    eachTitledWindow([&](unsigned long, const std::string& _name) {
+        titles.push_back(_name);
+        return false;
+    });
+    return titles;
 }
 
 std::vector<std::uint32_t> XSession::icon(unsigned long _window, int& _width, int& _height) {
@@ -332,7 +271,7 @@ void XSession::killServer() {
         XCloseDisplay(dpy(m_connection));
         m_connection = nullptr;
     }
-    stopProcess(m_server);
+    stopChild(m_server);
     m_server = -1;
 }
 

@@ -52,6 +52,8 @@ public:
     // ---- windows
     // The first mapped top-level window with this title; 0 when none.
     unsigned long findWindow(const std::string& title);
+    // The titles of the mapped top-level windows that have one.
+    std::vector<std::string> windowTitles();
     // The icon a window shows (its first, for window managers and task
     // bars): 0xAARRGGBB pixels, rows top first; empty when it has none.
     std::vector<std::uint32_t> icon(unsigned long window, int& width, int& height);
@@ -75,6 +77,9 @@ public:
 
 private:
     void sync();
+    // Calls _each with every mapped top-level window that has a title until
+    // it answers true; that window, or 0.
+    unsigned long eachTitledWindow(const std::function<bool(unsigned long, const std::string&)>& _each);
 
     std::string m_failure;
     std::string m_display;

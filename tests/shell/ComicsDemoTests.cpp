@@ -22,6 +22,7 @@
 #include "platform/sound/SoundLibrary.h"
 #include "platform/video/Video.h"
 #include "shell/ComicsManager.h"
+#include "support/BuiltData.h"
 #include "support/TempDir.h"
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
@@ -32,17 +33,6 @@
 using namespace Engine;
 
 namespace {
-
-// Textures as the renderer would describe them: the PNG's own size.
-iResourcePtr pngTexture(const String& _path) {
-    std::vector<Byte> bytes;
-    cFileManager::getInstance()->readFile(_path, bytes);
-    if (bytes.size() < 24) throw String("not a picture: " + _path);
-    auto be32 = [&](size_t at) {
-        return (UInt(bytes[at]) << 24) | (UInt(bytes[at + 1]) << 16) | (UInt(bytes[at + 2]) << 8) | UInt(bytes[at + 3]);
-    };
-    return new cTexture(_path, be32(16), be32(20), be32(16), be32(20));
-}
 
 int g_ended = 0;
 void countEnd() { ++g_ended; }
@@ -58,7 +48,7 @@ protected:
         m_context.m_dataFolder = "Data";
         m_files = std::make_unique<cFileManager>(m_context, String(bin.string() + "/").widen(), "pack", nullptr);
         m_resources = std::make_unique<cResourceManager>();
-        cResourceManager::setCreator(RESOURCE_TEXTURE, pngTexture);
+        cResourceManager::setCreator(RESOURCE_TEXTURE, qvtest::pngTexture);
         cFont::registerCreator();
         platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
         cSound::registerCreator();

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "shell/LoadProgress.h"
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
+#include "support/ChildProcess.h"
 #include "support/GameDriver.h"
 #include "support/SdlTestSupport.h"
 #include "support/TempDir.h"
@@ -40,8 +40,6 @@
 #include "system/ErrorTrace.h"
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
-
-extern char** environ;
 
 // Mesa's driver and the desktop bus keep a few allocations for the life of
 // the process; leak checking would report them at exit.
@@ -148,35 +146,20 @@ TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        for (const char* name : {"XDG_DATA_HOME=", "XDG_RUNTIME_DIR=", "ASAN_OPTIONS="})
-            if (entry.rfind(name, 0) == 0) goto skip;
-        env.push_back(entry);
-    skip:;
-    }
-    env.push_back("XDG_DATA_HOME=" + share.string());
-    // A private runtime folder: another copy of the game on this machine
-    // must not take the single-instance lock.
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    // The program's own leak report would count the GL driver's memory.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    env.push_back("LP_NUM_THREADS=0");
-    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
-    posix_spawn_file_actions_addchdir_np(&actions, root.path().c_str());
-    std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    qvtest::sProgramStart run;
+    run.program = program;
+    run.folder = root.path();
+    run.environment = {"XDG_DATA_HOME=" + share.string(),
+                       // A private runtime folder: another copy of the game
+                       // on this machine must not take the single-instance lock.
+                       "XDG_RUNTIME_DIR=" + runtime.string(),
+                       // The program's own leak report would count the GL
+                       // driver's memory.
+                       "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=0",
+                       "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    std::string why;
+    const pid_t pid = qvtest::startProgram(run, why);
+    ASSERT_GT(pid, 0) << why;
 
     // The game is up once it holds its single-instance lock; its window comes
     // right after, and the progress screen then runs for seconds.
@@ -195,15 +178,8 @@ TEST(GameProcess, EndsOnCloseRequestWithItsSettingsWritten) {
     EXPECT_FALSE(ended) << "the game ended before the close request";
     if (!ended) {
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        while (!ended && waited() < std::chrono::seconds(90)) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "the game did not end after the close request";
-        }
+        const auto left = std::chrono::seconds(90) - std::chrono::duration_cast<std::chrono::seconds>(waited());
+        if (qvtest::waitChild(pid, &status, left) != pid) FAIL() << "the game did not end after the close request";
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

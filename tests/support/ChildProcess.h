@@ -1,11 +1,17 @@
 #pragma once
-// Waiting for a forked child with a bound: a child that hangs is killed and
-// the wait fails, instead of holding up the test until its time-out.
+// Child processes of a test: waiting for one with a bound (a child that hangs
+// is killed and the wait fails, instead of holding up the test until its
+// time-out), ending one, and starting a program with an environment of the
+// test's choosing.
 #include <signal.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qvtest {
 
@@ -24,5 +30,25 @@ inline pid_t waitChild(pid_t _pid, int* _status, std::chrono::seconds _limit = s
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
+
+// Asks a child to end (SIGTERM) and reaps it; one still running after _grace
+// is killed. Nothing for a pid <= 0.
+void stopChild(pid_t _pid, std::chrono::seconds _grace = std::chrono::seconds(5));
+
+// A program to start as a child of the test.
+struct sProgramStart {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // after the program's own name
+    std::filesystem::path folder;        // its current folder (empty: the test's)
+    // "NAME=value" entries that replace the test's own of that name.
+    std::vector<std::string> environment;
+    // Names of the test's environment the program does not get.
+    std::vector<std::string> unset;
+    // Where its standard output and error go (empty: the test's own).
+    std::filesystem::path output;
+};
+
+// The child's pid, or -1 with the reason in _why.
+pid_t startProgram(const sProgramStart& _start, std::string& _why);
 
 }  // namespace qvtest

@@ -7,17 +7,13 @@
 #include <functional>
 
 #include "platform/graphics/NullDevice.h"
+#include "support/SpriteVertex.h"
 
 using namespace platform::gfx;
 
 namespace {
 
-struct sSpriteVertex {
-    float x, y, z;
-    UInt color;
-    float u, v;
-};
-static_assert(sizeof(sSpriteVertex) == 24);
+using qvtest::sSpriteVertex;
 
 constexpr UInt kQuads = 8;
 constexpr UInt kQuadBytes = 4 * sizeof(sSpriteVertex);  // 96

@@ -14,6 +14,7 @@
 #include "platform/graphics/vs11/Vs11.h"
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
+#include "support/SpriteVertex.h"
 
 using namespace platform::gfx;
 
@@ -21,11 +22,7 @@ namespace {
 
 constexpr UInt kW = 64, kH = 48;
 
-struct sSpriteVertex {
-    float x, y, z;
-    UInt color;
-    float u, v;
-};
+using qvtest::sSpriteVertex;
 
 struct sNormalVertex {
     float x, y, z;

@@ -3,18 +3,13 @@
 #include <cstring>
 
 #include "platform/graphics/NullDevice.h"
+#include "support/SpriteVertex.h"
 
 using namespace platform::gfx;
 
 namespace {
 
-// The vertex the renderer's sprites use: position, packed ARGB, one uv pair.
-struct sSpriteVertex {
-    float x, y, z;
-    UInt color;
-    float u, v;
-};
-static_assert(sizeof(sSpriteVertex) == 24);
+using qvtest::sSpriteVertex;
 
 class NullDevice : public ::testing::Test {
 protected:

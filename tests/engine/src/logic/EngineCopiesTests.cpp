@@ -21,6 +21,7 @@
 #include "logic/Logic.h"
 #include "platform/paths/Paths.h"
 #include "platform/window/Window.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
@@ -165,16 +166,8 @@ pid_t startCopy(const fs::path& dir, const std::string& part, const std::string&
 
 // The copy's exit code, or -1 when it did not end by itself in time.
 int waitCopy(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (qvtest::waitChild(pid, &status, limit) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
