@@ -176,18 +176,18 @@ bool RealGame::skipLogos(std::chrono::milliseconds _limit) {
 }
 
 bool RealGame::showsMap() {
-    // The root element's own picture and position.
+    // The picture of the map's Background and its position.
     static const std::pair<std::string, sShownPicture> map = [] {
         std::pair<std::string, sShownPicture> found{"", {nullptr, 0, 0}};
         std::ifstream in(dataFolder() / "Map" / "Map.xml", std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         const std::string xml = bytes.str();
-        std::size_t at = 0;
-        while ((at = xml.find('<', at)) != std::string::npos && at + 1 < xml.size() &&
-               (xml[at + 1] == '?' || xml[at + 1] == '!'))
-            ++at;
-        if (at == std::string::npos) return found;
+        const std::size_t background = xml.find("<Background");
+        if (background == std::string::npos) return found;
+        const std::size_t picture = xml.find(" Picture=\"", background);
+        if (picture == std::string::npos) return found;
+        const std::size_t at = xml.rfind('<', picture);
         const std::string tag = xml.substr(at, xml.find('>', at) - at);
         auto attribute = [&](const std::string& _name) {
             const std::size_t start = tag.find(" " + _name + "=\"");
@@ -203,9 +203,21 @@ bool RealGame::showsMap() {
         return found;
     }();
     if (map.first.empty()) return false;
-    sShownPicture picture = map.second;
-    picture.file = map.first.c_str();
-    return shows(picture);
+    // The level lines cover the middle and the bottom panel the foot of the
+    // background, clouds drift over its top: compare its left and right
+    // margins half way down.
+    const platform::image::sImage& image = picture(map.first.c_str());
+    if (image.pixels.empty()) return false;
+    const int w = static_cast<int>(image.width);
+    const int h = static_cast<int>(image.height);
+    for (const auto& [px, py] : std::vector<std::pair<int, int>>{{30, h / 2}, {w - 30, h / 2}, {30, h / 2 + 60}}) {
+        int sx = 0, sy = 0;
+        at(map.second.x - static_cast<float>(w) / 2 + static_cast<float>(px),
+           map.second.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
+        const std::uint32_t expected = image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
+        if (!samePixel(m_x.pixel(sx, sy), expected)) return false;
+    }
+    return true;
 }
 
 bool RealGame::running() {

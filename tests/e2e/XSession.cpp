@@ -1,5 +1,6 @@
 #include "e2e/XSession.h"
 
+#include <cstdio>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -262,7 +263,8 @@ void XSession::saveScreen(const std::string& _file) {
     const int fd = open(_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::string error;
-    platform::writeJpeg(fd, &header, rows.data(), rows.size() * 4, 90, error);
+    if (!platform::writeJpeg(fd, &header, rows.data(), rows.size() * 4, 90, error))
+        std::fprintf(stderr, "screenshot %s not written: %s\n", _file.c_str(), error.c_str());
     close(fd);
 }
 
