@@ -95,7 +95,7 @@ cAwardManager::cAwardManager(cView* _parent) : cView(_parent) {
         const cResourceRef<iXML> doc(resources ? resources->getXML(String("Awards/Awards.xml")) : nullptr);
         if (!doc) throw String("Layout not found: Awards/Awards.xml");
         loadXML(doc.get());
-        repairShownFlags();
+        repairForPlayer();
         show();
         enable();
     QV_CATCH("cAwardManager::cAwardManager")
@@ -107,10 +107,24 @@ cAwardManager::~cAwardManager() {
 }
 
 void cAwardManager::repairShownFlags() {
+    // Reads without creating: a player's store gains no keys by this.
+    const auto& flags = cProfile::props<PROP_BOOL>();
     for (Int a = 0; a < AWARDS_COUNT; ++a) {
         const auto award = static_cast<eAwardType>(a);
-        if (isAwardWon(award) && !isAwardShown(award)) cProfile::setBool(makeAwardShowKey(award), true);
+        const auto won = flags.find(makeAwardTag(award));
+        if (won == flags.end() || !won->second) continue;
+        const auto shown = flags.find(makeAwardShowKey(award));
+        if (shown == flags.end() || !shown->second) cProfile::setBool(makeAwardShowKey(award), true);
     }
+}
+
+void cAwardManager::repairForPlayer() {
+    cProfile* profile = cProfile::getInstance();
+    const WString name = profile ? profile->getName() : WString();
+    if (profile == m_repairedProfile && name == m_repairedName) return;
+    m_repairedProfile = profile;
+    m_repairedName = name;
+    if (profile) repairShownFlags();
 }
 
 void cAwardManager::loadXML(iXML* _xml) {
@@ -272,6 +286,7 @@ void cAwardManager::presentAward(eAwardType _award) {
 void cAwardManager::process() {
     QV_TRY
         if (awardsResetPending) syncAwardShowFlags();
+        repairForPlayer();
         if (m_award) {
             cAwards* gallery = cAwards::getInstance();
             if (m_award->getMode() == cAward::MODE_GROWN && gallery) {

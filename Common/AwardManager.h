@@ -21,6 +21,7 @@
 #include "system/Types.h"
 
 namespace Engine {
+class cProfile;
 class cPyroEffect;
 class iXML;
 }  // namespace Engine
@@ -91,8 +92,12 @@ private:
     void presentAward(eAwardType _award);
     // Won awards whose pop-up never landed get their shown flag back.
     static void repairShownFlags();
+    // Runs the repair once per player whose store is open.
+    void repairForPlayer();
 
     cAward* m_award = nullptr;
+    const Engine::cProfile* m_repairedProfile = nullptr;
+    Engine::WString m_repairedName;
     std::set<Engine::cView*> m_deactivated;
     Engine::cPyroEffect* m_salute = nullptr;
     Engine::Float m_saluteTimer = 0;

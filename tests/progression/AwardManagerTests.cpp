@@ -159,6 +159,12 @@ TEST(AwardStore, ResetBringsShownFlagsBackToWon) {
 // reverse.
 TEST(AwardStore, StartRepairsWonButUnshownAwards) {
     AwardWorld world;
+    {
+        // No player's store yet: nothing is read or written.
+        cAwardManager early(nullptr);
+        EXPECT_TRUE(cProfile::props<PROP_BOOL>().empty());
+    }
+    cProfile store{WString()};
     setAwardFlag(award(4), true);
     cProfile::setBool(makeAwardShowKey(award(6)), true);  // shown, not won: kept
     cAwardManager manager(nullptr);
