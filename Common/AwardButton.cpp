@@ -29,9 +29,12 @@ cAwardButton::cAwardButton(cAwards* _parent, Int _award)
 }
 
 cAwardButton::~cAwardButton() {
-    if (m_light) discard(m_light, ".\\Common\\AwardButton");
     disable();
     hide();
+    // The light is parentless and only ours: it goes with the button, also
+    // when the button itself goes in the last deferred deletion.
+    delete m_light;
+    m_light = nullptr;
 }
 
 void cAwardButton::loadXML(iXML* _xml) {
@@ -109,7 +112,7 @@ void cAwardButton::hovered() {
 void cAwardButton::unhovered() {
     cButtonPrototype::unhovered();
     m_tip->hideTip();
-    m_effect->hide();
+    if (m_light) m_effect->hide();
 }
 
 void cAwardButton::enabled() {
@@ -120,17 +123,17 @@ void cAwardButton::enabled() {
 void cAwardButton::disabled() {
     cButtonPrototype::disabled();
     m_tip->hideTip();
-    if (!m_obtained) m_light->hide();
+    if (!m_obtained && m_light) m_light->hide();
 }
 
 void cAwardButton::showed() {
     cButton::showed();
-    if (m_obtained) m_light->show();
+    if (m_obtained && m_light) m_light->show();
 }
 
 void cAwardButton::hid() {
     cButton::hid();
-    m_light->hide();
+    if (m_light) m_light->hide();
 }
 
 void cAwardButton::clicked() {

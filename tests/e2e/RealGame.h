@@ -84,6 +84,7 @@ inline constexpr sShownPicture options{"MainMenu/options_panel.png", 400, 300};
 inline constexpr sShownPicture credits{"MainMenu/credits_panel.png", 400, 300};
 inline constexpr sShownPicture players{"MainMenu/select_panel.png", 400, 300};
 inline constexpr sShownPicture exitQuestion{"MainMenu/exit_panel.png", 400, 300};
+inline constexpr sShownPicture awards{"Awards/gallery_back.png", 400, 300};
 }  // namespace shown
 
 }  // namespace qvtest
