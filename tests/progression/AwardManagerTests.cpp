@@ -444,3 +444,26 @@ TEST(AwardGallery, LayoutErrorsAndSingleton) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hover frame reaches full alpha 0.2 s after the cursor enters and fades
+// back at the same speed.
+TEST_F(PresentationTest, HoverFrameFadesAtFivePerSecond) {
+    cAwardManager manager(nullptr);
+    cAwards gallery(nullptr);
+    cAwardButton& button = *gallery.getButton(3);
+    world.timer.setDt(0.1f);
+    button.getFrame().setAlpha(0.0f);  // as a loaded "ramka" starts
+    button.setState(BUTTON_HOVER);
+    button.process();
+    EXPECT_NEAR(button.getFrame().getAlpha(), 0.5f, 1e-5f);
+    button.process();
+    button.process();
+    EXPECT_FLOAT_EQ(button.getFrame().getAlpha(), 1.0f);
+    button.setState(BUTTON_NORMAL);
+    button.process();
+    EXPECT_NEAR(button.getFrame().getAlpha(), 0.5f, 1e-5f);
+}
+
+}  // namespace
