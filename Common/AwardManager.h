@@ -1,10 +1,126 @@
 #pragma once
-// The award manager: checks the award rules against the player's counters.
-// Created on demand by the screen switcher, it lives until shutdown.
-#include "system/Singleton.h"
+// cAwardManager: checks the 22 award rules against the player's progress,
+// decides when a newly earned award may be presented, starts its pop-up over
+// the awards gallery and fires the salutes that go with it. The screen
+// switcher creates it when the main menu or a level is entered; it lives
+// until shutdown as a root view processed every frame.
+//
+// The award store: per award a ULong counter ("Award01" .. "Award22"), a Bool
+// won flag under the same key and a Bool shown flag ("awardShow" + index).
+// All of them are shared by both game modes.
+//
+// Layout "Awards/Awards.xml" (root): SaluteDuration, SalutesCount,
+// SaluteRadius, SaluteCenter, an optional Salute (the particle effect) and the
+// required Awards with Award1 .. Award22, each with its AwardData goal.
+#include <set>
 
-class cAwardManager : public Engine::cSingleton<cAwardManager> {
+#include "Ui/View.h"
+#include "system/Singleton.h"
+#include "system/Math.h"
+#include "system/String.h"
+#include "system/Types.h"
+
+namespace Engine {
+class cProfile;
+class cPyroEffect;
+class iXML;
+}  // namespace Engine
+
+class cAward;
+
+class cAwardManager : public Engine::cView, public Engine::cSingleton<cAwardManager> {
 public:
-    cAwardManager();
+    static cAwardManager* getInstance() { return Engine::cSingleton<cAwardManager>::getInstance(); }
+
+    enum eAwardType {
+        AWARD_01 = 0,
+        AWARD_02, AWARD_03, AWARD_04, AWARD_05, AWARD_06, AWARD_07, AWARD_08, AWARD_09, AWARD_10, AWARD_11,
+        AWARD_12, AWARD_13, AWARD_14, AWARD_15, AWARD_16, AWARD_17, AWARD_18, AWARD_19, AWARD_20, AWARD_21,
+        AWARD_22,
+        AWARDS_COUNT
+    };
+    // The number of shop items: the goal of the upgrades award.
+    static constexpr Engine::Float SHOP_ITEMS_GOAL = 26;
+
+    // A screen that may host a newly earned award. The game screen, the shop
+    // and the map install theirs; a new award is presented while any holds.
+    using fReadyCheck = Engine::Bool (*)();
+    static void addReadyCheck(fReadyCheck _check);
+    static void removeReadyCheck(fReadyCheck _check);
+
+    // A second manager throws "Object already exist.".
+    explicit cAwardManager(Engine::cView* _parent);
     ~cAwardManager() override;
+
+    void process() override;
+    void loadXML(Engine::iXML* _xml) override;
+
+    // Fills progress and goal of an award's rule; true when progress reaches
+    // the goal (a NaN goal never does).
+    Engine::Bool checkAwardRule(eAwardType _award, Engine::Float& _progress, Engine::Float& _goal) const;
+    // Awards whose tip shows progress and goal; above 21 throws.
+    static Engine::Bool isProgressAward(eAwardType _award);
+
+    // Disables every parentless enabled view but the manager and the
+    // gallery, remembering them; activateViews enables them again.
+    void deactivateViews();
+    void activateViews();
+
+    // Close callback of the gallery while the manager owns it.
+    static void onAwardsOk(void* _manager);
+
+    Engine::Vector2 getSalutePoint() const;
+    void addSaluteDelay(Engine::Float& _time) const;
+    // rand() scaled to -1 .. 1; a positive seed reseeds first.
+    static Engine::Float randomSigned(Engine::Float _seed);
+
+    cAward* getCurrentAward() const { return m_award; }
+    Engine::Float getSaluteTimer() const { return m_saluteTimer; }
+    Engine::Float getNextSaluteTime() const { return m_nextSaluteTime; }
+    Engine::UInt getSalutesFired() const { return m_salutesFired; }
+    Engine::Float getSaluteDuration() const { return m_saluteDuration; }
+    Engine::UInt getSalutesCount() const { return m_salutesCount; }
+    Engine::Float getSaluteRadius() const { return m_saluteRadius; }
+    const Engine::Vector2& getSaluteCenter() const { return m_saluteCenter; }
+    const std::set<Engine::cView*>& getDeactivatedViews() const { return m_deactivated; }
+
+    // Goal per award (the level reads entry 7, production houses entry 4).
+    Engine::Float AwardData[AWARDS_COUNT] = {};
+
+private:
+    void saluteStep();
+    void presentAward(eAwardType _award);
+    // Won awards whose pop-up never landed get their shown flag back.
+    static void repairShownFlags();
+    // Runs the repair once per player whose store is open.
+    void repairForPlayer();
+
+    cAward* m_award = nullptr;
+    const Engine::cProfile* m_repairedProfile = nullptr;
+    Engine::WString m_repairedName;
+    std::set<Engine::cView*> m_deactivated;
+    Engine::cPyroEffect* m_salute = nullptr;
+    Engine::Float m_saluteTimer = 0;
+    Engine::Float m_nextSaluteTime = 0;
+    Engine::UInt m_salutesFired = 0;
+    Engine::Float m_saluteDuration = 3;
+    Engine::UInt m_salutesCount = 3;
+    Engine::Float m_saluteRadius = 100;
+    Engine::Vector2 m_saluteCenter = Engine::Vector2(512, 384);
 };
+
+// The award store, shared by both game modes.
+Engine::WString makeAwardTag(cAwardManager::eAwardType _award);      // "Award01" .. "Award22"
+Engine::WString makeAwardShowKey(cAwardManager::eAwardType _award);  // "awardShow" + index
+Engine::ULong getAwardCounter(cAwardManager::eAwardType _award);
+void addAwardCounter(cAwardManager::eAwardType _award, Engine::ULong _add = 1);
+void setAwardCounter(cAwardManager::eAwardType _award, Engine::ULong _value);
+void setAwardFlag(cAwardManager::eAwardType _award, Engine::Bool _won);
+Engine::Bool isAwardWon(cAwardManager::eAwardType _award);
+Engine::Bool isAwardShown(cAwardManager::eAwardType _award);
+// Clears every counter and won flag; the shown flags follow at the next
+// rule check or frame of the manager.
+void resetAwards();
+// Every shown flag takes the value of its won flag.
+void syncAwardShowFlags();
+extern Engine::Bool awardsResetPending;

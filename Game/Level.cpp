@@ -3,7 +3,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "Common/Awards.h"
+#include "Common/AwardManager.h"
 #include "Common/Composite.h"
 #include "Common/Tutorial/TutorialHook.h"
 #include "Game/AirMinimap.h"

@@ -1,6 +1,7 @@
 #include "MainMenu/MenuPanels.h"
 
 #include "MainMenu/PlayerPanels.h"
+#include "progression/AwardsMenu.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ F pick(F _mine, F _game) {
 sMenuPanels gameMenuPanels() {
     sMenuPanels panels;
     addPlayerPanels(panels);
+    addAwardsPanel(panels);
     return panels;
 }
 

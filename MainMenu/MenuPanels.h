@@ -30,8 +30,8 @@ struct sMenuPanels {
     void (*showFirstUser)(cMainMenu* _menu) = nullptr;
 };
 
-// The game's own set: the options, select-user and first-user panels (no
-// award gallery yet).
+// The game's own set: the options, select-user and first-user panels and the
+// award gallery.
 sMenuPanels gameMenuPanels();
 // Installs a set; a null member falls back to the game's own.
 void setMenuPanels(const sMenuPanels& _panels);

@@ -155,7 +155,7 @@ void cMainLoop::createLoop() {
         if (id < LOOP_LOGO || id > LOOP_SUPER_PROJECT) return;
 
         if (id == LOOP_MAP && !cProfile::getInstance()) new cProfile(cProfile::getCurrentUser());
-        if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) new cAwardManager();
+        if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) new cAwardManager(nullptr);
         if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
             new cTutorial();
 
@@ -170,7 +170,7 @@ void cMainLoop::createLoop() {
             }
             return;
         }
-        if (id == LOOP_MAIN_MENU && !cAwardManager::getInstance()) new cAwardManager();
+        if (id == LOOP_MAIN_MENU && !cAwardManager::getInstance()) new cAwardManager(nullptr);
     QV_CATCH("void cMainLoop::createLoop")
 }
 

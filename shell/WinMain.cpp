@@ -1,6 +1,7 @@
 #include "shell/WinMain.h"
 
 #include "Common/AwardManager.h"
+#include "progression/Awards.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/BestTimes.h"
 #include "Game/Levels.h"
@@ -95,6 +96,8 @@ void destroyGameSingletons() {
     shutdownStep([] {
         if (cMainLoop* loop = cMainLoop::getInstance()) loop->destroyAllLoops();
     });
+    // A gallery the manager opened in a level goes before the manager.
+    deleteInstance<cAwards>();
     deleteInstance<cAwardManager>();
     deleteInstance<cTutorial>();
     deleteInstance<cMainLoop>();

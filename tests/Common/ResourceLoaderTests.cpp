@@ -360,7 +360,8 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     finishLoad(loader);
     const auto held = counts();
     for (int i = 0; i < 300; ++i) EXPECT_EQ(held.at("mainmenu/f" + std::to_string(i) + ".png"), 1);
-    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u + 5u);
+    // The installation's own Awards/Awards.xml joins the 20.
+    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 21u + 5u);
 }
 
 // The main thread saves the player's profile and the settings (each save

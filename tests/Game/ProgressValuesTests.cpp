@@ -2,7 +2,7 @@
 // tutorial hook that shows no tip yet.
 #include <gtest/gtest.h>
 
-#include "Common/Awards.h"
+#include "Common/AwardManager.h"
 #include "Common/Tutorial/TutorialHook.h"
 #include "system/Profile.h"
 
@@ -20,34 +20,38 @@ struct CleanProps {
 
 TEST(ProgressValues, AwardCountersAreKeyedByTwoDigitsAndWrapAt32Bits) {
     CleanProps props;
+    using A = cAwardManager;
     struct sCase {
-        Int award;
+        A::eAwardType award;
         const char16_t* key;
-    } keys[] = {{0, u"Award01"}, {8, u"Award09"}, {9, u"Award10"}, {21, u"Award22"}};
-    for (const sCase& c : keys) EXPECT_EQ(makeAwardKey(c.award), WString(c.key));
-    EXPECT_EQ(makeAwardShowKey(21), WString(u"awardShow21"));
+    } keys[] = {{A::AWARD_01, u"Award01"}, {A::AWARD_09, u"Award09"}, {A::AWARD_10, u"Award10"}, {A::AWARD_22, u"Award22"}};
+    for (const sCase& c : keys) EXPECT_EQ(makeAwardTag(c.award), WString(c.key));
+    EXPECT_EQ(makeAwardShowKey(A::AWARD_22), WString(u"awardShow21"));
 
-    addAwardCounter(3, -1);
+    addAwardCounter(A::AWARD_04, 4294967295u);
     EXPECT_EQ(cProfile::getULong(u"Award04"), 4294967295u);
-    addAwardCounter(3, 2);
+    addAwardCounter(A::AWARD_04, 2);
     EXPECT_EQ(cProfile::getULong(u"Award04"), 1u);
-    setAwardCounter(3, 40);
-    addAwardCounter(3, 2);
+    setAwardCounter(A::AWARD_04, 40);
+    addAwardCounter(A::AWARD_04, 2);
     EXPECT_EQ(cProfile::getULong(u"Award04"), 42u);
     // No mode prefix: both games share the awards.
     EXPECT_EQ(cProfile::props<PROP_ULONG>().count(u"s_Award04"), 0u);
 }
 
-TEST(ProgressValues, ResetClearsCountersWonAndShownFlags) {
+TEST(ProgressValues, ResetClearsCountersAndWonFlagsAndTheShownFlagsFollow) {
     CleanProps props;
-    setAwardCounter(5, 9);
-    setAwardFlag(5, true);
+    setAwardCounter(cAwardManager::AWARD_06, 9);
+    setAwardFlag(cAwardManager::AWARD_06, true);
     cProfile::setBool(u"awardShow5", true);
     resetAwards();
     EXPECT_TRUE(awardsResetPending);
-    for (Int award = 0; award < AWARD_COUNT; ++award) {
-        EXPECT_EQ(cProfile::getULong(makeAwardKey(award)), 0u);
-        EXPECT_FALSE(cProfile::getBool(makeAwardKey(award)));
+    // The shown flags follow the won ones at the next award check.
+    syncAwardShowFlags();
+    for (Int i = 0; i < cAwardManager::AWARDS_COUNT; ++i) {
+        const auto award = static_cast<cAwardManager::eAwardType>(i);
+        EXPECT_EQ(cProfile::getULong(makeAwardTag(award)), 0u);
+        EXPECT_FALSE(cProfile::getBool(makeAwardTag(award)));
         EXPECT_FALSE(cProfile::getBool(makeAwardShowKey(award)));
     }
     EXPECT_EQ(cProfile::props<PROP_ULONG>().size(), 22u);

@@ -98,6 +98,7 @@ inline constexpr sShownPicture credits{"MainMenu/credits_panel.png", 400, 300};
 inline constexpr sShownPicture players{"MainMenu/select_panel.png", 400, 300};
 inline constexpr sShownPicture exitQuestion{"MainMenu/exit_panel.png", 400, 300};
 inline constexpr sShownPicture comics{"Comics/background.png", 400, 300, true};
+inline constexpr sShownPicture awards{"Awards/gallery_back.png", 400, 300};
 }  // namespace shown
 
 }  // namespace qvtest

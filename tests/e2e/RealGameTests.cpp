@@ -181,7 +181,7 @@ TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
     };
     const Case cases[] = {
         {"options", kOptionsY, shown::options, 400, 470},
-        {"awards", kAwardsY, shown::menu, 0, 0},
+        {"awards", kAwardsY, shown::awards, 400, 550},
         {"credits", kCreditsY, shown::credits, 400, 490},
         {"change player", kPlayersY, shown::players, 535, 470},
         {"exit", kExitY, shown::exitQuestion, 495, 400},

@@ -107,6 +107,11 @@ ShellInstallation::ShellInstallation(const std::string& _gameKeys, const std::st
     data("sys/strings.xml", "<Strings/>");
     data("Loader/Loader.xml", LOADER_LAYOUT);
     files("Loader", {"background.png", "bar.png", "lid.png", "runner.png"});
+    // The award manager, which the switcher creates for the main menu and a
+    // level, needs its goals.
+    std::string awards = "<AwardsScreen><Awards>";
+    for (int n = 1; n <= 22; ++n) awards += "<Award" + std::to_string(n) + " AwardData='1'/>";
+    data("Awards/Awards.xml", awards + "</Awards></AwardsScreen>");
 }
 
 ShellInstallation::~ShellInstallation() {
