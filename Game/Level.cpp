@@ -83,6 +83,8 @@ void cLevel::onInitProfile() {
         for (const WString& item : cUpgrade::itemNames) setBoth<PROP_UINT>(item, 0);
         resetTips();
         resetAwards();
+        // A new player has won nothing: the shown flags start in line at once.
+        syncAwardShowFlags();
         for (Int n = 0; n < INIT_LEVEL_COUNT; ++n) setBoth<PROP_INT>(WString(u"Level") + intToWString(n), -1);
     QV_CATCH("cLevel::onInitProfile")
 }
