@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/AwardManager.h"
 #include "Common/YesNoPanel.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
@@ -25,9 +26,6 @@ namespace {
 const char* const LAYOUT = "Map/Map.xml";
 
 WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_cast<Int>(_level)); }
-
-// Award counters are shared by both game modes.
-void addAwardCounter(const WString& _key, UInt _add) { cProfile::props<PROP_UINT>()[_key] += _add; }
 
 template <class T>
 void loadChild(T* _target, iXML* _xml, const char16_t* _tag) {
@@ -259,7 +257,7 @@ void cMap::updateWorldAward() {
         if (!levels) return;
         std::vector<UInt> open;
         levels->getOpenLevels(open, 1);
-        if (!open.empty()) addAwardCounter(u"Award01", 1);
+        if (!open.empty()) addAwardCounter(cAwardManager::AWARD_01, 1);
     QV_CATCH("cMap::updateWorldAward")
 }
 

@@ -213,9 +213,9 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
     EXPECT_TRUE(map.getSuperButton()->isVisible());
     EXPECT_EQ(lineLevel(0), 0);
     // No world-1 level is open: the world award does not rise.
-    const UInt award = cProfile::props<PROP_UINT>().count(u"Award01") ? cProfile::getUInt(u"Award01") : 0;
+    const ULong award = cProfile::props<PROP_ULONG>().count(u"Award01") ? cProfile::getULong(u"Award01") : 0;
     map.update();
-    const UInt after = cProfile::props<PROP_UINT>().count(u"Award01") ? cProfile::getUInt(u"Award01") : 0;
+    const ULong after = cProfile::props<PROP_ULONG>().count(u"Award01") ? cProfile::getULong(u"Award01") : 0;
     EXPECT_EQ(after, award);
     // The story keys carry the prefix.
     EXPECT_EQ(cProfile::props<PROP_UINT>().count(u"s_LevelCompleteCount"), 1u);
@@ -406,8 +406,8 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     EXPECT_EQ(tipText(*row1.getTimeTip(), "Name"), u"");
 }
 
-UInt award01() {
-    const auto& counters = cProfile::props<PROP_UINT>();
+ULong award01() {
+    const auto& counters = cProfile::props<PROP_ULONG>();
     const auto it = counters.find(u"Award01");
     return it == counters.end() ? 0 : it->second;
 }
