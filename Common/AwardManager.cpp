@@ -173,11 +173,27 @@ Bool cAwardManager::checkAwardRule(eAwardType _award, Float& _progress, Float& _
             _progress = static_cast<Float>(cProfile::getInt(u"LastDoneGoal") + 1);
             _goal = AwardData[13];
             break;
-        case 4: case 6: case 7: case 11: case 12: case 15: case 16: case 18: case 19:
+        case 4:
+        case 6:
+        case 7:
+        case 11:
+        case 12:
+        case 15:
+        case 16:
+        case 18:
+        case 19:
             _progress = static_cast<Float>(getAwardCounter(_award));
             _goal = 1;
             break;
-        case 0: case 5: case 8: case 9: case 10: case 14: case 17: case 20: case 21:
+        case 0:
+        case 5:
+        case 8:
+        case 9:
+        case 10:
+        case 14:
+        case 17:
+        case 20:
+        case 21:
             _progress = static_cast<Float>(getAwardCounter(_award));
             _goal = AwardData[a];
             break;
@@ -189,7 +205,14 @@ Bool cAwardManager::checkAwardRule(eAwardType _award, Float& _progress, Float& _
 Bool cAwardManager::isProgressAward(eAwardType _award) {
     QV_TRY
         switch (static_cast<Int>(_award)) {
-            case 1: case 2: case 3: case 8: case 9: case 10: case 20: case 21: return true;
+            case 1:
+            case 2:
+            case 3:
+            case 8:
+            case 9:
+            case 10:
+            case 20:
+            case 21: return true;
             default:
                 if (static_cast<Int>(_award) < 0 || static_cast<Int>(_award) > 21) throw WString(u"Unknown award");
                 return false;

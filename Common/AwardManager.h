@@ -34,8 +34,26 @@ public:
 
     enum eAwardType {
         AWARD_01 = 0,
-        AWARD_02, AWARD_03, AWARD_04, AWARD_05, AWARD_06, AWARD_07, AWARD_08, AWARD_09, AWARD_10, AWARD_11,
-        AWARD_12, AWARD_13, AWARD_14, AWARD_15, AWARD_16, AWARD_17, AWARD_18, AWARD_19, AWARD_20, AWARD_21,
+        AWARD_02,
+        AWARD_03,
+        AWARD_04,
+        AWARD_05,
+        AWARD_06,
+        AWARD_07,
+        AWARD_08,
+        AWARD_09,
+        AWARD_10,
+        AWARD_11,
+        AWARD_12,
+        AWARD_13,
+        AWARD_14,
+        AWARD_15,
+        AWARD_16,
+        AWARD_17,
+        AWARD_18,
+        AWARD_19,
+        AWARD_20,
+        AWARD_21,
         AWARD_22,
         AWARDS_COUNT
     };

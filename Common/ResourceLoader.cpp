@@ -22,9 +22,8 @@ namespace {
 
 // The enemy and special-animal folders of each world.
 const char* const WORLD_FOLDERS[][2] = {
-    {"/Bear", "/Bull"},           {"/SmallCverg", "/Unicorn"}, {"/Yotun", "/IneyHorse"},
-    {"/BigCverg", "/FireHorse"},  {"/GromGiant", "/Heydrum"},  {"/FireGiant", nullptr},
-    {"/IneyGiant", nullptr},
+    {"/Bear", "/Bull"},         {"/SmallCverg", "/Unicorn"}, {"/Yotun", "/IneyHorse"}, {"/BigCverg", "/FireHorse"},
+    {"/GromGiant", "/Heydrum"}, {"/FireGiant", nullptr},     {"/IneyGiant", nullptr},
 };
 
 // The paths in their first order, every path once.

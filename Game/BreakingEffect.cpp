@@ -82,17 +82,18 @@ void cBreakingParticle::process() {
 
 // ---------------------------------------------------------------- cBreakingEffect
 
-cBreakingEffect::cBreakingEffect(cView* _parent, const cPicture* _proto) try
-    : cParticleSystem<cBreakingParticle>(_parent, nullptr, &cBreakingEffect::destroyFunc, 0) {
-    m_frame = _proto->getAnimFrame();
-    m_picture = new cPicture(*_proto);
-    m_picture->setParent(this);
-    m_picture->disable();
-    m_picture->hide();
-    m_protoParticle = new cBreakingParticle(this);
-    m_protoParticle->disable();
-    m_protoParticle->hide();
-} catch (...) {
+cBreakingEffect::cBreakingEffect(cView* _parent, const cPicture* _proto) try : cParticleSystem
+    <cBreakingParticle>(_parent, nullptr, &cBreakingEffect::destroyFunc, 0) {
+        m_frame = _proto->getAnimFrame();
+        m_picture = new cPicture(*_proto);
+        m_picture->setParent(this);
+        m_picture->disable();
+        m_picture->hide();
+        m_protoParticle = new cBreakingParticle(this);
+        m_protoParticle->disable();
+        m_protoParticle->hide();
+    }
+catch (...) {
     rethrowWithTrace("cBreakingEffect::cBreakingEffect(cView *_parent, const cPicture *_proto)");
 }
 

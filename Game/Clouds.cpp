@@ -118,18 +118,10 @@ void cClouds::loadXML(iXML* _xml) {
 Bool cClouds::orient(cCloud* _cloud) const {
     Bool left = false;
     switch (_cloud->getDirection()) {
-        case 0:
-            left = m_layerDirection;
-            break;
-        case 1:
-            left = true;
-            break;
-        case 3:
-            left = randomInt(0, 2) == 1;
-            break;
-        default:
-            left = false;
-            break;
+        case 0: left = m_layerDirection; break;
+        case 1: left = true; break;
+        case 3: left = randomInt(0, 2) == 1; break;
+        default: left = false; break;
     }
     _cloud->setInverseX(left);
     _cloud->setMovingLeft(left);

@@ -70,26 +70,25 @@ void cDustParticle::process() {
 
 // ---------------------------------------------------------------- cDustEffect
 
-cDustEffect::cDustEffect(cView* _parent) try
-    : cParticleSystem<cDustParticle>(_parent, nullptr, &cDustEffect::destroyFunc, 15) {
-    m_proto = new cDustParticle(this);
-    m_proto->disable();
-    m_proto->hide();
-} catch (...) {
+cDustEffect::cDustEffect(cView* _parent) try : cParticleSystem
+    <cDustParticle>(_parent, nullptr, &cDustEffect::destroyFunc, 15) {
+        m_proto = new cDustParticle(this);
+        m_proto->disable();
+        m_proto->hide();
+    }
+catch (...) {
     rethrowWithTrace("cDustEffect::cDustEffect(cView *_parent)");
 }
 
-cDustEffect::cDustEffect(const cDustEffect& _proto) try
-    : cParticleSystem<cDustParticle>(_proto),
-      m_liveTime(_proto.m_liveTime),
-      m_randAngle(_proto.m_randAngle),
-      m_effectTime(_proto.m_effectTime),
-      m_frequency(_proto.m_frequency) {
-    m_proto = new cDustParticle(*_proto.m_proto);
-    m_proto->setParent(this);
-    m_proto->disable();
-    m_proto->hide();
-} catch (...) {
+cDustEffect::cDustEffect(const cDustEffect& _proto) try : cParticleSystem
+    <cDustParticle>(_proto), m_liveTime(_proto.m_liveTime), m_randAngle(_proto.m_randAngle),
+        m_effectTime(_proto.m_effectTime), m_frequency(_proto.m_frequency) {
+        m_proto = new cDustParticle(*_proto.m_proto);
+        m_proto->setParent(this);
+        m_proto->disable();
+        m_proto->hide();
+    }
+catch (...) {
     rethrowWithTrace("cDustEffect::cDustEffect(const cDustEffect &_proto)");
 }
 
@@ -132,8 +131,8 @@ cDustParticle* cDustEffect::generateParticle() {
     QV_CATCH("cDustParticle *cDustEffect::generateParticle()")
 }
 
-cDustEffect* startDustBurst(const cDustEffect& _proto, cView* _parent, const Vector2& _pos, Float _deep,
-                            Float _width, Float _height, Float _time, Float _frequency) {
+cDustEffect* startDustBurst(const cDustEffect& _proto, cView* _parent, const Vector2& _pos, Float _deep, Float _width,
+                            Float _height, Float _time, Float _frequency) {
     QV_TRY
         const Float rate = _frequency != 0 ? _frequency : _proto.getFrequency() * _width * 0.01f;
         if (!(rate > 0) || !std::isfinite(rate)) return nullptr;

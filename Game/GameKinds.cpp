@@ -3,19 +3,21 @@
 namespace {
 
 const char* const HOUSE_NAMES[PROD_HOUSE_COUNT] = {
-    "Melt",       "Smith",      "Weaponry", "Spinnery", "Fishery",       "Pickling",      "Skin",
-    "Tailor",     "Armory",     "Processing", "Workshop", "Helycopter", "Rocket",        "Honey",
-    "IncubatorBoar", "IncubatorRam", "IncubatorYak", "SawMill", "StoneMine",
+    "Melt",          "Smith",        "Weaponry",     "Spinnery", "Fishery",    "Pickling", "Skin",
+    "Tailor",        "Armory",       "Processing",   "Workshop", "Helycopter", "Rocket",   "Honey",
+    "IncubatorBoar", "IncubatorRam", "IncubatorYak", "SawMill",  "StoneMine",
 };
 
 const char* const PRODUCT_NAMES[PRODUCT_COUNT] = {
-    "Ore",       "Wool",       "Skin",       "Steel",      "Sword",      "Halberd",      "Net",
-    "Fish",      "FishButt",   "ProcSkin",   "Armor",      "TorvekArmor", "Wood",        "Stone",
-    "Salt",      "Probka",     "Rope",       "Smola",      "YotunHelmet", "CvergCloth",  "FirePotion",
-    "GromPotion", "IcePotion", "Horn",       "FireStone",  "HorseShoe",  "Fire",         "Honey",
-    "ProcHorn",  "Basket",     "Helypart",   "Fuel",       "HoneyBut",   "Wheat",        "Clever",
-    "Ice",       "Kashtan",    "Lipa",       "CagedBear",  "CagedSmallCverg", "CagedYotun", "CagedBigCverg",
-    "CagedGromGiant", "CagedFireGiant", "CagedIneyGiant",
+    "Ore",        "Wool",          "Skin",           "Steel",          "Sword",
+    "Halberd",    "Net",           "Fish",           "FishButt",       "ProcSkin",
+    "Armor",      "TorvekArmor",   "Wood",           "Stone",          "Salt",
+    "Probka",     "Rope",          "Smola",          "YotunHelmet",    "CvergCloth",
+    "FirePotion", "GromPotion",    "IcePotion",      "Horn",           "FireStone",
+    "HorseShoe",  "Fire",          "Honey",          "ProcHorn",       "Basket",
+    "Helypart",   "Fuel",          "HoneyBut",       "Wheat",          "Clever",
+    "Ice",        "Kashtan",       "Lipa",           "CagedBear",      "CagedSmallCverg",
+    "CagedYotun", "CagedBigCverg", "CagedGromGiant", "CagedFireGiant", "CagedIneyGiant",
 };
 
 }  // namespace

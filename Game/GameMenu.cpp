@@ -62,9 +62,11 @@ cGameMenu::~cGameMenu() {
 void cGameMenu::loadXML(iXML* _xml) {
     QV_TRY
         cGamePanel::loadXML(getChildXML(_xml, u"StyleCommon", u"Style"));
-        const std::pair<cTextAnimButton*, const char*> buttons[] = {
-            {m_continue, "ContinueButton"}, {m_mainMenu, "MainMenuButton"}, {m_map, "MapButton"},
-            {m_restart, "RestartButton"}, {m_help, "HelpButton"}};
+        const std::pair<cTextAnimButton*, const char*> buttons[] = {{m_continue, "ContinueButton"},
+                                                                    {m_mainMenu, "MainMenuButton"},
+                                                                    {m_map, "MapButton"},
+                                                                    {m_restart, "RestartButton"},
+                                                                    {m_help, "HelpButton"}};
         for (const auto& [button, tag] : buttons) {
             iXML* child = nullptr;
             if (_xml->get(String(tag), child) && child) button->loadXML(child);

@@ -53,7 +53,8 @@ void cHouse::loadXML(iXML* _xml_doc) {
             fromString(fallingTime, xml[u"FallingTime"]);
             // No usable speed: the building lands at once (see taskFalling).
             if (fallingTime > 0) m_fallingSpeed = m_startHeightOffset / fallingTime;
-            if (!(m_fallingSpeed > 0)) logError("cHouse: neither FallingSpeed nor a positive FallingTime; the building lands at once.");
+            if (!(m_fallingSpeed > 0))
+                logError("cHouse: neither FallingSpeed nor a positive FallingTime; the building lands at once.");
         }
     QV_CATCH("void cHouse::loadXML(iXML *xml_doc)")
 }

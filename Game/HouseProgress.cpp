@@ -58,6 +58,4 @@ void cHouseProgress::store(Float _stored) {
     setCurrentValue(_stored);
 }
 
-Float cHouseProgress::getValue() const {
-    return m_inverse ? getMaxValue() - m_stored : m_stored;
-}
+Float cHouseProgress::getValue() const { return m_inverse ? getMaxValue() - m_stored : m_stored; }

@@ -49,7 +49,6 @@ cHouseTip::~cHouseTip() {
     liveTips.erase(this);
 }
 
-
 void cHouseTip::loadXML(iXML* _xml) {
     QV_TRY
         const iXML& xml = *_xml;

@@ -46,8 +46,8 @@ const char* const CIRCLE_WAVES_FILE = "Game/Effects/CircleWavesEffect.xml";
 namespace {
 
 // The production and super animals whose counts a profile keeps.
-const char16_t* const PET_NAMES[] = {u"Boar",    u"BoarUp",    u"Ram",       u"RamUp",   u"Yak",    u"YakUp",
-                                     u"Bull",    u"Unicorn",   u"IneyHorse", u"FireHorse", u"Heydrum"};
+const char16_t* const PET_NAMES[] = {u"Boar", u"BoarUp",  u"Ram",       u"RamUp",     u"Yak",    u"YakUp",
+                                     u"Bull", u"Unicorn", u"IneyHorse", u"FireHorse", u"Heydrum"};
 
 // A key and its story-game twin.
 template <ePropType T>
@@ -58,7 +58,7 @@ void setBoth(const WString& _name, const typename sPropValue<T>::type& _value) {
 
 // The root attributes naming the level's sounds, in eSound order.
 const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
-    u"FishFeedingSound", u"FoulSound",       u"EnemyBoomSound",      u"HouseBoomSound",
+    u"FishFeedingSound",    u"FoulSound",       u"EnemyBoomSound",      u"HouseBoomSound",
     u"HouseBoardBoomSound", u"HouseCrashSound", u"HouseDowngradeSound",
 };
 
@@ -370,12 +370,16 @@ void cLevel::loadNew() {
         drop(cDepot::getInstance());
         drop(cWell::getInstance());
         if (cCar* car = cCar::getInstance()) {
-            if (car->isOwnVisible()) drop(car);
-            else car->placeOnGround();
+            if (car->isOwnVisible())
+                drop(car);
+            else
+                car->placeOnGround();
         }
         if (cAirplane* airplane = cAirplane::getInstance()) {
-            if (airplane->isOwnVisible()) drop(airplane);
-            else airplane->placeOnGround();
+            if (airplane->isOwnVisible())
+                drop(airplane);
+            else
+                airplane->placeOnGround();
         }
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(m_record->StartMoney);
         cProfile::setUInt(u"NearDestroy", 0);

@@ -12,8 +12,7 @@ using namespace Engine;
 
 cMoveSizeRotateEffect::cMoveSizeRotateEffect(cView* _parent, const cPicture* _proto, const Vector2& _start,
                                              const Vector2& _end, Float _shrink_height, Float _peak_height,
-                                             Float _rotation_speed, Float _gravity, CALLBACK _callback,
-                                             void* _data) try
+                                             Float _rotation_speed, Float _gravity, CALLBACK _callback, void* _data) try
     : cPicture(*_proto),
       m_callback(_callback),
       m_data(_data),
@@ -40,8 +39,8 @@ cMoveSizeRotateEffect::cMoveSizeRotateEffect(cView* _parent, const cPicture* _pr
     }
     m_turnForward = randomInt(0, 2, 0) == 1;
     setParent(_parent);
-    setTask(new cTask(&cMoveSizeRotateEffect::taskProcessingEffect, this, nullptr,
-                      &cMoveSizeRotateEffect::taskEndEffect));
+    setTask(
+        new cTask(&cMoveSizeRotateEffect::taskProcessingEffect, this, nullptr, &cMoveSizeRotateEffect::taskEndEffect));
     if (iEffectLevel* level = getEffectLevel()) level->addObject(this);
 } catch (...) {
     rethrowWithTrace("cMoveSizeRotateEffect::cMoveSizeRotateEffect(...)");

@@ -11,8 +11,7 @@ using namespace Engine;
 
 cSinusMoveEffect::cSinusMoveEffect(cView* _parent, const cControl* _proto, const Vector2& _start,
                                    const Vector2& _target, Float _speed, Float _amplitude, Float _phase,
-                                   Float _wavelength, CALLBACK _callback, void* _data, Float _delay,
-                                   Bool _animate) try
+                                   Float _wavelength, CALLBACK _callback, void* _data, Float _delay, Bool _animate) try
     : cControl(*_proto),
       m_target(_target),
       m_start(_start),

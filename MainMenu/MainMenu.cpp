@@ -106,7 +106,8 @@ void cMainMenu::loadXML(iXML* _xml) {
                 house->loadXML(item);
             }
         }
-        if (_xml->get(String("EndlessMode"), child)) fromString(accesibilityAfterLevel, (*child)[u"AccesibilityAfterLevel"]);
+        if (_xml->get(String("EndlessMode"), child))
+            fromString(accesibilityAfterLevel, (*child)[u"AccesibilityAfterLevel"]);
     QV_CATCH("cMainMenu::loadXML")
 }
 

@@ -25,9 +25,7 @@ void loadChild(cView& _view, iXML* _xml, const char* _tag) {
 }
 
 // The page that owns a button.
-cMainScreen* pageOf(cView* _button) {
-    return _button ? dynamic_cast<cMainScreen*>(_button->getParent()) : nullptr;
-}
+cMainScreen* pageOf(cView* _button) { return _button ? dynamic_cast<cMainScreen*>(_button->getParent()) : nullptr; }
 
 }  // namespace
 
@@ -43,8 +41,8 @@ cMainScreen::cMainScreen(cView* _parent)
       m_userName(this) {
     QV_TRY
         loadLayout(*this, "MainMenu/MainScreen.xml");
-        for (cTextAnimButton* button : {&m_playButton, &m_exitButton, &m_changeUserButton, &m_optionsButton,
-                                        &m_awardsButton, &m_creditsButton})
+        for (cTextAnimButton* button :
+             {&m_playButton, &m_exitButton, &m_changeUserButton, &m_optionsButton, &m_awardsButton, &m_creditsButton})
             button->setOnClick(&cMainScreen::onButton);
         m_storyButton.setOnClick(&cMainScreen::onStoryGame);
         m_playButton.setUserValue(CODE_PLAY);

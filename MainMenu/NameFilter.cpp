@@ -52,8 +52,7 @@ Bool filterNameChar(const sCharEvent* _event) {
         }
 
         switch (classifyNameChar(chr)) {
-            case NAME_CHAR_REFUSED:
-                return false;
+            case NAME_CHAR_REFUSED: return false;
             case NAME_CHAR_EDIT_KEY:
                 if (chr == kBackspace && box && endsWithPair(box->getText())) {
                     // The box deletes one code unit: take the low half here
@@ -62,8 +61,7 @@ Bool filterNameChar(const sCharEvent* _event) {
                     box->setText(text.substr(0, text.size() - 1));
                 }
                 return true;
-            case NAME_CHAR_DRAWABLE:
-                break;
+            case NAME_CHAR_DRAWABLE: break;
         }
         if (!box) return false;
         if (isLowSurrogate(chr) && !endsWithHighSurrogate(box->getText())) return false;

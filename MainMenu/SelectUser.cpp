@@ -14,9 +14,7 @@ using namespace Engine;
 
 namespace {
 
-cSelectUser* panelOf(cView* _child) {
-    return _child ? dynamic_cast<cSelectUser*>(_child->getParent()) : nullptr;
-}
+cSelectUser* panelOf(cView* _child) { return _child ? dynamic_cast<cSelectUser*>(_child->getParent()) : nullptr; }
 
 // Reopens the profile store for a player: the open store is written and
 // closed first.

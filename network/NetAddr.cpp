@@ -10,9 +10,7 @@ namespace {
 constexpr std::uint32_t kAddressNone = 0xFFFFFFFFu;
 
 std::uint16_t toNet16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
-std::uint32_t toNet32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
+std::uint32_t toNet32(std::uint32_t v) { return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24); }
 
 bool onlyOf(const String& text, const char* allowed) { return text.find_first_not_of(allowed) == String::npos; }
 

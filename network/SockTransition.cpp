@@ -259,7 +259,8 @@ void cSockTransition::processDirectTestConnection(sRequest& head) {
                 }
             } else {
                 const Int error = head.request.getSocket().getLastError();
-                if ((error != WouldBlock && error != 0) || secondsSince(head.request.m_startedAt) >= REQUEST_TIMEOUT_S) {
+                if ((error != WouldBlock && error != 0) ||
+                    secondsSince(head.request.m_startedAt) >= REQUEST_TIMEOUT_S) {
                     m_modeDecided = true;
                     onPacketReceive(c1, c2, callback, nullptr, -1);
                     closeSocket();

@@ -32,8 +32,7 @@ public:
     static constexpr UInt MAX_SETTING_BYTES = 64 * 1024;
 
     struct sRequest {
-        sRequest(ULong context1, ULong context2, tAnswerCallback callback)
-            : request(context1, context2, callback) {}
+        sRequest(ULong context1, ULong context2, tAnswerCallback callback) : request(context1, context2, callback) {}
 
         // Detaches both archives, empties the reply and starts the request's
         // bytes over, so that it can be sent again.
@@ -60,8 +59,7 @@ public:
     ~cSockTransition() override;
 
     void init(const String& host, Int port);
-    sRequest& addRequest(ULong context1, ULong context2, Bool critical, tAnswerCallback callback,
-                         Bool clockAtConnect);
+    sRequest& addRequest(ULong context1, ULong context2, Bool critical, tAnswerCallback callback, Bool clockAtConnect);
     sRequest& addUrgentRequest(ULong context1, ULong context2, Bool critical, tAnswerCallback callback,
                                Bool clockAtConnect);
     // One step per frame.

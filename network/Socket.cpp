@@ -256,8 +256,8 @@ Bool cSocket::waitReadable() {
 }
 
 Int cSocket::getStatus(Long microseconds, Long seconds) {
-    const Int bits =
-        status(platform::kPollReadable | platform::kPollWritable | platform::kPollException, microseconds, seconds);
+    const Int bits = status(platform::kPollReadable | platform::kPollWritable | platform::kPollException, microseconds,
+                            seconds);
     // A connect that failed meanwhile shows as the exception bit with its
     // error kept; any other failure answers 0.
     if (m_lastError != 0 && !(bits & platform::kPollException)) return 0;
@@ -291,13 +291,13 @@ Int cSocket::setRecvBufferSize(Int size) {
 Bool cSocket::isDown() const {
     using namespace platform::sockerr;
     switch (m_lastError) {
-    case NetworkDown:
-    case NetworkReset:
-    case ConnectionAborted:
-    case ConnectionReset:
-    case ShutDown:
-    case TimedOut: return true;
-    default: return false;
+        case NetworkDown:
+        case NetworkReset:
+        case ConnectionAborted:
+        case ConnectionReset:
+        case ShutDown:
+        case TimedOut: return true;
+        default: return false;
     }
 }
 

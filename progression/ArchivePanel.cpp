@@ -348,7 +348,9 @@ void cArchivePanel::onSelectLevel(Int _level) {
         m_selectedLevel = _level;
         const cLevels::sLevel& record = levels->records[static_cast<UInt>(_level)];
         const Int world = std::clamp(record.World, 0, WORLDS - 1);
-        const Int place = record.Place >= 1 && record.Place <= static_cast<UInt>(PLACES) ? static_cast<Int>(record.Place) - 1 : 0;
+        const Int place = record.Place >= 1 && record.Place <= static_cast<UInt>(PLACES)
+                              ? static_cast<Int>(record.Place) - 1
+                              : 0;
         m_world->setAnimFrame(static_cast<UInt>(world));
         static_cast<cState&>(*m_back) = m_backStates[place * WORLDS + world];
         m_name->setText(record.Name, true);

@@ -15,7 +15,14 @@
 
 class cAward : public Engine::cPicture {
 public:
-    enum eMode { MODE_GROWING = 0, MODE_GROWN = 1, MODE_FIRST_GROWN = 2, MODE_PANEL = 3, MODE_FLYING = 4, MODE_LANDED = 5 };
+    enum eMode {
+        MODE_GROWING = 0,
+        MODE_GROWN = 1,
+        MODE_FIRST_GROWN = 2,
+        MODE_PANEL = 3,
+        MODE_FLYING = 4,
+        MODE_LANDED = 5
+    };
     // Linear texture filtering while the picture scales.
     static constexpr Engine::UInt RT_FILTER = 0x20;
 

@@ -18,7 +18,7 @@ namespace {
 
 const char* const LAYOUT = "Map/LevelInfo.xml";
 
-const char16_t* const ANIMAL_LISTS[cLevelInfo::ANIMALS] = {u"BoarStates", u"BoarUpStates", u"RamStates",
+const char16_t* const ANIMAL_LISTS[cLevelInfo::ANIMALS] = {u"BoarStates",  u"BoarUpStates", u"RamStates",
                                                            u"RamUpStates", u"YakStates",    u"YakUpStates"};
 
 void readSize(iXML* _xml, Vector2& _size) {
@@ -176,8 +176,9 @@ void cLevelInfo::setLevel(Int _level) {
         showContent(true);
         const cLevels::sLevel& record = levels->records[static_cast<UInt>(_level)];
         const Int world = record.World >= 0 && record.World < WORLDS ? record.World : 0;
-        const Int place =
-            record.Place >= 1 && record.Place <= static_cast<UInt>(PLACES) ? static_cast<Int>(record.Place) - 1 : 0;
+        const Int place = record.Place >= 1 && record.Place <= static_cast<UInt>(PLACES)
+                              ? static_cast<Int>(record.Place) - 1
+                              : 0;
         m_world->setAnimFrame(static_cast<UInt>(world));
         static_cast<cState&>(*m_back) = m_backStates[place * WORLDS + world];
         m_back->setSize(m_backSizes[place * WORLDS + world]);

@@ -292,7 +292,8 @@ void cMap::onOk(cYesNoPanel*, void* _map) {
         if (!map) return;
         map->m_question = nullptr;
         cLevel::deleteSavedState(isStoryMode);
-        if (cLevels* levels = cLevels::getInstance()) levels->currentLevel = static_cast<UInt>(map->m_selectedLevel - 1);
+        if (cLevels* levels = cLevels::getInstance())
+            levels->currentLevel = static_cast<UInt>(map->m_selectedLevel - 1);
         map->setLoopResult(1);
         map->setLoopFinished(true);
         map->startHiding();

@@ -37,8 +37,7 @@ Int listPosition(iXML* _entry, UInt _count, const String& _what, const char* _li
     const WString& text = (*_entry)[u"Index"];
     UInt index = 0;
     fromString(index, text);
-    if (text.empty())
-        throw String(String(cComicsManager::FILE_NAME) + ": " + _what + " has no Index.");
+    if (text.empty()) throw String(String(cComicsManager::FILE_NAME) + ": " + _what + " has no Index.");
     if (index < 1 || index > _count)
         throw String(String(cComicsManager::FILE_NAME) + ": " + _what + " has Index " + text.narrow() + ", not 1 to " +
                      intToString(static_cast<Int>(_count)) + " of the " + _list + ".");
@@ -106,9 +105,8 @@ void cComicsManager::loadXML(iXML* _xml) {
             fromString(frame.To, (*entry)[u"To"]);
             iXML* texts = getChildXML(entry, u"Texts");
             for (UInt j = 0; j < childCount(texts); ++j)
-                frame.Texts.push_back(
-                    listPosition(childAt(texts, j), textCount, ordinal("caption", j) + " of " + ordinal("frame", i),
-                                 "TextList"));
+                frame.Texts.push_back(listPosition(childAt(texts, j), textCount,
+                                                   ordinal("caption", j) + " of " + ordinal("frame", i), "TextList"));
             m_frames.push_back(frame);
         }
 
@@ -140,8 +138,7 @@ void cComicsManager::loadXML(iXML* _xml) {
             fromString(comics.showAfter, (*entry)[u"showAfter"]);
             comics.Audio = (*entry)[u"Audio"].narrow();
             iXML* pages = getChildXML(entry, u"Pages");
-            if (childCount(pages) == 0)
-                throw String(String(FILE_NAME) + ": " + ordinal("comic", i) + " has no pages.");
+            if (childCount(pages) == 0) throw String(String(FILE_NAME) + ": " + ordinal("comic", i) + " has no pages.");
             for (UInt j = 0; j < childCount(pages); ++j)
                 comics.Pages.push_back(listPosition(childAt(pages, j), pageCount,
                                                     ordinal("page", j) + " of " + ordinal("comic", i), "PageList"));
@@ -172,7 +169,8 @@ void cComicsManager::startComics(Int _comics, END_CALLBACK _onEnd) {
         stopMusic();
         const String& audio = m_comics[static_cast<size_t>(_comics)].Audio;
         if (!audio.empty()) {
-            if (iResourceManager* resources = iResourceManager::getInstance()) m_music.reset(resources->getSound(audio));
+            if (iResourceManager* resources = iResourceManager::getInstance())
+                m_music.reset(resources->getSound(audio));
             iSoundManager* sound = iSoundManager::getInstance();
             if (m_music && sound) m_musicChannel = sound->playMusic(m_music.get(), false, true);
         }

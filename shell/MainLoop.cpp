@@ -67,8 +67,7 @@ cMainLoop::cMainLoop() {
                 changeLoop(start);
             } else {
                 Bool logo = true;
-                if (iConstants* constants = iConstants::getInstance())
-                    constants->getPropertyT(u"game", u"Logo", logo);
+                if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"game", u"Logo", logo);
                 changeLoop(logo ? LOOP_LOGO : LOOP_MAIN_MENU);
             }
         QV_CATCH("cMainLoop::cMainLoop")
@@ -156,8 +155,7 @@ void cMainLoop::createLoop() {
 
         if (id == LOOP_MAP && !cProfile::getInstance()) new cProfile(cProfile::getCurrentUser());
         if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) new cAwardManager(nullptr);
-        if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
-            new cTutorial();
+        if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance()) new cTutorial();
 
         m_loop = createScreen(id);
         if (!m_loop) {

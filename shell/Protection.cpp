@@ -24,9 +24,7 @@ bool isDigit(char _c) { return _c >= '0' && _c <= '9'; }
 bool isLength(char _c) {
     return _c == 'h' || _c == 'l' || _c == 'j' || _c == 'z' || _c == 't' || _c == 'L' || _c == 'q' || _c == 'I';
 }
-bool isIntegerConversion(char _c) {
-    return _c == 'd' || _c == 'i' || _c == 'o' || _c == 'u' || _c == 'x' || _c == 'X';
-}
+bool isIntegerConversion(char _c) { return _c == 'd' || _c == 'i' || _c == 'o' || _c == 'u' || _c == 'x' || _c == 'X'; }
 
 // Reads digits at pos; false when the number passes the cap.
 bool readNumber(const String& _text, size_t& _pos, int& _value) {
@@ -151,8 +149,7 @@ void cProtection::loadConstants() {
 
 String cProtection::composeMessage() const {
     Bool withCode = false;
-    if (iConstants* constants = iConstants::getInstance())
-        constants->getPropertyT(u"Error", u"GetErrorCode", withCode);
+    if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"Error", u"GetErrorCode", withCode);
     return withCode ? formatErrorCode(m_format, makeErrorCode()) : m_format;
 }
 

@@ -24,4 +24,3 @@ void shutdownGame();
 // buffer), the best times, the level catalogue, the profile store (saved
 // first) and the audio holder.
 void destroyGameSingletons();
-

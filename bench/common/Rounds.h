@@ -70,8 +70,8 @@ inline void add(const std::string& figure, double value) { cFigures::get().add(f
 inline void printLine(const std::string& name, const std::vector<double>& values, double scale, const char* unit,
                       const char* goal = nullptr) {
     const sSpread s = spread(values);
-    std::printf("  %-58s %11.4g %-5s [%.4g .. %.4g] n=%zu%s%s\n", name.c_str(), s.median * scale, unit,
-                s.min * scale, s.max * scale, s.count, goal ? "  " : "", goal ? goal : "");
+    std::printf("  %-58s %11.4g %-5s [%.4g .. %.4g] n=%zu%s%s\n", name.c_str(), s.median * scale, unit, s.min * scale,
+                s.max * scale, s.count, goal ? "  " : "", goal ? goal : "");
 }
 inline void printFigure(const std::string& name, double scale, const char* unit, const char* goal = nullptr) {
     printLine(name, cFigures::get().values(name), scale, unit, goal);

@@ -82,9 +82,10 @@ std::vector<std::uint32_t> atlasTexels(int _size, int _index) {
     std::vector<std::uint32_t> texels(size_t(_size) * size_t(_size));
     for (int y = 0; y < _size; ++y)
         for (int x = 0; x < _size; ++x)
-            texels[size_t(y) * size_t(_size) + size_t(x)] =
-                0xFF000000u | (std::uint32_t((x * 7 + _index * 60) & 0xFF) << 16) |
-                (std::uint32_t((y * 5) & 0xFF) << 8) | std::uint32_t(((x ^ y) + _index * 40) & 0xFF);
+            texels[size_t(y) * size_t(_size) + size_t(x)] = 0xFF000000u |
+                                                            (std::uint32_t((x * 7 + _index * 60) & 0xFF) << 16) |
+                                                            (std::uint32_t((y * 5) & 0xFF) << 8) |
+                                                            std::uint32_t(((x ^ y) + _index * 40) & 0xFF);
     return texels;
 }
 
@@ -96,9 +97,12 @@ public:
     cSizeSettings(int _width, int _height) : m_width(_width), m_height(_height) {}
     Bool getPropertyT(const WString& _section, const WString& _name, Int& _res) override {
         if (_section != u"graphics") return false;
-        if (_name == u"width") _res = m_width;
-        else if (_name == u"height") _res = m_height;
-        else return false;
+        if (_name == u"width")
+            _res = m_width;
+        else if (_name == u"height")
+            _res = m_height;
+        else
+            return false;
         return true;
     }
     Bool getPropertyT(const WString&, const WString&, DXColor&) override { return false; }
@@ -194,9 +198,7 @@ public:
         m_graphics->getDevice()->readBackBuffer({0, 0, 1, 1}, px);
     }
 
-    platform::gfx::sFrameCounters lastFrameCounters() const {
-        return m_graphics->getDevice()->lastFrameCounters();
-    }
+    platform::gfx::sFrameCounters lastFrameCounters() const { return m_graphics->getDevice()->lastFrameCounters(); }
 
 private:
     sCase m_case;
@@ -225,8 +227,8 @@ public:
             return;
         }
         for (int i = 0; i < kAtlasCount; ++i) {
-            SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                               _c.atlas, _c.atlas);
+            SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, _c.atlas,
+                                               _c.atlas);
             const std::vector<std::uint32_t> texels = atlasTexels(_c.atlas, i);
             SDL_UpdateTexture(t, nullptr, texels.data(), _c.atlas * 4);
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

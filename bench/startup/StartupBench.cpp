@@ -121,8 +121,7 @@ int runSwitches() {
                  }
                  l.loadMap();
              },
-             cResourceLoader::LEVEL_BAR_TIME,
-             [] { delete new cGame(); }},
+             cResourceLoader::LEVEL_BAR_TIME, [] { delete new cGame(); }},
             {"comics", [](cResourceLoader& l) { l.loadComics(); }, cResourceLoader::SCREEN_BAR_TIME},
             {"super_project", [](cResourceLoader& l) { l.loadSuperProject(); }, cResourceLoader::SCREEN_BAR_TIME},
         };
@@ -388,7 +387,10 @@ int main(int argc, char** argv) {
     qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}}, qvbench::kMinRounds + 2);
     qvbench::registerRounds("switch", {{"screens", BM_Switches}}, qvbench::kMinRounds, benchmark::kSecond);
     // Once: its figures are the frames it reports.
-    benchmark::RegisterBenchmark("menu frames", BM_MenuFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("menu frames", BM_MenuFrames)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     const bool ok = qvbench::runAll(argc, argv);
 
     std::printf("\nmedian [min .. max] over the rounds\n");

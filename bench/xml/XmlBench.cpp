@@ -42,7 +42,8 @@ std::string layoutText() {
             text += "    <Button name=\"button" + n + "\" Picture=\"ui/button" + n + ".png\" Pos=\"" +
                     std::to_string(10 + b * 90) + ";" + std::to_string(20 + panel % 50) +
                     "\" Size=\"120;40\" Color=\"FFFFFFFF\" AlphaRef=\"128\" RenderType=\"0\">\n"
-                    "      <Text key=\"label" + n + "\" Font=\"fonts/main.fnt\" Scale=\"1.0\">Label &amp; " + n +
+                    "      <Text key=\"label" +
+                    n + "\" Font=\"fonts/main.fnt\" Scale=\"1.0\">Label &amp; " + n +
                     "</Text>\n"
                     "      <Hover Picture=\"ui/button_hover.png\" Sound=\"sounds/hover.ogg\"/>\n"
                     "    </Button>\n";
@@ -174,9 +175,7 @@ bool walk(const sDocument& _d) {
 enum class eHow { Expat, Text, Binary, Walk };
 const char* const kHowName[] = {"raw expat", "text to tree", "binary to tree", "binary walk"};
 
-std::string figure(const sCorpus& _c, eHow _how) {
-    return _c.name + ", " + kHowName[int(_how)] + ": ms per pass";
-}
+std::string figure(const sCorpus& _c, eHow _how) { return _c.name + ", " + kHowName[int(_how)] + ": ms per pass"; }
 
 // One run: the corpus read `passes` times; its figure is the median pass.
 // Trees are kept (the resource manager keeps what it reads) and freed after
@@ -203,7 +202,8 @@ void run(benchmark::State& _state, std::size_t _corpus, eHow _how) {
                     case eHow::Binary:
                         kept.push_back(std::make_unique<cXML>());
                         ok = kept.back()->readBinary(reinterpret_cast<const Byte*>(d.binary.data()),
-                                                     UInt(d.binary.size()), true) != 0 && ok;
+                                                     UInt(d.binary.size()), true) != 0 &&
+                             ok;
                         break;
                 }
             }

@@ -96,10 +96,8 @@ public:
     // the registry while T's constructor runs; should the insertion fail,
     // T's destructor runs and the failure reaches the creator.
     template <class... _Args>
-        requires std::is_constructible_v<T, _Args&&...>
-    explicit cStorage(_Args&&... _args) : T(std::forward<_Args>(_args)...) {
-        add(this);
-    }
+    requires std::is_constructible_v<T, _Args&&...>
+    explicit cStorage(_Args&&... _args) : T(std::forward<_Args>(_args)...) { add(this); }
     cStorage(const cStorage& _other) : T(_other) { add(this); }
     cStorage& operator=(const cStorage&) = default;
 

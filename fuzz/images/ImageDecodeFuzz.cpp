@@ -20,8 +20,7 @@ void check(bool ok, const sImage& img, const std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using tDecoder = bool (*)(const void*, std::size_t, sImage&, std::string&);
-    static const tDecoder decoders[] = {decodeImage, decodePng, decodeJng, decodeJpeg,
-                                        decodeTga,   decodeBmp, decodeDds};
+    static const tDecoder decoders[] = {decodeImage, decodePng, decodeJng, decodeJpeg, decodeTga, decodeBmp, decodeDds};
     for (tDecoder decode : decoders) {
         sImage img;
         std::string error;

@@ -85,52 +85,50 @@ void readFrame(cMemInArch& in) {
         unsigned char choice = 0;
         in << choice;
         switch (choice % 9) {
-        case 0: {
-            Int v = 0;
-            in << v;
-            break;
-        }
-        case 1: {
-            String s = "before";
-            in << s;
-            check(s.size() <= size || s == "before");
-            break;
-        }
-        case 2: {
-            WString s = u"before";
-            in << s;
-            check(s.size() * 2 <= size || s == u"before");
-            break;
-        }
-        case 3: {
-            Vector2 v(0.0f, 0.0f);
-            in << v;
-            break;
-        }
-        case 4: {
-            double d = 0;
-            in << d;
-            break;
-        }
-        case 5: {
-            std::int64_t v = 0;
-            in << v;
-            break;
-        }
-        case 6: {
-            unsigned short v = 0;
-            in << v;
-            break;
-        }
-        case 7: {
-            char text[4] = "abc";
-            in << text;  // refused on input
-            check(std::strcmp(text, "abc") == 0);
-            break;
-        }
-        default:
-            in.seek(choice);
-            break;
+            case 0: {
+                Int v = 0;
+                in << v;
+                break;
+            }
+            case 1: {
+                String s = "before";
+                in << s;
+                check(s.size() <= size || s == "before");
+                break;
+            }
+            case 2: {
+                WString s = u"before";
+                in << s;
+                check(s.size() * 2 <= size || s == u"before");
+                break;
+            }
+            case 3: {
+                Vector2 v(0.0f, 0.0f);
+                in << v;
+                break;
+            }
+            case 4: {
+                double d = 0;
+                in << d;
+                break;
+            }
+            case 5: {
+                std::int64_t v = 0;
+                in << v;
+                break;
+            }
+            case 6: {
+                unsigned short v = 0;
+                in << v;
+                break;
+            }
+            case 7: {
+                char text[4] = "abc";
+                in << text;  // refused on input
+                check(std::strcmp(text, "abc") == 0);
+                break;
+            }
+            default: in.seek(choice); break;
         }
         check(in.getPos() <= in.getSize());
     }

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::create_directories(root() / "Data/sys");
     std::filesystem::create_directories(root() / "user");
     std::ofstream(root() / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz'/></main>";
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(root().string() + "/", (root() / "user").string() + "/"));
+    platform::setPaths(
+        std::make_unique<platform::cFixedPaths>(root().string() + "/", (root() / "user").string() + "/"));
     platform::setMessageBox(std::make_unique<cSilentBox>());
     setErrorLogHook(&ignoreLine);
     context().m_dataFolder = "Data";

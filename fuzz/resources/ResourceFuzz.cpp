@@ -42,9 +42,12 @@ namespace {
     const std::vector<Byte>* indices = nullptr;
     const std::vector<Byte>* vertices = nullptr;
     if (static_) indices = &static_->getIndexBytes(), vertices = &static_->getVertexBytes();
-    if (auto* m = dynamic_cast<const cMesh<0x102>*>(&mesh)) indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
-    if (auto* m = dynamic_cast<const cMesh<0x112>*>(&mesh)) indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
-    if (auto* m = dynamic_cast<const cMesh<0x111C>*>(&mesh)) indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
+    if (auto* m = dynamic_cast<const cMesh<0x102>*>(&mesh))
+        indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
+    if (auto* m = dynamic_cast<const cMesh<0x112>*>(&mesh))
+        indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
+    if (auto* m = dynamic_cast<const cMesh<0x111C>*>(&mesh))
+        indices = &m->getIndexBytes(), vertices = &m->getVertexBytes();
     if (!indices || !vertices) __builtin_trap();
     if (indices->size() != size_t(mesh.getTriangleCount()) * 6) __builtin_trap();
     if (vertices->size() != size_t(mesh.getVertexCount()) * mesh.getVertexSize()) __builtin_trap();

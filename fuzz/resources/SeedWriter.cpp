@@ -31,9 +31,10 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path anim = root / "anim";
     put(anim, "empty.anim", animFile(1, {}));
-    put(anim, "chain.anim", animFile(2, {{-1, {{translation16(0, 1, 0), 0}, {translation16(0, 2, 0), 1}}},
-                                         {0, {{translation16(1, 0, 0), 0.5f}}},
-                                         {1, {}}}));
+    put(anim, "chain.anim",
+        animFile(2, {{-1, {{translation16(0, 1, 0), 0}, {translation16(0, 2, 0), 1}}},
+                     {0, {{translation16(1, 0, 0), 0.5f}}},
+                     {1, {}}}));
     put(anim, "cycle.anim", animFile(1, {{1, {}}, {0, {}}}));
 
     const std::filesystem::path mesh = root / "mesh";

@@ -65,8 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     });
     std::filesystem::create_directories(root / "Data/sys");
     std::filesystem::create_directories(root / "user");
-    std::ofstream(root / "Data/sys/constants.xml")
-        << "<main><game app_directory='Fuzz' profiles='profiles'/></main>";
+    std::ofstream(root / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz' profiles='profiles'/></main>";
     platform::setPaths(std::make_unique<platform::cFixedPaths>(root.string() + "/", (root / "user").string() + "/"));
     setErrorLogHook(&ignoreLine);
     static sContext context;

@@ -25,7 +25,9 @@ public:
     size_t pos = 0;
     ULong getSize() const override { return ULong(bytes.size()); }
     ULong seek(const Long distance, const eSeekFrom from) override {
-        const long long base = from == SEEK_FROM_CURRENT ? (long long)pos : from == SEEK_FROM_END ? (long long)bytes.size() : 0;
+        const long long base = from == SEEK_FROM_CURRENT ? (long long)pos
+                               : from == SEEK_FROM_END   ? (long long)bytes.size()
+                                                         : 0;
         if (base + distance < 0) return 0xFFFFFFFFu;
         pos = size_t(base + distance);
         return ULong(pos);

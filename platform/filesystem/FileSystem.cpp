@@ -23,18 +23,14 @@ public:
     }
     int close(int fd) override { return ::close(fd); }
     std::int64_t read(int fd, void* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
-    std::int64_t write(int fd, const void* data, std::size_t length) override {
-        return ::write(fd, data, length);
-    }
+    std::int64_t write(int fd, const void* data, std::size_t length) override { return ::write(fd, data, length); }
     std::int64_t seek(int fd, std::int64_t offset, int whence) override {
         const int w = whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : SEEK_SET;
         return ::lseek(fd, static_cast<off_t>(offset), w);
     }
     int sync(int fd) override { return ::fsync(fd); }
     int makeDirectory(const std::string& path) override { return ::mkdir(path.c_str(), 0700); }
-    int rename(const std::string& from, const std::string& to) override {
-        return ::rename(from.c_str(), to.c_str());
-    }
+    int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
     int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
     eFileKind kind(const std::string& path) override {
         struct stat st {};
@@ -62,8 +58,7 @@ public:
             found.push_back(std::move(entry));
         }
         ::closedir(dir);
-        std::sort(found.begin(), found.end(),
-                  [](const sDirEntry& a, const sDirEntry& b) { return a.name < b.name; });
+        std::sort(found.begin(), found.end(), [](const sDirEntry& a, const sDirEntry& b) { return a.name < b.name; });
         for (auto& e : found) entries.push_back(std::move(e));
         return true;
     }
@@ -134,9 +129,7 @@ int cFaultyFileSystem::makeDirectory(const std::string& path) {
 int cFaultyFileSystem::rename(const std::string& from, const std::string& to) {
     return injected(eOp::Rename) ? -1 : m_real->rename(from, to);
 }
-int cFaultyFileSystem::unlink(const std::string& path) {
-    return injected(eOp::Unlink) ? -1 : m_real->unlink(path);
-}
+int cFaultyFileSystem::unlink(const std::string& path) { return injected(eOp::Unlink) ? -1 : m_real->unlink(path); }
 eFileKind cFaultyFileSystem::kind(const std::string& path) { return m_real->kind(path); }
 bool cFaultyFileSystem::list(const std::string& folder, std::vector<sDirEntry>& entries) {
     return m_real->list(folder, entries);

@@ -15,11 +15,11 @@ namespace platform {
 
 // Flags of iFileSystem::open; they combine.
 enum eOpenFlags : unsigned {
-    kOpenRead = 1u,       // read access
-    kOpenWrite = 2u,      // write access (with kOpenRead: both)
-    kOpenCreate = 4u,     // create a missing file (mode 0600)
-    kOpenTruncate = 8u,   // empty an existing file
-    kOpenExclusive = 16u, // with kOpenCreate: fail when the file exists
+    kOpenRead = 1u,        // read access
+    kOpenWrite = 2u,       // write access (with kOpenRead: both)
+    kOpenCreate = 4u,      // create a missing file (mode 0600)
+    kOpenTruncate = 8u,    // empty an existing file
+    kOpenExclusive = 16u,  // with kOpenCreate: fail when the file exists
 };
 
 enum class eFileKind { Missing, File, Directory, Other };

@@ -44,8 +44,15 @@ sFvfLayout describeFvf(UInt fvf) {
     const UInt pos = fvf & (FVF_POSITION_MASK | FVF_XYZRHW);
     switch (pos) {
         case FVF_XYZ: offset = 12; break;
-        case FVF_XYZRHW: offset = 16; l.pretransformed = true; break;
-        case FVF_XYZB1: case FVF_XYZB2: case FVF_XYZB3: case FVF_XYZB4: case FVF_XYZB5:
+        case FVF_XYZRHW:
+            offset = 16;
+            l.pretransformed = true;
+            break;
+        case FVF_XYZB1:
+        case FVF_XYZB2:
+        case FVF_XYZB3:
+        case FVF_XYZB4:
+        case FVF_XYZB5:
             l.blendValues = (pos - FVF_XYZRHW) / 2;  // B1 is 0x6 ... B5 is 0xE
             l.blendOffset = 12;
             offset = 12 + 4 * l.blendValues;
@@ -54,10 +61,26 @@ sFvfLayout describeFvf(UInt fvf) {
     }
     l.lastBetaUByte4 = (fvf & FVF_LASTBETA_UBYTE4) != 0;
     if (l.lastBetaUByte4 && l.blendValues == 0) return l;
-    if (fvf & FVF_NORMAL) { l.hasNormal = true; l.normalOffset = offset; offset += 12; }
-    if (fvf & FVF_PSIZE) { l.hasPointSize = true; l.pointSizeOffset = offset; offset += 4; }
-    if (fvf & FVF_DIFFUSE) { l.hasDiffuse = true; l.diffuseOffset = offset; offset += 4; }
-    if (fvf & FVF_SPECULAR) { l.hasSpecular = true; l.specularOffset = offset; offset += 4; }
+    if (fvf & FVF_NORMAL) {
+        l.hasNormal = true;
+        l.normalOffset = offset;
+        offset += 12;
+    }
+    if (fvf & FVF_PSIZE) {
+        l.hasPointSize = true;
+        l.pointSizeOffset = offset;
+        offset += 4;
+    }
+    if (fvf & FVF_DIFFUSE) {
+        l.hasDiffuse = true;
+        l.diffuseOffset = offset;
+        offset += 4;
+    }
+    if (fvf & FVF_SPECULAR) {
+        l.hasSpecular = true;
+        l.specularOffset = offset;
+        offset += 4;
+    }
     l.texCount = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
     if (l.texCount > 8) return l;
     l.texOffset = offset;
@@ -103,24 +126,66 @@ const char* resultName(HResult r) {
 
 namespace {
 
-constexpr UInt kKnownRenderStates[] = {
-    RS_ZENABLE, RS_FILLMODE, RS_SHADEMODE, RS_ZWRITEENABLE, RS_ALPHATESTENABLE, RS_SRCBLEND, RS_DESTBLEND,
-    RS_CULLMODE, RS_ZFUNC, RS_ALPHAREF, RS_ALPHAFUNC, RS_DITHERENABLE, RS_ALPHABLENDENABLE, RS_FOGENABLE,
-    RS_SPECULARENABLE, RS_STENCILENABLE, RS_STENCILFAIL, RS_STENCILZFAIL, RS_STENCILPASS, RS_STENCILFUNC,
-    RS_STENCILREF, RS_STENCILMASK, RS_STENCILWRITEMASK, RS_TEXTUREFACTOR, RS_CLIPPING, RS_LIGHTING, RS_AMBIENT,
-    RS_COLORVERTEX, RS_LOCALVIEWER, RS_NORMALIZENORMALS, RS_DIFFUSEMATERIALSOURCE, RS_SPECULARMATERIALSOURCE,
-    RS_AMBIENTMATERIALSOURCE, RS_EMISSIVEMATERIALSOURCE, RS_VERTEXBLEND, RS_INDEXEDVERTEXBLENDENABLE,
-    RS_COLORWRITEENABLE, RS_BLENDOP};
+constexpr UInt kKnownRenderStates[] = {RS_ZENABLE,
+                                       RS_FILLMODE,
+                                       RS_SHADEMODE,
+                                       RS_ZWRITEENABLE,
+                                       RS_ALPHATESTENABLE,
+                                       RS_SRCBLEND,
+                                       RS_DESTBLEND,
+                                       RS_CULLMODE,
+                                       RS_ZFUNC,
+                                       RS_ALPHAREF,
+                                       RS_ALPHAFUNC,
+                                       RS_DITHERENABLE,
+                                       RS_ALPHABLENDENABLE,
+                                       RS_FOGENABLE,
+                                       RS_SPECULARENABLE,
+                                       RS_STENCILENABLE,
+                                       RS_STENCILFAIL,
+                                       RS_STENCILZFAIL,
+                                       RS_STENCILPASS,
+                                       RS_STENCILFUNC,
+                                       RS_STENCILREF,
+                                       RS_STENCILMASK,
+                                       RS_STENCILWRITEMASK,
+                                       RS_TEXTUREFACTOR,
+                                       RS_CLIPPING,
+                                       RS_LIGHTING,
+                                       RS_AMBIENT,
+                                       RS_COLORVERTEX,
+                                       RS_LOCALVIEWER,
+                                       RS_NORMALIZENORMALS,
+                                       RS_DIFFUSEMATERIALSOURCE,
+                                       RS_SPECULARMATERIALSOURCE,
+                                       RS_AMBIENTMATERIALSOURCE,
+                                       RS_EMISSIVEMATERIALSOURCE,
+                                       RS_VERTEXBLEND,
+                                       RS_INDEXEDVERTEXBLENDENABLE,
+                                       RS_COLORWRITEENABLE,
+                                       RS_BLENDOP};
 
-constexpr UInt kVertexRenderStates[] = {
-    RS_SHADEMODE, RS_CULLMODE, RS_FOGENABLE, RS_SPECULARENABLE, RS_CLIPPING, RS_LIGHTING, RS_AMBIENT,
-    RS_COLORVERTEX, RS_LOCALVIEWER, RS_NORMALIZENORMALS, RS_DIFFUSEMATERIALSOURCE, RS_SPECULARMATERIALSOURCE,
-    RS_AMBIENTMATERIALSOURCE, RS_EMISSIVEMATERIALSOURCE, RS_VERTEXBLEND, RS_INDEXEDVERTEXBLENDENABLE};
+constexpr UInt kVertexRenderStates[] = {RS_SHADEMODE,
+                                        RS_CULLMODE,
+                                        RS_FOGENABLE,
+                                        RS_SPECULARENABLE,
+                                        RS_CLIPPING,
+                                        RS_LIGHTING,
+                                        RS_AMBIENT,
+                                        RS_COLORVERTEX,
+                                        RS_LOCALVIEWER,
+                                        RS_NORMALIZENORMALS,
+                                        RS_DIFFUSEMATERIALSOURCE,
+                                        RS_SPECULARMATERIALSOURCE,
+                                        RS_AMBIENTMATERIALSOURCE,
+                                        RS_EMISSIVEMATERIALSOURCE,
+                                        RS_VERTEXBLEND,
+                                        RS_INDEXEDVERTEXBLENDENABLE};
 
 constexpr UInt kKnownStageStates[] = {
-    TSS_COLOROP, TSS_COLORARG1, TSS_COLORARG2, TSS_ALPHAOP, TSS_ALPHAARG1, TSS_ALPHAARG2, TSS_TEXCOORDINDEX,
-    TSS_ADDRESSU, TSS_ADDRESSV, TSS_BORDERCOLOR, TSS_MAGFILTER, TSS_MINFILTER, TSS_MIPFILTER,
-    TSS_MIPMAPLODBIAS, TSS_MAXMIPLEVEL, TSS_MAXANISOTROPY, TSS_ADDRESSW};
+    TSS_COLOROP,       TSS_COLORARG1,     TSS_COLORARG2,   TSS_ALPHAOP,       TSS_ALPHAARG1, TSS_ALPHAARG2,
+    TSS_TEXCOORDINDEX, TSS_ADDRESSU,      TSS_ADDRESSV,    TSS_BORDERCOLOR,   TSS_MAGFILTER, TSS_MINFILTER,
+    TSS_MIPFILTER,     TSS_MIPMAPLODBIAS, TSS_MAXMIPLEVEL, TSS_MAXANISOTROPY, TSS_ADDRESSW};
 
 bool isVertexRenderState(UInt s) {
     return std::find(std::begin(kVertexRenderStates), std::end(kVertexRenderStates), s) !=
@@ -745,8 +810,7 @@ HResult cDeviceCore::getVertexShader(UInt& handleOrFvf) {
 }
 
 HResult cDeviceCore::setVertexShaderConstant(UInt reg, const void* data, UInt count) {
-    if (!data || reg >= kVertexShaderConstantCount || count > kVertexShaderConstantCount - reg)
-        return kErrInvalidCall;
+    if (!data || reg >= kVertexShaderConstantCount || count > kVertexShaderConstantCount - reg) return kErrInvalidCall;
     const auto* f = static_cast<const float*>(data);
     for (UInt i = 0; i < count; ++i) {
         std::array<float, 4> c{f[4 * i], f[4 * i + 1], f[4 * i + 2], f[4 * i + 3]};
@@ -760,8 +824,7 @@ HResult cDeviceCore::setVertexShaderConstant(UInt reg, const void* data, UInt co
 }
 
 HResult cDeviceCore::getVertexShaderConstant(UInt reg, void* data, UInt count) {
-    if (!data || reg >= kVertexShaderConstantCount || count > kVertexShaderConstantCount - reg)
-        return kErrInvalidCall;
+    if (!data || reg >= kVertexShaderConstantCount || count > kVertexShaderConstantCount - reg) return kErrInvalidCall;
     std::memcpy(data, m_constants[reg].data(), count * 16u);
     return kOk;
 }
@@ -901,8 +964,7 @@ UInt cDeviceCore::rasterChanges(bool hasDepth, bool hasStencil, sRasterState& wa
 void cDeviceCore::masksTouched(UInt clearFlags) {
     // A clear writes through full masks; the masks sent stay only where they were full.
     if ((clearFlags & CLEAR_TARGET) && m_sentRaster.colorMask != 0xF) m_rasterUnsent |= RASTER_COLORMASK;
-    if ((clearFlags & CLEAR_ZBUFFER) && m_sentRaster.depth[0] && !m_sentRaster.depth[2])
-        m_rasterUnsent |= RASTER_DEPTH;
+    if ((clearFlags & CLEAR_ZBUFFER) && m_sentRaster.depth[0] && !m_sentRaster.depth[2]) m_rasterUnsent |= RASTER_DEPTH;
     if ((clearFlags & CLEAR_STENCIL) && m_sentRaster.stencil[0] && m_sentRaster.stencil[7] != 0xFFFFFFFFu)
         m_rasterUnsent |= RASTER_STENCIL;
 }
@@ -957,8 +1019,8 @@ sUploadPlan cDeviceCore::planUpload(sGpuSlot& slot, const sBufferDesc& desc, con
     } else if (slot.uploadedVersion != version) {
         slot.uploadedVersion = version;
         // Everything draws may still read must be what the new contents hold.
-        const bool keep = compare && slot.validFrom < slot.validTo && from >= slot.validFrom &&
-                          to <= slot.validTo && slot.sent.size() == size &&
+        const bool keep = compare && slot.validFrom < slot.validTo && from >= slot.validFrom && to <= slot.validTo &&
+                          slot.sent.size() == size &&
                           std::memcmp(bytes + slot.validFrom, slot.sent.data() + slot.validFrom,
                                       slot.validTo - slot.validFrom) == 0;
         if (!keep) {

@@ -58,18 +58,18 @@ struct sDrawInput {
     UInt baseVertexIndex = 0;
     UInt vertexShader = 0;  // format code or handle
     const sVertexShaderObject* shader = nullptr;
-    UInt indexCount = 0;     // indexed draws
-    UInt vertexCount = 0;    // vertices the draw reads (non-indexed)
-    UInt firstVertex = 0;    // buffer positions of the vertices read, [firstVertex, endVertex)
+    UInt indexCount = 0;   // indexed draws
+    UInt vertexCount = 0;  // vertices the draw reads (non-indexed)
+    UInt firstVertex = 0;  // buffer positions of the vertices read, [firstVertex, endVertex)
     UInt endVertex = 0;
 };
 
 // The raster settings a backend sends, as the render states set them.
 // Settings that do nothing while their test is off are left at 0.
 struct sRasterState {
-    UInt blend[4] = {};     // enabled, source, destination, operation
-    UInt depth[3] = {};     // enabled, function, write
-    UInt stencil[8] = {};   // enabled, function, reference, read mask, fail, z-fail, pass, write mask
+    UInt blend[4] = {};    // enabled, source, destination, operation
+    UInt depth[3] = {};    // enabled, function, write
+    UInt stencil[8] = {};  // enabled, function, reference, read mask, fail, z-fail, pass, write mask
     UInt cull = 0, fill = 0, colorMask = 0;
 };
 enum eRasterGroup : UInt {
@@ -147,8 +147,8 @@ protected:
     // state blocks (device creation and reset).
     void resetState();
     // Checks a draw against the bindings; fills the input on success.
-    HResult prepareDraw(bool indexed, UInt type, UInt minIndex, UInt numVertices, UInt startIndex,
-                        UInt primitiveCount, sDrawInput& input);
+    HResult prepareDraw(bool indexed, UInt type, UInt minIndex, UInt numVertices, UInt startIndex, UInt primitiveCount,
+                        sDrawInput& input);
     // Registers a shader record built by createVertexShader; backends that
     // translate override createVertexShader and call this with the text.
     HResult addShader(sVertexShaderObject shader, UInt& handle);
@@ -198,8 +198,8 @@ protected:
     // get fresh storage and only the ranges draws read are written; with
     // `compare`, new contents equal to what was sent keep the storage and
     // send nothing (the sprite quads' indices, rewritten alike every frame).
-    sUploadPlan planUpload(sGpuSlot& slot, const sBufferDesc& desc, const std::uint8_t* bytes,
-                           std::uint64_t version, UInt from, UInt to, bool compare);
+    sUploadPlan planUpload(sGpuSlot& slot, const sBufferDesc& desc, const std::uint8_t* bytes, std::uint64_t version,
+                           UInt from, UInt to, bool compare);
     // Everything counts as unsent (a new target or context state, a reset).
     void forgetSentState();
     // present(): the frame's counts become the last frame's.

@@ -54,8 +54,7 @@ private:
 
 class cTextureObject final : public cRefCounted<iTexture> {
 public:
-    cTextureObject(UInt width, UInt height, UInt format, UInt usage, UInt pool,
-                   std::shared_ptr<iGpuReleaser> releaser);
+    cTextureObject(UInt width, UInt height, UInt format, UInt usage, UInt pool, std::shared_ptr<iGpuReleaser> releaser);
 
     UInt getLevelCount() override { return 1; }
     HResult getLevelDesc(UInt level, sSurfaceDesc& desc) override;

@@ -153,7 +153,13 @@ enum eBlend : UInt {
     BLEND_INVDESTCOLOR = 10,
     BLEND_SRCALPHASAT = 11,
 };
-enum eBlendOp : UInt { BLENDOP_ADD = 1, BLENDOP_SUBTRACT = 2, BLENDOP_REVSUBTRACT = 3, BLENDOP_MIN = 4, BLENDOP_MAX = 5 };
+enum eBlendOp : UInt {
+    BLENDOP_ADD = 1,
+    BLENDOP_SUBTRACT = 2,
+    BLENDOP_REVSUBTRACT = 3,
+    BLENDOP_MIN = 4,
+    BLENDOP_MAX = 5
+};
 enum eCull : UInt { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
 enum eCmpFunc : UInt {
     CMP_NEVER = 1,
@@ -272,10 +278,10 @@ constexpr UInt FVF_TEX1 = 0x100;
 constexpr UInt FVF_LASTBETA_UBYTE4 = 0x1000;
 
 // The renderer's layouts.
-constexpr UInt FVF_SPRITE = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;          // 0x142, 24 bytes
-constexpr UInt FVF_MESH_NORMAL = FVF_XYZ | FVF_NORMAL;                 // 0x12, 24 bytes
-constexpr UInt FVF_MESH_TEX = FVF_XYZ | FVF_TEX1;                      // 0x102, 20 bytes
-constexpr UInt FVF_MESH_NORMAL_TEX = FVF_XYZ | FVF_NORMAL | FVF_TEX1;  // 0x112, 32 bytes
+constexpr UInt FVF_SPRITE = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;                               // 0x142, 24 bytes
+constexpr UInt FVF_MESH_NORMAL = FVF_XYZ | FVF_NORMAL;                                      // 0x12, 24 bytes
+constexpr UInt FVF_MESH_TEX = FVF_XYZ | FVF_TEX1;                                           // 0x102, 20 bytes
+constexpr UInt FVF_MESH_NORMAL_TEX = FVF_XYZ | FVF_NORMAL | FVF_TEX1;                       // 0x112, 32 bytes
 constexpr UInt FVF_MESH_SKINNED = FVF_XYZB4 | FVF_LASTBETA_UBYTE4 | FVF_NORMAL | FVF_TEX1;  // 0x111C, 48 bytes
 
 // Vertex shader declaration tokens (stream selection, register binding, end).
@@ -334,7 +340,7 @@ struct sDisplayMode {
 };
 
 struct sPresentParameters {
-    UInt backBufferWidth = 0;   // 0: the window's client size
+    UInt backBufferWidth = 0;  // 0: the window's client size
     UInt backBufferHeight = 0;
     UInt backBufferFormat = FMT_X8R8G8B8;
     UInt backBufferCount = 1;
@@ -351,7 +357,7 @@ struct sPresentParameters {
 struct sDeviceCaps {
     UInt maxTextureWidth = 4096;
     UInt maxTextureHeight = 4096;
-    bool texturePow2Only = false;       // refuses sizes that are not powers of two
+    bool texturePow2Only = false;  // refuses sizes that are not powers of two
     UInt maxActiveLights = 8;
     UInt maxVertexBlendMatrices = 4;
     UInt maxVertexBlendMatrixIndex = 255;
@@ -377,8 +383,8 @@ struct sBufferDesc {
     UInt size = 0;  // bytes
     UInt usage = 0;
     UInt pool = POOL_MANAGED;
-    UInt fvf = 0;                 // vertex buffers
-    UInt format = FMT_INDEX16;    // index buffers
+    UInt fvf = 0;               // vertex buffers
+    UInt format = FMT_INDEX16;  // index buffers
 };
 
 }  // namespace platform::gfx

@@ -49,8 +49,7 @@ T vertexField(const sDrawRecord& draw, UInt vertex, UInt byteOffset) {
     static_assert(sizeof(T) == 4);
     T v = 0;
     const std::size_t at = std::size_t(vertex - draw.firstVertex) * draw.stride + byteOffset;
-    if (vertex >= draw.firstVertex && at + 4 <= draw.vertices.size())
-        std::memcpy(&v, draw.vertices.data() + at, 4);
+    if (vertex >= draw.firstVertex && at + 4 <= draw.vertices.size()) std::memcpy(&v, draw.vertices.data() + at, 4);
     return v;
 }
 
@@ -60,7 +59,9 @@ float sDrawRecord::vertexFloat(UInt vertex, UInt byteOffset) const {
     return vertexField<float>(*this, vertex, byteOffset);
 }
 
-UInt sDrawRecord::vertexUInt(UInt vertex, UInt byteOffset) const { return vertexField<UInt>(*this, vertex, byteOffset); }
+UInt sDrawRecord::vertexUInt(UInt vertex, UInt byteOffset) const {
+    return vertexField<UInt>(*this, vertex, byteOffset);
+}
 
 // ------------------------------------------------------------------ device
 
@@ -231,8 +232,7 @@ HResult cNullDevice::readBackBuffer(const sRect& rect, std::vector<UInt>& argb) 
             for (int x = rect.left; x < rect.right; ++x) argb.push_back(m_readBackPattern(x, y));
     } else  // nothing is rasterised: the target holds the last clear colour
         argb.assign(std::size_t(rect.right - rect.left) * std::size_t(rect.bottom - rect.top), m_clearColor);
-    return record(
-        {eCall::ReadBackBuffer, r, UInt(rect.left), UInt(rect.top), UInt(rect.right), UInt(rect.bottom)});
+    return record({eCall::ReadBackBuffer, r, UInt(rect.left), UInt(rect.top), UInt(rect.right), UInt(rect.bottom)});
 }
 
 // ---- states
@@ -312,22 +312,32 @@ HResult cNullDevice::createVertexBuffer(UInt length, UInt usage, UInt fvf, UInt 
     buffer = nullptr;
     HResult r = creationFault(pool);
     if (succeeded(r)) r = cDeviceCore::createVertexBuffer(length, usage, fvf, pool, buffer);
-    return record({.call = eCall::CreateVertexBuffer, .result = r, .a = length, .c = usage, .d = fvf,
-                   .e = pool, .object = buffer});
+    return record({.call = eCall::CreateVertexBuffer,
+                   .result = r,
+                   .a = length,
+                   .c = usage,
+                   .d = fvf,
+                   .e = pool,
+                   .object = buffer});
 }
 
 HResult cNullDevice::createIndexBuffer(UInt length, UInt usage, UInt format, UInt pool, iIndexBuffer*& buffer) {
     buffer = nullptr;
     HResult r = creationFault(pool);
     if (succeeded(r)) r = cDeviceCore::createIndexBuffer(length, usage, format, pool, buffer);
-    return record({.call = eCall::CreateIndexBuffer, .result = r, .a = length, .c = usage, .d = format,
-                   .e = pool, .object = buffer});
+    return record({.call = eCall::CreateIndexBuffer,
+                   .result = r,
+                   .a = length,
+                   .c = usage,
+                   .d = format,
+                   .e = pool,
+                   .object = buffer});
 }
 
 HResult cNullDevice::createVertexShader(const UInt* declaration, std::size_t declarationCount, const UInt* function,
                                         std::size_t functionCount, UInt& handle, UInt usage) {
-    const HResult r =
-        cDeviceCore::createVertexShader(declaration, declarationCount, function, functionCount, handle, usage);
+    const HResult r = cDeviceCore::createVertexShader(declaration, declarationCount, function, functionCount, handle,
+                                                      usage);
     return record({eCall::CreateVertexShader, r, handle, UInt(functionCount)});
 }
 
@@ -340,8 +350,7 @@ HResult cNullDevice::deleteVertexShader(UInt handle) {
 
 HResult cNullDevice::setTexture(UInt stage, iTexture* texture) {
     const HResult r = cDeviceCore::setTexture(stage, texture);
-    return record({.call = eCall::SetTexture, .result = r, .a = stage, .object = texture},
-                  &sNullCounters::textureSets);
+    return record({.call = eCall::SetTexture, .result = r, .a = stage, .object = texture}, &sNullCounters::textureSets);
 }
 
 HResult cNullDevice::setStreamSource(UInt stream, iVertexBuffer* buffer, UInt stride) {

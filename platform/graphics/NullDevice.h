@@ -68,7 +68,7 @@ struct sCall {
 struct sDrawRecord {
     bool indexed = false;
     UInt type = 0, primitiveCount = 0;
-    UInt startVertex = 0;  // non-indexed
+    UInt startVertex = 0;                                                     // non-indexed
     UInt minIndex = 0, numVertices = 0, startIndex = 0, baseVertexIndex = 0;  // indexed
     UInt vertexShader = 0;
     UInt stride = 0;
@@ -101,7 +101,7 @@ class cNullDevice;
 // Failure plans shared by a null system and every device it creates.
 struct sNullFailures {
     std::set<UInt> depthFormats{FMT_D24S8, FMT_D15S1, FMT_D16};  // accepted depth-stencil formats
-    UInt failCreateDevice = 0;                // the next n device creations fail
+    UInt failCreateDevice = 0;                                   // the next n device creations fail
     HResult createDeviceResult = kErrNotAvailable;
 };
 

@@ -97,10 +97,14 @@ bool decodeDds(const void* data, std::size_t size, sImage& out, std::string& err
 
     if (pfFlags & kFourCC) {
         unsigned kind;
-        if (code == fourCC('D', 'X', 'T', '1')) kind = 1;
-        else if (code == fourCC('D', 'X', 'T', '2') || code == fourCC('D', 'X', 'T', '3')) kind = 3;
-        else if (code == fourCC('D', 'X', 'T', '4') || code == fourCC('D', 'X', 'T', '5')) kind = 5;
-        else return fail(error, "unsupported compressed format");
+        if (code == fourCC('D', 'X', 'T', '1'))
+            kind = 1;
+        else if (code == fourCC('D', 'X', 'T', '2') || code == fourCC('D', 'X', 'T', '3'))
+            kind = 3;
+        else if (code == fourCC('D', 'X', 'T', '4') || code == fourCC('D', 'X', 'T', '5'))
+            kind = 5;
+        else
+            return fail(error, "unsupported compressed format");
         const std::size_t bw = (std::size_t(width) + 3) / 4, bh = (std::size_t(height) + 3) / 4;
         const std::size_t blockBytes = kind == 1 ? 8 : 16;
         if (available / blockBytes < bw * bh) return fail(error, "truncated pixel data");
@@ -140,8 +144,8 @@ bool decodeDds(const void* data, std::size_t size, sImage& out, std::string& err
         } else if (!(pfFlags & kRgb)) {  // alpha only
             out.pixels[i] = detail::argb(a, 0, 0, 0);
         } else {
-            out.pixels[i] = detail::argb(a, detail::maskedChannel(v, masks[0], 0), detail::maskedChannel(v, masks[1], 0),
-                                         detail::maskedChannel(v, masks[2], 0));
+            out.pixels[i] = detail::argb(a, detail::maskedChannel(v, masks[0], 0),
+                                         detail::maskedChannel(v, masks[1], 0), detail::maskedChannel(v, masks[2], 0));
         }
     }
     return true;

@@ -53,6 +53,6 @@ inline std::uint32_t maskedChannel(std::uint32_t value, std::uint32_t mask, std:
 // JPEG streams, used by the JPEG and JNG decoders. gray: one byte per pixel
 // into `gray`; otherwise ARGB (alpha 0xFF) into `out`.
 [[nodiscard]] bool decodeJpegStream(const std::uint8_t* data, std::size_t size, bool gray, sImage& out,
-                      std::vector<std::uint8_t>& grayPixels, const char* format, std::string& error);
+                                    std::vector<std::uint8_t>& grayPixels, const char* format, std::string& error);
 
 }  // namespace platform::image::detail

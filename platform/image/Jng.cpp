@@ -127,12 +127,18 @@ bool decodeJng(const void* data, std::size_t size, sImage& out, std::string& err
                 }
                 continue;
             }
-            if (name == "JDAT") jdat.insert(jdat.end(), body, body + length);
-            else if (name == "IDAT") idat.insert(idat.end(), body, body + length);
-            else if (name == "JDAA") jdaa.insert(jdaa.end(), body, body + length);
-            else if (name == "IEND") ended = true;
-            else if (name == "JHDR") return fail(error, "second header");
-            else if (name != "JSEP" && (type[0] & 0x20) == 0) return fail(error, "unknown critical chunk");
+            if (name == "JDAT")
+                jdat.insert(jdat.end(), body, body + length);
+            else if (name == "IDAT")
+                idat.insert(idat.end(), body, body + length);
+            else if (name == "JDAA")
+                jdaa.insert(jdaa.end(), body, body + length);
+            else if (name == "IEND")
+                ended = true;
+            else if (name == "JHDR")
+                return fail(error, "second header");
+            else if (name != "JSEP" && (type[0] & 0x20) == 0)
+                return fail(error, "unknown critical chunk");
         }
         if (jdat.empty()) return fail(error, "no image data");
 
@@ -154,8 +160,7 @@ bool decodeJng(const void* data, std::size_t size, sImage& out, std::string& err
             if (jdaa.empty()) return bad("missing alpha");
             if (!detail::decodeJpegStream(jdaa.data(), jdaa.size(), true, unused, gray, "JNG", error))
                 return bad(nullptr);
-            if (unused.width != width || unused.height != height)
-                return bad("alpha size differs from the header");
+            if (unused.width != width || unused.height != height) return bad("alpha size differs from the header");
             alpha = gray;
         } else {
             if (idat.empty()) return bad("missing alpha");
@@ -169,8 +174,10 @@ bool decodeJng(const void* data, std::size_t size, sImage& out, std::string& err
                 const std::uint8_t* row = &rows[y * (rowBytes + 1) + 1];
                 for (std::uint32_t x = 0; x < width; ++x) {
                     unsigned v;
-                    if (alphaDepth == 16) v = row[2 * x];  // high byte
-                    else if (alphaDepth == 8) v = row[x];
+                    if (alphaDepth == 16)
+                        v = row[2 * x];  // high byte
+                    else if (alphaDepth == 8)
+                        v = row[x];
                     else {
                         const std::size_t bit = std::size_t(x) * alphaDepth;
                         v = (row[bit / 8] >> (8 - alphaDepth - bit % 8)) & maxValue;

@@ -26,7 +26,7 @@ enum class eInputResult : std::int32_t {
     BufferOverflow = 1,  // success; records were dropped since the last read because the buffer was full
     InputLost = -1,      // the device was taken away (focus lost, unplugged) and is no longer acquired
     NotAcquired = -2,
-    Failed = -3,         // any other failure: no focus to acquire, device acquired, wrong device kind...
+    Failed = -3,  // any other failure: no focus to acquire, device acquired, wrong device kind...
 };
 inline bool inputSucceeded(eInputResult r) { return static_cast<std::int32_t>(r) >= 0; }
 

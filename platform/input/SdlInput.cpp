@@ -269,8 +269,8 @@ private:
         for (int a = 0; a < axes; ++a) feedJoystickAxisRaw(a, SDL_JoystickGetAxis(m_joystick, a), 0);
         const int hats = std::min(SDL_JoystickNumHats(m_joystick), 4);
         for (int h = 0; h < hats; ++h)
-            feed(joystickOffset::Pov0 + 4 * static_cast<std::uint32_t>(h), povFromHat(SDL_JoystickGetHat(m_joystick, h)),
-                 0);
+            feed(joystickOffset::Pov0 + 4 * static_cast<std::uint32_t>(h),
+                 povFromHat(SDL_JoystickGetHat(m_joystick, h)), 0);
         const int buttons = std::min(SDL_JoystickNumButtons(m_joystick), 32);
         for (int b = 0; b < buttons; ++b)
             feed(joystickOffset::Button0 + static_cast<std::uint32_t>(b),
@@ -301,7 +301,8 @@ void sdlInputHandleEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     sHub& h = hub();
     std::lock_guard lock(h.mutex);
-    const std::vector<cSdlInputDevice*> devices = h.devices;  // a device made during a reaction waits for the next event
+    const std::vector<cSdlInputDevice*> devices =
+        h.devices;  // a device made during a reaction waits for the next event
     const auto each = [&](eInputDevice kind, auto&& op) {
         for (cSdlInputDevice* d : devices)
             if (d->kind() == kind) op(*d);
@@ -328,8 +329,10 @@ void sdlInputHandleEvent(const void* sdlEvent) {
         }
         case SDL_MOUSEMOTION:
             each(eInputDevice::Mouse, [&](cSdlInputDevice& d) {
-                if (e.motion.xrel) d.feed(mouseOffset::X, static_cast<std::uint32_t>(e.motion.xrel), e.motion.timestamp);
-                if (e.motion.yrel) d.feed(mouseOffset::Y, static_cast<std::uint32_t>(e.motion.yrel), e.motion.timestamp);
+                if (e.motion.xrel)
+                    d.feed(mouseOffset::X, static_cast<std::uint32_t>(e.motion.xrel), e.motion.timestamp);
+                if (e.motion.yrel)
+                    d.feed(mouseOffset::Y, static_cast<std::uint32_t>(e.motion.yrel), e.motion.timestamp);
             });
             break;
         case SDL_MOUSEWHEEL: {
@@ -378,8 +381,7 @@ void sdlInputHandleEvent(const void* sdlEvent) {
                 if (d.isJoystick(e.jdevice.which)) d.detach();
             });
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -54,8 +54,8 @@ std::uint64_t fnv1a(const std::string& text) {
 std::string fileStem(const std::string& name, std::size_t maxLength) {
     std::string stem;
     for (unsigned char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          c == '.' || c == '_' || c == '-';
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
         stem += keep ? static_cast<char>(c) : '_';
     }
     if (!stem.empty() && stem[0] == '.') stem[0] = '_';  // no hidden files, no "." or ".."
@@ -131,8 +131,7 @@ std::filesystem::path defaultRuntimeFolder() {
 
 // ---- cLocalSingleInstance
 
-cLocalSingleInstance::cLocalSingleInstance(std::filesystem::path runtimeFolder)
-    : m_folder(std::move(runtimeFolder)) {}
+cLocalSingleInstance::cLocalSingleInstance(std::filesystem::path runtimeFolder) : m_folder(std::move(runtimeFolder)) {}
 
 cLocalSingleInstance::~cLocalSingleInstance() { release(); }
 

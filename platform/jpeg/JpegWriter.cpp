@@ -30,42 +30,40 @@ void onError(j_common_ptr c) {
 void onMessage(j_common_ptr) {}
 
 // 5-bit channel to 8 bits: 0 stays 0, 31 becomes 255, the rest 8v + 8.
-inline JSAMPLE widen5(unsigned v) {
-    return static_cast<JSAMPLE>(v == 0 ? 0 : v == 31 ? 255 : 8 * v + 8);
-}
+inline JSAMPLE widen5(unsigned v) { return static_cast<JSAMPLE>(v == 0 ? 0 : v == 31 ? 255 : 8 * v + 8); }
 
 void convertRow(const std::uint8_t* src, int width, int bitCount, JSAMPLE* dst) {
     switch (bitCount) {
-    case 16:
-        for (int x = 0; x < width; ++x, src += 2) {
-            const unsigned p = static_cast<unsigned>(src[0]) | static_cast<unsigned>(src[1]) << 8;
-            *dst++ = widen5((p >> 10) & 31);
-            *dst++ = widen5((p >> 5) & 31);
-            *dst++ = widen5(p & 31);
-        }
-        break;
-    case 24:
-        for (int x = 0; x < width; ++x, src += 3) {
-            *dst++ = src[2];
-            *dst++ = src[1];
-            *dst++ = src[0];
-        }
-        break;
-    default:  // 32
-        for (int x = 0; x < width; ++x, src += 4) {
-            *dst++ = src[2];
-            *dst++ = src[1];
-            *dst++ = src[0];
-        }
-        break;
+        case 16:
+            for (int x = 0; x < width; ++x, src += 2) {
+                const unsigned p = static_cast<unsigned>(src[0]) | static_cast<unsigned>(src[1]) << 8;
+                *dst++ = widen5((p >> 10) & 31);
+                *dst++ = widen5((p >> 5) & 31);
+                *dst++ = widen5(p & 31);
+            }
+            break;
+        case 24:
+            for (int x = 0; x < width; ++x, src += 3) {
+                *dst++ = src[2];
+                *dst++ = src[1];
+                *dst++ = src[0];
+            }
+            break;
+        default:  // 32
+            for (int x = 0; x < width; ++x, src += 4) {
+                *dst++ = src[2];
+                *dst++ = src[1];
+                *dst++ = src[0];
+            }
+            break;
     }
 }
 
 // Plain C flow only between setjmp and longjmp: nothing here owns a
 // destructor. *buffer is malloc'ed by libjpeg and belongs to the caller, on
 // failure too.
-bool compress(const sBitmapHeader& h, const std::uint8_t* bits, std::size_t stride, int quality,
-              unsigned char** buffer, unsigned long* size, char* message) {
+bool compress(const sBitmapHeader& h, const std::uint8_t* bits, std::size_t stride, int quality, unsigned char** buffer,
+              unsigned long* size, char* message) {
     jpeg_compress_struct cinfo;
     sErrorManager err;
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -103,10 +101,10 @@ std::size_t jpegSourceStride(const sBitmapHeader& header) {
     if (header.width <= 0) return 0;
     const std::size_t w = static_cast<std::size_t>(header.width);
     switch (header.bitCount) {
-    case 16: return (w + (w & 1)) * 2;  // an even number of pixels
-    case 24: return (w * 3 + 3) & ~std::size_t{3};
-    case 32: return w * 4;
-    default: return 0;
+        case 16: return (w + (w & 1)) * 2;  // an even number of pixels
+        case 24: return (w * 3 + 3) & ~std::size_t{3};
+        case 32: return w * 4;
+        default: return 0;
     }
 }
 
@@ -123,8 +121,7 @@ bool encodeJpeg(const sBitmapHeader* header, const void* bits, std::size_t bitsS
         return false;
     }
     const std::size_t stride = jpegSourceStride(*header);
-    if (stride == 0 || header->height <= 0 || !bits ||
-        bitsSize / stride < static_cast<std::size_t>(header->height)) {
+    if (stride == 0 || header->height <= 0 || !bits || bitsSize / stride < static_cast<std::size_t>(header->height)) {
         error = kJpegInvalidInput;
         return false;
     }

@@ -43,7 +43,7 @@ bool encodeJpeg(const sBitmapHeader* header, const void* bits, std::size_t bitsS
 
 // The same, written whole to fd (short writes and interruptions are retried).
 // A failed write gives "Cannot write: " and the system's text.
-[[nodiscard]] bool writeJpeg(int fd, const sBitmapHeader* header, const void* bits, std::size_t bitsSize, unsigned quality,
-               std::string& error);
+[[nodiscard]] bool writeJpeg(int fd, const sBitmapHeader* header, const void* bits, std::size_t bitsSize,
+                             unsigned quality, std::string& error);
 
 }  // namespace platform

@@ -43,8 +43,8 @@ struct sLayerDef {
     float direction = 270, spread = 0;
     float gravityX = 0, gravityY = 0;
     float width = 0, height = 0;
-    std::vector<sSizeKey> sizes;       // never empty once read
-    std::vector<sColourKey> colours;   // never empty once read
+    std::vector<sSizeKey> sizes;      // never empty once read
+    std::vector<sColourKey> colours;  // never empty once read
 };
 
 struct sEmitterDef {

@@ -176,44 +176,39 @@ private:
     void start(const char* name, const XML_Char** attrs) {
         const std::string_view tag = name;
         switch (m_at) {
-        case eElement::None:
-            if (tag != "ParticleEffect") return fail("the root element must be ParticleEffect");
-            if (m_rootSeen) return fail("more than one root element");
-            m_rootSeen = true;
-            return startEffect(attrs);
-        case eElement::Effect:
-            if (tag != "Emitter") return fail("unexpected element " + std::string(tag) + " in ParticleEffect");
-            return startEmitter(attrs);
-        case eElement::Emitter:
-            if (tag != "Layer") return fail("unexpected element " + std::string(tag) + " in Emitter");
-            return startLayer(attrs);
-        case eElement::Layer:
-            if (tag == "Size") return startSize(attrs);
-            if (tag == "Color") return startColour(attrs);
-            return fail("unexpected element " + std::string(tag) + " in Layer");
-        case eElement::Key:
-            return fail("unexpected element " + std::string(tag) + " in a key");
+            case eElement::None:
+                if (tag != "ParticleEffect") return fail("the root element must be ParticleEffect");
+                if (m_rootSeen) return fail("more than one root element");
+                m_rootSeen = true;
+                return startEffect(attrs);
+            case eElement::Effect:
+                if (tag != "Emitter") return fail("unexpected element " + std::string(tag) + " in ParticleEffect");
+                return startEmitter(attrs);
+            case eElement::Emitter:
+                if (tag != "Layer") return fail("unexpected element " + std::string(tag) + " in Emitter");
+                return startLayer(attrs);
+            case eElement::Layer:
+                if (tag == "Size") return startSize(attrs);
+                if (tag == "Color") return startColour(attrs);
+                return fail("unexpected element " + std::string(tag) + " in Layer");
+            case eElement::Key: return fail("unexpected element " + std::string(tag) + " in a key");
         }
     }
 
     void end(const char*) {
         switch (m_at) {
-        case eElement::Key:
-            m_at = eElement::Layer;
-            return;
-        case eElement::Layer:
-            endLayer();
-            m_at = eElement::Emitter;
-            return;
-        case eElement::Emitter:
-            if (m_doc.emitters.back().layers.empty()) return fail("Emitter \"" + m_doc.emitters.back().name + "\" has no Layer");
-            m_at = eElement::Effect;
-            return;
-        case eElement::Effect:
-            m_at = eElement::None;
-            return;
-        case eElement::None:
-            return;
+            case eElement::Key: m_at = eElement::Layer; return;
+            case eElement::Layer:
+                endLayer();
+                m_at = eElement::Emitter;
+                return;
+            case eElement::Emitter:
+                if (m_doc.emitters.back().layers.empty())
+                    return fail("Emitter \"" + m_doc.emitters.back().name + "\" has no Layer");
+                m_at = eElement::Effect;
+                return;
+            case eElement::Effect: m_at = eElement::None; return;
+            case eElement::None: return;
         }
     }
 
@@ -230,7 +225,8 @@ private:
     }
 
     void startEmitter(const XML_Char** attrs) {
-        if (m_doc.emitters.size() >= kMaxEmitters) return fail("more than " + std::to_string(kMaxEmitters) + " Emitter elements");
+        if (m_doc.emitters.size() >= kMaxEmitters)
+            return fail("more than " + std::to_string(kMaxEmitters) + " Emitter elements");
         sEmitterDef def;
         bool named = false;
         if (!forAttributes("Emitter", attrs, {"name"}, [&](std::string_view, std::string_view v) {
@@ -250,7 +246,8 @@ private:
 
     void startLayer(const XML_Char** attrs) {
         auto& layers = m_doc.emitters.back().layers;
-        if (layers.size() >= kMaxLayers) return fail("more than " + std::to_string(kMaxLayers) + " Layer elements in an Emitter");
+        if (layers.size() >= kMaxLayers)
+            return fail("more than " + std::to_string(kMaxLayers) + " Layer elements in an Emitter");
         sLayerDef l;
         const char* el = "Layer";
         const bool ok = forAttributes(
@@ -266,9 +263,12 @@ private:
                 }
                 if (a == "blend") {
                     const auto t = trim(v);
-                    if (t == "alpha") l.blend = eParticleBlend::Alpha;
-                    else if (t == "additive") l.blend = eParticleBlend::Additive;
-                    else return badValue(el, a, "alpha or additive");
+                    if (t == "alpha")
+                        l.blend = eParticleBlend::Alpha;
+                    else if (t == "additive")
+                        l.blend = eParticleBlend::Additive;
+                    else
+                        return badValue(el, a, "alpha or additive");
                     return true;
                 }
                 if (a == "loop") {
@@ -305,7 +305,8 @@ private:
     // Reads time and value of a key; checks the time against the previous key.
     template <typename Key, typename ReadValue>
     void startKey(const char* el, const XML_Char** attrs, std::vector<Key>& keys, ReadValue&& readValue) {
-        if (keys.size() >= kMaxKeys) return fail(std::string("more than ") + std::to_string(kMaxKeys) + " " + el + " keys");
+        if (keys.size() >= kMaxKeys)
+            return fail(std::string("more than ") + std::to_string(kMaxKeys) + " " + el + " keys");
         Key k;
         bool hasTime = false, hasValue = false;
         if (!forAttributes(el, attrs, {"time", "value"}, [&](std::string_view a, std::string_view v) {

@@ -37,10 +37,10 @@ std::int32_t cMemoryParticleFile::Read(void* dest, std::int32_t n) {
 std::int32_t cMemoryParticleFile::Seek(std::int32_t offset, std::int32_t origin) {
     long long base = 0;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = static_cast<long long>(m_pos); break;
-    case 2: base = static_cast<long long>(m_bytes.size()); break;
-    default: return -1;
+        case 0: base = 0; break;
+        case 1: base = static_cast<long long>(m_pos); break;
+        case 2: base = static_cast<long long>(m_bytes.size()); break;
+        default: return -1;
     }
     const long long target = base + offset;
     if (target < 0 || target > static_cast<long long>(m_bytes.size())) return -1;
@@ -150,7 +150,7 @@ std::uint32_t colourAt(const std::vector<sColourKey>& keys, float f) {
 struct sParticle {
     std::int64_t birth = 0, death = 0;  // microseconds of the emitter's clock
     float life = 1;                     // seconds
-    float x0 = 0, y0 = 0, z0 = 0;  // start point in effect space
+    float x0 = 0, y0 = 0, z0 = 0;       // start point in effect space
     float vx = 0, vy = 0;
 };
 
@@ -299,8 +299,8 @@ private:
             }
             if (def.rate > 0) {
                 for (;;) {
-                    const std::int64_t birth =
-                        l.cycleStart + toMicro(static_cast<double>(l.nextIndex) / static_cast<double>(def.rate));
+                    const std::int64_t birth = l.cycleStart + toMicro(static_cast<double>(l.nextIndex) /
+                                                                      static_cast<double>(def.rate));
                     if (birth >= cycleEnd || birth > to) break;
                     if (emit) spawn(def, l, birth, path);
                     ++l.nextIndex;

@@ -133,8 +133,8 @@ enum class eParticleBlend : std::uint8_t {
 };
 
 struct sParticleVertex {
-    float x = 0, y = 0, z = 0;      // screen units, after position and scale
-    std::uint32_t colour = 0;       // packed ARGB
+    float x = 0, y = 0, z = 0;  // screen units, after position and scale
+    std::uint32_t colour = 0;   // packed ARGB
     float u = 0, v = 0;
 };
 
@@ -263,10 +263,10 @@ private:
 };
 
 struct sNullParticleOptions {
-    bool failLoad = false;           // loadEffectFile gives null
-    bool failCreateEmitter = false;  // createEmitter gives null
+    bool failLoad = false;                // loadEffectFile gives null
+    bool failCreateEmitter = false;       // createEmitter gives null
     std::string emitterName = "Emitter";  // name of definition 0 (the only one)
-    bool alive = true;               // what emitters answer
+    bool alive = true;                    // what emitters answer
     bool finished = false;
 };
 

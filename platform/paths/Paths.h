@@ -29,9 +29,7 @@ void setPaths(std::unique_ptr<iPaths> backend);
 class cFixedPaths : public iPaths {
 public:
     cFixedPaths(std::string executable, std::string commonRoot, std::string executableName = {})
-        : m_executable(std::move(executable)),
-          m_commonRoot(std::move(commonRoot)),
-          m_name(std::move(executableName)) {}
+        : m_executable(std::move(executable)), m_commonRoot(std::move(commonRoot)), m_name(std::move(executableName)) {}
     std::string executableFolder() override { return m_executable; }
     std::string commonFolderRoot() override { return m_commonRoot; }
     std::string executableName() override { return m_name.empty() ? iPaths::executableName() : m_name; }

@@ -88,8 +88,8 @@ int cLoopbackSockets::recv(tSocketHandle s, void* buffer, int length, int flags,
     return m_real->recv(s, buffer, length, flags, error);
 }
 
-int cLoopbackSockets::recvFrom(tSocketHandle s, void* buffer, int length, int flags, void* address,
-                               int* addressLength, int& error) {
+int cLoopbackSockets::recvFrom(tSocketHandle s, void* buffer, int length, int flags, void* address, int* addressLength,
+                               int& error) {
     return m_real->recvFrom(s, buffer, length, flags, address, addressLength, error);
 }
 

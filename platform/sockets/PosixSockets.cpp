@@ -22,53 +22,53 @@ namespace platform {
 
 int translateSocketError(int posixError, bool shutForSending) {
     switch (posixError) {
-    case 0: return 0;
-    case EAGAIN: return sockerr::WouldBlock;
+        case 0: return 0;
+        case EAGAIN: return sockerr::WouldBlock;
 #if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK: return sockerr::WouldBlock;
+        case EWOULDBLOCK: return sockerr::WouldBlock;
 #endif
-    // A non-blocking connect under way: the Windows call says "would block".
-    case EINPROGRESS: return sockerr::WouldBlock;
-    case EALREADY: return sockerr::Already;
-    case EINTR: return sockerr::Interrupted;
-    case EBADF: return sockerr::NotSocket;
-    case EACCES:
-    case EPERM: return sockerr::Access;
-    case EFAULT: return sockerr::Fault;
-    case EINVAL: return sockerr::Invalid;
-    case EMFILE:
-    case ENFILE: return sockerr::TooManyOpen;
-    case ENOTSOCK: return sockerr::NotSocket;
-    case EDESTADDRREQ: return sockerr::DestinationRequired;
-    case EMSGSIZE: return sockerr::MessageSize;
-    case EPROTOTYPE: return sockerr::ProtocolType;
-    case ENOPROTOOPT: return sockerr::NoProtocolOption;
-    case EPROTONOSUPPORT: return sockerr::ProtocolNotSupported;
-    case ESOCKTNOSUPPORT: return sockerr::SocketNotSupported;
-    case EOPNOTSUPP: return sockerr::OperationNotSupported;
-    case EPFNOSUPPORT: return sockerr::FamilyNotSupported;
-    case EAFNOSUPPORT: return sockerr::AddressFamilyNotSupported;
-    case EADDRINUSE: return sockerr::AddressInUse;
-    case EADDRNOTAVAIL: return sockerr::AddressNotAvailable;
-    case ENETDOWN: return sockerr::NetworkDown;
-    case ENETUNREACH: return sockerr::NetworkUnreachable;
-    case ENETRESET: return sockerr::NetworkReset;
-    case ECONNABORTED: return sockerr::ConnectionAborted;
-    case ECONNRESET: return sockerr::ConnectionReset;
-    case ENOBUFS:
-    case ENOMEM: return sockerr::NoBuffers;
-    case EISCONN: return sockerr::IsConnected;
-    case ENOTCONN: return sockerr::NotConnected;
-    case ESHUTDOWN: return sockerr::ShutDown;
-    case ETOOMANYREFS: return sockerr::TooManyReferences;
-    case ETIMEDOUT: return sockerr::TimedOut;
-    case ECONNREFUSED: return sockerr::ConnectionRefused;
-    case ELOOP: return sockerr::Loop;
-    case ENAMETOOLONG: return sockerr::NameTooLong;
-    case EHOSTDOWN: return sockerr::HostDown;
-    case EHOSTUNREACH: return sockerr::HostUnreachable;
-    case EPIPE: return shutForSending ? sockerr::ShutDown : sockerr::ConnectionReset;
-    default: return sockerr::SystemCallFailure;
+        // A non-blocking connect under way: the Windows call says "would block".
+        case EINPROGRESS: return sockerr::WouldBlock;
+        case EALREADY: return sockerr::Already;
+        case EINTR: return sockerr::Interrupted;
+        case EBADF: return sockerr::NotSocket;
+        case EACCES:
+        case EPERM: return sockerr::Access;
+        case EFAULT: return sockerr::Fault;
+        case EINVAL: return sockerr::Invalid;
+        case EMFILE:
+        case ENFILE: return sockerr::TooManyOpen;
+        case ENOTSOCK: return sockerr::NotSocket;
+        case EDESTADDRREQ: return sockerr::DestinationRequired;
+        case EMSGSIZE: return sockerr::MessageSize;
+        case EPROTOTYPE: return sockerr::ProtocolType;
+        case ENOPROTOOPT: return sockerr::NoProtocolOption;
+        case EPROTONOSUPPORT: return sockerr::ProtocolNotSupported;
+        case ESOCKTNOSUPPORT: return sockerr::SocketNotSupported;
+        case EOPNOTSUPP: return sockerr::OperationNotSupported;
+        case EPFNOSUPPORT: return sockerr::FamilyNotSupported;
+        case EAFNOSUPPORT: return sockerr::AddressFamilyNotSupported;
+        case EADDRINUSE: return sockerr::AddressInUse;
+        case EADDRNOTAVAIL: return sockerr::AddressNotAvailable;
+        case ENETDOWN: return sockerr::NetworkDown;
+        case ENETUNREACH: return sockerr::NetworkUnreachable;
+        case ENETRESET: return sockerr::NetworkReset;
+        case ECONNABORTED: return sockerr::ConnectionAborted;
+        case ECONNRESET: return sockerr::ConnectionReset;
+        case ENOBUFS:
+        case ENOMEM: return sockerr::NoBuffers;
+        case EISCONN: return sockerr::IsConnected;
+        case ENOTCONN: return sockerr::NotConnected;
+        case ESHUTDOWN: return sockerr::ShutDown;
+        case ETOOMANYREFS: return sockerr::TooManyReferences;
+        case ETIMEDOUT: return sockerr::TimedOut;
+        case ECONNREFUSED: return sockerr::ConnectionRefused;
+        case ELOOP: return sockerr::Loop;
+        case ENAMETOOLONG: return sockerr::NameTooLong;
+        case EHOSTDOWN: return sockerr::HostDown;
+        case EHOSTUNREACH: return sockerr::HostUnreachable;
+        case EPIPE: return shutForSending ? sockerr::ShutDown : sockerr::ConnectionReset;
+        default: return sockerr::SystemCallFailure;
     }
 }
 
@@ -117,9 +117,9 @@ void fromSockaddr(const sockaddr_storage& in, socklen_t inLength, void* address,
 
 int toPosixType(int type) {
     switch (type) {
-    case kSockStream: return SOCK_STREAM;
-    case kSockDgram: return SOCK_DGRAM;
-    default: return type;
+        case kSockStream: return SOCK_STREAM;
+        case kSockDgram: return SOCK_DGRAM;
+        default: return type;
     }
 }
 
@@ -143,14 +143,14 @@ bool toPosixOption(int level, int name, int& outLevel, int& outName) {
     if (level == kSolSocket) {
         outLevel = SOL_SOCKET;
         switch (name) {
-        case kSoReuseAddr: outName = SO_REUSEADDR; return true;
-        case kSoKeepAlive: outName = SO_KEEPALIVE; return true;
-        case kSoBroadcast: outName = SO_BROADCAST; return true;
-        case kSoSndBuf: outName = SO_SNDBUF; return true;
-        case kSoRcvBuf: outName = SO_RCVBUF; return true;
-        case kSoError: outName = SO_ERROR; return true;
-        case kSoType: outName = SO_TYPE; return true;
-        default: return false;
+            case kSoReuseAddr: outName = SO_REUSEADDR; return true;
+            case kSoKeepAlive: outName = SO_KEEPALIVE; return true;
+            case kSoBroadcast: outName = SO_BROADCAST; return true;
+            case kSoSndBuf: outName = SO_SNDBUF; return true;
+            case kSoRcvBuf: outName = SO_RCVBUF; return true;
+            case kSoError: outName = SO_ERROR; return true;
+            case kSoType: outName = SO_TYPE; return true;
+            default: return false;
         }
     }
     if (level == kIpProtoTcp && name == kTcpNoDelay) {
@@ -404,8 +404,7 @@ public:
         servent entry{};
         servent* found = nullptr;
         std::vector<char> scratch(4096);
-        if (::getservbyname_r(service.c_str(), protocol, &entry, scratch.data(), scratch.size(), &found) != 0 ||
-            !found)
+        if (::getservbyname_r(service.c_str(), protocol, &entry, scratch.data(), scratch.size(), &found) != 0 || !found)
             return false;
         port = static_cast<std::uint16_t>(found->s_port);
         return true;
@@ -464,8 +463,6 @@ std::unique_ptr<iSockets> makePosixSockets() { return std::make_unique<cPosixSoc
 
 iSockets& sockets() { return *current(); }
 
-void setSockets(std::unique_ptr<iSockets> backend) {
-    current() = backend ? std::move(backend) : makePosixSockets();
-}
+void setSockets(std::unique_ptr<iSockets> backend) { current() = backend ? std::move(backend) : makePosixSockets(); }
 
 }  // namespace platform

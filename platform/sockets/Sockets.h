@@ -130,8 +130,8 @@ public:
     virtual int recvFrom(tSocketHandle s, void* buffer, int length, int flags, void* address, int* addressLength,
                          int& error) = 0;
     virtual int send(tSocketHandle s, const void* data, int length, int flags, int& error) = 0;
-    virtual int sendTo(tSocketHandle s, const void* data, int length, int flags, const void* address,
-                       int addressLength, int& error) = 0;
+    virtual int sendTo(tSocketHandle s, const void* data, int length, int flags, const void* address, int addressLength,
+                       int& error) = 0;
     virtual int shutdown(tSocketHandle s, int how, int& error) = 0;
     // Which of the asked status bits hold, waiting at most timeoutMs
     // milliseconds (0 answers at once, a negative time-out waits without

@@ -9,9 +9,9 @@
 namespace platform {
 
 struct sDecodedSample {
-    std::int32_t channels = 0;       // 1 or 2
-    std::int32_t rate = 0;           // frames per second
-    std::vector<std::int16_t> pcm;   // interleaved, channels values per frame
+    std::int32_t channels = 0;      // 1 or 2
+    std::int32_t rate = 0;          // frames per second
+    std::vector<std::int16_t> pcm;  // interleaved, channels values per frame
     std::size_t frames() const { return channels ? pcm.size() / static_cast<std::size_t>(channels) : 0; }
 };
 

@@ -81,8 +81,7 @@ std::int32_t readSoundFile(const sSoundFileCallbacks& cb, const char* name, std:
             // Grow with what really arrives instead of trusting the size.
             std::size_t total = 0;
             while (total < static_cast<std::size_t>(size)) {
-                const std::int32_t want =
-                    std::min<std::int32_t>(kReadChunk, size - static_cast<std::int32_t>(total));
+                const std::int32_t want = std::min<std::int32_t>(kReadChunk, size - static_cast<std::int32_t>(total));
                 bytes.resize(total + static_cast<std::size_t>(want));
                 const std::int32_t got = cb.read(handle, bytes.data() + total, want);
                 if (got < 0 || got > want) {

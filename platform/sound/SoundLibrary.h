@@ -43,8 +43,8 @@ enum eSoundError : std::int32_t {
     kSoundSetZoom = -22,
     kSoundGetZoom = -23,
     kSoundUnknown = -24,
-    kSoundSampleInit = -25,   // the file could not be opened or read through the callbacks
-    kSoundBadSample = -26,    // the bytes are not a sample this library decodes
+    kSoundSampleInit = -25,  // the file could not be opened or read through the callbacks
+    kSoundBadSample = -26,   // the bytes are not a sample this library decodes
     kSoundSetMixer = -27,
     kSoundGetMixer = -28,
 };
@@ -126,9 +126,9 @@ public:
     // (0 or more). Volume and pan are 0..100 (pan 50 is the centre),
     // frequency in Hz is the playback rate (the file's own rate plays it
     // unchanged). Channel ids are never reused while the library runs.
-    virtual std::int32_t samplePlayEx(std::int32_t sample, std::int32_t loop, std::int32_t group,
-                                      std::int32_t start, std::int32_t priority, std::int32_t volume,
-                                      std::int32_t frequency, std::int32_t pan) = 0;
+    virtual std::int32_t samplePlayEx(std::int32_t sample, std::int32_t loop, std::int32_t group, std::int32_t start,
+                                      std::int32_t priority, std::int32_t volume, std::int32_t frequency,
+                                      std::int32_t pan) = 0;
     virtual std::int32_t sampleGetFileFrequency(std::int32_t sample) = 0;
 
     // Holds (1) or releases (0) all output; channel states are kept.
@@ -166,15 +166,14 @@ void setSoundLibrary(std::unique_ptr<iSoundLibrary> library);
 
 // Reads a whole file through the callbacks as every load does. Answers 0 or
 // kSoundSampleInit (open, size, read or close failed) or kSoundOutOfMemory.
-std::int32_t readSoundFile(const sSoundFileCallbacks& callbacks, const char* name,
-                           std::vector<std::uint8_t>& bytes);
+std::int32_t readSoundFile(const sSoundFileCallbacks& callbacks, const char* name, std::vector<std::uint8_t>& bytes);
 
 // One recorded call of the null library.
 struct sSoundCall {
-    std::string name;               // the operation, e.g. "samplePlayEx"
+    std::string name;                // the operation, e.g. "samplePlayEx"
     std::vector<std::int64_t> args;  // its numeric arguments in order
-    std::string text;               // its text argument (file names)
-    std::int32_t result = 0;        // what it answered
+    std::string text;                // its text argument (file names)
+    std::int32_t result = 0;         // what it answered
     bool operator==(const sSoundCall&) const = default;
 };
 
@@ -235,8 +234,7 @@ private:
         std::int32_t sample = 0, group = 0, status = kChannelStopped, loop = 0;
         std::int32_t volume = 100, pan = 50, frequency = 0, position = 0, length = 0;
     };
-    std::int32_t record(const char* name, std::vector<std::int64_t> args, std::int32_t result,
-                        std::string text = {});
+    std::int32_t record(const char* name, std::vector<std::int64_t> args, std::int32_t result, std::string text = {});
     bool forced(const char* name, std::int32_t& result);
     sChannel* findChannel(std::int32_t id);
     template <class F>

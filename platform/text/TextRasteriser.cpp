@@ -121,8 +121,7 @@ public:
         return {static_cast<int>(std::min<long long>(width, 0x7FFFFFFF)), s.metrics.height};
     }
 
-    int drawText(const sFontDesc& font, std::u16string_view text, const sTextRect& rect,
-                 sTextBitmap& bitmap) override {
+    int drawText(const sFontDesc& font, std::u16string_view text, const sTextRect& rect, sTextBitmap& bitmap) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (text.empty()) return 0;
         sSize& s = size(font);
@@ -228,7 +227,8 @@ private:
                         if (b.pixel_mode == FT_PIXEL_MODE_MONO)
                             v = (row[i >> 3] & (0x80 >> (i & 7))) ? 255 : 0;
                         else if (b.pixel_mode == FT_PIXEL_MODE_GRAY)
-                            v = static_cast<std::uint8_t>(b.num_grays == 256 ? row[i] : row[i] * 255 / (b.num_grays - 1));
+                            v = static_cast<std::uint8_t>(b.num_grays == 256 ? row[i]
+                                                                             : row[i] * 255 / (b.num_grays - 1));
                         g.coverage[static_cast<std::size_t>(j) * g.width + i] = v;
                     }
                 }

@@ -194,7 +194,8 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
     m_info.height = m_decoder->height > 0 ? m_decoder->height : stream->codecpar->height;
     // The size decides the allocations below: the library's own limits.
     if (m_info.width < 1 || m_info.height < 1 ||
-        av_image_check_size(static_cast<unsigned>(m_info.width), static_cast<unsigned>(m_info.height), 0, nullptr) < 0) {
+        av_image_check_size(static_cast<unsigned>(m_info.width), static_cast<unsigned>(m_info.height), 0, nullptr) <
+            0) {
         report(kVideoCantOpenCodec);
         return false;
     }

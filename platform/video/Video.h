@@ -70,7 +70,8 @@ public:
     // Converts the current picture to BGRA and copies `rows` rows of `width`
     // pixels (each at most the clip's) into dst, `pitch` bytes apart. False,
     // with nothing copied, before the first picture.
-    [[nodiscard]] virtual bool copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t width, std::uint32_t rows) = 0;
+    [[nodiscard]] virtual bool copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t width,
+                                         std::uint32_t rows) = 0;
 };
 
 class iVideoLibrary {
@@ -112,8 +113,8 @@ class cFakeVideoLibrary : public iVideoLibrary {
 public:
     struct sLog {
         int opened = 0;
-        int decoded = 0;        // successful decodeNextFrame calls
-        int copies = 0;         // successful copyFrame calls
+        int decoded = 0;  // successful decodeNextFrame calls
+        int copies = 0;   // successful copyFrame calls
         // (frame, early) of every seek, in order.
         std::vector<std::pair<std::uint32_t, std::uint32_t>> seeks;
         // The names given to open, in order.

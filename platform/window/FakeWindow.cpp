@@ -30,9 +30,7 @@ void cFakeWindow::destroy() {
     m_visible = false;
 }
 
-void* cFakeWindow::nativeHandle() const {
-    return m_exists ? const_cast<cFakeWindow*>(this) : nullptr;
-}
+void* cFakeWindow::nativeHandle() const { return m_exists ? const_cast<cFakeWindow*>(this) : nullptr; }
 
 void cFakeWindow::setTitle(const std::string& title) {
     record("title " + title);
@@ -86,8 +84,8 @@ void cFakeWindow::setFullscreen(bool on) {
 }
 
 tCursor cFakeWindow::createCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) {
-    record("create cursor " + std::to_string(width) + "x" + std::to_string(height) + " at " +
-           std::to_string(hotX) + "," + std::to_string(hotY));
+    record("create cursor " + std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(hotX) +
+           "," + std::to_string(hotY));
     if (!argb || width <= 0 || height <= 0) return kNoCursor;
     return m_nextCursor++;
 }

@@ -143,8 +143,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, params.stencilBits);
         const int w = params.width > 0 ? params.width : 800;
         const int h = params.height > 0 ? params.height : 600;
-        m_window = SDL_CreateWindow(validUtf8(params.title).c_str(), SDL_WINDOWPOS_CENTERED,
-                                    SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_window = SDL_CreateWindow(validUtf8(params.title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                    h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window) {
             m_error = SDL_GetError();
             return false;
@@ -173,8 +173,8 @@ public:
 
     void setIcon(const std::uint32_t* argb, int width, int height) override {
         if (!m_window || !argb || width <= 0 || height <= 0) return;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<std::uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width, height, 32,
+                                                                  width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return;
         SDL_SetWindowIcon(m_window, surface);
         SDL_FreeSurface(surface);
@@ -265,8 +265,8 @@ public:
 
     tCursor createCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) override {
         if (!argb || width <= 0 || height <= 0 || !startVideo()) return kNoCursor;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<std::uint32_t*>(argb), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(argb), width, height, 32,
+                                                                  width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return kNoCursor;
         SDL_Cursor* c = SDL_CreateColorCursor(surface, std::clamp(hotX, 0, width - 1), std::clamp(hotY, 0, height - 1));
         SDL_FreeSurface(surface);
@@ -405,8 +405,7 @@ private:
                 if (!ours(event.motion.windowID)) break;
                 post(eWindowMessage::MouseMove, event.motion.x, event.motion.y);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 

@@ -33,9 +33,7 @@ tRawEventHook& hook() {
 
 iWindow& window() { return *current(); }
 
-void setWindow(std::unique_ptr<iWindow> backend) {
-    current() = backend ? std::move(backend) : createSdlWindow();
-}
+void setWindow(std::unique_ptr<iWindow> backend) { current() = backend ? std::move(backend) : createSdlWindow(); }
 
 void setRawEventHook(tRawEventHook h) { hook() = h; }
 

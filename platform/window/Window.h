@@ -55,16 +55,16 @@ enum class eWindowMessage : std::uint8_t {
     Deactivate,  // the window lost the focus
     Minimize,
     Restore,
-    Maximize,    // the window is kept at its size: the engine switches to full screen instead
-    AltEnter,    // Alt+Enter pressed (no KeyDown or Char comes with it)
-    Close,       // the user (or requestClose) asked to close the window
-    Quit,        // postQuit was called: the loop ends
-    MouseMove,   // x, y: client coordinates
-    KeyDown,     // key: Windows virtual-key code (VK_...), repeats included
-    Char,        // unit: one UTF-16 code unit of typed text; also 8, 9, 13, 27
-                 // for Backspace, Tab, Enter and Escape
-    Raise,       // another copy of the program asked this one to come to the
-                 // front; the window has already been restored and raised
+    Maximize,   // the window is kept at its size: the engine switches to full screen instead
+    AltEnter,   // Alt+Enter pressed (no KeyDown or Char comes with it)
+    Close,      // the user (or requestClose) asked to close the window
+    Quit,       // postQuit was called: the loop ends
+    MouseMove,  // x, y: client coordinates
+    KeyDown,    // key: Windows virtual-key code (VK_...), repeats included
+    Char,       // unit: one UTF-16 code unit of typed text; also 8, 9, 13, 27
+                // for Backspace, Tab, Enter and Escape
+    Raise,      // another copy of the program asked this one to come to the
+                // front; the window has already been restored and raised
 };
 
 struct sWindowMessage {
@@ -152,8 +152,7 @@ public:
     virtual tCursor arrowCursor() = 0;
     // A cursor from 32-bit ARGB pixels with its hot spot; kNoCursor when it
     // cannot be made. Destroy it with destroyCursor.
-    virtual tCursor createCursor(const std::uint32_t* argb, int width, int height, int hotX,
-                                 int hotY) = 0;
+    virtual tCursor createCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) = 0;
     virtual void destroyCursor(tCursor cursor) = 0;
     // The cursor shown over the window; kNoCursor shows none.
     virtual void setCursor(tCursor cursor) = 0;

@@ -82,8 +82,8 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const int got = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                    &format, &count, &after, &data);
+        const int got = getProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &count, &after, &data);
         if (data) release(data);
         if (got == Success && type == XA_WINDOW && count == 1) return;
     }

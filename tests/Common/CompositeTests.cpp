@@ -44,12 +44,14 @@ const std::string kText = std::string("Visible='1' Enable='1' ") + qvtest::kFont
 }  // namespace
 
 TEST_F(CompositeTest, ListsBuildTheirViewsInOrderWhateverTheTags) {
-    cComposite* c = make("<Page Visible='1' Enable='1' Picture='page/back.png'>"
-                         "<SubTexts><one String='A' " + kText + "/><x String='B' " + kText + "/><one String='C' " +
-                         kText +
-                         "/></SubTexts>"
-                         "<SubPictures><p Picture='page/a.png'/><q Picture='page/b.png'/></SubPictures>"
-                         "<SubMultitexts><m String='M' " + kText + "/></SubMultitexts></Page>");
+    cComposite* c = make(
+        "<Page Visible='1' Enable='1' Picture='page/back.png'>"
+        "<SubTexts><one String='A' " +
+        kText + "/><x String='B' " + kText + "/><one String='C' " + kText +
+        "/></SubTexts>"
+        "<SubPictures><p Picture='page/a.png'/><q Picture='page/b.png'/></SubPictures>"
+        "<SubMultitexts><m String='M' " +
+        kText + "/></SubMultitexts></Page>");
     std::vector<std::string> kinds;
     std::vector<std::u16string> texts;
     for (cView* v : c->getSubViews()) {
@@ -82,7 +84,8 @@ TEST_F(CompositeTest, AlphaReachesEveryViewUnderTheComposite) {
 }
 
 TEST_F(CompositeTest, ClearLeavesTheViewsUntilTheEndOfTheFrame) {
-    cComposite* c = make("<Page Visible='1' Enable='1'><SubPictures><p Visible='1'/><q Visible='1'/></SubPictures></Page>");
+    cComposite* c = make(
+        "<Page Visible='1' Enable='1'><SubPictures><p Visible='1'/><q Visible='1'/></SubPictures></Page>");
     const std::vector<cView*> views(c->getSubViews().begin(), c->getSubViews().end());
     c->clear();
     EXPECT_TRUE(c->getSubViews().empty());

@@ -27,9 +27,7 @@ using GROUPS = std::vector<cResourceLoader::GROUP>;
 
 namespace {
 
-GROUPS base() {
-    return {{"Fonts", true}, {"Common", true}, {"Loader", true}, {"Music", true}, {"Sounds", true}};
-}
+GROUPS base() { return {{"Fonts", true}, {"Common", true}, {"Loader", true}, {"Music", true}, {"Sounds", true}}; }
 
 GROUPS operator+(GROUPS _a, const GROUPS& _b) {
     _a.insert(_a.end(), _b.begin(), _b.end());
@@ -121,30 +119,29 @@ TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
     cResourceLoader loader;
     loader.loadMap();
     const String w = "Game/Characters/w5";
-    const GROUPS expected =
-        base() + GROUPS{{"Game/Back/w5", true},
-                        {w + "/Dog", true},
-                        {w + "/Cat", true},
-                        {w + "/Boar", true},
-                        {w + "/Ram", true},
-                        {w + "/Yak", true},
-                        {w + "/BoarUp", true},
-                        {w + "/BoarUp", true},
-                        {w + "/YakUp", true},
-                        {w + "/FireGiant", true},
-                        {w, false},
-                        {"Game/Houses/w5/Melt", true},
-                        {"Game/Houses/w5/Spinnery", true},
-                        {"Game/Houses/w5/SawMill", true},
-                        {"Game/Houses/w5", false},
-                        {"Game/Characters", false},
-                        {"Game/Houses", false},
-                        {"Game/Products", true},
-                        {"Game/Service/w5", true},
-                        {"Game/Service/Depot", true},
-                        {"Game/Service/", false},
-                        {"Game/UI", true},
-                        {"Tutorial", true}};
+    const GROUPS expected = base() + GROUPS{{"Game/Back/w5", true},
+                                            {w + "/Dog", true},
+                                            {w + "/Cat", true},
+                                            {w + "/Boar", true},
+                                            {w + "/Ram", true},
+                                            {w + "/Yak", true},
+                                            {w + "/BoarUp", true},
+                                            {w + "/BoarUp", true},
+                                            {w + "/YakUp", true},
+                                            {w + "/FireGiant", true},
+                                            {w, false},
+                                            {"Game/Houses/w5/Melt", true},
+                                            {"Game/Houses/w5/Spinnery", true},
+                                            {"Game/Houses/w5/SawMill", true},
+                                            {"Game/Houses/w5", false},
+                                            {"Game/Characters", false},
+                                            {"Game/Houses", false},
+                                            {"Game/Products", true},
+                                            {"Game/Service/w5", true},
+                                            {"Game/Service/Depot", true},
+                                            {"Game/Service/", false},
+                                            {"Game/UI", true},
+                                            {"Tutorial", true}};
     EXPECT_EQ(loader.getLastGroups(), expected);
 
     levels.currentLevel = 0;
@@ -161,8 +158,7 @@ TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
 // wanted list keeps each path once, and the loader one reference to it.
 TEST(ResourceLoader, WantedPathsAreListedOnce) {
     ShellInstallation shell;
-    qvtest::writeCatalogues(
-        shell, qvtest::catalogueXml(qvtest::levelXml("", "<StartPets><P Type='1'/></StartPets>")));
+    qvtest::writeCatalogues(shell, qvtest::catalogueXml(qvtest::levelXml("", "<StartPets><P Type='1'/></StartPets>")));
     shell.files("Game/Characters/w0/Boar", {"boar.png"});
     shell.files("Game/Characters/w0/BoarUp", {"boarup.png"});
     shell.start();

@@ -85,7 +85,8 @@ TEST_F(YesNoPanelDataTest, TheDemoQuestionShowsAndAnswers) {
     EXPECT_EQ(panel->getYesButton()->getLabel()->getText(), u"Yes");
     EXPECT_EQ(panel->getNoButton()->getLabel()->getText(), u"No");
     EXPECT_GT(panel->getQuestion()->getTextSize().x, 0.0f);
-    for (cControl* part : {static_cast<cControl*>(panel->getYesButton()), static_cast<cControl*>(panel->getNoButton())}) {
+    for (cControl* part :
+         {static_cast<cControl*>(panel->getYesButton()), static_cast<cControl*>(panel->getNoButton())}) {
         EXPECT_TRUE(part->isVisible());
         EXPECT_TRUE(part->isEnabled());
         EXPECT_TRUE(inside(part, panel));

@@ -22,13 +22,15 @@ namespace {
 const std::string kText = std::string("Visible='1' Enable='1' ") + qvtest::kFontAttributes;
 
 // Panel at (400, 300); yes button at (310, 380), no button at (490, 380).
-std::string layout(const std::string& style = "<StyleCommon Visible='1' Enable='1' position='400 300' size='400 300'/>") {
-    return "<PanelYesNo>" + style +
-           "<Text " + kText + " position='400 220' size='340 150' String='Sure?'/>"
-           "<YesButton Visible='1' Enable='1' position='310 380' size='160 48'><Text " + kText +
+std::string layout(
+    const std::string& style = "<StyleCommon Visible='1' Enable='1' position='400 300' size='400 300'/>") {
+    return "<PanelYesNo>" + style + "<Text " + kText +
+           " position='400 220' size='340 150' String='Sure?'/>"
+           "<YesButton Visible='1' Enable='1' position='310 380' size='160 48'><Text " +
+           kText +
            " String='Yes'/></YesButton>"
-           "<NoButton Visible='1' Enable='1' position='490 380' size='160 48'><Text " + kText +
-           " String='No'/></NoButton></PanelYesNo>";
+           "<NoButton Visible='1' Enable='1' position='490 380' size='160 48'><Text " +
+           kText + " String='No'/></NoButton></PanelYesNo>";
 }
 
 struct Answers {

@@ -43,8 +43,7 @@ struct Installation {
     Installation() {
         using qvtest::catalogueXml;
         using qvtest::levelXml;
-        shell.data("LevelsStory.xml",
-                   catalogueXml(levelXml("BestTime='10'") + levelXml() + levelXml("BestTime='30'")));
+        shell.data("LevelsStory.xml", catalogueXml(levelXml("BestTime='10'") + levelXml() + levelXml("BestTime='30'")));
         shell.data("Levels.xml", catalogueXml(levelXml("BestTime='100'") + levelXml("BestTime='200'")));
     }
     std::filesystem::path file() const { return shell.inst.commonPath() / "besttimes.xml"; }
@@ -86,8 +85,8 @@ TEST_F(BestTimesTest, TheModeChoosesTheListAndTheEndOfTheListGivesNothing) {
         const char16_t* name;
         ULong time;
     } cases[] = {
-        {true, 0, u"Ann", 100},  {true, 2, u"Cid", 300}, {true, 3, u"", 0},  {true, 1000, u"", 0},
-        {false, 0, u"Dee", 50},  {false, 1, u"Eve", 60}, {false, 2, u"", 0}, {false, 0xFFFFFFFF, u"", 0},
+        {true, 0, u"Ann", 100}, {true, 2, u"Cid", 300}, {true, 3, u"", 0},  {true, 1000, u"", 0},
+        {false, 0, u"Dee", 50}, {false, 1, u"Eve", 60}, {false, 2, u"", 0}, {false, 0xFFFFFFFF, u"", 0},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.story) + " " + std::to_string(c.index));
@@ -134,9 +133,10 @@ TEST(BestTimesFile, TwoEntriesAreWrittenExactly) {
     times.getStoryResults() = {{u"Ann", 95}};
     times.getNormalResults() = {{u"Bob", 120}};
     times.saveFile();
-    EXPECT_EQ(readBytes(inst.file()),
-              utf16File("<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes><Story><level time=\"95\" name=\"Ann\" />"
-                        "</Story><Normal><level time=\"120\" name=\"Bob\" /></Normal></BestTimes>"));
+    EXPECT_EQ(
+        readBytes(inst.file()),
+        utf16File("<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes><Story><level time=\"95\" name=\"Ann\" />"
+                  "</Story><Normal><level time=\"120\" name=\"Bob\" /></Normal></BestTimes>"));
 }
 
 // Names with the characters XML reserves read back as they were.

@@ -105,8 +105,9 @@ TEST_F(BreakingEffectTest, GridBelowOneIsClampedAndNoPieceIsHandedOutPastThePrep
 }
 
 TEST_F(BreakingEffectTest, PiecesFallFadeBelowTheLineAndTheEffectLeavesItsRegistryWithTheLast) {
-    cBreakingEffect* effect = make("BreakColumns='2' BreakRows='2' Speed='0 0' Gravity='1000' "
-                                   "DisappearanceY='20' LimitByY='100' RotateSpeed='90 90'");
+    cBreakingEffect* effect = make(
+        "BreakColumns='2' BreakRows='2' Speed='0 0' Gravity='1000' "
+        "DisappearanceY='20' LimitByY='100' RotateSpeed='90 90'");
     effect->emitParticles(4);
     const Float turn = effect->getPrototypeParticle()->getRotationSpeed();
     EXPECT_FLOAT_EQ(std::abs(turn), 90.0f);

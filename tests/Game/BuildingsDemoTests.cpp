@@ -59,8 +59,8 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
         kWait, "the first-user panel"));
     game.type(u"Anne");
     game.key(platform::dik::Return);
-    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait,
-                           "the main screen"));
+    ASSERT_TRUE(
+        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
 
     const Int fallingBefore = cHouse::fallingCount;
     cLevels::getInstance()->loadXML();

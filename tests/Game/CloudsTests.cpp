@@ -48,9 +48,10 @@ protected:
 };
 
 TEST_F(CloudsTest, StartCloudsCountFractionalValuesUpAndZeroPlacesNone) {
-    cClouds* layer = make<cClouds>("<Clouds MaxStartClouds0='2.5' MaxStartClouds1='0' MaxStartClouds2='3' "
-                                   "Period0='100 100' Period1='100 100' YInterval0='10 20'>" +
-                                   cloud(1, 0, 10) + cloud(1, 1, 10) + "</Clouds>");
+    cClouds* layer = make<cClouds>(
+        "<Clouds MaxStartClouds0='2.5' MaxStartClouds1='0' MaxStartClouds2='3' "
+        "Period0='100 100' Period1='100 100' YInterval0='10 20'>" +
+        cloud(1, 0, 10) + cloud(1, 1, 10) + "</Clouds>");
     layer->makeStartClouds();
     // Type 2 has no prototype: no start clouds, and it never spawns.
     EXPECT_EQ(layer->getCloudCount(), 3u);
@@ -85,8 +86,8 @@ struct sDirectionCase {
 };
 
 TEST_F(CloudsTest, EntryEdgeAndMirrorFollowTheDirection) {
-    const sDirectionCase cases[] = {{0, false, false}, {1, true, false}, {2, false, false},
-                                    {3, false, true},  {7, false, false}};
+    const sDirectionCase cases[] = {
+        {0, false, false}, {1, true, false}, {2, false, false}, {3, false, true}, {7, false, false}};
     for (const sDirectionCase& c : cases) {
         SCOPED_TRACE(c.direction);
         cClouds* layer = make<cClouds>("<Clouds Period0='0 0'>" + cloud(c.direction, 0, 100) + "</Clouds>");
@@ -127,9 +128,10 @@ TEST_F(CloudsTest, SkyLaysTilesFromTheLeftEdgeOverTheScreen) {
     for (const sTileCase& c : cases) {
         SCOPED_TRACE(c.picture);
         cTiledSky* sky = make<cTiledSky>(std::string("<TiledSky Speed='50 0'><Proto Picture='") + c.picture +
-                                         "' size='" + (std::string(c.picture) == "sky/tile300.png" ? "300 200" :
-                                                       std::string(c.picture) == "sky/tile400.png" ? "400 200" :
-                                                                                                     "0 16") +
+                                         "' size='" +
+                                         (std::string(c.picture) == "sky/tile300.png"   ? "300 200"
+                                          : std::string(c.picture) == "sky/tile400.png" ? "400 200"
+                                                                                        : "0 16") +
                                          "'/></TiledSky>");
         sky->makeStartClouds();
         ASSERT_EQ(sky->getTiles().size(), c.tiles);
@@ -148,8 +150,9 @@ TEST_F(CloudsTest, SkyLaysTilesFromTheLeftEdgeOverTheScreen) {
 TEST_F(CloudsTest, SkyScrollsGapFreeAddingAndRemovingOneTilePerFrameBothWays) {
     for (Bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "reversed" : "forward");
-        cTiledSky* sky = make<cTiledSky>("<TiledSky Speed='100 0'><Proto Picture='sky/tile300.png' size='300 200'/>"
-                                         "</TiledSky>");
+        cTiledSky* sky = make<cTiledSky>(
+            "<TiledSky Speed='100 0'><Proto Picture='sky/tile300.png' size='300 200'/>"
+            "</TiledSky>");
         sky->setReversed(reversed);
         sky->makeStartClouds();
         for (int frame = 0; frame < 200; ++frame) {

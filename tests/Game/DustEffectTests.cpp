@@ -31,9 +31,8 @@ protected:
 
     void load(const std::string& attributes) {
         proto = std::make_unique<cDustEffect>(nullptr);
-        proto->loadXML(qvtest::parseXML("<PetDust Picture='fx/puff.png' size='20 20' EndSize='40 40' " + attributes +
-                                        "/>")
-                           .get());
+        proto->loadXML(
+            qvtest::parseXML("<PetDust Picture='fx/puff.png' size='20 20' EndSize='40 40' " + attributes + "/>").get());
     }
 
     qvtest::FakeResources resources;

@@ -128,8 +128,9 @@ TEST_F(EffectsDataTest, ArcFileHasSeveralIntervalsAndItsArcLands) {
     for (const Vector2& interval : ends) {
         const Vector2 start(400, 400), end(interval.x, endY);
         int calls = 0;
-        auto* arc = new cMoveSizeRotateEffect(fake.view.get(), &animal, start, end, sizeY, maxY, rotate, gravity,
-                                              [](void* _calls) { ++*static_cast<int*>(_calls); }, &calls);
+        auto* arc = new cMoveSizeRotateEffect(
+            fake.view.get(), &animal, start, end, sizeY, maxY, rotate, gravity,
+            [](void* _calls) { ++*static_cast<int*>(_calls); }, &calls);
         EXPECT_NEAR(arc->positionAt(arc->getFlightTime()).y, endY, 0.5f);
         for (int frame = 0; frame < 200 && calls == 0; ++frame) qvtest::runFrames(1);
         EXPECT_EQ(calls, 1);

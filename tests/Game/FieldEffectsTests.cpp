@@ -16,8 +16,10 @@ namespace {
 class TestDrop : public cFoodDropEffect {
 public:
     TestDrop(cView* _parent, const Vector2& _target, cView* _grass, const std::string& _attributes)
-        : cFoodDropEffect(_parent, _target, _grass,
-                          qvtest::parseXML("<Drop Visible='1' Enable='1' Picture='fx/drop.png' size='12 16' " + _attributes + "/>").get()) {}
+        : cFoodDropEffect(
+              _parent, _target, _grass,
+              qvtest::parseXML("<Drop Visible='1' Enable='1' Picture='fx/drop.png' size='12 16' " + _attributes + "/>")
+                  .get()) {}
 };
 
 class TestWaves : public cPlayAndDiscardEffect {

@@ -151,8 +151,9 @@ TEST(FieldObjectInstances, TheOtherInstancesKeepTheirBasesBehaviour) {
 
 TEST(FieldObjectCopy, APictureCopyTakesEveryField) {
     qvtest::FakeResources resources;
-    auto proto = load<cPicture>("<O size='20 20' position='5 6' HeightOffset='3' offset='1 2' bottom_deep='4' "
-                                "wave_x='7' waving_period='2'/>");
+    auto proto = load<cPicture>(
+        "<O size='20 20' position='5 6' HeightOffset='3' offset='1 2' bottom_deep='4' "
+        "wave_x='7' waving_period='2'/>");
     cFieldObject<cPicture> copy(*proto);
     EXPECT_FLOAT_EQ(copy.getHeightOffset(), 3);
     EXPECT_FLOAT_EQ(copy.getFieldOffset().y, 2);

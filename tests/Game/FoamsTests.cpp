@@ -45,14 +45,14 @@ TEST_F(FoamsTest, OnePieceRunsFadeInOutwardBackPauseAndRestart) {
     EXPECT_FLOAT_EQ(piece->getOutTime(), 1.0f);
     EXPECT_FLOAT_EQ(piece->getCycle(), 2.0f);
     const sCycleCase cases[] = {
-        {0.1f, 200 * 0.1f - 100 * 0.01f, 0.125f},           // fade-in: (0.1 / 0.2)^3
-        {0.5f, 75, 1 - std::pow(0.3f / 1.8f, 3.0f)},         // outward
-        {1.0f, 100, 1 - std::pow(0.8f / 1.8f, 3.0f)},        // the turning point
-        {1.5f, 75, 1 - std::pow(0.75f, 3.0f)},               // back
-        {2.0f, 0, 0},                                        // the back phase ends at From, faded out
-        {2.2f, 0, 0},                                        // pause: unchanged, hidden
-        {2.5f, 0, 0},                                        // the restart at From
-        {2.6f, 200 * 0.1f - 100 * 0.01f, 0.125f},           // the next cycle's fade-in
+        {0.1f, 200 * 0.1f - 100 * 0.01f, 0.125f},      // fade-in: (0.1 / 0.2)^3
+        {0.5f, 75, 1 - std::pow(0.3f / 1.8f, 3.0f)},   // outward
+        {1.0f, 100, 1 - std::pow(0.8f / 1.8f, 3.0f)},  // the turning point
+        {1.5f, 75, 1 - std::pow(0.75f, 3.0f)},         // back
+        {2.0f, 0, 0},                                  // the back phase ends at From, faded out
+        {2.2f, 0, 0},                                  // pause: unchanged, hidden
+        {2.5f, 0, 0},                                  // the restart at From
+        {2.6f, 200 * 0.1f - 100 * 0.01f, 0.125f},      // the next cycle's fade-in
     };
     Float now = 0;
     for (const sCycleCase& c : cases) {

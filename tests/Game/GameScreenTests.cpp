@@ -63,8 +63,8 @@ const char* const YES_NO =
 struct GameWorld {
     explicit GameWorld(const std::string& _game = GAME_XML, const std::string& _children = "") {
         qvtest::writeCatalogues(
-            shell, qvtest::catalogueXml(qvtest::levelXml(
-                       "Name='Meadow' StartMoney='210' GoldTime='100' SilverTime='160'", _children)));
+            shell, qvtest::catalogueXml(
+                       qvtest::levelXml("Name='Meadow' StartMoney='210' GoldTime='100' SilverTime='160'", _children)));
         shell.data("Game.xml", _game);
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
@@ -182,7 +182,7 @@ TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
         Int result;  // 0: the screen goes on
         bool noSave;
     } cases[] = {
-        {"main menu", false, true, 1, false}, {"map", false, true, 2, false},   {"restart", false, true, 3, true},
+        {"main menu", false, true, 1, false}, {"map", false, true, 2, false},      {"restart", false, true, 3, true},
         {"restart", true, true, 4, true},     {"restart", false, false, 0, false}, {"continue", false, true, 0, false},
     };
     for (const sCase& c : cases) {
@@ -301,7 +301,8 @@ TEST(GameScreen, TheHudShowsMoneyTimeAndTheReachableMedal) {
 }
 
 TEST(GameScreen, TheHudNeedsItsStyleAndPerfectTimeText) {
-    for (const char* layout : {"<PanelStatus><PerfectTimeText/></PanelStatus>", "<PanelStatus><Style/></PanelStatus>"}) {
+    for (const char* layout :
+         {"<PanelStatus><PerfectTimeText/></PanelStatus>", "<PanelStatus><Style/></PanelStatus>"}) {
         SCOPED_TRACE(layout);
         GameWorld world;
         world.shell.data("Game/UI/PanelStatus.xml", layout);
@@ -378,8 +379,8 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
         cTripStrip* strip;
         Int index;
         Vector2 at;
-    } points[] = {{car, 0, {20, 586}}, {car, 1, {220, 586}}, {car, 2, {20, 574}}, {car, 3, {220, 574}},
-                  {air, 0, {305, 580}}, {air, 1, {305, 480}}};
+    } points[] = {{car, 0, {20, 586}},  {car, 1, {220, 586}}, {car, 2, {20, 574}},
+                  {car, 3, {220, 574}}, {air, 0, {305, 580}}, {air, 1, {305, 480}}};
     for (const sPoint& p : points) {
         EXPECT_FLOAT_EQ(p.strip->getPathPoint(p.index).x, p.at.x) << p.index;
         EXPECT_FLOAT_EQ(p.strip->getPathPoint(p.index).y, p.at.y) << p.index;

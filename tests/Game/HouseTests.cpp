@@ -195,18 +195,20 @@ struct HouseWorld {
         }
         costs += "</UpgradeCosts>";
         shell.data("Game.xml",
-                   "<Game HouseBoomSound='Sounds/boom.wav'><w0>" + _worldChildren + "<MovingZone OutsideRect='100 200 700 550' "
-                   "CutTopLeft='100 200' CutTopRight='700 200' CutBottomRight='700 550' CutBottomLeft='100 550'/>"
-                   "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' "
-                   "CutBottomRight='680 530' CutBottomLeft='120 530'/><StandartGame>" +
+                   "<Game HouseBoomSound='Sounds/boom.wav'><w0>" + _worldChildren +
+                       "<MovingZone OutsideRect='100 200 700 550' "
+                       "CutTopLeft='100 200' CutTopRight='700 200' CutBottomRight='700 550' CutBottomLeft='100 550'/>"
+                       "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' "
+                       "CutBottomRight='680 530' CutBottomLeft='120 530'/><StandartGame>" +
                        costs + "</StandartGame><StorylineGame/></w0></Game>");
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Sounds/boom.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000)));
         if (!_splashes.empty()) {
             shell.data("Game/Effects/SplashEffects.xml", _splashes);
-            shell.data("Effects/drop.pyro", "<ParticleEffect version=\"1\"><Emitter name=\"Drop\">"
-                                            "<Layer texture=\"Effects/drop.png\" rate=\"10\" life=\"1\"/>"
-                                            "</Emitter></ParticleEffect>");
+            shell.data("Effects/drop.pyro",
+                       "<ParticleEffect version=\"1\"><Emitter name=\"Drop\">"
+                       "<Layer texture=\"Effects/drop.png\" rate=\"10\" life=\"1\"/>"
+                       "</Emitter></ParticleEffect>");
         }
         qvtest::writeLevelScreenLayouts(shell);
         shell.start();
@@ -271,8 +273,9 @@ TEST(HouseInLevel, BusyWhileFallingInTheFirstTwoSecondsOrHiddenOrDisabled) {
 }
 
 TEST(BuildingPlaces, RecordsAreReadWithTheRectangleMadeAbsoluteAndAnEighthPlaceIsIgnored) {
-    std::string places = "<BuildingPlaces><P BuildingPos='100 200' EnemyCollisionRect='0 0 10 10' BordPos='1 2' "
-                         "BordPos8='3 4' BordPosX='1' BordPosX8='1' UpButtonPos='5 6'/>";
+    std::string places =
+        "<BuildingPlaces><P BuildingPos='100 200' EnemyCollisionRect='0 0 10 10' BordPos='1 2' "
+        "BordPos8='3 4' BordPosX='1' BordPosX8='1' UpButtonPos='5 6'/>";
     for (int i = 1; i < 8; ++i) places += "<P BuildingPos='" + std::to_string(10 * i) + " 0'/>";
     places += "</BuildingPlaces>";
     HouseWorld world(places);
@@ -305,9 +308,10 @@ TEST(SplashEffects, KindsLimitAndPlacement) {
     struct Restore {
         ~Restore() { setPyroLibrary(nullptr); }
     } restore;
-    HouseWorld world("", "<S><SmallSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='0 -20' "
-                         "bottom_deep='3' LiveTime='1'/>"
-                         "<BigSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='5 0'/></S>");
+    HouseWorld world("",
+                     "<S><SmallSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='0 -20' "
+                     "bottom_deep='3' LiveTime='1'/>"
+                     "<BigSplash Visible='1' Enable='1' pyro_file='Effects/drop.pyro' position='5 0'/></S>");
     cLevel level;
     const Int base = cSplashEffect::getLiveCount();
     // The four prototypes are live splashes too, hidden.

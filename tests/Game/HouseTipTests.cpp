@@ -25,8 +25,8 @@ std::string tipXml(Float delay) {
     const std::string text = std::string("Visible='1' Enable='1' ") + qvtest::kFontAttributes;
     return "<Tip ShowDelayTime='" + std::to_string(delay) +
            "'><Panel Visible='1' Enable='1' Picture='tip/panel.png' size='100 60' deep='500' Offset='5 5'/>"
-           "<Texts><a Tag='Num' String='1' " + text + "/><b Tag='Num' String='2' " + text + "/><c String='3' " +
-           text +
+           "<Texts><a Tag='Num' String='1' " +
+           text + "/><b Tag='Num' String='2' " + text + "/><c String='3' " + text +
            "/></Texts>"
            "<Pics><p Tag='pic' Picture='tip/one.png'/><q Tag='pic' Picture='tip/two.png'/>"
            "<r Picture='tip/three.png'/></Pics></Tip>";
@@ -283,8 +283,8 @@ TEST_F(TipButtonTest, APriceButtonWithATipShowsBoth) {
     roots.emplace_back(b);
     b->loadXML(qvtest::parseXML(std::string("<b Visible='1' Enable='1' position='100 100' size='80 40'><Text "
                                             "Visible='1' Enable='1' String='5' ") +
-                                qvtest::kFontAttributes +
-                                "><Money position='20 0'><Coin/><Star/></Money></Text>" + tipXml(0) + "</b>")
+                                qvtest::kFontAttributes + "><Money position='20 0'><Coin/><Star/></Money></Text>" +
+                                tipXml(0) + "</b>")
                    .get());
     mouse.moveTo(100, 100);
     EXPECT_TRUE(b->getLabel()->isHover());

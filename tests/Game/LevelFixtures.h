@@ -95,9 +95,10 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                  "Picture='gold.png'/><PerfectGoldState Picture='gold.png'/><PerfectSilverState "
                  "Picture='silver.png'/><MoneyArrow Picture='arrow.png'/><AimButton " +
                      button + " position='600 32'/><MenuButton " + button + " position='720 32'/></PanelStatus>");
-    _writer.data("Game/UI/PanelGameAim.xml", "<PanelGameAim><StyleCommon Visible='1' Enable='1' position='400 300'/>"
-                                             "<LevelNameText Visible='1' Enable='1'/><OkButton " +
-                                                 button + " position='400 390'/></PanelGameAim>");
+    _writer.data("Game/UI/PanelGameAim.xml",
+                 "<PanelGameAim><StyleCommon Visible='1' Enable='1' position='400 300'/>"
+                 "<LevelNameText Visible='1' Enable='1'/><OkButton " +
+                     button + " position='400 390'/></PanelGameAim>");
     _writer.data("Game/UI/PanelLevelFinish.xml",
                  "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><OkButton " + button +
                      " position='400 390'/><TimeTextValue Visible='1' Enable='1'/><PrizeProto Visible='1' "
@@ -112,9 +113,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                      " position='220 500'/><Pages><P><Pictures><A Visible='1' Picture='p1.png'/></Pictures></P><P/>"
                      "<P/></Pages></Help>");
     for (const char* screen : {"CarScreen", "AirplaneScreen"})
-        _writer.data(std::string("Game/UI/") + screen + ".xml",
-                     std::string("<") + screen + "><OkButton " + button + " position='300 500'/><CancelButton " +
-                         button + " position='500 500'/></" + screen + ">");
+        _writer.data(std::string("Game/UI/") + screen + ".xml", std::string("<") + screen + "><OkButton " + button +
+                                                                    " position='300 500'/><CancelButton " + button +
+                                                                    " position='500 500'/></" + screen + ">");
     _writer.data("Game/UI/CarMinimap.xml",
                  "<CarMinimap Visible='1' Enable='1' Picture='car.png' FarmPos='20 580' MarketPos='220 580' "
                  "BetweenPaths='12'><HorseToMarket Picture='c.png'/><HorseToFarm Picture='c.png'/></CarMinimap>");

@@ -18,8 +18,8 @@ TEST(LevelProfile, ANewProfileHoldsTheWholeKeyTableInBothModes) {
     EXPECT_EQ(cProfile::props<PROP_UINT>().size(), 52u + 3);
     EXPECT_EQ(cProfile::props<PROP_ULONG>().size(), 2u * (4 + 45 + 11 + 3) + 22);
     EXPECT_EQ(cProfile::props<PROP_BOOL>().size(), 4u + 13 + 80 + 2 * 22);
-    for (const char16_t* name : {u"Tip_Boar", u"Tip_LevelGoals", u"Tip_ProcedLine", u"Award01", u"Award22",
-                                 u"awardShow0", u"awardShow21"}) {
+    for (const char16_t* name :
+         {u"Tip_Boar", u"Tip_LevelGoals", u"Tip_ProcedLine", u"Award01", u"Award22", u"awardShow0", u"awardShow21"}) {
         ASSERT_EQ(cProfile::props<PROP_BOOL>().count(name), 1u) << WString(name).narrow();
         EXPECT_FALSE(cProfile::props<PROP_BOOL>().at(name));
     }

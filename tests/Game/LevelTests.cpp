@@ -112,11 +112,12 @@ TEST(Level, ParametersHaveTheirDefaultsAndWarningTimesBecomeBlinkStarts) {
         EXPECT_EQ(level.getUpgradeCost(cUpgrade::UpCage, 0).money, 0u);
         EXPECT_EQ(level.getUpgradeCost(cUpgrade::UpCat, 2).money, 102u);
     }
-    LevelWorld world(gameXml(
-        "OwnProductLifespan='20' OwnProductWarningTime='5' FuelLifespan='8' FoulSound='Sounds/foul.wav' "
-        "HousesFallDelay='0.5 2' EnemyShadowChangeTime='3'",
-        "", "<ProductionHouses OverloadLastClickTimeMax='0.7'/><EnemyFallPositions><P position='10 20'/><P/>"
-            "</EnemyFallPositions>"));
+    LevelWorld world(
+        gameXml("OwnProductLifespan='20' OwnProductWarningTime='5' FuelLifespan='8' FoulSound='Sounds/foul.wav' "
+                "HousesFallDelay='0.5 2' EnemyShadowChangeTime='3'",
+                "",
+                "<ProductionHouses OverloadLastClickTimeMax='0.7'/><EnemyFallPositions><P position='10 20'/><P/>"
+                "</EnemyFallPositions>"));
     iResourcePtr foul = cResourceManager::getInstance()->getSound("Sounds/foul.wav");
     const Int held = foul->getCount();
     {
@@ -150,11 +151,13 @@ TEST(Level, MissingPartsOfTheFileAreNamed) {
          "Mode section StandartGame not found."},
         {gameXml("", std::string("<w0>") + ZONES + "<StandartGame/></w0>"), true,
          "Mode section StorylineGame not found."},
-        {gameXml("", "<w0><StandartGame/><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
-                     "CutBottomLeft='0 10'/></w0>"),
+        {gameXml("",
+                 "<w0><StandartGame/><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
+                 "CutBottomLeft='0 10'/></w0>"),
          false, "MovingZone not found."},
-        {gameXml("", "<w0><StandartGame/><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' "
-                     "CutBottomRight='10 10' CutBottomLeft='0 10'/></w0>"),
+        {gameXml("",
+                 "<w0><StandartGame/><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' "
+                 "CutBottomRight='10 10' CutBottomLeft='0 10'/></w0>"),
          false, "GrassZone not found."},
     };
     for (const sCase& c : cases) {
@@ -167,8 +170,8 @@ TEST(Level, MissingPartsOfTheFileAreNamed) {
 }
 
 TEST(Level, SurplusUpgradeCostsAreIgnoredWithALog) {
-    LevelWorld world(gameXml("", std::string("<w0>") + ZONES + "<StandartGame>" + upgradeCosts(28, 6) +
-                                     "</StandartGame></w0>"));
+    LevelWorld world(
+        gameXml("", std::string("<w0>") + ZONES + "<StandartGame>" + upgradeCosts(28, 6) + "</StandartGame></w0>"));
     cLevel level;
     EXPECT_EQ(level.getUpgradeCost(cUpgrade::UpStoneMine, 4).money, 2504u);
     const std::string log = world.shell.inst.errorLog();

@@ -191,13 +191,14 @@ TEST_F(LevelsTest, PrizesComeFromTheFileTheBonusesOrTheOpenedLevelsNeeds) {
         ULong prize, silver, gold;
     } cases[] = {
         {"written prize", levelXml("Prize='10'"), "", qvtest::PLAIN_PRIZES, 10, 0, 0},
-        {"written prizes", levelXml("Prize='10' SilverPrize='20' GoldPrize='30'"), "", qvtest::PLAIN_PRIZES, 10,
-         20, 30},
+        {"written prizes", levelXml("Prize='10' SilverPrize='20' GoldPrize='30'"), "", qvtest::PLAIN_PRIZES, 10, 20,
+         30},
         {"bonuses", levelXml("SilverPrize='20' GoldPrize='30'"), "", qvtest::PLAIN_PRIZES, 50, 100, 150},
         // Level 1 needs item 7 at level 1 and item 10 at level 2; level 2
         // item 8 at level 1.
         {"scaled",
-         levelXml() + levelXml("", "<Accessibility><A CritID='0' Value='1'/><A CritID='3' Value='2'/></Accessibility>") +
+         levelXml() +
+             levelXml("", "<Accessibility><A CritID='0' Value='1'/><A CritID='3' Value='2'/></Accessibility>") +
              levelXml("", "<Accessibility><A CritID='1' Value='1'/></Accessibility>"),
          "<A From='1' To='2'/><A From='1' To='3'/>", scaled, 0, 0, 0},
     };
@@ -226,7 +227,8 @@ TEST_F(LevelsTest, PrizesComeFromTheFileTheBonusesOrTheOpenedLevelsNeeds) {
 // References the configurations or the shop do not cover are refused with
 // a clear text.
 TEST_F(LevelsTest, UncoveredReferencesAreRefused) {
-    const std::string needsLevel5 = levelXml() + levelXml("", "<Accessibility><A CritID='0' Value='5'/></Accessibility>");
+    const std::string needsLevel5 = levelXml() +
+                                    levelXml("", "<Accessibility><A CritID='0' Value='5'/></Accessibility>");
     const std::string scaled = "<C WoodCoef='1' SilverCoef='1' GoldCoef='1'/>";
     struct sCase {
         std::string catalogue, shop;
@@ -253,8 +255,8 @@ TEST_F(LevelsTest, ProgressQueriesReadTheProfileOfTheMode) {
     // Level 3 (index 2) stands in region 2 and needs UpMeltHouse at 2.
     const std::string catalogue = catalogueXml(
         levelXml("Place='1'") + levelXml("Place='2'") +
-            levelXml("World='1' Index='3' RWorld='2' Place='1'", "<Accessibility><A CritID='0' Value='2'/></Accessibility>",
-                     false) +
+            levelXml("World='1' Index='3' RWorld='2' Place='1'",
+                     "<Accessibility><A CritID='0' Value='2'/></Accessibility>", false) +
             levelXml("Place='3'"),
         "<A From='1' To='2'/><A From='2' To='3'/><A From='3' To='4'/>");
     Catalogue cat(catalogue);
@@ -269,7 +271,6 @@ TEST_F(LevelsTest, ProgressQueriesReadTheProfileOfTheMode) {
     std::vector<UInt> open = {99};
     levels.getOpenLevels(open, -1);
     EXPECT_EQ(open, (std::vector<UInt>{99, 0}));
-
 
     cProfile::setInt(u"Level0", 1);
     EXPECT_TRUE(cLevels::isLevelCompleted(0));

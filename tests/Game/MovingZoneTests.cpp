@@ -37,16 +37,15 @@ TEST(MovingZone, InsideHonoursTheHalfOpenRectangleAndTheCuts) {
         Float x, y;
         bool inside;
     } cases[] = {
-        {200, 150, true},  // middle
-        {100, 150, true},  // on x1
-        {200, 50, true},   // on y1
-        {299, 150, true},  {300, 150, false},  // x2 is outside
-        {200, 249, true},  {200, 250, false},  // y2 is outside
-        {99, 150, false},  {200, 49, false},
-        {120, 70, true},   // exactly on the top-left cut line
-        {105, 55, false},  // cut off
-        {130, 80, true},   // in the corner box, on the zone's side
-        {275, 225, true},  // on the bottom-right cut line
+        {200, 150, true},                                       // middle
+        {100, 150, true},                                       // on x1
+        {200, 50, true},                                        // on y1
+        {299, 150, true},  {300, 150, false},                   // x2 is outside
+        {200, 249, true},  {200, 250, false},                   // y2 is outside
+        {99, 150, false},  {200, 49, false},  {120, 70, true},  // exactly on the top-left cut line
+        {105, 55, false},                                       // cut off
+        {130, 80, true},                                        // in the corner box, on the zone's side
+        {275, 225, true},                                       // on the bottom-right cut line
         {290, 240, false}, {260, 210, true},
     };
     for (const sCase& c : cases) EXPECT_EQ(zone.isInside(Vector2(c.x, c.y)), c.inside) << c.x << ", " << c.y;

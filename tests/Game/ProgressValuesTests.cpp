@@ -24,7 +24,8 @@ TEST(ProgressValues, AwardCountersAreKeyedByTwoDigitsAndWrapAt32Bits) {
     struct sCase {
         A::eAwardType award;
         const char16_t* key;
-    } keys[] = {{A::AWARD_01, u"Award01"}, {A::AWARD_09, u"Award09"}, {A::AWARD_10, u"Award10"}, {A::AWARD_22, u"Award22"}};
+    } keys[] = {
+        {A::AWARD_01, u"Award01"}, {A::AWARD_09, u"Award09"}, {A::AWARD_10, u"Award10"}, {A::AWARD_22, u"Award22"}};
     for (const sCase& c : keys) EXPECT_EQ(makeAwardTag(c.award), WString(c.key));
     EXPECT_EQ(makeAwardShowKey(A::AWARD_22), WString(u"awardShow21"));
 

@@ -59,8 +59,10 @@ bool screenReady() {
     _game.type(u"Anne");
     _game.key(platform::dik::Return);
     auto menu = _game.until(
-        [] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
-                    cMainMenu::getInstance()->getMainScreen().isVisible(); },
+        [] {
+            return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
+                   cMainMenu::getInstance()->getMainScreen().isVisible();
+        },
         kWait, "the main screen");
     if (!menu) return menu;
     _game.step(10);

@@ -85,8 +85,8 @@ TEST_F(TweenTest, StraightMovesOfTheSimpleTween) {
         timer.setDt(c.dt);
         proto->setPosition(c.start);
         sCallbackLog log;
-        auto* tween = new cSimpleMoveEffect(parent.get(), proto.get(), c.target, c.speed, &simpleCallback, &log,
-                                            false, 1, c.delay);
+        auto* tween = new cSimpleMoveEffect(parent.get(), proto.get(), c.target, c.speed, &simpleCallback, &log, false,
+                                            1, c.delay);
         for (int i = 0; i < c.frames; ++i) UI::runProcessPass();
         EXPECT_EQ(log.calls, c.callbacks);
         const Vector2 at = log.calls ? log.position : tween->getPosition();
@@ -180,8 +180,8 @@ TEST_F(TweenTest, ArcLandsOnItsEndPointWhetherTheEndIsAboveOrBelowTheStart) {
     };
     for (const sArcCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* arc = new cMoveSizeRotateEffect(level.view.get(), proto.get(), c.start, c.end, c.start.y - 10, c.peak,
-                                              90, 500, nullptr, nullptr);
+        auto* arc = new cMoveSizeRotateEffect(level.view.get(), proto.get(), c.start, c.end, c.start.y - 10, c.peak, 90,
+                                              500, nullptr, nullptr);
         const Float t = arc->getFlightTime();
         ASSERT_GT(t, 0.0f);
         const Vector2 landing = arc->positionAt(t);
@@ -199,11 +199,11 @@ TEST_F(TweenTest, ArcThatCannotBeFlownLandsAtOnce) {
     qvtest::FakeEffectLevel level;
     sCallbackLog log;
     // No gravity.
-    auto* flat = new cMoveSizeRotateEffect(level.view.get(), proto.get(), Vector2(0, 100), Vector2(50, 100), 90, 50,
-                                           90, 0, &plainCallback, &log);
+    auto* flat = new cMoveSizeRotateEffect(level.view.get(), proto.get(), Vector2(0, 100), Vector2(50, 100), 90, 50, 90,
+                                           0, &plainCallback, &log);
     // The shrink line lies beyond the whole flight.
-    auto* late = new cMoveSizeRotateEffect(level.view.get(), proto.get(), Vector2(0, 100), Vector2(50, 100), -900,
-                                           90, 90, 500, &plainCallback, &log);
+    auto* late = new cMoveSizeRotateEffect(level.view.get(), proto.get(), Vector2(0, 100), Vector2(50, 100), -900, 90,
+                                           90, 500, &plainCallback, &log);
     UI::runProcessPass();
     EXPECT_EQ(log.calls, 2);
     EXPECT_EQ(flat->getPosition(), Vector2(50, 100));
@@ -227,8 +227,8 @@ TEST_F(TweenTest, ArcEndsAfterItsFlightTimeShrunkToAboutNothing) {
 TEST_F(TweenTest, RegistrationInTheLevelPerClass) {
     qvtest::FakeEffectLevel level;
     cView* back = parent.get();
-    auto* simpleInLevel = new cSimpleMoveEffect(level.view.get(), proto.get(), {1, 1}, 10, nullptr, nullptr, false,
-                                                1, 0);
+    auto* simpleInLevel = new cSimpleMoveEffect(level.view.get(), proto.get(), {1, 1}, 10, nullptr, nullptr, false, 1,
+                                                0);
     auto* simpleOnBack = new cSimpleMoveEffect(back, proto.get(), {1, 1}, 10, nullptr, nullptr, false, 1, 0);
     auto* sinusOnBack = new cSinusMoveEffect(back, proto.get(), {0, 0}, {1, 1}, 10, 0, 0, 70, nullptr, nullptr, 0,
                                              false);
@@ -267,8 +267,7 @@ TEST_F(TweenTest, CallbackOrderPerClass) {
     qvtest::FakeEffectLevel level;
     proto->setPosition(Vector2(0, 0));
     sOrderLog scaleLog, sinusLog, arcLog;
-    scaleLog.tween = new cMoveScaleEffect(parent.get(), proto.get(), {0, 0}, {1, 1}, 10, 0, &orderCallback,
-                                          &scaleLog);
+    scaleLog.tween = new cMoveScaleEffect(parent.get(), proto.get(), {0, 0}, {1, 1}, 10, 0, &orderCallback, &scaleLog);
     sinusLog.tween = new cSinusMoveEffect(parent.get(), proto.get(), {0, 0}, {0, 0}, 10, 0, 0, 70, &orderCallback,
                                           &sinusLog, 0, false);
     arcLog.tween = new cMoveSizeRotateEffect(level.view.get(), proto.get(), {0, 0}, {10, 0}, 0, -20, 0, 0,
@@ -289,8 +288,8 @@ TEST_F(TweenTest, AboutHalfOfTheArcsTurnEachWay) {
     qvtest::FakeEffectLevel level;
     int forward = 0;
     for (int i = 0; i < 200; ++i) {
-        auto* arc = new cMoveSizeRotateEffect(level.view.get(), proto.get(), {0, 0}, {10, 0}, -5, -20, 0, 100,
-                                              nullptr, nullptr);
+        auto* arc = new cMoveSizeRotateEffect(level.view.get(), proto.get(), {0, 0}, {10, 0}, -5, -20, 0, 100, nullptr,
+                                              nullptr);
         forward += arc->isTurnForward() ? 1 : 0;
         delete arc;
     }

@@ -20,8 +20,9 @@ constexpr Float kDt = 1.0f / 16.0f;
 
 // A four-frame strip of one second, at (200, 300), 100 x 80.
 std::string houseXml(const char* ranges) {
-    return std::string("<House Visible='1' Enable='1' Picture='MainMenu/house_mill_anim.png' position='200 300'"
-                       " size='100 80' anim_length='1' frames_count='4' anim_columns='4' ") +
+    return std::string(
+               "<House Visible='1' Enable='1' Picture='MainMenu/house_mill_anim.png' position='200 300'"
+               " size='100 80' anim_length='1' frames_count='4' anim_columns='4' ") +
            ranges + "/>";
 }
 

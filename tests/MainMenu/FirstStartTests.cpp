@@ -176,9 +176,10 @@ TEST(FirstStart, TheNamedPlayerIsCurrentAfterARestartTheSameWayTwice) {
 TEST(FirstStart, ADamagedPlayerListStartsAsAFirstStart) {
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
 
-    std::u16string list = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Profiles NextID=\"3\" "
-                          u"CurrentUser=\"Ann\" NowPlaying=\"0\" >\n<Profile Name=\"Ann\" ID=\"1\" />\n"
-                          u"<Profile Name=\"Bob\" ID=\"2\" />\n</Profiles>";
+    std::u16string list =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Profiles NextID=\"3\" "
+        u"CurrentUser=\"Ann\" NowPlaying=\"0\" >\n<Profile Name=\"Ann\" ID=\"1\" />\n"
+        u"<Profile Name=\"Bob\" ID=\"2\" />\n</Profiles>";
     std::string bytes = "\xFF\xFE";
     for (char16_t unit : list) bytes += char(unit & 0xFF), bytes += char(unit >> 8);
     std::string flipped = bytes;

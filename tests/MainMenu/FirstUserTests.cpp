@@ -69,7 +69,8 @@ TEST_F(FirstUserTest, TypingAndConfirmingCreatesTheFirstPlayer) {
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Anna");
     EXPECT_EQ(cProfile::getCurrentUser(), u"Anna");
     const std::u16string list = m_world.readCommonText("profiles/profiles.xml");
-    EXPECT_TRUE(contains(list, u"NextID=\"2\" CurrentUser=\"Anna\" NowPlaying=\"1\"")) << std::string(list.begin(), list.end());
+    EXPECT_TRUE(contains(list, u"NextID=\"2\" CurrentUser=\"Anna\" NowPlaying=\"1\""))
+        << std::string(list.begin(), list.end());
     EXPECT_TRUE(contains(list, u"<Profile Name=\"Anna\" ID=\"1\" />"));
     EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
 

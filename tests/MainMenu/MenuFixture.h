@@ -40,8 +40,9 @@ inline std::string button(const char* tag, Engine::Float y) {
 }
 
 inline std::string mainMenuXml(const std::string& rootAttributes = "Music='Music/menu.ogg'",
-                               const std::string& fade = "<FadeEffect Picture='Common/black.png' position='400 300' "
-                                                         "size='800 600' deep='10000'/>") {
+                               const std::string& fade =
+                                   "<FadeEffect Picture='Common/black.png' position='400 300' "
+                                   "size='800 600' deep='10000'/>") {
     return "<MainMenu Visible='1' Enable='1' " + rootAttributes +
            ">"
            "<AnimatedHouses>"
@@ -77,8 +78,9 @@ inline std::string exitPanelXml() {
                std::to_string(frame) + "'/>";
     };
     return "<YesNoExit Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' size='400 300'>" +
-           std::string("<YesButton Visible='1' Enable='1' Picture='Common/button.png' position='310 380'"
-                       " size='160 48' anim_columns='4' frames_count='4' frame_hover='1' frame_pressed='2'/>") +
+           std::string(
+               "<YesButton Visible='1' Enable='1' Picture='Common/button.png' position='310 380'"
+               " size='160 48' anim_columns='4' frames_count='4' frame_hover='1' frame_pressed='2'/>") +
            "<NoButton Visible='1' Enable='1' Picture='Common/button.png' position='490 380' size='160 48'"
            " anim_columns='4' frames_count='4' frame_hover='1' frame_pressed='2'/>" +
            mood("LogoNormal", 0) + mood("LogoGloomy", 1) + mood("LogoGlad", 2) + "</YesNoExit>";
@@ -129,9 +131,9 @@ public:
     void data(const std::string& path, const std::string& text) { m_folders.data(path, text); }
     // A players list that an earlier run left, with its current user.
     void earlierPlayer(const std::string& name) {
-        m_folders.common("profiles/profiles.xml",
-                         "<Profiles NextID='2' CurrentUser='" + name + "' NowPlaying='0'><Profile Name='" + name +
-                             "' ID='1'/></Profiles>");
+        m_folders.common("profiles/profiles.xml", "<Profiles NextID='2' CurrentUser='" + name +
+                                                      "' NowPlaying='0'><Profile Name='" + name +
+                                                      "' ID='1'/></Profiles>");
     }
 
     void start() {
@@ -206,9 +208,9 @@ private:
 
 // Writes an empty file for every picture and sound the layouts name.
 inline void writeMedia(MenuFixture& f) {
-    for (const char* path : {"Common/button.png", "Common/black.png", "Common/panel.png", "MainMenu/background.png",
-                             "MainMenu/waves.png", "MainMenu/house_mill_anim.png", "MainMenu/house_bakery_anim.png",
-                             "MainMenu/mascot.png", "Music/menu.ogg"})
+    for (const char* path :
+         {"Common/button.png", "Common/black.png", "Common/panel.png", "MainMenu/background.png", "MainMenu/waves.png",
+          "MainMenu/house_mill_anim.png", "MainMenu/house_bakery_anim.png", "MainMenu/mascot.png", "Music/menu.ogg"})
         f.data(path, "x");
 }
 

@@ -166,8 +166,8 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     for (int i = 0; i < 3; ++i) game.key(platform::dik::Space);
     // The third image had just been set: its fade-out may be over already.
     ASSERT_TRUE(!cLogo::getInstance() || cLogo::getInstance()->isLoopFinished());
-    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, 20,
-                           "the main menu"));
+    ASSERT_TRUE(
+        game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, 20, "the main menu"));
     cMainMenu& menu = *cMainMenu::getInstance();
     ASSERT_TRUE(menu.getMainScreen().isVisible());
     EXPECT_EQ(menu.getMainScreen().getUserNameText().getText(), u"Ann");
@@ -185,7 +185,8 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
         const platform::image::sImage board = readImage(data / "MainMenu" / "menu_panel.png");
         ASSERT_EQ(board.width, 240u);
         for (auto [x, y] : {std::pair{295, 300}, {505, 200}, {300, 520}})
-            EXPECT_TRUE(samePixel(at(x, y), board.pixels[static_cast<size_t>(y - 77) * 240 + static_cast<size_t>(x - 280)]))
+            EXPECT_TRUE(
+                samePixel(at(x, y), board.pixels[static_cast<size_t>(y - 77) * 240 + static_cast<size_t>(x - 280)]))
                 << "board at " << x << "," << y;
         // Play at the top of the column and Exit at its foot, in their
         // normal look (the first column of the button picture).

@@ -67,8 +67,8 @@ TEST_F(OptionsTest, StartsWithTheVolumesOfTheSoundManager) {
     EXPECT_FALSE(m_panel->getFullScreenBox().isChecked());  // no setting: windowed
     showPanel();
     for (cControl* part : std::initializer_list<cControl*>{
-             &m_panel->getSoundSlider(), &m_panel->getMusicSlider(), &m_panel->getSoundBar(),
-             &m_panel->getMusicBar(), &m_panel->getFullScreenBox(), &m_panel->getCaption(), &m_panel->getOkButton()}) {
+             &m_panel->getSoundSlider(), &m_panel->getMusicSlider(), &m_panel->getSoundBar(), &m_panel->getMusicBar(),
+             &m_panel->getFullScreenBox(), &m_panel->getCaption(), &m_panel->getOkButton()}) {
         EXPECT_TRUE(part->isVisible());
         EXPECT_TRUE(part->isEnabled());
         EXPECT_TRUE(qvtest::inside(*part, *m_panel));
@@ -117,9 +117,16 @@ TEST_F(OptionsTest, ValuesBeyondTheRangeAreKeptWithinIt) {
         UInt volume;
     };
     const Case cases[] = {
-        {0, 0},     {0.9f, 0},    {99.99f, 99}, {100, 100},
-        {-5, 0},    {-0.5f, 0},   {150, 100},   {4.0e9f, 100},
-        {-4.0e9f, 0}, {std::numeric_limits<Float>::infinity(), 100},
+        {0, 0},
+        {0.9f, 0},
+        {99.99f, 99},
+        {100, 100},
+        {-5, 0},
+        {-0.5f, 0},
+        {150, 100},
+        {4.0e9f, 100},
+        {-4.0e9f, 0},
+        {std::numeric_limits<Float>::infinity(), 100},
         {std::numeric_limits<Float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {

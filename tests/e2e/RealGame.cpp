@@ -150,7 +150,8 @@ bool RealGame::shows(const sShownPicture& _picture) {
         int sx = 0, sy = 0;
         at(_picture.x - static_cast<float>(w) / 2 + static_cast<float>(px),
            _picture.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
-        const std::uint32_t expected = image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
+        const std::uint32_t expected =
+            image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
         if (!samePixel(m_x.pixel(sx, sy), expected)) return false;
     }
     return true;
@@ -214,7 +215,8 @@ bool RealGame::showsMap() {
         int sx = 0, sy = 0;
         at(map.second.x - static_cast<float>(w) / 2 + static_cast<float>(px),
            map.second.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
-        const std::uint32_t expected = image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
+        const std::uint32_t expected =
+            image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
         if (!samePixel(m_x.pixel(sx, sy), expected)) return false;
     }
     return true;

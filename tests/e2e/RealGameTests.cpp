@@ -30,8 +30,8 @@ constexpr auto kPanel = 20s;
 constexpr auto kExit = 60s;
 
 // Main-screen buttons and the buttons that lead back, on the virtual screen.
-constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380,
-                kPlayersY = 435, kExitY = 490;
+constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380, kPlayersY = 435,
+                kExitY = 490;
 
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
@@ -128,8 +128,7 @@ TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
     ASSERT_NE(window, 0u) << "no window titled as the game";
     int width = 0, height = 0;
     const std::vector<std::uint32_t> shownIcon = x.icon(window, width, height);
-    const platform::image::sImage expected =
-        readImage(std::filesystem::path(std::getenv("QV_DATA_DIR")) / "icon.png");
+    const platform::image::sImage expected = readImage(std::filesystem::path(std::getenv("QV_DATA_DIR")) / "icon.png");
     ASSERT_EQ(width, static_cast<int>(expected.width));
     ASSERT_EQ(height, static_cast<int>(expected.height));
     ASSERT_EQ(shownIcon.size(), expected.pixels.size());
@@ -180,10 +179,8 @@ TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
         float backX, backY;  // the panel's way back; 0: none (the menu stays)
     };
     const Case cases[] = {
-        {"options", kOptionsY, shown::options, 400, 470},
-        {"awards", kAwardsY, shown::awards, 400, 550},
-        {"credits", kCreditsY, shown::credits, 400, 490},
-        {"change player", kPlayersY, shown::players, 535, 470},
+        {"options", kOptionsY, shown::options, 400, 470}, {"awards", kAwardsY, shown::awards, 400, 550},
+        {"credits", kCreditsY, shown::credits, 400, 490}, {"change player", kPlayersY, shown::players, 535, 470},
         {"exit", kExitY, shown::exitQuestion, 495, 400},
     };
     for (const Case& c : cases) {
@@ -196,8 +193,8 @@ TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
             std::this_thread::sleep_for(1s);  // time to hide, were it to
         // Back on the menu, with the panel gone (several panels share the
         // menu's wooden look where they overlap it).
-        ASSERT_TRUE(waitFor([&] { return game->shows(shown::menu) && (c.backX == 0 || !game->shows(c.panel)); },
-                            kPanel))
+        ASSERT_TRUE(
+            waitFor([&] { return game->shows(shown::menu) && (c.backX == 0 || !game->shows(c.panel)); }, kPanel))
             << "the menu did not come back";
         std::this_thread::sleep_for(300ms);
     }

@@ -42,7 +42,7 @@ public:
     void moveTo(int x, int y);
     void button(int number, bool down);  // 1 left, 2 middle, 3 right, 4/5 wheel
     void click(int x, int y, int number = 1);
-    void wheel(int notches);             // > 0 away from the user
+    void wheel(int notches);  // > 0 away from the user
     // A key by its X keysym name ("space", "Return", "a", "Escape").
     void key(const std::string& keysym, bool down);
     void tap(const std::string& keysym);

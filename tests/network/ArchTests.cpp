@@ -60,8 +60,7 @@ std::vector<sWireCase> wireCases() {
     cases.push_back(scalarCase<Int>("Int -1", -1, bytes({0xFF, 0xFF, 0xFF, 0xFF})));
     cases.push_back(scalarCase<float>("float", 1.0f, bytes({0x00, 0x00, 0x80, 0x3F})));
     cases.push_back(scalarCase<double>("double", -2.0, bytes({0, 0, 0, 0, 0, 0, 0, 0xC0})));
-    cases.push_back(
-        scalarCase<std::uint64_t>("uint64", 0x0102030405060708ull, bytes({8, 7, 6, 5, 4, 3, 2, 1})));
+    cases.push_back(scalarCase<std::uint64_t>("uint64", 0x0102030405060708ull, bytes({8, 7, 6, 5, 4, 3, 2, 1})));
     cases.push_back(scalarCase<std::int64_t>("int64", -2, bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
     cases.push_back({"String", bytes({3, 0, 0, 0, 'a', 'b', 'c'}),
                      [](iArch& ar) {
@@ -284,8 +283,7 @@ namespace {
 // Feeds the stream to the archive in pieces of the given sizes and collects
 // the frames it delivers (the archive is emptied after each, as its user
 // does).
-std::vector<std::string> framesOf(const std::string& stream, const std::vector<std::size_t>& pieces,
-                                  bool closeAtEnd) {
+std::vector<std::string> framesOf(const std::string& stream, const std::vector<std::size_t>& pieces, bool closeAtEnd) {
     qvtest::SocketPair pair;
     cMemInArch in;
     in.setSocket(&pair.client);
@@ -326,11 +324,9 @@ TEST(ArchFrames, FramesInEverySplit) {
     // A frame "abc", a zero-length frame (skipped), a frame of one byte.
     const std::string stream = bytes({3, 0, 'a', 'b', 'c', 0, 0, 1, 0, 'z'});
     const std::vector<std::vector<std::size_t>> splits = {
-        {stream.size()},
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-        {1, 4, 2, 3},  // the first length word split over two reads
-        {2, 1, 3, 1, 3},
-        {6, 2, 2},  // the zero length word split
+        {stream.size()}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+        {1, 4, 2, 3},                // the first length word split over two reads
+        {2, 1, 3, 1, 3}, {6, 2, 2},  // the zero length word split
     };
     for (const auto& split : splits) {
         SCOPED_TRACE(testing::PrintToString(split));

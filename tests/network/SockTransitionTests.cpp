@@ -52,9 +52,7 @@ void onLost(Bool networkDown) { g_lost.push_back(networkDown); }
 
 void onCritical(cSockTransition::sRequest* request) { g_critical.push_back(request->request.m_context1); }
 
-std::string intBytes(Int v) {
-    return bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
-}
+std::string intBytes(Int v) { return bytes({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF}); }
 
 class TransportTest : public ::testing::Test {
 protected:

@@ -42,14 +42,12 @@ struct RuleCase {
 };
 
 const RuleCase kRules[] = {
-    {0, "counter", 1, false},         {1, "levels", 2, true},          {2, "shop", 26, true},
-    {3, "gold", 1, true},             {4, "counter", 1, false},        {5, "counter", 3, false},
-    {6, "counter", 1, false},         {7, "counter", 1, false},        {8, "counter", 5, true},
-    {9, "counter", 2, true},          {10, "counter", 2, true},        {11, "counter", 1, false},
-    {12, "counter", 1, false},        {13, "lastgoal", 3, false},      {14, "counter", 2, false},
-    {15, "counter", 1, false},        {16, "counter", 1, false},       {17, "counter", 2, false},
-    {18, "counter", 1, false},        {19, "counter", 1, false},       {20, "counter", 3, true},
-    {21, "counter", 2, true},
+    {0, "counter", 1, false},  {1, "levels", 2, true},     {2, "shop", 26, true},     {3, "gold", 1, true},
+    {4, "counter", 1, false},  {5, "counter", 3, false},   {6, "counter", 1, false},  {7, "counter", 1, false},
+    {8, "counter", 5, true},   {9, "counter", 2, true},    {10, "counter", 2, true},  {11, "counter", 1, false},
+    {12, "counter", 1, false}, {13, "lastgoal", 3, false}, {14, "counter", 2, false}, {15, "counter", 1, false},
+    {16, "counter", 1, false}, {17, "counter", 2, false},  {18, "counter", 1, false}, {19, "counter", 1, false},
+    {20, "counter", 3, true},  {21, "counter", 2, true},
 };
 
 void raise(const RuleCase& _c, float _value) {
@@ -231,46 +229,48 @@ TEST_F(PresentationTest, NothingWithoutAReadyScreen) {
 }
 
 TEST_F(PresentationTest, LowerFirstThenTheOtherAfterLanding) {
-  try {
-    Gate gate;
-    cView screen(nullptr);
-    screen.show();
-    screen.enable();
-    cAwardManager manager(nullptr);
-    setAwardCounter(award(4), 1);
-    setAwardCounter(award(0), 1);
-    frame(manager);
-    ASSERT_NE(manager.getCurrentAward(), nullptr);
-    EXPECT_EQ(manager.getCurrentAward()->getAward(), award(0));
-    EXPECT_FALSE(screen.isEnabled());  // deactivated below the award
-    ASSERT_NE(cAwards::getInstance(), nullptr);
-    untilPanel(manager);
-    ASSERT_EQ(manager.getCurrentAward()->getMode(), cAward::MODE_PANEL);
-    cAwards* gallery = cAwards::getInstance();
-    EXPECT_EQ(gallery->getCongratulatedAward(), manager.getCurrentAward());
-    // OK: won before the flight, lit only on landing.
-    cAwardPanel* panel = nullptr;
-    for (cView* view : UI::getProcessViews())
-        if (auto* p = dynamic_cast<cAwardPanel*>(view)) panel = p;
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getTextValue(), WString(u"Well done 1"));
-    cAwardPanel::onOkButton(&panel->getOkButton());
-    EXPECT_TRUE(isAwardWon(award(0)));
-    EXPECT_FALSE(gallery->getButton(0)->isObtained());
-    EXPECT_EQ(manager.getCurrentAward()->getMode(), cAward::MODE_FLYING);
-    for (int i = 0; i < 200 && manager.getCurrentAward() && manager.getCurrentAward()->getAward() == award(0); ++i)
+    try {
+        Gate gate;
+        cView screen(nullptr);
+        screen.show();
+        screen.enable();
+        cAwardManager manager(nullptr);
+        setAwardCounter(award(4), 1);
+        setAwardCounter(award(0), 1);
         frame(manager);
-    EXPECT_TRUE(isAwardShown(award(0)));
-    EXPECT_TRUE(gallery->getButton(0)->isObtained());
-    // The next frame presents the other one.
-    if (!manager.getCurrentAward()) frame(manager);
-    ASSERT_NE(manager.getCurrentAward(), nullptr);
-    EXPECT_EQ(manager.getCurrentAward()->getAward(), award(4));
-    // Interrupted: a new manager presents it again, never the won one.
-    delete cAwards::getInstance();
-    manager.activateViews();
-    EXPECT_TRUE(screen.isEnabled());
-  } catch (const String& s) { FAIL() << s; }
+        ASSERT_NE(manager.getCurrentAward(), nullptr);
+        EXPECT_EQ(manager.getCurrentAward()->getAward(), award(0));
+        EXPECT_FALSE(screen.isEnabled());  // deactivated below the award
+        ASSERT_NE(cAwards::getInstance(), nullptr);
+        untilPanel(manager);
+        ASSERT_EQ(manager.getCurrentAward()->getMode(), cAward::MODE_PANEL);
+        cAwards* gallery = cAwards::getInstance();
+        EXPECT_EQ(gallery->getCongratulatedAward(), manager.getCurrentAward());
+        // OK: won before the flight, lit only on landing.
+        cAwardPanel* panel = nullptr;
+        for (cView* view : UI::getProcessViews())
+            if (auto* p = dynamic_cast<cAwardPanel*>(view)) panel = p;
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getTextValue(), WString(u"Well done 1"));
+        cAwardPanel::onOkButton(&panel->getOkButton());
+        EXPECT_TRUE(isAwardWon(award(0)));
+        EXPECT_FALSE(gallery->getButton(0)->isObtained());
+        EXPECT_EQ(manager.getCurrentAward()->getMode(), cAward::MODE_FLYING);
+        for (int i = 0; i < 200 && manager.getCurrentAward() && manager.getCurrentAward()->getAward() == award(0); ++i)
+            frame(manager);
+        EXPECT_TRUE(isAwardShown(award(0)));
+        EXPECT_TRUE(gallery->getButton(0)->isObtained());
+        // The next frame presents the other one.
+        if (!manager.getCurrentAward()) frame(manager);
+        ASSERT_NE(manager.getCurrentAward(), nullptr);
+        EXPECT_EQ(manager.getCurrentAward()->getAward(), award(4));
+        // Interrupted: a new manager presents it again, never the won one.
+        delete cAwards::getInstance();
+        manager.activateViews();
+        EXPECT_TRUE(screen.isEnabled());
+    } catch (const String& s) {
+        FAIL() << s;
+    }
 }
 
 TEST_F(PresentationTest, InterruptedAwardComesAgainWonNever) {

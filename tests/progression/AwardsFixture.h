@@ -18,9 +18,10 @@ namespace qvtest {
 struct AwardsLayout {
     std::string root = "SaluteDuration='3' SalutesCount='3' SaluteRadius='50' SaluteCenter='400 300'";
     std::string goals[22] = {"1", "2", "0", "1", "0.5", "3", "1", "1", "5", "2", "2",
-                             "1", "1", "3", "2", "1", "1", "2", "1", "1", "3", "2"};
+                             "1", "1", "3", "2", "1",   "1", "2", "1", "1", "3", "2"};
     // The pop-up's Effect and the button of every award.
-    std::string effect = "position='400 300' size='200 100' PositionPanel='400 200' MoveSpeed='100' AppearScaleSpeed='2'";
+    std::string effect =
+        "position='400 300' size='200 100' PositionPanel='400 200' MoveSpeed='100' AppearScaleSpeed='2'";
     int skipAward = 0;  // 1..22: leave that element out
     bool withAwards = true;
 

@@ -31,9 +31,12 @@ TEST(AwardsMenu, AwardsOpensTheGalleryAndReturnBringsTheMenuBack) {
     ASSERT_NE(cAwardManager::getInstance(), nullptr);
 
     game.click(menu.getMainScreen().getAwardsButton());
-    ASSERT_TRUE(game.until([] { return cAwards::getInstance() && cAwards::getInstance()->isVisible() &&
-                                       cAwards::getInstance()->getFadeState() == 0; },
-                           kWait, "the gallery"));
+    ASSERT_TRUE(game.until(
+        [] {
+            return cAwards::getInstance() && cAwards::getInstance()->isVisible() &&
+                   cAwards::getInstance()->getFadeState() == 0;
+        },
+        kWait, "the gallery"));
     cAwards& gallery = *cAwards::getInstance();
     EXPECT_EQ(gallery.m_onClose, &cMainMenu::onAwardsFinish);
     EXPECT_NE(gallery.m_onClose, &cAwardManager::onAwardsOk);
@@ -45,8 +48,8 @@ TEST(AwardsMenu, AwardsOpensTheGalleryAndReturnBringsTheMenuBack) {
     EXPECT_TRUE(gallery.getButton(0)->isVisible());
 
     game.click(gallery.getReturnButton());
-    ASSERT_TRUE(game.until([&] { return cAwards::getInstance() == nullptr && menu.getMainScreen().isVisible(); },
-                           kWait, "the main screen after the gallery"));
+    ASSERT_TRUE(game.until([&] { return cAwards::getInstance() == nullptr && menu.getMainScreen().isVisible(); }, kWait,
+                           "the main screen after the gallery"));
     game.stop();
 }
 

@@ -290,9 +290,9 @@ TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
     map.showed();
     ASSERT_TRUE(map.getArchiveButton()->isEnabled());
     game.click(*map.getArchiveButton());
-    ASSERT_TRUE(game.until([&] { return archive.isVisible() && UI::getTransparenty().empty() && archive.isEnabled() &&
-                                        !map.isVisible(); },
-                           kWait, "the archive"));
+    ASSERT_TRUE(game.until(
+        [&] { return archive.isVisible() && UI::getTransparenty().empty() && archive.isEnabled() && !map.isVisible(); },
+        kWait, "the archive"));
     // A row, then Play: the question; "no" comes back to the archive.
     // (Level 1 needs upgrades the player lacks: the first row's level.)
     game.click(*archive.getRows()[0]);
@@ -459,7 +459,8 @@ std::string crowdedCatalogue() {
     const int places[] = {1, 1, 1, 2, 2, 3};
     for (int i = 0; i < 6; ++i)
         levels += "<Level Name=\"L" + std::to_string(i) + "\" World=\"1\" Index=\"" + std::to_string(i + 1) +
-                  "\" RWorld=\"1\" Place=\"" + std::to_string(places[i]) + "\" GoldTime=\"240\" BestTime=\"300\">"
+                  "\" RWorld=\"1\" Place=\"" + std::to_string(places[i]) +
+                  "\" GoldTime=\"240\" BestTime=\"300\">"
                   "<Goals><Goal Type=\"0\" Val=\"100\" EndlessStars=\"1\"/></Goals></Level>\n";
     std::string arcs;
     for (int i = 2; i <= 6; ++i) arcs += "<Arc From=\"1\" To=\"" + std::to_string(i) + "\"/>";

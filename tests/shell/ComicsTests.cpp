@@ -224,8 +224,7 @@ TEST_F(ComicsTest, BrokenFilesGiveACrashReportNamingTheProblem) {
          "Comics/Comics.xml: caption 1 of frame 2 has Index 5, not 1 to 4 of the TextList."},
         {"page index missing", R"(<Pages><P Index="2"/></Pages>)", R"(<Pages><P/></Pages>)",
          "Comics/Comics.xml: page 1 of comic 2 has no Index."},
-        {"comic without Pages", R"(<Pages><P Index="2"/></Pages>)", "",
-         "Comics/Comics.xml: comic 2 has no pages."},
+        {"comic without Pages", R"(<Pages><P Index="2"/></Pages>)", "", "Comics/Comics.xml: comic 2 has no pages."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

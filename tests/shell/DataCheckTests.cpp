@@ -56,7 +56,8 @@ TEST(DataCheck, FindsEachReferenceToAMissingFile) {
 
 TEST(DataCheck, ADanglingReferenceNamesFileElementAndAttribute) {
     qvtest::TempDir data;
-    write(data.path() / "MainMenu" / "Broken.xml", "<Broken>\n  <Icon Visible=\"1\" Picture=\"MainMenu/nowhere.png\"/>\n</Broken>\n");
+    write(data.path() / "MainMenu" / "Broken.xml",
+          "<Broken>\n  <Icon Visible=\"1\" Picture=\"MainMenu/nowhere.png\"/>\n</Broken>\n");
     const auto dangling = qvtest::findDanglingReferences(data.path());
     ASSERT_EQ(dangling.size(), 1u);
     EXPECT_EQ(qvtest::describe(dangling[0]),
@@ -82,8 +83,10 @@ TEST(DataCheck, EveryFileOfTheLoadersFolderListsLoads) {
         const char* name;
         void (cResourceLoader::*request)();
     } requests[] = {
-        {"logo", &cResourceLoader::loadLogo},           {"main menu", &cResourceLoader::loadMainMenu},
-        {"map screen", &cResourceLoader::loadMapScreen}, {"comics", &cResourceLoader::loadComics},
+        {"logo", &cResourceLoader::loadLogo},
+        {"main menu", &cResourceLoader::loadMainMenu},
+        {"map screen", &cResourceLoader::loadMapScreen},
+        {"comics", &cResourceLoader::loadComics},
         {"super project", &cResourceLoader::loadSuperProject},
     };
     std::set<String> paths;

@@ -68,7 +68,8 @@ TEST(Entry, FatalErrorShowsTheCrashReport) {
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const auto& box = shell.dialogs.boxes->boxes()[0];
     EXPECT_EQ(box.caption, "Error");
-    EXPECT_EQ(box.text, "Logo broke.\nvoid cMainLoop::createLoop\nvoid cMainLoop::process()\nvoid cEngine::process()\nCrash!");
+    EXPECT_EQ(box.text,
+              "Logo broke.\nvoid cMainLoop::createLoop\nvoid cMainLoop::process()\nvoid cEngine::process()\nCrash!");
     EXPECT_EQ(shell.dialogs.links->links(), std::vector<std::string>{"https://example.org/support"});
     EXPECT_NE(shell.inst.errorLog().find("Logo broke."), std::string::npos);
     expectEverythingGone();
@@ -95,13 +96,15 @@ TEST(Entry, WorkerFailureEndsInTheCrashReport) {
 // The engine fails before the crash reporter has read its constants: the
 // built-in message, no link, and the services built so far are deleted.
 TEST(Entry, EngineFailureUsesTheBuiltInMessage) {
-    qvtest::ShellInstallation shell("", "<Error ExceptionHandleText='never' ExceptionHandleLink='https://example.org'/>");
+    qvtest::ShellInstallation shell("",
+                                    "<Error ExceptionHandleText='never' ExceptionHandleLink='https://example.org'/>");
     std::filesystem::remove(shell.inst.root() / "bin" / "Data" / "sys" / "settings.xml");
     EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const std::string text = shell.dialogs.boxes->boxes()[0].text;
     EXPECT_NE(text.find("sys/settings.xml"), std::string::npos) << text;
-    const std::string tail = std::string("cEngine::cEngine(sContext &context)") + "Error code %06x. Restart the game please.";
+    const std::string tail = std::string("cEngine::cEngine(sContext &context)") +
+                             "Error code %06x. Restart the game please.";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     EXPECT_TRUE(shell.dialogs.links->links().empty());
     expectEverythingGone();

@@ -104,8 +104,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
 
     iLogic::getInstance()->drawProcess();
     std::vector<UInt> pixels;
-    ASSERT_EQ(cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 800, 600}, pixels),
-              platform::gfx::kOk);
+    ASSERT_EQ(cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, 800, 600}, pixels), platform::gfx::kOk);
     ASSERT_EQ(pixels.size(), 800u * 600u);
     auto at = [&](int _x, int _y) { return pixels[static_cast<size_t>(_y) * 800 + static_cast<size_t>(_x)]; };
 

@@ -122,13 +122,14 @@ TEST_F(LoadProgressTest, BarFollowsReportsWithoutOvershooting) {
 }
 
 TEST_F(LoadProgressTest, EffectsSitOnTheEdgeAndStart) {
-    start(std::string(qvtest::LOADER_LAYOUT).replace(std::string(qvtest::LOADER_LAYOUT).rfind("</Loader>"), 9,
-                                                     "<Effects>"
-                                                     "<E pyro_file='pyro/spark.pyro' Visible='1' Enable='1'/>"
-                                                     "<E pyro_file='pyro/spark.pyro' EffectOffset='5 -7' Visible='1' "
-                                                     "Enable='1'/>"
-                                                     "<F pyro_file='pyro/spark.pyro' Visible='1' Enable='1'/>"
-                                                     "</Effects></Loader>"));
+    start(std::string(qvtest::LOADER_LAYOUT)
+              .replace(std::string(qvtest::LOADER_LAYOUT).rfind("</Loader>"), 9,
+                       "<Effects>"
+                       "<E pyro_file='pyro/spark.pyro' Visible='1' Enable='1'/>"
+                       "<E pyro_file='pyro/spark.pyro' EffectOffset='5 -7' Visible='1' "
+                       "Enable='1'/>"
+                       "<F pyro_file='pyro/spark.pyro' Visible='1' Enable='1'/>"
+                       "</Effects></Loader>"));
     cLoadProgress progress(nullptr, 3);
     cPicture* lid = progress.getBar()->getLid();
     std::vector<cPyroEffect*> effects;

@@ -75,23 +75,17 @@ TEST(MainLoop, SwitchTable) {
         int mapFromMenu;
     };
     const Row rows[] = {
-        {1, 0, false, false, 2, -1},          {1, 7, false, false, 2, -1},
-        {2, 1, false, false, 3, 1},           {2, 1, false, true, 3, 1},
-        {2, 2, true, false, 3, 1},            {2, 2, true, true, 6, 1},
-        {2, 3, false, false, NEXT_EXIT, -1},  {2, 0, false, false, NEXT_SAME, -1},
-        {2, 4, false, false, NEXT_SAME, -1},  {3, 1, false, false, 4, -1},
-        {3, 1, true, false, 5, -1},           {3, 2, false, false, 2, -1},
-        {3, 3, false, false, 7, -1},          {3, 0, false, false, NEXT_SAME, -1},
-        {3, 4, false, false, NEXT_SAME, -1},  {4, 1, false, false, 2, -1},
-        {4, 2, false, false, 3, 0},           {4, 3, false, false, 4, -1},
-        {4, 5, false, false, 7, -1},          {4, 4, false, false, NEXT_SAME, -1},
-        {4, 0, false, false, NEXT_SAME, -1},  {5, 1, true, false, 2, -1},
-        {5, 2, true, false, 3, 0},            {5, 2, true, true, 6, 0},
-        {5, 4, true, false, 5, -1},           {5, 5, true, false, 7, -1},
-        {5, 5, true, true, 6, -1},            {5, 3, true, false, NEXT_SAME, -1},
-        {5, 0, true, false, NEXT_SAME, -1},   {6, 1, false, false, 3, -1},
-        {6, 1, false, true, 6, -1},           {7, 0, false, false, 3, -1},
-        {7, 2, false, true, 6, -1},
+        {1, 0, false, false, 2, -1},         {1, 7, false, false, 2, -1},         {2, 1, false, false, 3, 1},
+        {2, 1, false, true, 3, 1},           {2, 2, true, false, 3, 1},           {2, 2, true, true, 6, 1},
+        {2, 3, false, false, NEXT_EXIT, -1}, {2, 0, false, false, NEXT_SAME, -1}, {2, 4, false, false, NEXT_SAME, -1},
+        {3, 1, false, false, 4, -1},         {3, 1, true, false, 5, -1},          {3, 2, false, false, 2, -1},
+        {3, 3, false, false, 7, -1},         {3, 0, false, false, NEXT_SAME, -1}, {3, 4, false, false, NEXT_SAME, -1},
+        {4, 1, false, false, 2, -1},         {4, 2, false, false, 3, 0},          {4, 3, false, false, 4, -1},
+        {4, 5, false, false, 7, -1},         {4, 4, false, false, NEXT_SAME, -1}, {4, 0, false, false, NEXT_SAME, -1},
+        {5, 1, true, false, 2, -1},          {5, 2, true, false, 3, 0},           {5, 2, true, true, 6, 0},
+        {5, 4, true, false, 5, -1},          {5, 5, true, false, 7, -1},          {5, 5, true, true, 6, -1},
+        {5, 3, true, false, NEXT_SAME, -1},  {5, 0, true, false, NEXT_SAME, -1},  {6, 1, false, false, 3, -1},
+        {6, 1, false, true, 6, -1},          {7, 0, false, false, 3, -1},         {7, 2, false, true, 6, -1},
     };
     StoryModeGuard guard;
     for (const Row& row : rows) {
@@ -157,7 +151,8 @@ TEST(MainLoop, StartScreenFollowsTheLogoConstant) {
         ASSERT_NE(loop, nullptr);
         EXPECT_EQ(loop->getCurrentLoop(), c.first);
         const auto& groups = loop->getResourceLoader()->getLastGroups();
-        const bool logoListed = std::any_of(groups.begin(), groups.end(), [](const auto& g) { return g.first == "Logo"; });
+        const bool logoListed = std::any_of(groups.begin(), groups.end(),
+                                            [](const auto& g) { return g.first == "Logo"; });
         EXPECT_EQ(logoListed, c.first == 1);
         for (int i = 0; i < 20000 && screenId() == 0; ++i) shell.frame();
         EXPECT_EQ(screenId(), c.first);

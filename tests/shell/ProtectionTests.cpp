@@ -68,8 +68,8 @@ TEST(Protection, ConstantsReplaceFormatAndLink) {
         EXPECT_EQ(protection.getLink(), String(c.link));
     }
     {
-        qvtest::ShellInstallation shell("", "<Error ExceptionHandleText='" + longText + "' ExceptionHandleLink='https://" +
-                                                longText + "'/>");
+        qvtest::ShellInstallation shell(
+            "", "<Error ExceptionHandleText='" + longText + "' ExceptionHandleLink='https://" + longText + "'/>");
         shell.start();
         cProtection protection(nullptr, nullptr);
         EXPECT_EQ(protection.getFormat(), "");

@@ -12,8 +12,8 @@ namespace qvtest {
 
 namespace {
 
-const char* const kExtensions[] = {"png", "jpg", "jpeg", "jng", "dds", "tga", "bmp", "ogg", "wav", "fnt",
-                                   "xml", "avi", "mkv", "mesh", "anim", "vsh", "psi", "ptc", "pack"};
+const char* const kExtensions[] = {"png", "jpg", "jpeg", "jng",  "dds",  "tga", "bmp", "ogg", "wav", "fnt",
+                                   "xml", "avi", "mkv",  "mesh", "anim", "vsh", "psi", "ptc", "pack"};
 
 std::string lowered(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -45,10 +45,10 @@ std::string trimmed(const std::string& s) {
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         std::string narrow;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            narrow += bytes[i + 1] ? '?' : bytes[i];
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) narrow += bytes[i + 1] ? '?' : bytes[i];
         return narrow;
     }
     return bytes;
@@ -61,7 +61,8 @@ void scanAttributes(const std::string& text, Visit visit) {
     int line = 1;
     auto advance = [&](std::size_t to) {
         line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(pos),
-                                            text.begin() + static_cast<std::ptrdiff_t>(std::min(to, text.size())), '\n'));
+                                            text.begin() + static_cast<std::ptrdiff_t>(std::min(to, text.size())),
+                                            '\n'));
         pos = to;
     };
     while (true) {
@@ -86,7 +87,9 @@ void scanAttributes(const std::string& text, Visit visit) {
         // <Tag name="value" ...>
         std::size_t i = pos + 1;
         const std::size_t tagStart = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' && text[i] != '/') ++i;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '>' &&
+               text[i] != '/')
+            ++i;
         const std::string tag = text.substr(tagStart, i - tagStart);
         const int tagLine = line;
         while (i < text.size() && text[i] != '>') {
@@ -95,7 +98,8 @@ void scanAttributes(const std::string& text, Visit visit) {
                 continue;
             }
             const std::size_t nameStart = i;
-            while (i < text.size() && text[i] != '=' && text[i] != '>' && !std::isspace(static_cast<unsigned char>(text[i])))
+            while (i < text.size() && text[i] != '=' && text[i] != '>' &&
+                   !std::isspace(static_cast<unsigned char>(text[i])))
                 ++i;
             const std::string name = text.substr(nameStart, i - nameStart);
             while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
@@ -130,20 +134,20 @@ std::vector<sDanglingReference> findDanglingReferences(const fs::path& data,
     std::vector<sDanglingReference> dangling;
     for (const fs::path& xml : xmls) {
         const std::string relative = fs::relative(xml, data).generic_string();
-        scanAttributes(readText(xml), [&](const std::string& tag, const std::string& name, const std::string& value,
-                                          int line) {
-            std::size_t start = 0;
-            while (start <= value.size()) {
-                std::size_t comma = value.find(',', start);
-                if (comma == std::string::npos) comma = value.size();
-                const std::string part = trimmed(value.substr(start, comma - start));
-                start = comma + 1;
-                if (!namesFile(part)) continue;
-                const std::string key = normalised(part);
-                if (files.count(key) || (exists && exists(key))) continue;
-                dangling.push_back({relative, tag, name, part, line});
-            }
-        });
+        scanAttributes(readText(xml),
+                       [&](const std::string& tag, const std::string& name, const std::string& value, int line) {
+                           std::size_t start = 0;
+                           while (start <= value.size()) {
+                               std::size_t comma = value.find(',', start);
+                               if (comma == std::string::npos) comma = value.size();
+                               const std::string part = trimmed(value.substr(start, comma - start));
+                               start = comma + 1;
+                               if (!namesFile(part)) continue;
+                               const std::string key = normalised(part);
+                               if (files.count(key) || (exists && exists(key))) continue;
+                               dangling.push_back({relative, tag, name, part, line});
+                           }
+                       });
     }
     return dangling;
 }

@@ -23,8 +23,8 @@ struct sDanglingReference {
 
 // Every reference of every XML file under the folder whose file is missing.
 // `exists` answers for names not found as files (e.g. entries of packs).
-std::vector<sDanglingReference> findDanglingReferences(
-    const std::filesystem::path& data, const std::function<bool(const std::string&)>& exists = {});
+std::vector<sDanglingReference> findDanglingReferences(const std::filesystem::path& data,
+                                                       const std::function<bool(const std::string&)>& exists = {});
 
 // "file:line: <element attribute="value"> names a missing file".
 std::string describe(const sDanglingReference& reference);

@@ -74,8 +74,8 @@ void GameDriver::install() {
         fs::create_directories(m_program / "Data");
         if (hasBuiltData()) linkDataFolder(builtData(), m_program / "Data", m_options.files);
     }
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(m_program.string() + "/", commonRoot().string() + "/",
-                                                               "quorvin"));
+    platform::setPaths(
+        std::make_unique<platform::cFixedPaths>(m_program.string() + "/", commonRoot().string() + "/", "quorvin"));
     platform::setSingleInstance(std::make_unique<platform::cFakeSingleInstance>());
     platform::setSoundLibrary(std::make_unique<platform::cNullSoundLibrary>());
     auto boxes = std::make_unique<platform::cRecordingMessageBox>();

@@ -60,8 +60,7 @@ void cGameFolders::start(bool constants, bool settings) {
         data("sys/constants.xml",
              std::string("<main><game app_directory=\"") + kAppDirectory + "\" profiles=\"profiles\"/></main>");
     const std::string exe = (m_root.path() / "bin").string() + "/";
-    m_files = std::make_unique<Engine::cFileManager>(m_context, Engine::String(exe).widen(), "pack",
-                                                     nullptr);
+    m_files = std::make_unique<Engine::cFileManager>(m_context, Engine::String(exe).widen(), "pack", nullptr);
     m_resources = std::make_unique<Engine::cResourceManager>();
     if (constants) m_constants = std::make_unique<Engine::cConstants>("sys/constants.xml");
     if (settings) m_settings = std::make_unique<Engine::cSettings>("sys/settings.xml");

@@ -70,9 +70,7 @@ inline std::vector<FntGlyph> numberedGlyphs(std::size_t n) {
 using Matrix16 = std::vector<float>;  // 16 floats, row by row
 
 inline Matrix16 identity16() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-inline Matrix16 translation16(float x, float y, float z) {
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-}
+inline Matrix16 translation16(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
 struct AnimKey {
     Matrix16 matrix;
@@ -129,11 +127,13 @@ inline void writeVertex(Bytes& b, std::uint32_t fvf, const MeshVertex& v) {
 
 // The mesh part; for 0x111C also the bone part when bones is given.
 inline std::string meshFile(std::uint32_t fvf, const std::vector<MeshVertex>& vertices,
-                            const std::vector<std::uint16_t>& indices,
-                            const std::vector<Matrix16>* bones = nullptr) {
+                            const std::vector<std::uint16_t>& indices, const std::vector<Matrix16>* bones = nullptr) {
     Bytes b;
-    b.tag().u32(fvf).u32(static_cast<std::uint32_t>(vertices.size()))
-        .u32(static_cast<std::uint32_t>(indices.size())).tag();
+    b.tag()
+        .u32(fvf)
+        .u32(static_cast<std::uint32_t>(vertices.size()))
+        .u32(static_cast<std::uint32_t>(indices.size()))
+        .tag();
     for (const MeshVertex& v : vertices) writeVertex(b, fvf, v);
     b.tag();
     for (std::uint16_t i : indices) b.u16(i);

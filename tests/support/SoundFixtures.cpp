@@ -29,8 +29,8 @@ std::vector<std::int16_t> sineWave(std::size_t frames, int channels, int rate, d
         const double v = amplitude * std::sin(2.0 * pi * hz * static_cast<double>(f) / rate);
         for (int c = 0; c < channels; ++c)
             if (onlyChannel < 0 || onlyChannel == c)
-                out[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
-                    static_cast<std::int16_t>(std::lround(v));
+                out[f * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(
+                    std::lround(v));
     }
     return out;
 }

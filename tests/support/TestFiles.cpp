@@ -21,8 +21,8 @@ TestFiles::~TestFiles() {
 
 void TestFiles::rebuild() {
     m_files.reset();
-    m_files = std::make_unique<Engine::cFileManager>(
-        m_context, Engine::String(m_exe.path().string() + "/").widen(), "pack", nullptr);
+    m_files = std::make_unique<Engine::cFileManager>(m_context, Engine::String(m_exe.path().string() + "/").widen(),
+                                                     "pack", nullptr);
 }
 
 void TestFiles::writeData(const std::string& relative, const std::string& bytes) const {
@@ -33,8 +33,6 @@ void TestFiles::writeCommon(const std::string& relative, const std::string& byte
     m_user.write("Quorvin Test/" + relative, bytes);
 }
 
-std::string TestFiles::readCommon(const std::string& relative) const {
-    return m_user.read("Quorvin Test/" + relative);
-}
+std::string TestFiles::readCommon(const std::string& relative) const { return m_user.read("Quorvin Test/" + relative); }
 
 }  // namespace qvtest

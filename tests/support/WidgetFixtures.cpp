@@ -14,9 +14,7 @@ void installTestFont(FakeResources& resources) {
     resources.defineTexture(kFontImage, 100, 100, 100, 100);
 }
 
-void XmlResources::addXML(const Engine::String& path, std::string_view text) {
-    m_documents[path] = parseXML(text);
-}
+void XmlResources::addXML(const Engine::String& path, std::string_view text) { m_documents[path] = parseXML(text); }
 
 Engine::iXML* XmlResources::getXML(const Engine::String& path) {
     ++m_requests[path];

@@ -35,8 +35,8 @@ ZipLayout zipLayout(const std::string& bytes) {
     if (end == std::string::npos) throw std::runtime_error("no end record");
     layout.endRecord = end;
     const auto u32 = [&](size_t at) {
-        return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8 |
-               size_t(uint8_t(bytes[at + 2])) << 16 | size_t(uint8_t(bytes[at + 3])) << 24;
+        return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8 | size_t(uint8_t(bytes[at + 2])) << 16 |
+               size_t(uint8_t(bytes[at + 3])) << 24;
     };
     layout.centralDirectory = u32(end + 16);
     return layout;

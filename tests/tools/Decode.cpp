@@ -11,8 +11,7 @@
 
 namespace qvtest {
 
-assets::Image decodePng(const assets::Bytes& bytes)
-{
+assets::Image decodePng(const assets::Bytes& bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
@@ -42,8 +41,7 @@ struct JpegError {
 void jpegExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
 
 // Fills rgb and the size; false when the bytes are no JPEG.
-bool readJpeg(const assets::Bytes& bytes, std::vector<std::uint8_t>& rgb, int& width, int& height)
-{
+bool readJpeg(const assets::Bytes& bytes, std::vector<std::uint8_t>& rgb, int& width, int& height) {
     jpeg_decompress_struct cinfo{};
     JpegError error{};
     cinfo.err = jpeg_std_error(&error.manager);
@@ -71,12 +69,10 @@ bool readJpeg(const assets::Bytes& bytes, std::vector<std::uint8_t>& rgb, int& w
 
 }  // namespace
 
-assets::Image decodeJpeg(const assets::Bytes& bytes)
-{
+assets::Image decodeJpeg(const assets::Bytes& bytes) {
     std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
-    if (!readJpeg(bytes, rgb, width, height))
-        throw std::runtime_error("JPEG does not decode");
+    if (!readJpeg(bytes, rgb, width, height)) throw std::runtime_error("JPEG does not decode");
     assets::Image out(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -93,8 +89,7 @@ struct MemoryStream {
     std::size_t pos = 0;
 };
 
-size_t readMemory(void* out, size_t size, size_t count, void* source)
-{
+size_t readMemory(void* out, size_t size, size_t count, void* source) {
     auto* s = static_cast<MemoryStream*>(source);
     size_t n = std::min(size * count, s->bytes->size() - s->pos);
     std::memcpy(out, s->bytes->data() + s->pos, n);
@@ -104,8 +99,7 @@ size_t readMemory(void* out, size_t size, size_t count, void* source)
 
 }  // namespace
 
-DecodedSound decodeOgg(const assets::Bytes& bytes)
-{
+DecodedSound decodeOgg(const assets::Bytes& bytes) {
     MemoryStream stream{&bytes};
     OggVorbis_File file;
     ov_callbacks callbacks{readMemory, nullptr, nullptr, nullptr};  // unseekable
@@ -123,22 +117,18 @@ DecodedSound decodeOgg(const assets::Bytes& bytes)
             ov_clear(&file);
             throw std::runtime_error("Ogg Vorbis does not decode");
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         for (long i = 0; i < n; ++i)
-            for (int c = 0; c < out.channels; ++c)
-                out.samples.push_back(pcm[c][i]);
+            for (int c = 0; c < out.channels; ++c) out.samples.push_back(pcm[c][i]);
         out.frames += n;
     }
     ov_clear(&file);
     return out;
 }
 
-std::vector<PackListing> listPack(const std::filesystem::path& path)
-{
+std::vector<PackListing> listPack(const std::filesystem::path& path) {
     unzFile zip = unzOpen64(path.c_str());
-    if (!zip)
-        throw std::runtime_error("pack does not open: " + path.string());
+    if (!zip) throw std::runtime_error("pack does not open: " + path.string());
     std::vector<PackListing> out;
     for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
         unz_file_info64 info;
@@ -148,7 +138,8 @@ std::vector<PackListing> listPack(const std::filesystem::path& path)
         entry.data.resize(info.uncompressed_size);
         if (unzOpenCurrentFile(zip) != UNZ_OK ||
             (!entry.data.empty() &&
-             unzReadCurrentFile(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) != static_cast<int>(entry.data.size())) ||
+             unzReadCurrentFile(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) !=
+                 static_cast<int>(entry.data.size())) ||
             unzCloseCurrentFile(zip) != UNZ_OK) {
             unzClose(zip);
             throw std::runtime_error("pack entry does not read: " + entry.name);
@@ -159,19 +150,16 @@ std::vector<PackListing> listPack(const std::filesystem::path& path)
     return out;
 }
 
-std::uint32_t u32At(const assets::Bytes& b, std::size_t at)
-{
+std::uint32_t u32At(const assets::Bytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b.at(at)) | static_cast<std::uint32_t>(b.at(at + 1)) << 8 |
            static_cast<std::uint32_t>(b.at(at + 2)) << 16 | static_cast<std::uint32_t>(b.at(at + 3)) << 24;
 }
 
-std::uint16_t u16At(const assets::Bytes& b, std::size_t at)
-{
+std::uint16_t u16At(const assets::Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
 }
 
-float f32At(const assets::Bytes& b, std::size_t at)
-{
+float f32At(const assets::Bytes& b, std::size_t at) {
     std::uint32_t bits = u32At(b, at);
     float f;
     std::memcpy(&f, &bits, sizeof f);

@@ -34,8 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint64_t fnv(std::uint64_t hash, const std::string& text)
-{
+std::uint64_t fnv(std::uint64_t hash, const std::string& text) {
     for (unsigned char c : text) {
         hash ^= c;
         hash *= 1099511628211ull;
@@ -47,50 +46,41 @@ std::uint64_t fnv(std::uint64_t hash, const std::string& text)
 
 // Size and time of the generator binary: a rebuilt generator may draw
 // differently, so it makes everything again.
-std::string generatorIdentity(const char* argv0)
-{
+std::string generatorIdentity(const char* argv0) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        self = argv0;
+    if (ec) self = argv0;
     const auto size = fs::file_size(self, ec);
     const auto time = fs::last_write_time(self, ec).time_since_epoch().count();
     return std::to_string(size) + ":" + std::to_string(time);
 }
 
-std::map<std::string, std::string> readState(const fs::path& path)
-{
+std::map<std::string, std::string> readState(const fs::path& path) {
     std::map<std::string, std::string> state;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         std::size_t space = line.find(' ');
-        if (space != std::string::npos)
-            state[line.substr(space + 1)] = line.substr(0, space);
+        if (space != std::string::npos) state[line.substr(space + 1)] = line.substr(0, space);
     }
     return state;
 }
 
-void writeState(const fs::path& path, const std::map<std::string, std::string>& state)
-{
+void writeState(const fs::path& path, const std::map<std::string, std::string>& state) {
     std::string text;
-    for (const auto& [output, hash] : state)
-        text += hash + " " + output + "\n";
-    if (!path.parent_path().empty())
-        fs::create_directories(path.parent_path());
+    for (const auto& [output, hash] : state) text += hash + " " + output + "\n";
+    if (!path.parent_path().empty()) fs::create_directories(path.parent_path());
     assets::writeFile(path, assets::Bytes(text.begin(), text.end()));
 }
 
-std::string hex(std::uint64_t v)
-{
+std::string hex(std::uint64_t v) {
     char buffer[17];
     std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(v));
     return buffer;
 }
 
 // Removes the folders a deletion left empty, up to the data folder.
-void pruneEmpty(const fs::path& root, fs::path folder)
-{
+void pruneEmpty(const fs::path& root, fs::path folder) {
     std::error_code ec;
     while (!folder.empty() && folder != root && fs::is_directory(folder, ec) && fs::is_empty(folder, ec)) {
         fs::remove(folder, ec);
@@ -100,8 +90,7 @@ void pruneEmpty(const fs::path& root, fs::path folder)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string statePath;
     std::vector<std::string> positional;
@@ -137,12 +126,10 @@ int main(int argc, char** argv)
             h = fnv(h, e.output);
             for (const auto& [key, value] : e.params) {
                 h = fnv(fnv(h, key), value);
-                if (e.recipe == "pack" && hashOf.count(value))
-                    h = fnv(h, hashOf[value]);
+                if (e.recipe == "pack" && hashOf.count(value)) h = fnv(h, hashOf[value]);
             }
             hashes[i] = hex(h);
-            for (const std::string& out : assets::declaredOutputs(e))
-                hashOf[out] = hashes[i];
+            for (const std::string& out : assets::declaredOutputs(e)) hashOf[out] = hashes[i];
         }
 
         std::vector<std::size_t> todo, packs;
@@ -150,19 +137,16 @@ int main(int argc, char** argv)
             bool fresh = true;
             for (const std::string& out : assets::declaredOutputs(entries[i])) {
                 auto it = previous.find(out);
-                if (it == previous.end() || it->second != hashes[i] || !fs::exists(outDir / out))
-                    fresh = false;
+                if (it == previous.end() || it->second != hashes[i] || !fs::exists(outDir / out)) fresh = false;
             }
-            if (fresh)
-                continue;
+            if (fresh) continue;
             (entries[i].recipe == "pack" ? packs : todo).push_back(i);
         }
 
         // What stays valid: the fresh entries; the others join once made.
         std::map<std::string, std::string> state;
         for (const auto& [out, hash] : previous)
-            if (hashOf.count(out) && hashOf[out] == hash && fs::exists(outDir / out))
-                state[out] = hash;
+            if (hashOf.count(out) && hashOf[out] == hash && fs::exists(outDir / out)) state[out] = hash;
 
         std::mutex lock;
         std::vector<std::string> errors;
@@ -172,15 +156,15 @@ int main(int argc, char** argv)
             try {
                 assets::generate(entry, context);
                 std::lock_guard<std::mutex> guard(lock);
-                for (const std::string& out : assets::declaredOutputs(entry))
-                    state[out] = hashes[index];
+                for (const std::string& out : assets::declaredOutputs(entry)) state[out] = hashes[index];
                 ++made;
             } catch (const assets::ManifestError& e) {
                 std::lock_guard<std::mutex> guard(lock);
                 errors.push_back(manifestPath + ":" + e.what());
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> guard(lock);
-                errors.push_back(manifestPath + ":" + std::to_string(entry.line) + " (" + entry.output + "): " + e.what());
+                errors.push_back(manifestPath + ":" + std::to_string(entry.line) + " (" + entry.output +
+                                 "): " + e.what());
             }
         };
 
@@ -189,17 +173,13 @@ int main(int argc, char** argv)
         auto worker = [&] {
             assets::FontFace face(assets::pinnedFontPath());
             assets::Context context{outDir, face, {}};
-            for (std::size_t k = next.fetch_add(1); k < todo.size(); k = next.fetch_add(1))
-                run(todo[k], context);
+            for (std::size_t k = next.fetch_add(1); k < todo.size(); k = next.fetch_add(1)) run(todo[k], context);
         };
         const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, todo.size()));
         std::vector<std::thread> pool;
-        for (unsigned t = 1; t < threads; ++t)
-            pool.emplace_back(worker);
-        if (threads > 0)
-            worker();
-        for (auto& t : pool)
-            t.join();
+        for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+        if (threads > 0) worker();
+        for (auto& t : pool) t.join();
 
         if (!packs.empty() && errors.empty()) {
             assets::FontFace face(assets::pinnedFontPath());
@@ -207,8 +187,7 @@ int main(int argc, char** argv)
                 // A pack takes the files of the lines above it.
                 assets::Context context{outDir, face, {}};
                 for (std::size_t i = 0; i < index; ++i)
-                    for (const std::string& out : assets::declaredOutputs(entries[i]))
-                        context.written.insert(out);
+                    for (const std::string& out : assets::declaredOutputs(entries[i])) context.written.insert(out);
                 run(index, context);
             }
         }
@@ -216,8 +195,7 @@ int main(int argc, char** argv)
         // Files of entries the manifest no longer has.
         std::size_t removed = 0;
         for (const auto& [out, hash] : previous) {
-            if (hashOf.count(out))
-                continue;
+            if (hashOf.count(out)) continue;
             std::error_code ec;
             if (assets::isSafeRelativePath(out) && fs::remove(outDir / out, ec)) {
                 ++removed;
@@ -225,11 +203,9 @@ int main(int argc, char** argv)
             }
         }
 
-        if (!statePath.empty())
-            writeState(statePath, state);
+        if (!statePath.empty()) writeState(statePath, state);
         if (!errors.empty()) {
-            for (const std::string& e : errors)
-                std::fprintf(stderr, "qv_assetgen: %s\n", e.c_str());
+            for (const std::string& e : errors) std::fprintf(stderr, "qv_assetgen: %s\n", e.c_str());
             return 1;
         }
         std::printf("qv_assetgen: %zu of %zu entries made, %zu files removed, %u threads, in %s\n", made,

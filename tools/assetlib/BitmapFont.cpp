@@ -5,8 +5,7 @@
 
 namespace assets {
 
-Bytes FntFile::encode() const
-{
+Bytes FntFile::encode() const {
     ByteWriter w;
     w.u32(kFntMagic);
     w.u32(static_cast<std::uint32_t>(ranges.size()));
@@ -41,8 +40,7 @@ constexpr int kGap = 1;  // empty pixels between cells, so filtering never bleed
 
 }  // namespace
 
-BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges& ranges)
-{
+BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges& ranges) {
     face.setPixelSize(style.pixelSize);
     int margin = style.outline.a != 0 ? std::max(0, style.outlineWidth) : 0;
 
@@ -53,8 +51,7 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
         if (last < first || last > 0xFFFF)
             throw std::invalid_argument("character range out of order or beyond 16 bits");
         for (char32_t c = first; c <= last; ++c) {
-            if (!face.hasGlyph(c))
-                continue;
+            if (!face.hasGlyph(c)) continue;
             Cell cell{c, face.render(c)};
             if (cell.glyph.height > 0) {
                 above = std::max(above, cell.glyph.top);
@@ -64,8 +61,7 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
             // the cell evenly on both sides until it holds all the ink.
             const GlyphBitmap& g = cell.glyph;
             int extra = 0;
-            if (g.width > 0)
-                extra = std::max({0, -g.left, g.left + g.width - g.advance});
+            if (g.width > 0) extra = std::max({0, -g.left, g.left + g.width - g.advance});
             cell.pad = extra + margin;
             cell.w = g.advance + 2 * cell.pad;
             cells.push_back(std::move(cell));
@@ -84,8 +80,7 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
                 x = kGap;
                 y += cellHeight + kGap;
             }
-            if (x + cell.w + kGap > width)
-                return false;
+            if (x + cell.w + kGap > width) return false;
             cell.x = x;
             cell.y = y;
             x += cell.w + kGap;
@@ -96,16 +91,14 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
     for (int area = 64 * 64; area <= 2048 * 2048 && width == 0; area *= 2) {
         for (int w = 64; w <= 2048; w *= 2) {
             int h = area / w;
-            if (h < 64 || h > 2048 || w < h || w > 2 * h)
-                continue;
+            if (h < 64 || h > 2048 || w < h || w > 2 * h) continue;
             if (fits(w, h)) {
                 width = w, height = h;
                 break;
             }
         }
     }
-    if (width == 0)
-        throw std::runtime_error("the glyphs do not fit into a 2048 x 2048 font picture");
+    if (width == 0) throw std::runtime_error("the glyphs do not fit into a 2048 x 2048 font picture");
     fits(width, height);
 
     BakedFont out;
@@ -119,13 +112,16 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
         int ox = cell.x + cell.pad + g.left, oy = cell.y + baseline - g.top;
         // The cell holds the ink by construction; the check only guards the
         // neighbouring cell.
-        auto inCell = [&](int px, int py) { return px >= cell.x && px < cell.x + cell.w && py >= cell.y && py < cell.y + cellHeight; };
+        auto inCell = [&](int px, int py) {
+            return px >= cell.x && px < cell.x + cell.w && py >= cell.y && py < cell.y + cellHeight;
+        };
         if (margin > 0) {
             int w = g.width + 2 * margin, h = g.height + 2 * margin;
             std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, 0);
             for (int y = 0; y < g.height; ++y)
                 for (int x = 0; x < g.width; ++x)
-                    padded[static_cast<std::size_t>(y + margin) * w + x + margin] = g.coverage[static_cast<std::size_t>(y) * g.width + x];
+                    padded[static_cast<std::size_t>(y + margin) * w + x + margin] =
+                        g.coverage[static_cast<std::size_t>(y) * g.width + x];
             std::vector<std::uint8_t> grown = dilate(padded, w, h, margin);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -134,7 +130,8 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
                         out.texture.blend(px, py, style.outline, cov / 255.0f);
                 }
         }
-        Paint fill = Paint::vertical(style.top, style.bottom, static_cast<float>(cell.y + margin), static_cast<float>(cell.y + cellHeight - margin));
+        Paint fill = Paint::vertical(style.top, style.bottom, static_cast<float>(cell.y + margin),
+                                     static_cast<float>(cell.y + cellHeight - margin));
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
                 int px = ox + x, py = oy + y;
@@ -148,11 +145,12 @@ BakedFont bakeFont(FontFace& face, const FontBakeStyle& style, const CharRanges&
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
         if (i == 0 || cell.c != cells[i - 1].c + 1)
-            out.fnt.ranges.push_back({static_cast<std::uint16_t>(cell.c), static_cast<std::uint16_t>(cell.c), static_cast<std::uint16_t>(i)});
+            out.fnt.ranges.push_back({static_cast<std::uint16_t>(cell.c), static_cast<std::uint16_t>(cell.c),
+                                      static_cast<std::uint16_t>(i)});
         else
             out.fnt.ranges.back().last = static_cast<std::uint16_t>(cell.c);
-        out.fnt.glyphs.push_back({cell.x / fw, 1.0f - cell.y / fh, (cell.x + cell.w) / fw, 1.0f - (cell.y + cellHeight) / fh,
-                                  cell.glyph.advance / fw});
+        out.fnt.glyphs.push_back({cell.x / fw, 1.0f - cell.y / fh, (cell.x + cell.w) / fw,
+                                  1.0f - (cell.y + cellHeight) / fh, cell.glyph.advance / fw});
     }
     return out;
 }

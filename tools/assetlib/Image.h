@@ -13,13 +13,12 @@ struct Color {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
 
     // 0xRRGGBB, opaque.
-    static constexpr Color rgb(std::uint32_t v)
-    {
-        return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 255};
+    static constexpr Color rgb(std::uint32_t v) {
+        return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v),
+                255};
     }
     // 0xAARRGGBB.
-    static constexpr Color argb(std::uint32_t v)
-    {
+    static constexpr Color argb(std::uint32_t v) {
         return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v),
                 static_cast<std::uint8_t>(v >> 24)};
     }
@@ -55,7 +54,9 @@ struct Paint {
     Paint() = default;
     Paint(Color c) : first(c), second(c) {}  // NOLINT: a colour is a paint
     static Paint vertical(Color top, Color bottom, float y0, float y1) { return {Kind::Vertical, top, bottom, y0, y1}; }
-    static Paint horizontal(Color left, Color right, float x0, float x1) { return {Kind::Horizontal, left, right, x0, x1}; }
+    static Paint horizontal(Color left, Color right, float x0, float x1) {
+        return {Kind::Horizontal, left, right, x0, x1};
+    }
     Color at(float x, float y) const;
 
 private:
@@ -71,7 +72,9 @@ public:
     int height() const { return m_height; }
     // Row-major, top row first.
     const std::vector<Color>& pixels() const { return m_pixels; }
-    Color pixel(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)]; }
+    Color pixel(int x, int y) const {
+        return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)];
+    }
     void setPixel(int x, int y, Color c);
 
     void fill(const Paint& paint);

@@ -12,8 +12,7 @@ namespace assets {
 
 namespace {
 
-void pngWrite(png_structp png, png_bytep data, png_size_t length)
-{
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
 }
@@ -24,11 +23,9 @@ void pngWarning(png_structp, png_const_charp) {}
 
 // The libpng part, with nothing that needs a destructor between setjmp and
 // the library's longjmp on error. Returns false on failure.
-bool writePng(Bytes* out, const std::uint8_t* rgba, int width, int height)
-{
+bool writePng(Bytes* out, const std::uint8_t* rgba, int width, int height) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngWarning);
-    if (!png)
-        return false;
+    if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -39,7 +36,8 @@ bool writePng(Bytes* out, const std::uint8_t* rgba, int width, int height)
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4));
+        png_write_row(png,
+                      const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -47,8 +45,7 @@ bool writePng(Bytes* out, const std::uint8_t* rgba, int width, int height)
 
 }  // namespace
 
-Bytes encodePng(const Image& image)
-{
+Bytes encodePng(const Image& image) {
     static_assert(sizeof(Color) == 4);
     Bytes out;
     out.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
@@ -65,8 +62,7 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
-void jpegExit(j_common_ptr cinfo)
-{
+void jpegExit(j_common_ptr cinfo) {
     auto* error = reinterpret_cast<JpegError*>(cinfo->err);
     cinfo->err->format_message(cinfo, error->message);
     std::longjmp(error->jump, 1);
@@ -74,8 +70,7 @@ void jpegExit(j_common_ptr cinfo)
 
 }  // namespace
 
-Bytes encodeJpeg(const Image& image, int quality, Color background)
-{
+Bytes encodeJpeg(const Image& image, int quality, Color background) {
     // Flatten first so that nothing with a destructor lives across setjmp.
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) * image.height() * 3);
     for (std::size_t i = 0; i < image.pixels().size(); ++i) {

@@ -12,10 +12,8 @@ constexpr char kTag[] = "rouq";
 
 void tag(ByteWriter& w) { w.text(std::string_view(kTag, 4)); }
 
-void matrix(ByteWriter& w, const Matrix& m)
-{
-    for (float v : m)
-        w.f32(v);
+void matrix(ByteWriter& w, const Matrix& m) {
+    for (float v : m) w.f32(v);
 }
 
 }  // namespace
@@ -24,14 +22,12 @@ Matrix identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1
 
 Matrix translationMatrix(float x, float y, float z) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}; }
 
-Matrix rotationZMatrix(float radians)
-{
+Matrix rotationZMatrix(float radians) {
     float c = std::cos(radians), s = std::sin(radians);
     return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-Matrix multiply(const Matrix& a, const Matrix& b)
-{
+Matrix multiply(const Matrix& a, const Matrix& b) {
     Matrix out{};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
@@ -43,10 +39,8 @@ Matrix multiply(const Matrix& a, const Matrix& b)
     return out;
 }
 
-Bytes Animation::encode() const
-{
-    if (!(length > 0))
-        throw std::invalid_argument("animation length must be positive");
+Bytes Animation::encode() const {
+    if (!(length > 0)) throw std::invalid_argument("animation length must be positive");
     ByteWriter w;
     tag(w);
     w.u32(static_cast<std::uint32_t>(nodes.size()));
@@ -68,34 +62,24 @@ Bytes Animation::encode() const
     return w.take();
 }
 
-std::uint32_t vertexSize(VertexFormat format)
-{
+std::uint32_t vertexSize(VertexFormat format) {
     switch (format) {
-    case VertexFormat::PositionNormal:
-        return 24;
-    case VertexFormat::PositionTexture:
-        return 20;
-    case VertexFormat::PositionNormalTexture:
-        return 32;
-    case VertexFormat::Skinned:
-        return 48;
+        case VertexFormat::PositionNormal: return 24;
+        case VertexFormat::PositionTexture: return 20;
+        case VertexFormat::PositionNormalTexture: return 32;
+        case VertexFormat::Skinned: return 48;
     }
     throw std::invalid_argument("unknown vertex format");
 }
 
-Bytes Mesh::encode() const
-{
+Bytes Mesh::encode() const {
     std::uint32_t size = vertexSize(format);
     bool skinned = format == VertexFormat::Skinned;
-    if (indices.size() % 3 != 0)
-        throw std::invalid_argument("mesh index count is not a multiple of 3");
-    if (vertices.size() > 65536)
-        throw std::invalid_argument("mesh has more vertices than 16-bit indices reach");
+    if (indices.size() % 3 != 0) throw std::invalid_argument("mesh index count is not a multiple of 3");
+    if (vertices.size() > 65536) throw std::invalid_argument("mesh has more vertices than 16-bit indices reach");
     for (std::uint16_t i : indices)
-        if (i >= vertices.size())
-            throw std::invalid_argument("mesh index past the vertices");
-    if (!skinned && !bones.empty())
-        throw std::invalid_argument("bones on a static mesh");
+        if (i >= vertices.size()) throw std::invalid_argument("mesh index past the vertices");
+    if (!skinned && !bones.empty()) throw std::invalid_argument("bones on a static mesh");
 
     ByteWriter w;
     tag(w);
@@ -105,41 +89,32 @@ Bytes Mesh::encode() const
     tag(w);
     for (const Vertex& v : vertices) {
         std::size_t before = w.size();
-        for (float p : v.position)
-            w.f32(p);
+        for (float p : v.position) w.f32(p);
         if (skinned) {
-            for (float b : v.weights)
-                w.f32(b);
+            for (float b : v.weights) w.f32(b);
             for (std::uint8_t b : v.bones) {
-                if (b >= bones.size())
-                    throw std::invalid_argument("vertex bone index past the bones");
+                if (b >= bones.size()) throw std::invalid_argument("vertex bone index past the bones");
                 w.u8(b);
             }
         }
         if (format != VertexFormat::PositionTexture)
-            for (float n : v.normal)
-                w.f32(n);
+            for (float n : v.normal) w.f32(n);
         if (format != VertexFormat::PositionNormal)
-            for (float t : v.uv)
-                w.f32(t);
-        if (w.size() - before != size)
-            throw std::logic_error("vertex layout does not match its size");
+            for (float t : v.uv) w.f32(t);
+        if (w.size() - before != size) throw std::logic_error("vertex layout does not match its size");
     }
     tag(w);
-    for (std::uint16_t i : indices)
-        w.u16(i);
+    for (std::uint16_t i : indices) w.u16(i);
     tag(w);
     if (skinned) {
         w.u32(static_cast<std::uint32_t>(bones.size()));
-        for (const Matrix& m : bones)
-            matrix(w, m);
+        for (const Matrix& m : bones) matrix(w, m);
         tag(w);
     }
     return w.take();
 }
 
-Mesh makeBox(VertexFormat format, float sizeX, float sizeY, float sizeZ)
-{
+Mesh makeBox(VertexFormat format, float sizeX, float sizeY, float sizeZ) {
     Mesh mesh;
     mesh.format = format;
     float h[3] = {sizeX / 2, sizeY / 2, sizeZ / 2};
@@ -162,21 +137,18 @@ Mesh makeBox(VertexFormat format, float sizeX, float sizeY, float sizeZ)
             }
             // Counter-clockwise seen from outside (the face's u axis flips
             // with the sign, so both faces keep that winding).
-            for (int i : {0, 1, 2, 0, 2, 3})
-                mesh.indices.push_back(static_cast<std::uint16_t>(base + i));
+            for (int i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(static_cast<std::uint16_t>(base + i));
         }
     }
     return mesh;
 }
 
-Mesh makeSkinnedBar(int bones, float boneLength, float thickness, int ringsPerBone)
-{
+Mesh makeSkinnedBar(int bones, float boneLength, float thickness, int ringsPerBone) {
     if (bones < 1 || bones > 255 || ringsPerBone < 1)
         throw std::invalid_argument("a bar needs 1 to 255 bones and at least one ring per bone");
     Mesh mesh;
     mesh.format = VertexFormat::Skinned;
-    for (int b = 0; b < bones; ++b)
-        mesh.bones.push_back(translationMatrix(static_cast<float>(b) * boneLength, 0, 0));
+    for (int b = 0; b < bones; ++b) mesh.bones.push_back(translationMatrix(static_cast<float>(b) * boneLength, 0, 0));
 
     const int rings = bones * ringsPerBone + 1;
     const float t = thickness / 2;
@@ -224,15 +196,13 @@ Mesh makeSkinnedBar(int bones, float boneLength, float thickness, int ringsPerBo
         }
         for (int r = 0; r + 1 < rings; ++r) {
             auto a = static_cast<std::uint16_t>(base + 2 * r);
-            for (int i : {0, 2, 3, 0, 3, 1})
-                mesh.indices.push_back(static_cast<std::uint16_t>(a + i));
+            for (int i : {0, 2, 3, 0, 3, 1}) mesh.indices.push_back(static_cast<std::uint16_t>(a + i));
         }
     }
     return mesh;
 }
 
-Animation makeArmSwing(int bones, float boneLength, float length, int keys, float maxDegrees)
-{
+Animation makeArmSwing(int bones, float boneLength, float length, int keys, float maxDegrees) {
     if (bones < 1 || keys < 2 || !(length > 0))
         throw std::invalid_argument("an arm needs a bone, two keys and a positive length");
     Animation anim;

@@ -56,7 +56,7 @@ enum class VertexFormat : std::uint32_t {
     PositionNormal = 0x12,          // 24 bytes
     PositionTexture = 0x102,        // 20 bytes
     PositionNormalTexture = 0x112,  // 32 bytes
-    Skinned = 0x111C,  // position, 3 blend weights, 4 bone index bytes, normal, texture: 48 bytes
+    Skinned = 0x111C,               // position, 3 blend weights, 4 bone index bytes, normal, texture: 48 bytes
 };
 
 std::uint32_t vertexSize(VertexFormat format);

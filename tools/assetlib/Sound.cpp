@@ -8,11 +8,11 @@
 
 namespace assets {
 
-Pcm::Pcm(int rate, int channelCount, double seconds) : sampleRate(rate), channels(channelCount)
-{
+Pcm::Pcm(int rate, int channelCount, double seconds) : sampleRate(rate), channels(channelCount) {
     if (rate < 8000 || rate > 192000 || channelCount < 1 || channelCount > 2 || !(seconds >= 0) || seconds > 600)
         throw std::invalid_argument("unusable sound format or length");
-    samples.assign(static_cast<std::size_t>(std::lround(seconds * rate)) * static_cast<std::size_t>(channelCount), 0.0f);
+    samples.assign(static_cast<std::size_t>(std::lround(seconds * rate)) * static_cast<std::size_t>(channelCount),
+                   0.0f);
 }
 
 namespace {
@@ -21,23 +21,17 @@ float waveAt(Wave wave, double phase)  // phase in cycles
 {
     double f = phase - std::floor(phase);
     switch (wave) {
-    case Wave::Sine:
-        return static_cast<float>(std::sin(2 * std::numbers::pi * f));
-    case Wave::Square:
-        return f < 0.5 ? 1.0f : -1.0f;
-    case Wave::Triangle:
-        return static_cast<float>(f < 0.5 ? 4 * f - 1 : 3 - 4 * f);
-    case Wave::Saw:
-        return static_cast<float>(2 * f - 1);
+        case Wave::Sine: return static_cast<float>(std::sin(2 * std::numbers::pi * f));
+        case Wave::Square: return f < 0.5 ? 1.0f : -1.0f;
+        case Wave::Triangle: return static_cast<float>(f < 0.5 ? 4 * f - 1 : 3 - 4 * f);
+        case Wave::Saw: return static_cast<float>(2 * f - 1);
     }
     return 0;
 }
 
-float envelopeAt(const Envelope& e, double t, double duration)
-{
+float envelopeAt(const Envelope& e, double t, double duration) {
     float level = 1;
-    if (e.attack > 0 && t < e.attack)
-        level = static_cast<float>(t / e.attack);
+    if (e.attack > 0 && t < e.attack) level = static_cast<float>(t / e.attack);
     if (e.release > 0 && t > duration - e.release)
         level = std::min(level, static_cast<float>((duration - t) / e.release));
     return std::clamp(level, 0.0f, 1.0f);
@@ -46,10 +40,8 @@ float envelopeAt(const Envelope& e, double t, double duration)
 // Calls fn(frame index, seconds since start) for the frames of [start,
 // start + duration) that lie inside the buffer.
 template <class Fn>
-void forFrames(const Pcm& pcm, double start, double duration, Fn fn)
-{
-    if (!(duration > 0))
-        return;
+void forFrames(const Pcm& pcm, double start, double duration, Fn fn) {
+    if (!(duration > 0)) return;
     auto first = static_cast<long long>(std::ceil(start * pcm.sampleRate));
     auto last = static_cast<long long>(std::ceil((start + duration) * pcm.sampleRate));
     first = std::max(first, 0LL);
@@ -58,21 +50,19 @@ void forFrames(const Pcm& pcm, double start, double duration, Fn fn)
         fn(static_cast<std::size_t>(i), static_cast<double>(i) / pcm.sampleRate - start);
 }
 
-void addToFrame(Pcm& pcm, std::size_t frame, float value)
-{
+void addToFrame(Pcm& pcm, std::size_t frame, float value) {
     for (int c = 0; c < pcm.channels; ++c)
         pcm.samples[frame * static_cast<std::size_t>(pcm.channels) + static_cast<std::size_t>(c)] += value;
 }
 
 }  // namespace
 
-void addTone(Pcm& pcm, double start, double duration, double frequency, Wave wave, float amplitude, Envelope envelope)
-{
+void addTone(Pcm& pcm, double start, double duration, double frequency, Wave wave, float amplitude, Envelope envelope) {
     addSweep(pcm, start, duration, frequency, frequency, wave, amplitude, envelope);
 }
 
-void addSweep(Pcm& pcm, double start, double duration, double fromHz, double toHz, Wave wave, float amplitude, Envelope envelope)
-{
+void addSweep(Pcm& pcm, double start, double duration, double fromHz, double toHz, Wave wave, float amplitude,
+              Envelope envelope) {
     forFrames(pcm, start, duration, [&](std::size_t frame, double t) {
         // Phase of a linear sweep: the integral of the frequency.
         double phase = fromHz * t + (toHz - fromHz) * t * t / (2 * duration);
@@ -80,8 +70,7 @@ void addSweep(Pcm& pcm, double start, double duration, double fromHz, double toH
     });
 }
 
-void addNoise(Pcm& pcm, double start, double duration, float amplitude, Envelope envelope, std::uint32_t seed)
-{
+void addNoise(Pcm& pcm, double start, double duration, float amplitude, Envelope envelope, std::uint32_t seed) {
     std::uint32_t state = seed;
     forFrames(pcm, start, duration, [&](std::size_t frame, double t) {
         state = state * 1664525u + 1013904223u;
@@ -90,18 +79,14 @@ void addNoise(Pcm& pcm, double start, double duration, float amplitude, Envelope
     });
 }
 
-void normalise(Pcm& pcm, float peak)
-{
+void normalise(Pcm& pcm, float peak) {
     float loudest = 0;
-    for (float s : pcm.samples)
-        loudest = std::max(loudest, std::fabs(s));
+    for (float s : pcm.samples) loudest = std::max(loudest, std::fabs(s));
     if (loudest > 0)
-        for (float& s : pcm.samples)
-            s *= peak / loudest;
+        for (float& s : pcm.samples) s *= peak / loudest;
 }
 
-Bytes encodeWav(const Pcm& pcm)
-{
+Bytes encodeWav(const Pcm& pcm) {
     if (pcm.channels < 1 || pcm.sampleRate <= 0 || pcm.samples.size() % static_cast<std::size_t>(pcm.channels) != 0)
         throw std::invalid_argument("sound samples do not fill whole frames");
     const auto dataBytes = static_cast<std::uint32_t>(pcm.samples.size() * 2);
@@ -127,16 +112,14 @@ Bytes encodeWav(const Pcm& pcm)
 
 namespace {
 
-void appendPage(Bytes& out, const ogg_page& page)
-{
+void appendPage(Bytes& out, const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);
     out.insert(out.end(), page.body, page.body + page.body_len);
 }
 
 }  // namespace
 
-Bytes encodeOgg(const Pcm& pcm, float quality)
-{
+Bytes encodeOgg(const Pcm& pcm, float quality) {
     if (pcm.channels < 1 || pcm.channels > 2 || pcm.samples.size() % static_cast<std::size_t>(pcm.channels) != 0)
         throw std::invalid_argument("sound samples do not fill whole frames");
     vorbis_info info;
@@ -162,8 +145,7 @@ Bytes encodeOgg(const Pcm& pcm, float quality)
     ogg_stream_packetin(&stream, &commentHeader);
     ogg_stream_packetin(&stream, &codeHeader);
     // The headers end on a page of their own, as decoders expect.
-    while (ogg_stream_flush(&stream, &page) != 0)
-        appendPage(out, page);
+    while (ogg_stream_flush(&stream, &page) != 0) appendPage(out, page);
 
     const std::size_t frames = pcm.frames();
     const std::size_t chunk = 4096;
@@ -178,7 +160,8 @@ Bytes encodeOgg(const Pcm& pcm, float quality)
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
             for (std::size_t i = 0; i < n; ++i)
                 for (int c = 0; c < pcm.channels; ++c)
-                    buffer[c][i] = pcm.samples[(done + i) * static_cast<std::size_t>(pcm.channels) + static_cast<std::size_t>(c)];
+                    buffer[c][i] =
+                        pcm.samples[(done + i) * static_cast<std::size_t>(pcm.channels) + static_cast<std::size_t>(c)];
             vorbis_analysis_wrote(&dsp, static_cast<int>(n));
             done += n;
         }
@@ -188,13 +171,11 @@ Bytes encodeOgg(const Pcm& pcm, float quality)
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    appendPage(out, page);
+                while (ogg_stream_pageout(&stream, &page) != 0) appendPage(out, page);
             }
         }
     }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        appendPage(out, page);
+    while (ogg_stream_flush(&stream, &page) != 0) appendPage(out, page);
     ogg_stream_clear(&stream);
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);

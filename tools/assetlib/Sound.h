@@ -27,9 +27,11 @@ struct Envelope {
 };
 
 // Adds a tone to every channel; the parts outside the buffer are dropped.
-void addTone(Pcm& pcm, double start, double duration, double frequency, Wave wave, float amplitude, Envelope envelope = {});
+void addTone(Pcm& pcm, double start, double duration, double frequency, Wave wave, float amplitude,
+             Envelope envelope = {});
 // A tone whose frequency slides from one value to another.
-void addSweep(Pcm& pcm, double start, double duration, double fromHz, double toHz, Wave wave, float amplitude, Envelope envelope = {});
+void addSweep(Pcm& pcm, double start, double duration, double fromHz, double toHz, Wave wave, float amplitude,
+              Envelope envelope = {});
 // Deterministic white noise (the same seed gives the same sound).
 void addNoise(Pcm& pcm, double start, double duration, float amplitude, Envelope envelope, std::uint32_t seed = 1);
 // Scales the whole sound so its loudest sample reaches the given peak.

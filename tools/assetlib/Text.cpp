@@ -16,12 +16,10 @@ constexpr const char* kPinnedStyle = "Bold";
 
 }  // namespace
 
-std::string pinnedFontPath()
-{
+std::string pinnedFontPath() {
     // A private configuration, destroyed again, so no cache outlives the call.
     FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config)
-        throw std::runtime_error("fontconfig cannot load its configuration");
+    if (!config) throw std::runtime_error("fontconfig cannot load its configuration");
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kPinnedFamily));
     FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8*>(kPinnedStyle));
@@ -32,8 +30,7 @@ std::string pinnedFontPath()
     std::string path, family, style;
     if (match) {
         FcChar8* value = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
-            path = reinterpret_cast<const char*>(value);
+        if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) path = reinterpret_cast<const char*>(value);
         if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
             family = reinterpret_cast<const char*>(value);
         if (FcPatternGetString(match, FC_STYLE, 0, &value) == FcResultMatch)
@@ -53,10 +50,8 @@ struct FontFace::Library {
     FT_Face face = nullptr;
 };
 
-FontFace::FontFace(const std::string& path) : m_library(std::make_unique<Library>())
-{
-    if (FT_Init_FreeType(&m_library->library) != 0)
-        throw std::runtime_error("FreeType cannot start");
+FontFace::FontFace(const std::string& path) : m_library(std::make_unique<Library>()) {
+    if (FT_Init_FreeType(&m_library->library) != 0) throw std::runtime_error("FreeType cannot start");
     if (FT_New_Face(m_library->library, path.c_str(), 0, &m_library->face) != 0) {
         FT_Done_FreeType(m_library->library);
         throw std::runtime_error("FreeType cannot open " + path);
@@ -64,16 +59,13 @@ FontFace::FontFace(const std::string& path) : m_library(std::make_unique<Library
     setPixelSize(16);
 }
 
-FontFace::~FontFace()
-{
+FontFace::~FontFace() {
     FT_Done_Face(m_library->face);
     FT_Done_FreeType(m_library->library);
 }
 
-void FontFace::setPixelSize(int size)
-{
-    if (size == m_size)
-        return;
+void FontFace::setPixelSize(int size) {
+    if (size == m_size) return;
     if (size <= 0 || size > 512 || FT_Set_Pixel_Sizes(m_library->face, 0, static_cast<FT_UInt>(size)) != 0)
         throw std::runtime_error("unusable font size " + std::to_string(size));
     m_size = size;
@@ -81,8 +73,7 @@ void FontFace::setPixelSize(int size)
 
 bool FontFace::hasGlyph(char32_t c) const { return FT_Get_Char_Index(m_library->face, c) != 0; }
 
-GlyphBitmap FontFace::render(char32_t c) const
-{
+GlyphBitmap FontFace::render(char32_t c) const {
     FT_Face face = m_library->face;
     if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
         throw std::runtime_error("FreeType cannot render character " + std::to_string(static_cast<unsigned>(c)));
@@ -104,8 +95,7 @@ int FontFace::ascender() const { return static_cast<int>((m_library->face->size-
 
 int FontFace::descender() const { return static_cast<int>((-m_library->face->size->metrics.descender + 63) >> 6); }
 
-std::u32string fromUtf8(std::string_view text)
-{
+std::u32string fromUtf8(std::string_view text) {
     std::u32string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -129,17 +119,14 @@ std::u32string fromUtf8(std::string_view text)
     return out;
 }
 
-int measureText(FontFace& face, std::string_view utf8, const TextStyle& style)
-{
+int measureText(FontFace& face, std::string_view utf8, const TextStyle& style) {
     face.setPixelSize(style.size);
     int width = 0;
-    for (char32_t c : fromUtf8(utf8))
-        width += face.render(c).advance;
+    for (char32_t c : fromUtf8(utf8)) width += face.render(c).advance;
     return width;
 }
 
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int w, int h, int width)
-{
+std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int w, int h, int width) {
     std::vector<std::uint8_t> out(mask.size(), 0);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -147,11 +134,11 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int w, i
             for (int dy = -width; dy <= width && best < 255; ++dy) {
                 for (int dx = -width; dx <= width; ++dx) {
                     int sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                        continue;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
                     // Soft disc: full weight inside the radius, fading over the
                     // last pixel so the outline's edge stays smooth.
-                    float reach = std::clamp(width + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f, 1.0f);
+                    float reach = std::clamp(width + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)),
+                                             0.0f, 1.0f);
                     best = std::max(best, static_cast<int>(mask[static_cast<std::size_t>(sy) * w + sx] * reach + 0.5f));
                 }
             }
@@ -161,8 +148,7 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int w, i
     return out;
 }
 
-void drawText(Image& image, FontFace& face, std::string_view utf8, float x, float baseline, const TextStyle& style)
-{
+void drawText(Image& image, FontFace& face, std::string_view utf8, float x, float baseline, const TextStyle& style) {
     face.setPixelSize(style.size);
     std::vector<GlyphBitmap> glyphs;
     int width = 0;
@@ -170,7 +156,9 @@ void drawText(Image& image, FontFace& face, std::string_view utf8, float x, floa
         glyphs.push_back(face.render(c));
         width += glyphs.back().advance;
     }
-    float left = style.align == Align::Left ? x : style.align == Align::Centre ? x - width / 2.0f : x - static_cast<float>(width);
+    float left = style.align == Align::Left     ? x
+                 : style.align == Align::Centre ? x - width / 2.0f
+                                                : x - static_cast<float>(width);
     int pen0 = static_cast<int>(std::lround(left));
     int base = static_cast<int>(std::lround(baseline));
     int o = style.outline.a != 0 ? std::max(0, style.outlineWidth) : 0;
@@ -183,7 +171,8 @@ void drawText(Image& image, FontFace& face, std::string_view utf8, float x, floa
             std::vector<std::uint8_t> padded(static_cast<std::size_t>(w) * h, 0);
             for (int y = 0; y < g.height; ++y)
                 for (int xx = 0; xx < g.width; ++xx)
-                    padded[static_cast<std::size_t>(y + o) * w + xx + o] = g.coverage[static_cast<std::size_t>(y) * g.width + xx];
+                    padded[static_cast<std::size_t>(y + o) * w + xx + o] =
+                        g.coverage[static_cast<std::size_t>(y) * g.width + xx];
             std::vector<std::uint8_t> grown = dilate(padded, w, h, o);
             int ox = pen + g.left - o, oy = base - g.top - o;
             for (int y = 0; y < h; ++y)

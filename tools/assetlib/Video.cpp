@@ -24,8 +24,7 @@ struct MemoryOutput {
     std::size_t pos = 0;
 };
 
-int writeMemory(void* opaque, std::uint8_t* buffer, int size)
-{
+int writeMemory(void* opaque, std::uint8_t* buffer, int size) {
     auto* out = static_cast<MemoryOutput*>(opaque);
     const std::size_t n = static_cast<std::size_t>(size);
     if (out->pos + n > out->data.size()) out->data.resize(out->pos + n);
@@ -34,12 +33,11 @@ int writeMemory(void* opaque, std::uint8_t* buffer, int size)
     return size;
 }
 
-std::int64_t seekMemory(void* opaque, std::int64_t offset, int whence)
-{
+std::int64_t seekMemory(void* opaque, std::int64_t offset, int whence) {
     auto* out = static_cast<MemoryOutput*>(opaque);
     if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(out->data.size());
     whence &= ~AVSEEK_FORCE;
-    std::int64_t base = whence == SEEK_CUR ? static_cast<std::int64_t>(out->pos)
+    std::int64_t base = whence == SEEK_CUR   ? static_cast<std::int64_t>(out->pos)
                         : whence == SEEK_END ? static_cast<std::int64_t>(out->data.size())
                                              : 0;
     if (base + offset < 0) return AVERROR(EINVAL);
@@ -47,8 +45,7 @@ std::int64_t seekMemory(void* opaque, std::int64_t offset, int whence)
     return static_cast<std::int64_t>(out->pos);
 }
 
-std::runtime_error failure(const char* what, int code)
-{
+std::runtime_error failure(const char* what, int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return std::runtime_error(std::string("video encoder: ") + what + ": " + text);
@@ -64,8 +61,7 @@ struct Encoding {
     AVPacket* packet = nullptr;
     SwsContext* convert = nullptr;
 
-    ~Encoding()
-    {
+    ~Encoding() {
         sws_freeContext(convert);
         av_packet_free(&packet);
         av_frame_free(&frame);
@@ -78,8 +74,7 @@ struct Encoding {
     }
 
     // Hands every packet the encoder has ready to the muxer.
-    void drain(AVStream* stream)
-    {
+    void drain(AVStream* stream) {
         for (;;) {
             int result = avcodec_receive_packet(codec, packet);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
@@ -94,8 +89,7 @@ struct Encoding {
 
 }  // namespace
 
-Bytes encodeVideo(const std::vector<Image>& frames, const VideoOptions& options)
-{
+Bytes encodeVideo(const std::vector<Image>& frames, const VideoOptions& options) {
     if (frames.empty()) throw std::invalid_argument("a video needs at least one picture");
     const int width = frames.front().width();
     const int height = frames.front().height();

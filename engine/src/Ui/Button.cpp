@@ -39,7 +39,10 @@ void guarded(const char* _name, F&& _body) {
 cButton::cButton(cView* _parent) : cButtonPrototype(_parent) {}
 
 cButton::cButton(const cButton& _src)
-    : cButtonPrototype(_src), m_normal(_src.m_normal), m_pressed(_src.m_pressed), m_hover(_src.m_hover),
+    : cButtonPrototype(_src),
+      m_normal(_src.m_normal),
+      m_pressed(_src.m_pressed),
+      m_hover(_src.m_hover),
       m_disabled(_src.m_disabled) {}
 
 cButton::~cButton() {
@@ -75,16 +78,11 @@ void cButton::takeTexture(sStateTexture& _slot, const WString& _path, const sSta
 
 const cButton::sStateTexture* cButton::stateTexture(eButtonState _state) const {
     switch (_state) {
-        case BUTTON_DISABLED:
-            return &m_disabled;
-        case BUTTON_NORMAL:
-            return &m_normal;
-        case BUTTON_HOVER:
-            return &m_hover;
-        case BUTTON_PRESSED:
-            return &m_pressed;
-        default:
-            return nullptr;
+        case BUTTON_DISABLED: return &m_disabled;
+        case BUTTON_NORMAL: return &m_normal;
+        case BUTTON_HOVER: return &m_hover;
+        case BUTTON_PRESSED: return &m_pressed;
+        default: return nullptr;
     }
 }
 
@@ -123,20 +121,11 @@ cAnimButton::~cAnimButton() = default;
 void cAnimButton::setStatePicture(eButtonState _state) {
     QV_TRY
         switch (_state) {
-            case BUTTON_DISABLED:
-                setAnimFrame(m_frameDisabled);
-                break;
-            case BUTTON_NORMAL:
-                setAnimFrame(m_frameNormal);
-                break;
-            case BUTTON_HOVER:
-                setAnimFrame(m_frameHover);
-                break;
-            case BUTTON_PRESSED:
-                setAnimFrame(m_framePressed);
-                break;
-            default:
-                break;
+            case BUTTON_DISABLED: setAnimFrame(m_frameDisabled); break;
+            case BUTTON_NORMAL: setAnimFrame(m_frameNormal); break;
+            case BUTTON_HOVER: setAnimFrame(m_frameHover); break;
+            case BUTTON_PRESSED: setAnimFrame(m_framePressed); break;
+            default: break;
         }
     QV_CATCH("void cAnimButton::setStatePicture(eButtonState _state)")
 }
@@ -274,9 +263,7 @@ void cLightButton::setStatePicture(eButtonState _state) {
         cButton::setStatePicture(_state);
         switch (_state) {
             case BUTTON_DISABLED:
-            case BUTTON_NORMAL:
-                m_light.hide();
-                break;
+            case BUTTON_NORMAL: m_light.hide(); break;
             case BUTTON_HOVER:
             case BUTTON_PRESSED:
                 if (!m_lightDisabled) {
@@ -284,8 +271,7 @@ void cLightButton::setStatePicture(eButtonState _state) {
                     updateLight(false);
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     QV_CATCH("void cLightButton::setStatePicture(eButtonState _state)")
 }

@@ -280,8 +280,7 @@ void cButtonPrototype::onMouseMove(eControl, Int, void* _instance) {
             case BUTTON_HOVER:
                 if (button->m_isDeepProcessing && !passesDeepRule(button, cursor)) button->unhovered();
                 break;
-            case BUTTON_PRESSED:
-                break;
+            case BUTTON_PRESSED: break;
             default:
                 if (!button->m_isDeepProcessing || passesDeepRule(button, cursor)) {
                     button->hovered();

@@ -21,11 +21,11 @@ public:
     virtual Float easeInOut(Float t, Float b, Float c, Float d) = 0;
 };
 
-#define QV_EASING_CLASS(name)                                       \
-    class name : public Easing {                                    \
-    public:                                                         \
-        Float easeIn(Float t, Float b, Float c, Float d) override;  \
-        Float easeOut(Float t, Float b, Float c, Float d) override; \
+#define QV_EASING_CLASS(name)                                         \
+    class name : public Easing {                                      \
+    public:                                                           \
+        Float easeIn(Float t, Float b, Float c, Float d) override;    \
+        Float easeOut(Float t, Float b, Float c, Float d) override;   \
         Float easeInOut(Float t, Float b, Float c, Float d) override; \
     };
 

@@ -161,8 +161,7 @@ Vector2 cMultilineText::getTextSize() {
     if (m_lines.empty()) return Vector2(0, 0);
     Float width = 0;
     for (cTextLine* line : m_lines) width = std::max(width, line->getWidth());
-    const Float height =
-        m_lines.front()->getHeight() + m_interlinear * static_cast<Float>(m_lines.size() - 1);
+    const Float height = m_lines.front()->getHeight() + m_interlinear * static_cast<Float>(m_lines.size() - 1);
     return Vector2(width, height);
 }
 
@@ -193,8 +192,7 @@ void cMultilineText::makeLines() {
         m_prototype->setSize(m_size);
 
         if (m_localized && !m_translated) {
-            m_text = WString(iStringManager::getInstance() ? iStringManager::getInstance()->getString(m_text)
-                                                           : m_text);
+            m_text = WString(iStringManager::getInstance() ? iStringManager::getInstance()->getString(m_text) : m_text);
             m_translated = true;
         }
         for (size_t at = m_text.find(u"/n"); at != WString::npos; at = m_text.find(u"/n", at)) {
@@ -224,17 +222,10 @@ void cMultilineText::makeLines() {
         const Float interlinear = m_interlinear;
         Float offset = 0;
         switch (m_verticalAlign) {
-            case 0:
-                offset = interlinear / 2 - interlinear * n / 2;
-                break;
-            case 1:
-                offset = -m_size.y / 2 + interlinear / 2;
-                break;
-            case 2:
-                offset = m_size.y / 2 - interlinear * n + interlinear / 2;
-                break;
-            default:
-                break;
+            case 0: offset = interlinear / 2 - interlinear * n / 2; break;
+            case 1: offset = -m_size.y / 2 + interlinear / 2; break;
+            case 2: offset = m_size.y / 2 - interlinear * n + interlinear / 2; break;
+            default: break;
         }
         if (offset != 0) {
             for (cTextLine* line : m_lines) line->setPosition(line->getPosition() + Vector2(0, offset));

@@ -132,8 +132,7 @@ void cProgressFloat::makeTransform() {
                 bottomRight.y -= m_size.y * empty;
                 sprite.m_bottom -= dv * empty;
                 break;
-            default:
-                break;
+            default: break;
         }
 
         const Float a = m_angle * kDegToRad;
@@ -166,18 +165,10 @@ void cProgressFloat::progressChanged() {
         };
         Vector2 edge;
         switch (m_side) {
-            case 0:
-                edge = middle(s.m_topLeft, s.m_bottomLeft);
-                break;
-            case 1:
-                edge = middle(s.m_topRight, s.m_bottomRight);
-                break;
-            case 2:
-                edge = middle(s.m_topLeft, s.m_topRight);
-                break;
-            default:
-                edge = middle(s.m_bottomLeft, s.m_bottomRight);
-                break;
+            case 0: edge = middle(s.m_topLeft, s.m_bottomLeft); break;
+            case 1: edge = middle(s.m_topRight, s.m_bottomRight); break;
+            case 2: edge = middle(s.m_topLeft, s.m_topRight); break;
+            default: edge = middle(s.m_bottomLeft, s.m_bottomRight); break;
         }
         m_lid->setPosition(edge);
     QV_CATCH("void cProgressFloat::progressChanged()")

@@ -101,20 +101,16 @@ void cState::loadXML(iXML* _xml) {
 
 iResourcePtr cState::getPicture() const { return m_picture.get(); }
 
-void cState::setMesh(iResourcePtr _mesh) {
-    m_mesh.reset(takeRef(_mesh));
-}
+void cState::setMesh(iResourcePtr _mesh) { m_mesh.reset(takeRef(_mesh)); }
 
-void cState::setAnimation(iResourcePtr _animation) {
-    m_animation.reset(takeRef(_animation));
-}
+void cState::setAnimation(iResourcePtr _animation) { m_animation.reset(takeRef(_animation)); }
 
 Bool cState::operator!=(const cState& _other) const {
     return m_picture.get() != _other.m_picture.get() || m_animation.get() != _other.m_animation.get() ||
-           m_mesh.get() != _other.m_mesh.get() ||
-           m_animColumns != _other.m_animColumns || m_animRows != _other.m_animRows ||
-           m_framesCount != _other.m_framesCount || m_animLength != _other.m_animLength ||
-           m_animLoop != _other.m_animLoop || m_playAnimation != _other.m_playAnimation;
+           m_mesh.get() != _other.m_mesh.get() || m_animColumns != _other.m_animColumns ||
+           m_animRows != _other.m_animRows || m_framesCount != _other.m_framesCount ||
+           m_animLength != _other.m_animLength || m_animLoop != _other.m_animLoop ||
+           m_playAnimation != _other.m_playAnimation;
 }
 
 void cState::setPicture(const String& _name) {

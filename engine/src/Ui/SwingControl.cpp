@@ -15,8 +15,7 @@ const Float kTwoPi = 6.2831855f;
 const Float kRadiansPerDegree = 0.017453292f;
 }  // namespace
 
-void swingOffset(Float wave_x, Float wave_y, Float time, Float period, Float swing, Float& angle,
-                 Vector2& offset) {
+void swingOffset(Float wave_x, Float wave_y, Float time, Float period, Float swing, Float& angle, Vector2& offset) {
     // Whole passes so far, cut toward zero, kept in Float so that no time
     // is too long to count.
     const Float passes = std::trunc(time / period);
@@ -67,9 +66,7 @@ cTextureAnimation::cTextureAnimation(cView* parent) : cPicture(parent) {}
 
 cTextureAnimation::~cTextureAnimation() { clearFrames(); }
 
-void cTextureAnimation::clearFrames() noexcept {
-    m_frames.clear();
-}
+void cTextureAnimation::clearFrames() noexcept { m_frames.clear(); }
 
 void cTextureAnimation::loadXML(iXML* xml_doc) {
     QV_TRY
@@ -113,8 +110,10 @@ void cTextureAnimation::rollAnimation(Float dt) {
         size_t index = count - 1;
         if (position < length) {
             const Float share = position / length * static_cast<Float>(count);
-            if (share > 0) index = static_cast<size_t>(share);
-            else index = 0;
+            if (share > 0)
+                index = static_cast<size_t>(share);
+            else
+                index = 0;
             if (index >= count) index = count - 1;
         }
         setPictureResource(m_frames[index].get());

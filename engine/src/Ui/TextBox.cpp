@@ -123,17 +123,10 @@ void cTextBox::placeCaret() {
     const Float c = m_caretWidth;
     Float dx = 0;
     switch (m_align) {
-        case 0:
-            dx = m_rightToLeftTyped ? -w / 2 - c / 2 : w / 2 + c / 2;
-            break;
-        case 1:
-            dx = m_rightToLeftTyped ? -w - c / 2 : w + c / 2;
-            break;
-        case 2:
-            dx = m_rightToLeftTyped ? -c / 2 : c / 2;
-            break;
-        default:
-            return;
+        case 0: dx = m_rightToLeftTyped ? -w / 2 - c / 2 : w / 2 + c / 2; break;
+        case 1: dx = m_rightToLeftTyped ? -w - c / 2 : w + c / 2; break;
+        case 2: dx = m_rightToLeftTyped ? -c / 2 : c / 2; break;
+        default: return;
     }
     m_caret->setPosition(Vector2(m_position.x + dx, m_position.y));
 }

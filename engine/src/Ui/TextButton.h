@@ -45,11 +45,7 @@ public:
         // The text, the wave settings and the state tables; the copy's
         // letters stand still until its button changes state.
         cBtnText(const cBtnText& _src)
-            : _TextClass(_src),
-              m_hover(_src.m_hover),
-              m_offset(_src.m_offset),
-              m_speed(_src.m_speed),
-              m_moving(false) {
+            : _TextClass(_src), m_hover(_src.m_hover), m_offset(_src.m_offset), m_speed(_src.m_speed), m_moving(false) {
             for (Int i = 0; i < STATE_COUNT; ++i) {
                 m_stateColors[i] = _src.m_stateColors[i];
                 m_stateOffsets[i] = _src.m_stateOffsets[i];

@@ -81,12 +81,8 @@ void endAbsoluteProcess() { absoluteRegistry().end(); }
 const VIEW_SET& getProcessViews() { return processRegistry().views; }
 const VIEW_SET& getAbsoluteProcessViews() { return absoluteRegistry().views; }
 
-Bool isProcessRemovalPending(const cView* _view) {
-    return processRegistry().pendingRemove.count(_view) != 0;
-}
-Bool isAbsoluteProcessRemovalPending(const cView* _view) {
-    return absoluteRegistry().pendingRemove.count(_view) != 0;
-}
+Bool isProcessRemovalPending(const cView* _view) { return processRegistry().pendingRemove.count(_view) != 0; }
+Bool isAbsoluteProcessRemovalPending(const cView* _view) { return absoluteRegistry().pendingRemove.count(_view) != 0; }
 
 VIEW_SET& getTransparenty() {
     static VIEW_SET s;
@@ -432,8 +428,7 @@ void cView::changeTransparency() {
                     discard(this, String(kDiscardFadeWhere));
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         parentTransparenty();
     QV_CATCH("void cView::changeTransparency()")

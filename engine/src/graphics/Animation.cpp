@@ -52,9 +52,10 @@ cAnimation::cAnimation(const String& _name) : iResource(_name) {
         const ULong size = files->readFile(_name, bytes);
         if (size == 0) throw "empty file";
         parse(bytes.data(), size);
-    } catch (...) {
-        rethrowNamingFile(_name, "cAnimation::cAnimation(const String& name )");
-    }
+}
+catch (...) {
+    rethrowNamingFile(_name, "cAnimation::cAnimation(const String& name )");
+}
 }
 
 cAnimation::cAnimation(const String& _name, const sSource& _source) : iResource(_name) {

@@ -62,8 +62,8 @@ gfx::HResult cDeviceResources::createShader(const void* _bytes, ULong _size, UIn
     // The token words are copied out: the bytes carry no alignment promise.
     std::vector<gfx::UInt> tokens(_size / 4);
     if (_bytes && !tokens.empty()) std::memcpy(tokens.data(), _bytes, tokens.size() * 4);
-    return device->createVertexShader(kShaderDeclaration, std::size(kShaderDeclaration), tokens.data(),
-                                      tokens.size(), _handle, 0);
+    return device->createVertexShader(kShaderDeclaration, std::size(kShaderDeclaration), tokens.data(), tokens.size(),
+                                      _handle, 0);
 }
 
 void cDeviceResources::releaseShader(UInt _handle) {
@@ -85,8 +85,8 @@ gfx::iTexture* cDeviceResources::createEmptyTexture(UInt _width, UInt _height) {
     QV_TRY
         gfx::iGraphicsDevice* device = getDevice();
         if (!device) return nullptr;
-        const gfx::HResult result =
-            device->createTexture(_width, _height, 1, 0, gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED, texture);
+        const gfx::HResult result = device->createTexture(_width, _height, 1, 0, gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED,
+                                                          texture);
         if (gfx::failed(result) || !texture)
             raiseDirectXError(gfx::failed(result) ? result : gfx::kErrInvalidCall, "CreateTexture(...)");
         gfx::sLockedRect locked;

@@ -56,8 +56,7 @@ void setDynamicTextures(std::unique_ptr<iDynamicTextures> _textures) {
     current() = _textures ? std::move(_textures) : std::make_unique<cDefaultTextures>();
 }
 
-cMemoryTexture::cMemoryTexture(UInt _width, UInt _height)
-    : m_pixels(static_cast<size_t>(_width) * _height * 4, 0) {
+cMemoryTexture::cMemoryTexture(UInt _width, UInt _height) : m_pixels(static_cast<size_t>(_width) * _height * 4, 0) {
     setSizes(_width, _height, _width, _height);
     m_format = PIXEL_FORMAT_A8R8G8B8;
 }

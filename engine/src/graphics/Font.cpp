@@ -24,9 +24,10 @@ cFont::cFont(const String& _path) : iResource(_path) {
         const ULong size = files->readFile(_path, bytes);
         if (size == 0) throw "empty file";
         parse(_path, bytes.data(), size);
-    } catch (...) {
-        rethrowNamingFile(_path, "cFont::cFont(const String& path)");
-    }
+}
+catch (...) {
+    rethrowNamingFile(_path, "cFont::cFont(const String& path)");
+}
 }
 
 cFont::cFont(const String& _path, const void* _source, ULong _size) : iResource(_path) {

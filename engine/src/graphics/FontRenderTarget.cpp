@@ -65,8 +65,8 @@ UInt cFontRenderTarget::blit() {
         platform::iTextRasteriser& rasteriser = platform::textRasteriser();
         UInt cx = 1, cy = 1;
         platform::sTextBitmap bitmap;
-        const platform::sTextExtent extent =
-            m_text.empty() ? platform::sTextExtent{} : rasteriser.measureLine(font, m_text);
+        const platform::sTextExtent extent = m_text.empty() ? platform::sTextExtent{}
+                                                            : rasteriser.measureLine(font, m_text);
         if (extent.width > 0 && extent.height > 0) {
             cx = static_cast<UInt>(extent.width);
             cy = static_cast<UInt>(extent.height);

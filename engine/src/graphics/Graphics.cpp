@@ -465,10 +465,22 @@ void cGraphics::prepareFullscreenBorder() {
                 // The texture meets the picture with its edge 1 on both sides
                 // and repeats outwards.
                 switch (_bar) {
-                    case 0: c[i].u = (x - m_offsetX) / size.x + 1; c[i].v = y / size.y; break;
-                    case 1: c[i].u = 1 - (x - (vw + m_offsetX)) / size.x; c[i].v = y / size.y; break;
-                    case 2: c[i].u = x / size.x; c[i].v = (y - m_offsetY) / size.y + 1; break;
-                    default: c[i].u = x / size.x; c[i].v = 1 - (y - (vh + m_offsetY)) / size.y; break;
+                    case 0:
+                        c[i].u = (x - m_offsetX) / size.x + 1;
+                        c[i].v = y / size.y;
+                        break;
+                    case 1:
+                        c[i].u = 1 - (x - (vw + m_offsetX)) / size.x;
+                        c[i].v = y / size.y;
+                        break;
+                    case 2:
+                        c[i].u = x / size.x;
+                        c[i].v = (y - m_offsetY) / size.y + 1;
+                        break;
+                    default:
+                        c[i].u = x / size.x;
+                        c[i].v = 1 - (y - (vh + m_offsetY)) / size.y;
+                        break;
                 }
             }
             const int order[6] = {0, 1, 2, 0, 2, 3};
@@ -583,8 +595,7 @@ void cGraphics::beginRender() {
 }
 
 void cGraphics::beginScene() {
-    m_device->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, m_showTriangles ? 0xFF000000 : m_backColor, 0.0f,
-                    0);
+    m_device->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, m_showTriangles ? 0xFF000000 : m_backColor, 0.0f, 0);
     m_device->beginScene();
     m_sceneBegun = true;
 }

@@ -43,11 +43,11 @@ public:
         RT_MASK = 0x0004,           // also written into the stencil buffer
         RT_MASKED = 0x0008,         // drawn only where the stencil holds 1
         RT_LINEAR = 0x0020,
-        RT_MODULATE = 0x0040,       // source x destination colour + destination x source alpha
+        RT_MODULATE = 0x0040,  // source x destination colour + destination x source alpha
         RT_ANISOTROPIC = 0x0080,
         RT_ALPHAREF_A0 = 0x0100,
         RT_MIRROR = 0x0200,
-        RT_ALPHAREF = 0x0400,       // the control's own alpha reference
+        RT_ALPHAREF = 0x0400,  // the control's own alpha reference
         RT_ADDITIVE = 0x0800,
         RT_MULTIPLICATIVE = 0x1000,
     };
@@ -116,8 +116,7 @@ public:
     void getScreenPosition(Rect& _out) override;
     void showTriangles(Bool _show) override;
     void getMask(const String& _texture, cMask& _res) override;
-    void getColorMask(const String& _texture, std::vector<DXColor>& _colors, UInt& _width,
-                      UInt& _height) override;
+    void getColorMask(const String& _texture, std::vector<DXColor>& _colors, UInt& _width, UInt& _height) override;
     Bool fitsWorkArea(Bool _force) override;
     void screenToVirtual(const Vector2& _in, Vector2& _out) override;
     void virtualToScreen(const Vector2& _in, Vector2& _out) override;
@@ -239,8 +238,8 @@ private:
     void initPyro();
     void clearPyro() noexcept;
 
-    void decodeInto(const void* _source, UInt _size, platform::gfx::iTexture*& _res, sImageInfo* _info,
-                    ULong _w, ULong _h, UInt _pool, const char* _expression);
+    void decodeInto(const void* _source, UInt _size, platform::gfx::iTexture*& _res, sImageInfo* _info, ULong _w,
+                    ULong _h, UInt _pool, const char* _expression);
     // Reads an image file for a mask; false for a texture container the
     // masks leave unread.
     [[nodiscard]] Bool readMaskImage(const String& _path, UInt& _width, UInt& _height, std::vector<UInt>& _pixels);

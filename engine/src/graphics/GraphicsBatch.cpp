@@ -140,10 +140,9 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
         const SHADER shader = shaderHandle(_p.m_shader.get());
         QV_TRY
             if (m_pending.m_unit || m_pending.m_pyro ||
-                (m_output_vertex_counter &&
-                 (texture != m_pending.m_texture || _renderType != m_pending.m_renderType ||
-                  _alphaRef != m_pending.m_alphaRef || shader != m_pending.m_shader ||
-                  _p.m_constants != m_pending.m_constants)))
+                (m_output_vertex_counter && (texture != m_pending.m_texture || _renderType != m_pending.m_renderType ||
+                                             _alphaRef != m_pending.m_alphaRef || shader != m_pending.m_shader ||
+                                             _p.m_constants != m_pending.m_constants)))
                 cutChunk(texture, _renderType, _alphaRef, shader, _p.m_constants);
         QV_CATCH("if ( m_output_vertex_counter && ())")
         QV_TRY
@@ -541,8 +540,7 @@ void cGraphics::cPyroDevice::drawQuads(platform::ParticleTexture _texture, platf
     device->setTexture(0, texture ? texture->getDeviceTexture() : nullptr);
     m_owner.setRenderState(RS_ALPHABLENDENABLE, 1);
     m_owner.setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-    m_owner.setRenderState(RS_DESTBLEND,
-                           _blend == platform::eParticleBlend::Additive ? BLEND_ONE : BLEND_INVSRCALPHA);
+    m_owner.setRenderState(RS_DESTBLEND, _blend == platform::eParticleBlend::Additive ? BLEND_ONE : BLEND_INVSRCALPHA);
     device->setVertexShader(FVF_SPRITE);
     device->setStreamSource(0, m_owner.m_pyroVertices, kVertexSize);
     const Float fu = texture ? texture->getUScale() : 1.0f;

@@ -68,7 +68,8 @@ void cGraphics::getResource(UInt _count, iIndexBuffer*& _res, eResourceLoadType 
         _res = nullptr;
         const unsigned long long bytes = _count * 2ull;
         if (bytes > 0xFFFFFFFFull) return;
-        HResult hr = m_device->createIndexBuffer(static_cast<UInt>(bytes), USAGE_WRITEONLY, FMT_INDEX16, _load_type, _res);
+        HResult hr = m_device->createIndexBuffer(static_cast<UInt>(bytes), USAGE_WRITEONLY, FMT_INDEX16, _load_type,
+                                                 _res);
         if (hr == kErrOutOfVideoMemory && _load_type == RLT_VIDEOMEM)
             m_device->createIndexBuffer(static_cast<UInt>(bytes), USAGE_WRITEONLY, FMT_INDEX16, POOL_MANAGED, _res);
     QV_CATCH("void cGraphics::getResource(UInt _count, IDirect3DIndexBuffer8*& _res, eResourceLoadType _load_type)")
@@ -93,7 +94,8 @@ HResult cGraphics::createShader(const void* _bytes, const ULong& _size, SHADER& 
     // bytes given.
     std::vector<UInt> tokens(_size / 4);
     if (_bytes && !tokens.empty()) std::memcpy(tokens.data(), _bytes, tokens.size() * 4);
-    return m_device->createVertexShader(kShaderDeclaration, std::size(kShaderDeclaration), tokens.data(), tokens.size(), _handle, 0);
+    return m_device->createVertexShader(kShaderDeclaration, std::size(kShaderDeclaration), tokens.data(), tokens.size(),
+                                        _handle, 0);
 }
 
 void cGraphics::releaseResource(const SHADER& _res) {

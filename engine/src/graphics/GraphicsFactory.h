@@ -35,8 +35,8 @@ public:
     // An index buffer of _count 16-bit indices (null when it cannot be made).
     virtual void getResource(UInt _count, platform::gfx::iIndexBuffer*& _res, eResourceLoadType _load_type) = 0;
     // A vertex buffer of _vertices_count vertices of _vertex_size bytes.
-    virtual void getResource(UInt _vertices_count, UInt _vertex_size, ULong _fvf,
-                             platform::gfx::iVertexBuffer*& _res, eResourceLoadType _load_type) = 0;
+    virtual void getResource(UInt _vertices_count, UInt _vertex_size, ULong _fvf, platform::gfx::iVertexBuffer*& _res,
+                             eResourceLoadType _load_type) = 0;
     // A vertex shader from compiled vs.1.1 tokens; the device's result.
     virtual platform::gfx::HResult createShader(const void* _bytes, const ULong& _size, SHADER& _handle) = 0;
     // A texture from image file bytes, or an empty (all zero) one of _w x _h

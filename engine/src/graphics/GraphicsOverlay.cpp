@@ -147,10 +147,9 @@ void cGraphics::drawOverlay() {
         m_sysFontTextureWidth = tw;
         m_sysFontTextureHeight = th;
     }
-    if (!m_sysFontVertices &&
-        (failed(m_device->createVertexBuffer(6 * kVertexSize, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_SPRITE,
-                                             POOL_MANAGED, m_sysFontVertices)) ||
-         !m_sysFontVertices)) {
+    if (!m_sysFontVertices && (failed(m_device->createVertexBuffer(6 * kVertexSize, USAGE_WRITEONLY | USAGE_DYNAMIC,
+                                                                   FVF_SPRITE, POOL_MANAGED, m_sysFontVertices)) ||
+                               !m_sysFontVertices)) {
         m_sysFontVertices = nullptr;
         return;
     }
@@ -162,7 +161,8 @@ void cGraphics::drawOverlay() {
     const UInt rgb = m_sysFontColor & 0x00FFFFFFu;
     const UInt alpha = m_sysFontColor >> 24;
     for (UInt y = 0; y < h; ++y) {
-        UInt* row = reinterpret_cast<UInt*>(static_cast<Byte*>(locked.bits) + static_cast<std::ptrdiff_t>(y) * locked.pitch);
+        UInt* row = reinterpret_cast<UInt*>(static_cast<Byte*>(locked.bits) +
+                                            static_cast<std::ptrdiff_t>(y) * locked.pitch);
         for (UInt x = 0; x < w; ++x) {
             const UInt coverage = *bitmap.pixel(static_cast<int>(x), static_cast<int>(y));
             row[x] = ((alpha * coverage / 255u) << 24) | rgb;
@@ -176,9 +176,9 @@ void cGraphics::drawOverlay() {
     const Float x2 = x1 + static_cast<Float>(w), y2 = y1 + static_cast<Float>(h);
     const Float u2 = static_cast<Float>(w) / static_cast<Float>(m_sysFontTextureWidth);
     const Float v2 = static_cast<Float>(h) / static_cast<Float>(m_sysFontTextureHeight);
-    const sOverlayVertex quad[6] = {{x1, y1, 0, 0xFFFFFFFF, 0, 0},   {x2, y1, 0, 0xFFFFFFFF, u2, 0},
-                                    {x1, y2, 0, 0xFFFFFFFF, 0, v2},  {x1, y2, 0, 0xFFFFFFFF, 0, v2},
-                                    {x2, y1, 0, 0xFFFFFFFF, u2, 0},  {x2, y2, 0, 0xFFFFFFFF, u2, v2}};
+    const sOverlayVertex quad[6] = {{x1, y1, 0, 0xFFFFFFFF, 0, 0},  {x2, y1, 0, 0xFFFFFFFF, u2, 0},
+                                    {x1, y2, 0, 0xFFFFFFFF, 0, v2}, {x1, y2, 0, 0xFFFFFFFF, 0, v2},
+                                    {x2, y1, 0, 0xFFFFFFFF, u2, 0}, {x2, y2, 0, 0xFFFFFFFF, u2, v2}};
     std::copy(std::begin(quad), std::end(quad), static_cast<sOverlayVertex*>(data));
     m_sysFontVertices->unlock();
 

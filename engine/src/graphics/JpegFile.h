@@ -45,6 +45,6 @@ Bool encodeJpeg(const sBitmapInfoHeader* _header, const void* _bits, UInt _quali
 // leaves an earlier file as it was. True when the file was written; the
 // error text is then empty.
 [[nodiscard]] Bool writeJpeg(const sBitmapInfoHeader* _header, const void* _bits, UInt _quality, const WString& _path,
-               WString* _error);
+                             WString* _error);
 
 }  // namespace Engine

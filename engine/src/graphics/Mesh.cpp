@@ -55,9 +55,10 @@ iMesh* iMesh::create(const String& _name) {
         const ULong size = files->readFile(_name, bytes);
         if (size == 0) throw "empty file";
         return create(_name, bytes.data(), size);
-    } catch (...) {
-        rethrowNamingFile(_name, "iMesh * iMesh::create(const String& name)");
-    }
+}
+catch (...) {
+    rethrowNamingFile(_name, "iMesh * iMesh::create(const String& name)");
+}
 }
 
 iMesh* iMesh::create(const String& _name, const void* _source, ULong _size) {

@@ -30,9 +30,10 @@ cShader::cShader(const String& _name) : iResource(_name) {
         std::string error;
         if (!platform::translateVs11Bytes(m_bytes.data(), m_bytes.size(), options, glsl, error)) throw String(error);
         update();
-    } catch (...) {
-        rethrowNamingFile(_name, "cShader::cShader(const String& _name )");
-    }
+}
+catch (...) {
+    rethrowNamingFile(_name, "cShader::cShader(const String& _name )");
+}
 }
 
 cShader::cShader(const String& _name, const void* _bytes, ULong _size) : iResource(_name) {

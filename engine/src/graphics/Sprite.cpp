@@ -42,9 +42,7 @@ iGraphics::sSprite& iGraphics::sSprite::operator=(sSprite&& _other) noexcept {
 
 iGraphics::sSprite::~sSprite() = default;
 
-void iGraphics::sSprite::setShader(iResourcePtr _shader) {
-    m_shader.reset(_shader ? _shader->addRef() : nullptr);
-}
+void iGraphics::sSprite::setShader(iResourcePtr _shader) { m_shader.reset(_shader ? _shader->addRef() : nullptr); }
 
 namespace {
 GRAPHICS_FACTORY g_graphicsFactory = nullptr;

@@ -154,8 +154,7 @@ public:
     virtual void render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) = 0;
     virtual void render(const sSprite& _sprite, cTexture* _texture, UInt _renderType, Byte _alphaRef) = 0;
     // An empty path queues the sprite without texture.
-    virtual void render(const sSprite& _sprite, const String& _texture, UInt _renderType,
-                        Byte _alphaRef) = 0;
+    virtual void render(const sSprite& _sprite, const String& _texture, UInt _renderType, Byte _alphaRef) = 0;
     // Appends a line to the debug overlay of this frame.
     virtual void textOut(const WString& _string) = 0;
     // The window's client rectangle (its whole rectangle in full screen) in
@@ -164,8 +163,7 @@ public:
     virtual void showTriangles(Bool _show) = 0;
     // Alpha hit-test grid and colours of an image file.
     virtual void getMask(const String& _texture, cMask& _res) = 0;
-    virtual void getColorMask(const String& _texture, std::vector<DXColor>& _colors, UInt& _width,
-                              UInt& _height) = 0;
+    virtual void getColorMask(const String& _texture, std::vector<DXColor>& _colors, UInt& _width, UInt& _height) = 0;
     // Whether the virtual screen with the window's frame fits the desktop's
     // work area (always true when forced).
     virtual Bool fitsWorkArea(Bool _force) = 0;

@@ -21,8 +21,7 @@ cTexture::cTexture(const String& _name) : iResource(_name) {
     QV_CATCH("cTexture::cTexture(const String& _name)")
 }
 
-cTexture::cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth,
-                   UInt _imageHeight)
+cTexture::cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight)
     : iResource(_name) {
     setSizes(_textureWidth, _textureHeight, _imageWidth, _imageHeight);
 }

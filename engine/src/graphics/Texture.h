@@ -37,8 +37,7 @@ public:
     explicit cTexture(platform::gfx::iTexture* _texture);
     // A texture described by its sizes, without a device texture yet: the
     // scales and half-texel offsets follow from the sizes.
-    cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth,
-             UInt _imageHeight);
+    cTexture(const String& _name, UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight);
     // Gives the device texture up (and its share of the texture memory).
     ~cTexture() override;
 

@@ -49,8 +49,8 @@ inline constexpr eControl CONTROL_ANY = 1100;
 inline constexpr eControl CONTROL_COUNT = 1101;
 
 // Codes the rest of the system uses by number.
-inline constexpr eControl CONTROL_ESCAPE = 1;        // Escape released
-inline constexpr eControl CONTROL_ENTER = 28;        // Enter released
+inline constexpr eControl CONTROL_ESCAPE = 1;  // Escape released
+inline constexpr eControl CONTROL_ENTER = 28;  // Enter released
 inline constexpr eControl CONTROL_PRINT_SCREEN = 183;
 inline constexpr eControl CONTROL_LEFT_ALT = 56;
 inline constexpr eControl CONTROL_RIGHT_ALT = 184;

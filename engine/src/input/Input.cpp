@@ -115,9 +115,7 @@ void cInput::unbindAll() {
 
 void cInput::bindKeyboard(fCharHandler _handler, cView* _instance) { insertPair(m_charHandlers, _handler, _instance); }
 void cInput::unbindKeyboard() { m_charHandlers.clear(); }
-void cInput::unbindKeyboard(fCharHandler _handler, cView* _instance) {
-    erasePair(m_charHandlers, _handler, _instance);
-}
+void cInput::unbindKeyboard(fCharHandler _handler, cView* _instance) { erasePair(m_charHandlers, _handler, _instance); }
 void cInput::bindMouse(fMouseHandler _handler, cView* _instance) { insertPair(m_mouseHandlers, _handler, _instance); }
 void cInput::unbindMouse(fMouseHandler _handler, cView* _instance) { erasePair(m_mouseHandlers, _handler, _instance); }
 void cInput::bindKey(fKeyHandler _handler, cView* _instance) { insertPair(m_keyHandlers, _handler, _instance); }
@@ -148,8 +146,7 @@ void cInput::changeCursor() { m_cursorChangeRequested = true; }
 Bool cInput::useResult(platform::iInputDevice* _device, platform::eInputResult _result) {
     switch (_result) {
         case platform::eInputResult::Ok:
-        case platform::eInputResult::BufferOverflow:
-            return true;
+        case platform::eInputResult::BufferOverflow: return true;
         case platform::eInputResult::InputLost:
         case platform::eInputResult::NotAcquired:
             // A lost device is one that is no longer acquired: ask for it
@@ -157,8 +154,7 @@ Bool cInput::useResult(platform::iInputDevice* _device, platform::eInputResult _
             // background) and use nothing this frame.
             _device->acquire();
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -286,8 +282,7 @@ void cInput::process() {
             UInt keys[BUFFER_SIZE];
             std::memcpy(keys, m_keys, count * sizeof keys[0]);
             m_keyCount = 0;
-            for (UInt i = 0; i < count; ++i)
-                callEach(m_keyHandlers, [&](fKeyHandler h, cView* v) { h(keys[i], v); });
+            for (UInt i = 0; i < count; ++i) callEach(m_keyHandlers, [&](fKeyHandler h, cView* v) { h(keys[i], v); });
         }
 
         m_collected.clear();

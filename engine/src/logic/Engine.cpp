@@ -213,8 +213,7 @@ HWND cEngine::createWindow(HINSTANCE _h_instance, WString _window_class_name) {
     (void)_h_instance;  // the window layer needs no instance handle
     QV_TRY
         WString title;
-        if (iConstants* constants = iConstants::getInstance())
-            constants->getPropertyT(u"game", u"window_title", title);
+        if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"game", u"window_title", title);
         if (_window_class_name.empty()) _window_class_name = title;
 
         platform::iWindow& window = platform::window();
@@ -327,9 +326,7 @@ void cEngine::windowProc(const platform::sWindowMessage& _message) {
             pauseSound(true);
             break;
 
-        case eWindowMessage::Restore:
-            onRestored();
-            break;
+        case eWindowMessage::Restore: onRestored(); break;
 
         case eWindowMessage::Raise:
             // Another copy asked for this window; the layer has restored it.
@@ -374,8 +371,7 @@ void cEngine::windowProc(const platform::sWindowMessage& _message) {
             break;
 
         case eWindowMessage::None:
-        case eWindowMessage::Quit:
-            break;
+        case eWindowMessage::Quit: break;
     }
 }
 

@@ -152,9 +152,7 @@ protected:
     // True while one more period can be spent. A period so small against
     // the owed time that spending it changes nothing counts as none, so the
     // loops always end.
-    Bool duePeriod() const {
-        return hasPeriod() && m_period <= m_owedTime && m_owedTime - m_period < m_owedTime;
-    }
+    Bool duePeriod() const { return hasPeriod() && m_period <= m_owedTime && m_owedTime - m_period < m_owedTime; }
     Bool hasPeriod() const { return std::isfinite(m_period) && m_period > 0; }
 
     void endlessProcess() {

@@ -32,8 +32,8 @@ String& lastErrorText(String& out);
 }  // namespace Engine
 
 #define QV_TRY try {
-#define QV_CATCH(name)                      \
-    }                                       \
-    catch (...) {                           \
-        ::Engine::rethrowWithTrace(name);   \
+#define QV_CATCH(name)                    \
+    }                                     \
+    catch (...) {                         \
+        ::Engine::rethrowWithTrace(name); \
     }

@@ -27,8 +27,7 @@ cRealFile::cRealFile(const WString& file_name, const ULong access, const ULong c
     QV_CATCH("cRealFile::cRealFile(const WString& file_name, const ULong access, const ULong creating)")
 }
 
-void cRealFile::openUtf8(const String& path, const String& shownName, const ULong access,
-                         const ULong creating) {
+void cRealFile::openUtf8(const String& path, const String& shownName, const ULong access, const ULong creating) {
     unsigned flags = platform::kOpenRead;
     const bool r = (access & GENERIC_READ) != 0;
     const bool w = (access & GENERIC_WRITE) != 0;

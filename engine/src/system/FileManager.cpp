@@ -306,8 +306,7 @@ Bool cFileManager::find(const String& path, sFileLocation& where) const {
 iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
     (void)path;
     if (where.location.empty()) return new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
-    if (where.location == kCommon)
-        return new cRealFile(m_commonDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+    if (where.location == kCommon) return new cRealFile(m_commonDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
     if (where.root <= 1)
         return new cZipFile((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen(), where.name);
     const size_t extra = where.root - 2;

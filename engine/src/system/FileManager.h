@@ -61,8 +61,14 @@ public:
     virtual const WString& getDataDir() const = 0;
     virtual const WString& getCommonDir() const = 0;
     // Disk operations that ignore the index (paths relative to the current folder).
-    [[nodiscard]] virtual iFile* createUnindexed(const String& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
-    [[nodiscard]] virtual iFile* createUnindexedW(const WString& path, Bool truncate) { (void)path, (void)truncate; return nullptr; }
+    [[nodiscard]] virtual iFile* createUnindexed(const String& path, Bool truncate) {
+        (void)path, (void)truncate;
+        return nullptr;
+    }
+    [[nodiscard]] virtual iFile* createUnindexedW(const WString& path, Bool truncate) {
+        (void)path, (void)truncate;
+        return nullptr;
+    }
     virtual Bool isExistUnindexedW(const WString& path) = 0;
     virtual void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) = 0;
     virtual void moveFileW(const WString& from, const WString& to) = 0;

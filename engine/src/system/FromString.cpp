@@ -14,15 +14,16 @@ namespace Engine {
 
 namespace {
 
-bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; }
 
 int digitValue(char16_t c, int base) {
     int v = 99;
-    if (c >= u'0' && c <= u'9') v = c - u'0';
-    else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+        v = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+        v = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        v = c - u'A' + 10;
     return v < base ? v : -1;
 }
 
@@ -100,9 +101,7 @@ public:
     }
 
 private:
-    char16_t peek(size_t ahead = 0) const {
-        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : u'\0';
-    }
+    char16_t peek(size_t ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : u'\0'; }
 
     bool startNumber() {
         if (m_failed) return false;
@@ -164,9 +163,7 @@ bool readInt(Reader& r, Int& out) {
     return true;
 }
 
-std::u16string_view view(const WString& text) {
-    return std::u16string_view(text.data(), text.size());
-}
+std::u16string_view view(const WString& text) { return std::u16string_view(text.data(), text.size()); }
 
 }  // namespace
 
@@ -252,8 +249,8 @@ Vector3& fromString(Vector3& res, const WString& text) {
 
 Rect& fromString(Rect& res, const WString& text) {
     Reader r(view(text));
-    r.readFloat(res.x1) && r.skipSeparator() && r.readFloat(res.y1) && r.skipSeparator() &&
-        r.readFloat(res.x2) && r.skipSeparator() && r.readFloat(res.y2);
+    r.readFloat(res.x1) && r.skipSeparator() && r.readFloat(res.y1) && r.skipSeparator() && r.readFloat(res.x2) &&
+        r.skipSeparator() && r.readFloat(res.y2);
     return res;
 }
 
@@ -288,8 +285,6 @@ DXColor& fromString(DXColor& res, const String& text) { return fromString(res, t
 Vector2& fromString(Vector2& res, const String& text) { return fromString(res, text.widen()); }
 Vector3& fromString(Vector3& res, const String& text) { return fromString(res, text.widen()); }
 Rect& fromString(Rect& res, const String& text) { return fromString(res, text.widen()); }
-std::pair<Int, Int>& fromString(std::pair<Int, Int>& res, const String& text) {
-    return fromString(res, text.widen());
-}
+std::pair<Int, Int>& fromString(std::pair<Int, Int>& res, const String& text) { return fromString(res, text.widen()); }
 
 }  // namespace Engine

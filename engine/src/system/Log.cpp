@@ -113,15 +113,13 @@ cLog::cLog(const WString& name, Bool truncate, const std::vector<WString>& folde
                 break;
             }
         }
-        if (!m_file)
-            throw String(errorTrace() + "Unable to open [" + firstPath + "] log file.\n");
+        if (!m_file) throw String(errorTrace() + "Unable to open [" + firstPath + "] log file.\n");
 
         char header[128];
         std::snprintf(header, sizeof header,
                       "%02d/%02d/%04d - %02d:%02d:%02d "
                       "--------------------------------------------------------\r\n",
-                      now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min,
-                      now.tm_sec);
+                      now.tm_mday, now.tm_mon + 1, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
         std::fputs(header, m_file);
         std::fflush(m_file);
     QV_CATCH("cLog::cLog")
@@ -136,8 +134,7 @@ void cLog::write(const String& text) {
         const std::tm now = localNow();
         const Int number = g_lineCounter.fetch_add(1);
         char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d - %05d]\t", now.tm_hour, now.tm_min,
-                      now.tm_sec, number);
+        std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d - %05d]\t", now.tm_hour, now.tm_min, now.tm_sec, number);
         String line(prefix);
         appendLines(line, text.data(), text.size());
         line += "\r\n";
@@ -197,6 +194,5 @@ void cLogManager::closeAll() {
 }
 
 void setLogFallbackFolderProvider(WString (*provider)()) { g_fallbackProvider.store(provider); }
-
 
 }  // namespace Engine

@@ -66,9 +66,7 @@ public:
     // that writes nothing, so error reporting never fails on it; the next
     // call tries again.
     virtual iLog* getLog(const WString& log_name, Bool truncate = false) = 0;
-    iLog* getLog(const String& log_name, Bool truncate = false) {
-        return getLog(log_name.widen(), truncate);
-    }
+    iLog* getLog(const String& log_name, Bool truncate = false) { return getLog(log_name.widen(), truncate); }
     // Closes every open log; the next getLog opens it again (in the folder
     // current then). Pointers handed out before are no longer valid.
     virtual void closeAll() = 0;

@@ -12,9 +12,7 @@ constexpr std::uint32_t kInvSqrtMagic = 0xBE800000u;
 
 // The first estimate and the tuned refinement shared by fastInvSqrt and
 // Vector3::normalize; they differ only in how the shift treats the sign.
-Float refine(Float x, Float y) {
-    return y * (1.47f - 0.47f * x * y * y);
-}
+Float refine(Float x, Float y) { return y * (1.47f - 0.47f * x * y * y); }
 
 }  // namespace
 
@@ -29,9 +27,7 @@ Float fastInvSqrt(Float x) {
     return y * (3.0f - x * y * y) * 0.5f;
 }
 
-Float fastSqrt(Float x) {
-    return x * fastInvSqrt(x);
-}
+Float fastSqrt(Float x) { return x * fastInvSqrt(x); }
 
 Float safeAcos(Float x) {
     if (x <= -1.0f || std::isnan(x)) return kPi;
@@ -47,9 +43,7 @@ Float sign(Float x) {
 
 // ---- Vector2 ----
 
-Float Vector2::length() const {
-    return std::sqrt(x * x + y * y);
-}
+Float Vector2::length() const { return std::sqrt(x * x + y * y); }
 
 void Vector2::normalize() {
     const Float f = 1.0f / length();
@@ -92,8 +86,7 @@ void Vector3::setLength(Float len) {
 
 Vector3 Vector3::transform(const Matrix& mat) const {
     const Float* m = mat.m;
-    return {m[0] * x + m[4] * y + m[8] * z + m[12],
-            m[1] * x + m[5] * y + m[9] * z + m[13],
+    return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
             m[2] * x + m[6] * y + m[10] * z + m[14]};
 }
 
@@ -112,9 +105,7 @@ namespace {
 
 constexpr Float kByteToUnit = 1.0f / 255.0f;
 
-Float byteToUnit(UInt v, int shift) {
-    return static_cast<Float>((v >> shift) & 0xFFu) * kByteToUnit;
-}
+Float byteToUnit(UInt v, int shift) { return static_cast<Float>((v >> shift) & 0xFFu) * kByteToUnit; }
 
 UInt unitToByte(Float c) {
     if (c >= 1.0f) return 255;
@@ -156,9 +147,7 @@ void Matrix3::setRotation(Float degrees) {
 
 // ---- Matrix ----
 
-void Matrix::setIdentity() {
-    *this = Matrix();
-}
+void Matrix::setIdentity() { *this = Matrix(); }
 
 Matrix Matrix::operator+(const Matrix& o) const {
     Matrix r = *this;

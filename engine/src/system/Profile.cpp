@@ -81,8 +81,7 @@ void clearAll(std::integer_sequence<Int, T...>) {
 }
 
 template <Int... T>
-Bool parseByName(const WString& type, const WString& name, const WString& val,
-                 std::integer_sequence<Int, T...>) {
+Bool parseByName(const WString& type, const WString& name, const WString& val, std::integer_sequence<Int, T...>) {
     return ((type == cProfile::typeName(static_cast<ePropType>(T))
                  ? (parseProperty<static_cast<ePropType>(T)>(name, val), true)
                  : false) ||
@@ -180,8 +179,8 @@ ULong pastPlayerFiles() {
 
 const WString& cProfile::typeName(ePropType _type) {
     static const WString names[PROP_TYPE_COUNT] = {
-        u"Float", u"Double", u"Int",     u"UInt", u"Long",    u"ULong",  u"LongLong",
-        u"DXColor", u"Bool", u"UInt16", u"Vector2", u"String", u"WString",
+        u"Float",   u"Double", u"Int",    u"UInt",    u"Long",   u"ULong",   u"LongLong",
+        u"DXColor", u"Bool",   u"UInt16", u"Vector2", u"String", u"WString",
     };
     static const WString none;
     return _type >= 0 && _type < PROP_TYPE_COUNT ? names[_type] : none;
@@ -205,8 +204,7 @@ String cProfile::cacheKey(const String& _path) {
 String cProfile::getProfilesDir() {
     QV_TRY
         String dir;
-        if (iConstants* constants = iConstants::getInstance())
-            constants->getPropertyT(u"game", u"profiles", dir);
+        if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"game", u"profiles", dir);
         if (!dir.empty() && dir.back() != '/') dir += '/';
         return dir;
     QV_CATCH("cProfile::getProfilesDir")
@@ -288,8 +286,7 @@ void cProfile::readProps(const String& _path) {
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
         iXML* prop = nullptr;
         if (!doc->get(i, prop, nullptr) || !prop) continue;
-        setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
-                    (*prop)[WString(u"Val")]);
+        setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")], (*prop)[WString(u"Val")]);
     }
 }
 

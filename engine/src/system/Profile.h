@@ -46,20 +46,60 @@ enum ePropType : Int {
 
 // The value type of each property type. Int and Long, UInt and ULong have
 // the same width but are kept in separate maps under their own type names.
-template <ePropType T> struct sPropValue;
-template <> struct sPropValue<PROP_FLOAT> { using type = Float; };
-template <> struct sPropValue<PROP_DOUBLE> { using type = Double; };
-template <> struct sPropValue<PROP_INT> { using type = Int; };
-template <> struct sPropValue<PROP_UINT> { using type = UInt; };
-template <> struct sPropValue<PROP_LONG> { using type = Long; };
-template <> struct sPropValue<PROP_ULONG> { using type = ULong; };
-template <> struct sPropValue<PROP_LONGLONG> { using type = LongLong; };
-template <> struct sPropValue<PROP_DXCOLOR> { using type = DXColor; };
-template <> struct sPropValue<PROP_BOOL> { using type = Bool; };
-template <> struct sPropValue<PROP_UINT16> { using type = UInt16; };
-template <> struct sPropValue<PROP_VECTOR2> { using type = Vector2; };
-template <> struct sPropValue<PROP_STRING> { using type = String; };
-template <> struct sPropValue<PROP_WSTRING> { using type = WString; };
+template <ePropType T>
+struct sPropValue;
+template <>
+struct sPropValue<PROP_FLOAT> {
+    using type = Float;
+};
+template <>
+struct sPropValue<PROP_DOUBLE> {
+    using type = Double;
+};
+template <>
+struct sPropValue<PROP_INT> {
+    using type = Int;
+};
+template <>
+struct sPropValue<PROP_UINT> {
+    using type = UInt;
+};
+template <>
+struct sPropValue<PROP_LONG> {
+    using type = Long;
+};
+template <>
+struct sPropValue<PROP_ULONG> {
+    using type = ULong;
+};
+template <>
+struct sPropValue<PROP_LONGLONG> {
+    using type = LongLong;
+};
+template <>
+struct sPropValue<PROP_DXCOLOR> {
+    using type = DXColor;
+};
+template <>
+struct sPropValue<PROP_BOOL> {
+    using type = Bool;
+};
+template <>
+struct sPropValue<PROP_UINT16> {
+    using type = UInt16;
+};
+template <>
+struct sPropValue<PROP_VECTOR2> {
+    using type = Vector2;
+};
+template <>
+struct sPropValue<PROP_STRING> {
+    using type = String;
+};
+template <>
+struct sPropValue<PROP_WSTRING> {
+    using type = WString;
+};
 
 class cProfile : public cSingleton<cProfile> {
 public:
@@ -127,8 +167,7 @@ public:
         return props<T>()[_name];
     }
     template <ePropType T>
-    static typename sPropValue<T>::type& setProperty(const WString& _name,
-                                                     const typename sPropValue<T>::type& _val) {
+    static typename sPropValue<T>::type& setProperty(const WString& _name, const typename sPropValue<T>::type& _val) {
         return props<T>()[_name] = _val;
     }
 
@@ -137,9 +176,7 @@ public:
     static Int getInt(const WString& _name) { return getProperty<PROP_INT>(_name); }
     static Bool getBool(const WString& _name) { return getProperty<PROP_BOOL>(_name); }
     static UInt& setUInt(const WString& _name, const UInt& _val) { return setProperty<PROP_UINT>(_name, _val); }
-    static ULong& setULong(const WString& _name, const ULong& _val) {
-        return setProperty<PROP_ULONG>(_name, _val);
-    }
+    static ULong& setULong(const WString& _name, const ULong& _val) { return setProperty<PROP_ULONG>(_name, _val); }
     static Int& setInt(const WString& _name, const Int& _val) { return setProperty<PROP_INT>(_name, _val); }
     static Bool& setBool(const WString& _name, const Bool& _val) { return setProperty<PROP_BOOL>(_name, _val); }
 

@@ -56,10 +56,9 @@ Int cResourceManager::getExtensionType(const String& _path) {
     const size_t dot = _path.rfind('.');
     const String ext = dot == String::npos ? String() : lowerCase(_path.substr(dot + 1));
     static const std::pair<const char*, Int> kinds[] = {
-        {"dds", RESOURCE_TEXTURE}, {"jng", RESOURCE_TEXTURE}, {"png", RESOURCE_TEXTURE},
-        {"jpg", RESOURCE_TEXTURE}, {"tga", RESOURCE_TEXTURE}, {"bmp", RESOURCE_TEXTURE},
-        {"xml", RESOURCE_XML},     {"fnt", RESOURCE_FONT},    {"vsh", RESOURCE_SHADER},
-        {"ogg", RESOURCE_SOUND},   {"wav", RESOURCE_SOUND},   {"mesh", RESOURCE_MESH},
+        {"dds", RESOURCE_TEXTURE},    {"jng", RESOURCE_TEXTURE}, {"png", RESOURCE_TEXTURE}, {"jpg", RESOURCE_TEXTURE},
+        {"tga", RESOURCE_TEXTURE},    {"bmp", RESOURCE_TEXTURE}, {"xml", RESOURCE_XML},     {"fnt", RESOURCE_FONT},
+        {"vsh", RESOURCE_SHADER},     {"ogg", RESOURCE_SOUND},   {"wav", RESOURCE_SOUND},   {"mesh", RESOURCE_MESH},
         {"anim", RESOURCE_ANIMATION},
     };
     for (const auto& [text, kind] : kinds)

@@ -39,9 +39,7 @@ namespace Engine {
 
 class cResourceManager : public iResourceManager {
 public:
-    static cResourceManager* getInstance() {
-        return static_cast<cResourceManager*>(iResourceManager::getInstance());
-    }
+    static cResourceManager* getInstance() { return static_cast<cResourceManager*>(iResourceManager::getInstance()); }
 
     // Builds a resource of one kind from its path (the path is lower case);
     // throws when the file is missing or malformed.

@@ -119,12 +119,11 @@ WString cKeyStore::toText() const {
 
 // Both stores' getters: the lookup, traced under the store's own name and
 // the parameter's text.
-#define QV_STORE_GETTER(Class, Type, parameter)                                                         \
-    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) {                \
-        QV_TRY                                                                                          \
-            return getFrom(m_store, _section, _name, _res);                                             \
-        QV_CATCH("Bool " #Class "::getPropertyT(const WString &_section, const WString &_name, " parameter \
-                 ")")                                                                                   \
+#define QV_STORE_GETTER(Class, Type, parameter)                                                                 \
+    Bool Class::getPropertyT(const WString& _section, const WString& _name, Type& _res) {                       \
+        QV_TRY                                                                                                  \
+            return getFrom(m_store, _section, _name, _res);                                                     \
+        QV_CATCH("Bool " #Class "::getPropertyT(const WString &_section, const WString &_name, " parameter ")") \
     }
 
 #define QV_STORE_GETTERS(Class)                      \
@@ -192,21 +191,28 @@ QV_STORE_GETTERS(cSettings)
 #undef QV_STORE_GETTERS
 #undef QV_STORE_GETTER
 
-#define QV_SETTINGS_SETTER(Type, name)                                                             \
+#define QV_SETTINGS_SETTER(Type, name)                                                              \
     void cSettings::setPropertyT(const WString& _section, const WString& _name, const Type& _val) { \
-        QV_TRY                                                                                     \
-            m_store.set(_section, _name, writeValue(_val));                                        \
-        QV_CATCH(name)                                                                             \
+        QV_TRY                                                                                      \
+            m_store.set(_section, _name, writeValue(_val));                                         \
+        QV_CATCH(name)                                                                              \
     }
 
-QV_SETTINGS_SETTER(DXColor, "void cSettings::setPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
-QV_SETTINGS_SETTER(WString, "void cSettings::setPropertyT(const String &_section, const String &_name, const WString& _val)")
-QV_SETTINGS_SETTER(String, "void cSettings::setPropertyT(const String &_section, const String &_name, const String& _val)")
+QV_SETTINGS_SETTER(DXColor,
+                   "void cSettings::setPropertyT(const WString &_section, const WString &_name, DXColor& _res)")
+QV_SETTINGS_SETTER(WString,
+                   "void cSettings::setPropertyT(const String &_section, const String &_name, const WString& _val)")
+QV_SETTINGS_SETTER(String,
+                   "void cSettings::setPropertyT(const String &_section, const String &_name, const String& _val)")
 QV_SETTINGS_SETTER(Vector3, "void cSettings::setPropertyT(const String &_section, const String &_name, Vector3& _res)")
-QV_SETTINGS_SETTER(Float, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
-QV_SETTINGS_SETTER(UInt, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
-QV_SETTINGS_SETTER(Int, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
-QV_SETTINGS_SETTER(Bool, "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(Float,
+                   "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(UInt,
+                   "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(Int,
+                   "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
+QV_SETTINGS_SETTER(Bool,
+                   "void cSettings::setPropertyT(const WString &_section, const WString &_name, const _PropType &_val)")
 
 #undef QV_SETTINGS_SETTER
 

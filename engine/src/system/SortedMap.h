@@ -101,17 +101,17 @@ class cSortedMap : public SortedMapDetail::cSortedArray<Key, Value> {
     using Base::m_items;
 
 public:
-    using typename Base::const_iterator;
-    using typename Base::iterator;
-    using typename Base::size_type;
-    using typename Base::value_type;
-    using typename Base::view_type;
     using Base::begin;
     using Base::cend;
     using Base::end;
     using Base::erase;
     using Base::find;
     using Base::lower_bound;
+    using typename Base::const_iterator;
+    using typename Base::iterator;
+    using typename Base::size_type;
+    using typename Base::value_type;
+    using typename Base::view_type;
 
     void swap(cSortedMap& other) noexcept { m_items.swap(other.m_items); }
 
@@ -180,15 +180,15 @@ class cSortedMultiMap : public SortedMapDetail::cSortedArray<Key, Value> {
     using Base::m_items;
 
 public:
+    using Base::begin;
+    using Base::cend;
+    using Base::end;
+    using Base::lower_bound;
     using typename Base::const_iterator;
     using typename Base::iterator;
     using typename Base::size_type;
     using typename Base::value_type;
     using typename Base::view_type;
-    using Base::begin;
-    using Base::cend;
-    using Base::end;
-    using Base::lower_bound;
 
     void swap(cSortedMultiMap& other) noexcept { m_items.swap(other.m_items); }
 

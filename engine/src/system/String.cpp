@@ -8,10 +8,9 @@ namespace {
 
 // Windows-1252 bytes 0x80-0x9F and the characters they stand for.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char narrowUnit(char16_t c) {
@@ -49,13 +48,9 @@ String WString::narrow() const {
 
 namespace Engine {
 
-String intToString(Int value) {
-    return String(std::to_string(value));
-}
+String intToString(Int value) { return String(std::to_string(value)); }
 
-WString intToWString(Int value) {
-    return String(std::to_string(value)).widen();
-}
+WString intToWString(Int value) { return String(std::to_string(value)).widen(); }
 
 WString& toLower(WString& text) {
     for (char16_t& c : text)

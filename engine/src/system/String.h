@@ -72,10 +72,10 @@ WString fromUTF8(const String& in);
 // reader takes hexadecimal after an exact "0x" at the very start of the text
 // ("0X1F" reads as decimal 0), otherwise decimal with an optional sign, where
 // "-" negates modulo 2^32 ("-1" gives 4294967295).
-Int& fromString(Int& res, const WString& text);            // also Long
-UInt& fromString(UInt& res, const WString& text);          // also ULong
-Bool& fromString(Bool& res, const WString& text);          // only 0 and 1
-UInt16& fromString(UInt16& res, const WString& text);      // "-" negates modulo 65536
+Int& fromString(Int& res, const WString& text);        // also Long
+UInt& fromString(UInt& res, const WString& text);      // also ULong
+Bool& fromString(Bool& res, const WString& text);      // only 0 and 1
+UInt16& fromString(UInt16& res, const WString& text);  // "-" negates modulo 65536
 LongLong& fromString(LongLong& res, const WString& text);
 Float& fromString(Float& res, const WString& text);
 Double& fromString(Double& res, const WString& text);
@@ -85,7 +85,7 @@ Double& fromString(Double& res, const WString& text);
 DXColor& fromString(DXColor& res, const WString& text);
 Vector2& fromString(Vector2& res, const WString& text);
 Vector3& fromString(Vector3& res, const WString& text);
-Rect& fromString(Rect& res, const WString& text);          // x1, y1, x2, y2
+Rect& fromString(Rect& res, const WString& text);  // x1, y1, x2, y2
 std::pair<Int, Int>& fromString(std::pair<Int, Int>& res, const WString& text);
 // The first run of non-blank characters of the narrowed text.
 String& fromString(String& res, const WString& text);

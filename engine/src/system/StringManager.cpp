@@ -20,8 +20,7 @@ const char* const kDumpFile = "strdubp.xml";
 
 cStringManager::cStringManager() {
     QV_TRY
-        if (iConstants* constants = iConstants::getInstance())
-            constants->getPropertyT(u"game", u"DumpStrings", m_dump);
+        if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"game", u"DumpStrings", m_dump);
         cFileManager* files = cFileManager::getInstance();
         if (!files || !files->isExist(kStringsFile)) return;
 

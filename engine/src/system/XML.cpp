@@ -303,7 +303,8 @@ struct sXmlParse {
                 // that tag. (A copied element's children are in order: they
                 // are never left waiting.)
                 const auto range = parent->m_children.equal_range(tag);
-                iXML* match = run.count <= UInt(range.second - range.first) ? range.first[run.count - 1].second : nullptr;
+                iXML* match = run.count <= UInt(range.second - range.first) ? range.first[run.count - 1].second
+                                                                            : nullptr;
                 if (remove) {
                     if (match) {
                         for (auto it = range.first; it != range.second; ++it) delete it->second;
@@ -420,8 +421,8 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     }
     parse.closeAll();
     if (status != XML_STATUS_OK) {
-        const String reason =
-            !parse.failure.empty() ? parse.failure : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
+        const String reason = !parse.failure.empty() ? parse.failure
+                                                     : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
         error = reason + " line " + decimal(XML_GetCurrentLineNumber(parser.get())) + " char " +
                 decimal(XML_GetCurrentColumnNumber(parser.get()));
     }
@@ -693,8 +694,8 @@ DXColor cXML::asDXColor() const {
     }
     if (!digits) return DXColor();
     const Float scale = 1.0f / 255.0f;
-    return DXColor(Float((value >> 16) & 0xFF) * scale, Float((value >> 8) & 0xFF) * scale,
-                   Float(value & 0xFF) * scale, Float((value >> 24) & 0xFF) * scale);
+    return DXColor(Float((value >> 16) & 0xFF) * scale, Float((value >> 8) & 0xFF) * scale, Float(value & 0xFF) * scale,
+                   Float((value >> 24) & 0xFF) * scale);
 }
 
 const WString& cXML::operator[](const char16_t* name) const {

@@ -229,9 +229,7 @@ cZipFile::~cZipFile() {
     }
 }
 
-void cZipFile::damaged() const {
-    throw String("File '" + m_entry + "' in the '" + m_pack + "' pack is damaged.");
-}
+void cZipFile::damaged() const { throw String("File '" + m_entry + "' in the '" + m_pack + "' pack is damaged."); }
 
 ULong cZipFile::getSize() const { return m_size; }
 

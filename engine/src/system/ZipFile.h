@@ -44,8 +44,8 @@ private:
 
     void* m_zip = nullptr;
     ULong m_size = 0;
-    String m_entry;     // the name as asked for (for messages)
-    String m_pack;      // the pack's path, UTF-8 (for messages)
+    String m_entry;            // the name as asked for (for messages)
+    String m_pack;             // the pack's path, UTF-8 (for messages)
     LongLong m_position = 0;   // where the next read starts
     LongLong m_delivered = 0;  // bytes decompressed since the entry was opened
     ULong m_crc = 0;           // checksum of those bytes

@@ -48,9 +48,12 @@ public:
         }
         for (const auto& [kind, name] : pending) {
             GLuint n = name;
-            if (kind == Texture) glDeleteTextures(1, &n);
-            else if (kind == Buffer) glDeleteBuffers(1, &n);
-            else glDeleteProgram(n);
+            if (kind == Texture)
+                glDeleteTextures(1, &n);
+            else if (kind == Buffer)
+                glDeleteBuffers(1, &n);
+            else
+                glDeleteProgram(n);
         }
         return true;
     }
@@ -207,13 +210,16 @@ struct sStageConfig {
 
     std::string source() const {
         auto b = [](bool v) { return v ? "true" : "false"; };
-        return std::string("const bool u_hasTexture = ") + b(hasTexture) + ";\nconst int u_colorOp = " +
-               std::to_string(colorOp) + ";\nconst int u_colorArg1 = " + std::to_string(colorArg1) +
-               ";\nconst int u_colorArg2 = " + std::to_string(colorArg2) + ";\nconst int u_alphaOp = " +
-               std::to_string(alphaOp) + ";\nconst int u_alphaArg1 = " + std::to_string(alphaArg1) +
-               ";\nconst int u_alphaArg2 = " + std::to_string(alphaArg2) + ";\nconst bool u_specularAdd = " +
-               b(specularAdd) + ";\nconst bool u_alphaTest = " + b(alphaTest) + ";\nconst int u_alphaFunc = " +
-               std::to_string(alphaFunc) + ";\nconst bool u_modulate = " + b(modulate) + ";\n";
+        return std::string("const bool u_hasTexture = ") + b(hasTexture) +
+               ";\nconst int u_colorOp = " + std::to_string(colorOp) +
+               ";\nconst int u_colorArg1 = " + std::to_string(colorArg1) +
+               ";\nconst int u_colorArg2 = " + std::to_string(colorArg2) +
+               ";\nconst int u_alphaOp = " + std::to_string(alphaOp) +
+               ";\nconst int u_alphaArg1 = " + std::to_string(alphaArg1) +
+               ";\nconst int u_alphaArg2 = " + std::to_string(alphaArg2) +
+               ";\nconst bool u_specularAdd = " + b(specularAdd) + ";\nconst bool u_alphaTest = " + b(alphaTest) +
+               ";\nconst int u_alphaFunc = " + std::to_string(alphaFunc) + ";\nconst bool u_modulate = " + b(modulate) +
+               ";\n";
     }
 };
 
@@ -241,11 +247,12 @@ struct sVertexConfig {
 
     std::string source() const {
         auto b = [](bool v) { return v ? "true" : "false"; };
-        return std::string("const bool u_pretransformed = ") + b(pretransformed) + ";\nconst bool u_hasNormal = " +
-               b(hasNormal) + ";\nconst bool u_hasDiffuse = " + b(hasDiffuse) + ";\nconst bool u_hasSpecular = " +
-               b(hasSpecular) + ";\nconst bool u_hasTex = " + b(hasTex) + ";\nconst bool u_lighting = " +
-               b(lighting) + ";\nconst bool u_indexed = " + b(indexed) + ";\nconst int u_blendCount = " +
-               std::to_string(blendCount) + ";\nconst int u_weightCount = " + std::to_string(weightCount) + ";\n";
+        return std::string("const bool u_pretransformed = ") + b(pretransformed) +
+               ";\nconst bool u_hasNormal = " + b(hasNormal) + ";\nconst bool u_hasDiffuse = " + b(hasDiffuse) +
+               ";\nconst bool u_hasSpecular = " + b(hasSpecular) + ";\nconst bool u_hasTex = " + b(hasTex) +
+               ";\nconst bool u_lighting = " + b(lighting) + ";\nconst bool u_indexed = " + b(indexed) +
+               ";\nconst int u_blendCount = " + std::to_string(blendCount) +
+               ";\nconst int u_weightCount = " + std::to_string(weightCount) + ";\n";
     }
 };
 
@@ -676,7 +683,8 @@ private:
         m_colorMaskFull = m_depthMaskOn = m_stencilMaskFull = true;
         m_checkedWidth = dw;
         m_checkedHeight = dh;
-        glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) | (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
+        glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) |
+                (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
         forgetSentState();
         m_attributesKnown = false;  // every array is set again
         return true;
@@ -732,8 +740,8 @@ private:
             bound = buffer->gpu.name;
             glBindBuffer(target, bound);
         }
-        const sUploadPlan plan = planUpload(buffer->gpu, buffer->desc(), buffer->bytes(), buffer->version(), from,
-                                            to, compare);
+        const sUploadPlan plan = planUpload(buffer->gpu, buffer->desc(), buffer->bytes(), buffer->version(), from, to,
+                                            compare);
         const GLsizeiptr size = GLsizeiptr(buffer->desc().size);
         if (plan.whole) glBufferData(target, size, buffer->bytes(), GL_STATIC_DRAW);
         if (plan.storage) glBufferData(target, size, nullptr, GL_STREAM_DRAW);
@@ -830,8 +838,9 @@ private:
             if (w.cull != CULL_NONE) glCullFace(w.cull == CULL_CW ? GL_FRONT : GL_BACK);
         }
         if (changed & RASTER_FILL)
-            glPolygonMode(GL_FRONT_AND_BACK,
-                          w.fill == FILL_POINT ? GL_POINT : w.fill == FILL_WIREFRAME ? GL_LINE : GL_FILL);
+            glPolygonMode(GL_FRONT_AND_BACK, w.fill == FILL_POINT       ? GL_POINT
+                                             : w.fill == FILL_WIREFRAME ? GL_LINE
+                                                                        : GL_FILL);
         if (changed & RASTER_COLORMASK) {
             glColorMask(w.colorMask & 1 ? GL_TRUE : GL_FALSE, w.colorMask & 2 ? GL_TRUE : GL_FALSE,
                         w.colorMask & 4 ? GL_TRUE : GL_FALSE, w.colorMask & 8 ? GL_TRUE : GL_FALSE);
@@ -921,14 +930,18 @@ private:
         if (it == m_fixedPrograms.end()) {
             std::string error;
             const std::string vsConsts = vc.source(), fsConsts = sc.source();
-            GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexHead, vsConsts.c_str(), gl::kFixedVertexShader}, error);
+            GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexHead, vsConsts.c_str(), gl::kFixedVertexShader},
+                                error);
             GLuint fs = vs ? compile(GL_FRAGMENT_SHADER,
-                                     {gl::kFixedFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kFixedFragmentMain},
+                                     {gl::kFixedFragmentHead, fsConsts.c_str(), gl::kStageFunctions,
+                                      gl::kFixedFragmentMain},
                                      error)
                            : 0;
             GLuint program = 0;
-            if (vs && fs) program = link(vs, fs, false, error);
-            else if (vs) glDeleteShader(vs);
+            if (vs && fs)
+                program = link(vs, fs, false, error);
+            else if (vs)
+                glDeleteShader(vs);
             if (!program) {
                 t_lastError = error;
                 return nullptr;
@@ -1038,8 +1051,10 @@ private:
         m_attributesKnown = true;
         for (GLuint i = 0; i < 16; ++i) {
             if (!(diff & (1u << i))) continue;
-            if (used & (1u << i)) glEnableVertexAttribArray(i);
-            else glDisableVertexAttribArray(i);
+            if (used & (1u << i))
+                glEnableVertexAttribArray(i);
+            else
+                glDisableVertexAttribArray(i);
         }
         m_enabledAttributes = used;
     }
@@ -1054,7 +1069,8 @@ private:
         if (l.texCount > 0) used |= 1u << 6;
         enableAttributes(used);
         auto floats = [&](GLuint loc, GLint n, UInt offset) {
-            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), reinterpret_cast<void*>(std::size_t(offset)));
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                  reinterpret_cast<void*>(std::size_t(offset)));
         };
         auto bytes = [&](GLuint loc, GLint n, GLboolean norm, UInt offset) {
             glVertexAttribPointer(loc, n, GL_UNSIGNED_BYTE, norm, GLsizei(stride),
@@ -1091,10 +1107,15 @@ private:
                 case VSDT_FLOAT2:
                 case VSDT_FLOAT3:
                 case VSDT_FLOAT4:
-                    glVertexAttribPointer(loc, GLint(in.type - VSDT_FLOAT1 + 1), GL_FLOAT, GL_FALSE, GLsizei(stride), off);
+                    glVertexAttribPointer(loc, GLint(in.type - VSDT_FLOAT1 + 1), GL_FLOAT, GL_FALSE, GLsizei(stride),
+                                          off);
                     break;
-                case VSDT_D3DCOLOR: glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), off); break;
-                case VSDT_UBYTE4: glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, GLsizei(stride), off); break;
+                case VSDT_D3DCOLOR:
+                    glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), off);
+                    break;
+                case VSDT_UBYTE4:
+                    glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_FALSE, GLsizei(stride), off);
+                    break;
                 case VSDT_SHORT2: glVertexAttribPointer(loc, 2, GL_SHORT, GL_FALSE, GLsizei(stride), off); break;
                 default: glVertexAttribPointer(loc, 4, GL_SHORT, GL_FALSE, GLsizei(stride), off); break;
             }
@@ -1109,12 +1130,15 @@ private:
         std::string error;
         const std::string fsConsts = sc.source();
         GLuint vs = compile(GL_VERTEX_SHADER, {s.glsl.c_str()}, error);
-        GLuint fs = vs ? compile(GL_FRAGMENT_SHADER,
-                                 {gl::kShaderFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kShaderFragmentMain},
-                                 error)
+        GLuint fs = vs ? compile(
+                             GL_FRAGMENT_SHADER,
+                             {gl::kShaderFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kShaderFragmentMain},
+                             error)
                        : 0;
-        if (vs && fs) sp.program = link(vs, fs, true, error);
-        else if (vs) glDeleteShader(vs);
+        if (vs && fs)
+            sp.program = link(vs, fs, true, error);
+        else if (vs)
+            glDeleteShader(vs);
         if (!sp.program) {
             sp.failed = true;
             t_lastError = error;
@@ -1150,8 +1174,8 @@ private:
         }
 
         countDraw();
-        upload(in.vertices, GL_ARRAY_BUFFER, m_boundArrayBuffer, in.firstVertex * in.stride,
-               in.endVertex * in.stride, false);
+        upload(in.vertices, GL_ARRAY_BUFFER, m_boundArrayBuffer, in.firstVertex * in.stride, in.endVertex * in.stride,
+               false);
         // The arrays point into the buffer bound when they were set.
         const bool newLayout = layoutChanged(in.vertices, in.vertexShader, in.stride);
         if (newLayout || m_layoutName != in.vertices->gpu.name) {

@@ -76,10 +76,10 @@ struct sVs11Options {
 
 // What a translated shader reads, for the device's attribute set-up.
 struct sVs11Info {
-    std::uint16_t inputsRead = 0;        // bit i: reads v_i
-    std::uint32_t outputsWritten = 0;    // see kVs11Out* bits
-    bool relativeAddressing = false;     // reads c[a0.x + n]
-    int instructionCount = 0;            // counted without nop and comments
+    std::uint16_t inputsRead = 0;      // bit i: reads v_i
+    std::uint32_t outputsWritten = 0;  // see kVs11Out* bits
+    bool relativeAddressing = false;   // reads c[a0.x + n]
+    int instructionCount = 0;          // counted without nop and comments
 };
 
 constexpr std::uint32_t kVs11OutPos = 1u << 0;
@@ -93,15 +93,14 @@ constexpr std::uint32_t kVs11OutT0 = 1u << 5;  // oT_i is kVs11OutT0 << i
 // leaves glsl empty and sets error to a text naming the shader and the fault
 // (unknown opcode, bad register, missing end token, ...). count is the number
 // of 32-bit words available; nothing past it is read.
-bool translateVs11(const std::uint32_t* tokens, std::size_t count, std::string& glsl,
-                   std::string& error);
-bool translateVs11(const std::uint32_t* tokens, std::size_t count, const sVs11Options& options,
-                   std::string& glsl, std::string& error, sVs11Info* info = nullptr);
+bool translateVs11(const std::uint32_t* tokens, std::size_t count, std::string& glsl, std::string& error);
+bool translateVs11(const std::uint32_t* tokens, std::size_t count, const sVs11Options& options, std::string& glsl,
+                   std::string& error, sVs11Info* info = nullptr);
 
 // The same for raw file bytes (little-endian words); a size that is not a
 // multiple of 4 fails.
-bool translateVs11Bytes(const void* bytes, std::size_t size, const sVs11Options& options,
-                        std::string& glsl, std::string& error, sVs11Info* info = nullptr);
+bool translateVs11Bytes(const void* bytes, std::size_t size, const sVs11Options& options, std::string& glsl,
+                        std::string& error, sVs11Info* info = nullptr);
 
 // "qv_v3" for input register 3; "qv_c" is the constant array.
 std::string vs11AttributeName(int inputRegister);

@@ -28,11 +28,15 @@ std::string_view trim(std::string_view s) {
 
 int componentOf(char c) {
     switch (c) {
-    case 'x': case 'r': return 0;
-    case 'y': case 'g': return 1;
-    case 'z': case 'b': return 2;
-    case 'w': case 'a': return 3;
-    default: return -1;
+        case 'x':
+        case 'r': return 0;
+        case 'y':
+        case 'g': return 1;
+        case 'z':
+        case 'b': return 2;
+        case 'w':
+        case 'a': return 3;
+        default: return -1;
     }
 }
 
@@ -81,14 +85,46 @@ public:
     void regUnchecked(int& type, int& index, bool& relative) {
         skipSpace();
         relative = false;
-        if (accept("opos")) { type = kRegRastOut; index = kOutPos; return; }
-        if (accept("ofog")) { type = kRegRastOut; index = kOutFog; return; }
-        if (accept("opts")) { type = kRegRastOut; index = kOutPts; return; }
-        if (accept("od")) { type = kRegAttrOut; index = number(); return; }
-        if (accept("ot")) { type = kRegTexOut; index = number(); return; }
-        if (accept("a")) { type = kRegAddr; index = number(); return; }
-        if (accept("r")) { type = kRegTemp; index = number(); return; }
-        if (accept("v")) { type = kRegInput; index = number(); return; }
+        if (accept("opos")) {
+            type = kRegRastOut;
+            index = kOutPos;
+            return;
+        }
+        if (accept("ofog")) {
+            type = kRegRastOut;
+            index = kOutFog;
+            return;
+        }
+        if (accept("opts")) {
+            type = kRegRastOut;
+            index = kOutPts;
+            return;
+        }
+        if (accept("od")) {
+            type = kRegAttrOut;
+            index = number();
+            return;
+        }
+        if (accept("ot")) {
+            type = kRegTexOut;
+            index = number();
+            return;
+        }
+        if (accept("a")) {
+            type = kRegAddr;
+            index = number();
+            return;
+        }
+        if (accept("r")) {
+            type = kRegTemp;
+            index = number();
+            return;
+        }
+        if (accept("v")) {
+            type = kRegInput;
+            index = number();
+            return;
+        }
         if (accept("c")) {
             type = kRegConst;
             if (!accept("[")) {
@@ -172,8 +208,8 @@ public:
     std::string word() {
         skipSpace();
         std::string w;
-        while (m_pos < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '.' ||
-                                      m_s[m_pos] == '_'))
+        while (m_pos < m_s.size() &&
+               (std::isalnum(static_cast<unsigned char>(m_s[m_pos])) || m_s[m_pos] == '.' || m_s[m_pos] == '_'))
             w += m_s[m_pos++];
         return w;
     }

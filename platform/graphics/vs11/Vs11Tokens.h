@@ -57,13 +57,12 @@ struct sOpInfo {
 };
 
 inline constexpr sOpInfo kOps[] = {
-    {kOpNop, "nop", 0},   {kOpMov, "mov", 1},   {kOpAdd, "add", 2},   {kOpSub, "sub", 2},
-    {kOpMad, "mad", 3},   {kOpMul, "mul", 2},   {kOpRcp, "rcp", 1},   {kOpRsq, "rsq", 1},
-    {kOpDp3, "dp3", 2},   {kOpDp4, "dp4", 2},   {kOpMin, "min", 2},   {kOpMax, "max", 2},
-    {kOpSlt, "slt", 2},   {kOpSge, "sge", 2},   {kOpExp, "exp", 1},   {kOpLog, "log", 1},
-    {kOpLit, "lit", 1},   {kOpDst, "dst", 2},   {kOpLrp, "lrp", 3},   {kOpFrc, "frc", 1},
-    {kOpM4x4, "m4x4", 2}, {kOpM4x3, "m4x3", 2}, {kOpM3x4, "m3x4", 2}, {kOpM3x3, "m3x3", 2},
-    {kOpM3x2, "m3x2", 2}, {kOpExpp, "expp", 1}, {kOpLogp, "logp", 1},
+    {kOpNop, "nop", 0},   {kOpMov, "mov", 1},   {kOpAdd, "add", 2},   {kOpSub, "sub", 2},   {kOpMad, "mad", 3},
+    {kOpMul, "mul", 2},   {kOpRcp, "rcp", 1},   {kOpRsq, "rsq", 1},   {kOpDp3, "dp3", 2},   {kOpDp4, "dp4", 2},
+    {kOpMin, "min", 2},   {kOpMax, "max", 2},   {kOpSlt, "slt", 2},   {kOpSge, "sge", 2},   {kOpExp, "exp", 1},
+    {kOpLog, "log", 1},   {kOpLit, "lit", 1},   {kOpDst, "dst", 2},   {kOpLrp, "lrp", 3},   {kOpFrc, "frc", 1},
+    {kOpM4x4, "m4x4", 2}, {kOpM4x3, "m4x3", 2}, {kOpM3x4, "m3x4", 2}, {kOpM3x3, "m3x3", 2}, {kOpM3x2, "m3x2", 2},
+    {kOpExpp, "expp", 1}, {kOpLogp, "logp", 1},
 };
 
 inline const sOpInfo* findOp(std::uint16_t opcode) {

@@ -14,7 +14,7 @@ namespace {
 struct sParam {
     int type = 0;
     int index = 0;
-    std::uint32_t mask = 0xF;             // destination
+    std::uint32_t mask = 0xF;                // destination
     std::uint8_t swizzle[4] = {0, 1, 2, 3};  // source
     bool negate = false;
     bool relative = false;
@@ -36,8 +36,8 @@ std::string hex(std::uint32_t v) {
 std::string commentSafe(const std::string& s) {
     std::string out;
     for (char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == ' ' || c == '.' || c == '_' || c == '-' || c == '/';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                        c == '.' || c == '_' || c == '-' || c == '/';
         out += ok ? c : '?';
     }
     return out;
@@ -84,30 +84,29 @@ sParam cTranslator::readDest(std::size_t at, std::uint16_t opcode) {
     if (t & (kDestModBits | kRelativeBit | 0x0000F800u)) fail("unsupported destination bits " + hex(t), at);
     if (p.mask == 0) fail("empty write mask", at);
     switch (p.type) {
-    case kRegTemp:
-        if (p.index >= kVs11TempCount) fail("temporary register r" + std::to_string(p.index) + " out of range", at);
-        break;
-    case kRegAddr:
-        if (p.index != 0) fail("address register a" + std::to_string(p.index) + " out of range", at);
-        if (opcode != kOpMov) fail("a0 written by another instruction than mov", at);
-        if (p.mask != 1) fail("a0 written with a mask other than .x", at);
-        m_usesA0 = true;
-        break;
-    case kRegRastOut:
-        if (p.index > kOutPts) fail("rasteriser output " + std::to_string(p.index) + " out of range", at);
-        m_outputs |= p.index == kOutPos ? kVs11OutPos : p.index == kOutFog ? kVs11OutFog : kVs11OutPts;
-        break;
-    case kRegAttrOut:
-        if (p.index > 1) fail("colour output oD" + std::to_string(p.index) + " out of range", at);
-        m_outputs |= p.index == 0 ? kVs11OutD0 : kVs11OutD1;
-        break;
-    case kRegTexOut:
-        if (p.index >= kVs11TexCoordCount)
-            fail("texture output oT" + std::to_string(p.index) + " out of range", at);
-        m_outputs |= kVs11OutT0 << p.index;
-        break;
-    default:
-        fail("register type " + std::to_string(p.type) + " cannot be written", at);
+        case kRegTemp:
+            if (p.index >= kVs11TempCount) fail("temporary register r" + std::to_string(p.index) + " out of range", at);
+            break;
+        case kRegAddr:
+            if (p.index != 0) fail("address register a" + std::to_string(p.index) + " out of range", at);
+            if (opcode != kOpMov) fail("a0 written by another instruction than mov", at);
+            if (p.mask != 1) fail("a0 written with a mask other than .x", at);
+            m_usesA0 = true;
+            break;
+        case kRegRastOut:
+            if (p.index > kOutPts) fail("rasteriser output " + std::to_string(p.index) + " out of range", at);
+            m_outputs |= p.index == kOutPos ? kVs11OutPos : p.index == kOutFog ? kVs11OutFog : kVs11OutPts;
+            break;
+        case kRegAttrOut:
+            if (p.index > 1) fail("colour output oD" + std::to_string(p.index) + " out of range", at);
+            m_outputs |= p.index == 0 ? kVs11OutD0 : kVs11OutD1;
+            break;
+        case kRegTexOut:
+            if (p.index >= kVs11TexCoordCount)
+                fail("texture output oT" + std::to_string(p.index) + " out of range", at);
+            m_outputs |= kVs11OutT0 << p.index;
+            break;
+        default: fail("register type " + std::to_string(p.type) + " cannot be written", at);
     }
     return p;
 }
@@ -126,18 +125,17 @@ sParam cTranslator::readSource(std::size_t at) {
     p.relative = (t & kRelativeBit) != 0;
     if (t & 0x0000D800u) fail("unsupported source bits " + hex(t), at);
     switch (p.type) {
-    case kRegTemp:
-        if (p.index >= kVs11TempCount) fail("temporary register r" + std::to_string(p.index) + " out of range", at);
-        break;
-    case kRegInput:
-        if (p.index >= kVs11InputCount) fail("input register v" + std::to_string(p.index) + " out of range", at);
-        break;
-    case kRegConst:
-        if (p.index >= kVs11ConstantCount)
-            fail("constant register c" + std::to_string(p.index) + " out of range", at);
-        break;
-    default:
-        fail("register type " + std::to_string(p.type) + " cannot be read", at);
+        case kRegTemp:
+            if (p.index >= kVs11TempCount) fail("temporary register r" + std::to_string(p.index) + " out of range", at);
+            break;
+        case kRegInput:
+            if (p.index >= kVs11InputCount) fail("input register v" + std::to_string(p.index) + " out of range", at);
+            break;
+        case kRegConst:
+            if (p.index >= kVs11ConstantCount)
+                fail("constant register c" + std::to_string(p.index) + " out of range", at);
+            break;
+        default: fail("register type " + std::to_string(p.type) + " cannot be read", at);
     }
     if (p.relative) {
         if (p.type != kRegConst) fail("relative addressing of a register other than a constant", at);
@@ -151,17 +149,17 @@ sParam cTranslator::readSource(std::size_t at) {
 std::string cTranslator::regName(const sParam& p, int offset, std::size_t at) {
     const int i = p.index + offset;
     switch (p.type) {
-    case kRegTemp:
-        if (i >= kVs11TempCount) fail("matrix rows past r" + std::to_string(kVs11TempCount - 1), at);
-        return "r" + std::to_string(i);
-    case kRegInput:
-        if (i >= kVs11InputCount) fail("matrix rows past v" + std::to_string(kVs11InputCount - 1), at);
-        m_inputs |= static_cast<std::uint16_t>(1u << i);
-        return vs11AttributeName(i);
-    default:  // constant
-        if (p.relative) return "qv_rel(qv_a0 + " + std::to_string(i) + ")";
-        if (i >= kVs11ConstantCount) fail("matrix rows past c" + std::to_string(kVs11ConstantCount - 1), at);
-        return std::string(kVs11ConstantArray) + "[" + std::to_string(i) + "]";
+        case kRegTemp:
+            if (i >= kVs11TempCount) fail("matrix rows past r" + std::to_string(kVs11TempCount - 1), at);
+            return "r" + std::to_string(i);
+        case kRegInput:
+            if (i >= kVs11InputCount) fail("matrix rows past v" + std::to_string(kVs11InputCount - 1), at);
+            m_inputs |= static_cast<std::uint16_t>(1u << i);
+            return vs11AttributeName(i);
+        default:  // constant
+            if (p.relative) return "qv_rel(qv_a0 + " + std::to_string(i) + ")";
+            if (i >= kVs11ConstantCount) fail("matrix rows past c" + std::to_string(kVs11ConstantCount - 1), at);
+            return std::string(kVs11ConstantArray) + "[" + std::to_string(i) + "]";
     }
 }
 
@@ -183,14 +181,10 @@ std::string cTranslator::scalar(const sParam& p, std::size_t at) {
 
 std::string destName(const sParam& d) {
     switch (d.type) {
-    case kRegTemp:
-        return "r" + std::to_string(d.index);
-    case kRegRastOut:
-        return d.index == kOutPos ? "qv_oPos" : d.index == kOutFog ? "qv_oFog" : "qv_oPts";
-    case kRegAttrOut:
-        return "qv_oD" + std::to_string(d.index);
-    default:
-        return "qv_oT" + std::to_string(d.index);
+        case kRegTemp: return "r" + std::to_string(d.index);
+        case kRegRastOut: return d.index == kOutPos ? "qv_oPos" : d.index == kOutFog ? "qv_oFog" : "qv_oPts";
+        case kRegAttrOut: return "qv_oD" + std::to_string(d.index);
+        default: return "qv_oT" + std::to_string(d.index);
     }
 }
 
@@ -206,72 +200,70 @@ void cTranslator::instruction(std::uint16_t opcode, const sParam& d, const sPara
     auto src = [&](int i) { return source(s[i], 0, at); };
     std::string e;  // a vec4 expression
     switch (opcode) {
-    case kOpMov:
-        if (d.type == kRegAddr) {
-            // vs.1.1 converts to the address register by rounding down.
-            const std::string v = regName(s[0], 0, at) + "." + kComp[s[0].swizzle[0]];
-            m_body << "    qv_a0 = int(clamp(floor(" << (s[0].negate ? "-" : "") << v
-                   << "), -1024.0, 1024.0));\n";
+        case kOpMov:
+            if (d.type == kRegAddr) {
+                // vs.1.1 converts to the address register by rounding down.
+                const std::string v = regName(s[0], 0, at) + "." + kComp[s[0].swizzle[0]];
+                m_body << "    qv_a0 = int(clamp(floor(" << (s[0].negate ? "-" : "") << v << "), -1024.0, 1024.0));\n";
+                return;
+            }
+            e = src(0);
+            break;
+        case kOpAdd: e = src(0) + " + " + src(1); break;
+        case kOpSub: e = src(0) + " - " + src(1); break;
+        case kOpMad: e = src(0) + " * " + src(1) + " + " + src(2); break;
+        case kOpMul: e = src(0) + " * " + src(1); break;
+        case kOpRcp: e = "vec4(qv_rcp(" + scalar(s[0], at) + "))"; break;
+        case kOpRsq: e = "vec4(qv_rsq(" + scalar(s[0], at) + "))"; break;
+        case kOpDp3: e = "vec4(dot(" + src(0) + ".xyz, " + src(1) + ".xyz))"; break;
+        case kOpDp4: e = "vec4(dot(" + src(0) + ", " + src(1) + "))"; break;
+        case kOpMin: e = "min(" + src(0) + ", " + src(1) + ")"; break;
+        case kOpMax: e = "max(" + src(0) + ", " + src(1) + ")"; break;
+        case kOpSlt: e = "vec4(lessThan(" + src(0) + ", " + src(1) + "))"; break;
+        case kOpSge: e = "vec4(greaterThanEqual(" + src(0) + ", " + src(1) + "))"; break;
+        case kOpExp: e = "vec4(exp2(" + scalar(s[0], at) + "))"; break;
+        case kOpLog: e = "vec4(qv_log(" + scalar(s[0], at) + "))"; break;
+        case kOpExpp: e = "qv_expp(" + scalar(s[0], at) + ")"; break;
+        case kOpLogp: e = "qv_logp(" + scalar(s[0], at) + ")"; break;
+        case kOpLit: e = "qv_lit(" + src(0) + ")"; break;
+        case kOpDst: {
+            const std::string a = src(0), b = src(1);
+            e = "vec4(1.0, " + a + ".y * " + b + ".y, " + a + ".z, " + b + ".w)";
+            break;
+        }
+        case kOpLrp: {
+            const std::string a = src(0);
+            e = a + " * " + src(1) + " + (vec4(1.0) - " + a + ") * " + src(2);
+            break;
+        }
+        case kOpFrc: e = "fract(" + src(0) + ")"; break;
+        case kOpM4x4:
+        case kOpM4x3:
+        case kOpM3x4:
+        case kOpM3x3:
+        case kOpM3x2: {
+            const bool four = opcode == kOpM4x4 || opcode == kOpM4x3;
+            const int rows = opcode == kOpM4x4 || opcode == kOpM3x4 ? 4 : opcode == kOpM3x2 ? 2 : 3;
+            const std::string v = src(0);
+            e = "vec4(";
+            for (int r = 0; r < 4; ++r) {
+                if (r) e += ", ";
+                if (r >= rows) {
+                    e += "0.0";  // not written: the mask below leaves it out
+                    continue;
+                }
+                const std::string row = source(s[1], r, at);
+                e += four ? "dot(" + v + ", " + row + ")" : "dot(" + v + ".xyz, " + row + ".xyz)";
+            }
+            e += ")";
+            const std::uint32_t rowMask = (1u << rows) - 1;
+            const std::uint32_t mask = d.mask & rowMask;
+            if (!mask) return;
+            const std::string m = maskSuffix(mask);
+            m_body << "    " << destName(d) << m << " = (" << e << ")" << (m.empty() ? "" : m) << ";\n";
             return;
         }
-        e = src(0);
-        break;
-    case kOpAdd: e = src(0) + " + " + src(1); break;
-    case kOpSub: e = src(0) + " - " + src(1); break;
-    case kOpMad: e = src(0) + " * " + src(1) + " + " + src(2); break;
-    case kOpMul: e = src(0) + " * " + src(1); break;
-    case kOpRcp: e = "vec4(qv_rcp(" + scalar(s[0], at) + "))"; break;
-    case kOpRsq: e = "vec4(qv_rsq(" + scalar(s[0], at) + "))"; break;
-    case kOpDp3: e = "vec4(dot(" + src(0) + ".xyz, " + src(1) + ".xyz))"; break;
-    case kOpDp4: e = "vec4(dot(" + src(0) + ", " + src(1) + "))"; break;
-    case kOpMin: e = "min(" + src(0) + ", " + src(1) + ")"; break;
-    case kOpMax: e = "max(" + src(0) + ", " + src(1) + ")"; break;
-    case kOpSlt: e = "vec4(lessThan(" + src(0) + ", " + src(1) + "))"; break;
-    case kOpSge: e = "vec4(greaterThanEqual(" + src(0) + ", " + src(1) + "))"; break;
-    case kOpExp: e = "vec4(exp2(" + scalar(s[0], at) + "))"; break;
-    case kOpLog: e = "vec4(qv_log(" + scalar(s[0], at) + "))"; break;
-    case kOpExpp: e = "qv_expp(" + scalar(s[0], at) + ")"; break;
-    case kOpLogp: e = "qv_logp(" + scalar(s[0], at) + ")"; break;
-    case kOpLit: e = "qv_lit(" + src(0) + ")"; break;
-    case kOpDst: {
-        const std::string a = src(0), b = src(1);
-        e = "vec4(1.0, " + a + ".y * " + b + ".y, " + a + ".z, " + b + ".w)";
-        break;
-    }
-    case kOpLrp: {
-        const std::string a = src(0);
-        e = a + " * " + src(1) + " + (vec4(1.0) - " + a + ") * " + src(2);
-        break;
-    }
-    case kOpFrc: e = "fract(" + src(0) + ")"; break;
-    case kOpM4x4:
-    case kOpM4x3:
-    case kOpM3x4:
-    case kOpM3x3:
-    case kOpM3x2: {
-        const bool four = opcode == kOpM4x4 || opcode == kOpM4x3;
-        const int rows = opcode == kOpM4x4 || opcode == kOpM3x4 ? 4 : opcode == kOpM3x2 ? 2 : 3;
-        const std::string v = src(0);
-        e = "vec4(";
-        for (int r = 0; r < 4; ++r) {
-            if (r) e += ", ";
-            if (r >= rows) {
-                e += "0.0";  // not written: the mask below leaves it out
-                continue;
-            }
-            const std::string row = source(s[1], r, at);
-            e += four ? "dot(" + v + ", " + row + ")" : "dot(" + v + ".xyz, " + row + ".xyz)";
-        }
-        e += ")";
-        const std::uint32_t rowMask = (1u << rows) - 1;
-        const std::uint32_t mask = d.mask & rowMask;
-        if (!mask) return;
-        const std::string m = maskSuffix(mask);
-        m_body << "    " << destName(d) << m << " = (" << e << ")" << (m.empty() ? "" : m) << ";\n";
-        return;
-    }
-    default:
-        fail("unknown opcode " + std::to_string(opcode), at);
+        default: fail("unknown opcode " + std::to_string(opcode), at);
     }
     const std::string m = maskSuffix(d.mask);
     m_body << "    " << destName(d) << m << " = (" << e << ")" << m << ";\n";
@@ -350,8 +342,8 @@ std::string cTranslator::run(sVs11Info& info) {
         if (m_inputs & (1u << i)) out << "attribute vec4 " << vs11AttributeName(i) << ";\n";
     out << "uniform vec4 " << kVs11ConstantArray << "[" << kVs11ConstantCount << "];\n";
     if (m_relative)
-        out << "vec4 qv_rel(int i) { return (i >= 0 && i < " << kVs11ConstantCount << ") ? "
-            << kVs11ConstantArray << "[i] : vec4(0.0); }\n";
+        out << "vec4 qv_rel(int i) { return (i >= 0 && i < " << kVs11ConstantCount << ") ? " << kVs11ConstantArray
+            << "[i] : vec4(0.0); }\n";
     out << kHelpers;
     out << "void main() {\n";
     for (int i = 0; i < kVs11TempCount; ++i) out << "    vec4 r" << i << " = vec4(0.0);\n";
@@ -392,8 +384,8 @@ bool translateVs11(const std::uint32_t* tokens, std::size_t count, std::string& 
     return translateVs11(tokens, count, sVs11Options{}, glsl, error, nullptr);
 }
 
-bool translateVs11(const std::uint32_t* tokens, std::size_t count, const sVs11Options& options,
-                   std::string& glsl, std::string& error, sVs11Info* info) {
+bool translateVs11(const std::uint32_t* tokens, std::size_t count, const sVs11Options& options, std::string& glsl,
+                   std::string& error, sVs11Info* info) {
     glsl.clear();
     error.clear();
     try {
@@ -413,7 +405,8 @@ bool translateVs11Bytes(const void* bytes, std::size_t size, const sVs11Options&
                         std::string& error, sVs11Info* info) {
     if (size % 4 != 0 || (!bytes && size)) {
         glsl.clear();
-        error = "Vertex shader '" + options.name + "': size " + std::to_string(size) + " is not a whole number of words";
+        error = "Vertex shader '" + options.name + "': size " + std::to_string(size) +
+                " is not a whole number of words";
         return false;
     }
     std::vector<std::uint32_t> words(size / 4);

@@ -17,8 +17,8 @@ using qvtest::sSpriteVertex;
 
 constexpr UInt kQuads = 8;
 constexpr UInt kQuadBytes = 4 * sizeof(sSpriteVertex);  // 96
-constexpr UInt kQuadIndexBytes = 6 * 2;                  // 12
-constexpr UInt kTextureBytes = 4 * 4 * 4;                // a 4 x 4 texture
+constexpr UInt kQuadIndexBytes = 6 * 2;                 // 12
+constexpr UInt kTextureBytes = 4 * 4 * 4;               // a 4 x 4 texture
 
 class FrameCounters : public ::testing::Test {
 protected:
@@ -56,15 +56,23 @@ protected:
         auto* v = static_cast<sSpriteVertex*>(p);
         for (UInt q = 0; q < count; ++q)
             for (UInt c = 0; c < 4; ++c)
-                v[4 * q + c] = {float(q * 4 + (c & 1) * 4) + shift, float((c >> 1) * 4), 0, 0xFFFFFFFFu,
-                                float(c & 1), float(c >> 1)};
+                v[4 * q + c] = {float(q * 4 + (c & 1) * 4) + shift,
+                                float((c >> 1) * 4),
+                                0,
+                                0xFFFFFFFFu,
+                                float(c & 1),
+                                float(c >> 1)};
         ASSERT_EQ(vb->unlock(), kOk);
         ASSERT_EQ(ib->lock(0, 0, p, LOCK_DISCARD), kOk);
         auto* i = static_cast<std::uint16_t*>(p);
         for (UInt q = 0; q < count; ++q) {
             const std::uint16_t k = std::uint16_t(4 * q);
-            const std::uint16_t quad[6] = {k, std::uint16_t(k + 2), std::uint16_t(k + 1),
-                                           std::uint16_t(k + 1), std::uint16_t(k + 2), std::uint16_t(k + 3)};
+            const std::uint16_t quad[6] = {k,
+                                           std::uint16_t(k + 2),
+                                           std::uint16_t(k + 1),
+                                           std::uint16_t(k + 1),
+                                           std::uint16_t(k + 2),
+                                           std::uint16_t(k + 3)};
             std::memcpy(i + 6 * q, quad, sizeof quad);
         }
         ASSERT_EQ(ib->unlock(), kOk);
@@ -108,9 +116,8 @@ protected:
 TEST_F(FrameCounters, DrawCallsCountEveryDrawThatReachesTheBackend) {
     EXPECT_EQ(frame().drawCalls, 3u);
     // A refused draw (reading past the buffer) is no draw.
-    const sFrameCounters second = frame([&] {
-        EXPECT_NE(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 6 * kQuads, 2), kOk);
-    });
+    const sFrameCounters second = frame(
+        [&] { EXPECT_NE(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 6 * kQuads, 2), kOk); });
     EXPECT_EQ(second.drawCalls, 3u);
 }
 

@@ -154,7 +154,8 @@ protected:
         EXPECT_EQ(dev->createTexture(w, h, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, t), kOk);
         sLockedRect lr;
         t->lockRect(0, lr, nullptr, 0);
-        for (UInt y = 0; y < h; ++y) std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch, &texels[y * w], w * 4);
+        for (UInt y = 0; y < h; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(lr.bits) + y * lr.pitch, &texels[y * w], w * 4);
         t->unlockRect(0);
         return t;
     }
@@ -181,11 +182,11 @@ private:
     std::vector<iIndexBuffer*> m_indexBuffers;
 };
 
-#define EXPECT_NEAR_ARGB(actual, expected, tol)                                           \
-    do {                                                                                   \
-        const UInt a_ = (actual), e_ = (expected);                                         \
-        for (int s_ : {0, 8, 16}) EXPECT_NEAR(channel(a_, s_), channel(e_, s_), tol)      \
-            << std::hex << "got 0x" << a_ << " want 0x" << e_;                            \
+#define EXPECT_NEAR_ARGB(actual, expected, tol)                                                                   \
+    do {                                                                                                          \
+        const UInt a_ = (actual), e_ = (expected);                                                                \
+        for (int s_ : {0, 8, 16})                                                                                 \
+            EXPECT_NEAR(channel(a_, s_), channel(e_, s_), tol) << std::hex << "got 0x" << a_ << " want 0x" << e_; \
     } while (0)
 
 }  // namespace
@@ -206,7 +207,7 @@ TEST_F(GLDevice, ColouredQuadCoversExactlyItsPixels) {
     std::vector<UInt> px;
     ASSERT_EQ(dev->readBackBuffer({8, 6, 12, 10}, px), kOk);
     ASSERT_EQ(px.size(), 16u);
-    EXPECT_EQ(px[0] & 0xFFFFFF, 0u);           // (8, 6)
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0u);                 // (8, 6)
     EXPECT_EQ(px[2 * 4 + 2] & 0xFFFFFF, 0xFF0000u);  // (10, 8)
     EXPECT_EQ(dev->readBackBuffer({60, 40, 65, 41}, px), kErrInvalidCall);
 }
@@ -313,7 +314,7 @@ TEST_F(GLDevice, PointLightMakesTheNearSideBrighter) {
     drawVertices(quad, FVF_MESH_NORMAL);
     end();
     const int nearSide = channel(pixel(3, 24), 0), farSide = channel(pixel(60, 24), 0);
-    EXPECT_GT(nearSide, 170);  // about 0.78 of full diffuse at the left vertices
+    EXPECT_GT(nearSide, 170);              // about 0.78 of full diffuse at the left vertices
     EXPECT_LT(farSide, nearSide * 2 / 3);  // about 0.40 at the right ones
 
     // A directional light straight on gives full diffuse everywhere; the
@@ -336,8 +337,7 @@ TEST_F(GLDevice, VertexBlendingMovesVertices) {
     dev->setTransform(worldMatrix(0), sMatrix::identity());
     dev->setTransform(worldMatrix(1), translation(20, 0, 0));
     dev->setTransform(worldMatrix(5), translation(0, 20, 0));
-    auto square = [](float w0, float w1, float w2, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
-                     std::uint8_t b3) {
+    auto square = [](float w0, float w1, float w2, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) {
         std::vector<sSkinVertex> v;
         const float c[6][2] = {{2, 2}, {12, 2}, {2, 12}, {12, 2}, {12, 12}, {2, 12}};
         for (const auto& p : c) v.push_back({p[0], p[1], 0, w0, w1, w2, {b0, b1, b2, b3}, 0, 0, -1, 0, 0});
@@ -511,7 +511,8 @@ TEST_F(GLDevice, TextureAddressingAndFilters) {
         begin();
         drawQuad(0, 0, 20, 4, 0xFFFFFFFFu, 2, 1);
         end();
-        for (int col = 0; col < 4; ++col) EXPECT_EQ(pixel(col * 5 + 2, 1) & 0xFFFFFF, c.texels[col]) << "column " << col;
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(pixel(col * 5 + 2, 1) & 0xFFFFFF, c.texels[col]) << "column " << col;
     }
     // Linear filtering blends the two texels in the middle; point does not.
     dev->setTextureStageState(0, TSS_ADDRESSU, TADDRESS_CLAMP);
@@ -538,8 +539,8 @@ TEST_F(GLDevice, ObjectsMadeOnAnotherThreadDrawOnTheMainOne) {
         *static_cast<UInt*>(lr.bits) = 0xFF123456u;
         t->unlockRect(0);
         if (failed(dev->createVertexBuffer(3 * 24, USAGE_WRITEONLY, FVF_SPRITE, POOL_MANAGED, vb))) return;
-        const sSpriteVertex v[3] = {{0, 0, 0, 0xFFFFFFFFu, 0, 0}, {30, 0, 0, 0xFFFFFFFFu, 0, 0},
-                                    {0, 30, 0, 0xFFFFFFFFu, 0, 0}};
+        const sSpriteVertex v[3] = {
+            {0, 0, 0, 0xFFFFFFFFu, 0, 0}, {30, 0, 0, 0xFFFFFFFFu, 0, 0}, {0, 30, 0, 0xFFFFFFFFu, 0, 0}};
         void* p = nullptr;
         vb->lock(0, 0, p, 0);
         std::memcpy(p, v, sizeof v);
@@ -568,15 +569,16 @@ TEST_F(GLDevice, ObjectsMadeOnAnotherThreadDrawOnTheMainOne) {
 TEST_F(GLDevice, AssembledVertexShaderDrawsThroughTheRealTranslator) {
     std::vector<std::uint32_t> tokens;
     std::string error;
-    ASSERT_TRUE(platform::assembleVs11("vs.1.1\n"
-                                       "add r0, v0, c4\n"
-                                       "dp4 oPos.x, r0, c0\n"
-                                       "dp4 oPos.y, r0, c1\n"
-                                       "dp4 oPos.z, r0, c2\n"
-                                       "dp4 oPos.w, r0, c3\n"
-                                       "mul oD0, v5, c5\n"
-                                       "mov oT0, v7\n",
-                                       tokens, error))
+    ASSERT_TRUE(
+        platform::assembleVs11("vs.1.1\n"
+                               "add r0, v0, c4\n"
+                               "dp4 oPos.x, r0, c0\n"
+                               "dp4 oPos.y, r0, c1\n"
+                               "dp4 oPos.z, r0, c2\n"
+                               "dp4 oPos.w, r0, c3\n"
+                               "mul oD0, v5, c5\n"
+                               "mov oT0, v7\n",
+                               tokens, error))
         << error;
     const UInt decl[] = {vsdStream(0), vsdReg(0, VSDT_FLOAT3), vsdReg(5, VSDT_D3DCOLOR), vsdReg(7, VSDT_FLOAT2),
                          VSD_END};
@@ -586,8 +588,8 @@ TEST_F(GLDevice, AssembledVertexShaderDrawsThroughTheRealTranslator) {
     float c[6][4] = {};
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k) c[r][k] = proj.m[k][r];
-    c[4][1] = 10;                                      // moved down by 10
-    c[5][0] = c[5][1] = c[5][2] = c[5][3] = 0.5f;      // half the colour
+    c[4][1] = 10;                                  // moved down by 10
+    c[5][0] = c[5][1] = c[5][2] = c[5][3] = 0.5f;  // half the colour
     ASSERT_EQ(dev->setVertexShaderConstant(0, c, 6), kOk);
     dev->setVertexShader(h);
     begin();
@@ -646,8 +648,8 @@ TEST_F(GLDevice, SpotConeAndRangeFollowTheLightingFormulas) {
     begin();
     drawVertices(grid, FVF_MESH_NORMAL);
     end();
-    EXPECT_GT(channel(pixel(0, 0), 0), 230);   // next to the light
-    EXPECT_EQ(channel(pixel(63, 47), 0), 0);   // out of range
+    EXPECT_GT(channel(pixel(0, 0), 0), 230);  // next to the light
+    EXPECT_EQ(channel(pixel(63, 47), 0), 0);  // out of range
     const int near = channel(pixel(8, 0), 0), farther = channel(pixel(16, 0), 0);
     EXPECT_GT(near, farther);
 }
@@ -696,14 +698,18 @@ TEST_F(GLDevice, WindowAndOffScreenBackBuffersDrawTheSamePixels) {
         drawQuad(10, 8, 30, 20, 0xFFFF0000u);
         // Clockwise and counter-clockwise on screen; only the first survives.
         dev->setRenderState(RS_CULLMODE, CULL_CCW);
-        drawVertices(std::vector<sSpriteVertex>{{34, 2, 0, w, 0, 0}, {44, 2, 0, w, 0, 0}, {34, 12, 0, w, 0, 0},
-                                                {48, 2, 0, w, 0, 0}, {48, 12, 0, w, 0, 0}, {58, 2, 0, w, 0, 0}},
+        drawVertices(std::vector<sSpriteVertex>{{34, 2, 0, w, 0, 0},
+                                                {44, 2, 0, w, 0, 0},
+                                                {34, 12, 0, w, 0, 0},
+                                                {48, 2, 0, w, 0, 0},
+                                                {48, 12, 0, w, 0, 0},
+                                                {58, 2, 0, w, 0, 0}},
                      FVF_SPRITE);
         dev->setRenderState(RS_CULLMODE, CULL_NONE);
-        drawVertices(std::vector<sRhwVertex>{{2.5f, 30.5f, 0, 1, 0xFF00FF00u},
-                                             {20.5f, 30.5f, 0, 1, 0xFF00FF00u},
-                                             {2.5f, 44.5f, 0, 1, 0xFF00FF00u}},
-                     FVF_XYZRHW | FVF_DIFFUSE);
+        drawVertices(
+            std::vector<sRhwVertex>{
+                {2.5f, 30.5f, 0, 1, 0xFF00FF00u}, {20.5f, 30.5f, 0, 1, 0xFF00FF00u}, {2.5f, 44.5f, 0, 1, 0xFF00FF00u}},
+            FVF_XYZRHW | FVF_DIFFUSE);
         // Stencil marks a band; a quad drawn over it only lands inside the band.
         dev->setRenderState(RS_STENCILENABLE, 1);
         dev->setRenderState(RS_STENCILFUNC, CMP_ALWAYS);
@@ -785,8 +791,12 @@ TEST_F(GLDevice, SteadyFramesSendOnlyTheVerticesDrawnAndFewGlCalls) {
         auto* i = static_cast<std::uint16_t*>(p);
         for (UInt q = 0; q < count; ++q) {
             const auto k = std::uint16_t(4 * q);
-            const std::uint16_t quad[6] = {k, std::uint16_t(k + 2), std::uint16_t(k + 1),
-                                           std::uint16_t(k + 1), std::uint16_t(k + 2), std::uint16_t(k + 3)};
+            const std::uint16_t quad[6] = {k,
+                                           std::uint16_t(k + 2),
+                                           std::uint16_t(k + 1),
+                                           std::uint16_t(k + 1),
+                                           std::uint16_t(k + 2),
+                                           std::uint16_t(k + 3)};
             std::memcpy(i + 6 * q, quad, sizeof quad);
         }
         ASSERT_EQ(ib->unlock(), kOk);

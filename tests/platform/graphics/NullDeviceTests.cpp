@@ -60,12 +60,24 @@ protected:
 TEST_F(NullDevice, StatesStartAtTheirDefaultsAndReadBackWhatWasWritten) {
     struct {
         UInt state, value;
-    } defaults[] = {{RS_ZENABLE, ZB_TRUE},         {RS_ZWRITEENABLE, 1},          {RS_ALPHABLENDENABLE, 0},
-                    {RS_ALPHATESTENABLE, 0},       {RS_SRCBLEND, BLEND_ONE},      {RS_DESTBLEND, BLEND_ZERO},
-                    {RS_CULLMODE, CULL_CCW},       {RS_ZFUNC, CMP_LESSEQUAL},     {RS_ALPHAFUNC, CMP_ALWAYS},
-                    {RS_LIGHTING, 1},              {RS_STENCILENABLE, 0},         {RS_STENCILFUNC, CMP_ALWAYS},
-                    {RS_STENCILMASK, 0xFFFFFFFFu}, {RS_FILLMODE, FILL_SOLID},     {RS_VERTEXBLEND, VBF_DISABLE},
-                    {RS_BLENDOP, BLENDOP_ADD},     {RS_STENCILPASS, STENCILOP_KEEP}, {RS_AMBIENT, 0}};
+    } defaults[] = {{RS_ZENABLE, ZB_TRUE},
+                    {RS_ZWRITEENABLE, 1},
+                    {RS_ALPHABLENDENABLE, 0},
+                    {RS_ALPHATESTENABLE, 0},
+                    {RS_SRCBLEND, BLEND_ONE},
+                    {RS_DESTBLEND, BLEND_ZERO},
+                    {RS_CULLMODE, CULL_CCW},
+                    {RS_ZFUNC, CMP_LESSEQUAL},
+                    {RS_ALPHAFUNC, CMP_ALWAYS},
+                    {RS_LIGHTING, 1},
+                    {RS_STENCILENABLE, 0},
+                    {RS_STENCILFUNC, CMP_ALWAYS},
+                    {RS_STENCILMASK, 0xFFFFFFFFu},
+                    {RS_FILLMODE, FILL_SOLID},
+                    {RS_VERTEXBLEND, VBF_DISABLE},
+                    {RS_BLENDOP, BLENDOP_ADD},
+                    {RS_STENCILPASS, STENCILOP_KEEP},
+                    {RS_AMBIENT, 0}};
     for (const auto& d : defaults) {
         UInt v = 12345;
         ASSERT_EQ(dev->getRenderState(d.state, v), kOk);
@@ -152,7 +164,7 @@ TEST_F(NullDevice, RefusesDrawsThatWouldReadOutsideTheirBuffers) {
     bindQuad(/*index 3 becomes*/ 4);  // names vertex 4 of a 4-vertex buffer
     dev->beginScene();
     EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), kErrInvalidCall);
-    EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 1), kOk);  // first triangle is fine
+    EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 1), kOk);              // first triangle is fine
     EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 3, 2), kErrInvalidCall);  // past the indices
     EXPECT_EQ(dev->drawPrimitive(PT_TRIANGLELIST, 2, 1), kErrInvalidCall);               // vertices 2..4
     EXPECT_EQ(dev->drawPrimitive(PT_TRIANGLELIST, 0, 0), kErrInvalidCall);
@@ -390,8 +402,8 @@ TEST_F(NullDevice, VertexShadersKeepTheirTokens) {
     EXPECT_EQ(decl[2], 0x40040005u);
     EXPECT_EQ(decl[3], 0x40010007u);
     // vs.1.1; a comment whose payload looks like the end token; mov oPos, v0; end.
-    const UInt tokens[] = {0xFFFE0101u, 0x0002FFFEu, 0x0000FFFFu, 0x12345678u,
-                           0x00000001u, 0xC00F0000u, 0x90E40000u, 0x0000FFFFu, 0xDEADBEEFu};
+    const UInt tokens[] = {0xFFFE0101u, 0x0002FFFEu, 0x0000FFFFu, 0x12345678u, 0x00000001u,
+                           0xC00F0000u, 0x90E40000u, 0x0000FFFFu, 0xDEADBEEFu};
     UInt h = 0;
     ASSERT_EQ(dev->createVertexShader(decl, 5, tokens, 9, h, 0), kOk);
     EXPECT_EQ(h & 1, 1u);
@@ -400,11 +412,11 @@ TEST_F(NullDevice, VertexShadersKeepTheirTokens) {
     struct {
         std::vector<UInt> decl, fn;
     } bad[] = {
-        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3)}, {0xFFFE0101u, 0x0000FFFFu}},             // declaration not ended
-        {{vsdStream(1), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0101u, 0x0000FFFFu}},   // other stream
-        {{vsdStream(0), vsdReg(0, 9), VSD_END}, {0xFFFE0101u, 0x0000FFFFu}},             // unknown type
-        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0200u, 0x0000FFFFu}},   // other version
-        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0101u, 0x00000001u}},   // no end token
+        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3)}, {0xFFFE0101u, 0x0000FFFFu}},           // declaration not ended
+        {{vsdStream(1), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0101u, 0x0000FFFFu}},  // other stream
+        {{vsdStream(0), vsdReg(0, 9), VSD_END}, {0xFFFE0101u, 0x0000FFFFu}},            // unknown type
+        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0200u, 0x0000FFFFu}},  // other version
+        {{vsdStream(0), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0101u, 0x00000001u}},  // no end token
         {{vsdStream(0), vsdReg(0, VSDT_FLOAT3), VSD_END}, {0xFFFE0101u, 0x0009FFFEu, 0x0000FFFFu}},  // comment too long
     };
     for (const auto& b : bad) {
@@ -479,9 +491,15 @@ TEST(GraphicsResults, NamesForTheFailureReport) {
 TEST(GraphicsVertexFormats, SizesOfTheLayoutsInUse) {
     struct {
         UInt fvf, size;
-    } cases[] = {{FVF_SPRITE, 24},         {FVF_MESH_NORMAL, 24},           {FVF_MESH_TEX, 20},
-                 {FVF_MESH_NORMAL_TEX, 32}, {FVF_MESH_SKINNED, 48},          {FVF_XYZRHW | FVF_DIFFUSE, 20},
-                 {FVF_XYZ | 0x200, 28},    {0x1, 0},                        {FVF_XYZ | FVF_LASTBETA_UBYTE4, 0},
+    } cases[] = {{FVF_SPRITE, 24},
+                 {FVF_MESH_NORMAL, 24},
+                 {FVF_MESH_TEX, 20},
+                 {FVF_MESH_NORMAL_TEX, 32},
+                 {FVF_MESH_SKINNED, 48},
+                 {FVF_XYZRHW | FVF_DIFFUSE, 20},
+                 {FVF_XYZ | 0x200, 28},
+                 {0x1, 0},
+                 {FVF_XYZ | FVF_LASTBETA_UBYTE4, 0},
                  {FVF_NORMAL, 0}};
     for (const auto& c : cases) EXPECT_EQ(fvfVertexSize(c.fvf), c.size) << std::hex << c.fvf;
     const sFvfLayout skinned = describeFvf(FVF_MESH_SKINNED);

@@ -95,23 +95,29 @@ TEST(ImageDecoders, PngColourTypesAndDepths) {
          [](std::uint32_t x, std::uint32_t y) { return ((50 * y) << 24) | 0x010101u * (30 * x); }, false},
         {"grey alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16,
          [](std::uint32_t x, std::uint32_t y, int c) { return c ? 0x7FFFu + y : 0x1000u * x; },
-         [](std::uint32_t x, std::uint32_t y) { return (((0x7FFFu + y) >> 8) << 24) | 0x010101u * (0x10 * x); },
-         false},
-        {"rgb 8", PNG_COLOR_TYPE_RGB, 8, [](std::uint32_t x, std::uint32_t y, int c) { return 10u * (x + 1) * (c + 1) + y; },
+         [](std::uint32_t x, std::uint32_t y) { return (((0x7FFFu + y) >> 8) << 24) | 0x010101u * (0x10 * x); }, false},
+        {"rgb 8", PNG_COLOR_TYPE_RGB, 8,
+         [](std::uint32_t x, std::uint32_t y, int c) { return 10u * (x + 1) * (c + 1) + y; },
          [](std::uint32_t x, std::uint32_t y) {
              return 0xFF000000u | ((10 * (x + 1) + y) << 16) | ((20 * (x + 1) + y) << 8) | (30 * (x + 1) + y);
          },
          false},
-        {"rgb 16", PNG_COLOR_TYPE_RGB, 16, [](std::uint32_t x, std::uint32_t, int c) { return (0x20u * x + c) << 8 | 0xFF; },
-         [](std::uint32_t x, std::uint32_t) { return 0xFF000000u | ((0x20 * x) << 16) | ((0x20 * x + 1) << 8) | (0x20 * x + 2); },
+        {"rgb 16", PNG_COLOR_TYPE_RGB, 16,
+         [](std::uint32_t x, std::uint32_t, int c) { return (0x20u * x + c) << 8 | 0xFF; },
+         [](std::uint32_t x, std::uint32_t) {
+             return 0xFF000000u | ((0x20 * x) << 16) | ((0x20 * x + 1) << 8) | (0x20 * x + 2);
+         },
          false},
-        {"rgba 8", PNG_COLOR_TYPE_RGBA, 8, [](std::uint32_t x, std::uint32_t y, int c) { return c == 3 ? 60 * y : 25 * x + c; },
+        {"rgba 8", PNG_COLOR_TYPE_RGBA, 8,
+         [](std::uint32_t x, std::uint32_t y, int c) { return c == 3 ? 60 * y : 25 * x + c; },
          [](std::uint32_t x, std::uint32_t y) {
              return ((60 * y) << 24) | ((25 * x) << 16) | ((25 * x + 1) << 8) | (25 * x + 2);
          },
          false},
         {"rgba 16 interlaced", PNG_COLOR_TYPE_RGBA, 16,
-         [](std::uint32_t x, std::uint32_t y, int c) { return ((c == 3 ? 0x11u * (y + 1) : 0x30u * x + c) << 8) | 0x80; },
+         [](std::uint32_t x, std::uint32_t y, int c) {
+             return ((c == 3 ? 0x11u * (y + 1) : 0x30u * x + c) << 8) | 0x80;
+         },
          [](std::uint32_t x, std::uint32_t y) {
              return ((0x11 * (y + 1)) << 24) | ((0x30 * x) << 16) | ((0x30 * x + 1) << 8) | (0x30 * x + 2);
          },
@@ -125,10 +131,10 @@ TEST(ImageDecoders, PngColourTypesAndDepths) {
         spec.colorType = c.colorType;
         spec.bitDepth = c.depth;
         spec.interlaced = c.interlaced;
-        const int channels = c.colorType == PNG_COLOR_TYPE_GRAY ? 1
+        const int channels = c.colorType == PNG_COLOR_TYPE_GRAY         ? 1
                              : c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                             : c.colorType == PNG_COLOR_TYPE_RGB ? 3
-                                                                 : 4;
+                             : c.colorType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                        : 4;
         spec.rows = packRows(kW, kH, channels, c.depth, c.sample);
         std::vector<std::uint32_t> want;
         for (std::uint32_t y = 0; y < kH; ++y)
@@ -162,8 +168,7 @@ TEST(ImageDecoders, PngPalettesAndTransparency) {
     grey.rows = {{0, 7, 7, 200, 255}};
     grey.hasTransparentColor = true;
     grey.transparentColor.gray = 7;
-    expectPixels(decodeOk(pngBytes(grey)), kW, 1,
-                 {0xFF000000u, 0x00070707u, 0x00070707u, 0xFFC8C8C8u, 0xFFFFFFFFu});
+    expectPixels(decodeOk(pngBytes(grey)), kW, 1, {0xFF000000u, 0x00070707u, 0x00070707u, 0xFFC8C8C8u, 0xFFFFFFFFu});
 
     sPngSpec rgb;
     rgb.width = 2;
@@ -205,7 +210,8 @@ TEST(ImageDecoders, JngColourAndEveryAlphaKind) {
         ASSERT_EQ(img.pixels.size(), pic.size());
         for (std::size_t i = 0; i < pic.size(); ++i) {
             unsigned want = 0xFF;
-            if (c.alpha == eJngAlpha::Jdaa || (c.alpha == eJngAlpha::Idat && c.depth >= 8)) want = pic[i] >> 24;
+            if (c.alpha == eJngAlpha::Jdaa || (c.alpha == eJngAlpha::Idat && c.depth >= 8))
+                want = pic[i] >> 24;
             else if (c.alpha == eJngAlpha::Idat) {
                 const unsigned maxValue = (1u << c.depth) - 1;
                 want = ((pic[i] >> 24) * maxValue / 255) * 255 / maxValue;
@@ -254,10 +260,14 @@ TEST(ImageDecoders, TgaTypesDepthsAndOrigins) {
         int depth;
         bool rle, topFirst, rightFirst;
         int alphaBits;
-    } cases[] = {{"32 bottom-up", 32, false, false, false, -1}, {"32 top-down", 32, false, true, false, -1},
-                 {"32 right-to-left", 32, false, true, true, -1}, {"24", 24, false, false, false, -1},
-                 {"16", 16, false, false, false, -1},             {"32 rle", 32, true, false, false, -1},
-                 {"24 rle top-down", 24, true, true, false, -1},  {"32 no alpha bits", 32, false, false, false, 0}};
+    } cases[] = {{"32 bottom-up", 32, false, false, false, -1},
+                 {"32 top-down", 32, false, true, false, -1},
+                 {"32 right-to-left", 32, false, true, true, -1},
+                 {"24", 24, false, false, false, -1},
+                 {"16", 16, false, false, false, -1},
+                 {"32 rle", 32, true, false, false, -1},
+                 {"24 rle top-down", 24, true, true, false, -1},
+                 {"32 no alpha bits", 32, false, false, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint32_t> want = pic;
@@ -288,8 +298,10 @@ TEST(ImageDecoders, BmpDepthsAndRowOrder) {
         int bits;
         bool topDown, alphaMask;
         bool keepsAlpha;
-    } cases[] = {{"8 palette", 8, false, false, false}, {"24 padded rows", 24, false, false, false},
-                 {"24 top-down", 24, true, false, false}, {"32 plain is opaque", 32, false, false, false},
+    } cases[] = {{"8 palette", 8, false, false, false},
+                 {"24 padded rows", 24, false, false, false},
+                 {"24 top-down", 24, true, false, false},
+                 {"32 plain is opaque", 32, false, false, false},
                  {"32 alpha mask", 32, false, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +414,8 @@ TEST(ImageDecoders, RefusalsNameTheReason) {
         const char* error;
     } cases[] = {
         {"unknown bytes", {1, 2, 3, 4, 5}, "unsupported image format"},
-        {"png too large", [] {
+        {"png too large",
+         [] {
              sPngSpec s;
              s.width = 20000;
              s.height = 1;
@@ -410,27 +423,36 @@ TEST(ImageDecoders, RefusalsNameTheReason) {
              s.bitDepth = 1;
              s.rows = {Bytes(2500, 0)};
              return pngBytes(s);
-         }(), "PNG: image too large"},
-        {"bmp claims more rows than it has", [] {
+         }(),
+         "PNG: image too large"},
+        {"bmp claims more rows than it has",
+         [] {
              Bytes b = bmpBytes(4, 4, std::vector<std::uint32_t>(16, 0xFF000000u), 24);
              b[22] = 0xFF;  // height 255
              return b;
-         }(), "BMP: truncated pixel data"},
-        {"bmp rle", [] {
+         }(),
+         "BMP: truncated pixel data"},
+        {"bmp rle",
+         [] {
              Bytes b = bmpBytes(2, 2, std::vector<std::uint32_t>(4, 0xFF000000u), 8);
              b[30] = 1;
              return b;
-         }(), "BMP: unsupported compression 1"},
-        {"tga colour-mapped", [] {
+         }(),
+         "BMP: unsupported compression 1"},
+        {"tga colour-mapped",
+         [] {
              Bytes t = tgaBytes(2, 2, std::vector<std::uint32_t>(4, 0), 24, false, true);
              t[2] = 1;
              return t;
-         }(), "TGA: unsupported image type 1"},
-        {"dds cube map", [] {
+         }(),
+         "TGA: unsupported image type 1"},
+        {"dds cube map",
+         [] {
              Bytes d = ddsArgb(1, 1, {0});
              d[113] = 0x02;
              return d;
-         }(), "DDS: cube maps and volumes are not supported"},
+         }(),
+         "DDS: cube maps and volumes are not supported"},
         {"dds other fourcc", ddsHeader(4, 4, kDdsFourCC, "ATI2", 0, 0, 0, 0, 0), "DDS: unsupported compressed format"},
     };
     for (const auto& c : cases) {
@@ -467,7 +489,8 @@ TEST(ImageDecoders, TruncatedAndFlippedFilesFailCleanly) {
         {"bmp 8", bmpBytes(kW, kH, pic, 8)},
         {"bmp 32", bmpBytes(kW, kH, pic, 32, false, true)},
         {"dds", ddsArgb(kW, kH, pic)},
-        {"dds dxt5", [] {
+        {"dds dxt5",
+         [] {
              Bytes d = ddsHeader(8, 4, kDdsFourCC, "DXT5", 0, 0, 0, 0, 0);
              for (int i = 0; i < 32; ++i) d.push_back(std::uint8_t(i * 37));
              return d;

@@ -35,9 +35,9 @@ struct sPngSpec {
     int colorType = PNG_COLOR_TYPE_RGBA;
     int bitDepth = 8;
     bool interlaced = false;
-    std::vector<Bytes> rows;          // packed samples as the file stores them
+    std::vector<Bytes> rows;  // packed samples as the file stores them
     std::vector<png_color> palette;
-    Bytes paletteAlpha;               // tRNS for palettes
+    Bytes paletteAlpha;                // tRNS for palettes
     bool hasTransparentColor = false;  // tRNS for grey and RGB
     png_color_16 transparentColor{};
 };
@@ -137,9 +137,9 @@ inline Bytes jngBytes(std::uint32_t width, std::uint32_t height, const std::vect
     put32be(hdr, height);
     const std::uint8_t colorType = std::uint8_t((grey ? 8 : 10) + (alpha == eJngAlpha::None ? 0 : 4));
     hdr.push_back(colorType);
-    hdr.push_back(8);   // sample depth
-    hdr.push_back(8);   // huffman
-    hdr.push_back(0);   // sequential
+    hdr.push_back(8);  // sample depth
+    hdr.push_back(8);  // huffman
+    hdr.push_back(0);  // sequential
     hdr.push_back(std::uint8_t(alpha == eJngAlpha::None ? 0 : alpha == eJngAlpha::Jdaa ? 8 : alphaDepth));
     hdr.push_back(std::uint8_t(alpha == eJngAlpha::Jdaa ? 8 : 0));
     hdr.push_back(0);
@@ -229,10 +229,13 @@ inline Bytes tgaBytes(std::uint32_t width, std::uint32_t height, const std::vect
             const std::uint32_t y = topFirst ? sy : height - 1 - sy, x = rightFirst ? width - 1 - sx : sx;
             const std::uint32_t p = argb[y * width + x];
             Bytes b;
-            if (depth == 32) b = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16), std::uint8_t(p >> 24)};
-            else if (depth == 24) b = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16)};
+            if (depth == 32)
+                b = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16), std::uint8_t(p >> 24)};
+            else if (depth == 24)
+                b = {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16)};
             else {
-                const unsigned v = ((p >> 31) << 15) | (((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31);
+                const unsigned v = ((p >> 31) << 15) | (((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) |
+                                   ((p >> 3) & 31);
                 b = {std::uint8_t(v), std::uint8_t(v >> 8)};
             }
             px.push_back(b);
@@ -250,7 +253,8 @@ inline Bytes tgaBytes(std::uint32_t width, std::uint32_t height, const std::vect
             i += run;
         } else {
             std::size_t raw = 1;
-            while (i + raw < px.size() && raw < 128 && !(i + raw + 1 < px.size() && px[i + raw] == px[i + raw + 1])) ++raw;
+            while (i + raw < px.size() && raw < 128 && !(i + raw + 1 < px.size() && px[i + raw] == px[i + raw + 1]))
+                ++raw;
             out.push_back(std::uint8_t(raw - 1));
             for (std::size_t k = 0; k < raw; ++k) out.insert(out.end(), px[i + k].begin(), px[i + k].end());
             i += raw;
@@ -354,8 +358,8 @@ inline Bytes ddsHeader(std::uint32_t width, std::uint32_t height, std::uint32_t 
 // Uncompressed A8R8G8B8 (or X8R8G8B8 without alpha) of the pixels.
 inline Bytes ddsArgb(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& argb,
                      bool alpha = true) {
-    Bytes out = ddsHeader(width, height, kDdsRgb | (alpha ? kDdsAlphaPixels : 0), nullptr, 32, 0x00FF0000,
-                          0x0000FF00, 0x000000FF, alpha ? 0xFF000000u : 0);
+    Bytes out = ddsHeader(width, height, kDdsRgb | (alpha ? kDdsAlphaPixels : 0), nullptr, 32, 0x00FF0000, 0x0000FF00,
+                          0x000000FF, alpha ? 0xFF000000u : 0);
     for (std::uint32_t p : argb) put32le(out, p);
     return out;
 }

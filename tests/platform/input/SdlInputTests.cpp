@@ -83,15 +83,33 @@ protected:
 
 TEST(SdlKeyCodes, ScancodesMapToScanCodeValues) {
     const std::map<SDL_Scancode, std::uint8_t> cases = {
-        {SDL_SCANCODE_ESCAPE, 0x01},     {SDL_SCANCODE_1, 0x02},        {SDL_SCANCODE_0, 0x0B},
-        {SDL_SCANCODE_RETURN, 0x1C},     {SDL_SCANCODE_L, 0x26},        {SDL_SCANCODE_A, 0x1E},
-        {SDL_SCANCODE_LSHIFT, 0x2A},     {SDL_SCANCODE_LALT, 0x38},     {SDL_SCANCODE_RALT, 0xB8},
-        {SDL_SCANCODE_SPACE, 0x39},      {SDL_SCANCODE_F10, 0x44},      {SDL_SCANCODE_F11, 0x57},
-        {SDL_SCANCODE_F15, 0x66},        {SDL_SCANCODE_KP_PERIOD, 0x53}, {SDL_SCANCODE_KP_ENTER, 0x9C},
-        {SDL_SCANCODE_KP_DIVIDE, 0xB5},  {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_PAUSE, 0xC5},
-        {SDL_SCANCODE_UP, 0xC8},         {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_DELETE, 0xD3},
-        {SDL_SCANCODE_RGUI, 0xDC},       {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_MAIL, 0xEC},
-        {SDL_SCANCODE_F16, 0},           {SDL_SCANCODE_UNKNOWN, 0},     {SDL_SCANCODE_LANG3, 0},
+        {SDL_SCANCODE_ESCAPE, 0x01},
+        {SDL_SCANCODE_1, 0x02},
+        {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_L, 0x26},
+        {SDL_SCANCODE_A, 0x1E},
+        {SDL_SCANCODE_LSHIFT, 0x2A},
+        {SDL_SCANCODE_LALT, 0x38},
+        {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_SPACE, 0x39},
+        {SDL_SCANCODE_F10, 0x44},
+        {SDL_SCANCODE_F11, 0x57},
+        {SDL_SCANCODE_F15, 0x66},
+        {SDL_SCANCODE_KP_PERIOD, 0x53},
+        {SDL_SCANCODE_KP_ENTER, 0x9C},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+        {SDL_SCANCODE_PAUSE, 0xC5},
+        {SDL_SCANCODE_UP, 0xC8},
+        {SDL_SCANCODE_PAGEDOWN, 0xD1},
+        {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_RGUI, 0xDC},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+        {SDL_SCANCODE_MAIL, 0xEC},
+        {SDL_SCANCODE_F16, 0},
+        {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_LANG3, 0},
     };
     for (const auto& [sdl, dikValue] : cases) EXPECT_EQ(dikFromSdlScancode(sdl), dikValue) << SDL_GetScancodeName(sdl);
 
@@ -107,7 +125,8 @@ TEST(SdlKeyCodes, ScancodesMapToScanCodeValues) {
         ++mapped;
         const auto [it, fresh] = seen.emplace(code, sc);
         if (!fresh) {
-            EXPECT_TRUE(aliases.count({it->second, sc})) << "code " << int(code) << " for " << it->second << " and " << sc;
+            EXPECT_TRUE(aliases.count({it->second, sc}))
+                << "code " << int(code) << " for " << it->second << " and " << sc;
         }
     }
     EXPECT_GT(mapped, 130);
@@ -156,7 +175,8 @@ TEST_F(SdlInput, MouseEvents) {
     const struct {
         Uint8 sdl;
         std::uint32_t button;
-    } buttons[] = {{SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_MIDDLE, 2}, {SDL_BUTTON_X1, 3}, {SDL_BUTTON_X2, 4}};
+    } buttons[] = {
+        {SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_MIDDLE, 2}, {SDL_BUTTON_X1, 3}, {SDL_BUTTON_X2, 4}};
     for (const auto& b : buttons) {
         e = SDL_Event{};
         e.type = SDL_MOUSEBUTTONDOWN;

@@ -68,7 +68,7 @@ std::vector<std::uint8_t> quadrants(int w, int h, int bits) {
     sBitmapHeader hd{w, h, static_cast<std::uint16_t>(bits)};
     const std::size_t stride = platform::jpegSourceStride(hd);
     std::vector<std::uint8_t> data(stride * static_cast<std::size_t>(h), 0xCD);  // padding garbage
-    for (int y = 0; y < h; ++y) {      // y counts from the top of the picture
+    for (int y = 0; y < h; ++y) {                                                // y counts from the top of the picture
         std::uint8_t* row = data.data() + static_cast<std::size_t>(h - 1 - y) * stride;
         for (int x = 0; x < w; ++x) {
             const bool right = x >= w / 2, bottom = y >= h / 2;
@@ -202,8 +202,8 @@ TEST(JpegWriter, RefusesBadInput) {
     for (const sCase& c : cases) {
         std::vector<std::uint8_t> out{1, 2, 3};
         std::string error;
-        EXPECT_FALSE(encodeJpeg(c.header ? &c.hd : nullptr, c.bits ? bytes.data() : nullptr, c.size, c.quality, out,
-                                error))
+        EXPECT_FALSE(
+            encodeJpeg(c.header ? &c.hd : nullptr, c.bits ? bytes.data() : nullptr, c.size, c.quality, out, error))
             << c.what;
         EXPECT_EQ(error, c.error) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;

@@ -92,8 +92,8 @@ TEST(DisplayMessageBox, ShowsAModalDialogOnTheDisplay) {
         ::dup2(null, 1);
         ::dup2(null, 2);
         if (!platform::installDisplayMessageBox()) ::_exit(2);
-        platform::messageBox().show({"Error", "Something failed.\nvoid cEngine::process()",
-                                     platform::eMessageIcon::Warning});
+        platform::messageBox().show(
+            {"Error", "Something failed.\nvoid cEngine::process()", platform::eMessageIcon::Warning});
         ::_exit(3);  // the box went away (or was never shown)
     }
     ASSERT_GT(pid, 0);

@@ -56,9 +56,9 @@ TEST(ParticleEffectFile, DefaultsAndOptionalForms) {
     // are all numbers in the "C" locale.
     auto library = createRealParticleLibrary();
     EXPECT_TRUE(qvtest::loadEffect(*library, oneLayerEffect("")));
-    EXPECT_TRUE(qvtest::loadEffect(
-        *library, oneLayerEffect(R"(rate=" 2.5e1 " speed="+10" direction="-90")",
-                                 R"(<Size time="0" value="4"/><Color time="0.5" value="ff8000"/>)")));
+    EXPECT_TRUE(qvtest::loadEffect(*library,
+                                   oneLayerEffect(R"(rate=" 2.5e1 " speed="+10" direction="-90")",
+                                                  R"(<Size time="0" value="4"/><Color time="0.5" value="ff8000"/>)")));
 }
 
 TEST(ParticleEffectFile, BadFilesFailWithTheirReason) {
@@ -85,8 +85,8 @@ TEST(ParticleEffectFile, BadFilesFailWithTheirReason) {
          "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer texture=\"t\"/></Emitter>"
          "<Emitter name=\"a\"><Layer texture=\"t\"/></Emitter></ParticleEffect>",
          "used twice"},
-        {"layer without texture", "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer/></Emitter></ParticleEffect>",
-         "texture is missing"},
+        {"layer without texture",
+         "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer/></Emitter></ParticleEffect>", "texture is missing"},
         {"emits nothing", oneLayerEffect("rate=\"0\" burst=\"0\""), "emits nothing"},
         {"rate too high", oneLayerEffect("rate=\"5001\""), "rate must be a number from 0 to 5000"},
         {"rate negative", oneLayerEffect("rate=\"-1\""), "rate must be"},
@@ -149,14 +149,15 @@ TEST(ParticleEffectFile, CountsAreLimited) {
               std::string::npos);
 
     std::string emitters;
-    for (int i = 0; i <= 64; ++i) emitters += "<Emitter name=\"e" + std::to_string(i) + "\"><Layer texture=\"t\"/></Emitter>";
+    for (int i = 0; i <= 64; ++i)
+        emitters += "<Emitter name=\"e" + std::to_string(i) + "\"><Layer texture=\"t\"/></Emitter>";
     EXPECT_NE(loadError("<ParticleEffect version=\"1\">" + emitters + "</ParticleEffect>").find("more than 64 Emitter"),
               std::string::npos);
 }
 
 TEST(ParticleEffectFile, TextureNamesMustBeRelativePaths) {
-    const char* bad[] = {"/etc/passwd", "../x.png", "a/../../x.png", "a//b.png", "./a.png", "a/", "C:\\x.png",
-                         "..\\x.png", "a\\..\\..\\b", "a&#9;b.png"};
+    const char* bad[] = {"/etc/passwd", "../x.png",  "a/../../x.png", "a//b.png",     "./a.png",
+                         "a/",          "C:\\x.png", "..\\x.png",     "a\\..\\..\\b", "a&#9;b.png"};
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         const std::string text = "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer texture=\"" +
@@ -170,8 +171,9 @@ TEST(ParticleEffectFile, TextureNamesMustBeRelativePaths) {
               std::string::npos);
 
     auto library = createRealParticleLibrary();
-    EXPECT_TRUE(qvtest::loadEffect(*library, "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer texture=\"Pyro/"
-                                             "..x/.y\\z.png\"/></Emitter></ParticleEffect>"));
+    EXPECT_TRUE(qvtest::loadEffect(*library,
+                                   "<ParticleEffect version=\"1\"><Emitter name=\"a\"><Layer texture=\"Pyro/"
+                                   "..x/.y\\z.png\"/></Emitter></ParticleEffect>"));
 }
 
 TEST(ParticleEffectFile, EveryTruncationFailsCleanly) {
@@ -195,17 +197,18 @@ namespace {
 class cScriptedFile : public iParticleFile {
 public:
     enum class eMode { Chunks, Negative, TooMany, Throws };
-    cScriptedFile(std::string bytes, eMode mode, std::int32_t chunk = 1) : m_bytes(std::move(bytes)), m_mode(mode), m_chunk(chunk) {}
+    cScriptedFile(std::string bytes, eMode mode, std::int32_t chunk = 1)
+        : m_bytes(std::move(bytes)), m_mode(mode), m_chunk(chunk) {}
     std::int32_t Read(void* dest, std::int32_t n) override {
         ++reads;
         switch (m_mode) {
-        case eMode::Negative: return -1;
-        case eMode::TooMany: return n + 1;
-        case eMode::Throws: throw std::runtime_error("read failed");
-        case eMode::Chunks: break;
+            case eMode::Negative: return -1;
+            case eMode::TooMany: return n + 1;
+            case eMode::Throws: throw std::runtime_error("read failed");
+            case eMode::Chunks: break;
         }
-        const auto count = std::min<std::size_t>({static_cast<std::size_t>(n), static_cast<std::size_t>(m_chunk),
-                                                  m_bytes.size() - m_pos});
+        const auto count = std::min<std::size_t>(
+            {static_cast<std::size_t>(n), static_cast<std::size_t>(m_chunk), m_bytes.size() - m_pos});
         std::memcpy(dest, m_bytes.data() + m_pos, count);
         m_pos += count;
         return static_cast<std::int32_t>(count);

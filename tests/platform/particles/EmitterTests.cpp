@@ -55,7 +55,8 @@ bool sameQuads(const std::vector<sParticleQuad>& a, const std::vector<sParticleQ
         for (int c = 0; c < 4; ++c) {
             const auto& p = a[i].corner[c];
             const auto& q = b[i].corner[c];
-            if (p.x != q.x || p.y != q.y || p.z != q.z || p.colour != q.colour || p.u != q.u || p.v != q.v) return false;
+            if (p.x != q.x || p.y != q.y || p.z != q.z || p.colour != q.colour || p.u != q.u || p.v != q.v)
+                return false;
         }
     }
     return true;
@@ -261,7 +262,7 @@ TEST(ParticleEmitter, MovingEmitterLeavesATrail) {
     rig.emitter->move(0.5f, 0.5f, 100, 50, 0, true);
     std::vector<std::pair<float, float>> centres;
     for (const auto& q : rig.quads()) centres.emplace_back(centreX(q), centreY(q));
-    const std::vector<std::pair<float, float>> expected = {{0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},  {0, 0},
+    const std::vector<std::pair<float, float>> expected = {{0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},
                                                            {20, 10}, {40, 20}, {60, 30}, {80, 40}, {100, 50}};
     ASSERT_EQ(centres.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -52,10 +52,11 @@ TEST_F(NullParticleLibrary, RecordsTheLifeCycle) {
     library->shutdown();
     library.reset();
 
-    EXPECT_EQ(log->ops(), (std::vector<std::string>{
-                              "createLibrary", "init", "loadEffectFile", "createResources", "emitterDefinition",
-                              "createEmitter", "prepare", "move", "restart", "setScale", "setPosition", "render",
-                              "destroyEmitter", "destroyResources", "destroyEffectFile", "shutdown", "destroyLibrary"}));
+    EXPECT_EQ(log->ops(),
+              (std::vector<std::string>{"createLibrary", "init", "loadEffectFile", "createResources",
+                                        "emitterDefinition", "createEmitter", "prepare", "move", "restart", "setScale",
+                                        "setPosition", "render", "destroyEmitter", "destroyResources",
+                                        "destroyEffectFile", "shutdown", "destroyLibrary"}));
     EXPECT_EQ(log->calls("init")[0].args, std::vector<double>{1});
     EXPECT_EQ(log->calls("loadEffectFile")[0].args, std::vector<double>{10});
     EXPECT_EQ(log->calls("createEmitter")[0].text, "Goal");

@@ -81,7 +81,7 @@ public:
 // Loads an effect from text; fails the test (and gives null) when it does
 // not load.
 inline std::unique_ptr<platform::iParticleEffectFile> loadEffect(platform::iParticleLibrary& library,
-                                                                  const std::string& text) {
+                                                                 const std::string& text) {
     platform::cMemoryParticleFile file(text);
     std::string error;
     auto effect = library.loadEffectFile(file, error);

@@ -19,11 +19,13 @@ std::string chunk(const std::string& id, const std::string& body, std::int64_t d
 }
 
 std::string fmt(unsigned tag, unsigned channels, std::uint32_t rate, unsigned blockAlign, unsigned bits) {
-    return chunk("fmt ", le16(tag) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) +
-                             le16(bits));
+    return chunk("fmt ",
+                 le16(tag) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) + le16(bits));
 }
 
-std::string riff(const std::string& chunks) { return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks; }
+std::string riff(const std::string& chunks) {
+    return "RIFF" + le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WAVE" + chunks;
+}
 
 std::int32_t decode(const std::string& bytes, sDecodedSample& out) {
     return decodeSample(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
@@ -48,8 +50,8 @@ TEST(SampleDecoder, WavLayouts) {
     EXPECT_EQ(s.pcm, (std::vector<std::int16_t>{0, 127 * 256, -128 * 256, 0}));
 
     // Unknown chunks (odd sizes padded) before and between are skipped.
-    const std::string withList =
-        riff(chunk("LIST", "abc") + fmt(1, 1, 8000, 2, 16) + chunk("junk", "12345") + chunk("data", le16(7) + le16(9)));
+    const std::string withList = riff(chunk("LIST", "abc") + fmt(1, 1, 8000, 2, 16) + chunk("junk", "12345") +
+                                      chunk("data", le16(7) + le16(9)));
     ASSERT_EQ(decode(withList, s), 0);
     EXPECT_EQ(s.pcm, (std::vector<std::int16_t>{7, 9}));
 

@@ -26,10 +26,10 @@ struct sFiles {
     int opens = 0, closes = 0;
     std::set<std::thread::id> callers;
     // Behaviour switches.
-    bool movingSeek = false;      // false: like the engine's, seeks never move and (0, end) answers the size
-    std::int32_t readLimit = 0;   // > 0: no read gives more than this
-    bool failRead = false;        // reads answer -1
-    bool failClose = false;       // close answers -1
+    bool movingSeek = false;         // false: like the engine's, seeks never move and (0, end) answers the size
+    std::int32_t readLimit = 0;      // > 0: no read gives more than this
+    bool failRead = false;           // reads answer -1
+    bool failClose = false;          // close answers -1
     std::int32_t sizeOverride = -1;  // >= 0: the size the end seek reports
 };
 

@@ -52,7 +52,8 @@ TEST(TextRasteriser, PointSizesAt96Dpi) {
     struct sCase {
         int points, dpi, height;
     };
-    const sCase cases[] = {{10, 96, -13}, {12, 96, -16}, {8, 96, -11}, {9, 96, -12}, {0, 96, 0}, {10, 72, -10}, {-10, 96, 13}};
+    const sCase cases[] = {{10, 96, -13}, {12, 96, -16}, {8, 96, -11}, {9, 96, -12},
+                           {0, 96, 0},    {10, 72, -10}, {-10, 96, 13}};
     for (const sCase& c : cases) EXPECT_EQ(platform::fontHeightForPoints(c.points, c.dpi), c.height) << c.points;
 }
 

@@ -32,7 +32,7 @@ public:
         return static_cast<int>(n);
     }
     std::int64_t seek(std::int64_t offset, int whence) override {
-        const std::int64_t base = whence == 1 ? static_cast<std::int64_t>(m_pos)
+        const std::int64_t base = whence == 1   ? static_cast<std::int64_t>(m_pos)
                                   : whence == 2 ? static_cast<std::int64_t>(m_bytes.size())
                                                 : 0;
         if (base + offset < 0) return -1;
@@ -74,8 +74,8 @@ qvtest::ClipShape shape(const std::string& container, int frames = 30) {
 int shownFrame(iVideoClip& video) {
     const auto& info = video.info();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(info.width * info.height * 4));
-    if (!video.copyFrame(pixels.data(), static_cast<std::size_t>(info.width * 4), static_cast<std::uint32_t>(info.width),
-                         static_cast<std::uint32_t>(info.height)))
+    if (!video.copyFrame(pixels.data(), static_cast<std::size_t>(info.width * 4),
+                         static_cast<std::uint32_t>(info.width), static_cast<std::uint32_t>(info.height)))
         return -2;
     return qvtest::stripeNumber(pixels.data(), static_cast<std::size_t>(info.width * 4), info.width, info.height);
 }
@@ -155,11 +155,11 @@ TEST(VideoBackendCopy, WritesOnlyTheAskedRowsAndWidthAtThePitch) {
     // A texture larger than the picture takes the picture's size; the rest
     // stays untouched.
     ASSERT_TRUE(video->copyFrame(texture.data(), pitch, 100, 60));
-    EXPECT_GT(texture[4 * 4], 170);                    // blue of a white stripe pixel
-    EXPECT_LT(texture[12 * 4], 85);                    // black stripe
-    EXPECT_EQ(texture[4 * 4 + 3], 0xFF);               // opaque
-    EXPECT_EQ(texture[64 * 4], 0xCD);                  // beyond the picture's width
-    EXPECT_EQ(texture[48 * pitch], 0xCD);              // beyond its height
+    EXPECT_GT(texture[4 * 4], 170);        // blue of a white stripe pixel
+    EXPECT_LT(texture[12 * 4], 85);        // black stripe
+    EXPECT_EQ(texture[4 * 4 + 3], 0xFF);   // opaque
+    EXPECT_EQ(texture[64 * 4], 0xCD);      // beyond the picture's width
+    EXPECT_EQ(texture[48 * pitch], 0xCD);  // beyond its height
     // A smaller region copies only that.
     std::vector<std::uint8_t> small(pitch * 60, 0xCD);
     ASSERT_TRUE(video->copyFrame(small.data(), pitch, 10, 3));

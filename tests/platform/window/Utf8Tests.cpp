@@ -27,7 +27,10 @@ TEST(Utf8, DecodesToUtf16AndBack) {
 
 TEST(Utf8, BrokenInputBecomesReplacementCharacters) {
     const sCase cases[] = {
-        {"lone continuation byte", "a\x80" "b", u"a\uFFFDb"},
+        {"lone continuation byte",
+         "a\x80"
+         "b",
+         u"a\uFFFDb"},
         {"truncated at the end", "a\xE2\x82", u"a\uFFFD\uFFFD"},
         {"overlong form", "\xC0\xAF", u"\uFFFD\uFFFD"},
         {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},

@@ -23,12 +23,10 @@ namespace {
 
 class GeneratedDataTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* source = std::getenv("QV_SOURCE_DIR");
         const char* data = std::getenv("QV_DATA_DIR");
-        if (!source || !data)
-            QV_UNAVAILABLE() << "QV_SOURCE_DIR and QV_DATA_DIR are set by the test runner";
+        if (!source || !data) QV_UNAVAILABLE() << "QV_SOURCE_DIR and QV_DATA_DIR are set by the test runner";
         m_data = data;
         fs::path manifest = fs::path(source) / "tools/assetgen/assets.txt";
         Bytes text = readFile(manifest);
@@ -39,13 +37,11 @@ protected:
     std::vector<ManifestEntry> m_entries;
 };
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
+bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST_F(GeneratedDataTest, EveryDeclaredFileIsThereAndDecodes)
-{
+TEST_F(GeneratedDataTest, EveryDeclaredFileIsThereAndDecodes) {
     ASSERT_FALSE(m_entries.empty());
     for (const ManifestEntry& e : m_entries) {
         for (const std::string& out : declaredOutputs(e)) {
@@ -73,16 +69,13 @@ TEST_F(GeneratedDataTest, EveryDeclaredFileIsThereAndDecodes)
 
 // No stale file: everything in the data folder is a hand-written data file
 // or declared by the manifest.
-TEST_F(GeneratedDataTest, TheDataFolderHoldsOnlyDeclaredFiles)
-{
+TEST_F(GeneratedDataTest, TheDataFolderHoldsOnlyDeclaredFiles) {
     const fs::path source = fs::path(std::getenv("QV_SOURCE_DIR")) / "data";
     std::set<std::string> declared;
     for (const ManifestEntry& e : m_entries)
-        for (const std::string& out : declaredOutputs(e))
-            declared.insert(out);
+        for (const std::string& out : declaredOutputs(e)) declared.insert(out);
     for (const auto& file : fs::recursive_directory_iterator(m_data)) {
-        if (!file.is_regular_file())
-            continue;
+        if (!file.is_regular_file()) continue;
         const std::string relative = fs::relative(file.path(), m_data).generic_string();
         EXPECT_TRUE(declared.count(relative) || fs::exists(source / relative)) << relative << " is declared nowhere";
     }
@@ -90,8 +83,7 @@ TEST_F(GeneratedDataTest, TheDataFolderHoldsOnlyDeclaredFiles)
 
 // The level families: one backdrop per world, a walker sheet per animal and
 // enemy kind (direction rows x frame columns), houses per upgrade level.
-TEST_F(GeneratedDataTest, SampleFamiliesCoverEveryWorldAndKind)
-{
+TEST_F(GeneratedDataTest, SampleFamiliesCoverEveryWorldAndKind) {
     for (int w = 0; w <= 6; ++w) {
         const std::string world = "Samples/w" + std::to_string(w);
         Image back = qvtest::decodeJpeg(readFile(m_data / (world + "/backdrop.jpg")));
@@ -111,12 +103,13 @@ TEST_F(GeneratedDataTest, SampleFamiliesCoverEveryWorldAndKind)
     EXPECT_EQ(bodies.size(), 5u);
     for (const char* house : {"mill", "bakery"})
         for (int level = 1; level <= 3; ++level)
-            EXPECT_EQ(qvtest::decodePng(readFile(m_data / "Samples/Houses" / (house + ("_" + std::to_string(level)) + ".png"))).width(),
+            EXPECT_EQ(qvtest::decodePng(
+                          readFile(m_data / "Samples/Houses" / (house + ("_" + std::to_string(level)) + ".png")))
+                          .width(),
                       128 * 4);
 }
 
-TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen)
-{
+TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen) {
     for (const char* name : {"logo/logo.jpg", "logo/logo2.jpg", "logo/logo3.jpg"}) {
         Image img = qvtest::decodeJpeg(readFile(m_data / name));
         EXPECT_EQ(img.width(), 800) << name;
@@ -124,8 +117,7 @@ TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen)
     }
 }
 
-TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures)
-{
+TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures) {
     for (const char* name : {"Fonts/regular", "Fonts/title"}) {
         SCOPED_TRACE(name);
         Bytes fnt = readFile(m_data / (std::string(name) + ".fnt"));
@@ -150,8 +142,7 @@ TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures)
     }
 }
 
-TEST_F(GeneratedDataTest, DemoPackHoldsItsPictures)
-{
+TEST_F(GeneratedDataTest, DemoPackHoldsItsPictures) {
     auto entries = qvtest::listPack(m_data / "packs/demo.pack");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].name, "demo/common/button.png");
@@ -162,8 +153,7 @@ TEST_F(GeneratedDataTest, DemoPackHoldsItsPictures)
     EXPECT_EQ(entries[1].data, readFile(m_data / "MainMenu/mascot.png"));
 }
 
-TEST_F(GeneratedDataTest, MenuMusicLoopsWithoutAClick)
-{
+TEST_F(GeneratedDataTest, MenuMusicLoopsWithoutAClick) {
     qvtest::DecodedSound music = qvtest::decodeOgg(readFile(m_data / "Music/menu.ogg"));
     ASSERT_GT(music.samples.size(), 1000u);
     EXPECT_NEAR(static_cast<double>(music.frames) / music.rate, 8.0, 0.01);
@@ -176,18 +166,15 @@ TEST_F(GeneratedDataTest, MenuMusicLoopsWithoutAClick)
 class BytesSource : public platform::iVideoSource {
 public:
     explicit BytesSource(Bytes bytes) : m_bytes(std::move(bytes)) {}
-    int read(std::uint8_t* buffer, int size) override
-    {
+    int read(std::uint8_t* buffer, int size) override {
         const std::size_t n = std::min(static_cast<std::size_t>(size), m_bytes.size() - m_pos);
         std::memcpy(buffer, m_bytes.data() + m_pos, n);
         m_pos += n;
         return static_cast<int>(n);
     }
-    std::int64_t seek(std::int64_t offset, int whence) override
-    {
+    std::int64_t seek(std::int64_t offset, int whence) override {
         std::int64_t base = whence == 1 ? static_cast<std::int64_t>(m_pos) : whence == 2 ? size() : 0;
-        if (base + offset < 0 || base + offset > size())
-            return -1;
+        if (base + offset < 0 || base + offset > size()) return -1;
         m_pos = static_cast<std::size_t>(base + offset);
         return static_cast<std::int64_t>(m_pos);
     }
@@ -198,8 +185,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-TEST_F(GeneratedDataTest, ComicClipPlaysFourSecondsOfPictures)
-{
+TEST_F(GeneratedDataTest, ComicClipPlaysFourSecondsOfPictures) {
     BytesSource source(readFile(m_data / "Comics/farm_story.avi"));
     auto clip = platform::createFFmpegVideoLibrary()->open(source, "farm_story.avi");
     ASSERT_NE(clip, nullptr);
@@ -208,8 +194,7 @@ TEST_F(GeneratedDataTest, ComicClipPlaysFourSecondsOfPictures)
     EXPECT_NEAR(clip->info().secondsPerFrame, 1.0 / 15, 1e-9);
     EXPECT_EQ(clip->info().frameCount, 60u);
     int decoded = 0;
-    while (clip->decodeNextFrame())
-        ++decoded;
+    while (clip->decodeNextFrame()) ++decoded;
     EXPECT_EQ(decoded, 60);
 }
 

@@ -30,15 +30,18 @@ struct GeneratorRun {
 class IncrementalTest : public testing::Test {
 protected:
     // Runs the generator on the manifest text, two threads.
-    GeneratorRun generate(const std::string& manifest)
-    {
+    GeneratorRun generate(const std::string& manifest) {
         m_dir.write("assets.txt", manifest);
         const std::string log = (m_dir.path() / "log.txt").string();
-        std::vector<std::string> args{QV_ASSETGEN, "-j", "2", "--state", (m_dir.path() / "state.txt").string(),
-                                      (m_dir.path() / "assets.txt").string(), data().string()};
+        std::vector<std::string> args{QV_ASSETGEN,
+                                      "-j",
+                                      "2",
+                                      "--state",
+                                      (m_dir.path() / "state.txt").string(),
+                                      (m_dir.path() / "assets.txt").string(),
+                                      data().string()};
         std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
+        for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -58,14 +61,11 @@ protected:
     fs::path data() const { return m_dir.path() / "Data"; }
     // Every generated file gets the same old time, so a file made again
     // shows by its time.
-    void age()
-    {
+    void age() {
         for (const auto& e : fs::recursive_directory_iterator(data()))
-            if (e.is_regular_file())
-                fs::last_write_time(e.path(), kOld);
+            if (e.is_regular_file()) fs::last_write_time(e.path(), kOld);
     }
-    std::vector<std::string> changed() const
-    {
+    std::vector<std::string> changed() const {
         std::vector<std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(data()))
             if (e.is_regular_file() && fs::last_write_time(e.path()) != kOld)
@@ -85,22 +85,18 @@ const char* const kManifest =
     "end\n"
     "P/p.pack pack prefix=x/ stored=A/a.png\n";
 
-std::string manifest(const std::string& colour, bool withC = true, const std::string& aColour = "FF0000")
-{
+std::string manifest(const std::string& colour, bool withC = true, const std::string& aColour = "FF0000") {
     std::string text = kManifest;
     text.replace(text.find("FF0000"), 6, aColour);
     text.replace(text.find("{COLOR}"), 7, colour);
-    if (!withC)
-        text.replace(text.find("for k in b c"), 12, "for k in b x");
+    if (!withC) text.replace(text.find("for k in b c"), 12, "for k in b x");
     return text;
 }
 
-TEST_F(IncrementalTest, OnlyWhatChangedIsMadeAgainAndRemovedEntriesLoseTheirFiles)
-{
+TEST_F(IncrementalTest, OnlyWhatChangedIsMadeAgainAndRemovedEntriesLoseTheirFiles) {
     GeneratorRun run = generate(manifest("00FF00"));
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* f : {"A/a.png", "A/b.png", "A/c.png", "P/p.pack"})
-        EXPECT_TRUE(fs::exists(data() / f)) << f;
+    for (const char* f : {"A/a.png", "A/b.png", "A/c.png", "P/p.pack"}) EXPECT_TRUE(fs::exists(data() / f)) << f;
 
     // Nothing changed: nothing made.
     age();
@@ -138,8 +134,7 @@ TEST_F(IncrementalTest, OnlyWhatChangedIsMadeAgainAndRemovedEntriesLoseTheirFile
     EXPECT_NE(state.find(" A/x.png\n"), std::string::npos) << state;
 }
 
-TEST_F(IncrementalTest, AFailingEntryNamesItsLineAndIsTriedAgain)
-{
+TEST_F(IncrementalTest, AFailingEntryNamesItsLineAndIsTriedAgain) {
     GeneratorRun run = generate("A/a.png solid w=4 h=4\nA/b.png solid w=4 h=4 colour=FF0000\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("assets.txt:2 (A/b.png): recipe 'solid' takes no parameter 'colour'"), std::string::npos)

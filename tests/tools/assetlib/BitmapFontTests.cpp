@@ -13,12 +13,10 @@ using qvtest::u32At;
 
 namespace {
 
-TEST(FntFileTest, LaysOutHeaderRangesAndGlyphRecords)
-{
+TEST(FntFileTest, LaysOutHeaderRangesAndGlyphRecords) {
     FntFile fnt;
     fnt.ranges = {{0x41, 0x5A, 0}, {0x61, 0x7A, 26}};
-    for (int i = 0; i < 52; ++i)
-        fnt.glyphs.push_back({i / 100.0f, 1.0f, i / 100.0f + 0.01f, 0.9f, 0.015f});
+    for (int i = 0; i < 52; ++i) fnt.glyphs.push_back({i / 100.0f, 1.0f, i / 100.0f + 0.01f, 0.9f, 0.015f});
     Bytes b = fnt.encode();
 
     ASSERT_EQ(b.size(), 12u + 6 * 2 + 20 * 52);
@@ -39,15 +37,13 @@ TEST(FntFileTest, LaysOutHeaderRangesAndGlyphRecords)
     EXPECT_FLOAT_EQ(f32At(b, g27 + 16), 0.015f);
 }
 
-TEST(FntFileTest, EmptyFontIsTwelveBytes)
-{
+TEST(FntFileTest, EmptyFontIsTwelveBytes) {
     Bytes b = FntFile{}.encode();
     EXPECT_EQ(b.size(), 12u);
     EXPECT_EQ(u32At(b, 0), kFntMagic);
 }
 
-TEST(FntFileTest, RefusesRangesTheGlyphsDoNotCover)
-{
+TEST(FntFileTest, RefusesRangesTheGlyphsDoNotCover) {
     FntFile past;
     past.ranges = {{0x41, 0x43, 1}};
     past.glyphs.resize(3);  // 'C' would need glyph 3
@@ -62,8 +58,7 @@ TEST(FntFileTest, RefusesRangesTheGlyphsDoNotCover)
 class BakeTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { s_face = new FontFace(pinnedFontPath()); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_face;
         s_face = nullptr;
     }
@@ -73,25 +68,23 @@ protected:
         int x0, y0, x1, y1;  // x1, y1 exclusive
     };
     // A glyph record back in pixels of the picture, y down.
-    static PixelRect pixels(const FntGlyph& g, const Image& tex)
-    {
-        return {static_cast<int>(std::lround(g.left * tex.width())), static_cast<int>(std::lround((1 - g.top) * tex.height())),
-                static_cast<int>(std::lround(g.right * tex.width())), static_cast<int>(std::lround((1 - g.bottom) * tex.height()))};
+    static PixelRect pixels(const FntGlyph& g, const Image& tex) {
+        return {static_cast<int>(std::lround(g.left * tex.width())),
+                static_cast<int>(std::lround((1 - g.top) * tex.height())),
+                static_cast<int>(std::lround(g.right * tex.width())),
+                static_cast<int>(std::lround((1 - g.bottom) * tex.height()))};
     }
-    static int inkIn(const Image& tex, const PixelRect& r)
-    {
+    static int inkIn(const Image& tex, const PixelRect& r) {
         int n = 0;
         for (int y = r.y0; y < r.y1; ++y)
-            for (int x = r.x0; x < r.x1; ++x)
-                n += tex.pixel(x, y).a > 0;
+            for (int x = r.x0; x < r.x1; ++x) n += tex.pixel(x, y).a > 0;
         return n;
     }
 };
 
 FontFace* BakeTest::s_face = nullptr;
 
-TEST_F(BakeTest, RangesAndGlyphsCoverTheRequestedCharacters)
-{
+TEST_F(BakeTest, RangesAndGlyphsCoverTheRequestedCharacters) {
     BakedFont font = bakeFont(*s_face, {}, {{32, 126}, {160, 255}});
     ASSERT_EQ(font.fnt.ranges.size(), 2u);
     EXPECT_EQ(font.fnt.ranges[0].first, 32);
@@ -110,8 +103,7 @@ TEST_F(BakeTest, RangesAndGlyphsCoverTheRequestedCharacters)
     EXPECT_TRUE(pow2(font.texture.height()));
 }
 
-TEST_F(BakeTest, CellsShareOneHeightHoldAllTheInkAndNeverOverlap)
-{
+TEST_F(BakeTest, CellsShareOneHeightHoldAllTheInkAndNeverOverlap) {
     FontBakeStyle style;
     style.pixelSize = 20;
     BakedFont font = bakeFont(*s_face, style, {{32, 126}, {160, 255}});
@@ -131,7 +123,8 @@ TEST_F(BakeTest, CellsShareOneHeightHoldAllTheInkAndNeverOverlap)
     }
     for (std::size_t i = 0; i < rects.size(); ++i)
         for (std::size_t j = i + 1; j < rects.size(); ++j) {
-            bool apart = rects[i].x1 <= rects[j].x0 || rects[j].x1 <= rects[i].x0 || rects[i].y1 <= rects[j].y0 || rects[j].y1 <= rects[i].y0;
+            bool apart = rects[i].x1 <= rects[j].x0 || rects[j].x1 <= rects[i].x0 || rects[i].y1 <= rects[j].y0 ||
+                         rects[j].y1 <= rects[i].y0;
             EXPECT_TRUE(apart) << i << " and " << j;
         }
 
@@ -144,15 +137,13 @@ TEST_F(BakeTest, CellsShareOneHeightHoldAllTheInkAndNeverOverlap)
         const FntGlyph& g = font.fnt.glyphs[range.glyphIndex + (c - range.first)];
         GlyphBitmap bitmap = s_face->render(c);
         int rendered = 0;
-        for (std::uint8_t v : bitmap.coverage)
-            rendered += v > 0;
+        for (std::uint8_t v : bitmap.coverage) rendered += v > 0;
         EXPECT_EQ(inkIn(tex, pixels(g, tex)), rendered) << static_cast<unsigned>(c);
     }
     EXPECT_EQ(inkIn(tex, pixels(font.fnt.glyphs[0], tex)), 0);  // the space
 }
 
-TEST_F(BakeTest, OutlineWidensEveryCellOnBothSides)
-{
+TEST_F(BakeTest, OutlineWidensEveryCellOnBothSides) {
     FontBakeStyle plain;
     plain.pixelSize = 16;
     FontBakeStyle outlined = plain;
@@ -166,12 +157,12 @@ TEST_F(BakeTest, OutlineWidensEveryCellOnBothSides)
         int wb = static_cast<int>(std::lround((b.fnt.glyphs[i].right - b.fnt.glyphs[i].left) * b.texture.width()));
         EXPECT_EQ(wb, wa + 4) << i;
         // The advance itself is the font's, outline or not.
-        EXPECT_EQ(std::lround(a.fnt.glyphs[i].advance * a.texture.width()), std::lround(b.fnt.glyphs[i].advance * b.texture.width()));
+        EXPECT_EQ(std::lround(a.fnt.glyphs[i].advance * a.texture.width()),
+                  std::lround(b.fnt.glyphs[i].advance * b.texture.width()));
     }
 }
 
-TEST_F(BakeTest, SplitsARangeAroundMissingCharacters)
-{
+TEST_F(BakeTest, SplitsARangeAroundMissingCharacters) {
     // The control characters 0x7F-0x9F have no glyphs.
     BakedFont font = bakeFont(*s_face, {}, {{0x7D, 0xA1}});
     ASSERT_EQ(font.fnt.ranges.size(), 2u);

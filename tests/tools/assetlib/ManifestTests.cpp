@@ -9,8 +9,7 @@ using namespace assets;
 
 namespace {
 
-TEST(ManifestTest, ReadsEntriesParametersAndLineNumbers)
-{
+TEST(ManifestTest, ReadsEntriesParametersAndLineNumbers) {
     auto entries = parseManifest(
         "# header\n"
         "\n"
@@ -32,8 +31,7 @@ TEST(ManifestTest, ReadsEntriesParametersAndLineNumbers)
     EXPECT_EQ(entries[2].line, 5);
 }
 
-TEST(ManifestTest, ReportsBadLinesWithTheirNumber)
-{
+TEST(ManifestTest, ReportsBadLinesWithTheirNumber) {
     const struct {
         std::string text;
         std::string message;
@@ -58,8 +56,7 @@ TEST(ManifestTest, ReportsBadLinesWithTheirNumber)
     }
 }
 
-TEST(ManifestTest, TypedValuesAndUnknownKeys)
-{
+TEST(ManifestTest, TypedValuesAndUnknownKeys) {
     auto e = parseManifest("x.png r n=12 f=0.5 c=FF8000 a=80FF8000 bad=1x5 col=F80\n", "m").front();
     EXPECT_EQ(e.integer("n", 0), 12);
     EXPECT_EQ(e.integer("absent", 7), 7);
@@ -73,8 +70,7 @@ TEST(ManifestTest, TypedValuesAndUnknownKeys)
     EXPECT_NO_THROW(e.allowOnly({"n", "f", "c", "a", "bad", "col"}));
 }
 
-TEST(ManifestTest, AFontDeclaresItsTexture)
-{
+TEST(ManifestTest, AFontDeclaresItsTexture) {
     auto entries = parseManifest("Fonts/big.fnt font\nCommon/x.png panel\n", "m");
     EXPECT_EQ(declaredOutputs(entries[0]), (std::vector<std::string>{"Fonts/big.fnt", "Fonts/big.png"}));
     EXPECT_EQ(declaredOutputs(entries[1]), (std::vector<std::string>{"Common/x.png"}));
@@ -82,8 +78,7 @@ TEST(ManifestTest, AFontDeclaresItsTexture)
 
 // Families: kinds with parameters, loops over ranges, lists and families,
 // nested; each case gives the expanded "output recipe key=value ..." lines.
-TEST(ManifestTest, LoopsOverWorldsAndKindsMakeFamiliesOfFiles)
-{
+TEST(ManifestTest, LoopsOverWorldsAndKindsMakeFamiliesOfFiles) {
     const struct {
         const char* text;
         std::vector<std::string> entries;
@@ -112,8 +107,7 @@ TEST(ManifestTest, LoopsOverWorldsAndKindsMakeFamiliesOfFiles)
         std::vector<std::string> got;
         for (const ManifestEntry& e : parseManifest(c.text, "m.txt")) {
             std::string line = e.output + " " + e.recipe;
-            for (const auto& [k, v] : e.params)
-                line += " " + k + "=" + v;
+            for (const auto& [k, v] : e.params) line += " " + k + "=" + v;
             got.push_back(line);
         }
         EXPECT_EQ(got, c.entries);
@@ -124,8 +118,7 @@ TEST(ManifestTest, LoopsOverWorldsAndKindsMakeFamiliesOfFiles)
     EXPECT_EQ(entries[1].line, 4);
 }
 
-TEST(ManifestTest, MalformedTemplatesNameTheLine)
-{
+TEST(ManifestTest, MalformedTemplatesNameTheLine) {
     const struct {
         std::string text;
         std::string message;
@@ -156,23 +149,23 @@ TEST(ManifestTest, MalformedTemplatesNameTheLine)
     }
 }
 
-TEST(FilesTest, SafeRelativePaths)
-{
+TEST(FilesTest, SafeRelativePaths) {
     const struct {
         const char* path;
         bool safe;
     } cases[] = {
-        {"a", true}, {"Common/button.png", true}, {"a/b/c.x", true}, {"..a/b", true},
-        {"", false}, {"/a", false}, {"a/", false}, {"a//b", false}, {".", false}, {"a/./b", false},
-        {"a/..", false}, {"a\\b", false},
+        {"a", true},       {"Common/button.png", true},
+        {"a/b/c.x", true}, {"..a/b", true},
+        {"", false},       {"/a", false},
+        {"a/", false},     {"a//b", false},
+        {".", false},      {"a/./b", false},
+        {"a/..", false},   {"a\\b", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(isSafeRelativePath(c.path), c.safe) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(isSafeRelativePath(c.path), c.safe) << c.path;
     EXPECT_FALSE(isSafeRelativePath(std::string_view("a\0b", 3)));
 }
 
-TEST(FilesTest, WritesThroughATemporaryNameAndReplaces)
-{
+TEST(FilesTest, WritesThroughATemporaryNameAndReplaces) {
     qvtest::TempDir dir;
     writeFile(dir.path() / "new/folder/f.bin", Bytes{1, 2, 3});
     writeFile(dir.path() / "new/folder/f.bin", Bytes{4});

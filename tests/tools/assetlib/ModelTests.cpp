@@ -12,10 +12,11 @@ using qvtest::u32At;
 
 namespace {
 
-bool tagAt(const Bytes& b, std::size_t at) { return at + 4 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) == "rouq"; }
+bool tagAt(const Bytes& b, std::size_t at) {
+    return at + 4 <= b.size() && std::string(b.begin() + at, b.begin() + at + 4) == "rouq";
+}
 
-Animation animationWithKeys(std::vector<int> keysPerNode)
-{
+Animation animationWithKeys(std::vector<int> keysPerNode) {
     Animation a;
     a.length = 2;
     for (std::size_t i = 0; i < keysPerNode.size(); ++i) {
@@ -28,14 +29,13 @@ Animation animationWithKeys(std::vector<int> keysPerNode)
     return a;
 }
 
-TEST(AnimationFileTest, SizeFollowsNodesAndKeys)
-{
+TEST(AnimationFileTest, SizeFollowsNodesAndKeys) {
     const struct {
         std::vector<int> keys;
         std::size_t size;
     } cases[] = {
-        {{}, 12},                         // no nodes: header only
-        {{0}, 12 + 12},                   // a node without keys
+        {{}, 12},        // no nodes: header only
+        {{0}, 12 + 12},  // a node without keys
         {{1}, 12 + 12 + 68},
         {{3, 0, 2}, 12 + 3 * 12 + 5 * 68},
     };
@@ -43,8 +43,7 @@ TEST(AnimationFileTest, SizeFollowsNodesAndKeys)
         EXPECT_EQ(animationWithKeys(c.keys).encode().size(), c.size) << c.keys.size() << " nodes";
 }
 
-TEST(AnimationFileTest, FieldsSitWhereTheReaderLooks)
-{
+TEST(AnimationFileTest, FieldsSitWhereTheReaderLooks) {
     Animation a = animationWithKeys({2, 1});
     a.nodes[0].keys[1].matrix = rotationZMatrix(0.5f);
     Bytes b = a.encode();
@@ -68,8 +67,7 @@ TEST(AnimationFileTest, FieldsSitWhereTheReaderLooks)
     EXPECT_EQ(b.size(), node1 + 12 + 68);
 }
 
-TEST(AnimationFileTest, RefusesWhatTheEngineCannotPlay)
-{
+TEST(AnimationFileTest, RefusesWhatTheEngineCannotPlay) {
     Animation loop = animationWithKeys({1, 1});
     loop.nodes[0].parent = 1;  // a parent after its child could loop
     Animation self = animationWithKeys({1});
@@ -78,23 +76,19 @@ TEST(AnimationFileTest, RefusesWhatTheEngineCannotPlay)
     std::swap(unordered.nodes[0].keys[0], unordered.nodes[0].keys[1]);
     Animation still = animationWithKeys({1});
     still.length = 0;  // the engine divides by it
-    for (const Animation* a : {&loop, &self, &unordered, &still})
-        EXPECT_THROW(a->encode(), std::invalid_argument);
+    for (const Animation* a : {&loop, &self, &unordered, &still}) EXPECT_THROW(a->encode(), std::invalid_argument);
 }
 
-Mesh quad(VertexFormat format)
-{
+Mesh quad(VertexFormat format) {
     Mesh m;
     m.format = format;
     m.vertices.resize(4);
     m.indices = {0, 1, 2, 0, 2, 3};
-    if (format == VertexFormat::Skinned)
-        m.bones = {identityMatrix(), translationMatrix(1, 2, 3)};
+    if (format == VertexFormat::Skinned) m.bones = {identityMatrix(), translationMatrix(1, 2, 3)};
     return m;
 }
 
-TEST(MeshFileTest, SizeFollowsTheVertexFormat)
-{
+TEST(MeshFileTest, SizeFollowsTheVertexFormat) {
     const struct {
         VertexFormat format;
         std::uint32_t vertexSize;
@@ -119,19 +113,18 @@ TEST(MeshFileTest, SizeFollowsTheVertexFormat)
     }
 }
 
-TEST(MeshFileTest, SkinnedVertexAndBonePartLayout)
-{
+TEST(MeshFileTest, SkinnedVertexAndBonePartLayout) {
     Mesh m = quad(VertexFormat::Skinned);
     Vertex& v = m.vertices[1];
     v = {{1, 2, 3}, {0.25f, 0.75f, 0}, {1, 0, 1, 1}, {0, 1, 0}, {0.5f, 1}};
     Bytes b = m.encode();
-    const std::size_t at = 20 + 48;  // vertex 1
-    EXPECT_FLOAT_EQ(f32At(b, at + 8), 3.0f);       // position z
-    EXPECT_FLOAT_EQ(f32At(b, at + 16), 0.75f);     // second weight
-    EXPECT_EQ(b[at + 24], 1);                      // bone indices, one byte each
+    const std::size_t at = 20 + 48;             // vertex 1
+    EXPECT_FLOAT_EQ(f32At(b, at + 8), 3.0f);    // position z
+    EXPECT_FLOAT_EQ(f32At(b, at + 16), 0.75f);  // second weight
+    EXPECT_EQ(b[at + 24], 1);                   // bone indices, one byte each
     EXPECT_EQ(b[at + 25], 0);
-    EXPECT_FLOAT_EQ(f32At(b, at + 32), 1.0f);      // normal y
-    EXPECT_FLOAT_EQ(f32At(b, at + 40), 0.5f);      // u
+    EXPECT_FLOAT_EQ(f32At(b, at + 32), 1.0f);  // normal y
+    EXPECT_FLOAT_EQ(f32At(b, at + 40), 0.5f);  // u
     const std::size_t q = 28 + 4 * 48 + 12;
     EXPECT_EQ(u32At(b, q), 2u);
     EXPECT_FLOAT_EQ(f32At(b, q + 4 + 64 + 48), 1.0f);  // bone 1, translation x
@@ -139,8 +132,7 @@ TEST(MeshFileTest, SkinnedVertexAndBonePartLayout)
     EXPECT_TRUE(tagAt(b, q + 4 + 128));
 }
 
-TEST(MeshFileTest, RefusesInconsistentMeshes)
-{
+TEST(MeshFileTest, RefusesInconsistentMeshes) {
     Mesh ragged = quad(VertexFormat::PositionTexture);
     ragged.indices.pop_back();
     Mesh pastEnd = quad(VertexFormat::PositionTexture);
@@ -153,9 +145,9 @@ TEST(MeshFileTest, RefusesInconsistentMeshes)
         EXPECT_THROW(m->encode(), std::invalid_argument);
 }
 
-TEST(DemoModelTest, BoxFacesPointOutwards)
-{
-    for (VertexFormat f : {VertexFormat::PositionNormal, VertexFormat::PositionTexture, VertexFormat::PositionNormalTexture}) {
+TEST(DemoModelTest, BoxFacesPointOutwards) {
+    for (VertexFormat f :
+         {VertexFormat::PositionNormal, VertexFormat::PositionTexture, VertexFormat::PositionNormalTexture}) {
         Mesh box = makeBox(f, 2, 4, 6);
         ASSERT_EQ(box.vertices.size(), 24u);
         ASSERT_EQ(box.indices.size(), 36u);
@@ -165,8 +157,7 @@ TEST(DemoModelTest, BoxFacesPointOutwards)
             const Vertex& b = box.vertices[box.indices[t + 1]];
             const Vertex& c = box.vertices[box.indices[t + 2]];
             float e1[3], e2[3];
-            for (int i = 0; i < 3; ++i)
-                e1[i] = b.position[i] - a.position[i], e2[i] = c.position[i] - a.position[i];
+            for (int i = 0; i < 3; ++i) e1[i] = b.position[i] - a.position[i], e2[i] = c.position[i] - a.position[i];
             float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
             // Same winding on every face: the triangle's normal agrees with
             // the face's, which points away from the centre.
@@ -178,8 +169,7 @@ TEST(DemoModelTest, BoxFacesPointOutwards)
     }
 }
 
-TEST(DemoModelTest, BarWeightsBindEachRingToTheBonesBesideIt)
-{
+TEST(DemoModelTest, BarWeightsBindEachRingToTheBonesBesideIt) {
     Mesh bar = makeSkinnedBar(3, 1, 0.3f, 4);
     EXPECT_EQ(bar.bones.size(), 3u);
     EXPECT_NO_THROW(bar.encode());
@@ -197,16 +187,14 @@ TEST(DemoModelTest, BarWeightsBindEachRingToTheBonesBesideIt)
 }
 
 // Where a point of node `i`'s own space ends up after its ancestors' keys.
-std::array<float, 3> worldOrigin(const Animation& a, std::size_t node, std::size_t key)
-{
+std::array<float, 3> worldOrigin(const Animation& a, std::size_t node, std::size_t key) {
     Matrix m = a.nodes[node].keys[key].matrix;
     for (std::int32_t p = a.nodes[node].parent; p >= 0; p = a.nodes[static_cast<std::size_t>(p)].parent)
         m = multiply(m, a.nodes[static_cast<std::size_t>(p)].keys[key].matrix);
     return {m[12], m[13], m[14]};
 }
 
-TEST(DemoModelTest, ArmJointsStayAtTheTipsOfTheirParentBones)
-{
+TEST(DemoModelTest, ArmJointsStayAtTheTipsOfTheirParentBones) {
     Animation arm = makeArmSwing(3, 1.5f, 2, 9, 30);
     ASSERT_EQ(arm.nodes.size(), 3u);
     EXPECT_EQ(arm.nodes[0].parent, -1);
@@ -214,7 +202,8 @@ TEST(DemoModelTest, ArmJointsStayAtTheTipsOfTheirParentBones)
     EXPECT_FLOAT_EQ(arm.nodes[0].keys.back().time, 2.0f);
     for (const AnimNode& n : arm.nodes)  // the loop closes without a jump
         for (int i = 0; i < 16; ++i)
-            EXPECT_NEAR(n.keys.front().matrix[static_cast<std::size_t>(i)], n.keys.back().matrix[static_cast<std::size_t>(i)], 1e-5f);
+            EXPECT_NEAR(n.keys.front().matrix[static_cast<std::size_t>(i)],
+                        n.keys.back().matrix[static_cast<std::size_t>(i)], 1e-5f);
 
     for (std::size_t k = 0; k < 9; ++k) {
         // Bone 1's joint sits at the end of bone 0 turned by bone 0's angle.

@@ -9,8 +9,7 @@ using namespace assets;
 
 namespace {
 
-TEST(PackTest, ListsItsEntriesWithTheirMethodsAndContents)
-{
+TEST(PackTest, ListsItsEntriesWithTheirMethodsAndContents) {
     qvtest::TempDir dir;
     Bytes text(2000, 'a');  // compresses well
     Bytes bin{0, 1, 2, 3, 255};
@@ -31,8 +30,7 @@ TEST(PackTest, ListsItsEntriesWithTheirMethodsAndContents)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "packs/demo.pack.tmp"));
 }
 
-TEST(PackTest, SameEntriesGiveTheSameBytes)
-{
+TEST(PackTest, SameEntriesGiveTheSameBytes) {
     qvtest::TempDir dir;
     std::vector<PackEntry> entries{{"a.txt", Bytes(10, 'x'), PackMethod::Deflated}};
     writePack(dir.path() / "one.pack", entries);
@@ -40,16 +38,14 @@ TEST(PackTest, SameEntriesGiveTheSameBytes)
     EXPECT_EQ(dir.read("one.pack"), dir.read("two.pack"));  // fixed time stamps
 }
 
-TEST(PackTest, RefusesUnsafeOrRepeatedNamesAndWritesNothing)
-{
+TEST(PackTest, RefusesUnsafeOrRepeatedNamesAndWritesNothing) {
     const std::vector<std::vector<std::string>> cases{
         {""}, {"/etc/passwd"}, {"a/../b"}, {"../b"}, {"a//b"}, {"./a"}, {"a\\b"}, {"a/"}, {"Data/X.png", "data/x.PNG"},
     };
     for (const auto& names : cases) {
         qvtest::TempDir dir;
         std::vector<PackEntry> entries;
-        for (const auto& n : names)
-            entries.push_back({n, Bytes{1}, PackMethod::Stored});
+        for (const auto& n : names) entries.push_back({n, Bytes{1}, PackMethod::Stored});
         EXPECT_THROW(writePack(dir.path() / "bad.pack", entries), std::invalid_argument) << names.back();
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.pack"));
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.pack.tmp"));

@@ -12,8 +12,7 @@ using qvtest::u32At;
 
 namespace {
 
-TEST(WavTest, HeaderFieldsDescribeSixteenBitPcm)
-{
+TEST(WavTest, HeaderFieldsDescribeSixteenBitPcm) {
     const struct {
         int rate, channels;
         double seconds;
@@ -38,18 +37,15 @@ TEST(WavTest, HeaderFieldsDescribeSixteenBitPcm)
     }
 }
 
-TEST(WavTest, SamplesAreScaledAndClipped)
-{
+TEST(WavTest, SamplesAreScaledAndClipped) {
     Pcm pcm(8000, 1, 0);
     pcm.samples = {0.0f, 1.0f, -1.0f, 0.5f, 3.0f, -3.0f};
     Bytes b = encodeWav(pcm);
     const std::int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32767};
-    for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(static_cast<std::int16_t>(u16At(b, 44 + 2 * i)), expected[i]) << i;
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(static_cast<std::int16_t>(u16At(b, 44 + 2 * i)), expected[i]) << i;
 }
 
-TEST(OggTest, DecodesToTheSameLengthAndFormat)
-{
+TEST(OggTest, DecodesToTheSameLengthAndFormat) {
     const struct {
         int rate, channels;
         double seconds;
@@ -63,31 +59,27 @@ TEST(OggTest, DecodesToTheSameLengthAndFormat)
         EXPECT_EQ(back.frames, static_cast<long long>(pcm.frames())) << c.seconds << " s";
         // Lossy, but the tone is still there at about its level.
         double energy = 0;
-        for (float s : back.samples)
-            energy += s * s;
+        for (float s : back.samples) energy += s * s;
         if (c.seconds >= 0.3) {
             EXPECT_NEAR(std::sqrt(energy / back.samples.size()), 0.5 / std::sqrt(2.0), 0.05);
         }
     }
 }
 
-TEST(SynthTest, EnvelopesStartAndEndSilent)
-{
+TEST(SynthTest, EnvelopesStartAndEndSilent) {
     Pcm pcm(22050, 1, 0.5);
     addTone(pcm, 0, 0.5, 1000, Wave::Square, 1.0f, {0.01, 0.1});
     EXPECT_EQ(pcm.samples.front(), 0.0f);
     EXPECT_LT(std::fabs(pcm.samples.back()), 0.001f);
     float peak = 0;
-    for (float s : pcm.samples)
-        peak = std::max(peak, std::fabs(s));
+    for (float s : pcm.samples) peak = std::max(peak, std::fabs(s));
     EXPECT_FLOAT_EQ(peak, 1.0f);
 }
 
-TEST(SynthTest, SoundsOutsideTheBufferAreDropped)
-{
+TEST(SynthTest, SoundsOutsideTheBufferAreDropped) {
     Pcm pcm(8000, 2, 0.1);
-    addTone(pcm, -1, 0.5, 440, Wave::Sine, 1);  // ends before the start
-    addNoise(pcm, 0.2, 1, 1, {});               // starts after the end
+    addTone(pcm, -1, 0.5, 440, Wave::Sine, 1);       // ends before the start
+    addNoise(pcm, 0.2, 1, 1, {});                    // starts after the end
     addSweep(pcm, 0.05, 1, 100, 200, Wave::Saw, 1);  // runs past the end
     EXPECT_EQ(pcm.frames(), 800u);
     EXPECT_EQ(pcm.samples[0], 0.0f);
@@ -95,8 +87,7 @@ TEST(SynthTest, SoundsOutsideTheBufferAreDropped)
     EXPECT_EQ(pcm.samples[2 * 500], pcm.samples[2 * 500 + 1]);  // both channels
 }
 
-TEST(SynthTest, NoiseRepeatsForTheSameSeed)
-{
+TEST(SynthTest, NoiseRepeatsForTheSameSeed) {
     Pcm a(8000, 1, 0.05), b(8000, 1, 0.05), c(8000, 1, 0.05);
     addNoise(a, 0, 0.05, 1, {}, 3);
     addNoise(b, 0, 0.05, 1, {}, 3);
@@ -105,8 +96,7 @@ TEST(SynthTest, NoiseRepeatsForTheSameSeed)
     EXPECT_NE(a.samples, c.samples);
 }
 
-TEST(SynthTest, RefusesUnusableFormats)
-{
+TEST(SynthTest, RefusesUnusableFormats) {
     EXPECT_THROW(Pcm(100, 1, 1), std::invalid_argument);
     EXPECT_THROW(Pcm(22050, 3, 1), std::invalid_argument);
     EXPECT_THROW(Pcm(22050, 1, -1), std::invalid_argument);

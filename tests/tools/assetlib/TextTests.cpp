@@ -11,34 +11,29 @@ namespace {
 class TextTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { s_face = new FontFace(pinnedFontPath()); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_face;
         s_face = nullptr;
     }
     static FontFace* s_face;
 
     // Left and right ends of the ink in a picture (INT_MAX, -1 when none).
-    static std::pair<int, int> inkSpan(const Image& img)
-    {
+    static std::pair<int, int> inkSpan(const Image& img) {
         int lo = INT_MAX, hi = -1;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
-                if (img.pixel(x, y).a > 0)
-                    lo = std::min(lo, x), hi = std::max(hi, x);
+                if (img.pixel(x, y).a > 0) lo = std::min(lo, x), hi = std::max(hi, x);
         return {lo, hi};
     }
 };
 
 FontFace* TextTest::s_face = nullptr;
 
-TEST(PinnedFontTest, IsTheBoldMonospacedFace)
-{
+TEST(PinnedFontTest, IsTheBoldMonospacedFace) {
     EXPECT_TRUE(pinnedFontPath().ends_with("DejaVuSansMono-Bold.ttf")) << pinnedFontPath();
 }
 
-TEST(Utf8Test, DecodesAndReplacesBadBytes)
-{
+TEST(Utf8Test, DecodesAndReplacesBadBytes) {
     const struct {
         std::string in;
         std::u32string out;
@@ -47,16 +42,14 @@ TEST(Utf8Test, DecodesAndReplacesBadBytes)
         {"\xC3\xA9t\xC3\xA9", U"\u00E9t\u00E9"},
         {"\xE2\x82\xAC", U"\u20AC"},
         {"\xF0\x9F\x90\x94", U"\U0001F414"},
-        {"a\xFFz", U"a\uFFFDz"},      // a byte no sequence starts with
-        {"a\xC3", U"a\uFFFD"},        // cut short at the end
-        {"\xC3(", U"\uFFFD("},        // a lead byte without its follower
+        {"a\xFFz", U"a\uFFFDz"},  // a byte no sequence starts with
+        {"a\xC3", U"a\uFFFD"},    // cut short at the end
+        {"\xC3(", U"\uFFFD("},    // a lead byte without its follower
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(fromUtf8(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(fromUtf8(c.in), c.out) << c.in;
 }
 
-TEST_F(TextTest, MonospacedWidthsAddUp)
-{
+TEST_F(TextTest, MonospacedWidthsAddUp) {
     TextStyle style;
     style.size = 20;
     int one = measureText(*s_face, "W", style);
@@ -65,8 +58,7 @@ TEST_F(TextTest, MonospacedWidthsAddUp)
     EXPECT_EQ(measureText(*s_face, "", style), 0);
 }
 
-TEST_F(TextTest, AlignmentPlacesTheLineAroundX)
-{
+TEST_F(TextTest, AlignmentPlacesTheLineAroundX) {
     TextStyle style;
     style.size = 20;
     const int width = measureText(*s_face, "HHHH", style);
@@ -87,8 +79,7 @@ TEST_F(TextTest, AlignmentPlacesTheLineAroundX)
     }
 }
 
-TEST_F(TextTest, OutlineSurroundsTheFill)
-{
+TEST_F(TextTest, OutlineSurroundsTheFill) {
     TextStyle plain;
     plain.size = 24;
     plain.fill = Color::rgb(0xFFFFFF);

@@ -8,8 +8,7 @@ using namespace assets;
 
 namespace {
 
-std::vector<Image> pictures(int count, int w, int h)
-{
+std::vector<Image> pictures(int count, int w, int h) {
     std::vector<Image> out;
     for (int i = 0; i < count; ++i) {
         Image picture(w, h, Color::rgb(0x204060));
@@ -19,8 +18,7 @@ std::vector<Image> pictures(int count, int w, int h)
     return out;
 }
 
-TEST(VideoEncoder, RepeatsByteForByteInBothContainers)
-{
+TEST(VideoEncoder, RepeatsByteForByteInBothContainers) {
     for (const char* container : {"avi", "matroska"}) {
         SCOPED_TRACE(container);
         VideoOptions options;
@@ -31,8 +29,7 @@ TEST(VideoEncoder, RepeatsByteForByteInBothContainers)
     }
 }
 
-TEST(VideoEncoder, RefusesUnusableInput)
-{
+TEST(VideoEncoder, RefusesUnusableInput) {
     struct Case {
         const char* what;
         std::vector<Image> frames;

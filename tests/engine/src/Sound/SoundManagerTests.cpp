@@ -100,10 +100,13 @@ TEST_F(SoundTest, GroupVolumesFollowTheCurveOfTheSettings) {
         Int musicGroup, soundGroup;     // what the library gets
     };
     const Case cases[] = {
-        {"0", "50", 0, 50, 0, 70},     {"1", "4", 1, 4, 9, 19},     {"9", "25", 9, 25, 29, 50},
-        {"64", "81", 64, 81, 79, 89},  {"100", "100", 100, 100, 100, 100},
+        {"0", "50", 0, 50, 0, 70},
+        {"1", "4", 1, 4, 9, 19},
+        {"9", "25", 9, 25, 29, 50},
+        {"64", "81", 64, 81, 79, 89},
+        {"100", "100", 100, 100, 100, 100},
         {"150", "4000000000", 100, 100, 100, 100},  // above 100: clamped, and stored clamped
-        {"-1", "abc", 100, 100, 100, 100},           // "-1" reads as the largest value; "abc" keeps 100
+        {"-1", "abc", 100, 100, 100, 100},          // "-1" reads as the largest value; "abc" keeps 100
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.music) + " / " + c.sound);
@@ -127,8 +130,8 @@ TEST_F(SoundTest, GroupVolumesFollowTheCurveOfTheSettings) {
 
 TEST_F(SoundTest, VolumeSettersClampAndApply) {
     start();
-    const std::pair<UInt, Int> curve[] = {{0, 0},   {1, 9},   {4, 19},  {9, 29},   {25, 50},
-                                          {50, 70}, {64, 79}, {81, 89}, {100, 100}, {101, 100}, {0xFFFFFFFFu, 100}};
+    const std::pair<UInt, Int> curve[] = {{0, 0},   {1, 9},   {4, 19},    {9, 29},    {25, 50},          {50, 70},
+                                          {64, 79}, {81, 89}, {100, 100}, {101, 100}, {0xFFFFFFFFu, 100}};
     for (const auto& [volume, group] : curve) {
         SCOPED_TRACE(volume);
         m_manager->setSoundVolume(volume);

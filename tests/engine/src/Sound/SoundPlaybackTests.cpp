@@ -46,10 +46,8 @@ protected:
         qvtest::TempDir scratch;
         const std::string pack = qvtest::writeZip(
             scratch.path() / "sounds.pack",
-            {{"Sounds/tone.ogg",
-              qvtest::makeOgg(2, 44100, qvtest::sineWave(44100, 2, 44100, 440.0, kAmplitude))},
-             {"Sounds/tone.wav",
-              qvtest::makeWav(1, 16, 22050, qvtest::sineWave(22050, 1, 22050, 330.0, kAmplitude))}});
+            {{"Sounds/tone.ogg", qvtest::makeOgg(2, 44100, qvtest::sineWave(44100, 2, 44100, 440.0, kAmplitude))},
+             {"Sounds/tone.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(22050, 1, 22050, 330.0, kAmplitude))}});
         m_folders.data("sounds.pack", pack);
         m_folders.start();
         m_manager = std::make_unique<cSoundManager>();
@@ -94,7 +92,8 @@ TEST_F(SoundPlayback, SoundsFromAPackPlayAtTheExpectedLevel) {
         iResourcePtr res;
         bool music;
         double level;
-    } cases[] = {{"ogg as sound", ogg, false, 0.25}, {"wav as music", wav, true, 1.0}, {"ogg as music", ogg, true, 1.0}};
+    } cases[] = {
+        {"ogg as sound", ogg, false, 0.25}, {"wav as music", wav, true, 1.0}, {"ogg as music", ogg, true, 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<cChannel> channel(c.music ? m_manager->playMusic(c.res, false, true)

@@ -49,8 +49,12 @@ TEST_F(BackTest, BuildsEveryGroup) {
     const std::string xml =
         "<Back Visible='1' Enable='1'>"
         "<Background><P Picture='pics/a.png' Visible='1' Enable='1'/><Q Picture='pics/b.png'/></Background>"
-        "<BackText><T " + fontAttributes() + " String='Hello' Visible='1'/></BackText>"
-        "<BackMultitext><M " + fontAttributes() + " String='Two words' Visible='1'/></BackMultitext>"
+        "<BackText><T " +
+        fontAttributes() +
+        " String='Hello' Visible='1'/></BackText>"
+        "<BackMultitext><M " +
+        fontAttributes() +
+        " String='Two words' Visible='1'/></BackMultitext>"
         "<BackPyro><E pyro_file='pyro/spark.pyro' position='100 50' Visible='1' Enable='1'/>"
         "<E pyro_file='pyro/spark.pyro' position='300 200' UseOffset='1' Visible='1' Enable='1'/></BackPyro>"
         "</Back>";
@@ -98,8 +102,9 @@ TEST_F(BackTest, EmptyGroupsBuildNothing) {
 // A failing item ends the load with its error; the items before it stay.
 TEST_F(BackTest, FailingItemKeepsWhatWasMade) {
     cBack* back = make<cBack>();
-    auto doc = qvtest::parseXML("<Back><Background><P Picture='pics/a.png'/></Background>"
-                                "<BackPyro><E pyro_file='pyro/missing.pyro'/></BackPyro></Back>");
+    auto doc = qvtest::parseXML(
+        "<Back><Background><P Picture='pics/a.png'/></Background>"
+        "<BackPyro><E pyro_file='pyro/missing.pyro'/></BackPyro></Back>");
     try {
         back->loadXML(doc.get());
         ADD_FAILURE() << "no error";
@@ -111,7 +116,8 @@ TEST_F(BackTest, FailingItemKeepsWhatWasMade) {
 }
 
 TEST_F(BackTest, ClearDiscardsTheDecoration) {
-    cBack* back = load<cBack>("<Back><Background><P Picture='pics/a.png'/><P Picture='pics/b.png'/></Background></Back>");
+    cBack* back = load<cBack>(
+        "<Back><Background><P Picture='pics/a.png'/><P Picture='pics/b.png'/></Background></Back>");
     cPicture* own = new cPicture(back);
     back->clear();
     EXPECT_TRUE(back->getBackViews().empty());

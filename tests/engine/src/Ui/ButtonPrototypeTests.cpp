@@ -102,8 +102,8 @@ protected:
     Recorder* make(const std::string& name, Float x, Float y, Float w = 40, Float h = 20, Float deep = 0,
                    const std::string& extra = "") {
         std::ostringstream xml;
-        xml << "<b position='" << x << " " << y << "' size='" << w << " " << h << "' deep='" << deep << "' "
-            << extra << "><Sounds Click='click.wav' Hover='hover.wav'/></b>";
+        xml << "<b position='" << x << " " << y << "' size='" << w << " " << h << "' deep='" << deep << "' " << extra
+            << "><Sounds Click='click.wav' Hover='hover.wav'/></b>";
         auto* b = new Recorder(nullptr, name);
         roots.emplace_back(b);
         b->setOnClick(onClick);
@@ -204,10 +204,7 @@ TEST_F(ButtonTest, CallbackOrderOfPressReleaseAndLeaving) {
          "",
          {"move 300 300", "press", "move 100 100", "release"},
          {"A state 2", "A hover", "sound hover"}},
-        {"locked: nothing at all",
-         "",
-         {"lock", "move 100 100", "press", "release", "move 300 300"},
-         {}},
+        {"locked: nothing at all", "", {"lock", "move 100 100", "press", "release", "move 300 300"}, {}},
         {"pressed, then locked: stays pressed until a release after unlocking",
          "",
          {"move 100 100", "press", "lock", "release", "move 300 300", "unlock", "release"},
@@ -294,8 +291,7 @@ TEST_F(ButtonTest, SoundEnableOffSilencesBothSounds) {
     Recorder* a = make("A", 100, 100);
     a->setSoundEnable(false);
     EXPECT_EQ(run(a, {"move 100 100", "click"}),
-              (Events{"A state 2", "A hover", "A state 3", "A unhover", "A press", "A state 2", "A hover",
-                      "A click"}));
+              (Events{"A state 2", "A hover", "A state 3", "A unhover", "A press", "A state 2", "A hover", "A click"}));
 }
 
 TEST_F(ButtonTest, HoverCallbackThatChangesTheStateSilencesTheHoverSound) {
@@ -339,8 +335,7 @@ TEST_F(ButtonTest, ShownButDisabledOrLockedDeepButtonStillShadows) {
             upper->lock();
         }
         // The shadowed button runs its unhover callback on every movement.
-        EXPECT_EQ(run(lower, {"move 110 100", "move 111 100", "press", "release"}),
-                  (Events{"L unhover", "L unhover"}));
+        EXPECT_EQ(run(lower, {"move 110 100", "move 111 100", "press", "release"}), (Events{"L unhover", "L unhover"}));
         EXPECT_EQ(lower->getState(), BUTTON_NORMAL);
         roots.clear();
     }
@@ -400,9 +395,8 @@ TEST_F(ButtonTest, MaskFollowsTheDrawnPictureWhenMirroredAndTurned) {
         Float angle;
     };
     const Case cases[] = {
-        {false, false, 0},  {true, false, 0},  {false, true, 0},  {true, true, 0},
-        {false, false, 90}, {true, false, 90}, {false, true, 90}, {true, false, 30},
-        {true, true, 180},  {false, true, -60},
+        {false, false, 0}, {true, false, 0},  {false, true, 0},  {true, true, 0},   {false, false, 90},
+        {true, false, 90}, {false, true, 90}, {true, false, 30}, {true, true, 180}, {false, true, -60},
     };
     Recorder* a = make("A", 200, 150, 80, 40, 0, "texture_mask='holed.png'");
     ASSERT_TRUE(a->hasMask());
@@ -594,8 +588,7 @@ TEST_F(ButtonTest, ButtonDiscardedInsideItsClickStaysValidUntilTheEndOfTheFrame)
         g_log.push_back("discard");
         discard(v, "test");
     });
-    EXPECT_EQ(run(a, {"move 100 100", "click"}),
-              (Events{"A state 2", "A state 3", "A state 2", "discard"}));
+    EXPECT_EQ(run(a, {"move 100 100", "click"}), (Events{"A state 2", "A state 3", "A state 2", "discard"}));
     EXPECT_TRUE(cView::isValid(a));
     cScavenger::freeAll();
     EXPECT_FALSE(cView::isValid(a));

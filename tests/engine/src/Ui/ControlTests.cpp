@@ -151,8 +151,7 @@ TEST_F(ControlTest, SettersRaiseDirtyOnlyOnChange) {
          [](cControl* c) { c->setScale(Vector3(1, 1, 2)); }},
         {"yaw", [](cControl* c) { c->setYaw(0); }, [](cControl* c) { c->setYaw(1); }},
         {"pitch", [](cControl* c) { c->setPitch(0); }, [](cControl* c) { c->setPitch(1); }},
-        {"lighting", [](cControl* c) { c->setLightingEnable(false); },
-         [](cControl* c) { c->setLightingEnable(true); }},
+        {"lighting", [](cControl* c) { c->setLightingEnable(false); }, [](cControl* c) { c->setLightingEnable(true); }},
         {"light table", [](cControl* c) { c->setLightTable(0); }, [](cControl* c) { c->setLightTable(2); }},
         {"ambient", [](cControl* c) { c->setAmbientColor(DXColor(1, 1, 1, 1)); },
          [](cControl* c) { c->setAmbientColor(DXColor(0, 1, 1, 1)); }},
@@ -432,10 +431,9 @@ TEST_F(ControlTest, IsPointInside) {
         bool inside;
     };
     const Case cases[] = {
-        {0, {400, 300}, true},   {0, {450, 325}, true},    // edges belong to it
-        {0, {450.5f, 300}, false}, {0, {400, 326}, false},
-        {90, {400, 340}, true},  {90, {440, 300}, false},
-        {45, {430, 330}, false}, {45, {420, 280}, true},
+        {0, {400, 300}, true},     {0, {450, 325}, true},  // edges belong to it
+        {0, {450.5f, 300}, false}, {0, {400, 326}, false},  {90, {400, 340}, true},
+        {90, {440, 300}, false},   {45, {430, 330}, false}, {45, {420, 280}, true},
     };
     cControl* c = make();
     c->setPosition(Vector2(400, 300));

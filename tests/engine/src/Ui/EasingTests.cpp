@@ -18,10 +18,10 @@ struct Curve {
 };
 
 std::vector<Curve> allCurves() {
-    return {{"Linear", std::make_shared<Linear>()}, {"Quad", std::make_shared<Quad>()},
-            {"Cubic", std::make_shared<Cubic>()},   {"Quart", std::make_shared<Quart>()},
-            {"Quint", std::make_shared<Quint>()},   {"Sine", std::make_shared<Sine>()},
-            {"Expo", std::make_shared<Expo>()},     {"Circ", std::make_shared<Circ>()},
+    return {{"Linear", std::make_shared<Linear>()},   {"Quad", std::make_shared<Quad>()},
+            {"Cubic", std::make_shared<Cubic>()},     {"Quart", std::make_shared<Quart>()},
+            {"Quint", std::make_shared<Quint>()},     {"Sine", std::make_shared<Sine>()},
+            {"Expo", std::make_shared<Expo>()},       {"Circ", std::make_shared<Circ>()},
             {"Elastic", std::make_shared<Elastic>()}, {"Back", std::make_shared<Back>()},
             {"Bounce", std::make_shared<Bounce>()}};
 }

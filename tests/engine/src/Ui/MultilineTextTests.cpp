@@ -10,8 +10,7 @@ namespace {
 
 class MultilineTextTest : public TextFixture {
 public:
-    cMultilineText* box(const std::string& attributes, const std::string& text = "",
-                        const std::string& children = "") {
+    cMultilineText* box(const std::string& attributes, const std::string& text = "", const std::string& children = "") {
         return load<cMultilineText>("<m Visible='1' Localized='0' Align='1' position='400,300' " + fontAttributes() +
                                     " " + attributes + " String='" + text + "'>" + children + "</m>");
     }
@@ -97,17 +96,16 @@ TEST_F(MultilineTextTest, WrapStyles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cMultilineText* m = box(std::string("WrapText='1' WrapStyle='") + std::to_string(c.style) + "' size='" +
-                                    c.width + ",100'",
-                                c.text);
+        cMultilineText* m = box(
+            std::string("WrapText='1' WrapStyle='") + std::to_string(c.style) + "' size='" + c.width + ",100'", c.text);
         EXPECT_EQ(texts(m), c.lines);
     }
 }
 
 TEST_F(MultilineTextTest, LocalisedTextIsTranslatedOncePerText) {
     stringTable(true);
-    cMultilineText* m =
-        load<cMultilineText>("<m Visible='1' " + fontAttributes() + " String='Hello/nworld' size='500,100'/>");
+    cMultilineText* m = load<cMultilineText>("<m Visible='1' " + fontAttributes() +
+                                             " String='Hello/nworld' size='500,100'/>");
     EXPECT_EQ(m->getText(), WString(u"!!!!!!!Hello\nworld"));
     EXPECT_EQ(texts(m), (std::vector<std::u16string>{u"!!!!!!!Hello", u"world"}));
 

@@ -39,15 +39,15 @@ struct Quad {
 };
 
 Quad quadOf(const iGraphics::sSprite& s) {
-    return {s.m_topLeft.x, s.m_topLeft.y, s.m_topRight.x, s.m_topRight.y, s.m_bottomLeft.x, s.m_bottomLeft.y,
-            s.m_bottomRight.x, s.m_bottomRight.y, s.m_left, s.m_top, s.m_right, s.m_bottom};
+    return {s.m_topLeft.x,     s.m_topLeft.y,     s.m_topRight.x, s.m_topRight.y, s.m_bottomLeft.x, s.m_bottomLeft.y,
+            s.m_bottomRight.x, s.m_bottomRight.y, s.m_left,       s.m_top,        s.m_right,        s.m_bottom};
 }
 
 void expectQuad(const Quad& a, const Quad& e) {
     const Float got[] = {a.tlx, a.tly, a.trx, a.try_, a.blx, a.bly, a.brx, a.bry, a.left, a.top, a.right, a.bottom};
     const Float want[] = {e.tlx, e.tly, e.trx, e.try_, e.blx, e.bly, e.brx, e.bry, e.left, e.top, e.right, e.bottom};
-    const char* names[] = {"tl.x", "tl.y", "tr.x", "tr.y", "bl.x", "bl.y", "br.x", "br.y", "left", "top", "right",
-                           "bottom"};
+    const char* names[] = {"tl.x", "tl.y", "tr.x", "tr.y", "bl.x",  "bl.y",
+                           "br.x", "br.y", "left", "top",  "right", "bottom"};
     for (int i = 0; i < 12; ++i) EXPECT_NEAR(got[i], want[i], 1e-4f) << names[i];
 }
 
@@ -83,13 +83,10 @@ TEST_F(ProgressTest, ValueIsClampedWhenDrawnAndAMaximumOfZeroOrBelowIsEmpty) {
         Float topY;  // Side 2: the top edge, 90 full to 110 empty
     };
     const Case cases[] = {
-        {100, 150, 100, 90},  // above the maximum: full, stored as the maximum
-        {100, -5, 0, 110},    // below 0: empty, stored as 0
-        {100, 100, 100, 90},
-        {100, 0, 0, 110},
-        {0, 10, 0, 110},      // no maximum: empty, never a division by zero
-        {0, 0, 0, 110},
-        {-10, 5, 0, 110},
+        {100, 150, 100, 90},                                     // above the maximum: full, stored as the maximum
+        {100, -5, 0, 110},                                       // below 0: empty, stored as 0
+        {100, 100, 100, 90}, {100, 0, 0, 110}, {0, 10, 0, 110},  // no maximum: empty, never a division by zero
+        {0, 0, 0, 110},      {-10, 5, 0, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " of " << c.max);
@@ -155,8 +152,8 @@ TEST_F(ProgressTest, LidSitsOnTheMiddleOfTheMovingEdge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "Side " << c.side << " angle " << c.angle);
-        cProgressFloat* bar = make("<p position='100 100' size='40 20' angle='" + std::to_string(c.angle) +
-                                   "' Side='" + std::to_string(c.side) +
+        cProgressFloat* bar = make("<p position='100 100' size='40 20' angle='" + std::to_string(c.angle) + "' Side='" +
+                                   std::to_string(c.side) +
                                    "' ProgressCurrentValue='25'><Lid Picture='lid.png' size='6 6' deep='3'/></p>");
         ASSERT_NE(bar->getLid(), nullptr);
         EXPECT_EQ(bar->getLid()->getParent(), bar);
@@ -167,8 +164,8 @@ TEST_F(ProgressTest, LidSitsOnTheMiddleOfTheMovingEdge) {
 }
 
 TEST_F(ProgressTest, CopyAndReloadKeepOneLidEach) {
-    cProgressFloat* bar =
-        make("<p position='100 100' size='40 20' Side='2' ProgressMaxValue='10' ProgressCurrentValue='5'><Lid/></p>");
+    cProgressFloat* bar = make(
+        "<p position='100 100' size='40 20' Side='2' ProgressMaxValue='10' ProgressCurrentValue='5'><Lid/></p>");
     auto* copy = new cProgressFloat(*bar);
     roots.emplace_back(copy);
     EXPECT_EQ(copy->getMaxValue(), 10);

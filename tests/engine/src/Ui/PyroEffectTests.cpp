@@ -224,8 +224,7 @@ TEST_F(PyroEffectTest, FiniteEffectCallsItsCallbackOnceAndDiscardsItself) {
 }
 
 TEST_F(PyroEffectTest, EndOfLifeHandsTheOwedTimeOnce) {
-    cPyroEffect* effect =
-        make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro' TimeDelta='1' anim_loop='0'/>");
+    cPyroEffect* effect = make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro' TimeDelta='1' anim_loop='0'/>");
     effect->start(false, 0.375f);
     frames(2, 0.125f);
     EXPECT_TRUE(log->calls("move").empty());  // below TimeDelta so far
@@ -286,8 +285,7 @@ TEST_F(PyroEffectTest, StartWithoutACallbackClearsAnOlderOne) {
 }
 
 TEST_F(PyroEffectTest, TimeOffsetPreRollsAndShortensTheLife) {
-    cPyroEffect* effect =
-        make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro' LiveTime='3' TimeOffset='1'/>");
+    cPyroEffect* effect = make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro' LiveTime='3' TimeOffset='1'/>");
     roots.back().release();
     effect->start(true, 0, countFinish, &g_finished);
     EXPECT_EQ(log->count("move"), 20u);

@@ -30,8 +30,8 @@ TEST(RandomNumbers, SeedHelperHitsTheWantedDraw) {
 
 TEST(RandomNumbers, RunStartsWithTheFixedSequence) {
     randomSeed(1);
-    EXPECT_EQ(randomInt(0, 2, 0), 0);   // r = 41
-    EXPECT_EQ(randomInt(0, 2, 0), 1);   // r = 18467
+    EXPECT_EQ(randomInt(0, 2, 0), 0);  // r = 41
+    EXPECT_EQ(randomInt(0, 2, 0), 1);  // r = 18467
     EXPECT_EQ(randomNext(), 6334);
     EXPECT_EQ(randomNext(), 26500);
 
@@ -46,10 +46,9 @@ TEST(RandomNumbers, IntFromDraw) {
         Int a, b, r, expected;
     };
     const Case cases[] = {
-        {0, 2, 0, 0},          {0, 2, 16383, 0},       {0, 2, 16384, 1},
-        {0, 2, 32767, 1},      {-100, 100, 0, -100},   {-100, 100, 1, -99},
-        {-100, 100, 32767, 99}, {-100, 100, 16220, -1}, {-100, 100, 16221, 0},
-        {-100, 100, 16547, 0}, {-100, 100, 16548, 1},  {7, 7, 12345, 7},
+        {0, 2, 0, 0},          {0, 2, 16383, 0},      {0, 2, 16384, 1},       {0, 2, 32767, 1},
+        {-100, 100, 0, -100},  {-100, 100, 1, -99},   {-100, 100, 32767, 99}, {-100, 100, 16220, -1},
+        {-100, 100, 16221, 0}, {-100, 100, 16547, 0}, {-100, 100, 16548, 1},  {7, 7, 12345, 7},
         {10, 0, 32767, 0},     {10, 0, 0, 10},
     };
     for (const auto& c : cases) {
@@ -81,7 +80,7 @@ TEST(RandomNumbers, FloatFromDraw) {
         Float expected;
     };
     const Case cases[] = {
-        {0.2f, 1.0f, 32767, 1.0f}, {0.2f, 1.0f, 0, 0.2f}, {3.5f, 3.5f, 9999, 3.5f},
+        {0.2f, 1.0f, 32767, 1.0f}, {0.2f, 1.0f, 0, 0.2f},         {3.5f, 3.5f, 9999, 3.5f},
         {1.0f, 0.0f, 32767, 0.0f}, {0.0f, 32767.0f, 123, 123.0f},
     };
     for (const auto& c : cases) {

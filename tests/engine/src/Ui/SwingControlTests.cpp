@@ -54,9 +54,8 @@ TEST(SwingOffset, FollowsTheCurveOverTwoPasses) {
     };
     // wave_x 40, wave_y 10, period 2, swing 0.4.
     const Case cases[] = {
-        {0, 0, 0, kTilt},        {0.5f, 10, 10, 0},   {1, 20, 0, -kTilt},    {1.5f, 30, -10, 0},
-        {2, 40, 0, kTilt},       {2.5f, 30, 10, 0},   {3, 20, 0, -kTilt},    {3.5f, 10, -10, 0},
-        {4, 0, 0, kTilt},
+        {0, 0, 0, kTilt},  {0.5f, 10, 10, 0},  {1, 20, 0, -kTilt}, {1.5f, 30, -10, 0}, {2, 40, 0, kTilt},
+        {2.5f, 30, 10, 0}, {3, 20, 0, -kTilt}, {3.5f, 10, -10, 0}, {4, 0, 0, kTilt},
     };
     for (const Case& c : cases) {
         Float angle = 99;
@@ -107,8 +106,7 @@ TEST_F(WidgetTest, TextureAnimationListStopsAtTheFirstGap) {
         {"base only", "Picture='waves/a.png'", 1},
         {"gap after the first", "Picture='waves/a.png' Picture1='waves/b.png' Picture3='waves/d.png'", 2},
         {"empty number ends it", "Picture='waves/a.png' Picture1='waves/b.png' Picture2=''", 2},
-        {"a picture that does not load", "Picture='waves/a.png' Picture1='waves/broken.png' Picture2='waves/c.png'",
-         1},
+        {"a picture that does not load", "Picture='waves/a.png' Picture1='waves/broken.png' Picture2='waves/c.png'", 1},
         {"no base picture", "Picture1='waves/b.png'", 2},
     };
     for (const Case& c : cases) {
@@ -130,8 +128,11 @@ TEST_F(WidgetTest, TextureAnimationPicksTheEntryOfThePosition) {
         Float dt;
         const char* picture;
     };
-    const Step steps[] = {{0.5f, "waves/a.png"}, {0.6f, "waves/b.png"}, {1.0f, "waves/c.png"},
-                          {0.9f, "waves/c.png"}, {5.0f, "waves/c.png"}};
+    const Step steps[] = {{0.5f, "waves/a.png"},
+                          {0.6f, "waves/b.png"},
+                          {1.0f, "waves/c.png"},
+                          {0.9f, "waves/c.png"},
+                          {5.0f, "waves/c.png"}};
     for (const Step& s : steps) {
         animation->rollAnimation(s.dt);
         EXPECT_EQ(animation->getPictureName(), s.picture) << "at " << animation->getAnimPosition();
@@ -187,11 +188,8 @@ TEST(ModeKey, PrefixesTheStoryGame) {
         const char16_t* key;
     };
     const Case cases[] = {
-        {false, u"Money", u"Money"},
-        {true, u"Money", u"s_Money"},
-        {true, u"Level3", u"s_Level3"},
-        {false, u"", u""},
-        {true, u"", u"s_"},
+        {false, u"Money", u"Money"}, {true, u"Money", u"s_Money"}, {true, u"Level3", u"s_Level3"},
+        {false, u"", u""},           {true, u"", u"s_"},
     };
     const Bool saved = isStoryMode;
     for (const Case& c : cases) {

@@ -198,9 +198,8 @@ TEST_F(TextBoxTest, TypingInTrueTypeMode) {
     constants.flags[u"TTFUsage"] = true;
     cTextBox* b = load<cTextBox>("<b Visible='1' Enable='1' position='100,50' MaxLength='60'/>");
     b->setOnChange(countChange);
-    b->setCharFilter([](const sCharEvent* e) -> Bool {
-        return static_cast<cTextBox*>(e->m_view)->isCharAvail(e->m_char);
-    });
+    b->setCharFilter(
+        [](const sCharEvent* e) -> Bool { return static_cast<cTextBox*>(e->m_view)->isCharAvail(e->m_char); });
     type(u"Ab");
     EXPECT_EQ(b->getText(), WString(u"Ab"));
     EXPECT_GT(b->getWidth(), 0);

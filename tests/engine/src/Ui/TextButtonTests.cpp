@@ -18,8 +18,7 @@ namespace {
 // A button at (200, 100), 160 x 48, whose label reads "ABCD".
 std::string buttonXml(const std::string& textAttributes, const std::string& buttonAttributes = "") {
     return "<b Visible='1' Enable='1' position='200 100' size='160 48' deep='10' " + buttonAttributes +
-           "><Text Visible='1' Enable='1' String='ABCD' " + qvtest::kFontAttributes + " " + textAttributes +
-           "/></b>";
+           "><Text Visible='1' Enable='1' String='ABCD' " + qvtest::kFontAttributes + " " + textAttributes + "/></b>";
 }
 
 class TextButtonTest : public ::testing::Test {
@@ -253,8 +252,8 @@ TEST_F(TextButtonTest, SetTextSkipsAnEqualText) {
 }
 
 TEST_F(TextButtonTest, ACopyHasItsOwnLabelWithTheSameSettings) {
-    auto* b = make<cTextButton>(buttonXml("Offset='7' Speed='70' color_hover='FF00FF00' Multiplier='2'",
-                                          "UseTextPosition='1'"));
+    auto* b = make<cTextButton>(
+        buttonXml("Offset='7' Speed='70' color_hover='FF00FF00' Multiplier='2'", "UseTextPosition='1'"));
     b->setState(BUTTON_HOVER);
     std::unique_ptr<cTextButton> copy(new cTextButton(*b));
     cTextButton::cBtnText* label = copy->getLabel();

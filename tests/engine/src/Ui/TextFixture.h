@@ -61,8 +61,7 @@ public:
     Engine::Bool getPropertyT(const Engine::WString&, const Engine::WString&, Engine::Int& r) override {
         return miss(r);
     }
-    Engine::Bool getPropertyT(const Engine::WString& section, const Engine::WString& name,
-                              Engine::Bool& r) override {
+    Engine::Bool getPropertyT(const Engine::WString& section, const Engine::WString& name, Engine::Bool& r) override {
         if (section != u"game") return false;
         auto it = flags.find(name);
         if (it == flags.end()) return false;
@@ -168,9 +167,7 @@ public:
     }
 
     // The usual attributes of a text with the test font.
-    static std::string fontAttributes() {
-        return std::string("Font='") + kFont + "' Texture='" + kImage + "'";
-    }
+    static std::string fontAttributes() { return std::string("Font='") + kFont + "' Texture='" + kImage + "'"; }
 
     // The centres of a sprite list, left to right as stored.
     static std::vector<float> centresX(const Engine::cControl::SPRITES& sprites) {

@@ -15,8 +15,8 @@ class TextLineTest : public TextFixture {
 public:
     // A shown, disabled line: it lays itself out at once on every change.
     cTextLine* line(const std::string& attributes, const std::string& text) {
-        return load<cTextLine>("<t Visible='1' Localized='0' position='100,50' " + fontAttributes() + " " +
-                               attributes + " String='" + text + "'/>");
+        return load<cTextLine>("<t Visible='1' Localized='0' position='100,50' " + fontAttributes() + " " + attributes +
+                               " String='" + text + "'/>");
     }
 };
 
@@ -127,17 +127,20 @@ TEST_F(TextLineTest, LettersCarryTheAlphaOnceInEveryPath) {
         void (*run)(cTextLine*);
     };
     const std::vector<Path> paths = {
-        {"per-frame step", [](cTextLine* t) {
+        {"per-frame step",
+         [](cTextLine* t) {
              t->enable();
              t->setText(WString(u"BA"));
              t->process();
          }},
-        {"disabling", [](cTextLine* t) {
+        {"disabling",
+         [](cTextLine* t) {
              t->enable();
              t->setText(WString(u"BA"));
              t->disable();
          }},
-        {"draw transform", [](cTextLine* t) {
+        {"draw transform",
+         [](cTextLine* t) {
              t->setPosition(Vector2(1, 1));
              t->getSprites();
          }},
@@ -217,8 +220,7 @@ TEST_F(TextLineTest, ReferencesComeAndGo) {
 
 TEST_F(TextLineTest, LocalisedTextIsTranslatedOnce) {
     stringTable(true);
-    cTextLine* t =
-        load<cTextLine>("<t Visible='1' Enable='1' " + fontAttributes() + " Align='1' String='AB'/>");
+    cTextLine* t = load<cTextLine>("<t Visible='1' Enable='1' " + fontAttributes() + " Align='1' String='AB'/>");
     EXPECT_EQ(t->getText(), WString(u"!!!!!!!AB"));
     t->process();
     EXPECT_EQ(shownText(t->getSprites()), u"!!!!!!!AB");

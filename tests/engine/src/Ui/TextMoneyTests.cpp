@@ -31,7 +31,8 @@ public:
         return "<Coin Visible='1' Enable='1' position='-20,0' size='16,16' Picture='coin.png' frames_count='2' anim_columns='2'/>";
     }
     static std::string moneyXml(const std::string& children) {
-        return "<Money Visible='1' Enable='1' position='-30,2' size='16,16' Picture='coin.png'>" + children + "</Money>";
+        return "<Money Visible='1' Enable='1' position='-30,2' size='16,16' Picture='coin.png'>" + children +
+               "</Money>";
     }
     static std::string loadError(std::function<void()> load) {
         try {
@@ -114,20 +115,12 @@ TEST_F(TextMoneyTest, MoneyWithoutCoinFails) {
 }
 
 TEST_F(TextMoneyTest, MegaMoneyAbbreviatesAtThresholds) {
-    cMegaTextMoney* money = load<cMegaTextMoney>("<t " + attributes("Thousand='K' Million='M' Billion='B'") +
-                                                 ">" + coinXml() + "</t>");
+    cMegaTextMoney* money = load<cMegaTextMoney>("<t " + attributes("Thousand='K' Million='M' Billion='B'") + ">" +
+                                                 coinXml() + "</t>");
     const std::vector<std::pair<Int, std::u16string>> cases = {
-        {0, u"0"},
-        {99999, u"99999"},
-        {100000, u"100K"},
-        {999999, u"999K"},
-        {1000000, u"1M"},
-        {1999999, u"1M"},
-        {999999999, u"999M"},
-        {1000000000, u"1B"},
-        {2147483647, u"2B"},
-        {-5000000, u"-5000000"},
-        {-100000, u"-100000"},
+        {0, u"0"},           {99999, u"99999"},       {100000, u"100K"},     {999999, u"999K"},
+        {1000000, u"1M"},    {1999999, u"1M"},        {999999999, u"999M"},  {1000000000, u"1B"},
+        {2147483647, u"2B"}, {-5000000, u"-5000000"}, {-100000, u"-100000"},
     };
     for (const auto& [value, text] : cases) {
         money->setValue(value);

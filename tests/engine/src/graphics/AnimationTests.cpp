@@ -11,9 +11,9 @@
 #include "system/ResourceManager.h"
 
 using namespace Engine;
+using qvtest::animFile;
 using qvtest::AnimKey;
 using qvtest::AnimNode;
-using qvtest::animFile;
 using qvtest::identity16;
 using qvtest::translation16;
 
@@ -43,8 +43,8 @@ void expectNear(const Vector3& a, const Vector3& b, const char* what) {
 // One node moving along x from 0 at time 0 to 10 at time 1, holding there
 // until time 2; length 4.
 std::string slider() {
-    return animFile(4, {{-1, {{translation16(0, 0, 0), 0}, {translation16(10, 0, 0), 1},
-                              {translation16(10, 0, 0), 2}}}});
+    return animFile(4,
+                    {{-1, {{translation16(0, 0, 0), 0}, {translation16(10, 0, 0), 1}, {translation16(10, 0, 0), 2}}}});
 }
 
 const std::vector<Matrix> kNoBinds(8);  // identity bind matrices
@@ -123,9 +123,8 @@ TEST(Animation, HierarchyAndInverseBind) {
     // Node 2's parent is node 1, whose parent is the root 0; node 1 has no
     // keys. Nodes are listed child first, so the hierarchy must be walked
     // up from any order.
-    const std::string bytes = animFile(1, {{-1, {{translation16(0, 2, 0), 0}}},
-                                           {2, {{translation16(1, 0, 0), 0}}},
-                                           {0, {}}});
+    const std::string bytes = animFile(
+        1, {{-1, {{translation16(0, 2, 0), 0}}}, {2, {{translation16(1, 0, 0), 0}}}, {0, {}}});
     cAnimation a = load(bytes);
     std::vector<Matrix> binds(3);
     binds[0] = Matrix::translation(Vector3(0, 0, 5));
@@ -167,8 +166,8 @@ TEST(Animation, LengthNotPositiveMeansTimeZero) {
 }
 
 TEST(Animation, BadFilesFailCleanly) {
-    const std::string good =
-        animFile(1, {{-1, {{translation16(1, 0, 0), 0}}}, {0, {{identity16(), 0}, {identity16(), 1}}}});
+    const std::string good = animFile(
+        1, {{-1, {{translation16(1, 0, 0), 0}}}, {0, {{identity16(), 0}, {identity16(), 1}}}});
     std::string noTagAtStart = good;
     noTagAtStart[0] = 'R';
     std::string noTagAfterNode = good;
@@ -182,8 +181,7 @@ TEST(Animation, BadFilesFailCleanly) {
     const Case cases[] = {
         {"tag at the start", noTagAtStart, "Invalid resource format"},
         {"tag after a node block", noTagAfterNode, "Invalid resource format"},
-        {"node count far past the end", qvtest::Bytes().tag().u32(0xFFFFFFFF).f32(1).str(),
-         "Unexpected end of source"},
+        {"node count far past the end", qvtest::Bytes().tag().u32(0xFFFFFFFF).f32(1).str(), "Unexpected end of source"},
         {"key count far past the end", qvtest::Bytes().tag().u32(1).f32(1).u32(0x40000000).i32(-1).str(),
          "Unexpected end of source"},
         {"parent past the nodes", animFile(1, {{-1, {}}, {2, {}}}), "Invalid resource format"},

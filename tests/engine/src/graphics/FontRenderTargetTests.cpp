@@ -71,8 +71,8 @@ TEST(FontRenderTarget, AlphaIsRedAndRowsFlipIntoPlace) {
     int lit = 0, clear = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t texel =
-                reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(locked.bits) + locked.pitch * y)[x];
+            const std::uint32_t texel = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(locked.bits) +
+                                                                               locked.pitch * y)[x];
             const std::uint32_t a = texel >> 24, r = (texel >> 16) & 0xFF, g = (texel >> 8) & 0xFF, b = texel & 0xFF;
             ASSERT_EQ(a, r) << x << "," << y;
             ASSERT_EQ(r, expected.pixel(x, y)[2]) << x << "," << y;

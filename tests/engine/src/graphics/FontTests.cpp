@@ -14,9 +14,9 @@
 #include "system/ResourceManager.h"
 
 using namespace Engine;
+using qvtest::fntFile;
 using qvtest::FntGlyph;
 using qvtest::FntRange;
-using qvtest::fntFile;
 using qvtest::numberedGlyphs;
 
 namespace {
@@ -50,8 +50,7 @@ int glyphOf(const cFont& font, char16_t c) {
 TEST(Font, RangesAndLookups) {
     // Two ranges, written in reverse order, plus a range that a later one
     // with the same last character replaces.
-    const std::string bytes =
-        fntFile({{0x61, 0x7A, 26}, {0x5A, 0x5A, 51}, {0x41, 0x5A, 0}}, numberedGlyphs(52));
+    const std::string bytes = fntFile({{0x61, 0x7A, 26}, {0x5A, 0x5A, 51}, {0x41, 0x5A, 0}}, numberedGlyphs(52));
     cFont font("fonts/test.fnt", bytes.data(), static_cast<ULong>(bytes.size()));
     EXPECT_EQ(font.getType(), RESOURCE_FONT);
     EXPECT_EQ(font.getRanges().size(), 2u);
@@ -62,11 +61,10 @@ TEST(Font, RangesAndLookups) {
         int glyph;
     };
     const Case cases[] = {
-        {u'A', 0}, {u'M', 12}, {u'Z', 25}, {u'a', 26}, {u'z', 51},
-        {u'@', -1},  // below the first range
-        {u'[', -1},  // between the ranges
-        {u'{', -1},  // after the last range
-        {0, -1},     {0xFFFF, -1},
+        {u'A', 0},  {u'M', 12},   {u'Z', 25}, {u'a', 26}, {u'z', 51}, {u'@', -1},  // below the first range
+        {u'[', -1},                                                                // between the ranges
+        {u'{', -1},                                                                // after the last range
+        {0, -1},    {0xFFFF, -1},
     };
     for (const Case& k : cases) EXPECT_EQ(glyphOf(font, k.c), k.glyph) << int(k.c);
 
@@ -111,8 +109,7 @@ TEST(Font, BadFilesFailCleanly) {
         {"glyph count far past the end", qvtest::Bytes().u32(0x666F6E74).u32(0).u32(0x7FFFFFFF).str(),
          "Unexpected end of source"},
         {"range past the glyphs", fntFile({{0x41, 0x44, 1}}, numberedGlyphs(4)), "Invalid resource format"},
-        {"range index past the glyphs", fntFile({{0x41, 0x41, 4}}, numberedGlyphs(4)),
-         "Invalid resource format"},
+        {"range index past the glyphs", fntFile({{0x41, 0x41, 4}}, numberedGlyphs(4)), "Invalid resource format"},
         {"range over an empty glyph list", fntFile({{0x41, 0x41, 0}}, {}), "Invalid resource format"},
         {"widest range over too few glyphs", fntFile({{0, 0xFFFF, 0xFFFF}}, numberedGlyphs(2)),
          "Invalid resource format"},
@@ -126,8 +123,8 @@ TEST(Font, BadFilesFailCleanly) {
 }
 
 TEST(Font, ThroughTheResourceManagerWithTrace) {
-    qvtest::TestFiles files({{"fonts/main.fnt", fntFile({{0x30, 0x39, 0}}, numberedGlyphs(10))},
-                             {"fonts/bad.fnt", "tnof"}});
+    qvtest::TestFiles files(
+        {{"fonts/main.fnt", fntFile({{0x30, 0x39, 0}}, numberedGlyphs(10))}, {"fonts/bad.fnt", "tnof"}});
     cResourceManager manager;
     cFont::registerCreator();
     iResourcePtr res = manager.getFont("Fonts/Main.FNT");

@@ -148,8 +148,7 @@ protected:
     static iGraphics::sUnit unitAt(iMesh* mesh, Float x, Float y) {
         iGraphics::sUnit unit;
         unit.m_mesh = mesh;
-        const Matrix flip =
-            Matrix::fromAxes(Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(0, 0, 0));
+        const Matrix flip = Matrix::fromAxes(Vector3(1, 0, 0), Vector3(0, -1, 0), Vector3(0, 0, -1), Vector3(0, 0, 0));
         unit.m_world = flip * Matrix::translation(Vector3(x, y, 5));
         unit.m_material.m_diffuse = DXColor(1, 1, 1, 1);
         unit.m_material.m_ambient = DXColor(1, 1, 1, 1);
@@ -180,14 +179,15 @@ int green(UInt argb) { return static_cast<int>((argb >> 8) & 0xFF); }
 TEST_F(GLResources, PassthroughShaderDrawsTheSamePixelsAsNone) {
     std::vector<std::uint32_t> tokens;
     std::string error;
-    ASSERT_TRUE(platform::assembleVs11("vs.1.1\n"
-                                       "dp4 oPos.x, v0, c0\n"
-                                       "dp4 oPos.y, v0, c1\n"
-                                       "dp4 oPos.z, v0, c2\n"
-                                       "dp4 oPos.w, v0, c3\n"
-                                       "mov oD0, v5\n"
-                                       "mov oT0, v7\n",
-                                       tokens, error))
+    ASSERT_TRUE(
+        platform::assembleVs11("vs.1.1\n"
+                               "dp4 oPos.x, v0, c0\n"
+                               "dp4 oPos.y, v0, c1\n"
+                               "dp4 oPos.z, v0, c2\n"
+                               "dp4 oPos.w, v0, c3\n"
+                               "mov oD0, v5\n"
+                               "mov oT0, v7\n",
+                               tokens, error))
         << error;
     cShader shader("pass.vsh", tokens.data(), static_cast<ULong>(tokens.size() * 4));
     ASSERT_NE(shader.getHandle(), 0u);
@@ -226,13 +226,14 @@ TEST_F(GLResources, ASpritesShaderConstantsReachItsShader) {
     // constants fill.
     std::vector<std::uint32_t> tokens;
     std::string error;
-    ASSERT_TRUE(platform::assembleVs11("vs.1.1\n"
-                                       "dp4 oPos.x, v0, c0\n"
-                                       "dp4 oPos.y, v0, c1\n"
-                                       "dp4 oPos.z, v0, c2\n"
-                                       "dp4 oPos.w, v0, c3\n"
-                                       "mov oD0, c4\n",
-                                       tokens, error))
+    ASSERT_TRUE(
+        platform::assembleVs11("vs.1.1\n"
+                               "dp4 oPos.x, v0, c0\n"
+                               "dp4 oPos.y, v0, c1\n"
+                               "dp4 oPos.z, v0, c2\n"
+                               "dp4 oPos.w, v0, c3\n"
+                               "mov oD0, c4\n",
+                               tokens, error))
         << error;
     cShader shader("tint.vsh", tokens.data(), static_cast<ULong>(tokens.size() * 4));
     ASSERT_NE(shader.getHandle(), 0u);

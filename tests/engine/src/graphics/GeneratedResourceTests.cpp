@@ -76,7 +76,8 @@ TEST_F(GeneratedResources, FontsCoverTheirCharacters) {
         // The baked ranges: 32-126 and 160-255.
         for (char16_t c : {u' ', u'A', u'z', u'~', u'\u00A0', u'\u00E9', u'\u00FF'})
             EXPECT_TRUE(font->isCharAvail(c)) << int(c);
-        for (char16_t c : {u'\x1F', u'\x7F', u'\u009F', u'\u0100', u'\u20AC'}) EXPECT_FALSE(font->isCharAvail(c)) << int(c);
+        for (char16_t c : {u'\x1F', u'\x7F', u'\u009F', u'\u0100', u'\u20AC'})
+            EXPECT_FALSE(font->isCharAvail(c)) << int(c);
         for (const cFont::COORD& g : font->getGlyphs()) {
             EXPECT_LE(0, g.left);
             EXPECT_LT(g.left, g.right);

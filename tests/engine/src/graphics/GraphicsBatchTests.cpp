@@ -93,13 +93,13 @@ TEST_P(ChunkRule, ConsecutiveSpritesShareAChunkWhileTheirStateIsEqual) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, ChunkRule,
-    ::testing::Values(
-        sChunkCase{"SameState", {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 4}}},
-        sChunkCase{"ThirdTextureDiffers", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {{0, 0, 4}, {8, 12, 2}}},
-        sChunkCase{"NoTexture", {{0, 0, 0}, {-1, 0, 0}, {-1, 0, 0}}, {{0, 0, 2}, {4, 6, 4}}},
-        sChunkCase{"RenderType", {{0, 0, 0}, {0, 0x800, 0}, {0, 0x800, 0}, {0, 0, 0}},
-                   {{0, 0, 2}, {4, 6, 4}, {12, 18, 2}}},
-        sChunkCase{"AlphaReference", {{0, 0x400, 10}, {0, 0x400, 20}}, {{0, 0, 2}, {4, 6, 2}}}),
+    ::testing::Values(sChunkCase{"SameState", {{0, 0, 0}, {0, 0, 0}}, {{0, 0, 4}}},
+                      sChunkCase{"ThirdTextureDiffers", {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {{0, 0, 4}, {8, 12, 2}}},
+                      sChunkCase{"NoTexture", {{0, 0, 0}, {-1, 0, 0}, {-1, 0, 0}}, {{0, 0, 2}, {4, 6, 4}}},
+                      sChunkCase{"RenderType",
+                                 {{0, 0, 0}, {0, 0x800, 0}, {0, 0x800, 0}, {0, 0, 0}},
+                                 {{0, 0, 2}, {4, 6, 4}, {12, 18, 2}}},
+                      sChunkCase{"AlphaReference", {{0, 0x400, 10}, {0, 0x400, 20}}, {{0, 0, 2}, {4, 6, 2}}}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(cBatchTest, AGridSpriteBlendsItsCornersBilinearly) {
@@ -171,7 +171,8 @@ TEST_F(cBatchTest, ASpriteLargerThanTheBuffersIsLeftOut) {
     device().clearLog();
     frame([&] {
         graphics->render(rectSprite(0, 0, 8, 8, 0xFFFFFFFF, 5), static_cast<cTexture*>(nullptr), 0, 0);  // 36 vertices
-        graphics->render(rectSprite(0, 0, 8, 8, 0xFFFFFFFF, 3), static_cast<cTexture*>(nullptr), 0, 0);  // 16 vertices, 54 indices
+        graphics->render(rectSprite(0, 0, 8, 8, 0xFFFFFFFF, 3), static_cast<cTexture*>(nullptr), 0,
+                         0);  // 16 vertices, 54 indices
     });
     const auto draws = device().draws();
     ASSERT_EQ(draws.size(), 1u);
@@ -221,16 +222,16 @@ TEST_P(BlendBits, SelectTheBlendFactors) {
     EXPECT_EQ(stateWrites(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, BlendBits,
-    ::testing::Values(sBlendCase{"Normal", 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1},
-                      sBlendCase{"MultiplyDest", 0x1, BLEND_DESTCOLOR, BLEND_SRCALPHA, 1},
-                      sBlendCase{"NoAlpha", 0x2, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0},
-                      sBlendCase{"Modulate", 0x40, BLEND_DESTCOLOR, BLEND_SRCALPHA, 1},
-                      sBlendCase{"Additive", 0x800, BLEND_SRCALPHA, BLEND_ONE, 1},
-                      sBlendCase{"Multiplicative", 0x1000, BLEND_ZERO, BLEND_SRCCOLOR, 1},
-                      sBlendCase{"ModulateWinsOverAdditive", 0x840, BLEND_DESTCOLOR, BLEND_SRCALPHA, 1}),
-    [](const auto& tc) { return std::string(tc.param.name); });
+INSTANTIATE_TEST_SUITE_P(Types, BlendBits,
+                         ::testing::Values(sBlendCase{"Normal", 0, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 1},
+                                           sBlendCase{"MultiplyDest", 0x1, BLEND_DESTCOLOR, BLEND_SRCALPHA, 1},
+                                           sBlendCase{"NoAlpha", 0x2, BLEND_SRCALPHA, BLEND_INVSRCALPHA, 0},
+                                           sBlendCase{"Modulate", 0x40, BLEND_DESTCOLOR, BLEND_SRCALPHA, 1},
+                                           sBlendCase{"Additive", 0x800, BLEND_SRCALPHA, BLEND_ONE, 1},
+                                           sBlendCase{"Multiplicative", 0x1000, BLEND_ZERO, BLEND_SRCCOLOR, 1},
+                                           sBlendCase{"ModulateWinsOverAdditive", 0x840, BLEND_DESTCOLOR,
+                                                      BLEND_SRCALPHA, 1}),
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(cBatchTest, MaskAndMaskedChunksUseTheStencil) {
     cTexture* a = texture();
@@ -279,9 +280,9 @@ TEST_F(cBatchTest, AlphaReferenceFiltersAndAddressingFollowTheBits) {
         UInt expectedRef, filter, address;
     };
     const sCase cases[] = {
-        {0x0000, 50, 0, TEXF_POINT, TADDRESS_CLAMP},       {0x0400, 50, 50, TEXF_POINT, TADDRESS_CLAMP},
-        {0x0500, 50, 0xA0, TEXF_POINT, TADDRESS_CLAMP},    {0x0020, 0, 0, TEXF_LINEAR, TADDRESS_CLAMP},
-        {0x00A0, 0, 0, TEXF_LINEAR, TADDRESS_CLAMP},       {0x0080, 0, 0, TEXF_ANISOTROPIC, TADDRESS_CLAMP},
+        {0x0000, 50, 0, TEXF_POINT, TADDRESS_CLAMP},    {0x0400, 50, 50, TEXF_POINT, TADDRESS_CLAMP},
+        {0x0500, 50, 0xA0, TEXF_POINT, TADDRESS_CLAMP}, {0x0020, 0, 0, TEXF_LINEAR, TADDRESS_CLAMP},
+        {0x00A0, 0, 0, TEXF_LINEAR, TADDRESS_CLAMP},    {0x0080, 0, 0, TEXF_ANISOTROPIC, TADDRESS_CLAMP},
         {0x0200, 0, 0, TEXF_POINT, TADDRESS_MIRROR},
     };
     cTexture* textures[2] = {texture(), texture()};
@@ -495,9 +496,9 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndDrawnInsideAStateBlock) {
             c.call == eCall::ApplyStateBlock || c.call == eCall::DeleteStateBlock ||
             c.call == eCall::DrawIndexedPrimitive)
             order.push_back(c.call);
-    EXPECT_EQ(order, (std::vector<eCall>{eCall::DrawIndexedPrimitive, eCall::CreateStateBlock,
-                                         eCall::CaptureStateBlock, eCall::ApplyStateBlock, eCall::DeleteStateBlock,
-                                         eCall::DrawIndexedPrimitive}));
+    EXPECT_EQ(order,
+              (std::vector<eCall>{eCall::DrawIndexedPrimitive, eCall::CreateStateBlock, eCall::CaptureStateBlock,
+                                  eCall::ApplyStateBlock, eCall::DeleteStateBlock, eCall::DrawIndexedPrimitive}));
     // Placed once; the next frame leaves a clean emitter where it is.
     pyroLog->clear();
     frame([&] { graphics->render(data); });

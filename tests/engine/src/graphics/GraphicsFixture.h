@@ -88,8 +88,7 @@ protected:
     // A file the file manager finds from now on (written to the common
     // folder, which it indexes as it writes).
     void file(const std::string& _path, const std::string& _bytes) {
-        Engine::iFileManager::getInstance()->writeFile(_path, _bytes.data(),
-                                                       static_cast<Engine::ULong>(_bytes.size()));
+        Engine::iFileManager::getInstance()->writeFile(_path, _bytes.data(), static_cast<Engine::ULong>(_bytes.size()));
     }
 
     // One frame with whatever the body queues.
@@ -110,9 +109,8 @@ protected:
 };
 
 // A sprite covering x1..x2, y1..y2 in one colour.
-inline Engine::iGraphics::sSprite rectSprite(Engine::Float _x1, Engine::Float _y1, Engine::Float _x2,
-                                             Engine::Float _y2, Engine::UInt _color = 0xFFFFFFFF,
-                                             Engine::UInt _n = 1) {
+inline Engine::iGraphics::sSprite rectSprite(Engine::Float _x1, Engine::Float _y1, Engine::Float _x2, Engine::Float _y2,
+                                             Engine::UInt _color = 0xFFFFFFFF, Engine::UInt _n = 1) {
     Engine::iGraphics::sSprite s;
     s.m_topLeft = {_x1, _y1, _color};
     s.m_topRight = {_x2, _y1, _color};

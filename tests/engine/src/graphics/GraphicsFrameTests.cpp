@@ -109,8 +109,7 @@ TEST_F(cGraphicsTest, AResetThatNeverSucceedsRaisesTheDirectXError) {
         graphics->beginRender();
         FAIL() << "no error";
     } catch (const String& e) {
-        EXPECT_EQ(e.rfind("Direct3D function call failed\nReset(...)\nD3DERR_OUTOFVIDEOMEMORY\n\nCall Stack:\n", 0),
-                  0u)
+        EXPECT_EQ(e.rfind("Direct3D function call failed\nReset(...)\nD3DERR_OUTOFVIDEOMEMORY\n\nCall Stack:\n", 0), 0u)
             << e;
         EXPECT_NE(e.find("void cGraphics::reset()\nvoid cGraphics::beginRender()"), String::npos) << e;
     }

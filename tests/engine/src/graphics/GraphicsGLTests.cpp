@@ -49,8 +49,8 @@ protected:
         folders->data("sys/settings.xml", R"(<main><graphics width="320" height="240" fullscreen="0"/></main>)");
         folders->start(true, true);
         timer = std::make_unique<qvtest::ManualTimer>(0.02f);
-        platform::setParticleLibraryFactory(platform::nullParticleLibraryFactory(
-            std::make_shared<platform::cParticleCallLog>()));
+        platform::setParticleLibraryFactory(
+            platform::nullParticleLibraryFactory(std::make_shared<platform::cParticleCallLog>()));
 
         // The video subsystem stays up for the rest of the process: unloading
         // the GL driver would hide its allocations from the leak report's
@@ -113,8 +113,8 @@ TEST_F(cGLGraphicsTest, AnAdditiveSpriteBrightensWhatIsBelow) {
     graphics->beginRender();
     graphics->render(rectSprite(0, 0, 320, 240, 0xFF808080), static_cast<cTexture*>(nullptr), 0, 0);
     // Source x source alpha + destination: 0x40 at alpha 0x80 adds about 0x20.
-    graphics->render(rectSprite(50, 50, 150, 150, 0x80404040), static_cast<cTexture*>(nullptr),
-                     cGraphics::RT_ADDITIVE, 0);
+    graphics->render(rectSprite(50, 50, 150, 150, 0x80404040), static_cast<cTexture*>(nullptr), cGraphics::RT_ADDITIVE,
+                     0);
     // Normal blending for comparison: a mix of the two.
     graphics->render(rectSprite(200, 50, 300, 150, 0x80404040), static_cast<cTexture*>(nullptr), 0, 0);
     graphics->endRender();

@@ -35,8 +35,8 @@ struct sOverlayCase {
     const char* name;
     std::string constants;
     UInt textureMemory;
-    bool logic;   // a frame driver with a cursor exists
-    bool sprite;  // the frame draws one sprite (two triangles)
+    bool logic;             // a frame driver with a cursor exists
+    bool sprite;            // the frame draws one sprite (two triangles)
     const char16_t* lines;  // handed to textOut during the frame, or null
     std::u16string expected;
 };
@@ -114,8 +114,8 @@ TEST_F(cGraphicsTest, OverlayTextIsDrawnInTheSystemFontColourLast) {
     UInt covered = 0, stray = 0;
     for (UInt y = 0; y < desc.height; ++y)
         for (UInt x = 0; x < desc.width; ++x) {
-            const UInt texel =
-                reinterpret_cast<const UInt*>(static_cast<const Byte*>(locked.bits) + y * UInt(locked.pitch))[x];
+            const UInt texel = reinterpret_cast<const UInt*>(static_cast<const Byte*>(locked.bits) +
+                                                             y * UInt(locked.pitch))[x];
             if (texel >> 24) {
                 ++covered;
                 if ((texel & 0xFFFFFF) != 0x00FF00) ++stray;

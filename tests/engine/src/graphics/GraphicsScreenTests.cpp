@@ -196,10 +196,12 @@ TEST_F(cGraphicsTest, SetUpStatesAndTheOrthographicProjection) {
     start();
     auto& d = device();
     const std::pair<UInt, UInt> states[] = {
-        {RS_ALPHABLENDENABLE, 1}, {RS_ALPHATESTENABLE, 1},    {RS_ALPHAFUNC, CMP_GREATER},
-        {RS_ALPHAREF, 0},         {RS_SRCBLEND, BLEND_SRCALPHA}, {RS_DESTBLEND, BLEND_INVSRCALPHA},
-        {RS_BLENDOP, BLENDOP_ADD}, {RS_LIGHTING, 0},          {RS_CULLMODE, CULL_NONE},
-        {RS_ZENABLE, 0},          {RS_ZWRITEENABLE, 0},
+        {RS_ALPHABLENDENABLE, 1},      {RS_ALPHATESTENABLE, 1},
+        {RS_ALPHAFUNC, CMP_GREATER},   {RS_ALPHAREF, 0},
+        {RS_SRCBLEND, BLEND_SRCALPHA}, {RS_DESTBLEND, BLEND_INVSRCALPHA},
+        {RS_BLENDOP, BLENDOP_ADD},     {RS_LIGHTING, 0},
+        {RS_CULLMODE, CULL_NONE},      {RS_ZENABLE, 0},
+        {RS_ZWRITEENABLE, 0},
     };
     for (const auto& [state, value] : states) {
         UInt v = 0xDEAD;
@@ -207,8 +209,8 @@ TEST_F(cGraphicsTest, SetUpStatesAndTheOrthographicProjection) {
         EXPECT_EQ(v, value) << "render state " << state;
     }
     const std::pair<UInt, UInt> stage[] = {
-        {TSS_COLOROP, TOP_MODULATE}, {TSS_COLORARG1, TA_TEXTURE},     {TSS_COLORARG2, TA_DIFFUSE},
-        {TSS_ALPHAOP, TOP_MODULATE}, {TSS_ALPHAARG1, TA_TEXTURE},     {TSS_ALPHAARG2, TA_DIFFUSE},
+        {TSS_COLOROP, TOP_MODULATE}, {TSS_COLORARG1, TA_TEXTURE},    {TSS_COLORARG2, TA_DIFFUSE},
+        {TSS_ALPHAOP, TOP_MODULATE}, {TSS_ALPHAARG1, TA_TEXTURE},    {TSS_ALPHAARG2, TA_DIFFUSE},
         {TSS_TEXCOORDINDEX, 0},      {TSS_ADDRESSU, TADDRESS_CLAMP}, {TSS_ADDRESSV, TADDRESS_CLAMP},
     };
     for (const auto& [type, value] : stage) {
@@ -318,8 +320,7 @@ TEST_F(cGraphicsTest, BarTexturesTileOutwardsFromThePicture) {
         EXPECT_EQ(bars.vertexUInt(v, 12), 0xFFFFFFFFu);
     }
     // Right bar: u = 1 - (x - 1680) / 60.
-    for (UInt v = 6; v < 12; ++v)
-        EXPECT_FLOAT_EQ(bars.vertexFloat(v, 16), 1 - (bars.vertexFloat(v, 0) - 1680) / 60);
+    for (UInt v = 6; v < 12; ++v) EXPECT_FLOAT_EQ(bars.vertexFloat(v, 16), 1 - (bars.vertexFloat(v, 0) - 1680) / 60);
     // Addressing goes back to clamp after the bars.
     UInt address = 0;
     device().getTextureStageState(0, TSS_ADDRESSU, address);

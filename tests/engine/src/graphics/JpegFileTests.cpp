@@ -142,8 +142,8 @@ TEST_F(JpegFileTest, RowsComeOutTopFirst) {
     platform::image::sImage image;
     std::string decodeError;
     ASSERT_TRUE(platform::image::decodeJpeg(bytes.data(), bytes.size(), image, decodeError));
-    EXPECT_GT((image.pixels[2 * 16 + 4] >> 16) & 0xFF, 0xE0u);   // top: red
-    EXPECT_GT(image.pixels[13 * 16 + 4] & 0xFF, 0xE0u);          // bottom: blue
+    EXPECT_GT((image.pixels[2 * 16 + 4] >> 16) & 0xFF, 0xE0u);  // top: red
+    EXPECT_GT(image.pixels[13 * 16 + 4] & 0xFF, 0xE0u);         // bottom: blue
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include "system/ResourceManager.h"
 
 using namespace Engine;
-using qvtest::MeshVertex;
 using qvtest::meshFile;
+using qvtest::MeshVertex;
 using qvtest::quadIndices;
 using qvtest::quadVertices;
 namespace gfx = platform::gfx;
@@ -79,8 +79,8 @@ TEST(Mesh, EachFormatsExactFileSize) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.fvf);
         const bool skinned = k.fvf == 0x111C;
-        const std::string bytes =
-            meshFile(k.fvf, skinned ? skinnedQuad() : quadVertices(), quadIndices(), skinned ? &kTwoBones : nullptr);
+        const std::string bytes = meshFile(k.fvf, skinned ? skinnedQuad() : quadVertices(), quadIndices(),
+                                           skinned ? &kTwoBones : nullptr);
         ASSERT_EQ(bytes.size(), k.size);
 
         std::unique_ptr<iMesh> mesh = load(bytes);
@@ -178,8 +178,7 @@ TEST(Mesh, IndicesOutOfRange) {
     };
     for (const Case& k : cases) {
         const bool skinned = k.fvf == 0x111C;
-        EXPECT_EQ(loadError(meshFile(k.fvf, k.vertices, k.indices, skinned ? &kTwoBones : nullptr)), k.error)
-            << k.name;
+        EXPECT_EQ(loadError(meshFile(k.fvf, k.vertices, k.indices, skinned ? &kTwoBones : nullptr)), k.error) << k.name;
     }
     // Indices after the last whole triangle are dropped with it, unchecked.
     qvtest::Bytes b;
@@ -238,8 +237,8 @@ TEST(Mesh, BuffersTheDeviceRefusesStayAbsent) {
 
 TEST(Mesh, ThroughTheResourceManager) {
     qvtest::ResourceDevice device;
-    qvtest::TestFiles files({{"meshes/box.mesh", meshFile(0x12, quadVertices(), quadIndices())},
-                             {"meshes/short.mesh", "rouq"}});
+    qvtest::TestFiles files(
+        {{"meshes/box.mesh", meshFile(0x12, quadVertices(), quadIndices())}, {"meshes/short.mesh", "rouq"}});
     cResourceManager manager;
     iMesh::registerCreator();
     iResourcePtr res = manager.getMesh("Meshes/Box.mesh");

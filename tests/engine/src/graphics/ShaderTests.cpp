@@ -20,14 +20,15 @@ namespace {
 std::string passthroughBytes() {
     std::vector<std::uint32_t> tokens;
     std::string error;
-    EXPECT_TRUE(platform::assembleVs11("vs.1.1\n"
-                                       "dp4 oPos.x, v0, c0\n"
-                                       "dp4 oPos.y, v0, c1\n"
-                                       "dp4 oPos.z, v0, c2\n"
-                                       "dp4 oPos.w, v0, c3\n"
-                                       "mov oD0, v5\n"
-                                       "mov oT0, v7\n",
-                                       tokens, error))
+    EXPECT_TRUE(
+        platform::assembleVs11("vs.1.1\n"
+                               "dp4 oPos.x, v0, c0\n"
+                               "dp4 oPos.y, v0, c1\n"
+                               "dp4 oPos.z, v0, c2\n"
+                               "dp4 oPos.w, v0, c3\n"
+                               "mov oD0, v5\n"
+                               "mov oT0, v7\n",
+                               tokens, error))
         << error;
     return std::string(reinterpret_cast<const char*>(tokens.data()), tokens.size() * 4);
 }

@@ -106,19 +106,29 @@ TEST_F(SpriteTest, RecordsFromProperties) {
     };
     const Case cases[] = {
         {"upright", [](cControl*) {}, kUpright, {0, 0, 1, 1}, 0xFFFFFFFF},
-        {"turned by 90", [](cControl* c) { c->setAngle(90); },
-         {{375, 350}, {375, 250}, {425, 350}, {425, 250}}, {0, 0, 1, 1}, 0xFFFFFFFF},
-        {"turned by 180", [](cControl* c) { c->setAngle(180); },
-         {{450, 325}, {350, 325}, {450, 275}, {350, 275}}, {0, 0, 1, 1}, 0xFFFFFFFF},
-        {"scale plays no part", [](cControl* c) { c->setScale(Vector3(3, 3, 3)); }, kUpright, {0, 0, 1, 1},
+        {"turned by 90",
+         [](cControl* c) { c->setAngle(90); },
+         {{375, 350}, {375, 250}, {425, 350}, {425, 250}},
+         {0, 0, 1, 1},
          0xFFFFFFFF},
+        {"turned by 180",
+         [](cControl* c) { c->setAngle(180); },
+         {{450, 325}, {350, 325}, {450, 275}, {350, 275}},
+         {0, 0, 1, 1},
+         0xFFFFFFFF},
+        {"scale plays no part", [](cControl* c) { c->setScale(Vector3(3, 3, 3)); }, kUpright, {0, 0, 1, 1}, 0xFFFFFFFF},
         {"colour with alpha and root alpha",
          [](cControl* c) {
              c->setColor(DXColor(1, 0.5f, 0, 0.5f));
              c->setTransparency(0.5f);
          },
-         kUpright, {0, 0, 1, 1}, 0x40FF8000},
-        {"channels clamp", [](cControl* c) { c->setColor(DXColor(2, -1, 0.25f, 1)); }, kUpright, {0, 0, 1, 1},
+         kUpright,
+         {0, 0, 1, 1},
+         0x40FF8000},
+        {"channels clamp",
+         [](cControl* c) { c->setColor(DXColor(2, -1, 0.25f, 1)); },
+         kUpright,
+         {0, 0, 1, 1},
          0xFFFF0040},
         {"frame 5 of 4 x 2",
          [](cControl* c) {
@@ -127,7 +137,9 @@ TEST_F(SpriteTest, RecordsFromProperties) {
              c->setFramesCount(8);
              c->setAnimFrame(5);
          },
-         kUpright, {0.25f, 0.5f, 0.5f, 1}, 0xFFFFFFFF},
+         kUpright,
+         {0.25f, 0.5f, 0.5f, 1},
+         0xFFFFFFFF},
         {"frame 5 mirrored in x",
          [](cControl* c) {
              c->setAnimColumns(4);
@@ -136,24 +148,36 @@ TEST_F(SpriteTest, RecordsFromProperties) {
              c->setAnimFrame(5);
              c->setInverseX(true);
          },
-         kUpright, {0.5f, 0.5f, 0.25f, 1}, 0xFFFFFFFF},
+         kUpright,
+         {0.5f, 0.5f, 0.25f, 1},
+         0xFFFFFFFF},
         {"mirrored in y", [](cControl* c) { c->setInverseY(true); }, kUpright, {0, 1, 1, 0}, 0xFFFFFFFF},
         {"tiled 32 x 32 over 128 x 64",
          [](cControl* c) {
              c->setSize(Vector2(128, 64));
              c->setTile(Vector2(32, 32));
          },
-         {{336, 268}, {464, 268}, {336, 332}, {464, 332}}, {0, 0, 4, 2}, 0xFFFFFFFF},
-        {"tiling needs both parts", [](cControl* c) { c->setTile(Vector2(0, 32)); }, kUpright, {0, 0, 1, 1},
+         {{336, 268}, {464, 268}, {336, 332}, {464, 332}},
+         {0, 0, 4, 2},
          0xFFFFFFFF},
-        {"atlas sub-image", [](cControl* c) { c->setPicture("ui/icon.png"); }, kUpright, {0.25f, 0, 0.5f, 0.25f},
+        {"tiling needs both parts",
+         [](cControl* c) { c->setTile(Vector2(0, 32)); },
+         kUpright,
+         {0, 0, 1, 1},
+         0xFFFFFFFF},
+        {"atlas sub-image",
+         [](cControl* c) { c->setPicture("ui/icon.png"); },
+         kUpright,
+         {0.25f, 0, 0.5f, 0.25f},
          0xFFFFFFFF},
         {"atlas ignores tiling",
          [](cControl* c) {
              c->setPicture("ui/icon.png");
              c->setTile(Vector2(10, 10));
          },
-         kUpright, {0.25f, 0, 0.5f, 0.25f}, 0xFFFFFFFF},
+         kUpright,
+         {0.25f, 0, 0.5f, 0.25f},
+         0xFFFFFFFF},
         {"atlas frames",
          [](cControl* c) {
              c->setPicture("ui/icon.png");
@@ -162,7 +186,9 @@ TEST_F(SpriteTest, RecordsFromProperties) {
              c->setFramesCount(4);
              c->setAnimFrame(3);
          },
-         kUpright, {0.375f, 0.125f, 0.5f, 0.25f}, 0xFFFFFFFF},
+         kUpright,
+         {0.375f, 0.125f, 0.5f, 0.25f},
+         0xFFFFFFFF},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -31,7 +31,8 @@ namespace {
 files::Pixels picture(std::uint32_t w, std::uint32_t h) {
     files::Pixels p;
     for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) p.push_back(y < h / 2 ? (x < w / 2 ? 0xFFFF0000 : 0xFF00FF00) : 0xFF0000FF);
+        for (std::uint32_t x = 0; x < w; ++x)
+            p.push_back(y < h / 2 ? (x < w / 2 ? 0xFFFF0000 : 0xFF00FF00) : 0xFF0000FF);
     return p;
 }
 

@@ -238,8 +238,8 @@ TEST_F(InputTest, OneFrameDeliversInTheFixedOrder) {
     m_input->changeCursor();
     m_input->insertKey(0x20);
     m_input->insertChar(u' ');
-    EXPECT_EQ(frame(), (Events{"char 32 null", "key 32 null", "mouse 530 0 null", "mouse 528 3 null", "313",
-                               "1100", "1056", "1100", "520", "521", "1100"}));
+    EXPECT_EQ(frame(), (Events{"char 32 null", "key 32 null", "mouse 530 0 null", "mouse 528 3 null", "313", "1100",
+                               "1056", "1100", "520", "521", "1100"}));
 }
 
 TEST_F(InputTest, MouseHandlersGetOnlyTheAxesThatMoved) {
@@ -369,7 +369,8 @@ TEST_F(InputTest, DeviceSetUp) {
 
 TEST_F(InputTest, HandlerErrorNamesTheCallAndTheFrame) {
     start();
-    m_input->bind(CONTROL_MOUSE_LEFT_PRESSED, [](void*) { throw String("handler failed"); }, nullptr);
+    m_input->bind(
+        CONTROL_MOUSE_LEFT_PRESSED, [](void*) { throw String("handler failed"); }, nullptr);
     m_input->clickCursor();
     EXPECT_FALSE(m_input->isKeyPresed(platform::dik::A));  // this frame's snapshot
     m_fake->key(platform::dik::A, true);
@@ -410,9 +411,9 @@ TEST(InputKeyNames, TableHoldsTheNamedCodes) {
     cInput input(context);
     EXPECT_EQ(input.getKeyNameCount(), 144u);
     const std::map<UInt, String> names = {
-        {0x01, "Esc"},    {0x1C, "Enter"},     {0x26, "L"},        {0x2B, "\\"},        {0x38, "L Menu"},
-        {0x46, "Scrol"},  {0x53, "NumPad ."},  {0x56, "OEM_102"},  {0x90, "Pre Vtrack"}, {0xB3, "NumPad ."},
-        {0xB8, "R Alt"},  {0xED, "MediaSelect"}, {0x9D, "R Ctr"},  {0x1D, "L Ctr"},
+        {0x01, "Esc"},   {0x1C, "Enter"},       {0x26, "L"},       {0x2B, "\\"},         {0x38, "L Menu"},
+        {0x46, "Scrol"}, {0x53, "NumPad ."},    {0x56, "OEM_102"}, {0x90, "Pre Vtrack"}, {0xB3, "NumPad ."},
+        {0xB8, "R Alt"}, {0xED, "MediaSelect"}, {0x9D, "R Ctr"},   {0x1D, "L Ctr"},
     };
     for (const auto& [code, name] : names) EXPECT_EQ(input.getKeyName(code), name) << code;
     EXPECT_EQ(input.getKeyNameCount(), 144u);

@@ -119,8 +119,8 @@ TEST(EngineCopy, DISABLED_Run) {
     g_part = env("QV_COPY_PART");
     ASSERT_FALSE(g_dir.empty());
     ::setenv("XDG_DATA_HOME", (g_dir / "share").c_str(), 1);
-    platform::setPaths(std::make_unique<platform::cFixedPaths>((g_dir / "bin").string() + "/",
-                                                               (g_dir / "share").string() + "/"));
+    platform::setPaths(
+        std::make_unique<platform::cFixedPaths>((g_dir / "bin").string() + "/", (g_dir / "share").string() + "/"));
     fs::create_directories(g_dir / g_part);
     fs::current_path(g_dir / g_part);
     auto watch = std::make_unique<RaiseWatch>();
@@ -158,8 +158,7 @@ pid_t startCopy(const fs::path& dir, const std::string& part, const std::string&
     const std::string out = (dir / (part + ".out")).string();
     if (FILE* f = std::freopen(out.c_str(), "w", stdout)) (void)f;
     ::dup2(::fileno(stdout), 2);
-    const char* args[] = {"copy", "--gtest_filter=EngineCopy.DISABLED_Run", "--gtest_also_run_disabled_tests",
-                          nullptr};
+    const char* args[] = {"copy", "--gtest_filter=EngineCopy.DISABLED_Run", "--gtest_also_run_disabled_tests", nullptr};
     ::execv("/proc/self/exe", const_cast<char* const*>(args));
     ::_exit(127);
 }

@@ -143,9 +143,8 @@ public:
         std::filesystem::create_directories(m_root.path() / "bin" / "Data");
         std::filesystem::create_directories(m_root.path() / "share");
         ::setenv("XDG_DATA_HOME", (m_root.path() / "share").c_str(), 1);
-        platform::setPaths(std::make_unique<platform::cFixedPaths>((m_root.path() / "bin").string() + "/",
-                                                                   (m_root.path() / "share").string() + "/",
-                                                                   executableName));
+        platform::setPaths(std::make_unique<platform::cFixedPaths>(
+            (m_root.path() / "bin").string() + "/", (m_root.path() / "share").string() + "/", executableName));
         m_previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(m_root.path());  // logs land here
         Engine::iLogManager::getInstance()->closeAll();

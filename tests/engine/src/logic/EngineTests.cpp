@@ -83,7 +83,7 @@ TEST(EngineNames, ClassAndInstanceName) {
         {u"Game.exe", u"Test", u"quorvin_test"},
         {u"Game.exe", u"My Farm 2", u"quorvin_my farm 2"},
         {u"\u00C4rger.EXE", nullptr, u"quorvin_\u00C4rger.exe"},  // only A-Z are lowered
-        {u"", u"Test", u""},                                     // no file name: no name at all
+        {u"", u"Test", u""},                                      // no file name: no name at all
     };
     for (const Case& c : cases)
         EXPECT_EQ(getWindowClassName(c.executable, c.windowClass), WString(c.name)) << String(c.executable);
@@ -154,14 +154,17 @@ TEST_F(EngineTest, BuildsAndDeletesServicesInOrder) {
         std::vector<std::string> steps;
     };
     const Case cases[] = {
-        {true, true, {"+cFileManager", "+cResourceManager", "+cConstants", "+cSettings", "+window", "+cGraphics",
-                      "+cInput", "+cTimer", "+cSoundManager", "+cLogic", "+cStringManager",
-                      "-cLogic", "-cStringManager", "-cSoundManager", "-cTimer", "-cInput", "-cGraphics",
-                      "-cSettings", "-cConstants", "-cResourceManager", "-cFileManager", "-window"}},
-        {false, false, {"+cFileManager", "+cResourceManager", "+cConstants", "+cSettings", "+window", "+cInput",
-                        "+cTimer", "+cLogic", "+cStringManager",
-                        "-cLogic", "-cStringManager", "-cTimer", "-cInput",
-                        "-cSettings", "-cConstants", "-cResourceManager", "-cFileManager", "-window"}},
+        {true,
+         true,
+         {"+cFileManager",   "+cResourceManager", "+cConstants",    "+cSettings", "+window",         "+cGraphics",
+          "+cInput",         "+cTimer",           "+cSoundManager", "+cLogic",    "+cStringManager", "-cLogic",
+          "-cStringManager", "-cSoundManager",    "-cTimer",        "-cInput",    "-cGraphics",      "-cSettings",
+          "-cConstants",     "-cResourceManager", "-cFileManager",  "-window"}},
+        {false,
+         false,
+         {"+cFileManager", "+cResourceManager", "+cConstants", "+cSettings", "+window", "+cInput", "+cTimer", "+cLogic",
+          "+cStringManager", "-cLogic", "-cStringManager", "-cTimer", "-cInput", "-cSettings", "-cConstants",
+          "-cResourceManager", "-cFileManager", "-window"}},
     };
     for (const Case& c : cases) {
         g_steps.clear();
@@ -229,8 +232,9 @@ TEST_F(EngineTest, WindowThatCannotBeMadeStopsTheStart) {
         m_engine = inst.start();
         FAIL() << "the engine started without a window";
     } catch (const String& e) {
-        EXPECT_EQ(e, "Can't create window.\nHWND cEngine::createWindow(HINSTANCE _h_instance, WString "
-                     "_window_class_name)\ncEngine::cEngine(sContext &context)");
+        EXPECT_EQ(e,
+                  "Can't create window.\nHWND cEngine::createWindow(HINSTANCE _h_instance, WString "
+                  "_window_class_name)\ncEngine::cEngine(sContext &context)");
     }
     EXPECT_EQ(iEngine::getInstance(), nullptr);
     // What was built before the window stays for the shutdown path.
@@ -358,19 +362,19 @@ TEST_F(EngineTest, AltEnterSwitchesTheDisplay) {
         m_installation.reset();
         return start(constants);
     };
-    runSwitchCases(restart, eWindowMessage::AltEnter,
-                   {
-                       {"window to full screen", "", false, true, false, true, true},
-                       {"missing setting counts as windowed", "", std::nullopt, true, false, true, true},
-                       {"full screen to window", "", true, true, false, false, true},
-                       {"framed window would not fit", "", true, false, false, true, false},
-                       {"locked while loading", "", false, true, true, false, false},
-                       {"only windowed, windowed", "<graphics only_windowed='1'/>", false, true, false, false, false},
-                       {"only windowed, full", "<graphics only_windowed='1'/>", true, true, false, false, true},
-                       {"only full screen, full", "<graphics only_fullscreen='1'/>", true, true, false, true, false},
-                       {"only full screen, windowed", "<graphics only_fullscreen='1'/>", false, true, false, true,
-                        true},
-                   });
+    runSwitchCases(
+        restart, eWindowMessage::AltEnter,
+        {
+            {"window to full screen", "", false, true, false, true, true},
+            {"missing setting counts as windowed", "", std::nullopt, true, false, true, true},
+            {"full screen to window", "", true, true, false, false, true},
+            {"framed window would not fit", "", true, false, false, true, false},
+            {"locked while loading", "", false, true, true, false, false},
+            {"only windowed, windowed", "<graphics only_windowed='1'/>", false, true, false, false, false},
+            {"only windowed, full", "<graphics only_windowed='1'/>", true, true, false, false, true},
+            {"only full screen, full", "<graphics only_fullscreen='1'/>", true, true, false, true, false},
+            {"only full screen, windowed", "<graphics only_fullscreen='1'/>", false, true, false, true, true},
+        });
 }
 
 TEST_F(EngineTest, MaximiseButtonOnlySwitchesToFullScreen) {
@@ -495,8 +499,8 @@ TEST_F(EngineTest, LoopRunsFramesWhenTheQueueIsEmptyUntilClose) {
     static char s_idle[] = "data";
     m_engine->m_idleUserData = s_idle;
     EXPECT_FALSE(m_engine->process());
-    EXPECT_EQ(g_loop, (std::vector<std::string>{"start farm", "frame", "idle data", "frame", "idle data",
-                                                "exit farm"}));
+    EXPECT_EQ(g_loop,
+              (std::vector<std::string>{"start farm", "frame", "idle data", "frame", "idle data", "exit farm"}));
     EXPECT_TRUE(cLogic::getInstance()->isPaused());
 }
 

@@ -216,7 +216,8 @@ TEST_F(LogicTest, FadesAndTasksStopWhilePaused) {
     fading->showTransparently();
     static int s_fired;
     s_fired = 0;
-    new cSleepingTask(0, [](void*) { ++s_fired; }, nullptr);
+    new cSleepingTask(
+        0, [](void*) { ++s_fired; }, nullptr);
     m_logic->setProcessCallback(noteCallback);
     m_logic->setPause(true);
     EXPECT_TRUE(m_logic->isHalted());

@@ -23,9 +23,11 @@ TEST(StringWidth, NarrowTable) {
     const Case cases[] = {
         {u"abc", "abc"},
         {u"\u00E9", "\xE9"},
-        {u"\uFFE9", "\xE9"},      // byte stored by the old signed widening
-        {u"\u20AC5", "\x80" "5"}, // euro sign through Windows-1252
-        {u"\u0416", "?"},         // no byte for it
+        {u"\uFFE9", "\xE9"},  // byte stored by the old signed widening
+        {u"\u20AC5",
+         "\x80"
+         "5"},             // euro sign through Windows-1252
+        {u"\u0416", "?"},  // no byte for it
         {std::u16string(u"a\0b", 3), "a"},
         {std::u16string(300, u'x'), std::string(300, 'x')},  // no length limit
     };

@@ -44,8 +44,8 @@ protected:
     std::filesystem::path common() const { return user.path() / "Quorvin" / "Test"; }
 
     void SetUp() override {
-        platform::setPaths(std::make_unique<platform::cFixedPaths>(exe.path().string() + "/",
-                                                                   user.path().string() + "/"));
+        platform::setPaths(
+            std::make_unique<platform::cFixedPaths>(exe.path().string() + "/", user.path().string() + "/"));
         context.m_dataFolder = "Data";
         context.m_extraFolders = extras;
 
@@ -61,15 +61,14 @@ protected:
         exe.write("Data/.dot.txt", "hidden");
         exe.write("Data/profiles/one.xml", "data one");
         qvtest::writeZip(exe.path() / "Data/Two.PACK", {{"p1.txt", "DP2"}, {"two.txt", "two", false}});
-        qvtest::writeZip(exe.path() / "Data/packs/one.pack",
-                         {{"p1.txt", "DP"},
-                          {"p2.txt", "DP"},
-                          {"Textures/Tree.PNG", "tree", false},
-                          {"dir/", ""},
-                          {"../evil.txt", "evil"},
-                          {"/abs.txt", "evil"},
-                          {"a//b.txt", "evil"},
-                          {"a/./b.txt", "evil"}});
+        qvtest::writeZip(exe.path() / "Data/packs/one.pack", {{"p1.txt", "DP"},
+                                                              {"p2.txt", "DP"},
+                                                              {"Textures/Tree.PNG", "tree", false},
+                                                              {"dir/", ""},
+                                                              {"../evil.txt", "evil"},
+                                                              {"/abs.txt", "evil"},
+                                                              {"a//b.txt", "evil"},
+                                                              {"a/./b.txt", "evil"}});
         exe.write("Extra/p2.txt", "E");
         exe.write("Extra/p3.txt", "E");
         exe.write("Extra/only.pack", "not even a zip: extra folders' packs are never opened");
@@ -145,8 +144,7 @@ TEST_F(FileTree, PrecedenceAndLookupTable) {
             EXPECT_EQ(files->readFile(path, data), std::string(c.expected).size()) << c.path;
             EXPECT_EQ(std::string(data.begin(), data.end()), c.expected) << c.path;
         } else {
-            EXPECT_EQ(thrownText([&] { files->open(path); }),
-                      "File \"" + path + "\" not found.\ncFileManager::open");
+            EXPECT_EQ(thrownText([&] { files->open(path); }), "File \"" + path + "\" not found.\ncFileManager::open");
             std::vector<Byte> data;
             EXPECT_EQ(thrownText([&] { files->readFile(path, data); }), "File \"" + path + "\" not found.");
         }
@@ -296,11 +294,10 @@ TEST_F(FileTree, CreateHidesAndDeleteRestores) {
 
 TEST_F(FileTree, WritePathsRefuseUnsafeNames) {
     build();
-    const String bad[] = {"", ".", "..", "a/../b.txt", "../x.txt", "a\\..\\b.txt", "/etc/x", "\\x",
-                          "a//b.txt", "a/./b.txt", "dir/", String("a\0b", 3)};
+    const String bad[] = {"",       ".",   "..",       "a/../b.txt", "../x.txt", "a\\..\\b.txt",
+                          "/etc/x", "\\x", "a//b.txt", "a/./b.txt",  "dir/",     String("a\0b", 3)};
     for (const String& path : bad) {
-        EXPECT_EQ(firstLine(thrownText([&] { files->create(path, true); })).rfind("Invalid path \"", 0), 0u)
-            << path;
+        EXPECT_EQ(firstLine(thrownText([&] { files->create(path, true); })).rfind("Invalid path \"", 0), 0u) << path;
         EXPECT_THROW(files->deleteFile(path), String) << path;
         EXPECT_THROW(files->createUnindexed(path, true), String) << path;
         EXPECT_THROW(files->moveFile("x.txt", path), String) << path;
@@ -337,8 +334,7 @@ TEST_F(FileTree, ListingsRecursiveAndNot) {
     // The whole index, in key order, for the non-recursive root.
     FILE_LIST root;
     files->getIndexedFilenames("", root, false);
-    EXPECT_EQ(std::vector<std::string>(root.begin(), root.end()),
-              (std::vector<std::string>{}))
+    EXPECT_EQ(std::vector<std::string>(root.begin(), root.end()), (std::vector<std::string>{}))
         << "a key without \"/\" never qualifies without recursion";
 
     // Common-folder files directly in a folder, packs left out.
@@ -403,9 +399,9 @@ TEST_F(FileTree, UnreadablePackStopsWithTwoMessageBoxes) {
 }
 
 TEST_F(FileTree, DamagedPacksFailCleanly) {
-    std::string good = qvtest::writeZip(exe.path() / "Data/d.pack",
-                                        {{"stored.txt", std::string(300, 's'), false},
-                                         {"deflated.txt", std::string(3000, 'd') + "tail", true}});
+    std::string good = qvtest::writeZip(
+        exe.path() / "Data/d.pack",
+        {{"stored.txt", std::string(300, 's'), false}, {"deflated.txt", std::string(3000, 'd') + "tail", true}});
     const qvtest::ZipLayout layout = qvtest::zipLayout(good);
     auto patch = [&](size_t at, std::string bytes) {
         std::string damaged = good;
@@ -433,12 +429,12 @@ TEST_F(FileTree, DamagedPacksFailCleanly) {
          "Pack finder raise error during begin of search.", nullptr, ""},
         {"more entries than headers", patch(layout.endRecord + 8, std::string("\x03\x00\x03\x00", 4)),
          "Pack finder raise error during search.", nullptr, ""},
-        {"flipped byte in a stored entry", patch(good.find(std::string(300, 's')) + 100, "S"), nullptr,
-         "stored.txt", storedDamaged},
-        {"flipped byte in a deflated entry", patch(good.find("deflated.txt") + 12 + 3, "\xFF"), nullptr,
-         "deflated.txt", deflatedDamaged},
-        {"size differing from the local header", patch(firstCentral + 24, std::string("\xFF\xFF\xFF\x7F", 4)),
-         nullptr, "stored.txt", "Cant't open file 'stored.txt' in the '" + pack + "' pack."},
+        {"flipped byte in a stored entry", patch(good.find(std::string(300, 's')) + 100, "S"), nullptr, "stored.txt",
+         storedDamaged},
+        {"flipped byte in a deflated entry", patch(good.find("deflated.txt") + 12 + 3, "\xFF"), nullptr, "deflated.txt",
+         deflatedDamaged},
+        {"size differing from the local header", patch(firstCentral + 24, std::string("\xFF\xFF\xFF\x7F", 4)), nullptr,
+         "stored.txt", "Cant't open file 'stored.txt' in the '" + pack + "' pack."},
         {"huge size in both headers",
          patch(firstCentral + 24, std::string("\xFF\xFF\xFF\x7F", 4)).replace(22, 4, "\xFF\xFF\xFF\x7F"), nullptr,
          "stored.txt", storedDamaged},
@@ -567,11 +563,8 @@ TEST_F(FileTree, NameHelpers) {
         const char* name;
     };
     const Case cases[] = {
-        {"archive.PACK", "pack", "archive.pack"},
-        {"readme", "", "readme"},
-        {"a.b/c", "b/c", "c"},
-        {"Dir/Name.TXT", "txt", "name.txt"},
-        {"dir/", "", ""},
+        {"archive.PACK", "pack", "archive.pack"}, {"readme", "", "readme"}, {"a.b/c", "b/c", "c"},
+        {"Dir/Name.TXT", "txt", "name.txt"},      {"dir/", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cFileManager::getFileExt(c.path), c.ext) << c.path;
@@ -585,9 +578,8 @@ TEST_F(FileTree, NameHelpers) {
 
 TEST_F(FileTree, SecondInstanceIsRefused) {
     build();
-    EXPECT_EQ(firstLine(thrownText([&] {
-                  cFileManager second(context, String(exe.path().string() + "/").widen(), "pack", nullptr);
-              })),
+    EXPECT_EQ(firstLine(thrownText(
+                  [&] { cFileManager second(context, String(exe.path().string() + "/").widen(), "pack", nullptr); })),
               "Object already exist.");
     EXPECT_EQ(iFileManager::getInstance(), files.get());
 }

@@ -75,8 +75,9 @@ TEST(RealFile, AccessAndCreationTable) {
         const String name = pathOf(dir.path() / "f.txt");
         if (!c.opens) {
             EXPECT_EQ(thrownText([&] { cRealFile f(name, c.access, c.creating); }),
-                      "Can't open file \"" + name + "\".\n"
-                      "cRealFile::cRealFile(const String& file_name, const ULong access, const ULong creating)")
+                      "Can't open file \"" + name +
+                          "\".\n"
+                          "cRealFile::cRealFile(const String& file_name, const ULong access, const ULong creating)")
                 << c.what;
             continue;
         }
@@ -167,11 +168,10 @@ struct PackFixture {
     PackFixture() {
         std::string big;
         for (int i = 0; i < 5000; ++i) big += "line " + std::to_string(i) + "\n";
-        bytes = qvtest::writeZip(dir.path() / "t\xC3\xA9st.pack",
-                                 {{"Textures/Tree.PNG", "0123456789", false},
-                                  {"big.txt", big, true},
-                                  {"empty.txt", "", true},
-                                  {"folder/", "", false}});
+        bytes = qvtest::writeZip(dir.path() / "t\xC3\xA9st.pack", {{"Textures/Tree.PNG", "0123456789", false},
+                                                                   {"big.txt", big, true},
+                                                                   {"empty.txt", "", true},
+                                                                   {"folder/", "", false}});
         pack = String(dir.path().string() + "/").widen() + u"t\u00E9st.pack";
     }
 };

@@ -65,11 +65,11 @@ TEST(FromString, Int) {
         {u"\t\r\n 8", 7, 8},
         {u"+5", 7, 5},
         {u"-12", 7, -12},
-        {u"- 5", 7, 7},            // a sign must touch its digits
-        {u"0x10", 7, 0},           // decimal only: stops at the x
+        {u"- 5", 7, 7},   // a sign must touch its digits
+        {u"0x10", 7, 0},  // decimal only: stops at the x
         {u"1e3", 7, 1},
         {u"2147483647", 7, kMax},
-        {u"2147483648", 7, 7},     // out of range
+        {u"2147483648", 7, 7},  // out of range
         {u"-2147483648", 7, kMin},
         {u"-2147483649", 7, 7},
         {u"99999999999", 7, 7},
@@ -84,13 +84,13 @@ TEST(FromString, UnsignedWithHexPrefix) {
         {u"", 7, 7},
         {u"31", 7, 31},
         {u"0x1F", 7, 31},
-        {u"0X1F", 7, 0},           // only a lower-case x is a prefix
-        {u" 0x1F", 7, 0},          // the prefix must be the first two characters
+        {u"0X1F", 7, 0},   // only a lower-case x is a prefix
+        {u" 0x1F", 7, 0},  // the prefix must be the first two characters
         {u"0xffffffff", 7, kMax},
         {u"0x100000000", 7, 7},
         {u"0x", 7, 7},
         {u"0xzz", 7, 7},
-        {u"-1", 7, kMax},          // negation modulo 2^32
+        {u"-1", 7, kMax},  // negation modulo 2^32
         {u"-4294967295", 7, 1},
         {u"4294967295", 7, kMax},
         {u"4294967296", 7, 7},
@@ -142,26 +142,13 @@ TEST(FromString, LongLong) {
 
 TEST(FromString, Float) {
     runBoth<Float>({
-        {u"1e3", 7, 1000.0f},
-        {u"1E+2", 7, 100.0f},
-        {u"-2.5e-1", 7, -0.25f},
-        {u".5", 7, 0.5f},
-        {u"5.", 7, 5.0f},
-        {u"+5", 7, 5.0f},
-        {u" 3.5px", 7, 3.5f},
-        {u"1,5", 7, 1.0f},         // the decimal point is always "."
-        {u"0.1", 7, 0.1f},
-        {u"1e", 7, 7.0f},          // an exponent needs digits
-        {u"1e+", 7, 7.0f},
-        {u".", 7, 7.0f},
-        {u"-", 7, 7.0f},
-        {u"e5", 7, 7.0f},
-        {u"inf", 7, 7.0f},
-        {u"nan", 7, 7.0f},
-        {u"1e40", 7, 7.0f},        // beyond Float
-        {u"1e-50", 7, 7.0f},       // underflows Float
-        {u"0e-50", 7, 0.0f},
-        {u"", 7, 7.0f},
+        {u"1e3", 7, 1000.0f}, {u"1E+2", 7, 100.0f}, {u"-2.5e-1", 7, -0.25f}, {u".5", 7, 0.5f}, {u"5.", 7, 5.0f},
+        {u"+5", 7, 5.0f},     {u" 3.5px", 7, 3.5f}, {u"1,5", 7, 1.0f},  // the decimal point is always "."
+        {u"0.1", 7, 0.1f},    {u"1e", 7, 7.0f},                         // an exponent needs digits
+        {u"1e+", 7, 7.0f},    {u".", 7, 7.0f},      {u"-", 7, 7.0f},         {u"e5", 7, 7.0f}, {u"inf", 7, 7.0f},
+        {u"nan", 7, 7.0f},    {u"1e40", 7, 7.0f},  // beyond Float
+        {u"1e-50", 7, 7.0f},                       // underflows Float
+        {u"0e-50", 7, 0.0f},  {u"", 7, 7.0f},
     });
 }
 
@@ -210,15 +197,15 @@ TEST(FromString, ColourByTextLength) {
     const Float k = 1.0f / 255.0f;
     runBoth<DXColor>(
         {
-            {u"FF0000", grey, {1, 0, 0, 0.5f}},             // 6 characters: alpha kept
+            {u"FF0000", grey, {1, 0, 0, 0.5f}},  // 6 characters: alpha kept
             {u"ff8000", grey, {1, 128 * k, 0, 0.5f}},
-            {u"0XFF00", grey, {0, 1, 0, 0.5f}},             // prefix counts toward the 6
-            {u"0xFF0000", grey, {1, 0, 0, 0}},              // 8 characters: packed ARGB
-            {u" FF0000", grey, {1, 0, 0, 0}},               // a blank counts too
+            {u"0XFF00", grey, {0, 1, 0, 0.5f}},  // prefix counts toward the 6
+            {u"0xFF0000", grey, {1, 0, 0, 0}},   // 8 characters: packed ARGB
+            {u" FF0000", grey, {1, 0, 0, 0}},    // a blank counts too
             {u"80FF0000", grey, {1, 0, 0, 128 * k}},
             {u"FF000000", grey, {0, 0, 0, 1}},
             {u"FFFFFFFF", grey, {1, 1, 1, 1}},
-            {u"123456789", grey, grey},                      // more than 32 bits
+            {u"123456789", grey, grey},  // more than 32 bits
             {u"red", grey, grey},
             {u"", grey, grey},
             {u"0x", grey, grey},
@@ -231,10 +218,10 @@ TEST(FromString, Vector2) {
     runBoth<Vector2>({
         {u"3", v0, {3, 8}},
         {u"3;4", v0, {3, 4}},
-        {u"3,,4", v0, {3, 8}},     // exactly one separator character
+        {u"3,,4", v0, {3, 8}},  // exactly one separator character
         {u"1, 2", v0, {1, 2}},
-        {u"1 2", v0, {1, 2}},      // the blank is the separator
-        {u"1 ,2", v0, {1, 8}},     // the blank is taken; "," cannot begin a number
+        {u"1 2", v0, {1, 2}},   // the blank is the separator
+        {u"1 ,2", v0, {1, 8}},  // the blank is taken; "," cannot begin a number
         {u" -1.5x2.5", v0, {-1.5f, 2.5f}},
         {u"3,4,5", v0, {3, 4}},
         {u"x,2", v0, v0},
@@ -273,12 +260,8 @@ TEST(FromString, StringTakesTheFirstWord) {
         std::u16string text;
         std::string expected;
     } cases[] = {
-        {u"  hello world", "hello"},
-        {u"\tword\n", "word"},
-        {u"one", "one"},
-        {u"\u00E9t\u00E9 x", "\xE9t\xE9"},
-        {u"", "keep"},
-        {u" \t ", "keep"},
+        {u"  hello world", "hello"},       {u"\tword\n", "word"}, {u"one", "one"},
+        {u"\u00E9t\u00E9 x", "\xE9t\xE9"}, {u"", "keep"},         {u" \t ", "keep"},
     };
     for (const auto& c : cases) {
         String s("keep");

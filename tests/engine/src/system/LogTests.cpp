@@ -40,8 +40,7 @@ WString uniqueName(const char* base) {
 bool matches(const std::string& text, const std::string& pattern) {
     if (text.size() != pattern.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i]))
-                              : text[i] != pattern[i])
+        if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
             return false;
     }
     return true;
@@ -71,9 +70,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-bool isHeader(const std::string& line) {
-    return matches(line, "99/99/9999 - 99:99:99 " + std::string(56, '-'));
-}
+bool isHeader(const std::string& line) { return matches(line, "99/99/9999 - 99:99:99 " + std::string(56, '-')); }
 
 }  // namespace
 
@@ -141,9 +138,7 @@ TEST_F(LogTest, ReopeningAppendsANewHeader) {
     const auto got = lines(read(name.narrow() + ".log"));
     ASSERT_EQ(got.size(), 4u);
     EXPECT_TRUE(isHeader(got[2]));
-    {
-        cLog truncating(name, true, {u"."});
-    }
+    { cLog truncating(name, true, {u"."}); }
     EXPECT_EQ(lines(read(name.narrow() + ".log")).size(), 1u);
 }
 
@@ -177,8 +172,7 @@ TEST_F(LogTest, UnwritableFolderFallsBackThenIsSkipped) {
         cLog direct(lost, false, {u"."});
         FAIL();
     } catch (const String& e) {
-        EXPECT_NE(e.find("Unable to open [./" + lost.narrow() + ".log] log file.\n\ncLog::cLog"),
-                  std::string::npos)
+        EXPECT_NE(e.find("Unable to open [./" + lost.narrow() + ".log] log file.\n\ncLog::cLog"), std::string::npos)
             << e;
     }
     clearErrorTrace();

@@ -53,12 +53,11 @@ TEST(MathScalars, FastInverseSquareRootKeepsItsConstants) {
         Float x;
         std::uint32_t bits;
     } exact[] = {
-        {1.0f, 0x3F800000u}, {4.0f, 0x3F000000u},  {0.25f, 0x40000000u},
-        {2.0f, 0x3F3504C3u}, {3.0f, 0x3F13CBDCu},  {100.0f, 0x3DCCCBD6u},
+        {1.0f, 0x3F800000u}, {4.0f, 0x3F000000u}, {0.25f, 0x40000000u},
+        {2.0f, 0x3F3504C3u}, {3.0f, 0x3F13CBDCu}, {100.0f, 0x3DCCCBD6u},
     };
     for (const auto& c : exact) EXPECT_EQ(std::bit_cast<std::uint32_t>(fastInvSqrt(c.x)), c.bits) << c.x;
-    for (Float x : {1e-6f, 0.3f, 7.0f, 12345.0f, 1e6f})
-        EXPECT_NEAR(fastInvSqrt(x) * std::sqrt(x), 1.0f, 1e-4f) << x;
+    for (Float x : {1e-6f, 0.3f, 7.0f, 12345.0f, 1e6f}) EXPECT_NEAR(fastInvSqrt(x) * std::sqrt(x), 1.0f, 1e-4f) << x;
     EXPECT_EQ(fastSqrt(0.0f), 0.0f);
     EXPECT_NEAR(fastSqrt(25.0f), 5.0f, 1e-3f);
 }
@@ -68,7 +67,7 @@ TEST(MathScalars, SafeAcosAndSign) {
         Float x;
         Float acos;
     } acosCases[] = {
-        {1.5f, 0.0f}, {1.0f, 0.0f}, {-2.0f, 3.1415927f}, {-1.0f, 3.1415927f},
+        {1.5f, 0.0f},       {1.0f, 0.0f},       {-2.0f, 3.1415927f}, {-1.0f, 3.1415927f},
         {kNaN, 3.1415927f}, {0.0f, 1.5707964f}, {0.5f, 1.0471976f},
     };
     for (const auto& c : acosCases) EXPECT_FLOAT_EQ(safeAcos(c.x), c.acos) << c.x;
@@ -91,7 +90,7 @@ TEST(MathVector2, LengthNormalizeSetLength) {
         Float len;
         Vector2 expected;
     } cases[] = {
-        {{0, 0}, 5, {0, 0}},   // zero stays zero
+        {{0, 0}, 5, {0, 0}},  // zero stays zero
         {{3, 4}, 5, {3, 4}},
         {{3, 4}, 10, {6, 8}},
         {{0, -2}, 1, {0, -1}},
@@ -117,11 +116,8 @@ TEST(MathVector2, ArithmeticAndRotation) {
         Float degrees;
         Vector2 expected;
     } rotations[] = {
-        {{1, 0}, 90, {0, -1}},    // counter-clockwise as seen on a y-down screen
-        {{0, 1}, 90, {1, 0}},
-        {{1, 2}, 180, {-1, -2}},
-        {{1, 0}, -90, {0, 1}},
-        {{2, 0}, 45, {1.4142135f, -1.4142135f}},
+        {{1, 0}, 90, {0, -1}},  // counter-clockwise as seen on a y-down screen
+        {{0, 1}, 90, {1, 0}},  {{1, 2}, 180, {-1, -2}}, {{1, 0}, -90, {0, 1}}, {{2, 0}, 45, {1.4142135f, -1.4142135f}},
         {{5, 7}, 0, {5, 7}},
     };
     for (const auto& c : rotations) {
@@ -162,8 +158,8 @@ TEST(MathRect, HalfOpenContainment) {
         Vector2 p;
         bool inside;
     } cases[] = {
-        {{0, 0}, true},      {{9.99f, 5}, true}, {{5, 9.99f}, true}, {{10, 5}, false},
-        {{5, 10}, false},    {{-0.01f, 5}, false}, {{5, -0.01f}, false}, {{10, 10}, false},
+        {{0, 0}, true},   {{9.99f, 5}, true},   {{5, 9.99f}, true},   {{10, 5}, false},
+        {{5, 10}, false}, {{-0.01f, 5}, false}, {{5, -0.01f}, false}, {{10, 10}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(r.contains(c.p), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_FALSE(Rect(5, 5, 5, 5).contains({5, 5}));  // empty

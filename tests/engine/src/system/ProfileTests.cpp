@@ -67,9 +67,8 @@ TEST_F(ProfileTest, FirstStartWritesTheListAtOnceAndThePlayerAtTheEnd) {
         EXPECT_EQ(profile.getProfileID(), "00000001");
         EXPECT_EQ(profile.getNextID(), 2u);
         EXPECT_EQ(cProfile::getInt(u"Money"), 100);
-        EXPECT_EQ(file("profiles.xml"),
-                  headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"1\" ",
-                          u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
+        EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"1\" ",
+                                                u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
         EXPECT_FALSE(exists("00000001.xml"));
         EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
 
@@ -87,25 +86,25 @@ TEST_F(ProfileTest, FirstStartWritesTheListAtOnceAndThePlayerAtTheEnd) {
         cProfile::setProperty<PROP_DOUBLE>(u"D", 3.14159265358979);
         cProfile::setProperty<PROP_FLOAT>(u"F", 0.1f);
     }
-    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
-                                            u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
-    const std::u16string props =
-        kDecl + u"<Props>"
-                u"<prop Name=\"F\" Val=\"0.1\" Type=\"Float\" />"
-                u"<prop Name=\"D\" Val=\"3.14159\" Type=\"Double\" />"
-                u"<prop Name=\"Money\" Val=\"100\" Type=\"Int\" />"
-                u"<prop Name=\"U\" Val=\"7\" Type=\"UInt\" />"
-                u"<prop Name=\"Unread\" Val=\"0\" Type=\"UInt\" />"
-                u"<prop Name=\"L\" Val=\"-7\" Type=\"Long\" />"
-                u"<prop Name=\"UL\" Val=\"4000000000\" Type=\"ULong\" />"
-                u"<prop Name=\"LL\" Val=\"-9000000000\" Type=\"LongLong\" />"
-                u"<prop Name=\"C\" Val=\"0xffff0000\" Type=\"DXColor\" />"
-                u"<prop Name=\"s_EndlessAccesible\" Val=\"1\" Type=\"Bool\" />"
-                u"<prop Name=\"U16\" Val=\"65535\" Type=\"UInt16\" />"
-                u"<prop Name=\"V\" Val=\"1.5 -2\" Type=\"Vector2\" />"
-                u"<prop Name=\"S\" Val=\"plain\" Type=\"String\" />"
-                u"<prop Name=\"W\" Val=\"a&amp;b&quot;c&lt;d\" Type=\"WString\" />"
-                u"</Props>";
+    EXPECT_EQ(file("profiles.xml"),
+              headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"0\" ", u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
+    const std::u16string props = kDecl +
+                                 u"<Props>"
+                                 u"<prop Name=\"F\" Val=\"0.1\" Type=\"Float\" />"
+                                 u"<prop Name=\"D\" Val=\"3.14159\" Type=\"Double\" />"
+                                 u"<prop Name=\"Money\" Val=\"100\" Type=\"Int\" />"
+                                 u"<prop Name=\"U\" Val=\"7\" Type=\"UInt\" />"
+                                 u"<prop Name=\"Unread\" Val=\"0\" Type=\"UInt\" />"
+                                 u"<prop Name=\"L\" Val=\"-7\" Type=\"Long\" />"
+                                 u"<prop Name=\"UL\" Val=\"4000000000\" Type=\"ULong\" />"
+                                 u"<prop Name=\"LL\" Val=\"-9000000000\" Type=\"LongLong\" />"
+                                 u"<prop Name=\"C\" Val=\"0xffff0000\" Type=\"DXColor\" />"
+                                 u"<prop Name=\"s_EndlessAccesible\" Val=\"1\" Type=\"Bool\" />"
+                                 u"<prop Name=\"U16\" Val=\"65535\" Type=\"UInt16\" />"
+                                 u"<prop Name=\"V\" Val=\"1.5 -2\" Type=\"Vector2\" />"
+                                 u"<prop Name=\"S\" Val=\"plain\" Type=\"String\" />"
+                                 u"<prop Name=\"W\" Val=\"a&amp;b&quot;c&lt;d\" Type=\"WString\" />"
+                                 u"</Props>";
     EXPECT_EQ(file("00000001.xml"), utf16le(props, true));
     EXPECT_TRUE(cProfile::props<PROP_INT>().empty()) << "the maps are emptied at the end";
 
@@ -143,14 +142,14 @@ TEST_F(ProfileTest, SecondPlayerAndSwitching) {
         EXPECT_EQ(cProfile::getInt(u"Money"), 500);
         EXPECT_EQ(ann.getNextID(), 3u);
     }
-    EXPECT_EQ(file("profiles.xml"),
-              headers(u"NextID=\"3\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
-                      u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"2\" />\n"));
+    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"3\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
+                                            u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"2\" />\n"));
 }
 
 TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
-    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
-                              "<Profile Name='Ann' ID='1'/></Profiles>"}});
+    earlier({{"profiles.xml",
+              "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
+              "<Profile Name='Ann' ID='1'/></Profiles>"}});
     {
         cProfile ann(u"Ann");
         EXPECT_EQ(cProfile::getInt(u"Money"), 100);
@@ -160,15 +159,11 @@ TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
 }
 
 TEST_F(ProfileTest, DeletingPlayersRemovesExactlyTheirFiles) {
-    {
-        cProfile ann(u"Ann");
-    }
-    {
-        cProfile bob(u"Bob");
-    }
+    { cProfile ann(u"Ann"); }
+    { cProfile bob(u"Bob"); }
     m_folders.stop();
-    for (const char* name : {"00000001.save", "00000001.save_endless", "00000001.xml.old",
-                             "00000001_notes.txt", "00000002.save"})
+    for (const char* name :
+         {"00000001.save", "00000001.save_endless", "00000001.xml.old", "00000001_notes.txt", "00000002.save"})
         m_folders.common(std::string("profiles/") + name, "x");
     m_folders.start(true);
 
@@ -183,8 +178,8 @@ TEST_F(ProfileTest, DeletingPlayersRemovesExactlyTheirFiles) {
         EXPECT_FALSE(exists(gone)) << gone;
     for (const char* kept : {"00000001.xml.old", "00000001_notes.txt", "00000002.xml", "00000002.save"})
         EXPECT_TRUE(exists(kept)) << kept;
-    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"3\" CurrentUser=\"Bob\" NowPlaying=\"1\" ",
-                                            u"<Profile Name=\"Bob\" ID=\"2\" />\n"));
+    EXPECT_EQ(file("profiles.xml"),
+              headers(u"NextID=\"3\" CurrentUser=\"Bob\" NowPlaying=\"1\" ", u"<Profile Name=\"Bob\" ID=\"2\" />\n"));
 
     {
         // The last player: the list goes too, and nothing is written after.
@@ -209,8 +204,9 @@ TEST_F(ProfileTest, FirstRemainingNameBecomesCurrent) {
 }
 
 TEST_F(ProfileTest, DamagedPlayerFileIsSetAsideAndDefaultsUsed) {
-    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
-                              "<Profile Name='Ann' ID='1'/></Profiles>"},
+    earlier({{"profiles.xml",
+              "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+              "<Profile Name='Ann' ID='1'/></Profiles>"},
              {"00000001.xml", "<Props><prop Name='Money' Val='7' Type='Int'/><prop"}});
     {
         cProfile ann(u"Ann");
@@ -276,8 +272,9 @@ TEST_F(ProfileTest, DamagedPlayerListIsSetAsideAndNewIdsPassTheFilesLeft) {
 }
 
 TEST_F(ProfileTest, NewIdsPassEveryPlayerFileEvenWithAListThatReads) {
-    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
-                              "<Profile Name='Ann' ID='1'/></Profiles>"},
+    earlier({{"profiles.xml",
+              "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+              "<Profile Name='Ann' ID='1'/></Profiles>"},
              {"00000007.xml.broken", "x"},
              {"123.xml", "not a player's file"},
              {"00000009notes", "nor this"}});
@@ -286,8 +283,9 @@ TEST_F(ProfileTest, NewIdsPassEveryPlayerFileEvenWithAListThatReads) {
 }
 
 TEST_F(ProfileTest, EmptyNameStoreWritesAndDeletesNothing) {
-    const std::string list = "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
-                             "<Profile Name='Ann' ID='1'/></Profiles>";
+    const std::string list =
+        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'>"
+        "<Profile Name='Ann' ID='1'/></Profiles>";
     earlier({{"profiles.xml", list}});
     {
         cProfile nobody(u"");
@@ -301,19 +299,21 @@ TEST_F(ProfileTest, EmptyNameStoreWritesAndDeletesNothing) {
 }
 
 TEST_F(ProfileTest, NextIdIsRepairedAndHeadersReadAsWritten) {
-    earlier({{"profiles.xml", "<Profiles NextID='1' CurrentUser='Ann' NowPlaying='1'>"
-                              "<Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='0x5'/>"
-                              "<Profile Name='Ann' ID='9'/><Profile Name='Dan'/></Profiles>"},
-             {"00000005.xml", "<Props><prop Name='Money' Val='1' Type='Int'/>"
-                              "<prop Name='Money' Val='2' Type='Int'/>"
-                              "<prop Name='Odd' Val='3' Type='Integer'/></Props>"}});
+    earlier({{"profiles.xml",
+              "<Profiles NextID='1' CurrentUser='Ann' NowPlaying='1'>"
+              "<Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='0x5'/>"
+              "<Profile Name='Ann' ID='9'/><Profile Name='Dan'/></Profiles>"},
+             {"00000005.xml",
+              "<Props><prop Name='Money' Val='1' Type='Int'/>"
+              "<prop Name='Money' Val='2' Type='Int'/>"
+              "<prop Name='Odd' Val='3' Type='Integer'/></Props>"}});
     {
         cProfile bob(u"Bob");
-        EXPECT_EQ(bob.getProfileID(), "00000005");   // hexadecimal ID text
-        EXPECT_EQ(cProfile::getInt(u"Money"), 2);    // the later prop wins
+        EXPECT_EQ(bob.getProfileID(), "00000005");                 // hexadecimal ID text
+        EXPECT_EQ(cProfile::getInt(u"Money"), 2);                  // the later prop wins
         EXPECT_EQ(cProfile::props<PROP_INT>().count(u"Odd"), 0u);  // unknown type skipped
-        EXPECT_EQ(bob.getProfiles().at(u"Ann"), 1u); // the first Ann keeps her ID
-        EXPECT_EQ(bob.getProfiles().at(u"Dan"), 0u); // no ID reads as 0
+        EXPECT_EQ(bob.getProfiles().at(u"Ann"), 1u);               // the first Ann keeps her ID
+        EXPECT_EQ(bob.getProfiles().at(u"Dan"), 0u);               // no ID reads as 0
         // Never an ID the list names, even the dropped duplicate's.
         EXPECT_EQ(bob.getNextID(), 10u);
     }
@@ -323,9 +323,7 @@ TEST_F(ProfileTest, NextIdIsRepairedAndHeadersReadAsWritten) {
 }
 
 TEST_F(ProfileTest, PlayerNamesAreEscapedInTheList) {
-    {
-        cProfile odd(u"A&\"<'>");
-    }
+    { cProfile odd(u"A&\"<'>"); }
     EXPECT_EQ(file("profiles.xml"),
               headers(u"NextID=\"2\" CurrentUser=\"A&amp;&quot;&lt;&apos;&gt;\" NowPlaying=\"0\" ",
                       u"<Profile Name=\"A&amp;&quot;&lt;&apos;&gt;\" ID=\"1\" />\n"));
@@ -334,8 +332,8 @@ TEST_F(ProfileTest, PlayerNamesAreEscapedInTheList) {
 
 TEST(ProfileStatics, QueriesWithoutAStore) {
     qvtest::cGameFolders folders;
-    folders.data("sys/constants.xml", std::string("<main><game app_directory='") +
-                                          qvtest::cGameFolders::kAppDirectory + "' profiles='Users'/></main>");
+    folders.data("sys/constants.xml", std::string("<main><game app_directory='") + qvtest::cGameFolders::kAppDirectory +
+                                          "' profiles='Users'/></main>");
     folders.start(true);
     EXPECT_EQ(cProfile::getProfilesDir(), "Users/");
     EXPECT_FALSE(cProfile::isExist());

@@ -60,8 +60,7 @@ protected:
     }
     void TearDown() override {
         m_manager.reset();
-        for (Int kind : {RESOURCE_TEXTURE, RESOURCE_FONT, RESOURCE_SOUND})
-            cResourceManager::setCreator(kind, nullptr);
+        for (Int kind : {RESOURCE_TEXTURE, RESOURCE_FONT, RESOURCE_SOUND}) cResourceManager::setCreator(kind, nullptr);
         g_log = nullptr;
         clearErrorTrace();
     }
@@ -93,15 +92,17 @@ TEST_F(ResourceManagerTest, ExtensionPicksTheKind) {
         Int kind;
     };
     const Case cases[] = {
-        {"a.dds", RESOURCE_TEXTURE}, {"a.JNG", RESOURCE_TEXTURE}, {"a.png", RESOURCE_TEXTURE},
-        {"a.jpg", RESOURCE_TEXTURE}, {"a.tga", RESOURCE_TEXTURE}, {"a.Bmp", RESOURCE_TEXTURE},
-        {"a.xml", RESOURCE_XML},     {"a.fnt", RESOURCE_FONT},    {"a.vsh", RESOURCE_SHADER},
-        {"a.ogg", RESOURCE_SOUND},   {"a.WAV", RESOURCE_SOUND},   {"a.mesh", RESOURCE_MESH},
-        {"a.anim", RESOURCE_ANIMATION}, {"a.txt", RESOURCE_UNKNOWN}, {"readme", RESOURCE_UNKNOWN},
-        {"dir.png/file", RESOURCE_UNKNOWN}, {"a.png.bak", RESOURCE_UNKNOWN}, {"", RESOURCE_UNKNOWN},
+        {"a.dds", RESOURCE_TEXTURE},     {"a.JNG", RESOURCE_TEXTURE},
+        {"a.png", RESOURCE_TEXTURE},     {"a.jpg", RESOURCE_TEXTURE},
+        {"a.tga", RESOURCE_TEXTURE},     {"a.Bmp", RESOURCE_TEXTURE},
+        {"a.xml", RESOURCE_XML},         {"a.fnt", RESOURCE_FONT},
+        {"a.vsh", RESOURCE_SHADER},      {"a.ogg", RESOURCE_SOUND},
+        {"a.WAV", RESOURCE_SOUND},       {"a.mesh", RESOURCE_MESH},
+        {"a.anim", RESOURCE_ANIMATION},  {"a.txt", RESOURCE_UNKNOWN},
+        {"readme", RESOURCE_UNKNOWN},    {"dir.png/file", RESOURCE_UNKNOWN},
+        {"a.png.bak", RESOURCE_UNKNOWN}, {"", RESOURCE_UNKNOWN},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(cResourceManager::getExtensionType(c.path), c.kind) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(cResourceManager::getExtensionType(c.path), c.kind) << c.path;
 
     // Unknown extensions load nothing and register nothing.
     for (const char* path : {"notes.txt", "readme", "dir.png/file"})
@@ -248,7 +249,8 @@ private:
 // while a creator runs), deleting one unregisters it, and a path that needs
 // itself fails instead of waiting for ever.
 TEST_F(ResourceManagerTest, CreatorsMayAskForOtherResources) {
-    cResourceManager::setCreator(RESOURCE_FONT, [](const String& _path) -> iResourcePtr { return new cTestFont(_path); });
+    cResourceManager::setCreator(RESOURCE_FONT,
+                                 [](const String& _path) -> iResourcePtr { return new cTestFont(_path); });
     std::vector<iResourcePtr> fonts(6);
     std::vector<std::thread> threads;
     // Fonts and their pages asked for at once from several threads.
@@ -391,7 +393,7 @@ TEST_F(ResourceFilesTest, AtlasSubImagesResolveToTheirAtlasOnce) {
 
     iResourcePtr plain = manager.getTexture("pics/plain.png");
     EXPECT_FALSE(manager.isAtlasImage(plain));
-    EXPECT_EQ(names(), (std::set<String>{"atlas/big.png", "atlas/big_map.xml", "atlas/self.png",
-                                         "atlas/self_map.xml", "atlases.xml", "pics/plain.png"}));
+    EXPECT_EQ(names(), (std::set<String>{"atlas/big.png", "atlas/big_map.xml", "atlas/self.png", "atlas/self_map.xml",
+                                         "atlases.xml", "pics/plain.png"}));
     EXPECT_EQ(m_log.built, (std::vector<String>{"atlas/big.png", "atlas/self.png", "pics/plain.png"}));
 }

@@ -40,9 +40,7 @@ TEST(ResourceRef, KeepsCountsExact) {
         Int countB;
     };
     const Case cases[] = {
-        {"holder releases on scope end",
-         [](cCounted& a, cCounted&) { Ref r(&a); },
-         0, 1},
+        {"holder releases on scope end", [](cCounted& a, cCounted&) { Ref r(&a); }, 0, 1},
         {"empty holder releases nothing",
          [](cCounted&, cCounted&) {
              Ref r;

@@ -150,7 +150,7 @@ TEST(Serialize, FormatTime) {
         std::u16string text;
     };
     const Case cases[] = {
-        {0, u"00:00"},     {59.9f, u"00:59"}, {61, u"01:01"},  {600, u"10:00"},
+        {0, u"00:00"},     {59.9f, u"00:59"}, {61, u"01:01"},    {600, u"10:00"},
         {6000, u"100:00"}, {-0.5f, u"00:00"}, {1e30f, u"00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatTime(c.seconds), c.text) << c.seconds;

@@ -35,8 +35,7 @@ template <typename T>
 void runGets(iConstants& store, std::initializer_list<GetCase<T>> cases) {
     for (const auto& c : cases) {
         T value = c.start;
-        EXPECT_EQ(store.getPropertyT(c.section, c.key, value), c.found)
-            << String(c.section) << "/" << String(c.key);
+        EXPECT_EQ(store.getPropertyT(c.section, c.key, value), c.found) << String(c.section) << "/" << String(c.key);
         EXPECT_EQ(value, c.expect) << String(c.section) << "/" << String(c.key);
     }
 }
@@ -68,15 +67,15 @@ TEST_F(ConfigTest, GettersReadPresentKeysAndKeepTheTargetOtherwise) {
     iConstants& c = *iConstants::getInstance();
 
     runGets<Int>(c, {
-                        {u"game", u"num", 7, true, 42},          // digits then letters
-                        {u"game", u"letters", 7, true, 7},       // present, not a number
+                        {u"game", u"num", 7, true, 42},     // digits then letters
+                        {u"game", u"letters", 7, true, 7},  // present, not a number
                         {u"game", u"empty", 7, true, 7},
-                        {u"game", u"big", 7, true, 7},           // out of range
+                        {u"game", u"big", 7, true, 7},  // out of range
                         {u"game", u"neg", 7, true, -1},
                         {u"game", u"absent", 7, false, 7},
-                        {u"Game", u"num", 7, false, 7},          // sections are case-sensitive
-                        {u"dup", u"a", 0, true, 1},              // one section from two elements
-                        {u"dup", u"b", 0, true, 3},              // the later element wins
+                        {u"Game", u"num", 7, false, 7},  // sections are case-sensitive
+                        {u"dup", u"a", 0, true, 1},      // one section from two elements
+                        {u"dup", u"b", 0, true, 3},      // the later element wins
                     });
     runGets<UInt>(c, {
                          {u"game", u"hex", 9, true, 0},  // no hexadecimal here
@@ -91,11 +90,9 @@ TEST_F(ConfigTest, GettersReadPresentKeysAndKeepTheTargetOtherwise) {
                          {u"graphics", u"show_fps", false, true, true},
                      });
     runGets<Float>(c, {{u"game", u"f", 0.f, true, 150.f}, {u"game", u"letters", 2.f, true, 2.f}});
-    runGets<WString>(c, {{u"game", u"title", u"x", true, u"Farm & Co"},
-                         {u"game", u"text", u"x", true, u" a b "}});
+    runGets<WString>(c, {{u"game", u"title", u"x", true, u"Farm & Co"}, {u"game", u"text", u"x", true, u" a b "}});
     runGets<String>(c, {{u"game", u"text", "x", true, " a b "}});  // the whole text, not a word
-    runGets<Vector3>(c, {{u"game", u"v", {}, true, {1, 2, 3}},
-                         {u"game", u"vshort", {9, 9, 9}, true, {4, 9, 9}}});
+    runGets<Vector3>(c, {{u"game", u"v", {}, true, {1, 2, 3}}, {u"game", u"vshort", {9, 9, 9}, true, {4, 9, 9}}});
     runGets<DXColor>(c, {{u"game", u"red", {0, 0, 0, 0.5f}, true, {1, 0, 0, 0.5f}},
                          {u"game", u"half", {}, true, {1, 0, 0, 128 / 255.f}}});
 }

@@ -82,9 +82,12 @@ TEST(StringConversion, IllFormedInputBecomesReplacementCharacters) {
         std::u16string wide;
         std::string utf8;
     } toUtf8Cases[] = {
-        {u"a\xD800" u"b", "a\xEF\xBF\xBD" "b"},   // lone high surrogate
-        {u"\xDC00", "\xEF\xBF\xBD"},              // lone low surrogate
-        {u"x\xD83D", "x\xEF\xBF\xBD"},            // high surrogate at the end
+        {u"a\xD800"
+         u"b",
+         "a\xEF\xBF\xBD"
+         "b"},                          // lone high surrogate
+        {u"\xDC00", "\xEF\xBF\xBD"},    // lone low surrogate
+        {u"x\xD83D", "x\xEF\xBF\xBD"},  // high surrogate at the end
     };
     for (const auto& c : toUtf8Cases) EXPECT_EQ(toUTF8(WString(c.wide)), c.utf8);
 
@@ -93,13 +96,15 @@ TEST(StringConversion, IllFormedInputBecomesReplacementCharacters) {
         std::u16string wide;
     } fromUtf8Cases[] = {
         {"\xFF", R},
-        {"\xC3", R},                              // truncated
-        {"\xE2\x82" "A", R + u"A"},               // truncated before an ASCII byte
-        {"\xC0\xAF", R + R},                      // overlong
-        {"\xE0\x80\xAF", R + R + R},              // overlong three-byte form
-        {"\xED\xA0\x80", R + R + R},              // encoded surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},      // above U+10FFFF
-        {"\x80z", R + u"z"},                      // stray continuation byte
+        {"\xC3", R},  // truncated
+        {"\xE2\x82"
+         "A",
+         R + u"A"},                           // truncated before an ASCII byte
+        {"\xC0\xAF", R + R},                  // overlong
+        {"\xE0\x80\xAF", R + R + R},          // overlong three-byte form
+        {"\xED\xA0\x80", R + R + R},          // encoded surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+        {"\x80z", R + u"z"},                  // stray continuation byte
     };
     for (const auto& c : fromUtf8Cases) EXPECT_EQ(fromUTF8(String(c.utf8)), WString(c.wide)) << c.utf8;
 }

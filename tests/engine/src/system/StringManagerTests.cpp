@@ -20,9 +20,8 @@ const char* const kStrings =
     "</Strings>";
 
 void constants(const qvtest::cGameFolders& folders, bool dump) {
-    folders.data("sys/constants.xml", std::string("<main><game app_directory='") +
-                                          qvtest::cGameFolders::kAppDirectory + "' DumpStrings='" +
-                                          (dump ? "1" : "0") + "'/></main>");
+    folders.data("sys/constants.xml", std::string("<main><game app_directory='") + qvtest::cGameFolders::kAppDirectory +
+                                          "' DumpStrings='" + (dump ? "1" : "0") + "'/></main>");
 }
 
 }  // namespace
@@ -39,9 +38,8 @@ TEST(StringManager, TranslationsAreExact) {
             const char16_t* out;
         };
         const Case cases[] = {
-            {u"Play", u"Spielen"},       {u"Quit", u""},           {u"play", u"play"},
-            {u"Play ", u"Play "},        {u"Twice", u"later tag wins"}, {u"Bare", u""},
-            {u"", u""},                  {u"Unknown", u"Unknown"},
+            {u"Play", u"Spielen"},         {u"Quit", u""}, {u"play", u"play"}, {u"Play ", u"Play "},
+            {u"Twice", u"later tag wins"}, {u"Bare", u""}, {u"", u""},         {u"Unknown", u"Unknown"},
         };
         for (const auto& c : cases) EXPECT_EQ(strings.getString(c.in), WString(c.out)) << String(c.in);
 

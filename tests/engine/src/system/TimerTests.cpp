@@ -35,8 +35,8 @@ protected:
         if (!timeAttributes.empty()) {
             m_folders.emplace();
             m_folders->data("sys/constants.xml", std::string("<main><game app_directory='") +
-                                                     qvtest::cGameFolders::kAppDirectory +
-                                                     "'/><Time " + timeAttributes + "/></main>");
+                                                     qvtest::cGameFolders::kAppDirectory + "'/><Time " +
+                                                     timeAttributes + "/></main>");
             m_folders->start(true, false);
         }
         m_timer = std::make_unique<cTimer>();

@@ -52,8 +52,8 @@ TEST(XmlBinary, ExactBytesOfSmallDocuments) {
     const Case cases[] = {
         {"<r/>", bytesOf({0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
         {"<r a='x'/>", bytesOf({0x3E, 1, 0, 0, 0, 1, 0, 0, 0, 0x61, 0, 1, 0, 0, 0, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-        {"<r><b>5</b></r>", bytesOf({0x3E, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x62, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                     0, 0, 0, 0x35, 0, 0, 0, 0, 0})},
+        {"<r><b>5</b></r>", bytesOf({0x3E, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0,    0, 0, 0x62, 0, 0,
+                                     0,    0, 0, 0, 0, 0, 1, 0, 0, 0, 0x35, 0, 0, 0,    0, 0})},
     };
     for (const auto& c : cases) {
         auto doc = parse(c.text);
@@ -94,8 +94,8 @@ TEST(XmlBinary, TextToBinaryAndBackKeepsTheTreeAtEveryDepth) {
 }
 
 TEST(XmlBinary, RepeatedAttributeKeepsTheFirstValue) {
-    const std::string bytes = bytesOf({0x3E, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 1, 0, 0, 0, '1', 0, 1, 0, 0, 0, 'a', 0, 1,
-                                       0, 0, 0, '2', 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string bytes = bytesOf({0x3E, 2, 0,   0, 0, 1, 0, 0, 0,   'a', 0, 1, 0, 0, 0, '1', 0, 1, 0,
+                                       0,    0, 'a', 0, 1, 0, 0, 0, '2', 0,   0, 0, 0, 0, 0, 0,   0, 0});
     cXML doc;
     EXPECT_EQ(readRoot(bytes, doc), bytes.size());
     EXPECT_EQ(doc[u"a"], u"1");
@@ -133,7 +133,8 @@ TEST(XmlBinary, DamagedFilesFailCleanly) {
         {"huge child count", bytesOf({0x3E, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}),
          "Unexpected end of source"},
         {"huge text", bytesOf({0x3E, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}), "Unexpected end of source"},
-        {"huge tag", bytesOf({0x3E, 0, 0, 0, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        {"huge tag",
+         bytesOf({0x3E, 0, 0, 0, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
          "Unexpected end of source"},
         {"no lead byte", bytesOf({0x3C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), "Unexpected end of source"},
         {"nested too deeply", tooDeep, "Invalid resource format"},

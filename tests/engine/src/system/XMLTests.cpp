@@ -18,9 +18,7 @@ namespace {
 
 using qvtest::thrownText;
 
-std::unique_ptr<cXML> parse(const std::string& text) {
-    return std::make_unique<cXML>(text.data(), Int(text.size()));
-}
+std::unique_ptr<cXML> parse(const std::string& text) { return std::make_unique<cXML>(text.data(), Int(text.size())); }
 
 cXML* child(iXML* xml, const char* tag) {
     iXML* found = nullptr;
@@ -225,19 +223,17 @@ TEST(XmlDocument, CopyAndRemoveRules) {
         {"a run is broken by another tag",
          "<r><Base><V a='1'/><V a='2'/></Base><D copy='Base'><V x='1'/><W/><V x='3'/></D></r>",
          "[]{V[a=1;x=3;]{}V[a=2;]{}W[]{}}"},
-        {"a path that does not resolve copies nothing", "<r>" + base + "<D copy='Base/Nope' j='5'/></r>",
-         "[j=5;]{}"},
+        {"a path that does not resolve copies nothing", "<r>" + base + "<D copy='Base/Nope' j='5'/></r>", "[j=5;]{}"},
         {"a nested path, either separator", "<r><A><B><C z='1'><K/></C></B></A><D copy='A\\B//C'/></r>",
          "[z=1;]{K[]{}}"},
         {"only elements read so far can be named", "<r><D copy='Later'/><Later a='1'/></r>", "[]{}"},
         {"an element naming itself", "<r><D copy='D' a='1'/></r>", "[a=1;]{}"},
-        {"remove outside a copy is an ordinary attribute", "<r><D><W remove='x'/></D></r>",
-         "[]{W[remove=x;]{}}"},
+        {"remove outside a copy is an ordinary attribute", "<r><D><W remove='x'/></D></r>", "[]{W[remove=x;]{}}"},
         {"copy that is not first is ordinary", "<r>" + base + "<D j='1' copy='Base'/></r>", "[copy=Base;j=1;]{}"},
         {"an ancestor is copied as it stands (with the new element in it)", "<r><D><E copy='D'/></D></r>",
          "[]{E[]{E[]{}}}"},
-        {"a descendant of the reused element", "<r><Base><V><X q='1'><Y/></X></V></Base><D copy='Base'><V copy='D/V/X'/></D></r>",
-         "[]{V[q=1;]{Y[]{}}}"},
+        {"a descendant of the reused element",
+         "<r><Base><V><X q='1'><Y/></X></V></Base><D copy='Base'><V copy='D/V/X'/></D></r>", "[]{V[q=1;]{Y[]{}}}"},
     };
     for (const auto& c : cases) {
         auto doc = parse(c.doc);
@@ -360,7 +356,8 @@ TEST(XmlDocument, CopyFromAnotherFileAndNestedReads) {
         {"Common/Base.xml", "<root><Styles><Button w='10' h='20'><Face/></Button></Styles></root>"},
         {"b2.xml", "\xEF\xBB\xBF<root><p copy='c.xml|q' y='2'/></root>"},
         {"c.xml", binary},
-        {"main.xml", "<r><B copy='Common/Base.xml|Styles/Button' h='5'/><P copy='b2.xml|p'/><X copy='nope.xml|a'/></r>"},
+        {"main.xml",
+         "<r><B copy='Common/Base.xml|Styles/Button' h='5'/><P copy='b2.xml|p'/><X copy='nope.xml|a'/></r>"},
     });
     EXPECT_EQ(thrownText([] { cXML doc(String("main.xml")); }).substr(0, 30), "File \"nope.xml\" not found.\ncFi");
     files.writeData("main.xml", "<r><B copy='Common/Base.xml|Styles/Button' h='5'/><P copy='b2.xml|p'/></r>");
@@ -382,7 +379,8 @@ TEST(XmlDocument, CopyCyclesAreRefused) {
         const char* file;
         const char* named;
     };
-    const Case cases[] = {{"self.xml", "SELF.xml"}, {"one.xml", "one.xml"}, {"two.xml", "two.xml"}, {"self.xml", "SELF.xml"}};
+    const Case cases[] = {
+        {"self.xml", "SELF.xml"}, {"one.xml", "one.xml"}, {"two.xml", "two.xml"}, {"self.xml", "SELF.xml"}};
     for (const auto& c : cases) {
         const std::string text = thrownText([&] { cXML doc((String(c.file))); });
         EXPECT_EQ(text.substr(0, text.find('\n')),

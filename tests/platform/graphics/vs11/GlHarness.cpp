@@ -12,32 +12,32 @@ namespace vs11test {
 
 namespace {
 
-#define QV_GL_FUNCS(X)                                              \
-    X(PFNGLCREATESHADERPROC, glCreateShader)                        \
-    X(PFNGLSHADERSOURCEPROC, glShaderSource)                        \
-    X(PFNGLCOMPILESHADERPROC, glCompileShader)                      \
-    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                          \
-    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                \
-    X(PFNGLDELETESHADERPROC, glDeleteShader)                        \
-    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                      \
-    X(PFNGLATTACHSHADERPROC, glAttachShader)                        \
-    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)            \
-    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                          \
-    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                        \
-    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)              \
-    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                      \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                            \
-    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)            \
-    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                            \
-    X(PFNGLVERTEXATTRIB4FVPROC, glVertexAttrib4fv)                  \
-    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)          \
-    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)  \
+#define QV_GL_FUNCS(X)                                               \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                         \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                         \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                       \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                           \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                 \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                         \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                       \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                         \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)             \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                           \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                         \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)               \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                       \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                             \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)             \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                             \
+    X(PFNGLVERTEXATTRIB4FVPROC, glVertexAttrib4fv)                   \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)           \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)   \
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray) \
-    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                  \
-    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                  \
-    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)        \
-    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)    \
-    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)            \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                   \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                   \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)     \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)             \
     X(PFNGLCLAMPCOLORPROC, glClampColor)
 
 struct sGl {
@@ -109,17 +109,16 @@ cGlHarness::cGlHarness() {
         m_why = std::string("no GL context: ") + SDL_GetError();
         return;
     }
-#define QV_GL_LOAD(type, name)                                                       \
-    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));                   \
-    if (!gl.name) {                                                                  \
-        m_why = "missing " #name;                                                    \
-        return;                                                                      \
+#define QV_GL_LOAD(type, name)                                      \
+    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
+    if (!gl.name) {                                                 \
+        m_why = "missing " #name;                                   \
+        return;                                                     \
     }
     QV_GL_FUNCS(QV_GL_LOAD)
 #undef QV_GL_LOAD
     m_ok = true;
 }
-
 
 unsigned cGlHarness::build(const std::string& vertex, const std::string& fragment, std::string& log) {
     log.clear();

@@ -12,8 +12,8 @@ namespace vs11test {
 using Vec4 = std::array<float, 4>;
 
 struct sVsState {
-    std::array<Vec4, 16> v{};   // inputs
-    std::array<Vec4, 96> c{};   // constants
+    std::array<Vec4, 16> v{};  // inputs
+    std::array<Vec4, 96> c{};  // constants
 };
 
 struct sVsOutput {

@@ -74,19 +74,19 @@ TEST(Vs11Assembler, RejectsBadText) {
         const char* line;  // expected "line N"
     };
     const sCase cases[] = {
-        {"mov r0, v0\n", "line 1"},                      // no version
-        {"", "line 1"},                                  // nothing at all
-        {"vs.2.0\n", "line 1"},                          // wrong version
-        {"vs.1.1\nfoo r0, v0\n", "line 2"},              // unknown instruction
-        {"vs.1.1\nmov r0\n", "line 2"},                  // missing operand
-        {"vs.1.1\nmov r0, v0, v1\n", "line 2"},          // extra operand
-        {"vs.1.1\nmov r0.yx, v0\n", "line 2"},           // mask out of order
-        {"vs.1.1\nmov r0.q, v0\n", "line 2"},            // bad mask letter
-        {"vs.1.1\nmov r0, v0.xyzwx\n", "line 2"},        // swizzle too long
-        {"vs.1.1\nmov r0, q0\n", "line 2"},              // bad register
-        {"vs.1.1\nmov c[a0.x], v0\n", "line 2"},         // relative destination
-        {"vs.1.1\nmov r0, c[a0.y]\n", "line 2"},         // only a0.x indexes
-        {"vs.1.1\nmov r0, c99999\n", "line 2"},          // does not fit the token
+        {"mov r0, v0\n", "line 1"},                    // no version
+        {"", "line 1"},                                // nothing at all
+        {"vs.2.0\n", "line 1"},                        // wrong version
+        {"vs.1.1\nfoo r0, v0\n", "line 2"},            // unknown instruction
+        {"vs.1.1\nmov r0\n", "line 2"},                // missing operand
+        {"vs.1.1\nmov r0, v0, v1\n", "line 2"},        // extra operand
+        {"vs.1.1\nmov r0.yx, v0\n", "line 2"},         // mask out of order
+        {"vs.1.1\nmov r0.q, v0\n", "line 2"},          // bad mask letter
+        {"vs.1.1\nmov r0, v0.xyzwx\n", "line 2"},      // swizzle too long
+        {"vs.1.1\nmov r0, q0\n", "line 2"},            // bad register
+        {"vs.1.1\nmov c[a0.x], v0\n", "line 2"},       // relative destination
+        {"vs.1.1\nmov r0, c[a0.y]\n", "line 2"},       // only a0.x indexes
+        {"vs.1.1\nmov r0, c99999\n", "line 2"},        // does not fit the token
         {"vs.1.1\n\nmov r0, c[a0.x + ]\n", "line 3"},  // missing offset
     };
     for (const sCase& c : cases) {
@@ -182,8 +182,9 @@ TEST(Vs11Translator, TranslatesFileBytesAndRefusesPartialWords) {
 }
 
 TEST(Vs11Translator, CommentsAndNopsAreSkipped) {
-    const std::vector<std::uint32_t> t{platform::kVs11Version, 0x0002FFFE, 0x41424344, 0x80000000, 0,
-                                       1,  0xC00F0000,  0x90E40000, platform::kVs11End, 0xDEADBEEF};
+    const std::vector<std::uint32_t> t{
+        platform::kVs11Version, 0x0002FFFE, 0x41424344, 0x80000000, 0, 1, 0xC00F0000, 0x90E40000,
+        platform::kVs11End,     0xDEADBEEF};
     std::string glsl, error;
     platform::sVs11Info info;
     ASSERT_TRUE(translateVs11(t.data(), t.size(), {}, glsl, error, &info)) << error;
@@ -224,7 +225,8 @@ protected:
         s.c[7] = {0.0f, 1.0f, -0.0f, 8.0f};
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
-                s.c[static_cast<std::size_t>(8 + r)][static_cast<std::size_t>(k)] = static_cast<float>(r * 4 + k + 1) * (k % 2 ? -0.25f : 0.5f);
+                s.c[static_cast<std::size_t>(8 + r)][static_cast<std::size_t>(k)] = static_cast<float>(r * 4 + k + 1) *
+                                                                                    (k % 2 ? -0.25f : 0.5f);
         s.v[1] = {0.25f, 0.5f, -0.75f, 2.0f};
         s.v[2] = {3.0f, -1.0f, 0.125f, -4.0f};
         return s;
@@ -261,16 +263,16 @@ TEST_F(Vs11Gl, EveryOpcodeMatchesTheReference) {
         "sge oT0, c6, c7",
         "exp oT0, c4.y",
         "log oT0, c5.x",
-        "log oT0, c6.y",     // of 0
+        "log oT0, c6.y",  // of 0
         "expp oT0, c4.y",
         "expp oT0, c6.w",
         "logp oT0, c5.z",
         "logp oT0, c4.y",
-        "logp oT0, c6.y",    // of 0
-        "logp oT0, c7.w",    // an exact power of two
-        "lit oT0, c4.xzyw",  // x > 0, y > 0
-        "lit oT0, c4",       // y < 0
-        "lit oT0, c5",       // x < 0
+        "logp oT0, c6.y",                                // of 0
+        "logp oT0, c7.w",                                // an exact power of two
+        "lit oT0, c4.xzyw",                              // x > 0, y > 0
+        "lit oT0, c4",                                   // y < 0
+        "lit oT0, c5",                                   // x < 0
         "mov r0, c4.xzwy\nmov r0.w, c6.y\nlit oT0, r0",  // power 0
         "mov r0, c4.xzwy\nmov r0.w, c5.w\nlit oT0, r0",  // negative power
         "dst oT0, c4, c5",
@@ -286,12 +288,12 @@ TEST_F(Vs11Gl, EveryOpcodeMatchesTheReference) {
         "m3x2 oT0.y, c6, c8",
         "mov r0, c9\nm3x3 r0.xyz, r0, c8\nmov oT0, r0",  // source and destination the same
         "nop\nmov oT0, v2",
-        "mov a0.x, c4.x\nmov oT0, c[a0.x + 5]",     // 0.5 rounds down to 0
-        "mov a0.x, c6.x\nmov oT0, c[a0.x + 5]",     // 1.5 rounds down to 1
-        "mov a0.x, -c4.x\nmov oT0, c[a0.x + 5]",    // -0.5 rounds down to -1
-        "mov a0.x, c4.w\nmov oT0, c[a0.x + 94]",    // 97: outside, zeros
-        "mov a0.x, c5.x\nmov oT0, c[a0.x]",         // -2: outside, zeros
-        "mov a0.x, c4.z\nm4x4 oT0, c4, c[a0.x + 6]",  // rows c8..c11 through a0
+        "mov a0.x, c4.x\nmov oT0, c[a0.x + 5]",          // 0.5 rounds down to 0
+        "mov a0.x, c6.x\nmov oT0, c[a0.x + 5]",          // 1.5 rounds down to 1
+        "mov a0.x, -c4.x\nmov oT0, c[a0.x + 5]",         // -0.5 rounds down to -1
+        "mov a0.x, c4.w\nmov oT0, c[a0.x + 94]",         // 97: outside, zeros
+        "mov a0.x, c5.x\nmov oT0, c[a0.x]",              // -2: outside, zeros
+        "mov a0.x, c4.z\nm4x4 oT0, c4, c[a0.x + 6]",     // rows c8..c11 through a0
         "mov r3, c4\nadd r3, r3, r3.yzwx\nmov oT0, r3",  // reads before the write
     };
     const vs11test::sVsState in = inputs();
@@ -302,8 +304,8 @@ TEST_F(Vs11Gl, EveryOpcodeMatchesTheReference) {
         ASSERT_TRUE(vs11test::runVs11(tokens, in, ref)) << body;
         const Vec4 got = run(translate(tokens), kFragT0, in);
         for (std::size_t i = 0; i < 4; ++i)
-            EXPECT_TRUE(near(got[i], ref.t[0][i])) << body << " [" << i << "]: GL " << got[i] << ", reference "
-                                                   << ref.t[0][i];
+            EXPECT_TRUE(near(got[i], ref.t[0][i]))
+                << body << " [" << i << "]: GL " << got[i] << ", reference " << ref.t[0][i];
     }
 }
 
@@ -358,7 +360,7 @@ TEST_F(Vs11Gl, OutputRegistersReachTheirGlOutputs) {
     };
     const sCase cases[] = {
         {"mov oD0, c4", "gl_FragColor = gl_Color;", {0.5f, 0, 1, 1}},  // clamped
-        {"", "gl_FragColor = gl_Color;", {1, 1, 1, 1}},                 // default white
+        {"", "gl_FragColor = gl_Color;", {1, 1, 1, 1}},                // default white
         {"mov oD1, c6", "gl_FragColor = gl_SecondaryColor;", {1, 0, 0, 0.75f}},
         {"", "gl_FragColor = gl_SecondaryColor;", {0, 0, 0, 0}},
         {"mov oFog, c4.w", "gl_FragColor = vec4(gl_FogFragCoord);", {3, 3, 3, 3}},
@@ -397,8 +399,8 @@ TEST_F(Vs11Gl, PassthroughDrawsLikeTheFixedPipeline) {
     const float m[16] = {2.0f / W, 0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
     using V = cGlHarness::sVertex;
     const std::vector<V> quad = {
-        {2, 3, 0, 0xFFFF0000u, 0, 0},   {30, 3, 0, 0xFF00FF00u, 1, 0},  {2, 29, 0, 0x800000FFu, 0, 1},
-        {30, 3, 0, 0xFF00FF00u, 1, 0},  {30, 29, 0, 0xFFFFFFFFu, 1, 1}, {2, 29, 0, 0x800000FFu, 0, 1},
+        {2, 3, 0, 0xFFFF0000u, 0, 0},  {30, 3, 0, 0xFF00FF00u, 1, 0},  {2, 29, 0, 0x800000FFu, 0, 1},
+        {30, 3, 0, 0xFF00FF00u, 1, 0}, {30, 29, 0, 0xFFFFFFFFu, 1, 1}, {2, 29, 0, 0x800000FFu, 0, 1},
     };
     const std::vector<std::uint32_t> texels = {0xFFFFFFFFu, 0xFF808080u, 0xFF4080C0u, 0xFFFFFF00u};
     const char* shaders[] = {
