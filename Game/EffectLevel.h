@@ -20,3 +20,6 @@ public:
 void setEffectLevel(iEffectLevel* _level);
 // The level now, or null.
 iEffectLevel* getEffectLevel();
+// Takes a view out of the level's owned objects, when a level exists, as its
+// destructor ends; never throws: a failure is logged under the given name.
+void leaveEffectLevel(Engine::cView* _object, const char* _who) noexcept;

@@ -49,14 +49,7 @@ cFoodDropEffect::cFoodDropEffect(cView* _parent, const Vector2& _target, cView* 
     rethrowWithTrace("cFoodDropEffect::cFoodDropEffect");
 }
 
-cFoodDropEffect::~cFoodDropEffect() {
-    try {
-        if (iEffectLevel* level = getEffectLevel()) level->removeObject(this);
-    } catch (...) {
-        logError("cFoodDropEffect::~cFoodDropEffect: " + errorTrace());
-        clearErrorTrace();
-    }
-}
+cFoodDropEffect::~cFoodDropEffect() { leaveEffectLevel(this, "cFoodDropEffect::~cFoodDropEffect"); }
 
 void cFoodDropEffect::loadXML(iXML* _xml) {
     QV_TRY

@@ -154,12 +154,7 @@ cLevel::cLevel() : cView(nullptr) {
             new cAirplane(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
-        delete cDepot::getInstance();
-        delete cWell::getInstance();
-        delete cCar::getInstance();
-        delete cAirplane::getInstance();
-        deleteScreens();
-        releaseResources();
+        deleteOwned();
         throw;
     }
 }
@@ -182,6 +177,10 @@ cLevel::~cLevel() {
         delete proto;
         proto = nullptr;
     }
+    deleteOwned();
+}
+
+void cLevel::deleteOwned() noexcept {
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();

@@ -206,6 +206,8 @@ private:
     void releaseResources() noexcept;
     // The trade screens, the trip strips and the help.
     static void deleteScreens() noexcept;
+    // The buildings, the screens and the resources the level owns.
+    void deleteOwned() noexcept;
     void loadGrass();
     void loadUpgradeCosts(Engine::iXML* _section);
     void loadBuildingPlaces(Engine::iXML* _world);

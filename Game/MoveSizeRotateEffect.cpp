@@ -47,12 +47,7 @@ cMoveSizeRotateEffect::cMoveSizeRotateEffect(cView* _parent, const cPicture* _pr
 }
 
 cMoveSizeRotateEffect::~cMoveSizeRotateEffect() {
-    try {
-        if (iEffectLevel* level = getEffectLevel()) level->removeObject(this);
-    } catch (...) {
-        logError("cMoveSizeRotateEffect::~cMoveSizeRotateEffect(): " + errorTrace());
-        clearErrorTrace();
-    }
+    leaveEffectLevel(this, "cMoveSizeRotateEffect::~cMoveSizeRotateEffect()");
 }
 
 void cMoveSizeRotateEffect::process() {

@@ -38,12 +38,7 @@ cPlayAndDiscardEffect::cPlayAndDiscardEffect(cView* _parent, const Vector2& _off
 }
 
 cPlayAndDiscardEffect::~cPlayAndDiscardEffect() {
-    try {
-        if (iEffectLevel* level = getEffectLevel()) level->removeObject(this);
-    } catch (...) {
-        logError("cPlayAndDiscardEffect::~cPlayAndDiscardEffect: " + errorTrace());
-        clearErrorTrace();
-    }
+    leaveEffectLevel(this, "cPlayAndDiscardEffect::~cPlayAndDiscardEffect");
 }
 
 void cPlayAndDiscardEffect::loadXML(iXML* _xml) {

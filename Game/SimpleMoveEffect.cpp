@@ -26,14 +26,7 @@ cSimpleMoveEffect::cSimpleMoveEffect(cView* _parent, const cPicture* _proto, con
     rethrowWithTrace("cSimpleMoveEffect::cSimpleMoveEffect(...)");
 }
 
-cSimpleMoveEffect::~cSimpleMoveEffect() {
-    try {
-        if (iEffectLevel* level = getEffectLevel()) level->removeObject(this);
-    } catch (...) {
-        logError("cSimpleMoveEffect::~cSimpleMoveEffect(): " + errorTrace());
-        clearErrorTrace();
-    }
-}
+cSimpleMoveEffect::~cSimpleMoveEffect() { leaveEffectLevel(this, "cSimpleMoveEffect::~cSimpleMoveEffect()"); }
 
 void cSimpleMoveEffect::process() {
     QV_TRY

@@ -47,14 +47,7 @@ cSinusMoveEffect::cSinusMoveEffect(cView* _parent, const cControl* _proto, const
     rethrowWithTrace("cSinusMoveEffect::cSinusMoveEffect");
 }
 
-cSinusMoveEffect::~cSinusMoveEffect() {
-    try {
-        if (iEffectLevel* level = getEffectLevel()) level->removeObject(this);
-    } catch (...) {
-        logError("cSinusMoveEffect::~cSinusMoveEffect(): " + errorTrace());
-        clearErrorTrace();
-    }
-}
+cSinusMoveEffect::~cSinusMoveEffect() { leaveEffectLevel(this, "cSinusMoveEffect::~cSinusMoveEffect()"); }
 
 void cSinusMoveEffect::process() {
     QV_TRY

@@ -170,12 +170,14 @@ Int cSocket::sendTo(const iNetAddr& to, const void* data, Int length, Int flags)
     return r;
 }
 
-Bool cSocket::sendAll(const void* data, Int length, Int flags, UInt timeoutMs) {
-    const auto* bytes = static_cast<const Byte*>(data);
+// Moves length bytes by repeated steps; a step that would block waits 1 ms,
+// at most timeoutMs in all (then 10060). A step of 0 bytes ends the transfer.
+template <class Step>
+Bool cSocket::transferAll(Int length, UInt timeoutMs, Step step) {
     const std::uint32_t start = platform::clock().milliseconds();
     Int done = 0;
     for (;;) {
-        const Int n = send(bytes + done, length - done, flags);
+        const Int n = step(done, length - done);
         if (n == 0) return done == length;
         if (n < 0) {
             if (m_lastError != platform::sockerr::WouldBlock) return false;
@@ -190,24 +192,14 @@ Bool cSocket::sendAll(const void* data, Int length, Int flags, UInt timeoutMs) {
     }
 }
 
+Bool cSocket::sendAll(const void* data, Int length, Int flags, UInt timeoutMs) {
+    const auto* bytes = static_cast<const Byte*>(data);
+    return transferAll(length, timeoutMs, [&](Int _done, Int _left) { return send(bytes + _done, _left, flags); });
+}
+
 Bool cSocket::recvAll(void* buffer, Int length, Int flags, UInt timeoutMs) {
     auto* bytes = static_cast<Byte*>(buffer);
-    const std::uint32_t start = platform::clock().milliseconds();
-    Int done = 0;
-    for (;;) {
-        const Int n = recv(bytes + done, length - done, flags);
-        if (n == 0) return done == length;
-        if (n < 0) {
-            if (m_lastError != platform::sockerr::WouldBlock) return false;
-            if (platform::clock().milliseconds() - start >= timeoutMs) {
-                m_lastError = platform::sockerr::TimedOut;
-                return false;
-            }
-            platform::clock().sleep(1);
-            continue;
-        }
-        done += n;
-    }
+    return transferAll(length, timeoutMs, [&](Int _done, Int _left) { return recv(bytes + _done, _left, flags); });
 }
 
 Bool cSocket::shutdown(Int how) {

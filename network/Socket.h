@@ -71,6 +71,8 @@ public:
     Int getLastError() const { return m_lastError; }
 
 private:
+    template <class Step>
+    Bool transferAll(Int length, UInt timeoutMs, Step step);
     Bool ok(int result);
     Int status(int events, Long microseconds, Long seconds);
     Int getIntOption(int level, int name);
