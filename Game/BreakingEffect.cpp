@@ -15,11 +15,6 @@ using namespace Engine;
 
 namespace {
 
-template <class T>
-void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
-    fromString(_value, (*_xml)[_name]);
-}
-
 // Runs the effect's loadXML on a parameter file of the resource manager.
 void loadParameters(cBreakingEffect* _effect, const char* _path) {
     iResourceManager* resources = iResourceManager::getInstance();

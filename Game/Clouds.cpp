@@ -16,11 +16,6 @@ using namespace Engine;
 
 namespace {
 
-template <class T>
-void readAttribute(iXML* _xml, const WString& _name, T& _value) {
-    fromString(_value, (*_xml)[_name]);
-}
-
 WString indexedKey(const char* _key, UInt _index) {
     WString key;
     for (const char* c = _key; *c; ++c) key.push_back(char16_t(*c));

@@ -12,15 +12,6 @@
 
 using namespace Engine;
 
-namespace {
-
-template <class T>
-void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
-    fromString(_value, (*_xml)[_name]);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- cDustParticle
 
 cDustParticle::cDustParticle(cDustEffect* _owner) : cPicture(_owner) {

@@ -9,15 +9,6 @@
 
 using namespace Engine;
 
-namespace {
-
-template <class T>
-void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
-    fromString(_value, (*_xml)[_name]);
-}
-
-}  // namespace
-
 cFoams::cFoams(cView* _parent) : cView(_parent) {}
 
 cFoams::~cFoams() = default;

@@ -62,11 +62,6 @@ const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
     u"HouseBoardBoomSound", u"HouseCrashSound", u"HouseDowngradeSound",
 };
 
-template <class T>
-void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
-    fromString(&_value, (*_xml)[_name]);
-}
-
 }  // namespace
 
 void cLevel::onInitProfile() {

@@ -17,11 +17,6 @@ using namespace Engine;
 namespace {
 
 // An attribute read into a value; a missing one leaves the value alone.
-template <class T>
-void readAttribute(iXML* _xml, const char16_t* _name, T& _value) {
-    fromString(&_value, (*_xml)[_name]);
-}
-
 Bool hasAttribute(iXML* _xml, const char16_t* _name) { return !(*_xml)[_name].empty(); }
 
 // Calls _read for each child of the named element, in index order.

@@ -24,17 +24,6 @@ using namespace Engine;
 
 namespace {
 
-template <class T>
-void loadChild(T* _target, iXML* _xml, const char16_t* _tag) {
-    if (_target)
-        if (iXML* child = getChildXML(_xml, _tag)) _target->loadXML(child);
-}
-
-void readVector(iXML* _xml, const char16_t* _name, Vector2& _value) {
-    const WString& text = (*_xml)[_name];
-    if (!text.empty()) fromString(_value, text);
-}
-
 // The level's result in the current mode: -1 not completed, 0 gold,
 // 1 silver, 2 plain.
 Int levelResult(Int _level) {
@@ -75,11 +64,11 @@ cLevelPanel::~cLevelPanel() = default;
 void cLevelPanel::loadXML(iXML* _xml) {
     QV_TRY
         cLightButton::loadXML(_xml);
-        loadChild(m_result, _xml, u"Result");
-        loadChild(m_sensor, _xml, u"ResultSensor");
-        loadChild(m_world, _xml, u"World");
-        loadChild(m_name, _xml, u"Name");
-        loadChild(m_timeTip, _xml, u"TimeTip");
+        loadChildXML(m_result, _xml, u"Result");
+        loadChildXML(m_sensor, _xml, u"ResultSensor");
+        loadChildXML(m_world, _xml, u"World");
+        loadChildXML(m_name, _xml, u"Name");
+        loadChildXML(m_timeTip, _xml, u"TimeTip");
     QV_CATCH("cLevelPanel::loadXML")
 }
 
@@ -182,23 +171,23 @@ cArchivePanel::~cArchivePanel() {
 void cArchivePanel::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        loadChild(m_menu, _xml, u"Menu");
-        loadChild(m_scroll, _xml, u"Scroll");
-        loadChild(m_scrollUp, _xml, u"ScrollUp");
-        loadChild(m_scrollDown, _xml, u"ScrollDown");
-        loadChild(m_play, _xml, u"Play");
-        loadChild(m_productTip, _xml, u"ProductTip");
+        loadChildXML(m_menu, _xml, u"Menu");
+        loadChildXML(m_scroll, _xml, u"Scroll");
+        loadChildXML(m_scrollUp, _xml, u"ScrollUp");
+        loadChildXML(m_scrollDown, _xml, u"ScrollDown");
+        loadChildXML(m_play, _xml, u"Play");
+        loadChildXML(m_productTip, _xml, u"ProductTip");
         const WString& count = (*_xml)[u"CountToView"];
         if (!count.empty()) fromString(m_rowsCount, count);
-        readVector(_xml, u"Org", m_org);
-        readVector(_xml, u"Offset", m_offset);
-        loadChild(m_backPanel, _xml, u"BackPanel");
-        loadChild(m_world, _xml, u"World");
-        loadChild(m_back, _xml, u"WorldBack");
-        loadChild(m_name, _xml, u"Desc");
-        loadChild(m_taskText, _xml, u"TaskText");
-        loadChild(m_awardText, _xml, u"AwardText");
-        loadChild(m_prize, _xml, u"Award");
+        readAttribute(_xml, u"Org", m_org);
+        readAttribute(_xml, u"Offset", m_offset);
+        loadChildXML(m_backPanel, _xml, u"BackPanel");
+        loadChildXML(m_world, _xml, u"World");
+        loadChildXML(m_back, _xml, u"WorldBack");
+        loadChildXML(m_name, _xml, u"Desc");
+        loadChildXML(m_taskText, _xml, u"TaskText");
+        loadChildXML(m_awardText, _xml, u"AwardText");
+        loadChildXML(m_prize, _xml, u"Award");
         if (iXML* states = getChildXML(_xml, u"WorldBackStates")) {
             for (Int p = 0; p < PLACES; ++p) {
                 iXML* place = getChildXMLAt(states, static_cast<UInt>(p));
@@ -223,9 +212,9 @@ void cArchivePanel::loadXML(iXML* _xml) {
                 iXML* item = getChildXMLAt(list, static_cast<UInt>(i));
                 if (!item) break;
                 m_slots[i].pic->loadXML(item);
-                loadChild(m_slots[i].sensor, item, u"TaskSensor");
-                loadChild(m_slots[i].value, item, u"TaskText");
-                loadChild(m_slots[i].back, item, u"TaskBack");
+                loadChildXML(m_slots[i].sensor, item, u"TaskSensor");
+                loadChildXML(m_slots[i].value, item, u"TaskText");
+                loadChildXML(m_slots[i].back, item, u"TaskBack");
             }
         }
         for (UInt i = 0; i < m_rowsCount; ++i) {

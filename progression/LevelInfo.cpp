@@ -26,11 +26,6 @@ void readSize(iXML* _xml, Vector2& _size) {
     if (!text.empty()) fromString(_size, text);
 }
 
-template <class T>
-void loadChild(T* _target, iXML* _xml, const char16_t* _tag) {
-    if (iXML* child = getChildXML(_xml, _tag)) _target->loadXML(child);
-}
-
 }  // namespace
 
 cLevelInfo::cLevelInfo(cView* _parent, Int _number) : cLightButton(_parent), m_number(_number) {
@@ -71,13 +66,13 @@ void cLevelInfo::loadXML(iXML* _xml) {
         }
         cLightButton::loadXML(own);
 
-        loadChild(m_world, _xml, u"World");
-        loadChild(m_back, _xml, u"WorldBack");
-        loadChild(m_name, _xml, u"Desc");
-        loadChild(m_taskText, _xml, u"TaskText");
-        loadChild(m_productTip, _xml, u"ProductTip");
-        loadChild(m_awardText, _xml, u"AwardText");
-        loadChild(m_prize, _xml, u"Award");
+        loadChildXML(m_world, _xml, u"World");
+        loadChildXML(m_back, _xml, u"WorldBack");
+        loadChildXML(m_name, _xml, u"Desc");
+        loadChildXML(m_taskText, _xml, u"TaskText");
+        loadChildXML(m_productTip, _xml, u"ProductTip");
+        loadChildXML(m_awardText, _xml, u"AwardText");
+        loadChildXML(m_prize, _xml, u"Award");
         if (iXML* child = getChildXML(_xml, u"NoAccess")) {
             m_lockedState.loadXML(child);
             readSize(child, m_lockedSize);
@@ -122,9 +117,9 @@ void cLevelInfo::loadXML(iXML* _xml) {
                 if (!item) break;
                 sSlot& slot = m_slots[i];
                 slot.pic->loadXML(item);
-                loadChild(slot.sensor, item, u"TaskSensor");
-                loadChild(slot.value, item, u"TaskText");
-                loadChild(slot.back, item, u"TaskBack");
+                loadChildXML(slot.sensor, item, u"TaskSensor");
+                loadChildXML(slot.value, item, u"TaskText");
+                loadChildXML(slot.back, item, u"TaskBack");
             }
         }
     QV_CATCH("cLevelInfo::loadXML")

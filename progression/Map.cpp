@@ -27,17 +27,6 @@ const char* const LAYOUT = "Map/Map.xml";
 
 WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_cast<Int>(_level)); }
 
-template <class T>
-void loadChild(T* _target, iXML* _xml, const char16_t* _tag) {
-    if (_target)
-        if (iXML* child = getChildXML(_xml, _tag)) _target->loadXML(child);
-}
-
-void readVector(iXML* _xml, const char16_t* _name, Vector2& _value) {
-    const WString& text = (*_xml)[_name];
-    if (!text.empty()) fromString(_value, text);
-}
-
 }  // namespace
 
 cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(this), m_fade(1.0f) {
@@ -109,8 +98,8 @@ cMap::~cMap() {
 void cMap::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        readVector(_xml, u"Org", m_org);
-        readVector(_xml, u"Offset", m_offset);
+        readAttribute(_xml, u"Org", m_org);
+        readAttribute(_xml, u"Offset", m_offset);
         const WString& music = (*_xml)[u"Music"];
         if (!music.empty())
             if (iResourceManager* resources = iResourceManager::getInstance())
@@ -130,16 +119,16 @@ void cMap::loadXML(iXML* _xml) {
         if (!fade) throw WString();
         m_fade.loadXML(fade);
 
-        loadChild(&m_bottomPanel, _xml, u"BottomPanel");
-        loadChild(m_shopButton, _xml, u"ShopButton");
-        loadChild(m_superButton, _xml, u"SuperButton");
-        loadChild(m_superBack, _xml, u"BackSuper");
-        loadChild(m_archiveButton, _xml, u"ArchiveButton");
-        loadChild(m_mainMenuButton, _xml, u"MainMenuButton");
-        loadChild(m_toLeft, _xml, u"ToLeft");
-        loadChild(m_toRight, _xml, u"ToRight");
-        loadChild(m_leftBack, _xml, u"ToLeftBack");
-        loadChild(m_rightBack, _xml, u"ToRightBack");
+        loadChildXML(&m_bottomPanel, _xml, u"BottomPanel");
+        loadChildXML(m_shopButton, _xml, u"ShopButton");
+        loadChildXML(m_superButton, _xml, u"SuperButton");
+        loadChildXML(m_superBack, _xml, u"BackSuper");
+        loadChildXML(m_archiveButton, _xml, u"ArchiveButton");
+        loadChildXML(m_mainMenuButton, _xml, u"MainMenuButton");
+        loadChildXML(m_toLeft, _xml, u"ToLeft");
+        loadChildXML(m_toRight, _xml, u"ToRight");
+        loadChildXML(m_leftBack, _xml, u"ToLeftBack");
+        loadChildXML(m_rightBack, _xml, u"ToRightBack");
 
         iXML* names = getChildXML(_xml, u"WorldNames", u"WorldNames");
         // Only seven worlds exist: further names are ignored.

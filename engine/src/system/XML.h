@@ -252,6 +252,13 @@ void loadChildXML(Target* target, iXML* xml, const UInt& index, const char16_t* 
     if (error) throw error;
 }
 
+// Reads an attribute through fromString; a missing or empty attribute
+// leaves the value as it is.
+template <class T>
+void readAttribute(iXML* xml, const WString& name, T& value) {
+    fromString(value, (*xml)[name]);
+}
+
 // Calls the view's loadXML with the element when the view is not null.
 template <class View>
 void loadXMLIfExists(View* view, iXML* xml) {
