@@ -15,3 +15,13 @@ void cTutorial::clear() {
         }
     QV_CATCH("void cTutorial::clear()")
 }
+
+Engine::Bool cTutorial::isPossible(eTip) const { return false; }
+
+Engine::Bool cTutorial::tryShowTip(eTip, Engine::cView*, const Engine::Vector2*, eTipType) { return false; }
+
+void cTutorial::hideTip(eTip, Engine::Bool) {}
+
+void cTutorial::complete(eTip _tip) { setTipFlag(_tip, true); }
+
+Engine::Bool cTutorial::isShown(eTip) const { return false; }
