@@ -2,6 +2,7 @@
 
 #include "Game/GameAimPanel.h"
 #include "Game/GameBack.h"
+#include "MainMenu/Options.h"
 #include "Game/GameMenu.h"
 #include "Game/LevelFinishPanel.h"
 #include "Game/UpgradePanel.h"
@@ -29,6 +30,7 @@ cGame::cGame() : cView(nullptr) {
             m_startPanel = new cLevelStartPanel(this);
             m_finishPanel = new cLevelFinishPanel(nullptr);
             m_upgradePanel = new cUpgradePanel(nullptr);
+            m_options = new cOptions(this);
 
             iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
             try {
@@ -90,6 +92,8 @@ void cGame::deleteMembers() noexcept {
         m_statusPanel = nullptr;
         delete m_aimPanel;
         m_aimPanel = nullptr;
+        delete m_options;
+        m_options = nullptr;
         delete m_fade;
         m_fade = nullptr;
         delete m_back;

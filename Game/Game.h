@@ -26,6 +26,7 @@ class cGameAimPanel;
 class cGameMenu;
 class cGameBack;
 class cUpgradePanel;
+class cOptions;
 
 class cGame : public Engine::cView, public iLoop, public Engine::cSingleton<cGame> {
 public:
@@ -58,6 +59,8 @@ public:
     cFadeEffect* getFade() const { return m_fade; }
     cLevel* getLevel() const { return m_level; }
     cGameBack* getBack() const { return m_back; }
+    // The settings panel the pause menu drops in.
+    cOptions* getOptions() const { return m_options; }
     Engine::iResourcePtr getMusic() const { return m_music; }
     Engine::Bool isStartPanelPending() const { return m_startPanelPending; }
 
@@ -71,6 +74,7 @@ private:
     cLevelStartPanel* m_startPanel = nullptr;
     cLevelFinishPanel* m_finishPanel = nullptr;
     cUpgradePanel* m_upgradePanel = nullptr;
+    cOptions* m_options = nullptr;
     cGameMenu* m_menu = nullptr;
     cFadeEffect* m_fade = nullptr;
     sFadeParams m_fadeIn{0.0f, 0.33f, nullptr, nullptr};

@@ -24,6 +24,7 @@
 #include "platform/input/DikCodes.h"
 #include "platform/input/FakeInput.h"
 #include "platform/window/FakeWindow.h"
+#include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
@@ -64,13 +65,8 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
 
     const Int fallingBefore = cHouse::fallingCount;
     cLevels::getInstance()->loadXML();
-    cLevels::getInstance()->currentLevel = 1;
-    cGame* screen = nullptr;
-    try {
-        screen = new cGame();
-    } catch (const String& e) {
-        FAIL() << e;
-    }
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
     cDepot* depot = cDepot::getInstance();
     cWell* well = cWell::getInstance();
     cCar* car = cCar::getInstance();
@@ -123,9 +119,9 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     moveTo(game, 790, 10);
     ASSERT_TRUE(game.until([&] { return !depot->getTip().isOwnVisible(); }, 2, "the depot's tip fading"));
 
-    screen->exitLevel(3);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level's exit"));
-    delete screen;
+    screen->exitLevel(1);
+    ASSERT_TRUE(game.until([] { return cMainLoop::getInstance()->getCurrentLoop() == LOOP_MAIN_MENU; }, kWait,
+                           "the main menu after the level"));
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                  "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><OkButton " + button +
                      " position='400 390'/><TimeTextValue Visible='1' Enable='1'/><PrizeProto Visible='1' "
                      "Enable='1' Picture='gold.png'/></PanelLevelFinish>");
+    _writer.data("MainMenu/Options.xml",
+                 "<Options><StyleCommon position='400 300'/><OkButton " + button + " position='400 390'/></Options>");
     _writer.data("Game/UI/UpgradePanel.xml",
                  "<UpgradePanel Visible='1' Enable='1' position='400 300'><OkButton " + button +
                      " position='400 390'/><Style><g3><u1 Visible='1' Enable='1' Picture='g3u1.png'/></g3><g7><u2 "

@@ -57,16 +57,13 @@ bool mapShown() {
     return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
 }
 
-// A level screen built on the demo data for the mode's first level, over
-// the main menu (whose Escape stands meanwhile): it fades in, drops its start
-// panel, runs its clock after OK, opens the game menu on Escape and fades
-// out.
+// The mode's first level on the demo data, entered through the switcher: it
+// fades in, drops its start panel, runs its clock after OK, opens the game
+// menu on Escape and goes back to the main menu.
 void playFirstLevel(qvtest::GameDriver& _game) {
-    cMainScreen& mainScreen = cMainMenu::getInstance()->getMainScreen();
-    mainScreen.disable();
-    cLevels::getInstance()->currentLevel = 0;
-    cGame* screen = new cGame();
-    EXPECT_FLOAT_EQ(screen->getFade()->getCurrent(), 1.0f);
+    cGame* screen = _game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_GT(screen->getFade()->getCurrent(), cGame::START_PANEL_ALPHA);
     ASSERT_NE(screen->getBack(), nullptr);
     ASSERT_NE(cCarMinimap::getInstance(), nullptr);
     EXPECT_TRUE(_game.until([&] { return !screen->isStartPanelPending(); }, kWait, "the start panel"));
@@ -99,11 +96,9 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_TRUE(hud->isEnabled());
     EXPECT_TRUE(_game.until([&] { return !menu->isVisible(); }, kWait, "the game menu to close"));
 
-    screen->exitLevel(3);
+    screen->exitLevel(1);
     EXPECT_FALSE(screen->isIdle());
-    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the fade-out"));
-    delete screen;
-    mainScreen.enable();
+    EXPECT_TRUE(_game.until(mainScreenShown, kWait, "the main screen after the level"));
 }
 
 TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTimes) {

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "Common/ResourceLoader.h"
+#include "Game/Game.h"
+#include "Game/Levels.h"
+#include "Ui/GameMode.h"
 #include "Ui/Control.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
@@ -231,6 +234,24 @@ void GameDriver::type(const std::u16string& _text) {
 Int GameDriver::loopId() const {
     cMainLoop* loop = cMainLoop::getInstance();
     return loop ? loop->getCurrentLoop() : 0;
+}
+
+::testing::AssertionResult GameDriver::switchTo(Int _loop, Float _maxSeconds) {
+    cMainLoop* loop = cMainLoop::getInstance();
+    if (!loop) return ::testing::AssertionFailure() << "no screen switcher";
+    loop->changeLoop(_loop);
+    return until([&] { return loop->getCurrentLoop() == _loop && loop->getState() == cMainLoop::STATE_RUN; },
+                 _maxSeconds, "screen " + std::to_string(_loop));
+}
+
+cGame* GameDriver::enterLevel(Int _index) {
+    cLevels::getInstance()->currentLevel = _index;
+    const auto entered = switchTo(isStoryMode ? LOOP_STORY_GAME : LOOP_GAME);
+    EXPECT_TRUE(entered);
+    if (!entered) return nullptr;
+    cGame* screen = cGame::getInstance();
+    EXPECT_NE(screen, nullptr);
+    return screen;
 }
 
 }  // namespace qvtest

@@ -45,6 +45,8 @@ class cNullGraphicsSystem;
 }  // namespace gfx
 }  // namespace platform
 
+class cGame;
+
 namespace qvtest {
 
 // The driver's clock: time moves when the driver steps a frame and when the
@@ -136,6 +138,12 @@ public:
 
     // The switcher's current screen id (0 without a switcher).
     Engine::Int loopId() const;
+    // Asks the switcher for screen _loop, as a finished screen would, and
+    // runs frames until it stands (false when it did not within the time).
+    [[nodiscard]] ::testing::AssertionResult switchTo(Engine::Int _loop, Engine::Float _maxSeconds = 30);
+    // The level screen of catalogue entry _index in the current mode, entered
+    // through the switcher; null (with a test failure) when it did not come.
+    cGame* enterLevel(Engine::Int _index);
     Engine::UInt frames() const { return m_frames; }
     // Game time since the driver was made, in seconds.
     double gameTime() const { return m_gameTime; }
