@@ -10,6 +10,8 @@
 #include "Ui/Scavenger.h"
 #include "progression/Award.h"
 #include "progression/Awards.h"
+#include "progression/Map.h"
+#include "progression/Shop.h"
 #include "shell/Audio.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -23,6 +25,15 @@ using namespace Engine;
 Bool awardsResetPending = false;
 
 namespace {
+
+// The screens that host a new award: the level screen once its results
+// allow it, the shop and the map while they stand shown and still.
+Bool screensAllowAwards() {
+    if (cGame* game = cGame::getInstance(); game && game->isAwardAllow()) return true;
+    if (cShop* shop = cShop::getInstance(); shop && shop->isReadyForAwards()) return true;
+    if (cMap* map = cMap::getInstance(); map && map->isReadyForAwards()) return true;
+    return false;
+}
 
 std::vector<cAwardManager::fReadyCheck>& readyChecks() {
     static std::vector<cAwardManager::fReadyCheck> checks;
@@ -328,7 +339,7 @@ void cAwardManager::process() {
             }
             if (m_award) saluteStep();
         } else {
-            Bool allowed = false;
+            Bool allowed = screensAllowAwards();
             for (fReadyCheck check : readyChecks())
                 if (check && check()) allowed = true;
             if (allowed) {

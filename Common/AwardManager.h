@@ -60,8 +60,9 @@ public:
     // The number of shop items: the goal of the upgrades award.
     static constexpr Engine::Float SHOP_ITEMS_GOAL = 26;
 
-    // A screen that may host a newly earned award. The game screen, the shop
-    // and the map install theirs; a new award is presented while any holds.
+    // A new award is presented while the level screen allows it, the shop
+    // or the map stands ready, or any installed check holds (screens of
+    // tests and tools).
     using fReadyCheck = Engine::Bool (*)();
     static void addReadyCheck(fReadyCheck _check);
     static void removeReadyCheck(fReadyCheck _check);

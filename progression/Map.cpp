@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
@@ -13,6 +14,7 @@
 #include "Ui/TextButton.h"
 #include "progression/ArchivePanel.h"
 #include "progression/LevelInfo.h"
+#include "progression/Shop.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -36,6 +38,7 @@ cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(t
         } catch (...) {
             // No destructor runs for a constructor that throws.
             delete cArchivePanel::getInstance();
+            delete cShop::getInstance();
             throw;
         }
     QV_CATCH("cMap::cMap")
@@ -57,6 +60,7 @@ void cMap::build() {
     m_leftBack = new cPicture(m_toLeft);
     m_rightBack = new cPicture(m_toRight);
 
+    new cShop(nullptr);
     new cArchivePanel(nullptr);
     loadLayout(*this, LAYOUT);
     for (Int i = 0; i < LINES; ++i) {
@@ -87,6 +91,7 @@ cMap::~cMap() {
         hide();
         // An open question is a child of the overlay, which deletes it.
         m_question = nullptr;
+        delete cShop::getInstance();
         delete cArchivePanel::getInstance();
         m_music.reset();
     } catch (...) {
@@ -259,8 +264,13 @@ void cMap::onLevelSelected(UInt _level) {
     QV_TRY
         cLevels* levels = cLevels::getInstance();
         if (!levels || _level >= levels->records.size()) return;
-        // A level that needs upgrades the player lacks starts nothing.
-        if (levels->isLocked(_level)) return;
+        // A level that needs upgrades the player lacks opens the shop at
+        // what it lacks.
+        if (levels->isLocked(_level)) {
+            showShop(static_cast<Int>(_level) + 1);
+            if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->complete(Tip_Shop);
+            return;
+        }
         if (m_question) return;
         m_selectedLevel = static_cast<Int>(_level) + 1;
         auto* panel = new cYesNoPanel(&m_overlay, String());
@@ -309,8 +319,21 @@ void cMap::onButton(cView* _sender) {
             map->setLoopFinished(true);
             map->startHiding();
         }
-        // The shop button leads to the shop, which joins the map later.
+        if (_sender == map->m_shopButton) map->showShop(0);
     QV_CATCH("void cMap::onButton")
+}
+
+void cMap::showShop(Int _level) {
+    QV_TRY
+        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->hideTip(Tip_MapLevelIsntAllowed, true);
+        cShop* shop = cShop::getInstance();
+        if (!shop) return;
+        disable();
+        shop->enable();
+        shop->update(_level);
+        hideTransparently();
+        shop->showTransparently();
+    QV_CATCH("void cMap::showShop")
 }
 
 void cMap::onSuperProject(cView*) {

@@ -69,6 +69,9 @@ public:
     // A level was chosen on a line or in the archive: asks the begin
     // question (a locked level starts nothing).
     void onLevelSelected(Engine::UInt _level);
+    // Leaves the map for the shop: level 0 from the shop button, a locked
+    // level's index + 1 (the shop points at what that level lacks).
+    void showShop(Engine::Int _level);
 
     void startShowing();
     void startHiding();

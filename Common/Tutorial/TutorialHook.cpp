@@ -105,6 +105,8 @@ void resetTips() {
 
 Bool cTutorialHook::tryShowBlockingTip(cView*, const Vector2*) { return isPossible(); }
 
+Bool cTutorialHook::tryShowSimpleTip(cView*, const Vector2*) { return isPossible(); }
+
 Bool cTutorialHook::tryShowFlyingTip(cView*, const Vector2*) { return isPossible(); }
 
 Bool cTutorialHook::tryShowFishFeedingTip(cView*, const Vector2*) { return isPossible(); }

@@ -21,13 +21,16 @@ enum eTip : Engine::Int {
     Tip_WellWaterHouse = 41,
     Tip_WellWaterEmpty = 45,
     Tip_WellWaterAuto = 46,
+    Tip_ShopInside = 48,
     Tip_UpgradeButton = 50,
     Tip_LevelGoals = 53,
+    Tip_MapLevelIsntAllowed = 58,
     Tip_Feeding = 59,
     Tip_NotMoney = 60,
     Tip_DestroyHouse = 63,
     Tip_BuyPetsButton = 64,
     Tip_BuyPetsButton2 = 65,
+    Tip_Shop = 77,
     TIP_COUNT = 80,
     // The value of a hook that has no tip yet.
     TIP_NONE = 80
@@ -52,6 +55,7 @@ public:
     // Whether the tip may show now: never yet.
     Engine::Bool isPossible() const { return false; }
     Engine::Bool tryShowBlockingTip(Engine::cView* _target, const Engine::Vector2* _pos);
+    Engine::Bool tryShowSimpleTip(Engine::cView* _target, const Engine::Vector2* _pos);
     Engine::Bool tryShowFlyingTip(Engine::cView* _target, const Engine::Vector2* _pos);
     Engine::Bool tryShowFishFeedingTip(Engine::cView* _target, const Engine::Vector2* _pos);
     void hideTip(Engine::Bool _force);

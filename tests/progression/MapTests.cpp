@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Common/AwardManager.h"
 #include "Common/YesNoPanel.h"
 #include "Game/BestTimes.h"
 #include "Game/HouseTip.h"
@@ -29,6 +30,8 @@
 #include "progression/ArchivePanel.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
+#include "progression/Shop.h"
+#include "Game/Level.h"
 #include "shell/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
@@ -80,6 +83,13 @@ bool mainScreenShown() {
 }
 
 Int lineLevel(Int _i) { return cMap::getInstance()->getLine(_i)->getLevel(); }
+
+// Every award counts as won, so none is presented over the map while a test
+// changes the player's progress under it.
+void awardsAllWon() {
+    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a)
+        cProfile::setBool(makeAwardTag(static_cast<cAwardManager::eAwardType>(a)), true);
+}
 
 TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
@@ -173,6 +183,7 @@ TEST(MapOfLevels, LinesFollowTheProfileAndTheMainMenuButtonLeadsBack) {
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
     ASSERT_TRUE(openMap(game, false));
+    awardsAllWon();
     cMap& map = *cMap::getInstance();
     for (const sLinesCase& c : kLines) {
         SCOPED_TRACE(c.name);
@@ -499,3 +510,56 @@ TEST(MapOfLevels, CrowdedPlaces) {
 }
 
 }  // namespace
+
+// The shop as a player meets it: the story game's second level needs the
+// Melt house, so choosing it opens the shop pointing at that item; gold buys
+// it, OK returns to the map and the level now asks its question. The shop
+// button opens the shop too.
+TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(openMap(game, true));
+    cMap& map = *cMap::getInstance();
+    cShop* shop = cShop::getInstance();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(shop->isVisible());
+
+    awardsAllWon();
+    cProfile::setInt(u"s_Level0", 0);
+    const Int melt = cLevel::criteriaToUpgrade(static_cast<eCriteria>(0));
+    cProfile::setULong(u"s_GoldMoney", 5000);
+    map.update();
+    map.showed();
+    ASSERT_EQ(lineLevel(1), 1);
+    ASSERT_TRUE(cLevels::getInstance()->isLocked(1));
+    game.click(*map.getLine(1));
+    ASSERT_TRUE(game.until([&] { return shop->isReady() && !map.isVisible(); }, kWait, "the shop"));
+    EXPECT_EQ(map.getQuestion(), nullptr);
+    EXPECT_TRUE(shop->getItem(melt).getArrowPointer().isVisible());
+    EXPECT_EQ(shop->getMoneyText().getText(), u"5000");
+
+    const ULong price = shop->getItem(melt).getNextPrice();
+    game.click(shop->getItem(melt).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(u"s_UpMeltHouse"), 1u);
+    EXPECT_EQ(cProfile::getULong(u"s_GoldMoney"), 5000 - price);
+    EXPECT_FALSE(shop->getItem(melt).getArrowPointer().isVisible());
+
+    game.click(shop->getOkButton());
+    ASSERT_TRUE(game.until([&] { return mapReady() && !shop->isVisible(); }, kWait, "the map again"));
+    EXPECT_FALSE(cLevels::getInstance()->isLocked(1));
+    game.click(*map.getLine(1));
+    ASSERT_NE(map.getQuestion(), nullptr);
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getNoButton());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map after no"));
+
+    // The story game's shop button opens once the third level is available.
+    cProfile::setInt(u"s_Level1", 0);
+    cProfile::setInt(u"s_Level2", 0);
+    map.update();
+    ASSERT_TRUE(map.getShopButton()->isEnabled());
+    game.click(*map.getShopButton());
+    ASSERT_TRUE(game.until([&] { return shop->isReady(); }, kWait, "the shop from its button"));
+    EXPECT_EQ(shop->getHighlightLevel(), 0);
+}

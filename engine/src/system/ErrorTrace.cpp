@@ -20,6 +20,8 @@ void rethrowWithTrace(const char* name) {
         trace = text + "\n" + name;
     } catch (const char* text) {
         trace = String(text ? text : "") + "\n" + name;
+    } catch (const char16_t* text) {  // the child helpers' missing-element texts
+        trace = WString(text ? text : u"").narrow() + "\n" + name;
     } catch (...) {
         trace += "\n";
         trace += name;

@@ -184,6 +184,14 @@ TEST(XmlDocument, FindAllAndChildHelpers) {
         EXPECT_EQ(WString(text), u"Aim not found.");
     }
     EXPECT_THROW(getChildXMLAt(nullptr, 0, u"x"), const char16_t*);
+    // The text survives a loader's trace entry.
+    const std::string traced = qvtest::thrownText([&] {
+        QV_TRY
+            getChildXML(doc.get(), u"zz", u"Aim not found.");
+        QV_CATCH("cLoader::loadXML")
+    });
+    EXPECT_EQ(traced, "Aim not found.\ncLoader::loadXML");
+    clearErrorTrace();
 
     struct Loader {
         std::vector<iXML*> seen;

@@ -1,0 +1,277 @@
+#include "progression/Shop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Common/Tutorial/Tutorial.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Ui/GameMode.h"
+#include "Ui/Layout.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Picture.h"
+#include "Ui/Text.h"
+#include "Ui/TextButton.h"
+#include "progression/Map.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+ULong gold() { return cProfile::getULong(modeKey(u"GoldMoney")); }
+
+WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
+
+// Moves a part of a tile by the tile's position.
+void moveBy(cControl* _view, const Vector2& _offset) {
+    if (_view) _view->setPosition(_view->getPosition() + _offset);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// cShopItem
+
+cShopItem::cShopItem(cView* _parent, cUpgrade::eItems _item) : cView(_parent), m_item(_item) {
+    QV_TRY
+        m_tile = new TILE(this);
+        m_icon = new cPicture(this);
+        m_arrow = new cPicture(this);
+        m_tick = new cPicture(this);
+        m_caption = new cMultilineText(this);
+        m_priceText = new cTextLine(this);
+        m_buyButton = new cAnimButton(this);
+        m_buyButton->setOnClick(&cShopItem::onBuyButton);
+    QV_CATCH("cShopItem::cShopItem")
+}
+
+cShopItem::~cShopItem() = default;
+
+void cShopItem::loadXML(iXML* _xml) {
+    QV_TRY
+        cView::loadXML(_xml);
+
+        iXML* tile = getChildXML(_xml, u"Tile", u"Tile not found.");
+        m_tile->loadXML(tile);
+        iXML* tileStates = getChildXML(tile, u"States", u"Tile States not found.");
+        for (UInt i = 0; i < LOOKS; ++i) m_tileLooks[i].loadXML(getChildXMLAt(tileStates, i, u"Tile state not found."));
+
+        loadChildXML(m_caption, _xml, u"CaptionText");
+        loadChildXML(m_tick, _xml, u"Tick");
+        loadChildXML(m_buyButton, _xml, u"BuyButton");
+        loadChildXML(m_priceText, _xml, u"PriceText");
+        loadChildXML(m_arrow, _xml, u"ArrowPointer");
+
+        m_prices.clear();
+        m_levelLooks.clear();
+        if (iXML* icon = getChildXML(_xml, u"Icon")) {
+            m_icon->loadXML(icon);
+            iXML* states = getChildXML(icon, u"States", u"Tile States not found.");
+            iXML* state = nullptr;
+            for (UInt i = 0; states->get(i, state); ++i) {
+                m_levelLooks.emplace_back();
+                m_levelLooks.back().loadXML(state);
+                ULong price = 0;
+                readAttribute(state, u"Price", price);
+                m_prices.push_back(price);
+            }
+            if (iXML* final = getChildXML(icon, u"StateFinal"))
+                m_finalLook.loadXML(final);
+            else if (!m_levelLooks.empty())
+                m_finalLook = m_levelLooks.back();
+        }
+
+        Vector2 position(0, 0);
+        readAttribute(_xml, u"position", position);
+        for (cControl* part :
+             std::initializer_list<cControl*>{m_tile, m_icon, m_arrow, m_tick, m_caption, m_priceText, m_buyButton})
+            moveBy(part, position);
+        m_tile->getTip().updatePos(m_tile->getPosition(), false);
+    QV_CATCH("cShopItem::loadXML")
+}
+
+ULong cShopItem::getNextPrice() const {
+    if (m_prices.empty()) return 0;
+    return m_prices[std::min<size_t>(m_boughtLevel, m_prices.size() - 1)];
+}
+
+Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
+
+void cShopItem::setTileLook(eTileLook _look) {
+    static_cast<cState&>(*m_tile) = m_tileLooks[_look];
+    m_tileLook = _look;
+}
+
+void cShopItem::setItemState() {
+    QV_TRY
+        if (!m_offered) {
+            m_tile->hide();
+            m_tile->disable();
+            return;
+        }
+        m_tile->show();
+        m_tile->enable();
+        if (m_boughtLevel < m_levelLooks.size())
+            static_cast<cState&>(*m_icon) = m_levelLooks[m_boughtLevel];
+        else
+            static_cast<cState&>(*m_icon) = m_finalLook;
+        m_tile->getTip().setText(decimal(std::min(m_boughtLevel + 1, MAX_SHOWN_LEVEL)), "Num");
+
+        if (isFullyUpgraded()) {
+            setTileLook(LOOK_FULL);
+            m_tile->disable();
+            m_buyButton->hide();
+            m_buyButton->disable();
+            m_priceText->hide();
+            m_tick->show();
+            return;
+        }
+        const ULong price = getNextPrice();
+        m_priceText->setText(decimal(price));
+        m_priceText->show();
+        m_tick->hide();
+        m_buyButton->enable();
+        m_buyButton->show();
+        m_tile->enable();
+        m_tile->show();
+        if (gold() < price) {
+            setTileLook(LOOK_EXPENSIVE);
+            m_buyButton->disable();
+            m_buyButton->setStatePicture(BUTTON_DISABLED);
+        } else {
+            setTileLook(LOOK_BUY);
+            m_buyButton->enable();
+        }
+    QV_CATCH("void cShopItem::setItemState")
+}
+
+void cShopItem::onBuyButton(cView* _sender) {
+    QV_TRY
+        cShopItem* item = _sender ? dynamic_cast<cShopItem*>(_sender->getParent()) : nullptr;
+        if (!item) return;
+        // A stray click on a fully upgraded item buys nothing: the item has no
+        // level left to take.
+        if (item->isFullyUpgraded()) return;
+        const ULong money = gold();
+        const ULong price = item->getNextPrice();
+        if (money < price) return;
+        cProfile::setULong(modeKey(u"GoldMoney"), money - price);
+        cProfile::setUInt(modeKey(cUpgrade::itemNames[item->m_item]), item->m_boughtLevel + 1);
+        if (cShop* shop = cShop::getInstance()) shop->update(shop->getHighlightLevel());
+    QV_CATCH("void cShopItem::onBuyButton")
+}
+
+// ---------------------------------------------------------------------------
+// cShop
+
+cShop::cShop(cView* _parent) : cBack(_parent), m_hook(Tip_ShopInside) {
+    QV_TRY
+        m_moneyText = new cTextLine(this);
+        m_caption = new cTextLine(this);
+        m_okButton = new cTextAnimButton(this);
+        for (Int i = 0; i < cUpgrade::ITEMS_COUNT; ++i)
+            m_items[static_cast<size_t>(i)] = new cShopItem(this, static_cast<cUpgrade::eItems>(i));
+        m_okButton->setOnClick(&cShop::onOkButton);
+        loadLayout(*this, isStoryMode ? LAYOUT_STORY : LAYOUT);
+        // Buttons take clicks while enabled even when hidden: a shop waiting
+        // hidden under the map stays disabled so that no click on the map
+        // buys anything; the map enables it when it opens it.
+        if (isOwnVisible())
+            enable();
+        else
+            disable();
+    QV_CATCH("cShop::cShop")
+}
+
+cShop::~cShop() = default;
+
+void cShop::loadXML(iXML* _xml) {
+    QV_TRY
+        cBack::loadXML(_xml);
+        loadChildXML(m_okButton, _xml, u"OkButton");
+        loadChildXML(m_moneyText, _xml, u"MoneyText");
+        loadChildXML(m_caption, _xml, u"Caption");
+        if (iXML* items = getChildXML(_xml, u"Items"))
+            for (UInt i = 0; i < cUpgrade::ITEMS_COUNT; ++i) loadChildXML(m_items[i], items, i);
+    QV_CATCH("cShop::loadXML")
+}
+
+void cShop::process() {
+    QV_TRY
+        if (!isReady()) return;
+        cView::process();
+        const Vector2 origin(0, 0);
+        m_hook.tryShowSimpleTip(this, &origin);
+    QV_CATCH("void cShop::process")
+}
+
+void cShop::update(Int _level) {
+    QV_TRY
+        m_highlightLevel = _level;
+        m_moneyText->setText(decimal(gold()));
+
+        std::array<Bool, cUpgrade::ITEMS_COUNT> offered{};
+        std::array<Bool, cUpgrade::ITEMS_COUNT> pointed{};
+        for (Int i = 0; i <= cUpgrade::UpCar; ++i) offered[static_cast<size_t>(i)] = true;
+        if (cLevels* levels = cLevels::getInstance()) {
+            for (UInt i = 0; i < levels->records.size(); ++i) {
+                if (!cLevels::isLevelAvailable(i, -1)) continue;
+                const cLevels::sLevel& record = levels->records[i];
+                if (!record.AccessProduct.empty()) offered[cUpgrade::UpAirplane] = true;
+                for (const cLevels::sAccessibility& need : record.Accessibility) {
+                    const cUpgrade::eItems item = cLevel::criteriaToUpgrade(need.CritID);
+                    offered[static_cast<size_t>(item)] = true;
+                    const UInt bought = cProfile::getUInt(modeKey(cUpgrade::itemNames[item]));
+                    if (need.Value > bought && (_level == 0 || _level - 1 == static_cast<Int>(i)))
+                        pointed[static_cast<size_t>(item)] = true;
+                }
+            }
+        }
+
+        // Every arrow blinks in step with the first one already blinking.
+        Float phase = 0;
+        for (cShopItem* item : m_items)
+            if (item->getArrowPointer().isOwnVisible()) {
+                phase = item->getArrowPointer().getAnimPosition();
+                break;
+            }
+
+        m_upgradedCount = 0;
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            cShopItem& item = *m_items[i];
+            cPicture& arrow = item.getArrowPointer();
+            if (pointed[i]) {
+                arrow.show();
+                arrow.enable();
+                arrow.setAnimPosition(phase);
+            } else {
+                arrow.hide();
+            }
+            item.setOffered(offered[i]);
+            item.setBoughtLevel(cProfile::getUInt(modeKey(cUpgrade::itemNames[i])));
+            item.setItemState();
+            const Bool house = static_cast<Int>(i) >= cUpgrade::UpMeltHouse;
+            if (isStoryMode && house ? item.getBoughtLevel() >= STORY_HOUSE_FULL_LEVEL : item.isFullyUpgraded())
+                ++m_upgradedCount;
+        }
+        cProfile::setUInt(u"ShopUpgradedItemsCount", static_cast<UInt>(m_upgradedCount));
+    QV_CATCH("void cShop::update")
+}
+
+void cShop::onOkButton(cView*) {
+    QV_TRY
+        cShop* shop = getInstance();
+        if (!shop) return;
+        shop->disable();
+        shop->hideTransparently();
+        if (cMap* map = cMap::getInstance()) {
+            map->showTransparently();
+            map->enable();
+        }
+    QV_CATCH("void cShop::onOkButton")
+}
+
+Bool cShop::isReadyForAwards() const { return isVisible() && m_fadeState == 0; }

@@ -1,0 +1,282 @@
+// The shop of upgrades on a layout of the test's own: which items are
+// offered, the looks of a tile by gold and level, buying, the pointers at
+// what levels lack, the story game's count of upgraded houses and the layout
+// errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Ui/GameMode.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Picture.h"
+#include "Ui/Scavenger.h"
+#include "Ui/Text.h"
+#include "progression/Shop.h"
+#include "support/Thrown.h"
+#include "support/WidgetFixtures.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Int kItems = cUpgrade::ITEMS_COUNT;
+
+// Item i has _levels looks priced 10 * (i + 1) * level.
+ULong price(Int _item, UInt _level) { return 10ull * static_cast<ULong>(_item + 1) * _level; }
+
+std::string itemXml(Int _item, UInt _levels, const std::string& _tile) {
+    std::string s = "<I Visible='1' Enable='1' position='" + std::to_string(50 + _item * 10) + " 100'>" + _tile;
+    s += "<Icon Visible='1' Enable='1'><States>";
+    for (UInt v = 1; v <= _levels; ++v)
+        s += "<S Picture='icon" + std::to_string(v) + ".png' Price='" + std::to_string(price(_item, v)) + "'/>";
+    s += "</States><StateFinal Picture='final.png'/></Icon>";
+    s += "<Tick Visible='0' Enable='1'/><PriceText Visible='1' Enable='1'/><BuyButton Visible='1' Enable='1'/>";
+    s += "<ArrowPointer Visible='0' Enable='1' position='0 -40'/>";
+    return s + "</I>";
+}
+
+const char* const kTile =
+    "<Tile Visible='1' Enable='1' position='0 0' size='40 40'>"
+    "<Tip><Texts><t Visible='1' Enable='1' Tag='Num'/></Texts></Tip>"
+    "<States><a Picture='buy.png'/><b Picture='dear.png'/><c Picture='full.png'/></States></Tile>";
+
+std::string shopXml(UInt _levels = 5, const std::string& _tile = kTile) {
+    std::string s = "<Shop Visible='1' Enable='1'><MoneyText Visible='1' Enable='1'/><Items>";
+    for (Int i = 0; i < kItems; ++i) s += itemXml(i, _levels, _tile);
+    return s + "</Items></Shop>";
+}
+
+struct ShopWorld {
+    explicit ShopWorld(const std::string& _layout = shopXml()) {
+        cProfile::clearProps();
+        resources.addXML(cShop::LAYOUT, _layout);
+        resources.addXML(cShop::LAYOUT_STORY, _layout);
+        // Level 0 plain; level 1 asks for the Smith house (criterion 1) at
+        // level 2 and sells goods by airplane; level 2 asks for the Melt
+        // house (criterion 0) at level 1.
+        levels.records.resize(3);
+        levels.records[1].Accessibility.push_back({static_cast<eCriteria>(1), 2});
+        levels.records[1].AccessProduct.push_back(static_cast<eProduct>(0));
+        levels.records[2].Accessibility.push_back({static_cast<eCriteria>(0), 1});
+        // Level 0 opens both.
+        levels.arcs = {{0, 1}, {0, 2}};
+    }
+    ~ShopWorld() {
+        delete shop;
+        isStoryMode = false;
+        cScavenger::freeAll();
+        clearErrorTrace();
+        cProfile::clearProps();
+    }
+    cShop& make() {
+        shop = new cShop(nullptr);
+        return *shop;
+    }
+    static void setGold(ULong _gold) { cProfile::setULong(modeKey(u"GoldMoney"), _gold); }
+    static void setBought(Int _item, UInt _level) { cProfile::setUInt(modeKey(cUpgrade::itemNames[_item]), _level); }
+    // Level _level counts as completed.
+    static void complete(UInt _level) {
+        cProfile::setInt(modeKey(WString(u"Level") + WString(std::to_string(_level).c_str())), 0);
+    }
+
+    qvtest::XmlResources resources;
+    cLevels levels;
+    cShop* shop = nullptr;
+};
+
+const Int kSmith = cLevel::criteriaToUpgrade(static_cast<eCriteria>(1));
+const Int kMelt = cLevel::criteriaToUpgrade(static_cast<eCriteria>(0));
+
+TEST(Shop, OffersTheFirstSixItemsUntilAnAvailableLevelNamesMore) {
+    ShopWorld world;
+    cShop& shop = world.make();
+    shop.update(0);
+    for (Int i = 0; i < kItems; ++i) EXPECT_EQ(shop.getItem(i).isOffered(), i < cUpgrade::UpAirplane) << i;
+    EXPECT_FALSE(shop.getItem(cUpgrade::UpAirplane).getTile().isOwnVisible());
+
+    // Level 1 completed: its airplane goods and its house criterion.
+    ShopWorld::complete(1);
+    shop.update(0);
+    EXPECT_TRUE(shop.getItem(cUpgrade::UpAirplane).isOffered());
+    EXPECT_TRUE(shop.getItem(kSmith).isOffered());
+    EXPECT_TRUE(shop.getItem(kSmith).getTile().isOwnVisible());
+    EXPECT_FALSE(shop.getItem(kMelt).isOffered());
+}
+
+TEST(Shop, TileLooksFollowGoldAndLevel) {
+    struct Case {
+        const char* name;
+        UInt bought;
+        ULong gold;  // relative to the next price: -1, 0, +1
+        Int look;
+        bool buyEnabled, tick, priceShown;
+        const char* icon;
+        const char* num;
+    };
+    const Case cases[] = {
+        {"gold below the price", 1, static_cast<ULong>(-1), cShopItem::LOOK_EXPENSIVE, false, false, true, "icon2.png",
+         "2"},
+        {"gold equal to the price", 1, 0, cShopItem::LOOK_BUY, true, false, true, "icon2.png", "2"},
+        {"gold above the price", 2, 1, cShopItem::LOOK_BUY, true, false, true, "icon3.png", "3"},
+        {"the last level to buy", 4, 0, cShopItem::LOOK_BUY, true, false, true, "icon5.png", "5"},
+        {"fully upgraded", 5, 1000, cShopItem::LOOK_FULL, false, true, false, "final.png", "5"},
+        {"past the top", 7, 1000, cShopItem::LOOK_FULL, false, true, false, "final.png", "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopWorld world;
+        cShop& shop = world.make();
+        const Int item = cUpgrade::UpDepot;
+        ShopWorld::setBought(item, c.bought);
+        const ULong next = price(item, std::min<UInt>(c.bought + 1, 5));
+        ShopWorld::setGold(c.gold == static_cast<ULong>(-1) ? next - 1 : next + c.gold);
+        shop.update(0);
+        cShopItem& tile = shop.getItem(item);
+        EXPECT_EQ(tile.getTileLook(), c.look);
+        EXPECT_EQ(tile.getBuyButton().isEnabled(), c.buyEnabled);
+        EXPECT_EQ(tile.getTick().isOwnVisible(), c.tick);
+        EXPECT_EQ(tile.getPriceText().isOwnVisible(), c.priceShown);
+        if (c.priceShown) {
+            EXPECT_EQ(tile.getPriceText().getText(), WString(std::to_string(next).c_str()));
+        }
+        EXPECT_EQ(tile.getIcon().getPictureName(), c.icon);
+        auto num = tile.getTile().getTip().getTexts().find("Num");
+        ASSERT_NE(num, tile.getTile().getTip().getTexts().end());
+        EXPECT_EQ(num->second->getText(), WString(c.num));
+    }
+}
+
+TEST(Shop, BuyingTakesTheGoldAndRaisesTheLevelOnlyWhenItCan) {
+    ShopWorld world;
+    cShop& shop = world.make();
+    const Int item = cUpgrade::UpWell;
+    ShopWorld::setBought(item, 1);
+
+    // Gold exactly the price: bought, gold 0, the tile refreshed.
+    ShopWorld::setGold(price(item, 2));
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(item).getBuyButton());
+    EXPECT_EQ(cProfile::getULong(modeKey(u"GoldMoney")), 0u);
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[item])), 2u);
+    EXPECT_EQ(shop.getItem(item).getBoughtLevel(), 2u);
+    EXPECT_EQ(shop.getMoneyText().getText(), u"0");
+
+    // One short: nothing changes.
+    ShopWorld::setGold(price(item, 3) - 1);
+    cShopItem::onBuyButton(&shop.getItem(item).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[item])), 2u);
+    EXPECT_EQ(cProfile::getULong(modeKey(u"GoldMoney")), price(item, 3) - 1);
+
+    // A stray click on a fully upgraded item buys nothing more.
+    ShopWorld::setBought(item, 5);
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(item).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[item])), 5u);
+    EXPECT_EQ(cProfile::getULong(modeKey(u"GoldMoney")), 100000u);
+}
+
+TEST(Shop, PointersShowWhatTheLevelsLackAndBlinkInStep) {
+    ShopWorld world;
+    cShop& shop = world.make();
+    ShopWorld::complete(1);
+    ShopWorld::complete(2);
+    auto pointed = [&](Int _item) { return shop.getItem(_item).getArrowPointer().isOwnVisible(); };
+
+    // From the shop button: what any available level lacks.
+    shop.update(0);
+    EXPECT_TRUE(pointed(kSmith));
+    EXPECT_TRUE(pointed(kMelt));
+    // From locked level 1: only its own need.
+    shop.update(2);
+    EXPECT_TRUE(pointed(kSmith));
+    EXPECT_FALSE(pointed(kMelt));
+    // A level without needs points at nothing.
+    shop.update(1);
+    for (Int i = 0; i < kItems; ++i) EXPECT_FALSE(pointed(i)) << i;
+
+    // Both arrows take the phase of the first one blinking.
+    shop.update(0);
+    shop.getItem(kMelt).getArrowPointer().setAnimPosition(0.4f);
+    shop.update(0);
+    EXPECT_FLOAT_EQ(shop.getItem(kSmith).getArrowPointer().getAnimPosition(), 0.4f);
+
+    // A purchase recomputes the pointers with the same highlight.
+    ShopWorld::setBought(kSmith, 1);
+    ShopWorld::setGold(price(kSmith, 2));
+    shop.update(2);
+    cShopItem::onBuyButton(&shop.getItem(kSmith).getBuyButton());
+    EXPECT_EQ(shop.getHighlightLevel(), 2);
+    EXPECT_FALSE(pointed(kSmith));
+}
+
+TEST(Shop, TheUpgradedCountByMode) {
+    for (Bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story" : "normal");
+        ShopWorld world;
+        isStoryMode = story;
+        cShop& shop = world.make();
+        ShopWorld::setBought(cUpgrade::UpCage, 5);       // full in both modes
+        ShopWorld::setBought(cUpgrade::UpCat, 4);        // not a house: never at 4
+        ShopWorld::setBought(cUpgrade::UpMeltHouse, 4);  // a house: the story game's threshold
+        ShopWorld::setBought(cUpgrade::UpSawMill, 3);
+        shop.update(0);
+        const Int expected = story ? 2 : 1;
+        EXPECT_EQ(shop.getUpgradedCount(), expected);
+        EXPECT_EQ(cProfile::getUInt(u"ShopUpgradedItemsCount"), static_cast<UInt>(expected));
+    }
+}
+
+TEST(Shop, LayoutErrorsAreNamed) {
+    struct Case {
+        std::string tile;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "Tile not found."},
+        {"<Tile/>", "Tile States not found."},
+        {"<Tile><States><a/><b/></States></Tile>", "Tile state not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ShopWorld world(shopXml(5, c.tile));
+        const std::string text = qvtest::thrownText([&] { world.make(); });
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+        EXPECT_EQ(cShop::getInstance(), nullptr);
+    }
+    // An icon without its States.
+    std::string layout = shopXml();
+    const std::string states = "<States><S Picture='icon1.png'";
+    layout.replace(layout.find(states), 0, "</Icon><Icon>");
+    ShopWorld world(layout);
+    const std::string text = qvtest::thrownText([&] { world.make(); });
+    EXPECT_NE(text.find("Tile States not found."), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Buttons take clicks while enabled even when hidden: a shop waiting hidden
+// under the map, or closed by its OK, must not run, or a click on the map
+// would buy what lies under it.
+TEST(Shop, RunsOnlyWhileShown) {
+    std::string hidden = shopXml();
+    hidden.replace(hidden.find("<Shop Visible='1'"), 17, "<Shop Visible='0'");
+    ShopWorld world(hidden);
+    cShop& shop = world.make();
+    EXPECT_FALSE(shop.isOwnVisible());
+    EXPECT_FALSE(shop.isEnabled());
+
+    // Opened, then closed by OK.
+    shop.show();
+    shop.enable();
+    cShop::onOkButton(nullptr);
+    EXPECT_FALSE(shop.isEnabled());
+}
+
+}  // namespace
