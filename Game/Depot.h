@@ -5,6 +5,7 @@
 // level 0. Its trade and production behaviour joins it separately.
 //
 // Main thread only.
+#include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/ServiceLook.h"
 #include "Storage.h"
@@ -26,6 +27,10 @@ public:
     static void onUpgrade(Engine::cView* _sender);
 
     const sServiceLook& getLook(Engine::UInt _level) const { return m_levels[_level]; }
+
+    // Items stored per kind; read directly by the upgrade buttons, the
+    // production houses and the car's sell screen.
+    Engine::UInt counts[PRODUCT_COUNT] = {};
 
 private:
     sServiceLook m_levels[5];

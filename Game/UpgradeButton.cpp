@@ -1,6 +1,14 @@
 #include "Game/UpgradeButton.h"
 
+#include <string>
+
+#include "Game/Depot.h"
 #include "Game/House.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Game/StatusPanel.h"
+#include "Ui/GameMode.h"
+#include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/String.h"
@@ -9,6 +17,12 @@
 using namespace Engine;
 
 cUpgradeButton::BUTTONS cUpgradeButton::allButtons;
+
+namespace {
+
+WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
+
+}  // namespace
 
 cUpgradeButton::cUpgradeButton(cView* _parent, Bool _next_level) : BASE(_parent), m_nextLevel(_next_level) {
     QV_TRY
@@ -25,6 +39,13 @@ void cUpgradeButton::loadXML(iXML* _xml_doc) {
         const Vector2 pos = getPosition();
         cControl::setPosition(Vector2(pos.x, pos.y + getSize().y * 0.5f));
         getTip().updatePos(getPosition(), false);
+        // The price of the building's current level until updateButton shows
+        // the one the player may buy.
+        const cLevel* level = cLevel::getInstance();
+        const cUpgrade* building = dynamic_cast<const cUpgrade*>(getParent());
+        if (level && building && building->getUpgrade() < static_cast<UInt>(cLevel::UPGRADE_LEVELS))
+            setText(
+                decimal(level->getUpgradeCost(building->getItem(), static_cast<Int>(building->getUpgrade())).money));
     QV_CATCH("void cUpgradeButton::loadXML(iXML *xml_doc)")
 }
 
@@ -43,10 +64,43 @@ void cUpgradeButton::clicked() {
 void cUpgradeButton::updateButton() {
     QV_TRY
         const cHouse* house = dynamic_cast<const cHouse*>(getParent());
-        if (house && house->isFalling()) {
+        if (!house) return;
+        const cLevel* level = cLevel::getInstance();
+        const cUpgrade::eItems item = house->getItem();
+        UInt max = cProfile::getUInt(modeKey(cUpgrade::itemNames[item]));
+        if (item >= cUpgrade::UpMeltHouse && isStoryMode)
+            if (const cLevels* levels = cLevels::getInstance()) {
+                const eProdHouse kind = static_cast<eProdHouse>(item - cUpgrade::UpMeltHouse);
+                for (const cLevels::sHouse& entry : levels->getCurrentLevel().Houses)
+                    if (entry.Type == kind) {
+                        // Unsigned: a MaxUp of -1 caps nothing.
+                        if (max >= static_cast<UInt>(entry.MaxUp)) max = static_cast<UInt>(entry.MaxUp);
+                        break;
+                    }
+            }
+        const UInt index = house->getUpgrade() + (m_nextLevel ? 1 : 0);
+        // The cost table has five rows: past the last one there is nothing
+        // left to buy.
+        if (index >= max || index >= static_cast<UInt>(cLevel::UPGRADE_LEVELS)) {
             hide();
-        } else {
-            show();
+            disable();
+            return;
         }
+        if (house->isFalling())
+            hide();
+        else
+            show();
+        // Without a level (a building on its own) there is no cost table.
+        const cLevel::sUpgradeCost cost = level ? level->getUpgradeCost(item, static_cast<Int>(index))
+                                                : cLevel::sUpgradeCost{};
+        getLabel()->setStarMode(false);
+        const cStatusPanel* panel = cStatusPanel::getInstance();
+        const cDepot* depot = cDepot::getInstance();
+        const ULong money = panel ? panel->getMoney() : 0;
+        const UInt stone = depot ? depot->counts[PRODUCT_STONE] : 0;
+        const UInt wood = depot ? depot->counts[PRODUCT_WOOD] : 0;
+        setEnabled(money >= cost.money && stone >= cost.stone && wood >= cost.wood);
+        setText(decimal(cost.money));
+        getLabel()->process();
     QV_CATCH("cUpgradeButton::updateButton")
 }

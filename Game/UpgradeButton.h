@@ -35,7 +35,11 @@ public:
     // The press, then the tip fades out.
     void clicked() override;
 
-    // Hidden while the parent building falls, shown otherwise.
+    // Offers the level the player may buy: hidden and disabled once the
+    // building stands at the level bought in the shop (in the story game also
+    // at the level's "MaxUp" for the house); otherwise hidden only while the
+    // building falls, labelled with the money of that level's "UpgradeCosts"
+    // row and enabled while money, Stone and Wood cover the row.
     void updateButton();
 
     Engine::Bool isNextLevel() const { return m_nextLevel; }

@@ -29,6 +29,7 @@
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
 #include "Storage.h"
+#include "system/Profile.h"
 #include "system/String.h"
 
 using namespace Engine;
@@ -63,6 +64,8 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     ASSERT_TRUE(
         game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
 
+    // The shop sold the depot's first upgrade: its button is offered.
+    cProfile::setUInt(u"UpDepot", 1);
     const Int fallingBefore = cHouse::fallingCount;
     cLevels::getInstance()->loadXML();
     cGame* screen = game.enterLevel(1);

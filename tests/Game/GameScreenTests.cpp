@@ -19,6 +19,10 @@
 #include "Game/LevelFixtures.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/StatusPanel.h"
+#include "Game/Depot.h"
+#include "Game/House.h"
+#include "Game/UpgradeButton.h"
+#include "Storage.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
@@ -474,6 +478,114 @@ TEST(GameScreen, AnUpgradePairWithoutItsLayoutIsNamed) {
     cGame game;
     const std::string text = qvtest::thrownText([] { cUpgradePanel::getInstance()->showUpgrade(0); });
     EXPECT_EQ(text.rfind("Upgrade layout g4/u1 not found.", 0), 0u) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Costs of the depot (item 4) and the Melt house (item 7): money, Stone, Wood.
+const char* const COSTED_GAME_XML =
+    "<Game><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
+    "<Music><w0 Mus=''/></Music>"
+    "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
+    "CutBottomRight='700 550' CutBottomLeft='100 550'/>"
+    "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' CutBottomRight='680 530' "
+    "CutBottomLeft='120 530'/><StandartGame><UpgradeCosts><I/><I/><I/><I/>"
+    "<I><Up0>10 0 0</Up0><Up1>20 1 0</Up1><Up2>30 1 2</Up2><Up3>40 0 0</Up3><Up4>50 0 0</Up4></I><I/><I/>"
+    "<I><Up0>5 0 0</Up0><Up1>15 0 0</Up1><Up2>25 0 0</Up2><Up3>35 0 0</Up3><Up4>45 0 0</Up4></I>"
+    "</UpgradeCosts></StandartGame><StorylineGame/></w0></Game>";
+
+// A production house of kind Melt: its button offers the level after its own.
+class cMeltHouse : public cStorage<cHouse, 0> {
+public:
+    explicit cMeltHouse(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpMeltHouse) {
+        m_upgradeButton = new cUpgradeButton(this, true);
+    }
+    void updateUpgrade() override {}
+    void loadUpgrade(UInt, iXML*) override {}
+};
+
+// The upgrade button offers what the shop sold, at the cost row the player
+// may buy, while money, Stone and Wood cover it; hidden while its building
+// falls, and for good once the bought (or, in the story game, the level's
+// MaxUp) level is reached or the cost table ends.
+TEST(GameScreen, TheUpgradeButtonOffersWhatTheShopSold) {
+    struct sCase {
+        const char* name;
+        Bool house;
+        UInt level, bought;
+        ULong money;
+        UInt stone, wood;
+        Bool falling;
+        Bool shown, enabled;
+        const char16_t* label;
+    };
+    const sCase cases[] = {
+        {"depot below its shop level, money equal", false, 1, 2, 20, 1, 0, false, true, true, u"20"},
+        {"one coin short", false, 1, 2, 19, 1, 0, false, true, false, u"20"},
+        {"one Stone short", false, 1, 2, 100, 0, 0, false, true, false, u"20"},
+        {"one Wood short", false, 2, 3, 100, 1, 1, false, true, false, u"30"},
+        {"at its shop level", false, 2, 2, 100, 5, 5, false, false, false, nullptr},
+        {"falling: hidden, still priced", false, 1, 2, 20, 1, 0, true, false, true, u"20"},
+        {"house at 0 with shop level 1", true, 0, 1, 100, 0, 0, false, false, false, nullptr},
+        {"house at 0 with shop level 2: the next row", true, 0, 2, 15, 0, 0, false, true, true, u"15"},
+        {"house at 4 past the table", true, 4, 9, 1000, 9, 9, false, false, false, nullptr},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameWorld world(COSTED_GAME_XML);
+        cGame game;
+        cMeltHouse melt(cLevel::getInstance());
+        cHouse* building = c.house ? static_cast<cHouse*>(&melt) : static_cast<cHouse*>(cDepot::getInstance());
+        ASSERT_NE(building, nullptr);
+        // A new level's depot waits to fall in: land it first.
+        if (building->isFalling()) cHouse::taskEndFalling(building);
+        cProfile::setUInt(cUpgrade::itemNames[building->getItem()], c.bought);
+        building->setUpgrade(c.level);
+        cStatusPanel::getInstance()->changeMoney(c.money);
+        cDepot::getInstance()->counts[PRODUCT_STONE] = c.stone;
+        cDepot::getInstance()->counts[PRODUCT_WOOD] = c.wood;
+        if (c.falling) building->fallHouse(nullptr);
+        cUpgradeButton& button = *building->getUpgradeButton();
+        button.updateButton();
+        EXPECT_EQ(button.isOwnVisible(), c.shown);
+        EXPECT_EQ(button.isOwnEnabled(), c.enabled);
+        if (c.label) {
+            EXPECT_EQ(button.getLabel()->getText(), WString(c.label));
+        }
+    }
+}
+
+// The story game caps a house at its first Houses entry's MaxUp (compared
+// unsigned, so -1 caps nothing); the normal game ignores it.
+TEST(GameScreen, TheStoryGameCapsAHouseButtonAtMaxUp) {
+    struct sCase {
+        Bool story;
+        const char* houses;
+        UInt level;
+        Bool shown;
+    };
+    const sCase cases[] = {
+        {true, "<Houses><H Type='0' PosIndex='0' Upgrade='1' MaxUp='2'/></Houses>", 0, true},
+        {true, "<Houses><H Type='0' PosIndex='0' Upgrade='1' MaxUp='2'/></Houses>", 1, false},
+        {false, "<Houses><H Type='0' PosIndex='0' Upgrade='1' MaxUp='2'/></Houses>", 1, true},
+        {true, "<Houses><H Type='0' PosIndex='0' Upgrade='-1'/></Houses>", 3, true},
+        {true, "", 3, true},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::string(c.story ? "story " : "normal ") + c.houses + " level " + std::to_string(c.level));
+        GameWorld world(COSTED_GAME_XML, c.houses);
+        isStoryMode = c.story;
+        world.levels.loadXML();
+        cGame game;
+        cMeltHouse melt(cLevel::getInstance());
+        cProfile::setUInt(modeKey(u"UpMeltHouse"), 5);
+        melt.setUpgrade(c.level);
+        cStatusPanel::getInstance()->changeMoney(1000);
+        melt.getUpgradeButton()->updateButton();
+        EXPECT_EQ(melt.getUpgradeButton()->isOwnVisible(), c.shown);
+    }
 }
 
 }  // namespace

@@ -48,8 +48,12 @@ protected:
         houses.clear();
         cScavenger::freeAll();
         setTutorialTipQuery(nullptr);
+        cProfile::clearProps();
     }
     cTestHouse* make(const std::string& _attributes) {
+        // A fresh building stands at level 1; the shop sold level 2, so its
+        // button is offered.
+        cProfile::setUInt(u"UpWell", 2);
         houses.push_back(std::make_unique<cTestHouse>(nullptr));
         houses.back()->loadXML(qvtest::parseXML(houseXml(_attributes)).get());
         return houses.back().get();
