@@ -395,13 +395,18 @@ TEST(Watering, AFieldPressWatersTheTileUnderTheCursor) {
     world.cursorAt(250, 300);
     cLevel::onMouseClick(nullptr);
     EXPECT_FALSE(level.isFieldClicked());
+
+    // The frame's rules: no vehicle has left yet, so nothing broke the trips.
+    level.processGame();
+    EXPECT_FALSE(level.isTripStarted());
+    EXPECT_TRUE(level.isTripsUnbroken());
 }
 
 TEST(Watering, AnEmptyWellShowsItsArrowAndCountsQuickPresses) {
     GrassWorld world;
-    cLevel level;
+    auto level = std::make_unique<cLevel>();
     cWell* well = cWell::getInstance();
-    level.processGrass();
+    level->processGrass();
     well->setWater(0);
     world.cursorAt(250, 300);
     struct Case {
@@ -420,12 +425,12 @@ TEST(Watering, AnEmptyWellShowsItsArrowAndCountsQuickPresses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         cProfile::setUInt(modeKey(u"TipWaterWellEmptyCount"), c.tipCount);
-        level.setLevelTime(c.time);
+        level->setLevelTime(c.time);
         well->getArrow()->hide();
         cLevel::onMouseClick(nullptr);
-        level.processGrass();
+        level->processGrass();
         EXPECT_TRUE(well->getArrow()->isOwnVisible());
-        EXPECT_FALSE(level.getNoFailedAction());
+        EXPECT_FALSE(level->getNoFailedAction());
         EXPECT_EQ(cLevel::processStatics().emptyWellStreak, c.streak);
         EXPECT_FLOAT_EQ(well->getWater(), 0);
     }
@@ -434,8 +439,15 @@ TEST(Watering, AnEmptyWellShowsItsArrowAndCountsQuickPresses) {
     well->setWater(5);
     well->startProduce();
     cLevel::onMouseClick(nullptr);
-    level.processGrass();
+    level->processGrass();
     EXPECT_FLOAT_EQ(well->getWater(), 5);
+
+    // The count belongs to the run, not to the level: a second level goes on
+    // with it.
+    level.reset();
+    level = std::make_unique<cLevel>();
+    EXPECT_EQ(cLevel::processStatics().emptyWellStreak, 1u);
+    EXPECT_FLOAT_EQ(cLevel::processStatics().emptyWellLastClick, 15);
 }
 
 TEST(Watering, TheAutomaticWellGrowsGrassForItsPrice) {

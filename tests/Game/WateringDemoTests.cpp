@@ -68,6 +68,8 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     ASSERT_GT(capacity, 0);
     EXPECT_FLOAT_EQ(well->getWater(), capacity);
     EXPECT_TRUE(well->getWaterBar()->isVisible());
+    // The hit test follows the water picture's mask.
+    EXPECT_TRUE(well->hasMask());
 
     // Open field below the well, away from the depot, one tile apart.
     const Int presses = static_cast<Int>(capacity);
