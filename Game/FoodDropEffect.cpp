@@ -82,6 +82,8 @@ void cFoodDropEffect::process() {
         const Float dt = UI::getDt();
         m_timeLeft -= dt;
         if (m_timeLeft <= 0) {
+            // The tuft may have ended while the drop flew.
+            if (m_grass && !cView::isValid(m_grass)) m_grass = nullptr;
             if (m_grass) {
                 m_grass->enable();
                 m_grass->show();

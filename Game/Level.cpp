@@ -33,6 +33,7 @@
 #include "system/FileManager.h"
 #include "system/ResourceRef.h"
 #include "Storage.h"
+#include "input/Input.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
@@ -176,6 +177,8 @@ cLevel::~cLevel() {
 }
 
 void cLevel::deleteOwned() noexcept {
+    deleteGrasses();
+    releaseGrassResources();
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();
@@ -248,6 +251,7 @@ void cLevel::loadXML(iXML* _xml) {
         m_grassZone.loadXML(zone);
 
         loadGrass();
+        buildGrassGrid();
         loadUpgradeCosts(mode);
 
         iXML* houses = nullptr;
@@ -317,7 +321,9 @@ void cLevel::processGame() {
         m_timer += dt;
         m_enemyTimer += dt;
         m_tripAwardTimer += dt;
+        processTrips();
         updateLevelResult();
+        processGrass();
     QV_CATCH("void cLevel::processGame()")
 }
 
@@ -326,6 +332,10 @@ void cLevel::enabled() {
         cView::enabled();
         m_started = true;
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->enable();
+        if (cInput* input = cInput::getInstance(); input && !m_mouseBound) {
+            input->bind(CONTROL_MOUSE_LEFT_PRESSED, &cLevel::onMouseClickHandler, nullptr);
+            m_mouseBound = true;
+        }
     QV_CATCH("void cLevel::enabled()")
 }
 
@@ -333,6 +343,10 @@ void cLevel::disabled() {
     QV_TRY
         cView::disabled();
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->disable();
+        if (cInput* input = cInput::getInstance(); input && m_mouseBound) {
+            input->unbind(CONTROL_MOUSE_LEFT_PRESSED, ControlHandler{&cLevel::onMouseClickHandler, nullptr});
+            m_mouseBound = false;
+        }
     QV_CATCH("void cLevel::disabled()")
 }
 
@@ -512,6 +526,8 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
 
 void cLevel::loadEffectsParameters() {
     QV_TRY
+        loadBattleParameters();
+        loadFlyParameters();
         static const char* const SPLASHES[] = {"SmallSplash", "MediumSplash", "BigSplash"};
         iXML* splashes = cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml");
         try {

@@ -24,6 +24,12 @@
 
 class cComposite;
 class cSplashEffect;
+class cGrass;
+template <class T>
+class cFieldObject;
+namespace Engine {
+class cPicture;
+}
 
 class cDustEffect;
 
@@ -263,4 +269,116 @@ private:
     // The dust prototypes by eDustKind; owned by the level.
     cDustEffect* m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
+
+    // ---- grass area: the grass-tile grid, watering, the well's rules and the field effects
+public:
+    // One tile of the grass grid: the tuft growing there (none at first) and
+    // whether the tile's centre lies outside "GrassZone" (nothing grows there).
+    struct sGrassTile {
+        cGrass* grass = nullptr;
+        Engine::Bool outside = false;
+    };
+    struct sTileIndex {
+        Engine::Int column = 0;
+        Engine::Int row = 0;
+    };
+    // Index row x columns + column; none at or past the tile count (negative
+    // parts included). A column past the last reaches into the next row.
+    sGrassTile* getGrassTile(const sTileIndex& _index);
+    // The tile's centre; odd rows are shifted right by half a tile.
+    Engine::Vector2 getGrassTilePos(const sTileIndex& _index) const;
+    // The tile under a point; negative columns and rows become 0.
+    sTileIndex getGrassTileIndex(const Engine::Vector2& _pos) const;
+    // The tile under a point when that point lies on the grid: none for a
+    // column or row past the last one.
+    sGrassTile* findGrassTile(const Engine::Vector2& _pos);
+    // Frees the tile under the point (a tuft has ended); off the grid nothing.
+    void clearGrassTile(const Engine::Vector2& _pos);
+    Engine::Int getGrassColumns() const { return m_grassColumns; }
+    Engine::Int getGrassRows() const { return m_grassRows; }
+    // The nearest tuft with some grass left (hidden ones included); none
+    // when there is none. Ties go to the first in the registry.
+    cGrass* getClosestGrass(const Engine::Vector2& _pos);
+
+    // Bound to the left mouse button while the level is enabled: a press in
+    // "GrassZone" (unless the well waters by itself) asks the grass rule to
+    // water; it also counts presses for the animal tips.
+    static void onMouseClick(Engine::cView* _view);
+
+    // A copy of the picture flies off the field from _from to the end line,
+    // at a random point of one of the fly intervals.
+    void startMoveSizeRotateEffect(const Engine::cPicture* _picture, const Engine::Vector2& _from);
+    // The battle picture flies off from _pos with the battle sound.
+    void startBattleEffect(const Engine::Vector2& _pos);
+    // A water drop onto _pos that shows the tuft when it lands; none: nothing.
+    void startWateringEffect(cGrass* _tuft, const Engine::Vector2& _pos);
+    // Plants a hidden tuft on the tile under _pos (or refills the one there)
+    // and returns it; none off the grid or outside "GrassZone".
+    cGrass* growGrassOrFishFeeding(const Engine::Vector2& _pos);
+    // The well's part of the rules: automatic watering at well level 3, the
+    // player's watering clicks below it.
+    void processGrass();
+
+    // A press landed on the field; no object took it.
+    Engine::Bool isFieldClicked() const { return m_fieldClicked; }
+    void setFieldClicked(Engine::Bool _clicked) { m_fieldClicked = _clicked; }
+    Engine::Bool isClickFree() const { return m_clickFree; }
+    void setClickFree(Engine::Bool _free) { m_clickFree = _free; }
+    Engine::Float getGrassTimer() const { return m_grassTimer; }
+    // Award conditions: a well refill was started; a building was upgraded
+    // (any click on the well counts).
+    Engine::Bool getWellRefilledFlag() const { return m_wellRefilled; }
+    void setWellRefilledFlag(Engine::Bool _value) { m_wellRefilled = _value; }
+    Engine::Bool getBuildingUpgradedFlag() const { return m_buildingUpgraded; }
+    void setBuildingUpgradedFlag(Engine::Bool _value) { m_buildingUpgraded = _value; }
+    // Latched at the first trip seen running; true while trips have run
+    // without a break since.
+    Engine::Bool isTripStarted() const { return m_tripStarted; }
+    Engine::Bool isTripsUnbroken() const { return m_tripsUnbroken; }
+    Engine::iResourcePtr getBattleSound() const { return m_battleSound; }
+    const std::vector<Engine::Vector2>& getFlyIntervals() const { return m_flyIntervals; }
+    Engine::Float getFlyEndY() const { return m_flyEndY; }
+
+    // What the rules keep from level to level for the whole run.
+    struct sProcessStatics {
+        Engine::Float moneyCheckTimer = 0;
+        Engine::Float goalCheckTimer = 0;
+        Engine::UInt emptyWellStreak = 0;
+        Engine::Float emptyWellLastClick = -100;
+        Engine::Int animalTipPresses = 100;
+    };
+    static sProcessStatics& processStatics();
+    // For tests: the values of a fresh run.
+    static void resetProcessStatics() { processStatics() = sProcessStatics(); }
+
+private:
+    static void onMouseClickHandler(void* _view);
+    void buildGrassGrid();
+    void processTrips();
+    void loadBattleParameters();
+    void loadFlyParameters();
+    void releaseGrassResources() noexcept;
+    // Deletes the tufts still on the grid.
+    void deleteGrasses() noexcept;
+
+    std::vector<sGrassTile> m_grassTiles;
+    Engine::Int m_grassColumns = 0;
+    Engine::Int m_grassRows = 0;
+    Engine::Float m_grassTimer = 0;
+    Engine::Bool m_fieldClicked = false;
+    Engine::Bool m_clickFree = false;
+    Engine::Bool m_wellRefilled = false;
+    Engine::Bool m_buildingUpgraded = false;
+    Engine::Bool m_tripStarted = false;
+    Engine::Bool m_tripsUnbroken = false;
+    Engine::Bool m_mouseBound = false;
+    // A child of the level, hidden.
+    cFieldObject<Engine::cPicture>* m_battleProto = nullptr;
+    Engine::iResourcePtr m_battleSound = nullptr;
+    Engine::Float m_flySize = 0;
+    Engine::Float m_flyHeight = 0;
+    Engine::Float m_flyRotateSpeed = 0;
+    Engine::Float m_flyGravity = 0;
+    Engine::Float m_flyEndY = 0;
+    std::vector<Engine::Vector2> m_flyIntervals;
 };

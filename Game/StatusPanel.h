@@ -64,6 +64,8 @@ public:
     // Refreshes what depends on money and stock: for now the goals.
     void updateGameObjectsButtons() { checkAim(); }
     void showMoneyPointer();
+    // The amount flying off the money display (the flying text joins the HUD later).
+    void startFlyingMoneyEffect(Engine::ULong _amount) { static_cast<void>(_amount); }
     void showSheepPointer();
 
     // Click callback of the menu button and the Escape handler.

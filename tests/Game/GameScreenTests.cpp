@@ -70,7 +70,7 @@ struct GameWorld {
             shell, qvtest::catalogueXml(
                        qvtest::levelXml("Name='Meadow' StartMoney='210' GoldTime='100' SilverTime='160'", _children)));
         shell.data("Game.xml", _game);
-        shell.data("Game/Grass.xml", "<Grass/>");
+        shell.data("Game/Grass.xml", "<Grass NearestGrassTilesDistance='40 30'/>");
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
         shell.data("Game/UI/GameMenu.xml", GAME_MENU);
         shell.data("Common/PanelYesNo.xml", YES_NO);

@@ -205,7 +205,7 @@ struct HouseWorld {
                        "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' "
                        "CutBottomRight='680 530' CutBottomLeft='120 530'/><StandartGame>" +
                        costs + "</StandartGame><StorylineGame/></w0></Game>");
-        shell.data("Game/Grass.xml", "<Grass/>");
+        shell.data("Game/Grass.xml", "<Grass NearestGrassTilesDistance='40 30'/>");
         shell.data("Sounds/boom.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000)));
         if (!_splashes.empty()) {
             shell.data("Game/Effects/SplashEffects.xml", _splashes);

@@ -50,13 +50,14 @@ inline std::string shopXml(int _items = 26, int _levels = 5) {
 }
 
 // A service building's definition: it falls 100 units in 0.5 s, has a
-// tip, an upgrade button and five plain looks.
-inline std::string serviceBuildingXml(const std::string& _position) {
+// tip, an upgrade button and five plain looks (each with the attributes
+// given).
+inline std::string serviceBuildingXml(const std::string& _position, const std::string& _levelAttributes = "") {
     std::string s = "<B Visible='1' Enable='1' size='60 60' position='" + _position +
                     "' HeightOffset='100' FinalHeightOffset='0' FallingTime='0.5'>"
                     "<Tip ShowDelayTime='0.2'><Panel size='80 40'/></Tip>"
                     "<UpgradeButton size='20 20' position='0 -40'/><Upgrades>";
-    for (int i = 0; i < 5; ++i) s += "<U" + std::to_string(i) + " frame_size='60 60'/>";
+    for (int i = 0; i < 5; ++i) s += "<U" + std::to_string(i) + " frame_size='60 60' " + _levelAttributes + "/>";
     return s + "</Upgrades></B>";
 }
 
@@ -64,7 +65,7 @@ inline std::string serviceBuildingXml(const std::string& _position) {
 template <class Writer>
 void writeServiceBuildings(const Writer& _writer) {
     _writer.data("Game/Service/w0/Depot.xml", serviceBuildingXml("150 450"));
-    _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300"));
+    _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300", "ReloadTime='4' DeltaWater='1'"));
     _writer.data("Game/Service/w0/Car.xml", serviceBuildingXml("650 450"));
     _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250"));
 }
