@@ -122,9 +122,7 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     moveTo(game, 790, 10);
     ASSERT_TRUE(game.until([&] { return !depot->getTip().isOwnVisible(); }, 2, "the depot's tip fading"));
 
-    screen->exitLevel(1);
-    ASSERT_TRUE(game.until([] { return cMainLoop::getInstance()->getCurrentLoop() == LOOP_MAIN_MENU; }, kWait,
-                           "the main menu after the level"));
+    ASSERT_TRUE(game.leaveLevel());
 }
 
 }  // namespace

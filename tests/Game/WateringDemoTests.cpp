@@ -50,13 +50,8 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
         game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
 
     cLevels::getInstance()->loadXML();
-    cLevels::getInstance()->currentLevel = 0;
-    cGame* screen = nullptr;
-    try {
-        screen = new cGame();
-    } catch (const String& e) {
-        FAIL() << e;
-    }
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
     cWell* well = cWell::getInstance();
     ASSERT_TRUE(level && well);
@@ -104,9 +99,7 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     EXPECT_FLOAT_EQ(well->getWater(), capacity);
     EXPECT_EQ(well->getStage(), 0);
 
-    screen->exitLevel(3);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level's exit"));
-    delete screen;
+    ASSERT_TRUE(game.leaveLevel());
     EXPECT_TRUE(cRegistry<cGrass>::storage.empty());
 }
 

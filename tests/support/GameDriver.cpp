@@ -244,6 +244,15 @@ Int GameDriver::loopId() const {
                  _maxSeconds, "screen " + std::to_string(_loop));
 }
 
+::testing::AssertionResult GameDriver::leaveLevel() {
+    cGame* screen = cGame::getInstance();
+    if (!screen) return ::testing::AssertionFailure() << "no level screen";
+    screen->exitLevel(1);
+    cMainLoop* loop = cMainLoop::getInstance();
+    return until([&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+                 30, "the main menu after the level");
+}
+
 cGame* GameDriver::enterLevel(Int _index) {
     cLevels::getInstance()->currentLevel = _index;
     const auto entered = switchTo(isStoryMode ? LOOP_STORY_GAME : LOOP_GAME);

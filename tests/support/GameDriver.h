@@ -144,6 +144,9 @@ public:
     // The level screen of catalogue entry _index in the current mode, entered
     // through the switcher; null (with a test failure) when it did not come.
     cGame* enterLevel(Engine::Int _index);
+    // Leaves the level screen for the main menu (result 1) and runs frames
+    // until the main menu stands.
+    [[nodiscard]] ::testing::AssertionResult leaveLevel();
     Engine::UInt frames() const { return m_frames; }
     // Game time since the driver was made, in seconds.
     double gameTime() const { return m_gameTime; }
