@@ -15,6 +15,7 @@
 #include "Game/Depot.h"
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
+#include "Game/Product.h"
 #include "Game/RoundHelp.h"
 #include "Game/ShipMinimap.h"
 #include "Game/GameKinds.h"
@@ -135,6 +136,7 @@ cLevel::cLevel() : cView(nullptr) {
                 throw;
             }
             game->release();
+            cProduct::loadProductsInfo();
             loadEffectsParameters();
 
             new cCarScreen(nullptr);
@@ -176,6 +178,7 @@ cLevel::~cLevel() {
 }
 
 void cLevel::deleteOwned() noexcept {
+    deleteGoods();
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "Game/Cat.h"
 #include "Game/Levels.h"
 #include "Game/MovingZone.h"
 #include "Game/Upgrade.h"
@@ -24,6 +25,7 @@
 
 class cComposite;
 class cSplashEffect;
+class cProduct;
 
 class cDustEffect;
 
@@ -263,4 +265,48 @@ private:
     // The dust prototypes by eDustKind; owned by the level.
     cDustEffect* m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
+
+    // Goods: the product queries, the award-condition flags and the counts
+    // that picking and losing goods change.
+public:
+    // The award-condition flags, in their order.
+    enum eAwardFlag : Engine::Int {
+        AWARD_FLAG_WELL_REFILLED,
+        AWARD_FLAG_NOTHING_LOST,
+        AWARD_FLAG_PICKED_BY_HAND,
+        AWARD_FLAG_BUILDING_UPGRADED,
+        AWARD_FLAG_ENEMY_BEATEN,
+        AWARD_FLAG_NO_FAILED_ACTION,
+        AWARD_FLAG_CAGE_CLICKED,
+        AWARD_FLAG_COUNT
+    };
+    Engine::Bool getAwardFlag(eAwardFlag _flag) const;
+    void setAwardFlag(eAwardFlag _flag, Engine::Bool _value);
+    Engine::Float getEnemyTimer() const { return m_enemyTimer; }
+    void setEnemyTimer(Engine::Float _time) { m_enemyTimer = _time; }
+    Engine::Int getObjectsLost() const { return m_objectsLost; }
+    void addObjectLost() { ++m_objectsLost; }
+    // Cleared when a press hits an object, so it does not act on the grass.
+    Engine::Bool isClickFree() const { return m_clickFree; }
+    void setClickFree(Engine::Bool _free) { m_clickFree = _free; }
+    // Searches over the live goods (address order; ties go to the earlier):
+    // visible, not falling, not reserved ones of the kind / of any other
+    // kind; the random one draws only when there is a candidate.
+    cProduct* getNearestProduct(const Engine::Vector2& _pos, eProduct _kind) const;
+    cProduct* getNearestProductExcept(const Engine::Vector2& _pos, eProduct _except) const;
+    cProduct* getRandomProductExcept(eProduct _except) const;
+    // Appends the effectively visible goods dropped at the place (-1: not
+    // by a house), falling and reserved ones included.
+    void getAllProductsOnPlace(cCat::PRODUCTION& _products, const Engine::Int _place_index) const;
+    Engine::Bool isProductExist(const cProduct* _product) const;
+    // "Award15" := the number of distinct kinds of live goods not under a
+    // parachute (caged enemies included).
+    void updateProductKindsAward();
+
+private:
+    // Deletes the goods still alive (the level's end).
+    static void deleteGoods() noexcept;
+    Engine::Bool m_awardFlags[AWARD_FLAG_COUNT] = {false, true, false, false, false, true, false};
+    Engine::Int m_objectsLost = 0;
+    Engine::Bool m_clickFree = false;
 };
