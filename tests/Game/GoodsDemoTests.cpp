@@ -113,20 +113,20 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
             pick(game, kind);
             EXPECT_EQ(level.goalCounter(kind), 1);
         }
-        game.step();
+        ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
         ASSERT_EQ(depot.counts[k], 1u);
         ASSERT_EQ(shownBoxes(depot), 1);
         EXPECT_EQ(lower(depot.getBoxes().front()->getPictureName()),
                   lower(String("Game/Products/") + getProductName(k) + ".png"));
         depot.removeProducts(kind, 1);
     }
-    game.step();
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
     EXPECT_EQ(shownBoxes(depot), 0);
 
     // Wool until the depot is full: 20 items fill the twelve places; the
     // 21st does not fit and the arrow points at the depot.
     for (int i = 0; i < 20; ++i) pick(game, PRODUCT_WOOL);
-    game.step();
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
     EXPECT_FLOAT_EQ(depot.getFullness().getValue(), 20);
     EXPECT_TRUE(depot.getFullness().isVisible());
