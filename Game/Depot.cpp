@@ -1,5 +1,6 @@
 #include "Game/Depot.h"
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -237,7 +238,8 @@ void cDepot::placeProducts() {
             if (counts[k] == 0) continue;
             // Without places or capacity every kind present shows one box.
             const Float f = unit > 0 ? cProduct::productsInfo[k].DepotSize * static_cast<Float>(counts[k]) / unit : 0;
-            boxes[k] = f < 1.0f ? 1 : static_cast<Int>(f + 0.5f);
+            // At least one box; above one unit, rounded half up.
+            boxes[k] = f < 1.0f ? 1 : static_cast<Int>(std::lround(f));
             total += boxes[k];
             byCount[boxes[k]] = k;
         }

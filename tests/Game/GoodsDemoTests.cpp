@@ -11,11 +11,13 @@
 #include "Game/CarScreen.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/HouseProgress.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Game/SimpleMoveEffect.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
@@ -125,7 +127,18 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
 
     // Wool until the depot is full: 20 items fill the twelve places; the
     // 21st does not fit and the arrow points at the depot.
-    for (int i = 0; i < 20; ++i) pick(game, PRODUCT_WOOL);
+    // A picked good flies to the depot over the backdrop.
+    ASSERT_NE(screen->getBack(), nullptr);
+    auto flights = [&] {
+        size_t count = 0;
+        for (cView* child : screen->getBack()->getChildren())
+            if (dynamic_cast<cSimpleMoveEffect*>(child) && child->isOwnVisible()) ++count;
+        return count;
+    };
+    ASSERT_TRUE(game.until([&] { return flights() == 0; }, 2, "the earlier flights landing"));
+    pick(game, PRODUCT_WOOL);
+    EXPECT_EQ(flights(), 1u);
+    for (int i = 1; i < 20; ++i) pick(game, PRODUCT_WOOL);
     ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
     EXPECT_FLOAT_EQ(depot.getFullness().getValue(), 20);
