@@ -202,6 +202,22 @@ TEST(Depot, AFrameLaysOutOnceAndTheArrowFadesForThreeSeconds) {
     EXPECT_EQ(depot.getLayoutCount(), layouts + 1);
     EXPECT_TRUE(depot.getFullness().isOwnVisible());
 
+    // While it falls in the bar is hidden and nothing is laid out; after the
+    // landing the bar and the boxes show again.
+    depot.addProduct(PRODUCT_FISH, 1);
+    depot.fallHouse(nullptr);
+    EXPECT_FALSE(depot.getFullness().isOwnVisible());
+    for (int i = 0; i < 100 && depot.isFalling(); ++i) {
+        EXPECT_TRUE(depot.isLayoutDirty());
+        world.tick();
+        depot.process();
+    }
+    ASSERT_FALSE(depot.isFalling());
+    depot.process();
+    EXPECT_TRUE(depot.getFullness().isOwnVisible());
+    EXPECT_TRUE(depot.getProductParent().isOwnVisible());
+    EXPECT_FALSE(depot.isLayoutDirty());
+
     depot.showArrowPointer();
     EXPECT_FALSE(world.level->getNoFailedAction());
     EXPECT_TRUE(depot.getArrowPointer().isOwnVisible());

@@ -99,6 +99,8 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     EXPECT_FLOAT_EQ(cProduct::productsInfo[PRODUCT_STEEL].DepotSize, 2.0f);
     EXPECT_FLOAT_EQ(depot.getFullness().getMaxValue(), 20);
     ASSERT_EQ(depot.getProductPlaces().size(), 12u);
+    const UInt capacities[] = {20, 30, 45, 60, 80};
+    for (UInt u = 0; u < 5; ++u) EXPECT_EQ(depot.getCapacity(u), capacities[u]) << u;
 
     // Each kind: its good loads, is picked and shows as its own box.
     for (Int k = 0; k < PRODUCT_COUNT; ++k) {
