@@ -15,6 +15,7 @@
 #include "Game/Depot.h"
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
+#include "Game/Product.h"
 #include "Game/RoundHelp.h"
 #include "Game/ShipMinimap.h"
 #include "Game/GameKinds.h"
@@ -136,6 +137,7 @@ cLevel::cLevel() : cView(nullptr) {
                 throw;
             }
             game->release();
+            cProduct::loadProductsInfo();
             loadEffectsParameters();
 
             new cCarScreen(nullptr);
@@ -179,6 +181,7 @@ cLevel::~cLevel() {
 void cLevel::deleteOwned() noexcept {
     deleteGrasses();
     releaseGrassResources();
+    deleteGoods();
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();

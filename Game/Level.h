@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "Game/Cat.h"
 #include "Game/Levels.h"
 #include "Game/MovingZone.h"
 #include "Game/Upgrade.h"
@@ -30,6 +31,7 @@ class cFieldObject;
 namespace Engine {
 class cPicture;
 }
+class cProduct;
 
 class cDustEffect;
 
@@ -327,10 +329,10 @@ public:
     Engine::Float getGrassTimer() const { return m_grassTimer; }
     // Award conditions: a well refill was started; a building was upgraded
     // (any click on the well counts).
-    Engine::Bool getWellRefilledFlag() const { return m_wellRefilled; }
-    void setWellRefilledFlag(Engine::Bool _value) { m_wellRefilled = _value; }
-    Engine::Bool getBuildingUpgradedFlag() const { return m_buildingUpgraded; }
-    void setBuildingUpgradedFlag(Engine::Bool _value) { m_buildingUpgraded = _value; }
+    Engine::Bool getWellRefilledFlag() const { return getAwardFlag(AWARD_FLAG_WELL_REFILLED); }
+    void setWellRefilledFlag(Engine::Bool _value) { setAwardFlag(AWARD_FLAG_WELL_REFILLED, _value); }
+    Engine::Bool getBuildingUpgradedFlag() const { return getAwardFlag(AWARD_FLAG_BUILDING_UPGRADED); }
+    void setBuildingUpgradedFlag(Engine::Bool _value) { setAwardFlag(AWARD_FLAG_BUILDING_UPGRADED, _value); }
     // Latched at the first trip seen running; true while trips have run
     // without a break since.
     Engine::Bool isTripStarted() const { return m_tripStarted; }
@@ -367,8 +369,6 @@ private:
     Engine::Float m_grassTimer = 0;
     Engine::Bool m_fieldClicked = false;
     Engine::Bool m_clickFree = false;
-    Engine::Bool m_wellRefilled = false;
-    Engine::Bool m_buildingUpgraded = false;
     Engine::Bool m_tripStarted = false;
     Engine::Bool m_tripsUnbroken = false;
     Engine::Bool m_mouseBound = false;
@@ -381,4 +381,43 @@ private:
     Engine::Float m_flyGravity = 0;
     Engine::Float m_flyEndY = 0;
     std::vector<Engine::Vector2> m_flyIntervals;
+    // Goods: the product queries, the award-condition flags and the counts
+    // that picking and losing goods change.
+public:
+    // The award-condition flags, in their order.
+    enum eAwardFlag : Engine::Int {
+        AWARD_FLAG_WELL_REFILLED,
+        AWARD_FLAG_NOTHING_LOST,
+        AWARD_FLAG_PICKED_BY_HAND,
+        AWARD_FLAG_BUILDING_UPGRADED,
+        AWARD_FLAG_ENEMY_BEATEN,
+        AWARD_FLAG_NO_FAILED_ACTION,
+        AWARD_FLAG_CAGE_CLICKED,
+        AWARD_FLAG_COUNT
+    };
+    Engine::Bool getAwardFlag(eAwardFlag _flag) const;
+    void setAwardFlag(eAwardFlag _flag, Engine::Bool _value);
+    Engine::Float getEnemyTimer() const { return m_enemyTimer; }
+    void setEnemyTimer(Engine::Float _time) { m_enemyTimer = _time; }
+    Engine::Int getObjectsLost() const { return m_objectsLost; }
+    void addObjectLost() { ++m_objectsLost; }
+    // Searches over the live goods (address order; ties go to the earlier):
+    // visible, not falling, not reserved ones of the kind / of any other
+    // kind; the random one draws only when there is a candidate.
+    cProduct* getNearestProduct(const Engine::Vector2& _pos, eProduct _kind) const;
+    cProduct* getNearestProductExcept(const Engine::Vector2& _pos, eProduct _except) const;
+    cProduct* getRandomProductExcept(eProduct _except) const;
+    // Appends the effectively visible goods dropped at the place (-1: not
+    // by a house), falling and reserved ones included.
+    void getAllProductsOnPlace(cCat::PRODUCTION& _products, const Engine::Int _place_index) const;
+    Engine::Bool isProductExist(const cProduct* _product) const;
+    // "Award15" := the number of distinct kinds of live goods not under a
+    // parachute (caged enemies included).
+    void updateProductKindsAward();
+
+private:
+    // Deletes the goods still alive (the level's end).
+    static void deleteGoods() noexcept;
+    Engine::Bool m_awardFlags[AWARD_FLAG_COUNT] = {false, true, false, false, false, true, false};
+    Engine::Int m_objectsLost = 0;
 };

@@ -43,7 +43,7 @@ const char* const GAME_XML =
     "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
     "CutBottomRight='700 550' CutBottomLeft='100 550'/>"
     "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' CutBottomRight='680 530' "
-    "CutBottomLeft='120 530'/><StandartGame/><StorylineGame/></w0></Game>";
+    "CutBottomLeft='120 530'/><StandartGame><Products/></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>";
 
 const char* const START_PANEL =
     "<PanelLevelStart><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' "
@@ -169,7 +169,7 @@ TEST(GameScreen, ASecondScreenAndAMissingMusicTagAreRefused) {
     GameWorld world(
         "<Game><FadeEffect/><w0><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
         "CutBottomLeft='0 10'/><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
-        "CutBottomLeft='0 10'/><StandartGame/></w0></Game>");
+        "CutBottomLeft='0 10'/><StandartGame><Products/></StandartGame></w0></Game>");
     EXPECT_EQ(qvtest::thrownText([] { cGame game; }), "Can't load music tag.\ncGame::loadXML\ncGame::cGame()");
     EXPECT_EQ(cGame::getInstance(), nullptr);
     EXPECT_EQ(cLevel::getInstance(), nullptr);
@@ -491,10 +491,10 @@ const char* const COSTED_GAME_XML =
     "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
     "CutBottomRight='700 550' CutBottomLeft='100 550'/>"
     "<GrassZone OutsideRect='120 220 680 530' CutTopLeft='120 220' CutTopRight='680 220' CutBottomRight='680 530' "
-    "CutBottomLeft='120 530'/><StandartGame><UpgradeCosts><I/><I/><I/><I/>"
+    "CutBottomLeft='120 530'/><StandartGame><Products/><UpgradeCosts><I/><I/><I/><I/>"
     "<I><Up0>10 0 0</Up0><Up1>20 1 0</Up1><Up2>30 1 2</Up2><Up3>40 0 0</Up3><Up4>50 0 0</Up4></I><I/><I/>"
     "<I><Up0>5 0 0</Up0><Up1>15 0 0</Up1><Up2>25 0 0</Up2><Up3>35 0 0</Up3><Up4>45 0 0</Up4></I>"
-    "</UpgradeCosts></StandartGame><StorylineGame/></w0></Game>";
+    "</UpgradeCosts></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>";
 
 // A production house of kind Melt: its button offers the level after its own.
 class cMeltHouse : public cStorage<cHouse, 0> {

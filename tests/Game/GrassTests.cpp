@@ -170,10 +170,10 @@ struct GrassWorld {
                         const std::string& _fly = "", const std::string& _enemy = "") {
         qvtest::writeCatalogues(shell);
         shell.data("Game.xml", "<Game FishFeedingSound='Sounds/feed.wav' FoulSound='Sounds/feed.wav'><w0>" + _zones +
-                                   "<StandartGame/><StorylineGame/></w0></Game>");
+                                   "<StandartGame><Products/></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>");
         shell.data("Game/Grass.xml", _grass);
         shell.data("Game/Service/w0/Well.xml",
-                   qvtest::serviceBuildingXml("400 300", "ReloadTime='4' DeltaWater='1' FillWellCost='15'"));
+                   qvtest::serviceBuildingXml("400 300", "", "ReloadTime='4' DeltaWater='1' FillWellCost='15'"));
         shell.data("Game/Effects/FoodDropEffects.xml",
                    "<FoodDropEffects size='8 8' StartPos='400 100' Gravity='0 900' StartVerticalSpeed='0 -300'/>");
         if (!_fly.empty()) shell.data("Game/Effects/MoveSizeRotateEffect.xml", _fly);

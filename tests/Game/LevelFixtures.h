@@ -50,22 +50,47 @@ inline std::string shopXml(int _items = 26, int _levels = 5) {
 }
 
 // A service building's definition: it falls 100 units in 0.5 s, has a
-// tip, an upgrade button and five plain looks (each with the attributes
-// given).
-inline std::string serviceBuildingXml(const std::string& _position, const std::string& _levelAttributes = "") {
+// tip, an upgrade button and five plain looks.
+// _children go before "Upgrades"; _upgradeKeys into each level.
+inline std::string serviceBuildingXml(const std::string& _position, const std::string& _children = "",
+                                      const std::string& _upgradeKeys = "") {
     std::string s = "<B Visible='1' Enable='1' size='60 60' position='" + _position +
                     "' HeightOffset='100' FinalHeightOffset='0' FallingTime='0.5'>"
                     "<Tip ShowDelayTime='0.2'><Panel size='80 40'/></Tip>"
-                    "<UpgradeButton size='20 20' position='0 -40'/><Upgrades>";
-    for (int i = 0; i < 5; ++i) s += "<U" + std::to_string(i) + " frame_size='60 60' " + _levelAttributes + "/>";
+                    "<UpgradeButton size='20 20' position='0 -40'/>" +
+                    _children + "<Upgrades>";
+    for (int i = 0; i < 5; ++i) s += "<U" + std::to_string(i) + " frame_size='60 60' " + _upgradeKeys + "/>";
     return s + "</Upgrades></B>";
+}
+
+// The depot's own children: _places box places (ids 0..5 in turn), a box
+// per kind, the six box looks, the bar and the arrow.
+inline std::string depotChildrenXml(int _places = 10) {
+    std::string s = "<ProductPlaces>";
+    for (int i = 0; i < _places; ++i)
+        s += "<P pos='" + std::to_string(10 * i) + " 20' id='" + std::to_string(i % 6) + "'/>";
+    s += "</ProductPlaces><Productions>";
+    for (int k = 0; k < 45; ++k)
+        s += "<B Picture='icon" + std::to_string(k) + ".png' size='10 10'><sub Picture='box.png' size='12 12'/></B>";
+    s += "</Productions><BoxStates>";
+    for (int i = 0; i < 6; ++i)
+        s += "<state_" + std::to_string(i) + " Picture='box" + std::to_string(i) + ".png' box_offset='0 " +
+             std::to_string(i) + "' icon_offset='" + std::to_string(i) + " 0' InverceX='" + (i % 2 ? "1" : "0") + "'/>";
+    return s +
+           "</BoxStates><Fullness Visible='1' size='40 6' position='0 -50'/>"
+           "<ArrowPointer Visible='1' Picture='arrow.png' size='20 20' position='0 -80'/>";
+}
+
+// The depot: capacity 100 at every level unless _capacity says otherwise.
+inline std::string depotXml(const std::string& _position, int _places = 10, const std::string& _capacity = "100") {
+    return serviceBuildingXml(_position, depotChildrenXml(_places), "Capacity='" + _capacity + "'");
 }
 
 // The depot, the well, the car and the airplane of the first world.
 template <class Writer>
 void writeServiceBuildings(const Writer& _writer) {
-    _writer.data("Game/Service/w0/Depot.xml", serviceBuildingXml("150 450"));
-    _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300", "ReloadTime='4' DeltaWater='1'"));
+    _writer.data("Game/Service/w0/Depot.xml", depotXml("150 450"));
+    _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300", "", "ReloadTime='4' DeltaWater='1'"));
     _writer.data("Game/Service/w0/Car.xml", serviceBuildingXml("650 450"));
     _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250"));
 }

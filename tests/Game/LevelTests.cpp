@@ -48,9 +48,10 @@ std::string upgradeCosts(int _items, int _levels) {
 
 std::string gameXml(const std::string& _attributes = "", const std::string& _world = "",
                     const std::string& _rest = "") {
-    const std::string world = _world.empty() ? std::string("<w0>") + ZONES + "<StandartGame>" + upgradeCosts(26, 5) +
-                                                   "</StandartGame><StorylineGame/></w0>"
-                                             : _world;
+    const std::string world = _world.empty()
+                                  ? std::string("<w0>") + ZONES + "<StandartGame><Products/>" + upgradeCosts(26, 5) +
+                                        "</StandartGame><StorylineGame><Products/></StorylineGame></w0>"
+                                  : _world;
     return "<Game " + _attributes + ">" + world + _rest + "</Game>";
 }
 
@@ -147,16 +148,17 @@ TEST(Level, MissingPartsOfTheFileAreNamed) {
         const char* text;
     } cases[] = {
         {gameXml("", "<w1/>"), false, "World element w0 not found."},
-        {gameXml("", std::string("<w0>") + ZONES + "<StorylineGame/></w0>"), false,
+        {gameXml("", std::string("<w0>") + ZONES + "<StorylineGame><Products/></StorylineGame></w0>"), false,
          "Mode section StandartGame not found."},
-        {gameXml("", std::string("<w0>") + ZONES + "<StandartGame/></w0>"), true,
+        {gameXml("", std::string("<w0>") + ZONES + "<StandartGame><Products/></StandartGame></w0>"), true,
          "Mode section StorylineGame not found."},
-        {gameXml("",
-                 "<w0><StandartGame/><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
-                 "CutBottomLeft='0 10'/></w0>"),
+        {gameXml(
+             "",
+             "<w0><StandartGame><Products/></StandartGame><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
+             "CutBottomLeft='0 10'/></w0>"),
          false, "MovingZone not found."},
         {gameXml("",
-                 "<w0><StandartGame/><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' "
+                 "<w0><StandartGame><Products/></StandartGame><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' "
                  "CutBottomRight='10 10' CutBottomLeft='0 10'/></w0>"),
          false, "GrassZone not found."},
     };
@@ -170,8 +172,8 @@ TEST(Level, MissingPartsOfTheFileAreNamed) {
 }
 
 TEST(Level, SurplusUpgradeCostsAreIgnoredWithALog) {
-    LevelWorld world(
-        gameXml("", std::string("<w0>") + ZONES + "<StandartGame>" + upgradeCosts(28, 6) + "</StandartGame></w0>"));
+    LevelWorld world(gameXml(
+        "", std::string("<w0>") + ZONES + "<StandartGame><Products/>" + upgradeCosts(28, 6) + "</StandartGame></w0>"));
     cLevel level;
     EXPECT_EQ(level.getUpgradeCost(cUpgrade::UpStoneMine, 4).money, 2504u);
     const std::string log = world.shell.inst.errorLog();

@@ -47,7 +47,7 @@ const char* const GAME =
     "<Game FoulSound='Sounds/foul.wav'><w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' "
     "CutTopRight='700 200' CutBottomRight='700 550' CutBottomLeft='100 550'/><GrassZone OutsideRect='120 220 680 "
     "530' CutTopLeft='120 220' CutTopRight='680 220' CutBottomRight='680 530' CutBottomLeft='120 530'/>"
-    "<StandartGame/><StorylineGame/></w0></Game>";
+    "<StandartGame><Products/></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>";
 
 struct WellWorld {
     explicit WellWorld(const std::string& _well = wellXml()) {

@@ -1,0 +1,163 @@
+// Goods on the demo levels with the shared driver: every kind's definition
+// loads and its good, clicked where it is drawn, goes into the depot and
+// shows there as its box; goods go in until the depot is full and the arrow
+// points at it; a click on the depot opens the sell screen, except on the
+// first level of the list.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "Game/CarScreen.h"
+#include "Game/Depot.h"
+#include "Game/Game.h"
+#include "Game/GameBack.h"
+#include "Game/HouseProgress.h"
+#include "Game/Level.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/Product.h"
+#include "Game/SimpleMoveEffect.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "platform/input/DikCodes.h"
+#include "support/GameDriver.h"
+#include "system/String.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+// The game past its first-user panel, then level _index of the normal game
+// built, started and with its buildings landed.
+cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
+    _game.start();
+    EXPECT_TRUE(_game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+        },
+        kWait, "the first-user panel"));
+    _game.type(u"Anne");
+    _game.key(platform::dik::Return);
+    EXPECT_TRUE(
+        _game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = _game.enterLevel(_index);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the buildings landing"));
+    return screen;
+}
+
+// A good of the kind lying at _at, clicked where it is drawn.
+void pick(qvtest::GameDriver& _game, eProduct _kind, const Vector2& _at = Vector2(420, 420)) {
+    cProduct* product = new cProduct(_kind, true);
+    product->setPosition(_at);
+    _game.step();
+    const Vector2 drawn = product->getGroundPos();
+    _game.clickAt(drawn.x, drawn.y);
+}
+
+std::string lower(std::string _text) {
+    for (char& c : _text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return _text;
+}
+
+Int shownBoxes(cDepot& _depot) {
+    Int shown = 0;
+    for (cBoxPic* box : _depot.getBoxes())
+        if (box->isVisible()) ++shown;
+    return shown;
+}
+
+TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSellScreen) {
+    qvtest::GameDriver game;
+    cGame* screen = startLevel(game, 1);
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    cLevel& level = *screen->getLevel();
+    // The priced table of the demo world.
+    EXPECT_EQ(cProduct::productsInfo[PRODUCT_FISH].SaleCost, 70u);
+    EXPECT_FLOAT_EQ(cProduct::productsInfo[PRODUCT_STEEL].DepotSize, 2.0f);
+    EXPECT_FLOAT_EQ(depot.getFullness().getMaxValue(), 20);
+    ASSERT_EQ(depot.getProductPlaces().size(), 12u);
+    const UInt capacities[] = {20, 30, 45, 60, 80};
+    for (UInt u = 0; u < 5; ++u) EXPECT_EQ(depot.getCapacity(u), capacities[u]) << u;
+
+    // Each kind: its good loads, is picked and shows as its own box.
+    for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+        const eProduct kind = static_cast<eProduct>(k);
+        SCOPED_TRACE(getProductName(k));
+        if (kind >= PRODUCT_FIRST_FUEL && kind <= PRODUCT_LAST_FUEL) {
+            // Feed is not picked by a click (it stays where it lies): it
+            // goes straight to the depot.
+            pick(game, kind, Vector2(520, 420));
+            EXPECT_EQ(level.goalCounter(kind), 0);
+            EXPECT_EQ(depot.counts[k], 0u);
+            depot.addProduct(kind, 1);
+        } else {
+            pick(game, kind);
+            EXPECT_EQ(level.goalCounter(kind), 1);
+        }
+        ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+        ASSERT_EQ(depot.counts[k], 1u);
+        ASSERT_EQ(shownBoxes(depot), 1);
+        EXPECT_EQ(lower(depot.getBoxes().front()->getPictureName()),
+                  lower(String("Game/Products/") + getProductName(k) + ".png"));
+        depot.removeProducts(kind, 1);
+    }
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+    EXPECT_EQ(shownBoxes(depot), 0);
+
+    // Wool until the depot is full: 20 items fill the twelve places; the
+    // 21st does not fit and the arrow points at the depot.
+    // A picked good flies to the depot over the backdrop.
+    ASSERT_NE(screen->getBack(), nullptr);
+    auto flights = [&] {
+        size_t count = 0;
+        for (cView* child : screen->getBack()->getChildren())
+            if (dynamic_cast<cSimpleMoveEffect*>(child) && child->isOwnVisible()) ++count;
+        return count;
+    };
+    ASSERT_TRUE(game.until([&] { return flights() == 0; }, 2, "the earlier flights landing"));
+    pick(game, PRODUCT_WOOL);
+    EXPECT_EQ(flights(), 1u);
+    for (int i = 1; i < 20; ++i) pick(game, PRODUCT_WOOL);
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
+    EXPECT_FLOAT_EQ(depot.getFullness().getValue(), 20);
+    EXPECT_TRUE(depot.getFullness().isVisible());
+    EXPECT_EQ(shownBoxes(depot), 12);
+    EXPECT_FALSE(depot.getArrowPointer().isOwnVisible());
+    pick(game, PRODUCT_WOOL);
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
+    EXPECT_TRUE(depot.getArrowPointer().isVisible());
+    EXPECT_FALSE(level.getNoFailedAction());
+
+    // The depot where it is drawn opens the sell screen.
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    ASSERT_TRUE(game.until([] { return cCarScreen::getInstance()->isVisible(); }, 3, "the sell screen"));
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
+    qvtest::GameDriver game;
+    cGame* screen = startLevel(game, 0);
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    game.runFor(1);
+    EXPECT_FALSE(cCarScreen::getInstance()->isOwnVisible());
+    EXPECT_TRUE(screen->getLevel()->isVisible());
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+}  // namespace
