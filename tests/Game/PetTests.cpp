@@ -36,6 +36,13 @@ typedef cPet<cAnimButton> ENEMY;
 // 1/8 s: exact in binary.
 constexpr Float DT = 0.125f;
 
+// One child of "States".
+std::string stateXml(const std::string& _picture, const std::string& _frameSize, const std::string& _offset) {
+    std::string s = "<S Picture='";
+    s.append(_picture).append("' frame_size='").append(_frameSize).append("' offset='").append(_offset);
+    return s.append("'/>");
+}
+
 // Zone of the test level: x 100..699, y 200..549, its corners cut.
 const char* const ZONE =
     "<MovingZone OutsideRect='100 200 700 550' CutTopLeft='150 250' CutTopRight='650 250' "
@@ -91,7 +98,7 @@ struct PetWorld {
     }
 
     // The landing sounds played so far, by file ("land" or "buy").
-    std::vector<std::string> played() const {
+    [[nodiscard]] std::vector<std::string> played() const {
         std::vector<std::string> names;
         const auto samples = shell.inst.sound->samples();
         for (const platform::sSoundCall& call : shell.inst.sound->calls("samplePlayEx")) {
@@ -197,8 +204,8 @@ TEST(PetLoading, StatesShadowAndEffects) {
     std::string states = "<States>";
     for (int i = 0; i < 7; ++i) {
         const std::string n = std::to_string(i);
-        states += "<S Picture='dir" + n + ".png' frame_size='" + std::to_string(30 + i) + " 20' offset='" + n + " -" +
-                  n + "'/>";
+        const std::string offset = n + " -";
+        states += stateXml("dir" + n + ".png", std::to_string(30 + i) + " 20", offset + n);
     }
     states += "</States>";
     ANIMAL* pet = world.make("position='300 400' offset='7 -9' HeightOffset='100' FallingSpeed='50'",
@@ -416,8 +423,8 @@ TEST(PetDirection, SectorsMirroringAndLooks) {
     PetWorld world;
     std::string states = "<States>";
     for (int i = 0; i < 5; ++i)
-        states += "<S Picture='dir" + std::to_string(i) + ".png' frame_size='" + std::to_string(40 + i) +
-                  " 30' offset='" + std::to_string(i) + " 2'/>";
+        states += stateXml("dir" + std::to_string(i) + ".png", std::to_string(40 + i) + " 30",
+                           std::to_string(i) + " 2");
     states += "</States>";
     ANIMAL* pet = world.make("HeightOffset='0' FallingSpeed='10'", states);
     pet->setOnGround();
