@@ -6,6 +6,7 @@
 
 #include "Game/GameKinds.h"
 #include "Game/Levels.h"
+#include "Game/Pet.h"
 #include "Ui/Scavenger.h"
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"
@@ -20,11 +21,14 @@ using namespace Engine;
 
 namespace {
 
-// The enemy and special-animal folders of each world.
-const char* const WORLD_FOLDERS[][2] = {
-    {"/Bear", "/Bull"},         {"/SmallCverg", "/Unicorn"}, {"/Yotun", "/IneyHorse"}, {"/BigCverg", "/FireHorse"},
-    {"/GromGiant", "/Heydrum"}, {"/FireGiant", nullptr},     {"/IneyGiant", nullptr},
+// The enemy folder of each world; worlds 0..4 also have their super animal
+// (PET_BULL + world).
+const char* const WORLD_ENEMY_FOLDERS[] = {
+    "/Bear", "/SmallCverg", "/Yotun", "/BigCverg", "/GromGiant", "/FireGiant", "/IneyGiant",
 };
+
+// "/" and the animal's name.
+String petFolder(ePet _pet) { return "/" + getPetName(_pet).narrow(); }
 
 // The paths in their first order, every path once.
 void removeDuplicates(cResourceLoader::PATH_LIST& _paths) {
@@ -181,15 +185,15 @@ void cResourceLoader::loadMap() {
 
         addBaseGroups();
         addGroup("Game/Back/w" + n, true);
-        for (const char* animal : {"/Dog", "/Cat", "/Boar", "/Ram", "/Yak"}) addGroup(characters + animal, true);
-        for (ePet pet : level.StartPets) {
-            if (pet == PET_BOAR_UP) addGroup(characters + "/BoarUp", true);
-            if (pet == PET_RAM_UP) addGroup(characters + "/RamUp", true);
-            if (pet == PET_YAK_UP) addGroup(characters + "/YakUp", true);
+        for (const char* animal : {"/Dog", "/Cat"}) addGroup(characters + animal, true);
+        for (ePet pet : {PET_BOAR, PET_RAM, PET_YAK}) addGroup(characters + petFolder(pet), true);
+        for (ePet pet : level.StartPets)
+            if (pet == PET_BOAR_UP || pet == PET_RAM_UP || pet == PET_YAK_UP)
+                addGroup(characters + petFolder(pet), true);
+        if (world >= 0 && world < static_cast<Int>(std::size(WORLD_ENEMY_FOLDERS))) {
+            addGroup(characters + WORLD_ENEMY_FOLDERS[world], true);
+            if (world <= PET_HEYDRUM - PET_BULL) addGroup(characters + petFolder(static_cast<ePet>(PET_BULL + world)), true);
         }
-        if (world >= 0 && world < static_cast<Int>(std::size(WORLD_FOLDERS)))
-            for (const char* folder : WORLD_FOLDERS[world])
-                if (folder) addGroup(characters + folder, true);
         addGroup(characters, false);
         for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {
             const bool used = std::any_of(level.Houses.begin(), level.Houses.end(),

@@ -20,6 +20,7 @@
 #include "Game/ShipMinimap.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
+#include "Game/Pet.h"
 #include "Game/Well.h"
 #include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
@@ -494,7 +495,9 @@ void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float 
     QV_CATCH("void cLevel::startDustEffect(...)")
 }
 
-Bool cLevel::isFallingObjects() const { return cHouse::fallingCount > 0; }
+Bool cLevel::isFallingObjects() const {
+    return cHouse::fallingCount > 0 || cPet<cPicture>::fallingCount > 0 || cPet<cAnimButton>::fallingCount > 0;
+}
 
 void cLevel::loadBuildingPlaces(iXML* _world) {
     m_placeCount = 0;

@@ -129,7 +129,7 @@ public:
     // time of 0 takes the prototype's.
     void startDustEffect(Engine::Int _kind, const Engine::Vector2& _pos, Engine::Float _deep, Engine::Float _width,
                          Engine::Float _height, Engine::Float _effectTime, Engine::Float _frequency);
-    // Whether any building is still falling onto the field.
+    // Whether any building, animal or enemy is still falling onto the field.
     Engine::Bool isFallingObjects() const;
 
     // The layout of one building place ("BuildingPlaces" of the world

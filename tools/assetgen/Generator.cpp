@@ -568,25 +568,29 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
               cy - bob + 5 * s, static_cast<int>(13 * s), kCream, Align::Centre, kInk, 1);
 }
 
-// Walking creatures: direction rows (clockwise from right) x frame columns.
+// Walking creatures: direction rows (clockwise from right) x frame columns;
+// with "row" only that direction's row, as a picture of its own.
 Image walkerSheet(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"shape", "color", "label", "size", "dirs", "frames"});
+    e.allowOnly({"shape", "color", "label", "size", "dirs", "frames", "row"});
     const std::string shape = e.text("shape", "bird");
     if (shape != "bird" && shape != "quad" && shape != "biped" && shape != "blob")
         e.fail("shape must be bird, quad, biped or blob");
     const int size = e.integer("size", 64), dirs = e.integer("dirs", 8), frames = e.integer("frames", 8);
     if (size < 32 || size > 128 || dirs < 1 || dirs > 16 || frames < 1 || frames > 16)
         e.fail("a walker needs size 32..128, 1..16 dirs and 1..16 frames");
+    const int row = e.integer("row", -1);
+    if (row < -1 || row >= dirs) e.fail("a walker's row is one of its dirs");
     const Color color = e.color("color", Color::rgb(0xFFD23F));
-    Image sheet(size * frames, size * dirs);
+    Image sheet(size * frames, size * (row < 0 ? dirs : 1));
     for (int d = 0; d < dirs; ++d)
         for (int f = 0; f < frames; ++f) {
+            if (row >= 0 && d != row) continue;
             Image cell(size, size);
             const float s = static_cast<float>(size) / 64;
             creature(cell, ctx.face, shape, color, e.text("label"), 32 * s, 34 * s, s,
                      2 * kPi * static_cast<float>(d) / static_cast<float>(dirs),
                      static_cast<float>(f) / static_cast<float>(frames));
-            sheet.copyFrom(cell, f * size, d * size);
+            sheet.copyFrom(cell, f * size, (row < 0 ? d : 0) * size);
         }
     return sheet;
 }

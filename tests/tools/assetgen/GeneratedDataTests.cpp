@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace assets;
 namespace fs = std::filesystem;
@@ -107,6 +109,20 @@ TEST_F(GeneratedDataTest, SampleFamiliesCoverEveryWorldAndKind) {
                           readFile(m_data / "Samples/Houses" / (house + ("_" + std::to_string(level)) + ".png")))
                           .width(),
                       128 * 4);
+}
+
+// A creature's direction pictures: one row of frames each, and no two alike
+// (the walk swaps looks only between different pictures).
+TEST_F(GeneratedDataTest, DirectionPicturesAreARowEachAndDiffer) {
+    std::vector<Image> rows;
+    for (const char* dir : {"up", "up_left", "left", "down_left", "down"}) {
+        rows.push_back(
+            qvtest::decodePng(readFile(m_data / "Game/Characters/w0/Boar" / ("boar_" + std::string(dir) + ".png"))));
+        EXPECT_EQ(rows.back().width(), 64 * 4) << dir;
+        EXPECT_EQ(rows.back().height(), 64) << dir;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(rows[i].pixels(), rows[j].pixels()) << i << " " << j;
 }
 
 TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen) {
