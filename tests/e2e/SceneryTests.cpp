@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -75,12 +76,16 @@ TEST_P(SceneryTest, TheFirstLevelStandsInItsWorldsBackdrop) {
     auto game = c.secondWorld ? std::make_unique<RealGame>(x, firstLevelInSecondWorld())
                               : std::make_unique<RealGame>(x);
     ASSERT_TRUE(game->failure().empty()) << game->failure();
-    struct KeepScreen {
-        RealGame& game;
-        ~KeepScreen() {
-            if (::testing::Test::HasFailure()) game.keepScreen("end");
+    // The screen beside the test's output, for a failure's record.
+    auto keepScreen = [&](const std::string& _what) {
+        x.saveScreen((fs::current_path() / ("Scenery-" + std::string(c.name) + "-" + _what + ".png")).string());
+    };
+    struct KeepOnFailure {
+        const std::function<void(const std::string&)> keep;
+        ~KeepOnFailure() {
+            if (::testing::Test::HasFailure()) keep("end");
         }
-    } keep{*game};
+    } keepOnFailure{keepScreen};
 
     ASSERT_TRUE(game->skipLogos(kScreen)) << "no main menu after the logos";
     ASSERT_TRUE(game->waitUntilShown(shown::firstUser, kScreen)) << "no first-player panel";
@@ -106,7 +111,10 @@ TEST_P(SceneryTest, TheFirstLevelStandsInItsWorldsBackdrop) {
         }
         return true;
     };
-    EXPECT_TRUE(waitFor(drawn, kScreen)) << c.backdrop << " is not drawn around the field";
+    // The map's own backdrop is a meadow too: the map must have gone.
+    EXPECT_TRUE(waitFor([&] { return !game->showsMap() && drawn(); }, kScreen))
+        << c.backdrop << " is not drawn around the field";
+    if (std::getenv("QV_KEEP_SCREENS")) keepScreen("level");
     EXPECT_TRUE(game->otherWindows().empty());
     EXPECT_TRUE(game->running());
 }
