@@ -12,7 +12,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/RealGame.h"
@@ -63,6 +65,8 @@ struct sWorldCase {
     bool secondWorld;
 };
 
+void PrintTo(const sWorldCase& _case, std::ostream* _out) { *_out << _case.name; }
+
 class SceneryTest : public ::testing::TestWithParam<sWorldCase> {};
 
 // Spots of the virtual screen where nothing of the field, the HUD or the
@@ -94,10 +98,29 @@ TEST_P(SceneryTest, TheFirstLevelStandsInItsWorldsBackdrop) {
     ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "Return did not confirm the name";
     game->clickAt(400, 160);
     ASSERT_TRUE(waitFor([&] { return game->showsMap(); }, kScreen)) << "Play did not lead to the map";
-    // The first level line, left of its goals; then Yes to the question.
-    game->clickAt(150, 130);
-    ASSERT_TRUE(game->waitUntilShown(shown::firstUser, kPanel)) << "no question for the level";
-    game->clickAt(310, 380);
+    // The first level line, left of its goals, until the question comes;
+    // then Yes until the question has gone. Under load a click can come
+    // while the map or the panel is still settling and not take.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (game->shows(shown::firstUser)) return true;
+            game->clickAt(150, 130);
+            std::this_thread::sleep_for(1s);
+            return game->shows(shown::firstUser);
+        },
+        kScreen))
+        << "no question for the level";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            // The level's start panel is the same picture: the map going
+            // is the sign too.
+            if (!game->shows(shown::firstUser) || !game->showsMap()) return true;
+            game->clickAt(310, 380);
+            std::this_thread::sleep_for(1s);
+            return !game->shows(shown::firstUser) || !game->showsMap();
+        },
+        kScreen))
+        << "Yes did not take";
 
     const platform::image::sImage backdrop = readImage(dataFolder() / c.backdrop);
     ASSERT_EQ(backdrop.width, 800u);
