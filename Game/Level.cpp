@@ -151,6 +151,7 @@ cLevel::cLevel() : cView(nullptr) {
             new cDepot(this);
             new cWell(this);
             new cAirplane(this);
+            setEffectLevel(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
         deleteOwned();
@@ -172,6 +173,7 @@ cLevel::~cLevel() {
         logError("cLevel::~cLevel(): " + errorTrace());
         clearErrorTrace();
     }
+    destroyEffects();
     for (cDustEffect*& proto : m_dustProtos) {
         delete proto;
         proto = nullptr;

@@ -12,9 +12,11 @@
 // Main thread only.
 #include <list>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Game/Cat.h"
+#include "Game/EffectLevel.h"
 #include "Game/Levels.h"
 #include "Game/MovingZone.h"
 #include "Game/Upgrade.h"
@@ -35,7 +37,7 @@ class cProduct;
 
 class cDustEffect;
 
-class cLevel : public Engine::cView, public Engine::cSingleton<cLevel> {
+class cLevel : public Engine::cView, public Engine::cSingleton<cLevel>, public iEffectLevel {
 public:
     // Highest level index (exclusive) whose progress entry a new player gets.
     static constexpr Engine::Int INIT_LEVEL_COUNT = 100;
@@ -420,4 +422,17 @@ private:
     static void deleteGoods() noexcept;
     Engine::Bool m_awardFlags[AWARD_FLAG_COUNT] = {false, true, false, false, false, true, false};
     Engine::Int m_objectsLost = 0;
+    // Scenery: the level as the home of the field effects and tweens.
+public:
+    Engine::cView* getLevelView() override { return this; }
+    // The owned objects are deleted with the level, before its buildings.
+    void addObject(Engine::cView* _object) override;
+    void removeObject(Engine::cView* _object) override;
+    const std::set<Engine::cView*>& getObjects() const { return m_objects; }
+
+private:
+    // Ends every live breaking effect at once, deletes the owned objects and
+    // stops being the effects' level; never throws.
+    void destroyEffects() noexcept;
+    std::set<Engine::cView*> m_objects;
 };

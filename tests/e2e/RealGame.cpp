@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/BuiltData.h"
 #include "support/ChildProcess.h"
 #include "support/WindowTestSupport.h"
 
@@ -40,15 +41,28 @@ const platform::image::sImage& picture(const char* _file) {
 
 }  // namespace
 
-RealGame::RealGame(XSession& _x) : m_x(_x) {
+RealGame::RealGame(XSession& _x) : RealGame(_x, {}) {}
+
+RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _files) : m_x(_x) {
     if (!m_x.failure().empty()) {
         m_failure = m_x.failure();
         return;
     }
-    const fs::path program = dataFolder().parent_path() / "quorvin";
+    fs::path program = dataFolder().parent_path() / "quorvin";
     if (dataFolder().empty() || !fs::exists(program)) {
         m_failure = "no game program beside the data folder (QV_DATA_DIR): " + program.string();
         return;
+    }
+    if (!_files.empty()) {
+        // The program finds its data beside its own file: a link of the file
+        // (or a copy across file systems) in a folder of its own.
+        const fs::path own = m_root.path() / "program" / "quorvin";
+        fs::create_directories(own.parent_path());
+        std::error_code linked;
+        fs::create_hard_link(program, own, linked);
+        if (linked) fs::copy_file(program, own);
+        linkDataFolder(dataFolder(), own.parent_path() / "Data", _files);
+        program = own;
     }
     const fs::path share = m_root.path() / "share";
     const fs::path runtime = m_root.path() / "run";

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct sShownPicture {
 class RealGame {
 public:
     explicit RealGame(XSession& _x);
+    // The same program on the demo data with some of its files replaced or
+    // added (path in the data folder to the file's bytes): it runs from a
+    // folder of its own beside a data folder that links the rest.
+    RealGame(XSession& _x, const std::map<std::string, std::string>& _files);
     ~RealGame();
     RealGame(const RealGame&) = delete;
     RealGame& operator=(const RealGame&) = delete;
