@@ -2,6 +2,7 @@
 
 #include "Game/Level.h"
 #include "Sound/SoundManager.h"
+#include "Ui/Scavenger.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
 #include "system/XML.h"
@@ -29,7 +30,14 @@ cAimAchieveEffect::~cAimAchieveEffect() {
 
 void cAimAchieveEffect::loadXML(iXML* _xml) {
     QV_TRY
-        cPyroEffect::loadXML(_xml);
+        // Without a particle file there is nothing to play: the fanfare is
+        // over as soon as it starts.
+        const Bool silent = (*_xml)[u"pyro_file"].empty();
+        if (silent) {
+            cControl::loadXML(_xml);
+        } else {
+            cPyroEffect::loadXML(_xml);
+        }
         const WString sound = (*_xml)[u"FanfarSound"];
         if (!sound.empty()) {
             iResourcePtr loaded = iResourceManager::getInstance()->getSound(sound.narrow());
@@ -37,6 +45,11 @@ void cAimAchieveEffect::loadXML(iXML* _xml) {
             m_sound = loaded;
             if (iSoundManager* sounds = iSoundManager::getInstance())
                 if (m_sound) sounds->playSoundImmediately(m_sound);
+        }
+        if (silent) {
+            discard(this, String("cAimAchieveEffect::loadXML"));
+            atEnd(this);
+            return;
         }
         start(true, 0, &cAimAchieveEffect::atEnd, this);
     QV_CATCH("void cAimAchieveEffect::loadXML(iXML* xml)")
