@@ -95,7 +95,8 @@ void cAimButton::update() {
             sAimBlock& block = m_blocks[i];
             const eGoal kind = goal->first;
             block.kind = kind;
-            if (aims) {
+            // A kind the goals panel has no look for keeps the layout's icon.
+            if (aims && !aims->getIconProto(kind).getPictureName().empty()) {
                 static_cast<cState&>(*block.Icon) = aims->getIconProto(kind);
                 block.Icon->setDirty();
             }
