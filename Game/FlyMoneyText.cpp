@@ -20,8 +20,9 @@ void cFlyMoneyText::start(const Vector2& _center_pos, const Float& _radius, cons
         m_lifespan = _lifespan;
         m_elapsed = 0;
         updatePosition();
-    QV_CATCH("void cFlyMoneyText::start(const Vector2& _center_pos, const Float& _radius, const Float _angle, "
-             "const Float _angle_speed, const Float _lifespan)")
+    QV_CATCH(
+        "void cFlyMoneyText::start(const Vector2& _center_pos, const Float& _radius, const Float _angle, "
+        "const Float _angle_speed, const Float _lifespan)")
 }
 
 void cFlyMoneyText::updatePosition() {

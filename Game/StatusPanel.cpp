@@ -98,9 +98,7 @@ void sDecorItem::loadXML(iXML* _node) {
     QV_CATCH("void sDecorItem::loadXML(iXML* xml_doc)")
 }
 
-WString cStatusPanel::fanfareKey(Int _button) {
-    return WString(u"EffectBuy0") + static_cast<char16_t>(u'a' + _button);
-}
+WString cStatusPanel::fanfareKey(Int _button) { return WString(u"EffectBuy0") + static_cast<char16_t>(u'a' + _button); }
 
 cStatusPanel::cStatusPanel(cView* _parent) : cComposite(_parent) {
     QV_TRY
@@ -218,9 +216,9 @@ void cStatusPanel::loadShop(iXML* _xml, Int _world) {
         const char16_t* name;
         Float* value;
     };
-    for (const sCoeff& coeff : {sCoeff{u"DogSellCoeff", &m_dogSellCoeff}, sCoeff{u"UpPetSellCoeff", &m_upPetSellCoeff},
-                                sCoeff{u"PetSellCoeff", &m_petSellCoeff},
-                                sCoeff{u"SuperPetSellCoeff", &m_superPetSellCoeff}}) {
+    for (const sCoeff& coeff :
+         {sCoeff{u"DogSellCoeff", &m_dogSellCoeff}, sCoeff{u"UpPetSellCoeff", &m_upPetSellCoeff},
+          sCoeff{u"PetSellCoeff", &m_petSellCoeff}, sCoeff{u"SuperPetSellCoeff", &m_superPetSellCoeff}}) {
         *coeff.value = 0;
         if ((*buttons)[coeff.name].empty()) {
             logError("cStatusPanel: " + tag.narrow() + " has no " + WString(coeff.name).narrow() + "; it counts 0.");

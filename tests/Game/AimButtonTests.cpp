@@ -38,8 +38,14 @@ TEST(AimButton, KiloStringAbbreviatesFromTenThousand) {
         UInt value;
         const char16_t* suffix;
         const char16_t* text;
-    } cases[] = {{0, u"K", u"0"},          {9999, u"K", u"9999"},     {10000, u"K", u"10K"},
-                 {12999, u"K", u"12"       u"K"}, {15000, u" thousand", u"15 thousand"}, {4294967295u, u"k", u"4294967k"}};
+    } cases[] = {{0, u"K", u"0"},
+                 {9999, u"K", u"9999"},
+                 {10000, u"K", u"10K"},
+                 {12999, u"K",
+                  u"12"
+                  u"K"},
+                 {15000, u" thousand", u"15 thousand"},
+                 {4294967295u, u"k", u"4294967k"}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.value);
         WString out = u"old";
@@ -61,7 +67,8 @@ TEST(AimButton, BlocksFollowTheGoalsInKindOrderAndEmptyOnesHide) {
         bool shown;
         const char16_t* present;
         const char16_t* need;
-    } blocks[] = {{GOAL_MONEY, true, u"9999", u"10K"}, {5, true, u"0", u"15000"}, {57, false, u"", u""}, {57, false, u"", u""}};
+    } blocks[] = {
+        {GOAL_MONEY, true, u"9999", u"10K"}, {5, true, u"0", u"15000"}, {57, false, u"", u""}, {57, false, u"", u""}};
     for (Int i = 0; i < cAimButton::BLOCKS; ++i) {
         SCOPED_TRACE(i);
         const sAimBlock& block = button->getBlock(i);
@@ -96,11 +103,8 @@ TEST(AimButton, LastDoneGoalCountsBlocksMetInOrderFromTheFirst) {
         std::vector<std::vector<Int>> rounds;  // blocks met together, round by round
         std::vector<Int> last;                 // "LastDoneGoal" after each round
     } cases[] = {
-        {{{0}, {1}, {2}}, {0, 1, 2}},
-        {{{1}, {0}, {2}}, {-1, 0, -1}},
-        {{{2}, {0}, {1}}, {-1, 0, 1}},
-        {{{0}, {2}, {1}}, {0, -1, -1}},
-        {{{0, 1}, {2}}, {1, 2}},
+        {{{0}, {1}, {2}}, {0, 1, 2}},   {{{1}, {0}, {2}}, {-1, 0, -1}}, {{{2}, {0}, {1}}, {-1, 0, 1}},
+        {{{0}, {2}, {1}}, {0, -1, -1}}, {{{0, 1}, {2}}, {1, 2}},
     };
     for (const sCase& c : cases) {
         HudWorld world("<G Type='1' Val='1'/><G Type='2' Val='1'/><G Type='3' Val='1'/>");
@@ -133,8 +137,9 @@ TEST(AimButton, TwoGoalsMetInOneCheckStartTwoFanfaresInBlockOrder) {
 }
 
 TEST(AimButton, GoalsPastTheFourthAreCompletedSoTheLevelFinishes) {
-    HudWorld world("<G Type='1' Val='1'/><G Type='2' Val='1'/><G Type='3' Val='1'/><G Type='4' Val='1'/>"
-                   "<G Type='5' Val='1'/>");
+    HudWorld world(
+        "<G Type='1' Val='1'/><G Type='2' Val='1'/><G Type='3' Val='1'/><G Type='4' Val='1'/>"
+        "<G Type='5' Val='1'/>");
     cLevel level;
     cStatusPanel panel;
     panel.enable();

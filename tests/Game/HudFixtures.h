@@ -31,8 +31,7 @@ inline const char* const HUD_GAME_XML =
 // _secondStartMoney (select it with levels.currentLevel = 1).
 struct HudWorld {
     explicit HudWorld(const std::string& _goals = "<G Type='0' Val='300'/><G Type='2' Val='2'/>",
-                      const std::vector<std::pair<std::string, std::string>>& _files = {},
-                      int _secondStartMoney = 50) {
+                      const std::vector<std::pair<std::string, std::string>>& _files = {}, int _secondStartMoney = 50) {
         const std::string goals = "<Goals>" + _goals + "</Goals>";
         Engine::setPyroLibrary(&library);
         writeCatalogues(shell, catalogueXml(levelXml("GoldTime='100' SilverTime='160' StartMoney='250'", goals) +

@@ -117,9 +117,9 @@ TEST(StatusPanel, EachMissingRequiredPartOfTheLayoutNamesItself) {
 }
 
 TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastShowTheLast) {
-    HudWorld world("", {{"Game/UI/PanelStatus.xml",
-                         "<PanelStatus><Style/><PerfectTimeText/><AimButton><Aim/></AimButton>" +
-                             qvtest::animalShopXml("PetSellCoeff='0.5'") + "</PanelStatus>"}});
+    HudWorld world("",
+                   {{"Game/UI/PanelStatus.xml", "<PanelStatus><Style/><PerfectTimeText/><AimButton><Aim/></AimButton>" +
+                                                    qvtest::animalShopXml("PetSellCoeff='0.5'") + "</PanelStatus>"}});
     cProfile::setUInt(u"UpCat", 7);
     cProfile::setUInt(u"UpDog", 2);
     logged.clear();

@@ -47,7 +47,7 @@ const char* const CAR_PATH = "FarmPos='0 100' MarketPos='200 100' BetweenPaths='
 struct TripWorld {
     explicit TripWorld(const std::string& _car = CAR_PATH, const std::string& _air = CAR_PATH)
         : world("<G Type='2' Val='99'/>", {{"Game/UI/CarMinimap.xml", stripXml("CarMinimap", _car)},
-                                            {"Game/UI/AirplaneMinimap.xml", stripXml("AirplaneMinimap", _air)}}),
+                                           {"Game/UI/AirplaneMinimap.xml", stripXml("AirplaneMinimap", _air)}}),
           level(std::make_unique<cLevel>()),
           panel(std::make_unique<cStatusPanel>()) {
         car = cCarMinimap::getInstance();
@@ -129,15 +129,16 @@ TEST(TripStrip, ACarTripRunsOutAndBackAndCreditsItsSumOnce) {
     // that moment and the award check (which restarts the trip timer).
     trip.level->tripAwardTimer() = 500;
     for (int frame = 0; frame < 4; ++frame) trip.frame(trip.car);
-    expectNear(icon->getPosition(), trip.car->getPathPoint(0) + (trip.car->getPathPoint(1) - trip.car->getPathPoint(0)) *
-                                                                     (0.4f / 0.475f));
+    expectNear(icon->getPosition(),
+               trip.car->getPathPoint(0) + (trip.car->getPathPoint(1) - trip.car->getPathPoint(0)) * (0.4f / 0.475f));
     EXPECT_FLOAT_EQ(trip.level->tripAwardTimer(), 500);
     vehicle->setUpgrade(2);
     trip.frame(trip.car);
     EXPECT_EQ(icon->getPictureName(), "b2.png");
     EXPECT_FLOAT_EQ(trip.level->tripAwardTimer(), 0);
-    expectNear(icon->getPosition(), trip.car->getPathPoint(3) + (trip.car->getPathPoint(2) - trip.car->getPathPoint(3)) *
-                                                                     ((0.5f - 0.475f) / 0.475f));
+    expectNear(icon->getPosition(),
+               trip.car->getPathPoint(3) +
+                   (trip.car->getPathPoint(2) - trip.car->getPathPoint(3)) * ((0.5f - 0.475f) / 0.475f));
     EXPECT_EQ(trip.panel->getMoney(), 100u);
     // Home on the tenth frame: the sum once, the car back and clickable.
     for (int frame = 0; frame < 4; ++frame) trip.frame(trip.car);
@@ -167,8 +168,9 @@ TEST(TripStrip, ResumedZeroLengthAndAbandonedTrips) {
         EXPECT_FLOAT_EQ(trip.car->getTripElapsed(), 0.6f);
         trip.frame(trip.car);
         EXPECT_FLOAT_EQ(trip.level->tripAwardTimer(), 5);
-        expectNear(icon->getPosition(), trip.car->getPathPoint(3) + (trip.car->getPathPoint(2) - trip.car->getPathPoint(3)) *
-                                                                         ((0.7f - 0.475f) / 0.475f));
+        expectNear(icon->getPosition(),
+                   trip.car->getPathPoint(3) +
+                       (trip.car->getPathPoint(2) - trip.car->getPathPoint(3)) * ((0.7f - 0.475f) / 0.475f));
     }
     // A trip of no length ends on its first frame.
     {
