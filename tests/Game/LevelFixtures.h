@@ -91,9 +91,10 @@ inline std::string aimXml() {
 // The animal shop of the HUD: four cat and dog skins and six buy buttons
 // (normal-game prices _costs, story prices one less, each with its sensor)
 // for world 0; the other worlds copy it.
-inline std::string animalShopXml(const std::string& _coefficients =
-                               "DogSellCoeff='0.25' UpPetSellCoeff='0.75' PetSellCoeff='0.5' SuperPetSellCoeff='2'",
-                           const int (&_costs)[6] = {100, 200, 300, 400, 500, 600}) {
+inline std::string animalShopXml(
+    const std::string& _coefficients =
+        "DogSellCoeff='0.25' UpPetSellCoeff='0.75' PetSellCoeff='0.5' SuperPetSellCoeff='2'",
+    const int (&_costs)[6] = {100, 200, 300, 400, 500, 600}) {
     std::string skins;
     for (int i = 0; i < 4; ++i) skins += "<S Picture='skin" + std::to_string(i) + ".png'/>";
     std::string s = "<CatSkins>" + skins + "</CatSkins><DogSkins>" + skins + "</DogSkins><BuyPetsButtons0 " +
