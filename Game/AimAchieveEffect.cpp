@@ -34,7 +34,8 @@ void cAimAchieveEffect::loadXML(iXML* _xml) {
         // over as soon as it starts.
         const Bool silent = (*_xml)[u"pyro_file"].empty();
         if (silent) {
-            cControl::loadXML(_xml);
+            // Only the control's keys: the particle part would ask for a file.
+            cControl::loadXML(_xml);  // NOLINT(bugprone-parent-virtual-call)
         } else {
             cPyroEffect::loadXML(_xml);
         }

@@ -16,6 +16,7 @@
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "support/Thrown.h"
+#include "support/UiSupport.h"
 #include "system/ErrorLog.h"
 #include "system/Serialize.h"
 
@@ -283,4 +284,24 @@ TEST(StatusPanel, FlyingMoneyStartsBesideTheMiddleOfTheMoneyText) {
     // text starts on the middle of "1234".
     EXPECT_NEAR(text->getPosition().x, money->getPosition().x + width * 3 * 0.5f / 4, 1e-3);
     EXPECT_NEAR(text->getPosition().y, money->getPosition().y, 1e-3);
+}
+
+TEST(DecorItem, ReadsItsAttributesAndKeepsWhatIsMissing) {
+    sDecorItem item;
+    item.loadXML(qvtest::parseXML("<D position='10 20' Alpha='0.5' Picture='  a.png b.png' Visible='0'/>").get());
+    EXPECT_EQ(item.position, Vector2(10, 20));
+    EXPECT_EQ(item.size, Vector2(0, 0));
+    EXPECT_FLOAT_EQ(item.alpha, 0.5f);
+    EXPECT_FLOAT_EQ(item.deep, 0);
+    EXPECT_EQ(item.picture, "a.png");
+    EXPECT_EQ(item.pyro, "");
+    EXPECT_FALSE(item.visible);
+    item.loadXML(qvtest::parseXML("<D size='3 4' deep='7' Pyro='p.pyro' RenderType='2'/>").get());
+    EXPECT_EQ(item.position, Vector2(10, 20));
+    EXPECT_EQ(item.size, Vector2(3, 4));
+    EXPECT_FLOAT_EQ(item.deep, 7);
+    EXPECT_EQ(item.picture, "a.png");
+    EXPECT_EQ(item.pyro, "p.pyro");
+    EXPECT_FALSE(item.visible);
+    EXPECT_EQ(item.renderType, 2u);
 }
