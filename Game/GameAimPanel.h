@@ -8,6 +8,8 @@
 //
 // Main thread only.
 #include "Game/GamePanel.h"
+#include "Game/Levels.h"
+#include "Ui/State.h"
 #include "system/Singleton.h"
 
 namespace Engine {
@@ -34,6 +36,11 @@ public:
     static void onOkButton(Engine::cView* _sender);
 
     Engine::cTextAnimButton* getOkButton() const { return m_okButton; }
+    // The icon look of a goal kind (empty until the panel loads its icons).
+    const Engine::cState& getIconProto(eGoal) const {
+        static const Engine::cState none;
+        return none;
+    }
 
 private:
     Engine::cTextAnimButton* m_okButton = nullptr;

@@ -11,6 +11,7 @@
 #include "Game/AirplaneScreen.h"
 #include "Game/Car.h"
 #include "Game/CarMinimap.h"
+#include "Game/FlyMoneyText.h"
 #include "Game/CarScreen.h"
 #include "Game/Depot.h"
 #include "Game/DustEffect.h"
@@ -169,6 +170,7 @@ cLevel::~cLevel() {
     }
     try {
         cStorage<cDustEffect, 0>::destroyAll(false);
+        cStorage<cFlyMoneyText, 0>::destroyAll(false);
     } catch (...) {
         logError("cLevel::~cLevel(): " + errorTrace());
         clearErrorTrace();

@@ -212,6 +212,15 @@ public:
     const Engine::Vector2& getNearestGrassTilesDistance() const { return m_grassTileDistance; }
     Engine::Float getGrassAppearanceTime() const { return m_grassAppearanceTime; }
 
+    // HUD: goals reported by their fanfares, and the quick-trip award.
+    // Called when a goal's fanfare ends; once every goal of the level is
+    // done, the level is finished.
+    void onGoalComplete(const eGoal _goal);
+    // A trip ended: a trip timer below the award's interval counts towards
+    // "Award08"; the timer starts over.
+    void checkTripAward();
+    Engine::Float& tripAwardTimer() { return m_tripAwardTimer; }
+
 private:
     void releaseResources() noexcept;
     // The trade screens, the trip strips and the help.

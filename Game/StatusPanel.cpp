@@ -3,10 +3,15 @@
 #include <string>
 
 #include "Common/Tutorial/Tutorial.h"
+#include "Game/AimAchieveEffect.h"
+#include "Game/AimButton.h"
+#include "Game/FlyMoneyText.h"
 #include "Game/GameAimPanel.h"
 #include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
+#include "Game/UpgradeButton.h"
+#include "Storage.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
@@ -29,27 +34,93 @@ Float frameDt() {
     return timer ? timer->getDt() : 0;
 }
 
+WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
+
 // Loads the child element into the view when both exist.
 template <class View>
 void loadOptional(View* _view, iXML* _xml, const char16_t* _tag) {
     if (iXML* child = getChildXML(_xml, _tag)) _view->loadXML(child);
 }
 
+// The required child of the element; its absence throws _error.
+iXML* requiredChild(iXML* _xml, const WString& _tag, const String& _error) {
+    iXML* child = getChildXML(_xml, _tag);
+    if (!child) throw _error;
+    return child;
+}
+
+// The Picture of the first four children of a skin list.
+void loadSkins(iXML* _xml, const char16_t* _tag, String (&_skins)[cStatusPanel::SKINS]) {
+    const String tag = WString(_tag).narrow();
+    iXML* list = requiredChild(_xml, _tag, tag);
+    for (Int i = 0; i < cStatusPanel::SKINS; ++i) {
+        iXML* skin = getChildXMLAt(list, static_cast<UInt>(i));
+        if (!skin) throw tag;
+        _skins[i] = (*skin)[u"Picture"].narrow();
+    }
+}
+
+// The skin of an upgrade level; levels past the last skin show the last.
+const String& skinOf(const String (&_skins)[cStatusPanel::SKINS], UInt _level) {
+    return _skins[_level < static_cast<UInt>(cStatusPanel::SKINS) ? _level : cStatusPanel::SKINS - 1];
+}
+
+// The first word of a text.
+String firstWord(const WString& _text) {
+    const String text = _text.narrow();
+    const size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == String::npos) return String();
+    const size_t end = text.find_first_of(" \t\r\n", begin);
+    return text.substr(begin, end == String::npos ? String::npos : end - begin);
+}
+
 }  // namespace
+
+cBuyPetSensor::cBuyPetSensor(cView* _parent) : cTipButton<cButton, cHouseTip>(_parent) {}
+
+void cBuyPetSensor::hovered() {
+    QV_TRY
+        cHouseTip::hideAll();
+        cTipButton<cButton, cHouseTip>::hovered();
+    QV_CATCH("void cBuyPetSensor::hovered()")
+}
+
+void sDecorItem::loadXML(iXML* _node) {
+    QV_TRY
+        readAttribute(_node, u"position", position);
+        readAttribute(_node, u"size", size);
+        readAttribute(_node, u"deep", deep);
+        readAttribute(_node, u"Alpha", alpha);
+        if (!(*_node)[u"Picture"].empty()) picture = firstWord((*_node)[u"Picture"]);
+        if (!(*_node)[u"Pyro"].empty()) pyro = firstWord((*_node)[u"Pyro"]);
+        readAttribute(_node, u"Visible", visible);
+        readAttribute(_node, u"RenderType", renderType);
+    QV_CATCH("void sDecorItem::loadXML(iXML* xml_doc)")
+}
+
+WString cStatusPanel::fanfareKey(Int _button) { return WString(u"EffectBuy0") + static_cast<char16_t>(u'a' + _button); }
 
 cStatusPanel::cStatusPanel(cView* _parent) : cComposite(_parent) {
     QV_TRY
+        m_buyTip.setTip(isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2);
         m_menuButton = new cTextAnimButton(this);
         m_moneyArrow = new cPicture(this);
         m_cowArrow = new cPicture(this);
         m_sheepArrow = new cPicture(this);
-        m_aimButton = new cTextAnimButton(this);
+        m_aimButton = new cAimButton(this);
         m_moneyPicture = new cPicture(this);
         m_moneyText = new cPriceText(this);
         m_timeText = new cTextLine(this);
         m_timePicture = new cPicture(this);
         m_perfectTimeText = new cTextLine(this);
         m_perfectPicture = new cPicture(this);
+        m_buyPetsPanel = new cPicture(this);
+        for (Int i = 0; i < BUY_BUTTONS; ++i) {
+            m_buyButtons[i] = new cTextAnimButton(m_buyPetsPanel);
+            m_buyButtons[i]->setUserValue(i);
+            m_buyButtons[i]->setOnClick(&cStatusPanel::onBuyButton);
+            m_sensors[i] = new cBuyPetSensor(m_buyPetsPanel);
+        }
 
         iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
         try {
@@ -63,6 +134,13 @@ cStatusPanel::cStatusPanel(cView* _parent) : cComposite(_parent) {
         m_aimButton->setOnClick(&cStatusPanel::onAimButton);
         m_menuButton->setOnClick(&cStatusPanel::onMenuButton);
         changeMoney(m_money);
+        // Where the first animal is affordable from the start, its button
+        // never gets the first-affordable fanfare.
+        if (cLevels* levels = cLevels::getInstance(); levels && !levels->records.empty()) {
+            const cLevels::sLevel& current = levels->getCurrentLevel();
+            if (levels->records.front().World == current.World || m_costs[0] <= current.StartMoney)
+                if (!cProfile::getBool(fanfareKey(0))) cProfile::setBool(fanfareKey(0), true);
+        }
         cProfile::setInt(u"LastDoneGoal", -1);
         show();
         // Whatever the layout says, the screen enables the HUD (and with it
@@ -87,6 +165,7 @@ void cStatusPanel::loadXML(iXML* _xml) {
         if (!style) throw "Style";
         cComposite::loadXML(style);
         const Int world = cLevels::getInstance() ? cLevels::getInstance()->getCurrentWorld() : 0;
+        loadOptional(m_buyPetsPanel, _xml, world == 5 || world == 6 ? u"BuyPetsPanel" : u"BuyPetsPanel_L");
         loadOptional(m_aimButton, _xml, u"AimButton");
         loadOptional(m_menuButton, _xml, u"MenuButton");
         loadOptional(m_moneyPicture, _xml, u"MoneyPicture");
@@ -97,37 +176,94 @@ void cStatusPanel::loadXML(iXML* _xml) {
         loadOptional(m_timeText, _xml, u"TimeText");
         loadOptional(m_timePicture, _xml, u"TimePicture");
         iXML* perfect = getChildXML(_xml, u"PerfectTimeText");
+        // Without it the perfect-time indicator has nothing to draw with.
         if (!perfect) throw "PerfectTimeText";
         m_perfectTimeText->loadXML(perfect);
         m_goldColor = 0xFFFFFFFF;
         m_silverColor = 0xFFFFFFFF;
-        fromString(m_goldColor, (*perfect)[u"GoldColor"]);
-        fromString(m_silverColor, (*perfect)[u"SilverColor"]);
+        readAttribute(perfect, u"GoldColor", m_goldColor);
+        readAttribute(perfect, u"SilverColor", m_silverColor);
         loadOptional(m_perfectPicture, _xml, u"PerfectPicture");
         if (iXML* state = getChildXML(_xml, u"PerfectGoldState")) m_goldState.loadXML(state);
         if (iXML* state = getChildXML(_xml, u"PerfectSilverState")) m_silverState.loadXML(state);
         static_cast<cState&>(*m_perfectPicture) = m_goldState;
+        m_perfectPicture->setDirty();
+        loadShop(_xml, world);
     QV_CATCH("void cStatusPanel::loadXML(iXML* xml_doc)")
+}
+
+void cStatusPanel::loadShop(iXML* _xml, Int _world) {
+    loadSkins(_xml, u"CatSkins", m_catSkins);
+    loadSkins(_xml, u"DogSkins", m_dogSkins);
+    const WString tag = u"BuyPetsButtons" + intToWString(_world);
+    iXML* buttons = requiredChild(_xml, tag, tag.narrow());
+    for (Int i = 0; i < BUY_BUTTONS; ++i) {
+        iXML* child = getChildXMLAt(buttons, static_cast<UInt>(i));
+        if (!child) throw tag.narrow();
+        m_buyButtons[i]->loadXML(child);
+        m_sensors[i]->loadXML(requiredChild(child, u"Sensor", "Sensor"));
+        m_costs[i] = 0;
+        readAttribute(child, isStoryMode ? u"CostStory" : u"Cost", m_costs[i]);
+        m_buyButtons[i]->setText(decimal(m_costs[i]));
+    }
+    // A skin level past the last skin shows the last one; the profile keeps
+    // its value.
+    const String& cat = skinOf(m_catSkins, cProfile::getUInt(modeKey(u"UpCat")));
+    const String& dog = skinOf(m_dogSkins, cProfile::getUInt(modeKey(u"UpDog")));
+    if (!cat.empty()) m_buyButtons[4]->setPicture(cat);
+    if (!dog.empty()) m_buyButtons[5]->setPicture(dog);
+    struct sCoeff {
+        const char16_t* name;
+        Float* value;
+    };
+    for (const sCoeff& coeff :
+         {sCoeff{u"DogSellCoeff", &m_dogSellCoeff}, sCoeff{u"UpPetSellCoeff", &m_upPetSellCoeff},
+          sCoeff{u"PetSellCoeff", &m_petSellCoeff}, sCoeff{u"SuperPetSellCoeff", &m_superPetSellCoeff}}) {
+        *coeff.value = 0;
+        if ((*buttons)[coeff.name].empty()) {
+            logError("cStatusPanel: " + tag.narrow() + " has no " + WString(coeff.name).narrow() + "; it counts 0.");
+            continue;
+        }
+        readAttribute(buttons, coeff.name, *coeff.value);
+    }
 }
 
 void cStatusPanel::changeMoney(ULong _money) {
     QV_TRY
         m_money = _money;
-        m_moneyText->setText(WString(std::to_string(_money).c_str()));
+        m_moneyText->setText(decimal(_money));
         updateGameObjectsButtons();
         checkAim();
         m_moneyArrow->hide();
+        for (Int i = 0; i < BUY_BUTTONS; ++i) {
+            if (_money < m_costs[i]) {
+                m_buyButtons[i]->disable();
+            } else {
+                m_buyButtons[i]->enable();
+            }
+        }
         cProfile::setULong(modeKey(u"Money"), _money);
     QV_CATCH("void cStatusPanel::changeMoney()")
 }
 
+void cStatusPanel::updateGameObjectsButtons() {
+    QV_TRY
+        // A refresh may change the set; walk a copy.
+        const cUpgradeButton::BUTTONS buttons = cUpgradeButton::allButtons;
+        for (cUpgradeButton* button : buttons)
+            if (cUpgradeButton::allButtons.count(button)) button->updateButton();
+    QV_CATCH("void cStatusPanel::updateGameObjectsButtons()")
+}
+
+void cStatusPanel::updateAim() {
+    QV_TRY
+        m_aimButton->update();
+    QV_CATCH("void cStatusPanel::updateAim()")
+}
+
 void cStatusPanel::checkAim() {
     QV_TRY
-        cLevel* level = cLevel::getInstance();
-        if (!level) return;
-        for (const cLevels::sGoal& goal : level->getGoals())
-            if (!level->isGoalDoneFlag(goal.Type) && level->getCurrentVal(goal.Type) >= goal.Val)
-                level->setGoalDoneFlag(goal.Type);
+        m_aimButton->check();
     QV_CATCH("void cStatusPanel::checkAim()")
 }
 
@@ -142,22 +278,23 @@ void cStatusPanel::updateTime() {
     QV_CATCH("void cStatusPanel::updateTime()")
 }
 
-void cStatusPanel::updateLevelResult(Int _medal) {
+void cStatusPanel::updateLevelResult(Int _result) {
     QV_TRY
-        m_medal = _medal;
+        m_medal = _result;
         cLevel* level = cLevel::getInstance();
-        if ((_medal != 0 && _medal != 1) || !level) {
+        if ((_result != 0 && _result != 1) || !level) {
             m_perfectTimeText->hide();
             m_perfectPicture->hide();
             return;
         }
-        const Bool gold = _medal == 0;
+        const Bool gold = _result == 0;
         const Float limit = gold ? level->getRecord().GoldTime : level->getRecord().SilverTime;
         m_perfectTimeText->setText(formatTime(limit));
         m_perfectTimeText->setColorARGB(gold ? m_goldColor : m_silverColor);
         m_perfectTimeText->show();
         m_perfectTimeText->process();
         static_cast<cState&>(*m_perfectPicture) = gold ? m_goldState : m_silverState;
+        m_perfectPicture->setDirty();
         m_perfectPicture->show();
     QV_CATCH("void cStatusPanel::updateLevelResult(Int _result)")
 }
@@ -171,19 +308,35 @@ void cStatusPanel::startShowing() {
 }
 
 void cStatusPanel::processShowing() {
-    if (m_showingElapsed >= SHOWING_TIME) {
-        m_showing = false;
-        return;
-    }
-    m_showingElapsed += frameDt();
-    if (m_showingElapsed >= SHOWING_TIME) m_showingElapsed = SHOWING_TIME;
+    QV_TRY
+        if (m_showingElapsed >= m_showingDuration) {
+            m_showing = false;
+            return;
+        }
+        m_showingElapsed += frameDt();
+        if (m_showingElapsed >= m_showingDuration) m_showingElapsed = m_showingDuration;
+    QV_CATCH("void cStatusPanel::processShowing()")
 }
 
 void cStatusPanel::processArrow(cPicture* _arrow, Float& _age) {
     if (!_arrow->isVisible()) return;
     _age += frameDt();
     if (_age > ARROW_TIME) _arrow->hide();
-    _arrow->setAlpha(1.3f - 0.33f * _age);
+    _arrow->setAlpha(ARROW_ALPHA - ARROW_FADE * _age);
+}
+
+void cStatusPanel::processFanfare(Float _dt) {
+    if (m_fanfarePause > 0) {
+        m_fanfarePause -= _dt;
+        return;
+    }
+    for (Int i = 0; i < BUY_BUTTONS; ++i) {
+        if (m_costs[i] > m_money || cProfile::getBool(fanfareKey(i))) continue;
+        cProfile::setBool(fanfareKey(i), true);
+        new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL), m_buyButtons[i]->getPosition());
+        m_fanfarePause = FANFARE_PAUSE;
+        return;
+    }
 }
 
 void cStatusPanel::process() {
@@ -192,6 +345,26 @@ void cStatusPanel::process() {
             processShowing();
         } else if (isEnabled()) {
             updateTime();
+            cLevel* level = cLevel::getInstance();
+            const Float time = level ? level->getLevelTime() : 0;
+            const cTutorial* tutorial = cTutorial::getInstance();
+            if (time > FEEDING_TIP_TIME && tutorial && tutorial->isShown(Tip_Boar)) {
+                const Vector2 origin(0, 0);
+                cTutorialHook(Tip_Feeding).tryShowFishFeedingTip(level, &origin);
+            }
+            if (m_money >= m_costs[0] && time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
+                const Vector2 at = m_buyButtons[0]->getPosition();
+                if (m_buyTip.tryShowFlyingTip(level, &at)) m_buyButtons[0]->setStatePicture(BUTTON_NORMAL);
+            }
+            if (time > FANFARE_START) processFanfare(frameDt());
+            if (m_aimButton && time > GOALS_TIP_TIME) {
+                const Vector2 at = m_aimButton->getPosition();
+                m_goalsTip.tryShowFlyingTip(level, &at);
+            }
+            if (m_moneyArrow->isVisible()) {
+                const Vector2 at = m_moneyText->getPosition();
+                m_noMoneyTip.tryShowBlockingTip(level, &at);
+            }
             processArrow(m_moneyArrow, m_moneyArrowAge);
             processArrow(m_cowArrow, m_cowArrowAge);
             processArrow(m_sheepArrow, m_sheepArrowAge);
@@ -214,6 +387,21 @@ void cStatusPanel::showSheepPointer() {
         m_sheepArrow->enable();
         m_sheepArrowAge = 0;
     QV_CATCH("void cStatusPanel::showSheepPointer()")
+}
+
+void cStatusPanel::startFlyingMoneyEffect(ULong _amount) {
+    QV_TRY
+        Vector2 center = m_moneyText->getPosition();
+        const size_t length = m_moneyText->getText().size();
+        if (length > 0)
+            center.x += m_moneyText->getWidth() * static_cast<Float>(length - 1) * 0.5f / static_cast<Float>(length);
+        cFlyMoneyText* text = new cStorage<cFlyMoneyText>(static_cast<const cTextLine&>(*m_moneyText));
+        text->show();
+        text->setParent(this);
+        text->setDeep(m_moneyText->getDeep() + 0.1f);
+        text->setText(decimal(_amount));
+        text->start(Vector2(center.x + 50, center.y), 50, 270, 180, 1);
+    QV_CATCH("void cStatusPanel::startFlyingMoneyEffect(ULong _amount)")
 }
 
 void cStatusPanel::enabled() {
@@ -250,9 +438,15 @@ void cStatusPanel::onAimButton(cView*) {
         cStatusPanel* panel = getInstance();
         cGameAimPanel* aims = cGameAimPanel::getInstance();
         if (!panel || !aims) return;
+        panel->m_goalsTip.hideTip(true);
         if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->clear();
         if (cLevel* level = cLevel::getInstance()) level->disable();
         panel->disable();
         aims->startShowing();
     QV_CATCH("void cStatusPanel::onAimButton(cView*)")
+}
+
+void cStatusPanel::onBuyButton(cView*) {
+    // The purchase itself is the animal shop's; until it is open for
+    // business a press buys nothing and moves no money.
 }

@@ -5,6 +5,7 @@
 
 #include "Common/YesNoPanel.h"
 #include "Game/Game.h"
+#include "Game/AimButton.h"
 #include "Game/AirMinimap.h"
 #include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"

@@ -107,6 +107,33 @@ void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chai
     _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
 }
 
+// The goals button's block: icon, tick, divider and the two numbers.
+inline std::string aimXml() {
+    return "<Aim><Icon Visible='1' Enable='1' Picture='icon.png'/><Tick Visible='1' Enable='1' position='20 0'/>"
+           "<Div Visible='1' Enable='1' position='40 0'/><PresentText Visible='1' Enable='1' position='30 0'/>"
+           "<NeedText Visible='1' Enable='1' position='50 0'/></Aim>";
+}
+
+// The animal shop of the HUD: four cat and dog skins and six buy buttons
+// (normal-game prices _costs, story prices one less, each with its sensor)
+// for world 0; the other worlds copy it.
+inline std::string animalShopXml(
+    const std::string& _coefficients =
+        "DogSellCoeff='0.25' UpPetSellCoeff='0.75' PetSellCoeff='0.5' SuperPetSellCoeff='2'",
+    const int (&_costs)[6] = {100, 200, 300, 400, 500, 600}) {
+    std::string skins;
+    for (int i = 0; i < 4; ++i) skins += "<S Picture='skin" + std::to_string(i) + ".png'/>";
+    std::string s = "<CatSkins>" + skins + "</CatSkins><DogSkins>" + skins + "</DogSkins><BuyPetsButtons0 " +
+                    _coefficients + ">";
+    for (int i = 0; i < 6; ++i)
+        s += "<B Visible='1' Enable='1' size='40 40' position='" + std::to_string(100 + 50 * i) + " 100' Cost='" +
+             std::to_string(_costs[i]) + "' CostStory='" + std::to_string(_costs[i] - 1) +
+             "'><Sensor size='40 40'><Tip><Panel size='80 40'/></Tip></Sensor></B>";
+    s += "</BuyPetsButtons0>";
+    for (int w = 1; w < 7; ++w) s += "<BuyPetsButtons" + std::to_string(w) + " copy='BuyPetsButtons0'/>";
+    return s;
+}
+
 // The least layouts of the level's views: the HUD, the goals, finish and
 // upgrade panels, the help, the trade screens, the trip strips and the
 // backdrop. Each button and text sits where a test can find it.
@@ -120,7 +147,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                  "GoldColor='0xFFB8860B' SilverColor='4286083228'/><PerfectPicture Visible='1' Enable='1' "
                  "Picture='gold.png'/><PerfectGoldState Picture='gold.png'/><PerfectSilverState "
                  "Picture='silver.png'/><MoneyArrow Picture='arrow.png'/><AimButton " +
-                     button + " position='600 32'/><MenuButton " + button + " position='720 32'/></PanelStatus>");
+                     button + " position='600 32' FirstAimOffset='-60 40' AimStep='0 24'>" + aimXml() +
+                     "</AimButton><MenuButton " + button + " position='720 32'/>" + animalShopXml() + "</PanelStatus>");
+    _writer.data("Game/Effects/AimAchieveEffect.xml", "<AimAchieveEffect/>");
     _writer.data("Game/UI/PanelGameAim.xml",
                  "<PanelGameAim><StyleCommon Visible='1' Enable='1' position='400 300'/>"
                  "<LevelNameText Visible='1' Enable='1'/><OkButton " +

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "Game/AimButton.h"
 #include "Game/CarMinimap.h"
+#include "Game/GameAimPanel.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
 #include "Game/GameMenu.h"
@@ -95,6 +97,33 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_TRUE(screen->getLevel()->isEnabled());
     EXPECT_TRUE(hud->isEnabled());
     EXPECT_TRUE(_game.until([&] { return !menu->isVisible(); }, kWait, "the game menu to close"));
+
+    // The HUD shows the time; a harvested good moves its goal's numbers.
+    EXPECT_EQ(hud->getTimeText()->getText().size(), 5u);
+    cAimButton* goals = hud->getAimButton();
+    bool harvested = false;
+    for (Int i = 0; i < cAimButton::BLOCKS && !harvested; ++i) {
+        const sAimBlock& block = goals->getBlock(i);
+        if (block.kind < GOAL_FIRST_PRODUCT || block.kind > GOAL_LAST_PRODUCT) continue;
+        EXPECT_TRUE(block.Icon->isVisible());
+        screen->getLevel()->goalCounter(static_cast<eProduct>(block.kind - GOAL_FIRST_PRODUCT)) += 1;
+        hud->checkAim();
+        EXPECT_EQ(block.PresentText->getText(), u"1");
+        harvested = true;
+    }
+    EXPECT_TRUE(harvested) << "the first level has a goods goal";
+    // The goals button stops the level and the HUD and opens the goals panel.
+    cGameAimPanel* aims = cGameAimPanel::getInstance();
+    _game.click(*goals);
+    EXPECT_TRUE(aims->isShowing());
+    EXPECT_FALSE(screen->getLevel()->isEnabled());
+    EXPECT_FALSE(hud->isEnabled());
+    _game.key(platform::dik::Escape);
+    EXPECT_FALSE(menu->isVisible()) << "Escape stands while the HUD is disabled";
+    EXPECT_TRUE(_game.until([&] { return aims->isIdle(); }, kWait, "the goals panel"));
+    _game.click(*aims->getOkButton());
+    EXPECT_TRUE(_game.until([&] { return !aims->isVisible(); }, kWait, "the goals panel to close"));
+    EXPECT_TRUE(hud->isEnabled());
 
     screen->exitLevel(1);
     EXPECT_FALSE(screen->isIdle());
