@@ -9,6 +9,7 @@
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
+#include "MainMenu/Options.h"
 #include "system/ResourceManager.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
@@ -29,6 +30,9 @@ cGame::cGame() : cView(nullptr) {
             m_startPanel = new cLevelStartPanel(this);
             m_finishPanel = new cLevelFinishPanel(nullptr);
             m_upgradePanel = new cUpgradePanel(nullptr);
+            // The options panel is one of a kind: a screen built while
+            // another screen's panel still exists shares that one.
+            if (!cOptions::getInstance()) m_options = new cOptions(this);
 
             iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
             try {
@@ -90,6 +94,8 @@ void cGame::deleteMembers() noexcept {
         m_statusPanel = nullptr;
         delete m_aimPanel;
         m_aimPanel = nullptr;
+        delete m_options;
+        m_options = nullptr;
         delete m_fade;
         m_fade = nullptr;
         delete m_back;

@@ -26,6 +26,7 @@ class cGameAimPanel;
 class cGameMenu;
 class cGameBack;
 class cUpgradePanel;
+class cOptions;
 
 class cGame : public Engine::cView, public iLoop, public Engine::cSingleton<cGame> {
 public:
@@ -58,6 +59,7 @@ public:
     cFadeEffect* getFade() const { return m_fade; }
     cLevel* getLevel() const { return m_level; }
     cGameBack* getBack() const { return m_back; }
+    cOptions* getOptions() const { return m_options; }
     Engine::iResourcePtr getMusic() const { return m_music; }
     Engine::Bool isStartPanelPending() const { return m_startPanelPending; }
 
@@ -72,6 +74,7 @@ private:
     cLevelFinishPanel* m_finishPanel = nullptr;
     cUpgradePanel* m_upgradePanel = nullptr;
     cGameMenu* m_menu = nullptr;
+    cOptions* m_options = nullptr;
     cFadeEffect* m_fade = nullptr;
     sFadeParams m_fadeIn{0.0f, 0.33f, nullptr, nullptr};
     sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};
