@@ -18,6 +18,7 @@
 // Main thread only.
 #include <vector>
 
+#include "system/Serialize.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -29,6 +30,11 @@ public:
         Engine::WString name;
         // The recorded time in whole seconds.
         Engine::ULong time = 0;
+
+        // A result was recorded: a name and a time above 0.
+        Engine::Bool isSet() const { return !name.empty() && time != 0; }
+        // The time as minutes and seconds ("mm:ss", minutes not wrapped).
+        Engine::WString getTimeText() const { return Engine::formatTime(static_cast<Engine::Float>(time)); }
     };
     using RESULTS = std::vector<sResult>;
 

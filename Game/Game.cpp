@@ -10,6 +10,7 @@
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
+#include "MainMenu/Options.h"
 #include "system/ResourceManager.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"

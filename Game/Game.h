@@ -2,7 +2,7 @@
 // cGame: the screen of a level, for loop ids 4 (normal game) and 5 (story
 // game). It builds the level model, the backdrop, the goals panel, the
 // status panel, the game menu, the level-start, level-finish and upgrade
-// panels, reads "Game.xml" ("FadeEffect", "Music" with one child per world
+// panels and the options panel (unless one exists already), reads "Game.xml" ("FadeEffect", "Music" with one child per world
 // whose "Mus" names the music; no child for the world means no music),
 // starts the level new and fades in. The start panel drops in once the fade
 // has come down to alpha 0.3; its OK starts the level's clock.

@@ -2,11 +2,14 @@
 
 #include "Common/YesNoPanel.h"
 #include "Game/Game.h"
+#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/RoundHelp.h"
+#include "Game/StatusPanel.h"
+#include "MainMenu/Options.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
-#include "system/ResourceManager.h"
+#include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -16,30 +19,44 @@ using namespace Engine;
 
 namespace {
 
-const char16_t* questionOf(cGameMenu::eChoice _choice) {
-    switch (_choice) {
-        case cGameMenu::CHOICE_MAIN_MENU: return u"Leave the level for the main menu?";
-        case cGameMenu::CHOICE_MAP: return u"Leave the level for the map?";
-        default: return u"Start the level again?";
-    }
+// The child of that tag; its absence is an error with the given text.
+iXML* requireChild(iXML* _xml, const char16_t* _tag, const char* _error) {
+    iXML* child = getChildXML(_xml, _tag);
+    if (!child) throw String(_error);
+    return child;
+}
+
+constexpr eControl kResumeKeys[] = {CONTROL_ESCAPE, CONTROL_ENTER};
+
+// The level and the HUD run again.
+void resumeLevel() {
+    if (cLevel* level = cLevel::getInstance()) level->enable();
+    if (cStatusPanel* status = cStatusPanel::getInstance()) status->enable();
+}
+
+// The level and the HUD stand.
+void stopLevel() {
+    if (cLevel* level = cLevel::getInstance()) level->disable();
+    if (cStatusPanel* status = cStatusPanel::getInstance()) status->disable();
 }
 
 }  // namespace
 
 cGameMenu::cGameMenu(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        for (cTextAnimButton** button : {&m_continue, &m_mainMenu, &m_map, &m_restart, &m_help}) {
-            *button = new cTextAnimButton(this);
-            (*button)->setOnClick(&cGameMenu::onButton);
-        }
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            doc->release();
-            throw;
-        }
-        doc->release();
+        m_resume = new cTextAnimButton(this);
+        m_mainMenu = new cTextAnimButton(this);
+        m_restart = new cTextAnimButton(this);
+        m_map = new cTextAnimButton(this);
+        m_options = new cTextAnimButton(this);
+        m_help = new cTextAnimButton(this);
+        loadLayoutFile(this, LAYOUT);
+        m_resume->setOnClick(&cGameMenu::onResumeButton);
+        m_mainMenu->setOnClick(&cGameMenu::onButtonToYesNoDialog);
+        m_restart->setOnClick(&cGameMenu::onRestart);
+        m_map->setOnClick(&cGameMenu::onButtonToYesNoDialog);
+        m_options->setOnClick(&cGameMenu::onOptionsButton);
+        m_help->setOnClick(&cGameMenu::onHelpButton);
         hide();
         disable();
     QV_CATCH("cGameMenu::cGameMenu")
@@ -47,12 +64,14 @@ cGameMenu::cGameMenu(cView* _parent) : cGamePanel(_parent) {
 
 cGameMenu::~cGameMenu() {
     try {
-        if (m_question) {
-            m_question->m_onYes = nullptr;
-            m_question->m_onNo = nullptr;
+        // A question still leaving must not call back into a menu that is
+        // gone.
+        if (m_asking) {
+            m_asking->m_onYes = nullptr;
+            m_asking->m_onNo = nullptr;
         }
-        hide();
         disable();
+        hide();
     } catch (...) {
         logError("cGameMenu::~cGameMenu: " + errorTrace());
         clearErrorTrace();
@@ -61,17 +80,32 @@ cGameMenu::~cGameMenu() {
 
 void cGameMenu::loadXML(iXML* _xml) {
     QV_TRY
-        cGamePanel::loadXML(getChildXML(_xml, u"StyleCommon", u"Style"));
-        const std::pair<cTextAnimButton*, const char*> buttons[] = {{m_continue, "ContinueButton"},
-                                                                    {m_mainMenu, "MainMenuButton"},
-                                                                    {m_map, "MapButton"},
-                                                                    {m_restart, "RestartButton"},
-                                                                    {m_help, "HelpButton"}};
-        for (const auto& [button, tag] : buttons) {
-            iXML* child = nullptr;
-            if (_xml->get(String(tag), child) && child) button->loadXML(child);
-        }
-    QV_CATCH("void cGameMenu::loadXML(iXML* _xml)")
+        cGamePanel::loadXML(requireChild(_xml, u"Style", "Style"));
+        m_question.clear();
+        if (iXML* question = getChildXML(_xml, u"ExitCurrentGameString")) m_question = question->asWString();
+        loadChildXML(m_resume, _xml, u"ResumeButton");
+        loadChildXML(m_restart, _xml, u"RestartButton");
+        loadChildXML(m_mainMenu, _xml, u"MainMenuButton");
+        loadChildXML(m_map, _xml, u"MapButton");
+        loadChildXML(m_options, _xml, u"OptionsButton");
+        loadChildXML(m_help, _xml, u"HelpButton");
+    QV_CATCH("void cGameMenu::loadXML")
+}
+
+void cGameMenu::enabled() {
+    QV_TRY
+        cGamePanel::enabled();
+        if (cInput* input = cInput::getInstance())
+            for (eControl key : kResumeKeys) input->bind(key, &cGameMenu::onResumeKey, this);
+    QV_CATCH("void cGameMenu::enabled()")
+}
+
+void cGameMenu::disabled() {
+    QV_TRY
+        cGamePanel::disabled();
+        if (cInput* input = cInput::getInstance())
+            for (eControl key : kResumeKeys) input->unbind(key, ControlHandler{&cGameMenu::onResumeKey, this});
+    QV_CATCH("void cGameMenu::disabled()")
 }
 
 void cGameMenu::onHidingFinish() {
@@ -81,70 +115,114 @@ void cGameMenu::onHidingFinish() {
     QV_CATCH("void cGameMenu::onHidingFinish()")
 }
 
-void cGameMenu::open() {
+Bool cGameMenu::isReady() const { return isVisible() && isEnabled() && !isShowing() && !isHiding(); }
+
+void cGameMenu::onResumeKey(void* _menu) {
     QV_TRY
-        if (cLevel* level = cLevel::getInstance()) level->disable();
-        startShowing();
-    QV_CATCH("void cGameMenu::open()")
+        auto* menu = static_cast<cGameMenu*>(_menu);
+        if (menu != getInstance() || !menu->isReady()) return;
+        onResumeButton(menu->m_resume);
+    QV_CATCH("void cGameMenu::onResumeKey(void*)")
 }
 
-void cGameMenu::close() {
-    QV_TRY
-        startHiding();
-        if (cLevel* level = cLevel::getInstance())
-            if (level->isStarted()) level->enable();
-    QV_CATCH("void cGameMenu::close()")
-}
-
-void cGameMenu::confirm(eChoice _choice) {
-    QV_TRY
-        cGame* game = cGame::getInstance();
-        if (!game) return;
-        Int result = _choice;
-        if (_choice == CHOICE_RESTART) {
-            if (cProfile::getInstance()) cLevel::deleteSavedState(isStoryMode);
-            if (cLevel* level = cLevel::getInstance()) level->setNoSave(true);
-            result = isStoryMode ? 4 : 3;
-        }
-        startHiding();
-        game->exitLevel(result);
-    QV_CATCH("void cGameMenu::confirm(eChoice _choice)")
-}
-
-void cGameMenu::onButton(cView* _sender) {
+void cGameMenu::onResumeButton(cView*) {
     QV_TRY
         cGameMenu* menu = getInstance();
-        if (!menu || !_sender || menu->m_question || menu->isHiding()) return;
-        if (_sender == menu->m_continue) {
-            menu->close();
-            return;
-        }
-        if (_sender == menu->m_help) {
-            menu->startHiding();
-            if (cRoundHelp* help = cRoundHelp::getInstance()) {
-                help->showTransparently();
-                help->enable();
-            }
-            return;
-        }
-        menu->m_pending = _sender == menu->m_mainMenu ? CHOICE_MAIN_MENU
-                          : _sender == menu->m_map    ? CHOICE_MAP
-                                                      : CHOICE_RESTART;
-        auto* question = new cYesNoPanel(menu->getParent(), String());
-        question->m_onYes = &cGameMenu::onYes;
-        question->m_yesData = menu;
-        question->m_onNo = &cGameMenu::onNo;
-        question->m_noData = menu;
-        question->setText(questionOf(menu->m_pending));
-        question->startShowing();
-        menu->m_question = question;
-    QV_CATCH("void cGameMenu::onButton(cView* _sender)")
+        if (!menu || !menu->isReady()) return;
+        resumeLevel();
+        menu->startHiding();
+    QV_CATCH("void cGameMenu::onResumeButton(cView*)")
 }
 
-void cGameMenu::onYes(cYesNoPanel*, void* _data) {
-    auto* menu = static_cast<cGameMenu*>(_data);
-    menu->m_question = nullptr;
-    menu->confirm(menu->m_pending);
+void cGameMenu::onOptionsButton(cView*) {
+    QV_TRY
+        cGameMenu* menu = getInstance();
+        if (!menu || !menu->isReady()) return;
+        cOptions* options = cOptions::getInstance();
+        if (!options) return;
+        menu->startHiding();
+        options->m_onFinish = &cGameMenu::onOptionsFinish;
+        options->m_finishData = nullptr;
+        options->startShowing();
+    QV_CATCH("void cGameMenu::onOptionsButton(cView*)")
 }
 
-void cGameMenu::onNo(cYesNoPanel*, void* _data) { static_cast<cGameMenu*>(_data)->m_question = nullptr; }
+void cGameMenu::onOptionsFinish(void*) {
+    QV_TRY
+        if (cGameMenu* menu = getInstance()) menu->startShowing();
+    QV_CATCH("void cGameMenu::onOptionsFinish(void*)")
+}
+
+void cGameMenu::onHelpButton(cView*) {
+    QV_TRY
+        cGameMenu* menu = getInstance();
+        if (!menu || !menu->isReady()) return;
+        cRoundHelp* help = cRoundHelp::getInstance();
+        if (!help) return;
+        menu->startHiding();
+        help->showTransparently();
+        help->enable();
+    QV_CATCH("void cGameMenu::onHelpButton(cView*)")
+}
+
+void cGameMenu::onRestart(cView* _sender) {
+    QV_TRY
+        if (cGameMenu* menu = getInstance()) menu->ask(_sender, true);
+    QV_CATCH("void cGameMenu::onRestart(cView*)")
+}
+
+void cGameMenu::onButtonToYesNoDialog(cView* _sender) {
+    QV_TRY
+        if (cGameMenu* menu = getInstance()) menu->ask(_sender, false);
+    QV_CATCH("void cGameMenu::onButtonToYesNoDialog(cView*)")
+}
+
+void cGameMenu::ask(cView* _sender, Bool _restart) {
+    if (!isReady() || m_asking) return;
+    Int code = EXIT_MAIN_MENU;
+    if (_restart)
+        code = isStoryMode ? EXIT_RESTART_STORY : EXIT_RESTART;
+    else if (_sender == m_map)
+        code = EXIT_MAP;
+    else if (_sender != m_mainMenu)
+        return;
+    startHiding();
+    auto* question = new cYesNoPanel(getParent(), String());
+    question->m_onYes = _restart ? &cGameMenu::onConfirmRestart : &cGameMenu::onConfirm;
+    question->m_yesData = this;
+    question->m_onNo = &cGameMenu::onDecline;
+    question->m_noData = this;
+    question->setText(m_question);
+    question->setLoopResult(code);
+    question->startShowing();
+    m_asking = question;
+}
+
+void cGameMenu::onConfirm(cYesNoPanel* _panel, void* _data) {
+    QV_TRY
+        auto* menu = static_cast<cGameMenu*>(_data);
+        if (menu) menu->m_asking = nullptr;
+        if (cGame* game = cGame::getInstance()) game->exitLevel(_panel->getLoopResult());
+        stopLevel();
+    QV_CATCH("void cGameMenu::onConfirm(cYesNoPanel*, void*)")
+}
+
+void cGameMenu::onConfirmRestart(cYesNoPanel* _panel, void* _data) {
+    QV_TRY
+        auto* menu = static_cast<cGameMenu*>(_data);
+        if (menu) menu->m_asking = nullptr;
+        if (cProfile::getInstance()) cLevel::deleteSavedState(isStoryMode);
+        if (cLevel* level = cLevel::getInstance()) level->setNoSave(true);
+        if (cGame* game = cGame::getInstance()) game->exitLevel(_panel->getLoopResult());
+        stopLevel();
+    QV_CATCH("void cGameMenu::onConfirmRestart(cYesNoPanel*, void*)")
+}
+
+void cGameMenu::onDecline(cYesNoPanel*, void* _data) {
+    QV_TRY
+        auto* menu = static_cast<cGameMenu*>(_data);
+        if (!menu) return;
+        menu->m_asking = nullptr;
+        menu->startShowing();
+    QV_CATCH("void cGameMenu::onDecline(cYesNoPanel*, void*)")
+}

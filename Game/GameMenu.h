@@ -1,17 +1,29 @@
 #pragma once
-// cGameMenu: the pause menu of a level. While it is open the level stands.
-// Continue closes it; Main menu, Map and Restart ask first (a yes/no
-// question) and then end the screen through cGame::exitLevel: 1 main menu,
+// cGameMenu: the pause menu of a level. While it is open the level and the
+// HUD stand. Resume (also Escape or Return released) closes it and lets
+// them run again; Options and Help hand over to the options panel and the
+// paged help, which bring the menu back; Restart, MainMenu and Map ask
+// first, one cYesNoPanel per question, and a yes ends the screen through
+// cGame::exitLevel with the exit code the question carries: 1 main menu,
 // 2 map, 3 restart in the normal game, 4 restart in the story game. A
-// restart deletes the saved unfinished level and sets the level's no-save
-// flag; leaving does neither, so the level is saved.
+// restart deletes the saved unfinished level of the mode and sets the
+// level's do-not-save flag; leaving for the menu or the map keeps the level
+// for a later resume.
 //
-// Help hands over to the paged help, whose OK brings the menu back.
+// The keys are bound while the menu is enabled, but act only while it is
+// shown and idle: not during its drop-in or leave, so a key meant for a
+// question (or pressed in the moment the menu goes) does not resume the
+// level under it.
 //
-// Layout "Game/UI/GameMenu.xml": StyleCommon (required), ContinueButton,
-// MainMenuButton, MapButton, RestartButton, HelpButton.
+// Layout "Game/UI/GameMenu.xml": Style (required: the panel itself),
+// ExitCurrentGameString (its text is the question of every confirmation),
+// ResumeButton, RestartButton, MainMenuButton, MapButton, OptionsButton,
+// HelpButton (each optional).
+//
+// Main thread only.
 #include "Game/GamePanel.h"
 #include "system/Singleton.h"
+#include "system/String.h"
 
 namespace Engine {
 class cTextAnimButton;
@@ -23,7 +35,11 @@ class cGameMenu : public cGamePanel, public Engine::cSingleton<cGameMenu> {
 public:
     static constexpr const char* LAYOUT = "Game/UI/GameMenu.xml";
 
-    enum eChoice : Engine::Int { CHOICE_MAIN_MENU = 1, CHOICE_MAP = 2, CHOICE_RESTART = 3 };
+    // Exit codes handed to cGame::exitLevel.
+    static constexpr Engine::Int EXIT_MAIN_MENU = 1;
+    static constexpr Engine::Int EXIT_MAP = 2;
+    static constexpr Engine::Int EXIT_RESTART = 3;
+    static constexpr Engine::Int EXIT_RESTART_STORY = 4;
 
     explicit cGameMenu(Engine::cView* _parent);
     ~cGameMenu() override;
@@ -31,34 +47,48 @@ public:
     static cGameMenu* getInstance() { return Engine::cSingleton<cGameMenu>::getInstance(); }
 
     void loadXML(Engine::iXML* _xml) override;
+    // Bind and unbind Escape and Return (released) to Resume.
+    void enabled() override;
+    void disabled() override;
+    // The leave ends: the menu hides.
     void onHidingFinish() override;
 
-    // Drops the menu in and stops the level.
-    void open();
-    // Closes the menu and lets the level run again.
-    void close();
-    // A choice the player confirmed.
-    void confirm(eChoice _choice);
+    // Button callbacks.
+    static void onResumeButton(Engine::cView* _sender);
+    static void onOptionsButton(Engine::cView* _sender);
+    static void onHelpButton(Engine::cView* _sender);
+    static void onRestart(Engine::cView* _sender);
+    static void onButtonToYesNoDialog(Engine::cView* _sender);
+    // The options panel's finish callback: the menu drops in again.
+    static void onOptionsFinish(void* _data);
+    // Answers of the question.
+    static void onConfirm(cYesNoPanel* _panel, void* _data);
+    static void onConfirmRestart(cYesNoPanel* _panel, void* _data);
+    static void onDecline(cYesNoPanel* _panel, void* _data);
 
-    static void onButton(Engine::cView* _sender);
-
-    Engine::cTextAnimButton* getContinueButton() const { return m_continue; }
+    Engine::cTextAnimButton* getResumeButton() const { return m_resume; }
     Engine::cTextAnimButton* getMainMenuButton() const { return m_mainMenu; }
-    Engine::cTextAnimButton* getMapButton() const { return m_map; }
     Engine::cTextAnimButton* getRestartButton() const { return m_restart; }
+    Engine::cTextAnimButton* getMapButton() const { return m_map; }
+    Engine::cTextAnimButton* getOptionsButton() const { return m_options; }
     Engine::cTextAnimButton* getHelpButton() const { return m_help; }
-    // The question of the choice waiting for an answer; null when none.
-    cYesNoPanel* getQuestion() const { return m_question; }
+    const Engine::WString& getQuestionText() const { return m_question; }
+    // The question waiting for an answer; null when none is open.
+    cYesNoPanel* getQuestion() const { return m_asking; }
 
 private:
-    static void onYes(cYesNoPanel* _panel, void* _data);
-    static void onNo(cYesNoPanel* _panel, void* _data);
+    // The handler of the bound keys.
+    static void onResumeKey(void* _menu);
+    // Menu buttons act only while the menu is shown and still.
+    Engine::Bool isReady() const;
+    void ask(Engine::cView* _sender, Engine::Bool _restart);
 
-    Engine::cTextAnimButton* m_continue = nullptr;
+    Engine::cTextAnimButton* m_resume = nullptr;
     Engine::cTextAnimButton* m_mainMenu = nullptr;
-    Engine::cTextAnimButton* m_map = nullptr;
     Engine::cTextAnimButton* m_restart = nullptr;
+    Engine::cTextAnimButton* m_map = nullptr;
+    Engine::cTextAnimButton* m_options = nullptr;
     Engine::cTextAnimButton* m_help = nullptr;
-    cYesNoPanel* m_question = nullptr;
-    eChoice m_pending = CHOICE_MAIN_MENU;
+    Engine::WString m_question;
+    cYesNoPanel* m_asking = nullptr;
 };

@@ -167,6 +167,18 @@ public:
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
     static void deleteSavedState(Engine::Bool _story);
 
+    // Panels area: the level's end as the goal effects report it, and the
+    // catalogue number at the head of a saved level.
+    // The catalogue number stored at the head of the saved level of the
+    // mode; throws when the file is missing or too short.
+    static Engine::UInt getSavedStateLevel(Engine::Bool _story);
+    // Every goal of the level is done (true without goals).
+    Engine::Bool isAllGoalsComplete() const;
+    // A goal effect has run out: ends the level once every goal is done.
+    void onGoalComplete(const eGoal _goal);
+    // The level's end: it stops and the finish panel comes in. Once only.
+    void preFinish();
+
     // The shop item an accessibility criterion asks for: production-house
     // kind k is item k + 7; throws "Invalid Criteria" for anything else.
     static cUpgrade::eItems criteriaToUpgrade(eCriteria _criteria);
@@ -212,10 +224,7 @@ public:
     const Engine::Vector2& getNearestGrassTilesDistance() const { return m_grassTileDistance; }
     Engine::Float getGrassAppearanceTime() const { return m_grassAppearanceTime; }
 
-    // HUD: goals reported by their fanfares, and the quick-trip award.
-    // Called when a goal's fanfare ends; once every goal of the level is
-    // done, the level is finished.
-    void onGoalComplete(const eGoal _goal);
+    // HUD: the quick-trip award.
     // A trip ended: a trip timer below the award's interval counts towards
     // "Award08"; the timer starts over.
     void checkTripAward();

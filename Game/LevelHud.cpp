@@ -4,15 +4,6 @@
 
 using namespace Engine;
 
-void cLevel::onGoalComplete(const eGoal _goal) {
-    QV_TRY
-        if (_goal < GOAL_MONEY || _goal >= GOAL_COUNT) return;
-        for (const cLevels::sGoal& goal : m_goals)
-            if (goal.Type >= GOAL_MONEY && goal.Type < GOAL_COUNT && !m_goalDone[goal.Type]) return;
-        m_finished = true;
-    QV_CATCH("void cLevel::onGoalComplete(const eGoal _goal)")
-}
-
 void cLevel::checkTripAward() {
     QV_TRY
         const cAwardManager* awards = cAwardManager::getInstance();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Game/Level.h"
 #include "Game/Upgrade.h"
@@ -205,6 +206,10 @@ void cLevels::loadXML() {
                 if (!levels->get(i, item) || !item) continue;
                 records[i].load(item);
                 records[i].catalogueIndex = static_cast<Int>(i);
+                // The level's panels have four goal lines.
+                if (records[i].Goals.size() > MAX_GOALS)
+                    throw String("Level ") + std::to_string(i) + " (" + records[i].Name.narrow() +
+                        ") has more than " + std::to_string(MAX_GOALS) + " goals.";
             }
         }
 

@@ -67,6 +67,9 @@ public:
         Engine::UInt Value = 0;
     };
 
+    // Goals a level may have: the panels show four lines.
+    static constexpr size_t MAX_GOALS = 4;
+
     struct sGoal {
         eGoal Type = GOAL_MONEY;
         Engine::ULong Val = 0;

@@ -63,6 +63,9 @@ void cRoundHelp::loadXML(iXML* _xml) {
             }
             if (m_pages.size() > 1) m_pages[1]->hide();
         }
+        // Nothing to leaf to: without a second page Next stays hidden (and
+        // Prev, which the constructor hides, with it).
+        if (m_pages.size() < 2) m_nextButton->hide();
     QV_CATCH("void cRoundHelp::loadXML(iXML *xml_doc)")
 }
 
@@ -99,7 +102,7 @@ void cRoundHelp::onPrevButton(cView*) {
 void cRoundHelp::onOkButon(cView*) {
     QV_TRY
         cRoundHelp* help = getInstance();
-        if (!help) return;
+        if (!help || !help->isEnabled()) return;
         if (cGameMenu* menu = cGameMenu::getInstance()) {
             menu->startShowing();
             menu->process();

@@ -5,7 +5,8 @@
 //
 // Layout "Game/UI/Help.xml": the background groups (Background, BackText,
 // BackMultitext, BackPyro), OkButton, NextButton, PrevButton and Pages, one
-// child per page with Pictures and Texts.
+// child per page with Pictures and Texts. With fewer than two pages there
+// is nothing to leaf through: Next and Prev stay hidden.
 //
 // Main thread only.
 #include <vector>

@@ -135,29 +135,3 @@ TEST(AimButton, TwoGoalsMetInOneCheckStartTwoFanfaresInBlockOrder) {
     EXPECT_EQ(fanfareGoals(&panel), (std::vector<eGoal>{static_cast<eGoal>(1), static_cast<eGoal>(2)}));
     EXPECT_EQ(cProfile::getInt(u"LastDoneGoal"), 1);
 }
-
-TEST(AimButton, GoalsPastTheFourthAreCompletedSoTheLevelFinishes) {
-    HudWorld world(
-        "<G Type='1' Val='1'/><G Type='2' Val='1'/><G Type='3' Val='1'/><G Type='4' Val='1'/>"
-        "<G Type='5' Val='1'/>");
-    cLevel level;
-    cStatusPanel panel;
-    panel.enable();
-    panel.checkAim();
-    EXPECT_EQ(cProfile::getInt(u"LastDoneGoal"), -1);
-    for (Int product = 0; product < 5; ++product) level.goalCounter(static_cast<eProduct>(product)) = 1;
-    panel.checkAim();
-    EXPECT_TRUE(level.isGoalDoneFlag(static_cast<eGoal>(5)));
-    EXPECT_EQ(fanfareCount(&panel), 5u);
-    EXPECT_EQ(cProfile::getInt(u"LastDoneGoal"), 3) << "the fifth goal leaves it alone";
-    // The fanfares end (0.1 s) and report their goals: the level finishes.
-    EXPECT_FALSE(level.isFinished());
-    for (int frame = 0; frame < 10 && fanfareCount(&panel) > 0; ++frame) {
-        world.step(50);
-        for (cView* child : std::vector<cView*>(panel.getChildren().begin(), panel.getChildren().end()))
-            if (dynamic_cast<cAimAchieveEffect*>(child)) child->process();
-        cScavenger::freeAll();
-    }
-    EXPECT_EQ(fanfareCount(&panel), 0u);
-    EXPECT_TRUE(level.isFinished());
-}

@@ -93,7 +93,8 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     EXPECT_GT(level->getPlaceRecord(1).buildingPos.x, 512);
 
     ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"));
+    cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
     // Nothing lands before the delays have run and the drop (0.6 s) is made;
     // every building is down within the largest delay (1 s) and its drop.
     // Each landing raises dust and sends circle waves out from the building.

@@ -86,6 +86,8 @@ TEST_F(GamePanelTest, DropInBouncesAndEndsAtHome) {
         Float progress, alpha, y;
     };
     const Row rows[] = {
+        // Next to progress 0 the panel stands 60 units above its home.
+        {0.0003f, 0.0006f, 200 + 10 - 70 * std::pow(1 - 0.0003f / 0.66f, 2.0f)},
         {0.1f, 0.2f, 200 + 10 - 70 * std::pow(1 - 0.1f / 0.66f, 2.0f)},
         {0.33f, 0.66f, 200 + 10 - 70 * 0.25f},
         {0.66f, 1.0f, 210},
@@ -149,4 +151,47 @@ TEST_F(GamePanelTest, HidingDuringTheDropInStartsFromHome) {
     // Hiding again without a drop-in lowers the depth once more.
     p.startHiding();
     EXPECT_EQ(p.getDeep(), 3000.0f);
+}
+
+// One frame whose time alone carries the progress to 1 or past it ends the
+// drop-in in that frame, fully opaque, exactly at home, unlocked.
+TEST_F(GamePanelTest, AFrameLongEnoughEndsTheDropInAtOnce) {
+    for (const Float dt : {1 / 3.3f, 0.5f, 10.0f}) {
+        SCOPED_TRACE(dt);
+        RecordingPanel& p = make();
+        p.startShowing();
+        frame(dt);
+        EXPECT_EQ(p.getProgress(), 1.0f);
+        EXPECT_EQ(p.getAlpha(), 1.0f);
+        EXPECT_EQ(p.getPosition(), Vector2(400, 200));
+        EXPECT_TRUE(p.isIdle());
+        EXPECT_FALSE(p.isLocked());
+        EXPECT_EQ(p.shownEnds, 1);
+        // The next frames change nothing and call no second end.
+        frame(0.1f);
+        EXPECT_EQ(p.shownEnds, 1);
+        EXPECT_EQ(p.getPosition(), Vector2(400, 200));
+    }
+}
+
+// Every drop-in plays the showing sound once, also one that restarts a
+// drop-in under way; the leave plays nothing. The panel's one reference to
+// the sound goes with the panel.
+TEST_F(GamePanelTest, EveryDropInPlaysTheSoundOnceAndThePanelReleasesItOnce) {
+    RecordingPanel& p = make();
+    iResourcePtr sound = p.getShowingSound();
+    ASSERT_NE(sound, nullptr);
+    const Int held = sound->getCount();
+    p.startShowing();
+    frame(0.1f);
+    p.startShowing();
+    frame(1);
+    p.startHiding();
+    frame(1);
+    EXPECT_EQ(mouse.sounds().played, std::vector<iResourcePtr>({sound, sound}));
+    EXPECT_EQ(p.shownEnds, 1);
+    EXPECT_EQ(p.hiddenEnds, 1);
+    EXPECT_EQ(sound->getCount(), held);
+    panel.reset();
+    EXPECT_EQ(sound->getCount(), held - 1);
 }

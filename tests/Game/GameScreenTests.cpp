@@ -47,13 +47,13 @@ const char* const GAME_XML =
     "CutBottomLeft='120 530'/><StandartGame><Products/></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>";
 
 const char* const START_PANEL =
-    "<PanelLevelStart><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' "
+    "<PanelLevelStart><Style Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' "
     "size='400 300'/><OkButton Visible='1' Enable='1' Picture='Common/button.png' position='400 390' "
     "size='160 48'/></PanelLevelStart>";
 
 const char* const GAME_MENU =
-    "<GameMenu><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' size='400 300'/>"
-    "<ContinueButton Visible='1' Enable='1' Picture='Common/button.png' position='400 200' size='160 48'/>"
+    "<GameMenu><Style Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' size='400 300'/>"
+    "<ResumeButton Visible='1' Enable='1' Picture='Common/button.png' position='400 200' size='160 48'/>"
     "<RestartButton Visible='1' Enable='1' Picture='Common/button.png' position='400 260' size='160 48'/>"
     "<MapButton Visible='1' Enable='1' Picture='Common/button.png' position='400 320' size='160 48'/>"
     "<MainMenuButton Visible='1' Enable='1' Picture='Common/button.png' position='400 380' size='160 48'/>"
@@ -121,7 +121,7 @@ TEST(GameScreen, StartsCoveredDropsTheStartPanelAtAlphaPoint3AndRunsTheClockAfte
         EXPECT_FLOAT_EQ(game.getLevel()->getLevelTime(), 0);
         EXPECT_TRUE(game.isIdle());
 
-        cLevelStartPanel::onOk(panel->getOkButton());
+        cLevelStartPanel::onOkButton(panel->getOkButton());
         EXPECT_TRUE(game.getLevel()->isStarted());
         world.shell.frames(30);
         EXPECT_GT(game.getLevel()->getLevelTime(), 0);
@@ -138,7 +138,7 @@ TEST(GameScreen, ExitLevelFadesOutWithItsResult) {
         GameWorld world;
         cGame game;
         world.shell.frames(40);
-        cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+        cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
         // The panel leaves meanwhile.
         EXPECT_FALSE(game.isIdle());
         world.shell.frames(20);
@@ -203,19 +203,18 @@ TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
         EXPECT_FALSE(cLevel::isSavedStateExist(c.story));
         iFileManager::getInstance()->writeFile(saved, "x", 1);
         world.shell.frames(40);
-        cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+        cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
         world.shell.frames(20);
         cGameMenu* menu = cGameMenu::getInstance();
         ASSERT_NE(menu, nullptr);
-        menu->open();
+        cStatusPanel::onMenuButton(cStatusPanel::getInstance()->getMenuButton());
         EXPECT_FALSE(game.getLevel()->isEnabled());
         world.shell.frames(20);
         const std::string name = c.name;
-        cView* button = name == "main menu" ? static_cast<cView*>(menu->getMainMenuButton())
-                        : name == "map"     ? static_cast<cView*>(menu->getMapButton())
-                        : name == "restart" ? static_cast<cView*>(menu->getRestartButton())
-                                            : static_cast<cView*>(menu->getContinueButton());
-        cGameMenu::onButton(button);
+        if (name == "main menu") cGameMenu::onButtonToYesNoDialog(menu->getMainMenuButton());
+        if (name == "map") cGameMenu::onButtonToYesNoDialog(menu->getMapButton());
+        if (name == "restart") cGameMenu::onRestart(menu->getRestartButton());
+        if (name == "continue") cGameMenu::onResumeButton(menu->getResumeButton());
         if (name != "continue") {
             ASSERT_NE(menu->getQuestion(), nullptr);
             EXPECT_FALSE(game.isLoopFinished());
@@ -240,7 +239,7 @@ TEST(GameScreen, TheGameMenuAsksThenLeavesOrRestarts) {
 // Plays a new level up to its running clock.
 void startLevel(GameWorld& _world) {
     _world.shell.frames(40);
-    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
     _world.shell.frames(20);
 }
 
@@ -337,7 +336,7 @@ TEST(GameScreen, TheHudOpensTheGameMenuAndTheGoalsPanel) {
     EXPECT_FALSE(hud->isEnabled());
     EXPECT_FALSE(game.getLevel()->isEnabled());
     world.shell.frames(20);
-    cGameMenu::onButton(menu->getContinueButton());
+    cGameMenu::onResumeButton(menu->getResumeButton());
     EXPECT_TRUE(hud->isEnabled());
     EXPECT_TRUE(game.getLevel()->isEnabled());
     world.shell.frames(20);
@@ -397,9 +396,9 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     ASSERT_EQ(help->getPages().size(), 3u);
     // The game menu's Help hands over to the help.
     cGameMenu* menu = cGameMenu::getInstance();
-    menu->open();
+    menu->startShowing();
     world.shell.frames(20);
-    cGameMenu::onButton(menu->getHelpButton());
+    cGameMenu::onHelpButton(menu->getHelpButton());
     EXPECT_TRUE(menu->isHiding());
     EXPECT_TRUE(help->isEnabled());
     world.shell.frames(60);
@@ -420,7 +419,7 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     EXPECT_FALSE(help->isEnabled());
     EXPECT_TRUE(menu->isShowing());
     world.shell.frames(40);
-    cGameMenu::onButton(cGameMenu::getInstance()->getContinueButton());
+    cGameMenu::onResumeButton(cGameMenu::getInstance()->getResumeButton());
     world.shell.frames(20);
 
     startLevel(world);

@@ -50,7 +50,7 @@ cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
     cGame* screen = _game.enterLevel(_index);
     if (!screen) return nullptr;
     EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    EXPECT_TRUE(_game.confirmStartPanel());
     EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the buildings landing"));
     return screen;
 }

@@ -135,8 +135,8 @@ inline std::string animalShopXml(
 }
 
 // The least layouts of the level's views: the HUD, the goals, finish and
-// upgrade panels, the help, the trade screens, the trip strips and the
-// backdrop. Each button and text sits where a test can find it.
+// upgrade panels, the options, the help, the trade screens, the trip strips
+// and the backdrop. Each button and text sits where a test can find it.
 template <class Writer>
 void writeLevelScreenLayouts(const Writer& _writer) {
     const std::string button = "Visible='1' Enable='1' Picture='Common/button.png' size='160 48'";
@@ -151,7 +151,7 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                      "</AimButton><MenuButton " + button + " position='720 32'/>" + animalShopXml() + "</PanelStatus>");
     _writer.data("Game/Effects/AimAchieveEffect.xml", "<AimAchieveEffect/>");
     _writer.data("Game/UI/PanelGameAim.xml",
-                 "<PanelGameAim><StyleCommon Visible='1' Enable='1' position='400 300'/>"
+                 "<PanelGameAim><Style Visible='1' Enable='1' position='400 300'/>"
                  "<LevelNameText Visible='1' Enable='1'/><OkButton " +
                      button + " position='400 390'/></PanelGameAim>");
     _writer.data("Game/UI/PanelLevelFinish.xml",
@@ -169,6 +169,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                      " position='580 500'/><PrevButton " + button +
                      " position='220 500'/><Pages><P><Pictures><A Visible='1' Picture='p1.png'/></Pictures></P><P/>"
                      "<P/></Pages></Help>");
+    _writer.data("MainMenu/Options.xml",
+                 "<Options><StyleCommon Visible='1' Enable='1' position='400 300'/><OkButton " + button +
+                     " position='400 400'/></Options>");
     for (const char* screen : {"CarScreen", "AirplaneScreen"})
         _writer.data(std::string("Game/UI/") + screen + ".xml", std::string("<") + screen + "><OkButton " + button +
                                                                     " position='300 500'/><CancelButton " + button +

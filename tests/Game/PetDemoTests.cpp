@@ -48,7 +48,7 @@ TEST(PetDemo, TheBoarFallsLandsAndWandersInsideTheMovingZone) {
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
     ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
 
     const cMovingZone& zone = level->getMovingZone();

@@ -78,6 +78,7 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     _game.key(platform::dik::Escape);
     EXPECT_FALSE(menu->isVisible());
 
+    EXPECT_TRUE(_game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"));
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
     _game.step(20);
     EXPECT_GT(screen->getLevel()->getLevelTime(), 0);
@@ -93,7 +94,7 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     const Float stood = screen->getLevel()->getLevelTime();
     EXPECT_TRUE(_game.until([&] { return menu->isIdle(); }, kWait, "the game menu"));
     EXPECT_FLOAT_EQ(screen->getLevel()->getLevelTime(), stood);
-    _game.click(*menu->getContinueButton());
+    _game.click(*menu->getResumeButton());
     EXPECT_TRUE(screen->getLevel()->isEnabled());
     EXPECT_TRUE(hud->isEnabled());
     EXPECT_TRUE(_game.until([&] { return !menu->isVisible(); }, kWait, "the game menu to close"));

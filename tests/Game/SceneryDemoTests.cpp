@@ -128,7 +128,7 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
 
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         EXPECT_TRUE(back->getBackground()->isShown());
-        cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+        ASSERT_TRUE(game.confirmStartPanel());
 
         // Two minutes of play: the buildings land with their dust and waves,
         // clouds and sky tiles come and go.

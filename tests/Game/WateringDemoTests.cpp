@@ -56,7 +56,7 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     cWell* well = cWell::getInstance();
     ASSERT_TRUE(level && well);
     ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    cLevelStartPanel::onOk(cLevelStartPanel::getInstance()->getOkButton());
+    ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
     game.step(2);
     const Float capacity = well->getCapacity();

@@ -5,6 +5,7 @@
 
 #include "Common/ResourceLoader.h"
 #include "Ui/Scavenger.h"
+#include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/MainLoop.h"
@@ -116,6 +117,7 @@ ShellInstallation::ShellInstallation(const std::string& _gameKeys, const std::st
 
 ShellInstallation::~ShellInstallation() {
     destroyGameSingletons();
+    if (getPyroLibrary() == &particles) setPyroLibrary(nullptr);
     // Views still queued for deletion hold resources of this engine.
     cScavenger::freeAll();
     engine.reset();
@@ -128,6 +130,7 @@ void ShellInstallation::files(const std::string& _folder, const std::vector<std:
 
 cEngine& ShellInstallation::start() {
     engine = inst.start();
+    if (!getPyroLibrary()) setPyroLibrary(&particles);
     return *engine;
 }
 

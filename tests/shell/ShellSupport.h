@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ShellFixtures.h"
+#include "platform/particles/Particles.h"
 #include "engine/src/logic/EngineTestSupport.h"
 
 namespace qvtest {
@@ -29,6 +30,8 @@ public:
     }
 
     EngineInstallation inst;
+    // The particle library of the game's effects while none else is set.
+    platform::cNullParticleLibrary particles{std::make_shared<platform::cParticleCallLog>()};
     TestTextures textures;
     RecordedDialogs dialogs;
     std::unique_ptr<Engine::cEngine> engine;

@@ -6,8 +6,10 @@
 
 #include "Common/ResourceLoader.h"
 #include "Game/Game.h"
+#include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Ui/GameMode.h"
+#include "Ui/TextButton.h"
 #include "Ui/Control.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
@@ -242,6 +244,18 @@ Int GameDriver::loopId() const {
     loop->changeLoop(_loop);
     return until([&] { return loop->getCurrentLoop() == _loop && loop->getState() == cMainLoop::STATE_RUN; },
                  _maxSeconds, "screen " + std::to_string(_loop));
+}
+
+::testing::AssertionResult GameDriver::confirmStartPanel() {
+    auto shown = until(
+        [] {
+            cLevelStartPanel* panel = cLevelStartPanel::getInstance();
+            return panel && panel->isVisible() && panel->isAllLinesShown();
+        },
+        30, "the start panel's goals");
+    if (!shown) return shown;
+    cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult GameDriver::leaveLevel() {

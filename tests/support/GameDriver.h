@@ -144,6 +144,9 @@ public:
     // The level screen of catalogue entry _index in the current mode, entered
     // through the switcher; null (with a test failure) when it did not come.
     cGame* enterLevel(Engine::Int _index);
+    // Waits for the level's start panel to show all its goals, then presses
+    // its OK: the level's clock runs.
+    [[nodiscard]] ::testing::AssertionResult confirmStartPanel();
     // Leaves the level screen for the main menu (result 1) and runs frames
     // until the main menu stands.
     [[nodiscard]] ::testing::AssertionResult leaveLevel();

@@ -1,0 +1,241 @@
+// The in-level panels on the demo data, played as a new player would: the
+// first level's start panel, its goals, the pause menu with its keys, its
+// help and its questions, a restart and a leave that keeps the level.
+#include <gtest/gtest.h>
+
+#include "Common/YesNoPanel.h"
+#include "Game/Game.h"
+#include "Game/GameAimPanel.h"
+#include "Game/GameMenu.h"
+#include "Game/Level.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/RoundHelp.h"
+#include "Game/AimButton.h"
+#include "Game/StatusPanel.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/TextButton.h"
+#include "Ui/TextMoney.h"
+#include "platform/input/DikCodes.h"
+#include "progression/LevelInfo.h"
+#include "progression/Map.h"
+#include "shell/Loop.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/FileManager.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+::testing::AssertionResult newPlayerOnTheMap(qvtest::GameDriver& _game) {
+    _game.start();
+    auto first = _game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+        },
+        kWait, "the first-user panel");
+    if (!first) return first;
+    _game.type(u"Anne");
+    _game.key(platform::dik::Return);
+    auto shown = _game.until(
+        [] {
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && menu->getMainScreen().isVisible();
+        },
+        kWait, "the main screen");
+    if (!shown) return shown;
+    _game.step(10);
+    _game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
+    return _game.until(
+        [] { return cMap::getInstance() && cMap::getInstance()->isIdle() && cMap::getInstance()->isEnabled(); },
+        kWait * 4, "the map");
+}
+
+// The map's first line, its question's yes, and the level screen.
+::testing::AssertionResult enterFirstLevel(qvtest::GameDriver& _game) {
+    cMap& map = *cMap::getInstance();
+    _game.click(*map.getLine(0));
+    auto asked = _game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question");
+    if (!asked) return asked;
+    _game.click(*map.getQuestion()->getYesButton());
+    return _game.until([] { return cGame::getInstance() && cGame::getInstance()->isIdle(); }, kWait * 4,
+                       "the level screen");
+}
+
+// Stands for the saved level a leave writes (the level's own saving is not
+// part of these panels).
+void writeSavedStandIn() {
+    const String saved = cLevel::makeStoredLevelFullFileName(false);
+    iFileManager::getInstance()->writeFile(saved, "x", 1);
+}
+
+bool menuReady() {
+    cGameMenu* menu = cGameMenu::getInstance();
+    return menu && menu->isVisible() && menu->isIdle();
+}
+
+}  // namespace
+
+TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayerOnTheMap(game));
+    ASSERT_TRUE(enterFirstLevel(game));
+    cGame* screen = cGame::getInstance();
+    cLevel* level = screen->getLevel();
+    cLevelStartPanel* start = cLevelStartPanel::getInstance();
+    cStatusPanel* hud = cStatusPanel::getInstance();
+
+    // The start panel: the level's name, its goal lines fading in; the
+    // first OK completes them, the second starts the level.
+    ASSERT_TRUE(start->isVisible());
+    EXPECT_EQ(start->getLevelName()->getText(), level->getRecord().Name);
+    EXPECT_FALSE(level->isStarted());
+    game.click(*start->getOkButton());
+    game.step(1);
+    EXPECT_TRUE(start->isAllLinesShown());
+    EXPECT_FALSE(level->isStarted());
+    game.click(*start->getOkButton());
+    EXPECT_TRUE(level->isStarted());
+    ASSERT_TRUE(game.until([&] { return !start->isVisible(); }, kWait, "the start panel to leave"));
+    game.step(20);
+    EXPECT_GT(level->getLevelTime(), 0);
+
+    // The goals button lists the level's goals by name.
+    cGameAimPanel* aims = cGameAimPanel::getInstance();
+    game.click(*hud->getAimButton());
+    ASSERT_TRUE(game.until([&] { return aims->isVisible() && aims->isIdle(); }, kWait, "the goals panel"));
+    size_t k = 0;
+    for (const cLevels::sGoal& goal : level->getGoals()) {
+        cGameAimPanel::sLine* line = aims->getLine(k++);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->name->getText(), aims->getAimRecord(goal.Type).name);
+        EXPECT_FALSE(line->name->getText().empty());
+        // Not met yet: the divider is as wide as the needed amount plus one
+        // of its characters.
+        ASSERT_FALSE(line->tick->isVisible());
+        const Float n = static_cast<Float>(line->need->getText().size());
+        EXPECT_GT(line->need->getWidth(), 0);
+        EXPECT_FLOAT_EQ(line->div->getSize().x, line->need->getWidth() * (n + 1) / n);
+    }
+    EXPECT_FALSE(aims->getLine(k)->isVisible());
+    EXPECT_FALSE(level->isEnabled());
+    game.click(*aims->getOkButton());
+    EXPECT_TRUE(level->isEnabled());
+    ASSERT_TRUE(game.until([&] { return !aims->isVisible(); }, kWait, "the goals panel to leave"));
+
+    // Escape opens the menu, the level time stands; Return resumes, and so
+    // does Escape.
+    cGameMenu* menu = cGameMenu::getInstance();
+    for (const std::uint8_t resume : {platform::dik::Return, platform::dik::Escape}) {
+        game.key(platform::dik::Escape);
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_FALSE(level->isEnabled());
+        ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+        const Float stood = level->getLevelTime();
+        game.step(30);
+        EXPECT_FLOAT_EQ(level->getLevelTime(), stood);
+        game.key(resume);
+        EXPECT_TRUE(menu->isHiding());
+        EXPECT_TRUE(level->isEnabled());
+        EXPECT_TRUE(hud->isEnabled());
+        ASSERT_TRUE(game.until([&] { return !menu->isVisible(); }, kWait, "the menu to close"));
+        game.step(10);
+        EXPECT_GT(level->getLevelTime(), stood);
+    }
+
+    // Help: the menu leaves, and a key in that moment resumes nothing.
+    game.click(*hud->getMenuButton());
+    ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+    game.click(*menu->getHelpButton());
+    game.key(platform::dik::Return);
+    EXPECT_FALSE(level->isEnabled());
+    cRoundHelp* help = cRoundHelp::getInstance();
+    ASSERT_TRUE(game.until([&] { return help->isVisible() && !menu->isVisible(); }, kWait, "the help"));
+    game.click(*help->getNextButton());
+    EXPECT_EQ(help->getCurrentPage(), 1u);
+    game.click(*help->getOkButton());
+    ASSERT_TRUE(game.until(menuReady, kWait, "the menu after the help"));
+
+    // Restart asks; Escape answers No and the menu comes back, without
+    // resuming the level under it.
+    game.click(*menu->getRestartButton());
+    ASSERT_NE(menu->getQuestion(), nullptr);
+    ASSERT_TRUE(
+        game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait, "the question"));
+    game.key(platform::dik::Escape);
+    EXPECT_EQ(menu->getQuestion(), nullptr);
+    EXPECT_TRUE(menu->isShowing());
+    EXPECT_FALSE(level->isEnabled());
+    ASSERT_TRUE(game.until(menuReady, kWait, "the menu after No"));
+    EXPECT_FALSE(level->isEnabled());
+
+    // Restart, yes: code 3, nothing saved, the level anew with its start
+    // panel.
+    writeSavedStandIn();
+    ASSERT_TRUE(cLevel::isSavedStateExist(false));
+    game.click(*menu->getRestartButton());
+    ASSERT_TRUE(
+        game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*menu->getQuestion()->getYesButton());
+    EXPECT_TRUE(screen->isLoopFinished());
+    EXPECT_EQ(screen->getLoopResult(), 3);
+    EXPECT_TRUE(level->isNoSave());
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    ASSERT_TRUE(game.until(
+        [&] {
+            return cGame::getInstance() && cGame::getInstance() != screen &&
+                   cLevelStartPanel::getInstance()->isVisible();
+        },
+        kWait * 4, "the level again"));
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+}
+
+// MainMenu (code 1) and Map (code 2) leave the running level to be saved:
+// its saved level stays and its do-not-save flag stays off.
+TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayerOnTheMap(game));
+    struct sCase {
+        const char* name;
+        Int code;
+        Int loop;
+    } cases[] = {{"map", 2, LOOP_MAP}, {"main menu", 1, LOOP_MAIN_MENU}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(enterFirstLevel(game));
+        cGame* screen = cGame::getInstance();
+        cLevelStartPanel* start = cLevelStartPanel::getInstance();
+        if (start->isVisible()) {
+            game.click(*start->getOkButton());
+            game.step(1);
+            game.click(*start->getOkButton());
+        }
+        game.step(30);
+        ASSERT_TRUE(screen->getLevel()->isStarted());
+        writeSavedStandIn();
+        game.key(platform::dik::Escape);
+        ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+        cGameMenu* menu = cGameMenu::getInstance();
+        game.click(c.code == 2 ? *menu->getMapButton() : *menu->getMainMenuButton());
+        ASSERT_TRUE(
+            game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait, "the question"));
+        game.click(*menu->getQuestion()->getYesButton());
+        EXPECT_EQ(screen->getLoopResult(), c.code);
+        EXPECT_FALSE(screen->getLevel()->isNoSave());
+        ASSERT_TRUE(game.until([&] { return game.loopId() == c.loop; }, kWait * 4, "the next screen"));
+        EXPECT_TRUE(cLevel::isSavedStateExist(false));
+        if (c.loop == LOOP_MAIN_MENU) break;
+        ASSERT_TRUE(game.until(
+            [] { return cMap::getInstance() && cMap::getInstance()->isIdle() && cMap::getInstance()->isEnabled(); },
+            kWait * 4, "the map"));
+    }
+}
