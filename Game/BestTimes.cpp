@@ -127,6 +127,8 @@ void cBestTimes::loadDefaults() {
     readDefaults("Levels.xml", m_normalResults);
 }
 
+WString cBestTimes::sResult::getTimeText() const { return formatTime(static_cast<Float>(time)); }
+
 cBestTimes::RESULTS& cBestTimes::current() { return isStoryMode ? m_storyResults : m_normalResults; }
 
 cBestTimes::sResult cBestTimes::getResult(const UInt _level_index) {

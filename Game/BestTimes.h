@@ -25,6 +25,15 @@
 class cBestTimes : public Engine::cSingleton<cBestTimes> {
 public:
     struct sResult {
+        sResult() = default;
+        sResult(const Engine::WString& _name, Engine::ULong _time) : name(_name), time(_time) {}
+
+        // A record exists: a name and a time other than 0.
+        Engine::Bool isSet() const { return !name.empty() && time != 0; }
+        // The time as minutes and seconds, each at least two digits; the
+        // minutes are not wrapped into hours ("62:05").
+        Engine::WString getTimeText() const;
+
         // The player who set the result.
         Engine::WString name;
         // The recorded time in whole seconds.

@@ -438,7 +438,11 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     EXPECT_FLOAT_EQ(finish->getFlowTime(), 1.5f);
     finish->startShowing();
     EXPECT_TRUE(finish->isVisible());
+    EXPECT_FALSE(finish->isFinishedPresenting());
+    // The first OK finishes the counting, the second leaves.
+    cLevelFinishPanel::onOkButton(finish->getOkButton());
     EXPECT_TRUE(finish->isFinishedPresenting());
+    EXPECT_FALSE(game.isLoopFinished());
     cLevelFinishPanel::onOkButton(finish->getOkButton());
     EXPECT_TRUE(game.isLoopFinished());
     EXPECT_EQ(game.getLoopResult(), 2);

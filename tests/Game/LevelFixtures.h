@@ -100,9 +100,12 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                  "<LevelNameText Visible='1' Enable='1'/><OkButton " +
                      button + " position='400 390'/></PanelGameAim>");
     _writer.data("Game/UI/PanelLevelFinish.xml",
-                 "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><OkButton " + button +
+                 "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><Style/><OkButton " + button +
                      " position='400 390'/><TimeTextValue Visible='1' Enable='1'/><PrizeProto Visible='1' "
                      "Enable='1' Picture='gold.png'/></PanelLevelFinish>");
+    _writer.data("SuperProject/SuperProject.xml", "<SuperProject><Nodes><N/></Nodes></SuperProject>");
+    for (const char* effect : {"BonusEffect", "BonusEffectGold", "BonusEffectSilver", "BonusEffectTime"})
+        _writer.data(std::string("Game/Effects/") + effect + ".xml", std::string("<") + effect + " LiveTime='1'/>");
     _writer.data("Game/UI/UpgradePanel.xml",
                  "<UpgradePanel Visible='1' Enable='1' position='400 300'><OkButton " + button +
                      " position='400 390'/><Style><g3><u1 Visible='1' Enable='1' Picture='g3u1.png'/></g3><g7><u2 "
