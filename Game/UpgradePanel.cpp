@@ -61,10 +61,12 @@ void cUpgradePanel::showUpgrade(UInt _index) {
             m_content->clear();
             // A pair without its layout shows an empty panel rather than
             // stopping the level's end.
-            if (element)
+            if (element) {
                 m_content->loadXML(element);
-            else
+            } else {
+                m_content->setPicture(String());
                 logError("cUpgradePanel::showUpgrade: no layout Style/" + type + "/" + upgrade + " in " + LAYOUT);
+            }
             m_content->show();
             m_content->enable();
         } catch (...) {

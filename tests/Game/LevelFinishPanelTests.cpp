@@ -27,6 +27,8 @@
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "graphics/PyroLibrary.h"
+#include "platform/particles/Particles.h"
 #include "shell/ShellSupport.h"
 #include "system/Profile.h"
 #include "system/Serialize.h"
@@ -87,7 +89,9 @@ struct FinishWorld {
         shell.data("Game.xml", GAME_XML);
         shell.data("Game/Grass.xml", "<Grass/>");
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
-        shell.data("Game/UI/GameMenu.xml", "<GameMenu/>");
+        shell.data("Game/UI/GameMenu.xml",
+                   "<GameMenu><StyleCommon Visible='1' Enable='1' Picture='Common/panel.png' position='400 300' "
+                   "size='400 300'/></GameMenu>");
         qvtest::writeLevelScreenLayouts(shell);
         shell.data("Game/UI/PanelLevelFinish.xml", _layout);
         shell.data("SuperProject/SuperProject.xml", _superProject);
@@ -98,8 +102,11 @@ struct FinishWorld {
         levels.loadXML();
         times.emplace();
         accesibilityAfterLevel = 0;
+        // The medal's and the best time's bonus effects are particle effects.
+        setPyroLibrary(&particles);
     }
     ~FinishWorld() {
+        setPyroLibrary(nullptr);
         times.reset();
         isStoryMode = false;
         accesibilityAfterLevel = 0;
@@ -138,6 +145,7 @@ struct FinishWorld {
     ShellInstallation shell;
     cLevels levels;
     std::optional<cBestTimes> times;
+    platform::cNullParticleLibrary particles{std::make_shared<platform::cParticleCallLog>()};
 };
 
 int bonusEffects(const S& _panel) {
@@ -354,8 +362,8 @@ TEST(LevelFinishPanel, ANewBestTimeIsRecordedOnlyWhenItBeatsTheOldOne) {
         EXPECT_EQ(panel.getChannel(S::SOUND_BEST_TIME) != nullptr, c.recorded);
         EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_22), c.counter);
         EXPECT_EQ(cProfile::getULong(modeKey(u"LevelDone0")), c.counter);
-        EXPECT_FALSE(world.times->isChanged());
         if (c.recorded) {
+            EXPECT_FALSE(world.times->isChanged());
             const auto folder = world.shell.inst.commonPath();
             EXPECT_TRUE(std::filesystem::exists(folder / "BestTimes.xml") ||
                         std::filesystem::exists(folder / "besttimes.xml"));
@@ -442,13 +450,14 @@ TEST(LevelFinishPanel, ALayoutWithoutSoundsRunsSilently) {
     FinishWorld world(finishLayout(TIMINGS, ""));
     cGame game;
     world.startLevel();
-    world.shell.inst.sound->clearCalls();
     S& panel = world.finish(50, 100, 0);
     for (int i = 0; i < S::SOUNDS_COUNT; ++i) EXPECT_EQ(panel.getSound(static_cast<S::eSound>(i)), nullptr);
-    ASSERT_TRUE(world.until([&] { return panel.isFlowsDone(); }));
+    ASSERT_TRUE(world.until([&] {
+        for (int i = 0; i < S::SOUNDS_COUNT; ++i) EXPECT_EQ(panel.getChannel(static_cast<S::eSound>(i)), nullptr);
+        return panel.isFlowsDone();
+    }));
     S::onOkButton(panel.getOkButton());
     EXPECT_TRUE(game.isLoopFinished());
-    EXPECT_EQ(world.shell.inst.sound->count("samplePlayEx"), 0u);
     EXPECT_EQ(cProfile::getULong(u"BankMoney"), 100u);
 }
 

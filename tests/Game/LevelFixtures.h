@@ -105,7 +105,11 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                      "Enable='1' Picture='gold.png'/></PanelLevelFinish>");
     _writer.data("SuperProject/SuperProject.xml", "<SuperProject><Nodes><N/></Nodes></SuperProject>");
     for (const char* effect : {"BonusEffect", "BonusEffectGold", "BonusEffectSilver", "BonusEffectTime"})
-        _writer.data(std::string("Game/Effects/") + effect + ".xml", std::string("<") + effect + " LiveTime='1'/>");
+        _writer.data(std::string("Game/Effects/") + effect + ".xml",
+                     std::string("<") + effect + " LiveTime='1' pyro_file='Game/Effects/bonus.pyro'/>");
+    _writer.data("Game/Effects/bonus.pyro",
+                 "<ParticleEffect version='1'><Emitter name='B'><Layer texture='star.png' rate='5' life='1'/>"
+                 "</Emitter></ParticleEffect>");
     _writer.data("Game/UI/UpgradePanel.xml",
                  "<UpgradePanel Visible='1' Enable='1' position='400 300'><OkButton " + button +
                      " position='400 390'/><Style><g3><u1 Visible='1' Enable='1' Picture='g3u1.png'/></g3><g7><u2 "

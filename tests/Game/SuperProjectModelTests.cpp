@@ -14,8 +14,11 @@
 #include "Ui/GameMode.h"
 #include "Ui/Picture.h"
 #include "Ui/PyroEffect.h"
+#include "graphics/PyroLibrary.h"
+#include "platform/particles/Particles.h"
 #include "shell/ShellSupport.h"
 #include "support/UiSupport.h"
+#include "system/ErrorTrace.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -66,6 +69,7 @@ TEST(SuperProjectModel, NodesFillOnceAndNeedTheNodesElement) {
     EXPECT_EQ(trace.rfind("HideTags or ShowTags already filled.  Node: 1\n", 0), 0u) << trace;
 
     const auto bare = qvtest::parseXML("<R/>");
+    clearErrorTrace();
     trace = "(nothing thrown)";
     try {
         cSuperProject::loadNodeInfo(bare.get(), nodes);
@@ -93,17 +97,22 @@ struct ModelWorld {
                                        "", false);
         qvtest::writeCatalogues(shell, qvtest::catalogueXml(levels));
         shell.data("SuperProject/SuperProject.xml", _layout);
-        shell.data("fx.pyro", "<ParticleEffect version='1'/>");
+        shell.data("fx.pyro",
+                   "<ParticleEffect version='1'><Emitter name='A'><Layer texture='p.png' rate='5' life='1'/>"
+                   "</Emitter></ParticleEffect>");
         shell.start();
         cProfile::clearProps();
         catalogue.loadXML();
+        setPyroLibrary(&particles);
     }
     ~ModelWorld() {
+        setPyroLibrary(nullptr);
         isStoryMode = false;
         cProfile::clearProps();
     }
     ShellInstallation shell;
     cLevels catalogue;
+    platform::cNullParticleLibrary particles{std::make_shared<platform::cParticleCallLog>()};
 };
 
 void complete(const std::vector<int>& _levels, Int _result = 1) {
