@@ -5,6 +5,7 @@
 // out through the upgrade panel or the super project.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -132,7 +133,7 @@ struct FinishWorld {
         if (_show) panel.startShowing();
         return panel;
     }
-    Float dt() const { return iTimer::getInstance()->getDt(); }
+    [[nodiscard]] Float dt() const { return iTimer::getInstance()->getDt(); }
     // Frames until the condition holds (at most _seconds of game time).
     bool until(const std::function<bool()>& _condition, Float _seconds = 20) {
         for (int i = 0; i < static_cast<int>(_seconds / dt()); ++i) {
@@ -257,7 +258,7 @@ TEST(LevelFinishPanel, TheBankIsCreditedExactlyOnceWhicheverWayTheChainEnds) {
         const WString key = modeKey(u"BankMoney");
         S& panel = world.finish(90, 100, 500, c.show);
         const Float until = c.okAt >= 0 ? c.okAt : c.destroyAt >= 0 ? c.destroyAt : 8.0f;
-        world.shell.frames(static_cast<int>(until / world.dt() + 0.5f));
+        world.shell.frames(static_cast<int>(std::lround(until / world.dt())));
         EXPECT_TRUE(c.state(panel));
         if (c.okAt >= 0) {
             S::onOkButton(panel.getOkButton());
