@@ -189,8 +189,11 @@ TEST(SuperProjectModel, ItemViewsForTheVisibleTags) {
     EXPECT_TRUE(four->isOwnVisible());
     EXPECT_EQ(three->getEffectPath(), "fx.pyro");
     EXPECT_EQ(three->getRenderType(), 0x10u);
-    for (size_t i = 3; i < views.size(); ++i)
-        if (views[i]) EXPECT_FALSE(views[i]->isOwnVisible()) << i;
+    for (size_t i = 3; i < views.size(); ++i) {
+        if (views[i]) {
+            EXPECT_FALSE(views[i]->isOwnVisible()) << i;
+        }
+    }
     // No level was newly completed: nothing blinks.
     EXPECT_FALSE(screen.isBlinking());
     EXPECT_TRUE(screen.getAppearing().empty());
