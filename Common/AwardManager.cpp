@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Game/Game.h"
+#include "Ui/GameMode.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
@@ -40,8 +41,6 @@ std::vector<cAwardManager::fReadyCheck>& readyChecks() {
     return checks;
 }
 
-String twoDigits(Int _n) { return String(_n < 10 ? "0" : "") + String(std::to_string(_n)); }
-
 Float timerDt() {
     iTimer* timer = iTimer::getInstance();
     return timer ? timer->getDt() : 0.0f;
@@ -49,46 +48,65 @@ Float timerDt() {
 
 }  // namespace
 
-WString makeAwardTag(cAwardManager::eAwardType _award) {
-    return String(String("Award") + twoDigits(static_cast<Int>(_award) + 1)).widen();
+namespace {
+
+const WString AWARD_KEYS[cAwardManager::AWARDS_COUNT] = {
+    u"Award01", u"Award02", u"Award03", u"Award04", u"Award05", u"Award06", u"Award07", u"Award08",
+    u"Award09", u"Award10", u"Award11", u"Award12", u"Award13", u"Award14", u"Award15", u"Award16",
+    u"Award17", u"Award18", u"Award19", u"Award20", u"Award21", u"Award22"};
+
+}  // namespace
+
+const WString& getAwardKey(cAwardManager::eAwardType _award) {
+    const Int a = static_cast<Int>(_award);
+    if (a < 0 || a >= cAwardManager::AWARDS_COUNT) throw String("Invalid award " + std::to_string(a) + ".");
+    return AWARD_KEYS[a];
 }
 
-WString makeAwardShowKey(cAwardManager::eAwardType _award) {
-    return String("awardShow" + std::to_string(static_cast<Int>(_award))).widen();
-}
+String makeAwardTag(Int _n) { return String("Award") + String(std::to_string(_n)); }
 
-ULong getAwardCounter(cAwardManager::eAwardType _award) { return cProfile::getULong(makeAwardTag(_award)); }
+WString makeAwardShowKey(Int _award) { return String("awardShow" + std::to_string(_award)).widen(); }
 
-void addAwardCounter(cAwardManager::eAwardType _award, ULong _add) {
-    cProfile::setULong(makeAwardTag(_award), getAwardCounter(_award) + _add);
+ULong getAwardCounter(cAwardManager::eAwardType _award) { return cProfile::getULong(getAwardKey(_award)); }
+
+void addAwardCounter(cAwardManager::eAwardType _award, Int _value) {
+    cProfile::setULong(getAwardKey(_award), getAwardCounter(_award) + static_cast<ULong>(_value));
 }
 
 void setAwardCounter(cAwardManager::eAwardType _award, ULong _value) {
-    cProfile::setULong(makeAwardTag(_award), _value);
+    cProfile::setULong(getAwardKey(_award), _value);
 }
 
-void setAwardFlag(cAwardManager::eAwardType _award, Bool _won) { cProfile::setBool(makeAwardTag(_award), _won); }
+void setAwardFlag(cAwardManager::eAwardType _award, Bool _won) { cProfile::setBool(getAwardKey(_award), _won); }
 
-Bool isAwardWon(cAwardManager::eAwardType _award) { return cProfile::getBool(makeAwardTag(_award)); }
+Bool isAwardWon(cAwardManager::eAwardType _award) { return cProfile::getBool(getAwardKey(_award)); }
 
 Bool isAwardShown(cAwardManager::eAwardType _award) { return cProfile::getBool(makeAwardShowKey(_award)); }
 
 void resetAwards() {
     for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
         const auto award = static_cast<cAwardManager::eAwardType>(a);
-        setAwardCounter(award, 0);
         setAwardFlag(award, false);
+        setAwardCounter(award, 0);
+        cProfile::setBool(makeAwardShowKey(a), false);
     }
     awardsResetPending = true;
 }
 
 void syncAwardShowFlags() {
-    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
-        const auto award = static_cast<cAwardManager::eAwardType>(a);
-        cProfile::setBool(makeAwardShowKey(award), isAwardWon(award));
-    }
+    if (cAwardManager::getInstance())
+        for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a)
+            cProfile::setBool(makeAwardShowKey(a), isAwardWon(static_cast<cAwardManager::eAwardType>(a)));
     awardsResetPending = false;
 }
+
+UInt getCurrentRWorld() {
+    const auto& map = cProfile::props<PROP_UINT>();
+    const auto it = map.find(modeKey(u"CurrentRWorld"));
+    return it == map.end() ? 0 : it->second;
+}
+
+void setCurrentRWorld(UInt _world) { cProfile::props<PROP_UINT>()[modeKey(u"CurrentRWorld")] = _world; }
 
 void cAwardManager::addReadyCheck(fReadyCheck _check) {
     auto& checks = readyChecks();
@@ -122,7 +140,7 @@ void cAwardManager::repairShownFlags() {
     const auto& flags = cProfile::props<PROP_BOOL>();
     for (Int a = 0; a < AWARDS_COUNT; ++a) {
         const auto award = static_cast<eAwardType>(a);
-        const auto won = flags.find(makeAwardTag(award));
+        const auto won = flags.find(getAwardKey(award));
         if (won == flags.end() || !won->second) continue;
         const auto shown = flags.find(makeAwardShowKey(award));
         if (shown == flags.end() || !shown->second) cProfile::setBool(makeAwardShowKey(award), true);
@@ -153,7 +171,7 @@ void cAwardManager::loadXML(iXML* _xml) {
         if (!_xml->get(String("Awards"), awards)) throw String("Awards is not found.");
         for (Int n = 1; n <= AWARDS_COUNT; ++n) {
             iXML* award = nullptr;
-            const String name = String("Award") + String(std::to_string(n));
+            const String name = makeAwardTag(n);
             if (!awards->get(name, award)) throw name + " is not found.";
             fromString(AwardData[n - 1], (*award)[u"AwardData"]);
         }

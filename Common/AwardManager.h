@@ -128,18 +128,31 @@ private:
     Engine::Vector2 m_saluteCenter = Engine::Vector2(512, 384);
 };
 
-// The award store, shared by both game modes.
-Engine::WString makeAwardTag(cAwardManager::eAwardType _award);      // "Award01" .. "Award22"
-Engine::WString makeAwardShowKey(cAwardManager::eAwardType _award);  // "awardShow" + index
+// The award store, shared by both game modes. None of these saves the
+// profile.
+// The profile key of an award, "Award01" .. "Award22": its counter (ULong)
+// and its won flag (Bool) share it.
+const Engine::WString& getAwardKey(cAwardManager::eAwardType _award);
+// "Award" + n without leading zeros: the award's element in "Awards/Awards.xml".
+Engine::String makeAwardTag(Engine::Int _n);
+// "awardShow" + the 0-based award index: the shown flag.
+Engine::WString makeAwardShowKey(Engine::Int _award);
 Engine::ULong getAwardCounter(cAwardManager::eAwardType _award);
-void addAwardCounter(cAwardManager::eAwardType _award, Engine::ULong _add = 1);
+// Counter + value in 32-bit unsigned arithmetic: a negative value subtracts
+// and the sum wraps around.
+void addAwardCounter(cAwardManager::eAwardType _award, Engine::Int _value = 1);
 void setAwardCounter(cAwardManager::eAwardType _award, Engine::ULong _value);
 void setAwardFlag(cAwardManager::eAwardType _award, Engine::Bool _won);
 Engine::Bool isAwardWon(cAwardManager::eAwardType _award);
 Engine::Bool isAwardShown(cAwardManager::eAwardType _award);
-// Clears every counter and won flag; the shown flags follow at the next
-// rule check or frame of the manager.
+// Clears every counter, won flag and shown flag and marks the reset as
+// pending for the manager.
 void resetAwards();
-// Every shown flag takes the value of its won flag.
+// With a manager: every shown flag takes the value of its won flag. Always
+// clears the pending reset.
 void syncAwardShowFlags();
 extern Engine::Bool awardsResetPending;
+// The story game's world page of the map, "CurrentRWorld" through modeKey
+// (so each mode keeps its own); 0 when missing.
+Engine::UInt getCurrentRWorld();
+void setCurrentRWorld(Engine::UInt _world);

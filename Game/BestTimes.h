@@ -26,6 +26,9 @@
 class cBestTimes : public Engine::cSingleton<cBestTimes> {
 public:
     struct sResult {
+        sResult() = default;
+        sResult(const Engine::WString& _name, Engine::ULong _time) : name(_name), time(_time) {}
+
         // The player who set the result.
         Engine::WString name;
         // The recorded time in whole seconds.

@@ -65,15 +65,6 @@ const String& skinOf(const String (&_skins)[cStatusPanel::SKINS], UInt _level) {
     return _skins[_level < static_cast<UInt>(cStatusPanel::SKINS) ? _level : cStatusPanel::SKINS - 1];
 }
 
-// The first word of a text.
-String firstWord(const WString& _text) {
-    const String text = _text.narrow();
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == String::npos) return String();
-    const size_t end = text.find_first_of(" \t\r\n", begin);
-    return text.substr(begin, end == String::npos ? String::npos : end - begin);
-}
-
 }  // namespace
 
 cBuyPetSensor::cBuyPetSensor(cView* _parent) : cTipButton<cButton, cHouseTip>(_parent) {}
@@ -83,19 +74,6 @@ void cBuyPetSensor::hovered() {
         cHouseTip::hideAll();
         cTipButton<cButton, cHouseTip>::hovered();
     QV_CATCH("void cBuyPetSensor::hovered()")
-}
-
-void sDecorItem::loadXML(iXML* _node) {
-    QV_TRY
-        readAttribute(_node, u"position", position);
-        readAttribute(_node, u"size", size);
-        readAttribute(_node, u"deep", deep);
-        readAttribute(_node, u"Alpha", alpha);
-        if (!(*_node)[u"Picture"].empty()) picture = firstWord((*_node)[u"Picture"]);
-        if (!(*_node)[u"Pyro"].empty()) pyro = firstWord((*_node)[u"Pyro"]);
-        readAttribute(_node, u"Visible", visible);
-        readAttribute(_node, u"RenderType", renderType);
-    QV_CATCH("void sDecorItem::loadXML(iXML* xml_doc)")
 }
 
 WString cStatusPanel::fanfareKey(Int _button) { return WString(u"EffectBuy0") + static_cast<char16_t>(u'a' + _button); }

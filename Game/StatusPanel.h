@@ -22,6 +22,7 @@
 // Main thread only.
 #include "Common/Composite.h"
 #include "Common/Tutorial/TutorialHook.h"
+#include "Game/DecorItem.h"
 #include "Game/HouseTip.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
@@ -43,22 +44,6 @@ public:
     explicit cBuyPetSensor(Engine::cView* _parent);
     // Closes every open building tip first.
     void hovered() override;
-};
-
-// One decoration of the super-project screen.
-struct sDecorItem {
-    Engine::Vector2 position{0, 0};
-    Engine::Vector2 size{0, 0};
-    Engine::Float deep = 0;
-    Engine::Float alpha = 1;
-    Engine::String picture;
-    Engine::String pyro;
-    Engine::Bool visible = true;
-    Engine::ULong renderType = 0;
-
-    // position, size, deep, Alpha, Picture and Pyro (the first word),
-    // Visible, RenderType; a missing attribute keeps the field.
-    void loadXML(Engine::iXML* _node);
 };
 
 class cStatusPanel : public cComposite, public Engine::cSingleton<cStatusPanel> {

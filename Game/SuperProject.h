@@ -11,7 +11,19 @@
 // on the root; FadeEffect (required), ReturnButton, Subst, ItemBlinkEffect
 // (ChangeTime, PauseTime, BlinkNumber), Back0..Back4 (each with an optional
 // Clouds child), Button0..Button4.
+//
+// The model in the same file: Nodes (one child per level in level order,
+// each with HideTags and ShowTags, lists of integer tags that completing the
+// level hides and shows), InitialShowTags00..04 (the tags of each world
+// before any of its levels is completed) and ItemPictures (one decoration
+// per tag: a picture or a particle effect). The items shown for a world are
+// those whose tags stay visible after its completed levels, in level order.
 #include <list>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "Game/DecorItem.h"
 
 #include "Common/Composite.h"
 #include "Ui/Back.h"
@@ -29,7 +41,43 @@ class cClouds;
 class cSuperProject : public Engine::cBack, public Engine::cSingleton<cSuperProject>, public iLoop {
 public:
     static constexpr Engine::Int WORLDS = 5;
+    // Worlds a level may belong to; only the first WORLDS have a page.
+    static constexpr Engine::Int ALL_WORLDS = 7;
     typedef std::list<Engine::cView*> VIEWS;
+    typedef std::set<Engine::Int> TAGS;
+
+    // One level's node: the tags its completion hides and shows.
+    struct sNodeInfo {
+        Engine::Vector2 position = Engine::Vector2(0, 0);
+        Engine::Float deep = 0;
+        TAGS HideTags;
+        TAGS ShowTags;
+
+        Engine::Bool hasNoTags() const { return HideTags.empty() && ShowTags.empty(); }
+    };
+    typedef std::vector<sNodeInfo> NODES;
+
+    // One catalogue level as the profile has it.
+    struct sLevelStatus {
+        Engine::Bool done = false;
+        // -1 not completed, 0 gold, 1 silver, 2 no medal.
+        Engine::Int result = -1;
+        Engine::Int world = 0;
+    };
+
+    static constexpr const char* LAYOUT = "SuperProject/SuperProject.xml";
+
+    // Fills the nodes from the child "Nodes" of the root (missing: an empty
+    // text is thrown). The list grows to the number of children; a node read
+    // into a record that already has tags throws "HideTags or ShowTags
+    // already filled.  Node: <n>".
+    static void loadNodeInfo(Engine::iXML* _root, NODES& _nodes);
+    // Adds the tags of a list of integers separated by white space; the list
+    // ends at the first text that is not a number or at -1.
+    static void parseTags(TAGS& _tags, const Engine::WString& _text);
+    // Whether completing the level changes the super project: its node in
+    // the layout file has tags. A level without a node has none.
+    static Engine::Bool levelHasTags(Engine::UInt _level);
 
     static cSuperProject* getInstance() { return Engine::cSingleton<cSuperProject>::getInstance(); }
 
@@ -59,6 +107,31 @@ public:
     // disappearing fade out); the model calls it for a new level's items.
     void startBlink(const VIEWS& _appearing, const VIEWS& _disappearing);
 
+    // The model.
+    void loadLevelsStatus();
+    // The visible tags of the current world after its completed levels.
+    void calcVisibleItemsTags(TAGS& _tags);
+    // Counts completed and gold levels of every world into the profile's
+    // "s_LevelCompleteCount" and "s_LevelGoldCompleteCount" (both modes).
+    void updateNodesAndOwners();
+    // Creates, updates and hides the item views of the current world and
+    // picks those of the newly completed level for the blink (once).
+    void updateDecorItems();
+    void setupPicture(Engine::cView* _view, const sDecorItem& _item);
+    void setupPyro(Engine::cView* _view, const sDecorItem& _item);
+    void update();
+
+    const NODES& getNodes() const { return m_nodes; }
+    std::vector<sLevelStatus>& getLevelStatus() { return m_levelStatus; }
+    Engine::UInt getCompletedCount() const { return m_completedCount; }
+    Engine::UInt getGoldCount() const { return m_goldCount; }
+    const TAGS& getInitialTags(Engine::Int _world) const { return m_initialTags[_world]; }
+    const std::map<Engine::Int, sDecorItem>& getItemPictures() const { return m_itemPictures; }
+    const std::vector<Engine::cView*>& getItemViews() const { return m_itemViews; }
+    const VIEWS& getAppearing() const { return m_appearing; }
+    const VIEWS& getDisappearing() const { return m_disappearing; }
+    void setCurrentWorld(Engine::Int _world) { m_currentWorld = _world; }
+
     Engine::Int getCurrentWorld() const { return m_currentWorld; }
     Engine::cTextAnimButton* getReturnButton() const { return m_returnButton; }
     Engine::cTextAnimButton* getWorldButton(Engine::Int _i) const { return m_worldButtons[_i]; }
@@ -76,6 +149,11 @@ public:
 
 private:
     void placeSubst();
+    // A new view for the item: a particle effect when it names one, else a
+    // picture.
+    Engine::cView* makeItemView(const sDecorItem& _item);
+    void setupItem(Engine::cView* _view, const sDecorItem& _item);
+    void discardItemViews();
 
     Engine::cTextAnimButton* m_returnButton = nullptr;
     Engine::cTextAnimButton* m_worldButtons[WORLDS] = {};
@@ -98,4 +176,14 @@ private:
     VIEWS m_appearing;
     VIEWS m_disappearing;
     Engine::Int m_currentWorld = 0;
+
+    NODES m_nodes;
+    std::vector<sLevelStatus> m_levelStatus;
+    Engine::UInt m_completedCount = 0;
+    Engine::UInt m_goldCount = 0;
+    TAGS m_initialTags[ALL_WORLDS];
+    std::map<Engine::Int, sDecorItem> m_itemPictures;
+    std::vector<Engine::cView*> m_itemViews;
+    // The Alpha each item view had from its item: the blink ends there.
+    std::map<Engine::cView*, Engine::Float> m_itemAlpha;
 };

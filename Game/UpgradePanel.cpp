@@ -5,6 +5,7 @@
 #include "Game/Game.h"
 #include "Game/LayoutFile.h"
 #include "Game/Levels.h"
+#include "Game/SuperProject.h"
 #include "Ui/TextButton.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -57,9 +58,15 @@ void cUpgradePanel::showUpgrade(UInt _index) {
             iXML* style = getChildXML(doc, u"Style");
             iXML* group = style ? getChildXML(style, WString(type.c_str())) : nullptr;
             iXML* element = group ? getChildXML(group, WString(upgrade.c_str())) : nullptr;
-            if (!element) throw String("Upgrade layout " + type + "/" + upgrade + " not found.");
             m_content->clear();
-            m_content->loadXML(element);
+            // A pair without its layout shows an empty panel rather than
+            // stopping the level's end.
+            if (element) {
+                m_content->loadXML(element);
+            } else {
+                m_content->setPicture(String());
+                logError("cUpgradePanel::showUpgrade: no layout Style/" + type + "/" + upgrade + " in " + LAYOUT);
+            }
             m_content->show();
             m_content->enable();
         } catch (...) {
@@ -81,7 +88,8 @@ void cUpgradePanel::onOkButton(cView* _sender) {
             return;
         }
         panel->hide();
-        // The super-project screen joins later: every level ends for the map.
-        if (cGame* game = cGame::getInstance()) game->exitLevel(2);
+        // The super project when this level changes its picture.
+        const Bool hasTags = cSuperProject::levelHasTags(levels->currentLevel);
+        if (cGame* game = cGame::getInstance()) game->exitLevel(hasTags ? 5 : 2);
     QV_CATCH("void cUpgradePanel::onOkButton(cView*)")
 }

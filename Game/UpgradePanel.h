@@ -2,7 +2,8 @@
 // cUpgradePanel: the story game's level-end panel of the house upgrades a
 // level grants. It shows the current level's TechAward pairs one after the
 // other, each as the layout "Style/g<Type>/u<Upgrade>" of its file; the OK
-// after the last pair ends the level for the map.
+// after the last pair ends the level: for the super project when the level's
+// node there has tags, else for the map.
 //
 // Layout "Game/UI/UpgradePanel.xml": the root is the panel's own look, with
 // OkButton and Style.
@@ -26,9 +27,9 @@ public:
 
     void loadXML(Engine::iXML* _xml) override;
 
-    // Shows the pair of that index of the current level's TechAward list.
-    // A pair without its layout element throws "Upgrade layout g<T>/u<U>
-    // not found.".
+    // Shows the pair of that index of the current level's TechAward list,
+    // the previous pair's content cleared first. A pair without its layout
+    // element shows empty content and is logged.
     void showUpgrade(Engine::UInt _index);
     // The next pair, or the end of the level.
     static void onOkButton(Engine::cView* _sender);

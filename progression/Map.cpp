@@ -147,13 +147,9 @@ void cMap::loadXML(iXML* _xml) {
     QV_CATCH("cMap::loadXML")
 }
 
-UInt cMap::getCurrentRWorld() {
-    const auto& map = cProfile::props<PROP_UINT>();
-    const auto it = map.find(modeKey(u"CurrentRWorld"));
-    return it == map.end() ? 0 : it->second;
-}
+UInt cMap::getCurrentRWorld() { return ::getCurrentRWorld(); }
 
-void cMap::setCurrentRWorld(UInt _world) { cProfile::props<PROP_UINT>()[modeKey(u"CurrentRWorld")] = _world; }
+void cMap::setCurrentRWorld(UInt _world) { ::setCurrentRWorld(_world); }
 
 void cMap::update() {
     QV_TRY

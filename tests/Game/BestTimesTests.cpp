@@ -11,6 +11,7 @@
 #include "Ui/GameMode.h"
 #include "shell/ShellSupport.h"
 #include "shell/WinMain.h"
+#include "system/Serialize.h"
 
 using namespace Engine;
 using qvtest::ShellInstallation;
@@ -126,6 +127,30 @@ TEST_F(BestTimesTest, SettingPastTheEndGrowsTheListOfTheModeOnly) {
 }
 
 // The file, byte for byte: UTF-16LE with its mark, one line, story first.
+// A record is set only with a name and a time; its text counts whole
+// minutes past the hour, pads both parts to two digits and drops fractions.
+TEST(BestTimesResult, IsSetAndTimeText) {
+    struct sCase {
+        const char16_t* name;
+        ULong time;
+        bool set;
+        const char16_t* text;
+    } cases[] = {
+        {u"Ann", 3725, true, u"62:05"},  {u"Ann", 65, true, u"01:05"}, {u"Ann", 59, true, u"00:59"},
+        {u"Ann", 6000, true, u"100:00"}, {u"", 65, false, u"01:05"},   {u"Ann", 0, false, u"00:00"},
+        {u" ", 600, true, u"10:00"},
+    };
+    for (const sCase& c : cases) {
+        const cBestTimes::sResult r(c.name, c.time);
+        EXPECT_EQ(r.isSet(), c.set) << c.time;
+        EXPECT_EQ(r.getTimeText(), WString(c.text)) << c.time;
+    }
+    // The panels format running times the same way, fractions cut off.
+    EXPECT_EQ(formatTime(59.9f), WString(u"00:59"));
+    EXPECT_EQ(formatTime(3599.99f), WString(u"59:59"));
+    EXPECT_FALSE(cBestTimes::sResult().isSet());
+}
+
 TEST(BestTimesFile, TwoEntriesAreWrittenExactly) {
     Installation inst;
     inst.shell.start();

@@ -27,6 +27,8 @@
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "graphics/PyroLibrary.h"
+#include "platform/particles/Particles.h"
 #include "system/Serialize.h"
 #include "shell/ShellSupport.h"
 #include "support/Thrown.h"
@@ -79,13 +81,17 @@ struct GameWorld {
         shell.start();
         cProfile::clearProps();
         levels.loadXML();
+        // The finish panel's bonus effects are particle effects.
+        setPyroLibrary(&particles);
     }
     ~GameWorld() {
+        setPyroLibrary(nullptr);
         isStoryMode = false;
         cProfile::clearProps();
     }
     ShellInstallation shell;
     cLevels levels;
+    platform::cNullParticleLibrary particles{std::make_shared<platform::cParticleCallLog>()};
 };
 
 TEST(GameScreen, StartsCoveredDropsTheStartPanelAtAlphaPoint3AndRunsTheClockAfterOk) {
@@ -442,7 +448,11 @@ TEST(GameScreen, TheLevelsViewsLoadTheirLayouts) {
     EXPECT_FLOAT_EQ(finish->getFlowTime(), 1.5f);
     finish->startShowing();
     EXPECT_TRUE(finish->isVisible());
+    EXPECT_FALSE(finish->isFinishedPresenting());
+    // The first OK finishes the counting, the second leaves.
+    cLevelFinishPanel::onOkButton(finish->getOkButton());
     EXPECT_TRUE(finish->isFinishedPresenting());
+    EXPECT_FALSE(game.isLoopFinished());
     cLevelFinishPanel::onOkButton(finish->getOkButton());
     EXPECT_TRUE(game.isLoopFinished());
     EXPECT_EQ(game.getLoopResult(), 2);
@@ -476,8 +486,12 @@ TEST(GameScreen, TheUpgradePanelShowsEachPairThenEndsForTheMap) {
 TEST(GameScreen, AnUpgradePairWithoutItsLayoutIsNamed) {
     GameWorld world(GAME_XML, "<TechAward><A Type='4' Upgrade='1'/></TechAward>");
     cGame game;
+    // The pair is named in the log and the panel shows it empty.
     const std::string text = qvtest::thrownText([] { cUpgradePanel::getInstance()->showUpgrade(0); });
-    EXPECT_EQ(text.rfind("Upgrade layout g4/u1 not found.", 0), 0u) << text;
+    EXPECT_EQ(text, "(nothing thrown)");
+    EXPECT_EQ(cUpgradePanel::getInstance()->getEntryType(), 4);
+    const std::string log = world.shell.inst.errorLog();
+    EXPECT_NE(log.find("Style/g4/u1"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -155,11 +155,18 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                  "<LevelNameText Visible='1' Enable='1'/><OkButton " +
                      button + " position='400 390'/></PanelGameAim>");
     _writer.data("Game/UI/PanelLevelFinish.xml",
-                 "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><OkButton " + button +
+                 "<PanelLevelFinish JumpTime='0.3' FlowTime='1.5'><Style/><OkButton " + button +
                      " position='400 390'/><TimeTextValue Visible='1' Enable='1'/><PrizeProto Visible='1' "
                      "Enable='1' Picture='gold.png'/></PanelLevelFinish>");
     _writer.data("MainMenu/Options.xml",
                  "<Options><StyleCommon position='400 300'/><OkButton " + button + " position='400 390'/></Options>");
+    _writer.data("SuperProject/SuperProject.xml", "<SuperProject><Nodes><N/></Nodes></SuperProject>");
+    for (const char* effect : {"BonusEffect", "BonusEffectGold", "BonusEffectSilver", "BonusEffectTime"})
+        _writer.data(std::string("Game/Effects/") + effect + ".xml",
+                     std::string("<") + effect + " LiveTime='1' pyro_file='Game/Effects/bonus.pyro'/>");
+    _writer.data("Game/Effects/bonus.pyro",
+                 "<ParticleEffect version='1'><Emitter name='B'><Layer texture='star.png' rate='5' life='1'/>"
+                 "</Emitter></ParticleEffect>");
     _writer.data("Game/UI/UpgradePanel.xml",
                  "<UpgradePanel Visible='1' Enable='1' position='400 300'><OkButton " + button +
                      " position='400 390'/><Style><g3><u1 Visible='1' Enable='1' Picture='g3u1.png'/></g3><g7><u2 "
@@ -169,9 +176,8 @@ void writeLevelScreenLayouts(const Writer& _writer) {
                      " position='580 500'/><PrevButton " + button +
                      " position='220 500'/><Pages><P><Pictures><A Visible='1' Picture='p1.png'/></Pictures></P><P/>"
                      "<P/></Pages></Help>");
-    _writer.data("MainMenu/Options.xml",
-                 "<Options><StyleCommon Visible='1' Enable='1' position='400 300'/><OkButton " + button +
-                     " position='400 400'/></Options>");
+    _writer.data("MainMenu/Options.xml", "<Options><StyleCommon Visible='1' Enable='1' position='400 300'/><OkButton " +
+                                             button + " position='400 400'/></Options>");
     for (const char* screen : {"CarScreen", "AirplaneScreen"})
         _writer.data(std::string("Game/UI/") + screen + ".xml", std::string("<") + screen + "><OkButton " + button +
                                                                     " position='300 500'/><CancelButton " + button +

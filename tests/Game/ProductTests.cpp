@@ -146,7 +146,9 @@ TEST(Product, ALyingProductKeepsItsLookThenBlinksAndGoesAtItsLifespan) {
                 EXPECT_FALSE(product->isOwnVisible());
                 break;
             }
-            if (c.levelIndex != 0) EXPECT_LT(age, c.lifespan) << f;
+            if (c.levelIndex != 0) {
+                EXPECT_LT(age, c.lifespan) << f;
+            }
             if (age < c.blink) {
                 EXPECT_FLOAT_EQ(product->getAlpha(), 0.8f) << age;
             } else {
@@ -191,7 +193,8 @@ TEST(Product, APressPicksAFittingGoodIntoTheDepot) {
         EXPECT_EQ(product->isOwnVisible(), !c.picked);
         EXPECT_EQ(product->isHarvested(), c.picked);
         EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_09), c.award09);
-        EXPECT_EQ(level.getCurrentVal(static_cast<eGoal>(GOAL_FIRST_PRODUCT + c.kind)), c.picked ? 1u : 0u);
+        EXPECT_EQ(level.getCurrentVal(static_cast<eGoal>(GOAL_FIRST_PRODUCT + static_cast<Int>(c.kind))),
+                  c.picked ? 1u : 0u);
         EXPECT_FALSE(depot.getArrowPointer().isOwnVisible());
     }
 }

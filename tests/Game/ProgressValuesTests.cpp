@@ -4,6 +4,7 @@
 
 #include "Common/AwardManager.h"
 #include "Common/Tutorial/TutorialHook.h"
+#include "Ui/GameMode.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -26,7 +27,7 @@ TEST(ProgressValues, AwardCountersAreKeyedByTwoDigitsAndWrapAt32Bits) {
         const char16_t* key;
     } keys[] = {
         {A::AWARD_01, u"Award01"}, {A::AWARD_09, u"Award09"}, {A::AWARD_10, u"Award10"}, {A::AWARD_22, u"Award22"}};
-    for (const sCase& c : keys) EXPECT_EQ(makeAwardTag(c.award), WString(c.key));
+    for (const sCase& c : keys) EXPECT_EQ(getAwardKey(c.award), WString(c.key));
     EXPECT_EQ(makeAwardShowKey(A::AWARD_22), WString(u"awardShow21"));
 
     addAwardCounter(A::AWARD_04, 4294967295u);
@@ -51,12 +52,75 @@ TEST(ProgressValues, ResetClearsCountersAndWonFlagsAndTheShownFlagsFollow) {
     syncAwardShowFlags();
     for (Int i = 0; i < cAwardManager::AWARDS_COUNT; ++i) {
         const auto award = static_cast<cAwardManager::eAwardType>(i);
-        EXPECT_EQ(cProfile::getULong(makeAwardTag(award)), 0u);
-        EXPECT_FALSE(cProfile::getBool(makeAwardTag(award)));
+        EXPECT_EQ(cProfile::getULong(getAwardKey(award)), 0u);
+        EXPECT_FALSE(cProfile::getBool(getAwardKey(award)));
         EXPECT_FALSE(cProfile::getBool(makeAwardShowKey(award)));
     }
     EXPECT_EQ(cProfile::props<PROP_ULONG>().size(), 22u);
     EXPECT_EQ(cProfile::props<PROP_BOOL>().size(), 44u);
+}
+
+// A negative value subtracts with the 32-bit wrap; the tag of the awards
+// file has no leading zero.
+TEST(ProgressValues, CountersSubtractAndWrapAndTagsNameTheAwardsElements) {
+    CleanProps props;
+    addAwardCounter(cAwardManager::AWARD_07, -1);
+    EXPECT_EQ(cProfile::getULong(u"Award07"), 4294967295u);
+    addAwardCounter(cAwardManager::AWARD_07, 3);
+    EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_07), 2u);
+    addAwardCounter(cAwardManager::AWARD_07);
+    EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_07), 3u);
+    const struct {
+        Int n;
+        const char* tag;
+    } tags[] = {{1, "Award1"}, {9, "Award9"}, {10, "Award10"}, {22, "Award22"}};
+    for (const auto& t : tags) EXPECT_EQ(makeAwardTag(t.n), String(t.tag));
+    EXPECT_EQ(makeAwardShowKey(0), WString(u"awardShow0"));
+    // Counter and won flag share the key in their own stores.
+    setAwardFlag(cAwardManager::AWARD_07, true);
+    EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_07), 3u);
+    EXPECT_TRUE(isAwardWon(cAwardManager::AWARD_07));
+}
+
+// Without a manager the reset itself clears the shown flags and the reset
+// stays pending for the manager.
+TEST(ProgressValues, ResetWithoutAManagerClearsTheShownFlagsAndStaysPending) {
+    CleanProps props;
+    for (Int a : {0, 21}) {
+        setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+        cProfile::setBool(makeAwardShowKey(a), true);
+    }
+    resetAwards();
+    EXPECT_TRUE(awardsResetPending);
+    for (Int a : {0, 21}) {
+        EXPECT_FALSE(isAwardShown(static_cast<cAwardManager::eAwardType>(a)));
+        EXPECT_FALSE(isAwardWon(static_cast<cAwardManager::eAwardType>(a)));
+    }
+    // A sync without a manager copies nothing but ends the pending state.
+    setAwardFlag(cAwardManager::AWARD_03, true);
+    syncAwardShowFlags();
+    EXPECT_FALSE(awardsResetPending);
+    EXPECT_FALSE(isAwardShown(cAwardManager::AWARD_03));
+}
+
+// Each mode keeps its own world page.
+TEST(ProgressValues, TheWorldPagesOfTheTwoModesAreIndependent) {
+    CleanProps props;
+    struct ModeReset {
+        ~ModeReset() { isStoryMode = false; }
+    } reset;
+    EXPECT_EQ(getCurrentRWorld(), 0u);
+    isStoryMode = true;
+    setCurrentRWorld(3);
+    EXPECT_EQ(getCurrentRWorld(), 3u);
+    EXPECT_EQ(cProfile::getUInt(u"s_CurrentRWorld"), 3u);
+    isStoryMode = false;
+    EXPECT_EQ(getCurrentRWorld(), 0u);
+    setCurrentRWorld(1);
+    isStoryMode = true;
+    EXPECT_EQ(getCurrentRWorld(), 3u);
+    isStoryMode = false;
+    EXPECT_EQ(cProfile::getUInt(u"CurrentRWorld"), 1u);
 }
 
 TEST(ProgressValues, ResetTipsClearsTheEightyFlagsAndTheCounters) {

@@ -149,7 +149,8 @@ TEST(AwardStore, ResetBringsShownFlagsBackToWon) {
     manager.checkAwardRule(award(0), p, g);
     EXPECT_FALSE(isAwardShown(award(3)));
     EXPECT_EQ(getAwardCounter(award(3)), 0u);
-    EXPECT_EQ(makeAwardTag(award(0)), WString(u"Award01"));
+    EXPECT_EQ(getAwardKey(award(0)), WString(u"Award01"));
+    EXPECT_EQ(makeAwardTag(1), String("Award1"));
     EXPECT_EQ(makeAwardShowKey(award(21)), WString(u"awardShow21"));
 }
 

@@ -87,8 +87,7 @@ Int lineLevel(Int _i) { return cMap::getInstance()->getLine(_i)->getLevel(); }
 // Every award counts as won, so none is presented over the map while a test
 // changes the player's progress under it.
 void awardsAllWon() {
-    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a)
-        cProfile::setBool(makeAwardTag(static_cast<cAwardManager::eAwardType>(a)), true);
+    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
 }
 
 TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
