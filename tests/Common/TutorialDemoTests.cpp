@@ -1,5 +1,6 @@
 // The tutorial on the demo data, played as a new player would: the map's
-// level-line tip stays until a level is chosen; in the first level the
+// level-line tip stays (no auto-hide) and holds back the lines' goal tips
+// while it is up; in the first level the
 // upgrade button's tip stops the field until OK and never comes back, in the
 // same level played again nor in the story game.
 #include <gtest/gtest.h>
@@ -91,9 +92,37 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     EXPECT_EQ(activeTipId(), Tip_MapLevel);
     EXPECT_FLOAT_EQ(mapTip->getAlpha(), 1.0f);
 
-    // Choosing a level takes it away at once.
-    ASSERT_TRUE(startFirstLevel(game));
+    // A level line's goal tip waits while the tutorial's tip is up.
+    const cLevelInfo& line = *cMap::getInstance()->getLine(0);
+    const cLevelInfo::sSlot& slot = line.getSlot(0);
+    // (The pointer may rest on another goal since the menu's click.)
+    const Int hoveredBefore = line.getHoveredGoal();
+    ASSERT_NE(hoveredBefore, slot.goal);
+    cLevelInfo::onTaskHover(slot.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), hoveredBefore);
+    cTutorial::getInstance()->hideTip(Tip_MapLevel, true);
+    EXPECT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
+    cLevelInfo::onTaskHover(slot.sensor);
+    EXPECT_EQ(line.getHoveredGoal(), slot.goal);
+    EXPECT_TRUE(line.getProductTip()->isOwnVisible());
+    cLevelInfo::onTaskUnhover(slot.sensor);
+    game.step(30);
+    // Shown once: the map does not offer it again.
+    EXPECT_EQ(activeTipId(), TIP_NONE);
     EXPECT_TRUE(cTutorial::getInstance()->isShown(Tip_MapLevel));
+
+    // Choosing a level force-hides the map's line tips.
+    cMap& map = *cMap::getInstance();
+    const Vector2 at = map.getLine(1)->getPosition();
+    ASSERT_TRUE(cTutorial::getInstance()->tryShowTip(Tip_MapLevel, &map, &at, TIP_FLYING));
+    game.click(*map.getLine(0));
+    ASSERT_NE(map.getQuestion(), nullptr);
+    EXPECT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getNoButton());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map again"));
+
+    ASSERT_TRUE(startFirstLevel(game));
 
     // The first level: once its buildings stand, the upgrade button's tip
     // stops the field until OK.

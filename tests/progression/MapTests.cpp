@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Common/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/BestTimes.h"
 #include "Game/HouseTip.h"
@@ -368,6 +369,11 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     ASSERT_TRUE(newPlayer(game));
     ASSERT_TRUE(openMap(game, false));
     cMap& map = *cMap::getInstance();
+    // A new player's map shows the tutorial's level tip, which holds the
+    // goal tips back: it goes first.
+    ASSERT_NE(cTutorial::getInstance(), nullptr);
+    cTutorial::getInstance()->hideTip(cTutorial::getInstance()->getActiveTipId(), true);
+    ASSERT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
     const cLevelInfo& line = *map.getLine(0);
     const cLevelInfo::sSlot& first = line.getSlot(0);
     const cLevelInfo::sSlot& second = line.getSlot(1);
