@@ -8,6 +8,7 @@ using namespace Engine;
 cAirplane::cAirplane(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpAirplane) {
     QV_TRY
         m_upgradeButton = new cUpgradeButton(this, false);
+        m_helpTip.setTip(Tip_AirplaneHouse);
         loadServiceDefinition(*this, "Airplane.xml");
         m_upgradeButton->setOnPress(&cAirplane::onUpgrade);
         setUpgrade(0);

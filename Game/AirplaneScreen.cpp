@@ -8,6 +8,7 @@ using namespace Engine;
 
 cAirplaneScreen::cAirplaneScreen(cView* _parent) : cTradeScreen(_parent) {
     QV_TRY
+        m_insideTip.setTip(Tip_AirplaneInside);
         loadLayoutFile<cTradeScreen>(this, LAYOUT);
         m_okButton->setOnClick(&cAirplaneScreen::onOkButton);
         m_cancelButton->setOnClick(&cAirplaneScreen::onCancelButton);

@@ -8,6 +8,7 @@ using namespace Engine;
 cCar::cCar(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpCar) {
     QV_TRY
         m_upgradeButton = new cUpgradeButton(this, false);
+        m_helpTip.setTip(Tip_CarHouse);
         loadServiceDefinition(*this, "Car.xml");
         m_upgradeButton->setOnPress(&cCar::onUpgrade);
         setUpgrade(0);

@@ -8,6 +8,7 @@ using namespace Engine;
 
 cCarScreen::cCarScreen(cView* _parent) : cTradeScreen(_parent) {
     QV_TRY
+        m_insideTip.setTip(Tip_DepotInside);
         loadLayoutFile<cTradeScreen>(this, LAYOUT);
         m_okButton->setOnClick(&cCarScreen::onOkButton);
         m_cancelButton->setOnClick(&cCarScreen::onCancelButton);

@@ -64,6 +64,7 @@ void cHouse::process() {
         cPersonage::process();
         if (m_falling) return;
         BUTTON::process();
+        processTips();
     QV_CATCH("void cHouse::process()")
 }
 

@@ -16,6 +16,7 @@
 // a FallingSpeed: speed = HeightOffset / FallingTime), Upgrades.
 //
 // Main thread only.
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/HouseTip.h"
 #include "Game/Upgrade.h"
@@ -89,6 +90,14 @@ protected:
     Engine::Float m_fallingDelay = 0;
     Engine::Bool m_falling = false;
     Engine::UInt m_posIndex = 0;
+
+    // tutorial: the building's help tip (the concrete building names it;
+    // none by default) at its ground point while it is not busy, and the
+    // upgrade button's tip once the button shows and the level has run
+    // more than 0.5 seconds. Both block the level until OK.
+    void processTips();
+    cTutorialHook m_helpTip;
+    cTutorialHook m_upgradeTip{Tip_UpgradeButton};
 };
 
 // End-of-flight action: shows and enables the view given as the user data

@@ -31,6 +31,13 @@ void cTradeScreen::loadXML(iXML* _xml) {
     QV_CATCH("void cTradeScreen::loadXML(iXML* xml_doc)")
 }
 
+void cTradeScreen::process() {
+    QV_TRY
+        cBack::process();
+        if (isReady()) m_insideTip.tryShowSimpleTip(this, nullptr);
+    QV_CATCH("void cTradeScreen::process()")
+}
+
 void cTradeScreen::open() {
     QV_TRY
         if (cLevel* level = cLevel::getInstance()) level->hideTransparently();

@@ -6,6 +6,7 @@
 // goods come with the trade itself.
 //
 // Main thread only.
+#include "Common/Tutorial/TutorialHook.h"
 #include "Ui/Back.h"
 
 namespace Engine {
@@ -19,6 +20,8 @@ public:
 
     // The background groups, then OkButton and CancelButton.
     void loadXML(Engine::iXML* _xml) override;
+    // While the screen is up, its tutorial tip once.
+    void process() override;
 
     // Fades the level out and the screen in.
     void open();
@@ -31,4 +34,6 @@ public:
 protected:
     Engine::cTextAnimButton* m_okButton = nullptr;
     Engine::cTextAnimButton* m_cancelButton = nullptr;
+    // The screen's simple tip; each screen names its own.
+    cTutorialHook m_insideTip;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/Level.h"
@@ -258,6 +259,9 @@ void cMap::ensureUpgradeKeys() {
 
 void cMap::onLevelSelected(UInt _level) {
     QV_TRY
+        m_tipMapLevel.hideTip(true);
+        m_tipLockedLine.hideTip(true);
+        m_tipProcedLine.hideTip(true);
         cLevels* levels = cLevels::getInstance();
         if (!levels || _level >= levels->records.size()) return;
         // A level that needs upgrades the player lacks opens the shop at
@@ -400,7 +404,31 @@ void cMap::onFinishFadeIn(void* _map) {
 void cMap::process() {
     QV_TRY
         cBack::process();
+        if (isReady()) processTips();
     QV_CATCH("void cMap::process")
+}
+
+void cMap::processTips() {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial) return;
+    // Shows the hook's tip at the control and gives it its auto-hide time.
+    auto tryTip = [this, tutorial](cTutorialHook& _hook, const Engine::cControl* _at, Float _autoHide) {
+        if (!_at) return;
+        const Vector2 pos = _at->getPosition();
+        if (_hook.tryShowFlyingTip(this, &pos))
+            if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
+    };
+    if (!m_question && m_lines[1]) tryTip(m_tipMapLevel, m_lines[1], -1);
+    if (m_archiveButton && m_archiveButton->isEnabled()) tryTip(m_tipArchive, m_archiveButton, -1);
+    if (m_shopButton && m_shopButton->isEnabled()) tryTip(m_tipShop, m_shopButton, -1);
+    if (tutorial->isShown(Tip_Shop) && m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::LOCKED)
+        tryTip(m_tipLockedLine, m_lines[0]->getBack(), 8);
+    if (tutorial->isShown(Tip_LockedLine)) {
+        if (m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::PASSED)
+            tryTip(m_tipProcedLine, m_lines[0]->getBack(), 4);
+        else if (m_lines[2] && m_lines[2]->getLevel() == cLevelInfo::PASSED)
+            tryTip(m_tipProcedLine, m_lines[2]->getBack(), 4);
+    }
 }
 
 void cMap::showed() {

@@ -18,6 +18,7 @@
 // (optional); WorldNames (required: one child per world, attribute String;
 // only the first seven count).
 #include "Common/Composite.h"
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/Clouds.h"
 #include "Game/HouseTip.h"
 #include "Ui/Back.h"
@@ -145,4 +146,13 @@ private:
     sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};
     cLevelInfo* m_lines[LINES] = {};
     Engine::WString m_worldNames[WORLDS];
+
+    // tutorial: the map's tips, tried every ready frame.
+    void processTips();
+    cTutorialHook m_tipMapLevelIsntAllowed{Tip_MapLevelIsntAllowed};
+    cTutorialHook m_tipMapLevel{Tip_MapLevel};
+    cTutorialHook m_tipArchive{Tip_Archive};
+    cTutorialHook m_tipShop{Tip_Shop};
+    cTutorialHook m_tipLockedLine{Tip_LockedLine};
+    cTutorialHook m_tipProcedLine{Tip_ProcedLine};
 };

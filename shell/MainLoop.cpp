@@ -155,7 +155,8 @@ void cMainLoop::createLoop() {
 
         if (id == LOOP_MAP && !cProfile::getInstance()) new cProfile(cProfile::getCurrentUser());
         if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) new cAwardManager(nullptr);
-        if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance()) new cTutorial();
+        if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
+            new cTutorial(nullptr);
 
         m_loop = createScreen(id);
         if (!m_loop) {

@@ -1,27 +1,215 @@
 #include "Common/Tutorial/Tutorial.h"
 
+#include "Common/Tutorial/Tip.h"
+#include "Game/AirplaneScreen.h"
+#include "Game/CarScreen.h"
+#include "Game/HouseTip.h"
+#include "Game/Level.h"
+#include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
-#include "Ui/View.h"
+#include "Ui/TipButton.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Profile.h"
+#include "system/XML.h"
 
-cTutorial::cTutorial() {}
+using namespace Engine;
 
-cTutorial::~cTutorial() {}
+namespace {
+
+const char* const kTipDiscardWhere = ".\\Common\\Tutorial\\Tutorial.cpp";
+
+Bool isTutorialTipUp() {
+    const cTutorial* tutorial = cTutorial::getInstance();
+    return tutorial && tutorial->getActiveTip();
+}
+
+Bool isTradeScreenShown() {
+    const cCarScreen* car = cCarScreen::getInstance();
+    const cAirplaneScreen* airplane = cAirplaneScreen::getInstance();
+    return (car && car->isOwnVisible()) || (airplane && airplane->isOwnVisible());
+}
+
+Bool isTipId(eTip _tip) { return _tip >= 0 && _tip < TIP_COUNT; }
+
+// Makes the view, loads its layout and gives it the text; the view goes
+// again when any of it fails.
+template <class Tip>
+Tip* makeTip(Tip* _tip, const char* _layout, const WString& _text) {
+    try {
+        if (_layout) loadLayout(*_tip, String(_layout));
+        _tip->setText(_text);
+    } catch (...) {
+        delete _tip;
+        throw;
+    }
+    return _tip;
+}
+
+}  // namespace
+
+cTutorial::cTutorial(cView* _parent) : cView(_parent) {
+    QV_TRY
+        for (Int i = 0; i < TIP_COUNT; ++i) m_shown[i] = cProfile::getBool(getTipName(i));
+        loadLayout(*this, String(TEXTS_FILE));
+        show();
+        enable();
+        setTutorialTipQuery(&isTutorialTipUp);
+    QV_CATCH("cTutorial::cTutorial(cView *_parent)")
+}
+
+cTutorial::~cTutorial() {
+    try {
+        setTutorialTipQuery(nullptr);
+        hide();
+        disable();
+        clear();
+    } catch (...) {
+        logError("cTutorial::~cTutorial: " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
+void cTutorial::loadXML(iXML* _xml) {
+    QV_TRY
+        cView::loadXML(_xml);
+        iXML* tips = nullptr;
+        if (!_xml->get(String("Tips"), tips) || !tips) throw String("Tip strings are not found.");
+        for (Int i = 0; i < TIP_COUNT; ++i) {
+            iXML* tip = nullptr;
+            if (!tips->get(WString(getTipName(i)).narrow(), tip) || !tip) throw String("Tip is not found.");
+            m_texts[i] = (*tip)[u"String"];
+            if (m_texts[i].empty()) throw String("TipString ") + WString(getTipName(i)).narrow() + String(" is empty.");
+        }
+    QV_CATCH("void cTutorial::loadXML(iXML *xml_doc)")
+}
+
+void cTutorial::process() {
+    QV_TRY
+        cView::process();
+        if (m_activeTip && !m_activeTip->isVisible()) {
+            releaseBlockedView();
+            iTip* tip = m_activeTip;
+            forgetActiveTip();
+            discard(tip, String(kTipDiscardWhere));
+        }
+    QV_CATCH("void cTutorial::process()")
+}
 
 void cTutorial::clear() {
     QV_TRY
+        releaseBlockedView();
         if (m_activeTip) {
-            Engine::discard(m_activeTip, "Common/Tutorial/Tutorial.cpp");
-            m_activeTip = nullptr;
+            iTip* tip = m_activeTip;
+            forgetActiveTip();
+            tip->hide();
+            discard(tip, String(kTipDiscardWhere));
         }
     QV_CATCH("void cTutorial::clear()")
 }
 
-Engine::Bool cTutorial::isPossible(eTip) const { return false; }
+Bool cTutorial::isPossible(eTip _tip) const { return isTipId(_tip) && !m_shown[_tip] && !m_activeTip; }
 
-Engine::Bool cTutorial::tryShowTip(eTip, Engine::cView*, const Engine::Vector2*, eTipType) { return false; }
+Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipType _type) {
+    QV_TRY
+        if (m_activeTip || !isTipId(_tip)) return false;
+        cHouseTip::hideAll();
+        const WString& text = m_texts[_tip];
+        const Vector2 pos = _pos ? *_pos : Vector2(0, 0);
+        iTip* tip = nullptr;
+        switch (_type) {
+            case TIP_BLOCKING:
+            case TIP_SIMPLE: {
+                if (_type == TIP_SIMPLE && !isTradeScreenShown()) {
+                    const cLevel* level = cLevel::getInstance();
+                    if (level && level->isFallingObjects()) return false;
+                }
+                auto* blocking = new cBlockingTip();
+                try {
+                    loadLayout(*blocking, String(_type == TIP_BLOCKING ? BLOCKING_LAYOUT : SIMPLE_LAYOUT));
+                    if (_type == TIP_BLOCKING) blocking->setPosition(pos);
+                    blocking->setText(text);
+                } catch (...) {
+                    delete blocking;
+                    throw;
+                }
+                if (_target) {
+                    _target->disable();
+                    m_blockedView = _target;
+                }
+                tip = blocking;
+                break;
+            }
+            case TIP_FLYING: tip = makeTip(new cFlyingTip(_target, pos), nullptr, text); break;
+            case TIP_WATERING: tip = makeTip(new cBigTip(_target), WATERING_LAYOUT, text); break;
+            case TIP_FISH_FEEDING: tip = makeTip(new cBigTip(_target), FISH_FEEDING_LAYOUT, text); break;
+            default: return false;
+        }
+        m_activeTipId = _tip;
+        m_activeTip = tip;
+        tip->setFadeDirection(1);
+        tip->show();
+        tip->enable();
+        m_shown[_tip] = true;
+        setTipFlag(_tip, true);
+        return true;
+    QV_CATCH("Bool cTutorial::tryShowTip(const eTip _tip, cView *_target, const Vector2 *_pos, const eTipType _type)")
+}
 
-void cTutorial::hideTip(eTip, Engine::Bool) {}
+void cTutorial::hideTip(eTip _tip, Bool _force) {
+    QV_TRY
+        if (m_activeTip && _tip == m_activeTipId) hideTip(m_activeTip, _force);
+    QV_CATCH("void cTutorial::hideTip(const eTip _type, const Bool _force_hide)")
+}
 
-void cTutorial::complete(eTip _tip) { setTipFlag(_tip, true); }
+void cTutorial::hideTip(iTip* const _tip, Bool _force) {
+    QV_TRY
+        if (!_tip || _tip != m_activeTip) return;
+        releaseBlockedView();
+        if (_force) {
+            forgetActiveTip();
+            _tip->hide();
+            discard(_tip, String(kTipDiscardWhere));
+        } else {
+            _tip->setFadeDirection(-1);
+        }
+    QV_CATCH("void cTutorial::hideTip(iTip *const _tip, const Bool _force_hide)")
+}
 
-Engine::Bool cTutorial::isShown(eTip) const { return false; }
+void cTutorial::complete(eTip _tip) {
+    QV_TRY
+        if (!isTipId(_tip) || m_shown[_tip]) return;
+        m_shown[_tip] = true;
+        setTipFlag(_tip, true);
+    QV_CATCH("void cTutorial::complete(const eTip _tip)")
+}
+
+void cTutorial::onTipFinised(iTip* _tip) {
+    QV_TRY
+        if (!_tip || _tip != m_activeTip) return;
+        releaseBlockedView();
+        forgetActiveTip();
+    QV_CATCH("void cTutorial::onTipFinised(iTip *_tip)")
+}
+
+void cTutorial::onTipFading(iTip* _tip) {
+    QV_TRY
+        if (_tip && _tip == m_activeTip) releaseBlockedView();
+    QV_CATCH("void cTutorial::onTipFading(iTip *_tip)")
+}
+
+Bool cTutorial::isShown(eTip _tip) const { return isTipId(_tip) && m_shown[_tip]; }
+
+const WString& cTutorial::getText(eTip _tip) const {
+    static const WString none;
+    return isTipId(_tip) ? m_texts[_tip] : none;
+}
+
+void cTutorial::releaseBlockedView() {
+    cView* blocked = m_blockedView;
+    m_blockedView = nullptr;
+    // The blocked view may have gone meanwhile (its owner deleted it).
+    if (blocked && cView::isValid(blocked)) blocked->enable();
+}
+
+void cTutorial::forgetActiveTip() { m_activeTip = nullptr; }

@@ -1,15 +1,33 @@
 #pragma once
-// The tutorial: one-shot tips shown to the player on the map and in levels.
+// The tutorial: one-shot tips shown to the player where the situation they
+// explain first occurs. The manager owns the 80 tip texts
+// ("Tutorial/Tutorial.xml": Tips with one element per tip name, its text in
+// "String"), remembers per player which tips were shown (profile Bools named
+// after the tips, shared by both game modes), lets one tip be on screen at a
+// time and creates and removes the tip views (Tip.h).
+//
 // It exists only while the map or a level runs; the screen switcher creates
 // it for them, clears it before every switch and deletes it while the main
-// menu runs.
+// menu runs. While it lives, tip buttons show no hover tip as long as a
+// tutorial tip is up.
+//
+// A blocking or simple tip disables its target while it is up; the target
+// comes back however the tip ends: OK, a hide, a clear, its own auto-hide
+// fade or its deletion.
+//
+// Main thread only.
+#include <array>
+
 #include "Common/Tutorial/TutorialHook.h"
+#include "Ui/View.h"
 #include "system/Singleton.h"
+#include "system/String.h"
 
 namespace Engine {
-class cView;
 struct Vector2;
 }  // namespace Engine
+
+class iTip;
 
 // The kinds of tip view.
 enum eTipType : Engine::UInt {
@@ -20,29 +38,68 @@ enum eTipType : Engine::UInt {
     TIP_FISH_FEEDING = 4
 };
 
-class cTutorial : public Engine::cSingleton<cTutorial> {
+class cTutorial : public Engine::cView, public Engine::cSingleton<cTutorial> {
 public:
-    cTutorial();
+    static constexpr const char* TEXTS_FILE = "Tutorial/Tutorial.xml";
+    static constexpr const char* BLOCKING_LAYOUT = "Tutorial/BlockingTip.xml";
+    static constexpr const char* SIMPLE_LAYOUT = "Tutorial/SimpleTip.xml";
+    static constexpr const char* WATERING_LAYOUT = "Tutorial/WateringTip.xml";
+    static constexpr const char* FISH_FEEDING_LAYOUT = "Tutorial/FishFeedingTip.xml";
+
+    // Reads the shown flags of the current player (a missing one is created
+    // false) and the texts, then shows and enables itself. Throws "Object
+    // already exist." for a second manager; "Tip strings are not found.",
+    // "Tip is not found." or "TipString <name> is empty." for bad texts.
+    explicit cTutorial(Engine::cView* _parent);
     ~cTutorial() override;
+
+    static cTutorial* getInstance() { return Engine::cSingleton<cTutorial>::getInstance(); }
+
+    // Discards the active tip once it is no longer visible.
+    void process() override;
+    // The view's attributes, then the texts.
+    void loadXML(Engine::iXML* _xml) override;
 
     // Releases the view the tutorial blocks and discards the tip on screen.
     void clear();
 
     // Whether tip _tip may show now: not shown to this player, no tip up.
     Engine::Bool isPossible(eTip _tip) const;
-    // Shows tip _tip of kind _type at _pos for _target; true when shown.
-    // Tips are not shown yet: always false.
+    // Shows tip _tip of kind _type for _target, at _pos where the kind uses
+    // a point; true when a tip was created. Refused while a tip is up, and
+    // for a simple tip while something falls onto the field (unless a trade
+    // screen is shown). Does not look at the shown flag: one-shot callers ask
+    // isPossible first.
     Engine::Bool tryShowTip(eTip _tip, Engine::cView* _target, const Engine::Vector2* _pos, eTipType _type);
     // Hides the active tip when it is _tip.
     void hideTip(eTip _tip, Engine::Bool _force);
+    // Releases the blocked view, then hides the active tip: at once with
+    // _force, else it fades out and process discards it. Nothing when _tip
+    // is not the active tip.
+    void hideTip(iTip* const _tip, Engine::Bool _force);
     // Records _tip as shown without showing it.
     void complete(eTip _tip);
+    // A tip view ends: when it is the active one, it is forgotten and the
+    // view it blocks comes back.
+    void onTipFinised(iTip* _tip);
+    // A tip view starts to fade out by itself: the view it blocks comes back.
+    void onTipFading(iTip* _tip);
+
     Engine::Bool isShown(eTip _tip) const;
     eTip getActiveTipId() const { return m_activeTipId; }
     // The tip on screen, null when none.
-    Engine::cView* getActiveTip() const { return m_activeTip; }
+    iTip* getActiveTip() const { return m_activeTip; }
+    // The view a blocking or simple tip keeps disabled, null when none.
+    Engine::cView* getBlockedView() const { return m_blockedView; }
+    const Engine::WString& getText(eTip _tip) const;
 
 private:
-    Engine::cView* m_activeTip = nullptr;
+    void releaseBlockedView();
+    void forgetActiveTip();
+
+    iTip* m_activeTip = nullptr;
     eTip m_activeTipId = Tip_Boar;
+    Engine::cView* m_blockedView = nullptr;
+    std::array<Engine::WString, TIP_COUNT> m_texts;
+    std::array<Engine::Bool, TIP_COUNT> m_shown{};
 };

@@ -1,5 +1,6 @@
 #include "Common/Tutorial/TutorialHook.h"
 
+#include "Common/Tutorial/Tutorial.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -89,6 +90,9 @@ const char16_t* const TIP_NAMES[TIP_COUNT] = {
     u"Tip_ProcedLine",
 };
 
+static_assert(Tip_HousePlace == 20 && Tip_WellWaterHouse == 41 && Tip_LevelGoals == 53 && Tip_BuyPetsButton2 == 65 &&
+              Tip_ProcedLine == 79 && TIP_COUNT == 80);
+
 }  // namespace
 
 const char16_t* getTipName(Int _tip) { return _tip >= 0 && _tip < TIP_COUNT ? TIP_NAMES[_tip] : u""; }
@@ -103,14 +107,40 @@ void resetTips() {
     for (Int tip = 0; tip < TIP_COUNT; ++tip) setTipFlag(static_cast<eTip>(tip), false);
 }
 
-Bool cTutorialHook::tryShowBlockingTip(cView*, const Vector2*) { return isPossible(); }
+Bool cTutorialHook::isPossible() const {
+    if (m_tip < 0 || m_tip >= TIP_COUNT) return false;
+    const cTutorial* tutorial = cTutorial::getInstance();
+    return tutorial && tutorial->isPossible(m_tip);
+}
 
-Bool cTutorialHook::tryShowSimpleTip(cView*, const Vector2*) { return isPossible(); }
+Bool cTutorialHook::tryShow(cView* _target, const Vector2* _pos, UInt _type) {
+    if (!isPossible()) return false;
+    return cTutorial::getInstance()->tryShowTip(m_tip, _target, _pos, static_cast<eTipType>(_type));
+}
 
-Bool cTutorialHook::tryShowFlyingTip(cView*, const Vector2*) { return isPossible(); }
+Bool cTutorialHook::tryShowBlockingTip(cView* _target, const Vector2* _pos) {
+    return tryShow(_target, _pos, TIP_BLOCKING);
+}
 
-Bool cTutorialHook::tryShowFishFeedingTip(cView*, const Vector2*) { return isPossible(); }
+Bool cTutorialHook::tryShowSimpleTip(cView* _target, const Vector2* _pos) { return tryShow(_target, _pos, TIP_SIMPLE); }
 
-void cTutorialHook::hideTip(Bool) {}
+Bool cTutorialHook::tryShowFlyingTip(cView* _target, const Vector2* _pos) { return tryShow(_target, _pos, TIP_FLYING); }
 
-void cTutorialHook::complete() { setTipFlag(m_tip, true); }
+Bool cTutorialHook::tryShowFishFeedingTip(cView* _target, const Vector2* _pos) {
+    return tryShow(_target, _pos, TIP_FISH_FEEDING);
+}
+
+void cTutorialHook::hideTip(Bool _force) {
+    if (m_tip < 0 || m_tip >= TIP_COUNT) return;
+    if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->hideTip(m_tip, _force);
+}
+
+void cTutorialHook::complete() {
+    if (m_tip < 0 || m_tip >= TIP_COUNT) return;
+    // Without a manager the flag still goes to the profile: the next manager
+    // reads it from there.
+    if (cTutorial* tutorial = cTutorial::getInstance())
+        tutorial->complete(m_tip);
+    else
+        setTipFlag(m_tip, true);
+}

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Game/CarScreen.h"
+#include "Common/Tutorial/Tip.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
@@ -139,6 +141,13 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
     EXPECT_TRUE(depot.getArrowPointer().isVisible());
     EXPECT_FALSE(level.getNoFailedAction());
+    // The refused good asked for the depot-full tip, which stops the field
+    // until the player closes it.
+    auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(game.until([&] { return tip->isReady(); }, 3, "the depot-full tip"));
+    game.click(*tip->getOkButton());
+    ASSERT_TRUE(game.until([&] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the tip to go"));
 
     // The depot where it is drawn opens the sell screen.
     const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();

@@ -1,5 +1,5 @@
-// The award counters and flags and the tip flags a profile keeps, and the
-// tutorial hook that shows no tip yet.
+// The award counters and flags and the tip flags a profile keeps, and a
+// tutorial hook while no tutorial manager exists.
 #include <gtest/gtest.h>
 
 #include "Common/AwardManager.h"

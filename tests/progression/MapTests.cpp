@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/BestTimes.h"
 #include "Game/HouseTip.h"
@@ -378,6 +379,11 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     ASSERT_TRUE(newPlayer(game));
     ASSERT_TRUE(openMap(game, false));
     cMap& map = *cMap::getInstance();
+    // A new player's map shows the tutorial's level tip, which holds the
+    // goal tips back: it goes first.
+    ASSERT_NE(cTutorial::getInstance(), nullptr);
+    cTutorial::getInstance()->hideTip(cTutorial::getInstance()->getActiveTipId(), true);
+    ASSERT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
     const cLevelInfo& line = *map.getLine(0);
     const cLevelInfo::sSlot& first = line.getSlot(0);
     const cLevelInfo::sSlot& second = line.getSlot(1);
@@ -525,6 +531,7 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     EXPECT_FALSE(shop->isVisible());
 
     awardsAllWon();
+    cTutorial::getInstance()->complete(Tip_ShopInside);
     cProfile::setInt(u"s_Level0", 0);
     const Int melt = cLevel::criteriaToUpgrade(static_cast<eCriteria>(0));
     cProfile::setULong(u"s_GoldMoney", 5000);

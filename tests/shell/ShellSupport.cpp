@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Common/ResourceLoader.h"
+#include "Common/Tutorial/TutorialHook.h"
 #include "Ui/Scavenger.h"
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
@@ -113,6 +114,12 @@ ShellInstallation::ShellInstallation(const std::string& _gameKeys, const std::st
     std::string awards = "<AwardsScreen><Awards>";
     for (int n = 1; n <= 22; ++n) awards += "<Award" + std::to_string(n) + " AwardData='1'/>";
     data("Awards/Awards.xml", awards + "</Awards></AwardsScreen>");
+    // The tutorial, which the switcher creates for the map and a level,
+    // needs its texts.
+    std::string tips = "<Tutorial><Tips>";
+    for (Int tip = 0; tip < TIP_COUNT; ++tip)
+        tips += "<" + WString(getTipName(tip)).narrow() + " String='tip " + std::to_string(tip) + "'/>";
+    data("Tutorial/Tutorial.xml", tips + "</Tips></Tutorial>");
 }
 
 ShellInstallation::~ShellInstallation() {

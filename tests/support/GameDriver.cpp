@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Common/ResourceLoader.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -272,6 +273,9 @@ cGame* GameDriver::enterLevel(Int _index) {
     const auto entered = switchTo(isStoryMode ? LOOP_STORY_GAME : LOOP_GAME);
     EXPECT_TRUE(entered);
     if (!entered) return nullptr;
+    // The tutorial's tips would stop the level: a player who has seen them.
+    if (cTutorial* tutorial = cTutorial::getInstance())
+        for (Int tip = 0; tip < TIP_COUNT; ++tip) tutorial->complete(static_cast<eTip>(tip));
     cGame* screen = cGame::getInstance();
     EXPECT_NE(screen, nullptr);
     return screen;

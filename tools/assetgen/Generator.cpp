@@ -769,6 +769,30 @@ Image particle(const ManifestEntry& e, Context&) {
     return img;
 }
 
+// The tutorial's pointing arrow: a thick arrow whose tip lies on the
+// bottom-left corner, drawn in frames as columns that nudge it towards the
+// corner and back.
+Image tipArrow(const ManifestEntry& e, Context&) {
+    e.allowOnly({"size", "color", "frames"});
+    const int size = e.integer("size", 48), frames = e.integer("frames", 4);
+    if (size < 16 || size > 128 || frames < 1 || frames > 16)
+        e.fail("a tip arrow is 16 to 128 pixels in 1 to 16 frames");
+    const Color color = e.color("color", Color::rgb(0xFFB74D));
+    return strip(frames, size, size, [&](Image& cell, int i) {
+        const float z = static_cast<float>(size);
+        const float phase = frames > 1 ? static_cast<float>(i) / static_cast<float>(frames) : 0.0f;
+        const float d = z * 0.08f * std::sin(phase * 6.2831853f);
+        // The arrow along the diagonal from the top-right to the bottom-left.
+        auto at = [&](float u, float v) { return Point{u - d, v + d}; };
+        cell.fillPolygon(
+            {at(z * 0.02f, z * 0.98f), at(z * 0.02f, z * 0.45f), at(z * 0.2f, z * 0.62f), at(z * 0.78f, z * 0.04f),
+             at(z * 0.96f, z * 0.22f), at(z * 0.38f, z * 0.8f), at(z * 0.55f, z * 0.98f)},
+            color);
+        cell.fillPolygon({at(z * 0.1f, z * 0.9f), at(z * 0.1f, z * 0.62f), at(z * 0.24f, z * 0.76f)},
+                         lighter(color, 0.4f));
+    });
+}
+
 // A cage: a floor, a roof and bars, with its label on a plate.
 Image cage(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"size", "color", "label"});
@@ -829,6 +853,7 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
         {"foam", foam},
         {"particle", particle},
         {"cage", cage},
+        {"tip_arrow", tipArrow},
     };
     return recipes;
 }

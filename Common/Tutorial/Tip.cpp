@@ -1,0 +1,302 @@
+#include "Common/Tutorial/Tip.h"
+
+#include "Common/Tutorial/Tutorial.h"
+#include "Ui/Layout.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/TextButton.h"
+#include "graphics/Sprite.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Timer.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+// The virtual screen of the graphics system; 800 x 600 while there is none.
+Vector2 screenSize() {
+    if (iGraphics* graphics = iGraphics::getInstance()) {
+        if (graphics->getWidth() > 0 && graphics->getHeight() > 0)
+            return Vector2(static_cast<Float>(graphics->getWidth()), static_cast<Float>(graphics->getHeight()));
+    }
+    return Vector2(800, 600);
+}
+
+Float realDt() {
+    iTimer* timer = iTimer::getInstance();
+    return timer ? timer->getRealDt() : 0.0f;
+}
+
+Float gameDt() {
+    iTimer* timer = iTimer::getInstance();
+    return timer ? timer->getDt() : 0.0f;
+}
+
+Float sign(Float _value) { return _value > 0 ? 1.0f : (_value < 0 ? -1.0f : 0.0f); }
+
+// Mirrors the tip towards the screen's centre, moves it (children with it)
+// so that its body lies beside p, and puts the arrow's corner on p. With a
+// button, the button is mirrored about the tip's centre whenever the tip's
+// sideways mirroring changes, before the move.
+void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2& _bodyOffset, const Vector2& _p) {
+    const Vector2 screen = screenSize();
+    const Vector2 size = _tip.getSize();
+    const Bool mirrorX = _p.x > screen.x * 0.5f;
+    if (_button && mirrorX != _tip.getInverseX()) {
+        const Vector2& button = _button->getPosition();
+        _button->setPosition(Vector2(2 * _tip.getPosition().x - button.x, button.y));
+    }
+    const Float x = mirrorX ? _p.x - size.x / 2 - _bodyOffset.x : _p.x + size.x / 2 + _bodyOffset.x;
+    // Below the centre the tip stands above the point as drawn; above it,
+    // it hangs below the point upside down.
+    const Bool below = _p.y > screen.y * 0.5f;
+    const Float y = below ? _p.y - size.y / 2 - _bodyOffset.y : _p.y + size.y / 2 + _bodyOffset.y;
+    _tip.setInverseX(mirrorX);
+    _tip.setInverseY(!below);
+    if (_arrow) {
+        _arrow->setInverseX(mirrorX);
+        _arrow->setInverseY(!below);
+    }
+    _tip.cControl::setPosition(Vector2(x, y));
+    if (_arrow) {
+        const Vector2& arrow = _arrow->getSize();
+        _arrow->setPosition(Vector2(_p.x + arrow.x / 2 * sign(x - _p.x), _p.y + arrow.y / 2 * sign(y - _p.y)));
+    }
+}
+
+// Loads the child of that tag into the view when both exist.
+template <class View>
+void loadMember(View* _view, iXML* _xml, const char* _tag) {
+    iXML* child = nullptr;
+    if (_view && _xml->get(String(_tag), child) && child) _view->loadXML(child);
+}
+
+void hideAndDisable(iTip& _tip, const char* _where) {
+    try {
+        _tip.hide();
+        _tip.disable();
+    } catch (...) {
+        logError(String(_where) + ": " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// iTip
+
+iTip::iTip(cView* _parent) : cPicture(_parent) {}
+
+iTip::~iTip() {
+    try {
+        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->onTipFinised(this);
+    } catch (...) {
+        logError("iTip::~iTip: " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
+void iTip::loadXML(iXML* _xml) {
+    QV_TRY
+        cPicture::loadXML(_xml);
+        fromString(m_autoHideTimer, (*_xml)[u"autoHideTimer"]);
+        m_timeLeft = m_autoHideTimer;
+    QV_CATCH("void cTip::loadXML(iXML *xml_doc)")
+}
+
+void iTip::setText(const WString&) {}
+
+void iTip::setAutoHideTimer(Float _seconds) {
+    if (_seconds == -1) {
+        m_timeLeft = -1;
+        m_autoHideTimer = 0;
+    } else {
+        m_autoHideTimer = _seconds;
+        m_timeLeft = _seconds;
+    }
+}
+
+void iTip::process() {
+    QV_TRY
+        if (m_autoHideTimer > 0) {
+            m_timeLeft -= gameDt();
+            if (m_timeLeft <= 0 && m_fadeDirection != -1) {
+                m_fadeDirection = -1;
+                // The view the tip blocks comes back as the fade-out starts,
+                // as after OK.
+                if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->onTipFading(this);
+            }
+        }
+        if (m_fadeDirection != 0) {
+            Float alpha = getAlpha() + realDt() * m_fadeDirection * FADE_SPEED;
+            if (alpha < 0) {
+                alpha = 0;
+                m_fadeDirection = 0;
+                hide();
+            } else if (alpha >= 1) {
+                alpha = 1;
+                m_fadeDirection = 0;
+            }
+            setAlpha(alpha);
+        }
+        cPicture::process();
+    QV_CATCH("void cTip::process()")
+}
+
+void iTip::onButtonOk(cView* _sender) {
+    QV_TRY
+        auto* tip = _sender ? dynamic_cast<iTip*>(_sender->getParent()) : nullptr;
+        cTutorial* tutorial = cTutorial::getInstance();
+        if (tip && tutorial) tutorial->hideTip(tip, false);
+    QV_CATCH("void cTip::onButtonOk(cView *_sender)")
+}
+
+// ---------------------------------------------------------------------------
+// cBlockingTip
+
+cBlockingTip::cBlockingTip() : iTip(nullptr) {
+    QV_TRY
+        m_arrow = new cPicture(this);
+        m_text = new cMultilineText(this);
+        m_okButton = new cTextAnimButton(this);
+        m_okButton->setOnClick(&iTip::onButtonOk);
+    QV_CATCH("cBlockingTip::cBlockingTip()")
+}
+
+cBlockingTip::~cBlockingTip() { hideAndDisable(*this, "cBlockingTip::~cBlockingTip"); }
+
+void cBlockingTip::loadXML(iXML* _xml) {
+    QV_TRY
+        iXML* panel = nullptr;
+        if (_xml->get(String("Panel"), panel) && panel) iTip::loadXML(panel);
+        fromString(m_bodyOffset, (*_xml)[u"BodyOffset"]);
+        loadMember(m_arrow, _xml, "Arrow");
+        loadMember(m_text, _xml, "Text");
+        loadMember(m_okButton, _xml, "OkButton");
+        setAlpha(0);
+    QV_CATCH("void cBlockingTip::loadXML(iXML *xml_doc)")
+}
+
+void cBlockingTip::process() {
+    QV_TRY
+        if (m_arrow) m_arrow->rollAnimation(realDt());
+        iTip::process();
+    QV_CATCH("void cBlockingTip::process()")
+}
+
+void cBlockingTip::setAlpha(const Float& _alpha) {
+    QV_TRY
+        iTip::setAlpha(_alpha);
+        if (m_arrow) m_arrow->setAlpha(_alpha);
+        if (m_text) m_text->setAlpha(_alpha);
+        if (m_okButton) m_okButton->setAlpha(_alpha);
+    QV_CATCH("void cBlockingTip::setAlpha(const Float &_alpha)")
+}
+
+void cBlockingTip::setPosition(const Vector2& _position) { updateLayout(_position); }
+
+void cBlockingTip::updateLayout(const Vector2& _pos) {
+    QV_TRY
+        placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos);
+    QV_CATCH("void cBlockingTip::updateLayout(const Vector2 &_pos)")
+}
+
+void cBlockingTip::setText(const WString& _text) {
+    QV_TRY
+        if (m_text) m_text->setText(_text, true);
+    QV_CATCH("void cBlockingTip::setText(const WString &_text)")
+}
+
+// ---------------------------------------------------------------------------
+// cFlyingTip
+
+cFlyingTip::cFlyingTip(cView* _parent) : iTip(_parent) {
+    QV_TRY
+        m_text = new cMultilineText(this);
+        m_arrow = new cPicture(this);
+    QV_CATCH("cFlyingTip::cFlyingTip(cView *_parent)")
+}
+
+cFlyingTip::cFlyingTip(cView* _parent, const Vector2& _pos) : cFlyingTip(_parent) {
+    QV_TRY
+        loadLayout(*this, String(LAYOUT));
+        updatePos(_pos);
+    QV_CATCH("cFlyingTip::cFlyingTip(cView *_parent, const Vector2 &_pos)")
+}
+
+cFlyingTip::~cFlyingTip() { hideAndDisable(*this, "cFlyingTip::~cFlyingTip"); }
+
+void cFlyingTip::loadXML(iXML* _xml) {
+    QV_TRY
+        iXML* panel = nullptr;
+        if (_xml->get(String("Panel"), panel) && panel) iTip::loadXML(panel);
+        fromString(m_bodyOffset, (*_xml)[u"BodyOffset"]);
+        loadMember(m_text, _xml, "Text");
+        loadMember(m_arrow, _xml, "Arrow");
+        setAlpha(0);
+    QV_CATCH("void cFlyingTip::loadXML(iXML *xml_doc)")
+}
+
+void cFlyingTip::process() {
+    QV_TRY
+        const Vector2 screen = screenSize();
+        const Vector2& p = getPosition();
+        const Vector2& size = getSize();
+        if (p.x - size.x / 2 < 0 || p.x + size.x / 2 > screen.x || p.y - size.y / 2 < 0 ||
+            p.y + size.y / 2 > screen.y) {
+            updatePos(Vector2(p.x - m_pointOffset.x, p.y - m_pointOffset.y));
+        }
+        if (m_arrow) m_arrow->rollAnimation(realDt());
+        iTip::process();
+    QV_CATCH("void cFlyingTip::process()")
+}
+
+void cFlyingTip::setAlpha(const Float& _alpha) {
+    QV_TRY
+        iTip::setAlpha(_alpha);
+        if (m_arrow) m_arrow->setAlpha(_alpha);
+        if (m_text) m_text->setAlpha(_alpha);
+    QV_CATCH("void cFlyingTip::setAlpha(const Float &_alpha)")
+}
+
+void cFlyingTip::setText(const WString& _text) {
+    QV_TRY
+        if (m_text) m_text->setText(_text, true);
+    QV_CATCH("void cFlyingTip::setText(const WString &_text)")
+}
+
+void cFlyingTip::updatePos(const Vector2& _pos) {
+    QV_TRY
+        placeAtPoint(*this, m_arrow, nullptr, m_bodyOffset, _pos);
+        const Vector2& p = getPosition();
+        m_pointOffset = Vector2(p.x - _pos.x, p.y - _pos.y);
+    QV_CATCH("void cFlyingTip::updatePos(const Vector2 &_pos)")
+}
+
+// ---------------------------------------------------------------------------
+// cBigTip
+
+cBigTip::cBigTip(cView* _parent) : cFlyingTip(_parent) {
+    QV_TRY
+        m_pic = new cPicture(this);
+    QV_CATCH("cBigTip::cBigTip(cView *_parent)")
+}
+
+cBigTip::~cBigTip() { hideAndDisable(*this, "cBigTip::~cBigTip"); }
+
+void cBigTip::loadXML(iXML* _xml) {
+    QV_TRY
+        cFlyingTip::loadXML(_xml);
+        loadMember(m_pic, _xml, "Pic");
+        setAlpha(0);
+    QV_CATCH("void cBigTip::loadXML(iXML *xml_doc)")
+}
+
+void cBigTip::setAlpha(const Float& _alpha) {
+    QV_TRY
+        cFlyingTip::setAlpha(_alpha);
+        if (m_pic) m_pic->setAlpha(_alpha);
+    QV_CATCH("void cBigTip::setAlpha(const Float &_alpha)")
+}

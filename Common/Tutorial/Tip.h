@@ -1,0 +1,141 @@
+#pragma once
+// The views of the tutorial's tips.
+//
+// iTip: the base. The tip's own picture is its panel; it fades in and out at
+// FADE_SPEED alpha units per second of real (unscaled) time and, with an
+// auto-hide timer, starts to fade out by itself after that many seconds of
+// game (scaled) time. A tip never deletes itself: faded out, it hides, and
+// the tutorial discards it. Its destructor tells the tutorial that it ends.
+//
+// cBlockingTip: a root view (panel, arrow, text, OK button) whose arrow
+// points at a point of the screen; also the simple tip, with another layout.
+// cFlyingTip: a panel with an arrow and a text that hangs beside a point of
+// its parent and moves with it, placed again beside that point when it leaves
+// the screen. cBigTip: a flying tip with one more picture, placed where its
+// layout says.
+//
+// Placement at a point p (blocking and flying tips): the body lies towards
+// the screen's centre. Right of the centre the tip is mirrored sideways and
+// lies left of p; below the centre it lies above p unmirrored, else below p
+// mirrored vertically. A point on the centre counts as left and upper half.
+// The arrow's corner lies on p.
+//
+// Layouts: root attribute "BodyOffset"; child "Panel" (the tip itself, with
+// "autoHideTimer") and the members by name: "Arrow", "Text", "OkButton"
+// (blocking), "Pic" (big). A missing child leaves its member as constructed.
+//
+// Main thread only.
+#include "Ui/Picture.h"
+#include "system/String.h"
+
+namespace Engine {
+class cMultilineText;
+class cTextAnimButton;
+}  // namespace Engine
+
+class iTip : public Engine::cPicture {
+public:
+    static constexpr Engine::Float FADE_SPEED = 3.3f;
+
+    explicit iTip(Engine::cView* _parent);
+    // Tells the tutorial, when there is one, that the tip ends.
+    ~iTip() override;
+
+    // The auto-hide countdown (game time), then one fade step (real time),
+    // then the picture's step.
+    void process() override;
+    // The picture's attributes, then "autoHideTimer"; the countdown starts
+    // from the timer.
+    void loadXML(Engine::iXML* _xml) override;
+    // The tip's text; nothing in the base.
+    virtual void setText(const Engine::WString& _text);
+
+    // -1 switches auto-hide off; any other value sets the timer and the
+    // time left to it.
+    void setAutoHideTimer(Engine::Float _seconds);
+    Engine::Float getAutoHideTimer() const { return m_autoHideTimer; }
+    Engine::Float getTimeLeft() const { return m_timeLeft; }
+    // +1 fading in, -1 fading out, 0 still.
+    Engine::Float getFadeDirection() const { return m_fadeDirection; }
+    void setFadeDirection(Engine::Float _direction) { m_fadeDirection = _direction; }
+
+    // The OK button's click: the tutorial hides the button's tip (fading).
+    static void onButtonOk(Engine::cView* _sender);
+
+protected:
+    Engine::Float m_fadeDirection = 0;
+    Engine::Float m_timeLeft = -1;
+    Engine::Float m_autoHideTimer = 0;
+};
+
+class cBlockingTip : public iTip {
+public:
+    cBlockingTip();
+    ~cBlockingTip() override;
+
+    // Rolls the arrow's animation by the real frame time, then the tip's step.
+    void process() override;
+    void loadXML(Engine::iXML* _xml) override;
+    void setAlpha(const Engine::Float& _alpha) override;
+    // Places the tip so that its arrow points at the position.
+    void setPosition(const Engine::Vector2& _position) override;
+    void setText(const Engine::WString& _text) override;
+    void updateLayout(const Engine::Vector2& _pos);
+
+    Engine::cPicture* getArrow() const { return m_arrow; }
+    Engine::cMultilineText* getTextView() const { return m_text; }
+    Engine::cTextAnimButton* getOkButton() const { return m_okButton; }
+    const Engine::Vector2& getBodyOffset() const { return m_bodyOffset; }
+
+private:
+    Engine::cPicture* m_arrow = nullptr;
+    Engine::cMultilineText* m_text = nullptr;
+    Engine::cTextAnimButton* m_okButton = nullptr;
+    Engine::Vector2 m_bodyOffset{0, 0};
+};
+
+class cFlyingTip : public iTip {
+public:
+    static constexpr const char* LAYOUT = "Tutorial/FlyingTip.xml";
+
+    // The members only (a big tip places itself by its layout).
+    explicit cFlyingTip(Engine::cView* _parent);
+    // Reads its own layout and places itself beside the point.
+    cFlyingTip(Engine::cView* _parent, const Engine::Vector2& _pos);
+    ~cFlyingTip() override;
+
+    // Places the tip again when it leaves the screen, rolls the arrow's
+    // animation by the real frame time, then the tip's step.
+    void process() override;
+    void loadXML(Engine::iXML* _xml) override;
+    void setAlpha(const Engine::Float& _alpha) override;
+    void setText(const Engine::WString& _text) override;
+    // Places the tip beside the point and keeps the offset to it.
+    void updatePos(const Engine::Vector2& _pos);
+
+    Engine::cPicture* getArrow() const { return m_arrow; }
+    Engine::cMultilineText* getTextView() const { return m_text; }
+    // The tip's position minus the point it was placed for.
+    const Engine::Vector2& getPointOffset() const { return m_pointOffset; }
+    const Engine::Vector2& getBodyOffset() const { return m_bodyOffset; }
+
+private:
+    Engine::cMultilineText* m_text = nullptr;
+    Engine::cPicture* m_arrow = nullptr;
+    Engine::Vector2 m_pointOffset{0, 0};
+    Engine::Vector2 m_bodyOffset{0, 0};
+};
+
+class cBigTip : public cFlyingTip {
+public:
+    explicit cBigTip(Engine::cView* _parent);
+    ~cBigTip() override;
+
+    void loadXML(Engine::iXML* _xml) override;
+    void setAlpha(const Engine::Float& _alpha) override;
+
+    Engine::cPicture* getPic() const { return m_pic; }
+
+private:
+    Engine::cPicture* m_pic = nullptr;
+};
