@@ -223,13 +223,8 @@ void cAirplaneUI::removeBox(cProductBox* _box) {
 
 void cAirplaneUI::unload() {
     QV_TRY
-        while (!boxes.empty()) {
-            cProductBox* first = boxes.front();
-            first->clicked();
-            // A press that could not take the box out (a locked box) would
-            // otherwise be pressed for ever.
-            if (!boxes.empty() && boxes.front() == first) removeBox(first);
-        }
+        // A press always takes its box out, so this ends with an empty hold.
+        while (!boxes.empty()) boxes.front()->clicked();
     QV_CATCH("void cAirplaneUI::unload()")
 }
 

@@ -74,7 +74,7 @@ struct AirWorld {
     void buy(eProduct _kind, Int _button) {
         cAirplaneScreen::onBuyButton(screen->getLine(_kind)->getBuyButton(_button));
     }
-    std::vector<UInt> pairs() const {
+    [[nodiscard]] std::vector<UInt> pairs() const {
         std::vector<UInt> data{99};
         hold->getProdCounts(data);
         return data;
