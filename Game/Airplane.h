@@ -28,6 +28,10 @@ public:
     // The upgrade button's press: the next level, then the button refreshed.
     static void onUpgrade(Engine::cView* _sender);
 
+    // Trade: a press at home opens the buy screen (while the airplane is
+    // away, nothing happens).
+    void clicked() override;
+
     const sServiceLook& getLook(Engine::UInt _level) const { return m_levels[_level]; }
 
 private:

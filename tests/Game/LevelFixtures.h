@@ -4,6 +4,8 @@
 // catalogue a prize configuration, and the shop 26 items of five levels.
 #include <string>
 
+#include "Game/AirplaneFixtures.h"
+
 namespace qvtest {
 
 // One prize configuration that pays the bonuses 50, 100 and 150.
@@ -182,6 +184,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
         _writer.data(std::string("Game/UI/") + screen + ".xml", std::string("<") + screen + "><OkButton " + button +
                                                                     " position='300 500'/><CancelButton " + button +
                                                                     " position='500 500'/></" + screen + ">");
+    // The airplane's buy screen and hold (these replace the least screen above).
+    _writer.data("Game/UI/AirplaneScreen.xml", airplaneScreenXml());
+    _writer.data("Game/UI/Airplane.xml", airplaneHoldXml());
     _writer.data("Game/UI/CarMinimap.xml",
                  "<CarMinimap Visible='1' Enable='1' Picture='car.png' FarmPos='20 580' MarketPos='220 580' "
                  "BetweenPaths='12'><HorseToMarket Picture='c.png'/><HorseToFarm Picture='c.png'/></CarMinimap>");
