@@ -19,6 +19,8 @@ enum eTip : Engine::Int {
     Tip_HousePlace = 20,
     Tip_Zaval = 21,
     Tip_WellWaterHouse = 41,
+    Tip_CarHouse = 43,
+    Tip_AirplaneHouse = 44,
     Tip_WellWaterEmpty = 45,
     Tip_WellWaterAuto = 46,
     Tip_ShopInside = 48,
@@ -30,6 +32,9 @@ enum eTip : Engine::Int {
     Tip_DestroyHouse = 63,
     Tip_BuyPetsButton = 64,
     Tip_BuyPetsButton2 = 65,
+    Tip_Animal = 73,
+    Tip_AnimalAdd = 74,
+    Tip_AnimalRemove = 75,
     Tip_Shop = 77,
     TIP_COUNT = 80,
     // The value of a hook that has no tip yet.
