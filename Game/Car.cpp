@@ -1,8 +1,8 @@
 #include "Game/Car.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/CarMinimap.h"
@@ -53,6 +53,9 @@ constexpr Float TIP_LEVEL_TIME = 2.0f;
 void hideTutorialTip(eTip _tip) {
     if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->hideTip(_tip, false);
 }
+
+// The user data of a harnessed yak's flight: its kind.
+ePet g_flightKinds[2] = {PET_YAK, PET_YAK_UP};
 
 Bool isYak(ePet _kind) { return _kind == PET_YAK || _kind == PET_YAK_UP; }
 
@@ -393,8 +396,7 @@ void cCar::onPlusAnimal(cView* _parent) {
             cView* back = game && game->getBack() ? static_cast<cView*>(game->getBack()) : cLevel::getInstance();
             auto* flight = new cSinusMoveEffect(back, picture, picture->getPosition(), car->yakLand, YAK_FLIGHT_SPEED,
                                                 0.0f, 0.0f, YAK_FLIGHT_WAVELENGTH, &cCar::onAnimalArrived,
-                                                reinterpret_cast<void*>(static_cast<std::intptr_t>(kind)),
-                                                YAK_FLIGHT_DELAY, false);
+                                                &g_flightKinds[kind == PET_YAK ? 0 : 1], YAK_FLIGHT_DELAY, false);
             flight->setDeep(YAK_FLIGHT_DEEP);
             flight->show();
             // Out of the registry at once: a second press in the same frame
@@ -462,7 +464,8 @@ void cCar::releaseAnimal() {
 }
 
 void cCar::onAnimalArrived(void* _data) {
-    if (cCar* car = getInstance()) car->occupySlot(static_cast<Int>(reinterpret_cast<std::intptr_t>(_data)));
+    cCar* car = getInstance();
+    if (car && _data) car->occupySlot(*static_cast<const ePet*>(_data));
 }
 
 void cCar::animalExitPlace(cSimpleMoveEffect* _effect, void* _data) {

@@ -129,7 +129,7 @@ public:
     static void onUpgrade(Engine::cView* _parent);
     static void onPlusAnimal(Engine::cView* _parent);
     static void onMinusAnimal(Engine::cView* _parent);
-    // End of a harnessed yak's flight; _data is its kind.
+    // End of a harnessed yak's flight; _data points to its kind (ePet).
     static void onAnimalArrived(void* _data);
     // End of a released yak's flight; _data is the animal.
     static void animalExitPlace(cSimpleMoveEffect* _effect, void* _data);

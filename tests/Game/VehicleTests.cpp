@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,9 +59,14 @@ std::string airplaneXml(const std::string& _rootKeys, const std::string& _idleLe
         _rootKeys + "><UpgradeButton size='20 20' position='0 -40'/><Upgrades>";
     for (int i = 0; i < 5; ++i) {
         const std::string n = std::to_string(i);
-        s += "<U" + n + " HorsePeriod='" + std::to_string(25 - 3 * i) + "' ScatteringRadius='" +
-             std::to_string(20 * i) + "' Picture='idle" + n + ".png' anim_length='" + _idleLength +
-             "' frame_size='60 60'><Add Picture='add" + n + ".png' anim_length='1'/></U" + n + ">";
+        s += "<U" + n;
+        s += " HorsePeriod='" + std::to_string(25 - 3 * i);
+        s += "' ScatteringRadius='" + std::to_string(20 * i);
+        s += "' Picture='idle" + n;
+        s += ".png' anim_length='" + _idleLength;
+        s += "' frame_size='60 60'><Add Picture='add" + n;
+        s += ".png' anim_length='1'/></U" + n;
+        s += ">";
     }
     return s + "</Upgrades></Airplane>";
 }
@@ -114,7 +118,9 @@ struct VehicleWorld {
     cAirplane* airplane = nullptr;
 };
 
-void* kindData(ePet _kind) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(_kind)); }
+// The user data of a yak's flight: its kind.
+ePet g_yak = PET_YAK;
+ePet g_yakUp = PET_YAK_UP;
 
 // States and contents of the car's slots.
 std::vector<std::pair<Int, Int>> slotsOf(const cCar& _car) {
@@ -175,10 +181,10 @@ TEST(CarSlots, SlotsAndYakButtonsFollowTheUpgradeLevelAndTheYaksOnTheField) {
     cCar::onMinusAnimal(car.getMinusAnimalButton());
     EXPECT_EQ(slotsOf(car), (SLOTS{{1, PET_YAK}, {0, 15}, {0, 15}}));
     // The harnessed yak has left the registry at once: the improved one is next.
-    cCar::onAnimalArrived(kindData(PET_YAK));
+    cCar::onAnimalArrived(&g_yak);
     EXPECT_TRUE(car.hasOcupiedSlot());
     cCar::onPlusAnimal(car.getPlusAnimalButton());
-    cCar::onAnimalArrived(kindData(PET_YAK_UP));
+    cCar::onAnimalArrived(&g_yakUp);
     EXPECT_EQ(slotsOf(car), (SLOTS{{2, PET_YAK}, {2, PET_YAK_UP}, {0, 15}}));
     EXPECT_EQ(car.getUpSlotCount(), 4u);
     EXPECT_FALSE(car.getPlusAnimalButton()->isOwnVisible()) << "no yak stands on the field";
