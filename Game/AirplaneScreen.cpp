@@ -272,15 +272,3 @@ void cAirplaneScreen::onCancelButton(cView*) {
         screen->close();
     QV_CATCH("void cAirplaneScreen::onCancelButton(cView*)")
 }
-
-// ---------------------------------------------------------------- the airplane
-
-// A press on the airplane at home opens the buy screen.
-void cAirplane::clicked() {
-    QV_TRY
-        const cAirMinimap* strip = cAirMinimap::getInstance();
-        if (strip && strip->isTripActive()) return;
-        BUTTON::clicked();
-        if (cAirplaneScreen* screen = cAirplaneScreen::getInstance()) screen->open();
-    QV_CATCH("void cAirplane::clicked()")
-}

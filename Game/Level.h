@@ -30,6 +30,8 @@ class cSplashEffect;
 class cGrass;
 template <class T>
 class cFieldObject;
+template <class T>
+class cPet;
 namespace Engine {
 class cPicture;
 }
@@ -453,4 +455,8 @@ private:
     // stops being the effects' level; never throws.
     void destroyEffects() noexcept;
     std::set<Engine::cView*> m_objects;
+    // Vehicles: a production animal of the kind, standing under the level
+    // (the car's released yak).
+public:
+    cPet<Engine::cPicture>* createPet(ePet _kind);
 };

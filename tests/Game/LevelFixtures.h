@@ -93,8 +93,8 @@ template <class Writer>
 void writeServiceBuildings(const Writer& _writer) {
     _writer.data("Game/Service/w0/Depot.xml", depotXml("150 450"));
     _writer.data("Game/Service/w0/Well.xml", serviceBuildingXml("400 300", "", "ReloadTime='4' DeltaWater='1'"));
-    _writer.data("Game/Service/w0/Car.xml", serviceBuildingXml("650 450"));
-    _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250"));
+    _writer.data("Game/Service/w0/Car.xml", serviceBuildingXml("650 450", "", "HorsePeriod='3'"));
+    _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250", "", "HorsePeriod='3'"));
 }
 
 // Writes both catalogues (the same levels), the shop, the service buildings

@@ -142,6 +142,8 @@ TEST(TripStrip, ACarTripRunsOutAndBackAndCreditsItsSumOnce) {
                trip.car->getPathPoint(0) + (trip.car->getPathPoint(1) - trip.car->getPathPoint(0)) * (0.4f / 0.475f));
     EXPECT_FLOAT_EQ(trip.level->tripAwardTimer(), 500);
     vehicle->setUpgrade(2);
+    // The new level brings its own trip time; this trip keeps the test's.
+    trip.car->setTripTime(0.95f);
     trip.frame(trip.car);
     EXPECT_EQ(icon->getPictureName(), "b2.png");
     EXPECT_FLOAT_EQ(trip.level->tripAwardTimer(), 0);
