@@ -29,6 +29,8 @@ public:
     static void onUpgrade(Engine::cView* _sender);
 
     const sServiceLook& getLook(Engine::UInt _level) const { return m_levels[_level]; }
+    // The extra hold places that yaks attached to the car give; none yet.
+    Engine::UInt getUpSlotCount() const { return 0; }
 
 private:
     sServiceLook m_levels[5];

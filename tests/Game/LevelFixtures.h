@@ -4,6 +4,8 @@
 // catalogue a prize configuration, and the shop 26 items of five levels.
 #include <string>
 
+#include "Game/TradeFixtures.h"
+
 namespace qvtest {
 
 // One prize configuration that pays the bonuses 50, 100 and 150.
@@ -176,6 +178,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
         _writer.data(std::string("Game/UI/") + screen + ".xml", std::string("<") + screen + "><OkButton " + button +
                                                                     " position='300 500'/><CancelButton " + button +
                                                                     " position='500 500'/></" + screen + ">");
+    // The car's sell screen and hold in full (written over the least form above).
+    _writer.data("Game/UI/CarScreen.xml", carScreenXml());
+    _writer.data("Game/UI/Car.xml", carHoldXml());
     _writer.data("Game/UI/CarMinimap.xml",
                  "<CarMinimap Visible='1' Enable='1' Picture='car.png' FarmPos='20 580' MarketPos='220 580' "
                  "BetweenPaths='12'><HorseToMarket Picture='c.png'/><HorseToFarm Picture='c.png'/></CarMinimap>");
