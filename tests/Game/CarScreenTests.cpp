@@ -78,7 +78,7 @@ struct TradeWorld {
         screen->show();
         screen->enable();
     }
-    UInt petCost(ePet _kind) const { return UInt(world.panel->getPetSellCost(_kind)); }
+    [[nodiscard]] UInt petCost(ePet _kind) const { return UInt(world.panel->getPetSellCost(_kind)); }
     // A Sell button's click, through the callback its line gave it.
     static void press(cTextAnimButton* _button) {
         if (dynamic_cast<cCarScreen::cProductLine*>(_button->getParent()))
@@ -96,7 +96,7 @@ struct TradeWorld {
         }
         ASSERT_FALSE(strip->isTripActive());
     }
-    std::vector<cCarScreen::cPetLine*> visibleAnimalLines() const {
+    [[nodiscard]] std::vector<cCarScreen::cPetLine*> visibleAnimalLines() const {
         std::vector<cCarScreen::cPetLine*> lines;
         for (UInt i = 0; i < cCarScreen::PET_KINDS; ++i)
             if (screen->getAnimalLine(i)->isOwnVisible()) lines.push_back(screen->getAnimalLine(i));
