@@ -161,6 +161,7 @@ cLevel::cLevel() : cView(nullptr) {
 }
 
 cLevel::~cLevel() {
+    cCarScreen::returnOpenLoad();
     try {
         disable();
         hide();

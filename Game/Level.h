@@ -459,4 +459,25 @@ private:
     // (the car's released yak).
 public:
     cPet<Engine::cPicture>* createPet(ePet _kind);
+    // Trade by car: the records of the loads the car took to market.
+public:
+    void setCarLoadCount(const Engine::Int& _count) { m_carLoadCount = _count; }
+    void setCarLoadDogs(const Engine::Int& _count) { m_carLoadDogs = _count; }
+    void setCarLoadCats(const Engine::Int& _count) { m_carLoadCats = _count; }
+    Engine::Int getCarLoadCount() const { return m_carLoadCount; }
+    Engine::Int getCarLoadDogs() const { return m_carLoadDogs; }
+    Engine::Int getCarLoadCats() const { return m_carLoadCats; }
+    // A load of only wood and stone was sent (false at the start).
+    void setWoodStoneLoadSent(const Engine::Float& _value) { m_woodStoneLoadSent = _value != 0; }
+    // Every load held only wood and stone (true at the start).
+    void setOnlyWoodStoneLoads(const Engine::Float& _value) { m_onlyWoodStoneLoads = _value != 0; }
+    Engine::Bool isWoodStoneLoadSent() const { return m_woodStoneLoadSent; }
+    Engine::Bool isOnlyWoodStoneLoads() const { return m_onlyWoodStoneLoads; }
+
+private:
+    Engine::Int m_carLoadCount = 0;
+    Engine::Int m_carLoadDogs = 0;
+    Engine::Int m_carLoadCats = 0;
+    Engine::Bool m_woodStoneLoadSent = false;
+    Engine::Bool m_onlyWoodStoneLoads = true;
 };

@@ -428,3 +428,23 @@ void cStatusPanel::onBuyButton(cView*) {
     // The purchase itself is the animal shop's; until it is open for
     // business a press buys nothing and moves no money.
 }
+
+ULong cStatusPanel::getPetSellCost(Int _kind) const {
+    struct sSale {
+        Int button;
+        Float cStatusPanel::*coeff;
+    };
+    static constexpr sSale SALES[] = {
+        {0, &cStatusPanel::m_petSellCoeff},      {0, &cStatusPanel::m_upPetSellCoeff},
+        {1, &cStatusPanel::m_petSellCoeff},      {1, &cStatusPanel::m_upPetSellCoeff},
+        {2, &cStatusPanel::m_petSellCoeff},      {2, &cStatusPanel::m_upPetSellCoeff},
+        {3, &cStatusPanel::m_superPetSellCoeff}, {3, &cStatusPanel::m_superPetSellCoeff},
+        {3, &cStatusPanel::m_superPetSellCoeff}, {3, &cStatusPanel::m_superPetSellCoeff},
+        {3, &cStatusPanel::m_superPetSellCoeff}, {4, &cStatusPanel::m_petSellCoeff},
+        {5, &cStatusPanel::m_dogSellCoeff},
+    };
+    if (_kind < 0 || _kind >= Int(std::size(SALES))) return 0;
+    const sSale& sale = SALES[_kind];
+    const Double price = Double(m_costs[sale.button]) * Double(this->*sale.coeff);
+    return price > 0 ? ULong(price) : 0;
+}

@@ -113,6 +113,10 @@ public:
     static void onAimButton(Engine::cView* _sender);
     // Click callback of the buy buttons; the purchase belongs to the shop.
     static void onBuyButton(Engine::cView* _sender);
+    // The sale price of one animal of the kind: the price of the button
+    // that sells it times the kind's sale coefficient, truncated; 0 for a
+    // kind that is no animal.
+    Engine::ULong getPetSellCost(Engine::Int _kind) const;
 
     Engine::cTextAnimButton* getMenuButton() const { return m_menuButton; }
     cAimButton* getAimButton() const { return m_aimButton; }

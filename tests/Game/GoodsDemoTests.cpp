@@ -8,9 +8,11 @@
 #include <cctype>
 #include <string>
 
+#include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"
 #include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
+#include "Game/CarUI.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
@@ -20,6 +22,7 @@
 #include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/SimpleMoveEffect.h"
+#include "Game/StatusPanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
@@ -170,3 +173,31 @@ TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
 }
 
 }  // namespace
+
+TEST(GoodsDemo, GoodsSoldByCarArePaidWhenTheTripEnds) {
+    qvtest::GameDriver game;
+    cGame* screen = startLevel(game, 1);
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    for (int i = 0; i < 3; ++i) pick(game, PRODUCT_WOOL);
+    ASSERT_TRUE(game.until([&] { return depot.counts[PRODUCT_WOOL] == 3; }, 5, "the wool in the depot"));
+    const ULong money = cStatusPanel::getInstance()->getMoney();
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    cCarScreen* sell = cCarScreen::getInstance();
+    ASSERT_TRUE(game.until([&] { return sell->isReady(); }, 3, "the sell screen"));
+    cCarScreen::cProductLine* wool = sell->getProductLine(PRODUCT_WOOL);
+    ASSERT_TRUE(wool->isVisible());
+    game.click(*wool->Sell1Button);
+    game.step(2);
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 2u);
+    const UInt total = sell->getHold()->total;
+    EXPECT_EQ(total, cProduct::productsInfo[PRODUCT_WOOL].SaleCost);
+    game.click(*sell->getOkButton());
+    game.step(2);
+    EXPECT_TRUE(cCarMinimap::getInstance()->isTripActive());
+    EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money);
+    ASSERT_TRUE(game.until([] { return !cCarMinimap::getInstance()->isTripActive(); }, 120, "the car's trip"));
+    EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money + total);
+    EXPECT_TRUE(game.leaveLevel());
+}

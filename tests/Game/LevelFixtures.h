@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Game/AirplaneFixtures.h"
+#include "Game/TradeFixtures.h"
 
 namespace qvtest {
 
@@ -187,6 +188,9 @@ void writeLevelScreenLayouts(const Writer& _writer) {
     // The airplane's buy screen and hold (these replace the least screen above).
     _writer.data("Game/UI/AirplaneScreen.xml", airplaneScreenXml());
     _writer.data("Game/UI/Airplane.xml", airplaneHoldXml());
+    // The car's sell screen and hold in full (written over the least form above).
+    _writer.data("Game/UI/CarScreen.xml", carScreenXml());
+    _writer.data("Game/UI/Car.xml", carHoldXml());
     _writer.data("Game/UI/CarMinimap.xml",
                  "<CarMinimap Visible='1' Enable='1' Picture='car.png' FarmPos='20 580' MarketPos='220 580' "
                  "BetweenPaths='12'><HorseToMarket Picture='c.png'/><HorseToFarm Picture='c.png'/></CarMinimap>");
