@@ -275,6 +275,7 @@ void cLevel::loadXML(iXML* _xml) {
                 if (falls->get(i, item) && item) readAttribute(item, u"position", m_enemyFallPositions[i]);
             }
         }
+        loadEnemyParameters(_xml);
     QV_CATCH("cLevel::loadXML")
 }
 
@@ -331,7 +332,9 @@ void cLevel::processGame() {
         m_tripAwardTimer += dt;
         processTrips();
         updateLevelResult();
+        processEnemies(dt);
         processGrass();
+        processDogs();
     QV_CATCH("void cLevel::processGame()")
 }
 
@@ -373,6 +376,7 @@ Bool cLevel::load() {
 
 void cLevel::loadNew() {
     QV_TRY
+        checkEnemyFallPositions();
         m_enemySchedule = m_record->EnemyTimes;
         updateCarAndAirplaneAccesibility();
         // The depot and the well fall in after a house delay, and so does a
