@@ -363,6 +363,7 @@ void cLevel::disabled() {
 
 Bool cLevel::load() {
     QV_TRY
+        checkEnemyFallPositions();
         loadNew();
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
@@ -376,7 +377,6 @@ Bool cLevel::load() {
 
 void cLevel::loadNew() {
     QV_TRY
-        checkEnemyFallPositions();
         m_enemySchedule = m_record->EnemyTimes;
         updateCarAndAirplaneAccesibility();
         // The depot and the well fall in after a house delay, and so does a

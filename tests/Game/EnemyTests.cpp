@@ -697,7 +697,7 @@ TEST(LevelEnemies, TheScheduleTheTaskAndTheFallPositions) {
     EXPECT_ANY_THROW(empty.fallEnemy(ENEMY_TASK_0, 0));
     EXPECT_NE(errorTrace().find("CAN'T LOAD ENEMY POSITIONS"), std::string::npos);
     clearErrorTrace();
-    EXPECT_ANY_THROW(empty.loadNew());
+    EXPECT_ANY_THROW(empty.load());
     clearErrorTrace();
     EXPECT_TRUE(cRegistry<cEnemy>::storage.empty());
 }
