@@ -72,8 +72,10 @@ void cCagedEnemy::loadXML(iXML* _xml_doc) {
 
 void cCagedEnemy::process() {
     QV_TRY
-        cButtonPrototype::process();
-        cPersonage::process();
+        // The button's and the personage's steps only: a caged enemy neither
+        // falls, blinks nor expires like other goods.
+        cButtonPrototype::process();  // NOLINT(bugprone-parent-virtual-call)
+        cPersonage::process();        // NOLINT(bugprone-parent-virtual-call)
         if (isDestroyedByEnemy() || !isOwnVisible()) return;
         const Float dt = frameDt();
         m_age += dt;
@@ -113,7 +115,7 @@ void cCagedEnemy::clicked() {
 
 void cCagedEnemy::harvest() {
     QV_TRY
-        BUTTON::clicked();
+        BUTTON::clicked();  // NOLINT(bugprone-parent-virtual-call)
         if (!isOwnVisible()) return;
         if (cLevel* level = cLevel::getInstance()) level->goalCounter(type) += 1;
         cDepot* depot = cDepot::getInstance();

@@ -105,7 +105,6 @@ struct EnemyWorld {
         goods.tick();
         for (cView* view : _views) view->process();
     }
-    std::size_t plays() const { return goods.shell.inst.sound->count("samplePlayEx"); }
 
     qvtest::GoodsWorld goods;
 };
