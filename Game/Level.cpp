@@ -276,6 +276,7 @@ void cLevel::loadXML(iXML* _xml) {
                 if (falls->get(i, item) && item) readAttribute(item, u"position", m_enemyFallPositions[i]);
             }
         }
+        loadEnemyParameters(_xml);
     QV_CATCH("cLevel::loadXML")
 }
 
@@ -332,7 +333,9 @@ void cLevel::processGame() {
         m_tripAwardTimer += dt;
         processTrips();
         updateLevelResult();
+        processEnemies(dt);
         processGrass();
+        processDogs();
     QV_CATCH("void cLevel::processGame()")
 }
 
@@ -361,6 +364,7 @@ void cLevel::disabled() {
 
 Bool cLevel::load() {
     QV_TRY
+        checkEnemyFallPositions();
         loadNew();
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();

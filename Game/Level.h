@@ -22,6 +22,7 @@
 #include "Game/Upgrade.h"
 #include "Ui/View.h"
 #include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
 
@@ -480,4 +481,38 @@ private:
     Engine::Int m_carLoadCats = 0;
     Engine::Bool m_woodStoneLoadSent = false;
     Engine::Bool m_onlyWoodStoneLoads = true;
+    // Enemies: entering the level, their per-frame rules and the dogs.
+public:
+    // Makes one enemy now with the schedule's first task (kept), or a random
+    // one with an empty schedule; counts it.
+    void createEnemy(Engine::Int _reason);
+    // An enemy of the current world with the task at a random fall position
+    // after a random fall delay. Throws "CAN'T LOAD ENEMY POSITIONS" without
+    // fall positions.
+    void fallEnemy(const eEnemy _type, Engine::Int _reason);
+    // Sends the nearest free dog (squared distance below 100000) to each
+    // visible, landed, unchased enemy; free dogs left restart their reload.
+    void processDogs();
+    // The scheduled enemies and those for goals that need enemies.
+    void processEnemies(Engine::Float _dt);
+    // "RunningSound" of "Game.xml"; every level can get an enemy, so a level
+    // without fall positions fails here with "CAN'T LOAD ENEMY POSITIONS".
+    void loadEnemyParameters(Engine::iXML* _xml);
+    void checkEnemyFallPositions() const;
+    Engine::iResourcePtr getRunningSound() const { return m_runningSound.get(); }
+    void addGiantLanded() { ++m_giantsLanded; }
+    void addGiantCaught() { ++m_giantsCaught; }
+    Engine::Int getGiantsLanded() const { return m_giantsLanded; }
+    Engine::Int getGiantsCaught() const { return m_giantsCaught; }
+    Engine::Bool isEnemyFallen() const { return m_enemyFallen; }
+    Engine::Int getEnemiesCreated() const { return m_enemiesCreated; }
+    // Resets the process-wide goal check timer (tests).
+    static void resetEnemyStatics();
+
+private:
+    Engine::cResourceRef<Engine::iResource> m_runningSound;
+    Engine::Int m_giantsLanded = 0;
+    Engine::Int m_giantsCaught = 0;
+    Engine::Bool m_enemyFallen = false;
+    Engine::Int m_enemiesCreated = 0;
 };

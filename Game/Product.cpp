@@ -323,7 +323,7 @@ void cProduct::harvest() {
 
 Bool cProduct::isEnemyCatch(const cEnemy* _enemy) {
     QV_TRY
-        if (m_parachuting || !_enemy) return false;
+        if (m_parachuting || !_enemy || isDestroyedByEnemy()) return false;
         if (!_enemy->isInCollisionRadius(getPosition())) return false;
         if (m_harvested) return false;
         if (type >= 18 && type <= 22) return false;

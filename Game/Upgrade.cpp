@@ -49,7 +49,9 @@ void cUpgrade::loadXML(iXML* xml_doc) {
         const UInt count = upgrades->getNodeCount();
         for (UInt i = 0; i < count; ++i) {
             iXML* block = nullptr;
-            if (upgrades->get("U" + std::to_string(i), block) && block) loadUpgrade(i, block);
+            // Buildings name their blocks "U" + i, the cage "Up" + i.
+            if (!upgrades->get("U" + std::to_string(i), block) || !block) upgrades->get("Up" + std::to_string(i), block);
+            if (block) loadUpgrade(i, block);
         }
     QV_CATCH("void cUpgrade::loadXML(iXML *xml_doc)")
 }

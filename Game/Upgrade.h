@@ -59,7 +59,7 @@ public:
     // A new level runs updateUpgrade (the level is kept when it throws); the
     // same level does nothing. A fresh object stands at level 1.
     void setUpgrade(const Engine::UInt _upgrade);
-    // For each child i of "Upgrades", the child "U" + i when there is one
+    // For each child i of "Upgrades", the child "U" + i, or else "Up" + i,
     // goes to loadUpgrade(i). Without "Upgrades" nothing happens.
     void loadXML(Engine::iXML* xml_doc);
 

@@ -41,7 +41,7 @@ using qvtest::ShellInstallation;
 namespace {
 
 const char* const GAME_XML =
-    "<Game><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
+    "<Game><EnemyFallPositions><P position='400 300'/></EnemyFallPositions><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
     "<Music><w0 Mus=''/></Music>"
     "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
     "CutBottomRight='700 550' CutBottomLeft='100 550'/>"
@@ -174,7 +174,7 @@ TEST(GameScreen, ASecondScreenAndAMissingMusicTagAreRefused) {
         EXPECT_EQ(game.getMusic(), nullptr);
     }
     GameWorld world(
-        "<Game><FadeEffect/><w0><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
+        "<Game><EnemyFallPositions><P position='400 300'/></EnemyFallPositions><FadeEffect/><w0><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
         "CutBottomLeft='0 10'/><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
         "CutBottomLeft='0 10'/><StandartGame><Products/></StandartGame></w0></Game>");
     EXPECT_EQ(qvtest::thrownText([] { cGame game; }), "Can't load music tag.\ncGame::loadXML\ncGame::cGame()");
@@ -500,7 +500,7 @@ namespace {
 
 // Costs of the depot (item 4) and the Melt house (item 7): money, Stone, Wood.
 const char* const COSTED_GAME_XML =
-    "<Game><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
+    "<Game><EnemyFallPositions><P position='400 300'/></EnemyFallPositions><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
     "<Music><w0 Mus=''/></Music>"
     "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
     "CutBottomRight='700 550' CutBottomLeft='100 550'/>"

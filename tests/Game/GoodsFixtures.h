@@ -45,6 +45,23 @@ inline std::string goodsWorldXml(int _world, const std::string& _standard, const
            "</Products></StandartGame><StorylineGame><Products>" + _story + "</Products></StorylineGame></" + w + ">";
 }
 
+// An enemy definition: a shadow, the battle picture the level reads, a cage
+// of four levels (maxima 100, 80, 60, 40, 25 per click) and the given
+// attributes and children.
+inline std::string enemyXml(const std::string& _attributes = "", const std::string& _children = "") {
+    std::string ups;
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        ups += "<Up" + n + " Picture='cage" + n + ".png' ProgressMaxValue='" + std::to_string(100 - 20 * i) +
+               "' BuildSpeed='25' BrokeTime='4' frame_size='" + std::to_string(50 + i) + " 50'/>";
+    }
+    return "<E Visible='1' Enable='1' Picture='enemy.png' size='40 40' HeightOffset='100' FallingSpeed='1000' "
+           "Speed='40' " +
+           _attributes + "><Shadow Picture='shadow.png' size='40 20'/><Battle Picture='battle.png' size='10 10'/>" +
+           _children + "<Cage Picture='cage.png' size='40 40' ProgressMaxValue='100'><Upgrades>" + ups +
+           "</Upgrades></Cage></E>";
+}
+
 struct GoodsWorld {
     // _games: "Game.xml" (the world elements inside <Game>); _depot: the
     // depot's file; _catalogue: the level list.
@@ -62,6 +79,8 @@ struct GoodsWorld {
         shell.data("Sounds/foul.wav", makeWav(1, 16, 22050, sineWave(220, 1, 22050, 440, 8000)));
         for (int k = 0; k < PRODUCT_COUNT; ++k)
             shell.data(std::string("Game/Products/") + getProductName(k) + ".xml", productXml());
+        for (const char* enemy : {"Bear", "SmallCverg", "Yotun", "BigCverg", "GromGiant", "FireGiant", "IneyGiant"})
+            shell.data(std::string("Game/Characters/w0/") + enemy + ".xml", enemyXml());
         writeLevelScreenLayouts(shell);
     }
     ~GoodsWorld() {

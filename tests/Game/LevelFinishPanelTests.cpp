@@ -43,7 +43,7 @@ using S = cLevelFinishPanel;
 namespace {
 
 const char* const GAME_XML =
-    "<Game><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
+    "<Game><EnemyFallPositions><P position='400 300'/></EnemyFallPositions><FadeEffect Visible='1' Enable='1' Picture='Game/fade.png' position='400 300' size='800 600'/>"
     "<Music><w0 Mus=''/></Music>"
     "<w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
     "CutBottomRight='700 550' CutBottomLeft='100 550'/>"

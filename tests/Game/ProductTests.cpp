@@ -254,7 +254,7 @@ TEST(Product, EnemiesCatchLyingGoodsWithinReachExceptTheFiveSpecialOnes) {
     qvtest::GoodsWorld world;
     world.start();
     world.build();
-    cEnemy enemy(nullptr, 0, ENEMY_TASK_0);
+    cEnemy enemy(nullptr, ENEMY_BEAR, ENEMY_TASK_0);
     enemy.setPosition(Vector2(100, 100));
     enemy.setCollisionRadius(20);
     struct Case {
@@ -292,10 +292,10 @@ TEST(Product, AGoodDestroyedByAnEnemyIsALossAndTheLastOneToAGiantCounts) {
     world.start();
     cLevel& level = world.build();
     EXPECT_TRUE(level.getAwardFlag(cLevel::AWARD_FLAG_NOTHING_LOST));
-    cEnemy bear(nullptr, 0, ENEMY_TASK_1);
+    cEnemy bear(nullptr, ENEMY_BEAR, ENEMY_TASK_1);
     cEnemy giant(nullptr, ENEMY_GROM_GIANT, ENEMY_TASK_0);
-    EXPECT_EQ(bear.getKind(), ENEMY_BEAR);
-    EXPECT_EQ(giant.getKind(), ENEMY_GROM_GIANT);
+    EXPECT_EQ(bear.getEnemyKind(), ENEMY_BEAR);
+    EXPECT_EQ(giant.getEnemyKind(), ENEMY_GROM_GIANT);
     EXPECT_EQ(giant.getTask(), ENEMY_TASK_0);
 
     // With and without a crack sound, each a loss; the enemy timer restarts.

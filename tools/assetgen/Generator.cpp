@@ -793,30 +793,41 @@ Image tipArrow(const ManifestEntry& e, Context&) {
     });
 }
 
-// A cage: a floor, a roof and bars, with its label on a plate.
+// A cage: a floor, a roof and bars, with its label on a plate. With
+// frames > 1 a strip of frames as columns in which the bars go up one after
+// the other, the last frame the whole cage.
 Image cage(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"size", "color", "label"});
+    e.allowOnly({"size", "color", "label", "frames"});
     const int size = e.integer("size", 96);
     if (size < 32 || size > 256) e.fail("a cage is 32 to 256 pixels");
+    const int frames = e.integer("frames", 1);
+    if (frames < 1 || frames > 16) e.fail("a cage has 1 to 16 frames");
     const Color metal = e.color("color", Color::rgb(0x90A4AE));
     const float z = static_cast<float>(size);
-    Image img(size, size);
-    img.fillEllipse(z / 2, z * 0.9f, z * 0.45f, z * 0.06f, Color::argb(0x40000000));
-    img.fillRoundRect({z * 0.08f, z * 0.78f, z * 0.84f, z * 0.1f}, z * 0.03f,
-                      Paint::vertical(lighter(kWood, 0.2f), kWood, z * 0.78f, z * 0.88f));
-    img.fillRoundRect({z * 0.1f, z * 0.12f, z * 0.8f, z * 0.1f}, z * 0.05f,
-                      Paint::vertical(lighter(metal, 0.3f), darker(metal, 0.3f), z * 0.12f, z * 0.22f));
-    for (int b = 0; b < 6; ++b) {
-        const float x = z * (0.14f + 0.144f * static_cast<float>(b));
-        img.drawLine({x, z * 0.2f}, {x, z * 0.8f}, std::max(2.0f, z * 0.035f),
-                     Paint::horizontal(lighter(metal, 0.4f), darker(metal, 0.3f), x - 2, x + 2));
-    }
-    img.strokeRoundRect({z * 0.08f, z * 0.12f, z * 0.84f, z * 0.76f}, z * 0.05f, std::max(1.5f, z * 0.02f), kInk);
+    Image img(size * frames, size);
     const std::string name = e.text("label");
-    if (!name.empty()) {
-        img.fillRoundRect({z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, kCream);
-        img.strokeRoundRect({z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, 1.5f, kInk);
-        label(img, ctx.face, name, z / 2, z * 0.56f, static_cast<int>(z * 0.12f), kInk);
+    for (int f = 0; f < frames; ++f) {
+        const float o = z * static_cast<float>(f);
+        const int bars = (6 * (f + 1) + frames - 1) / frames;
+        img.fillEllipse(o + z / 2, z * 0.9f, z * 0.45f, z * 0.06f, Color::argb(0x40000000));
+        img.fillRoundRect({o + z * 0.08f, z * 0.78f, z * 0.84f, z * 0.1f}, z * 0.03f,
+                          Paint::vertical(lighter(kWood, 0.2f), kWood, z * 0.78f, z * 0.88f));
+        if (bars == 6)
+            img.fillRoundRect({o + z * 0.1f, z * 0.12f, z * 0.8f, z * 0.1f}, z * 0.05f,
+                              Paint::vertical(lighter(metal, 0.3f), darker(metal, 0.3f), z * 0.12f, z * 0.22f));
+        for (int b = 0; b < bars; ++b) {
+            const float x = o + z * (0.14f + 0.144f * static_cast<float>(b));
+            img.drawLine({x, z * 0.2f}, {x, z * 0.8f}, std::max(2.0f, z * 0.035f),
+                         Paint::horizontal(lighter(metal, 0.4f), darker(metal, 0.3f), x - 2, x + 2));
+        }
+        if (bars == 6)
+            img.strokeRoundRect({o + z * 0.08f, z * 0.12f, z * 0.84f, z * 0.76f}, z * 0.05f, std::max(1.5f, z * 0.02f),
+                                kInk);
+        if (!name.empty()) {
+            img.fillRoundRect({o + z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, kCream);
+            img.strokeRoundRect({o + z * 0.25f, z * 0.42f, z * 0.5f, z * 0.18f}, z * 0.04f, 1.5f, kInk);
+            label(img, ctx.face, name, o + z / 2, z * 0.56f, static_cast<int>(z * 0.12f), kInk);
+        }
     }
     return img;
 }
