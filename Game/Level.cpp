@@ -187,6 +187,7 @@ void cLevel::deleteOwned() noexcept {
     deleteGrasses();
     releaseGrassResources();
     deleteGoods();
+    deleteHouses();
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();
@@ -363,6 +364,8 @@ Bool cLevel::load() {
         loadNew();
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
+        updateHousesPos();
+        updateHousePlacesVisibility();
         if (cStatusPanel* panel = cStatusPanel::getInstance()) {
             panel->updateTime();
             panel->checkAim();
@@ -383,6 +386,7 @@ void cLevel::loadNew() {
             _house->setFallingDelay(randomFloat(m_housesFallDelay.x, m_housesFallDelay.y));
             _house->fallHouse(nullptr);
         };
+        loadHouses();
         drop(cDepot::getInstance());
         drop(cWell::getInstance());
         if (cCar* car = cCar::getInstance()) {
