@@ -547,7 +547,8 @@ void cProductionHouse::process() {
                     m_productionTime = level.MaxProductionTime;
                     setAnimLoop(false);
                 }
-            } else if (getAnimPosition() != getAnimLength()) {
+            } else if (getAnimPosition() < getAnimLength()) {
+                // The last cycle plays out to its end.
                 rollAnimation(step);
                 if (getAnimPosition() > getAnimLength()) setAnimPosition(getAnimLength());
             } else {

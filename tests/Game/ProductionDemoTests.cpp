@@ -85,6 +85,8 @@ TEST(ProductionDemo, TheSecondLevelsHousesPlotsAndRubbleStandAndWork) {
     game.click(*melt);
     EXPECT_TRUE(melt->isProducing());
     EXPECT_EQ(depot->counts[PRODUCT_ORE], 0u);
+    ASSERT_TRUE(game.until([&] { return melt->isWorkingPhase(); }, kWait, "the Ore arriving"));
+    ASSERT_TRUE(game.until([&] { return !melt->isProducing(); }, kWait, "the run ending"));
     cProduct* steel = nullptr;
     ASSERT_TRUE(game.until(
         [&] {

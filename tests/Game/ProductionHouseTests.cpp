@@ -363,7 +363,7 @@ TEST(ProductionHouse, APlotBuysItsHouseForItsPrice) {
         // The plot stays, disabled, until the house lands.
         EXPECT_TRUE(cHousePlace::allPlaces.count(plot));
         EXPECT_FALSE(plot->isOwnEnabled());
-        world.frames(20);
+        world.frames(40);
         EXPECT_FALSE(level.findProdHouse(1)->isFalling());
         EXPECT_FALSE(cHousePlace::allPlaces.count(plot));
         Engine::cScavenger::freeAll();
@@ -409,7 +409,8 @@ TEST(ProductionHouse, ARunTakesItsGoodsWorksAndDropsItsResults) {
     level.load();
     cProductionHouse* melt = level.findProdHouse(0);
     ASSERT_NE(melt, nullptr);
-    world.frames(20);
+    // At most 1 s of delay and 0.5 s of fall.
+    world.frames(40);
     ASSERT_FALSE(melt->isFalling());
     cDepot* depot = cDepot::getInstance();
     // Nothing in the depot: a click does nothing.
@@ -465,7 +466,7 @@ TEST(ProductionHouse, ResultsAndArrivalsForGoneTargetsDoNothing) {
     cLevel& level = world.build();
     level.load();
     cProductionHouse* melt = level.findProdHouse(0);
-    world.frames(20);
+    world.frames(40);
     cDepot::getInstance()->addProduct(PRODUCT_ORE, 2);
     melt->clicked();
     ASSERT_TRUE(melt->isProducing());
