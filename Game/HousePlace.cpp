@@ -117,15 +117,13 @@ void cHousePlace::loadXML(iXML* _xml) {
     QV_CATCH("cHousePlace::loadXML")
 }
 
-Vector2 cHousePlace::getGroundPosition() const {
-    return Vector2(getPosition().x, getPosition().y - getHeightOffset());
-}
+Vector2 cHousePlace::getGroundPosition() const { return Vector2(getPosition().x, getPosition().y - getHeightOffset()); }
 
 void cHousePlace::setHeightOffset(Float _height) {
     QV_TRY
         BUTTON::setHeightOffset(_height);
-        m_product.setPosition(Vector2(getPosition().x + m_productOffset.x,
-                                      getPosition().y + m_productOffset.y - _height));
+        m_product.setPosition(
+            Vector2(getPosition().x + m_productOffset.x, getPosition().y + m_productOffset.y - _height));
     QV_CATCH("cHousePlace::setHeightOffset")
 }
 

@@ -116,8 +116,7 @@ void cLevel::updateHousesPos() {
                     move(first[p], p, 7);
                     state[p] = 5;
                     break;
-                default:
-                    break;
+                default: break;
             }
             plot->updateHousePlace();
         }

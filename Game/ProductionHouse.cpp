@@ -209,7 +209,8 @@ void cProductionHouse::loadXML(iXML* _xml_doc) {
         m_upgradePlus->hide();
 
         const Vector2 base(getPosition().x, getPosition().y - m_finalHeightOffset);
-        for (cControl* view : std::initializer_list<cControl*>{m_productionBar, m_overloadBar, m_levelBadge, m_levelText})
+        for (cControl* view :
+             std::initializer_list<cControl*>{m_productionBar, m_overloadBar, m_levelBadge, m_levelText})
             view->setPosition(base + view->getPosition());
 
         updateUpgrade();
@@ -240,7 +241,8 @@ void cProductionHouse::loadPoints(iXML* _root) {
     readList(place, "Points" + world, [this](UInt _i, iXML* _item) { readAttribute(_item, u"Pt", m_entryPoints[_i]); });
     readList(place, "FinishPoints" + world,
              [this](UInt _i, iXML* _item) { readAttribute(_item, u"Pt", m_finishPoints[_i]); });
-    readList(_root, "DropArea" + world, [this](UInt _i, iXML* _item) { readAttribute(_item, u"Area", m_dropAreas[_i]); });
+    readList(_root, "DropArea" + world,
+             [this](UInt _i, iXML* _item) { readAttribute(_item, u"Area", m_dropAreas[_i]); });
 }
 
 void cProductionHouse::loadUpgrade(UInt _index, iXML* _node) {
@@ -326,11 +328,11 @@ void cProductionHouse::setPosition(const Vector2& _position) {
             setInverseX(inverse);
         }
         const Vector2 over = m_overloadBar->getPosition();
-        m_levelBadge->setPosition(Vector2(
-            over.x + 5, over.y - (m_levelBadge->getSize().y / 2 + m_overloadBar->getSize().y / 2 + 1)));
+        m_levelBadge->setPosition(
+            Vector2(over.x + 5, over.y - (m_levelBadge->getSize().y / 2 + m_overloadBar->getSize().y / 2 + 1)));
         m_levelText->setPosition(m_levelBadge->getPosition() + Vector2(0, 1));
-        if (const cLevel* level = cLevel::getInstance(); level && m_placeIndex >= 0 &&
-                                                           static_cast<UInt>(m_placeIndex) < cLevel::MAX_PLACES) {
+        if (const cLevel* level = cLevel::getInstance();
+            level && m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < cLevel::MAX_PLACES) {
             m_upgradeButton->setPosition(level->getPlaceRecord(static_cast<UInt>(m_placeIndex)).upButtonPos);
         }
         if (m_upSensor) {
@@ -355,7 +357,7 @@ void cProductionHouse::hovered() {
 void cProductionHouse::onStartFalling() {
     QV_TRY
         for (cView* view : std::initializer_list<cView*>{m_productionBar, m_overloadBar, m_upgradeButton, m_upSensor,
-                                                          m_levelBadge, m_levelText})
+                                                         m_levelBadge, m_levelText})
             if (view) view->hide();
         const sProductionLevel& level = currentLevel();
         if (!level.idle.getPictureName().empty() && static_cast<const cState&>(*this) != level.idle)
@@ -464,10 +466,9 @@ void cProductionHouse::startProduce() {
             box->show();
             box->enable();
             for (UInt k = 0; k < n; ++k) {
-                cSinusMoveEffect* flight =
-                    new cSinusMoveEffect(level, box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0,
-                                         BOX_WAVELENGTH[slot], k == 0 ? &cProductionHouse::takePlaceBox : nullptr,
-                                         this, static_cast<Float>(k) * 0.1f, false);
+                cSinusMoveEffect* flight = new cSinusMoveEffect(
+                    level, box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
+                    k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this, static_cast<Float>(k) * 0.1f, false);
                 flight->setDeep(1000);
                 flight->show();
             }

@@ -71,15 +71,16 @@ struct sHouseParts {
 // A production-house definition: falls 100 units in 0.5 s, bars at (30, -20)
 // and (40, -20), drop circle of place i at (200 + 250 i, 350), radius 20.
 inline std::string productionHouseXml(const sHouseParts& _p = sHouseParts()) {
-    std::string s = "<H Visible='1' Enable='1' size='60 60' position='0 0' HeightOffset='100' FinalHeightOffset='0' "
-                    "FallingTime='0.5' " +
-                    _p.root +
-                    "><Tip ShowDelayTime='0.2'><Panel size='80 40'/></Tip>"
-                    "<UpgradeButton size='20 20' position='0 -40'/>"
-                    "<Progress position='30 -20' size='10 40' ProgressMaxValue='100'/>"
-                    "<OverloadProgress position='40 -20' size='10 40' ProgressMaxValue='9' ProgressCurrentValue='9'/>"
-                    "<Level size='10 10'/>" +
-                    _p.extra + "<Upgrades>";
+    std::string s =
+        "<H Visible='1' Enable='1' size='60 60' position='0 0' HeightOffset='100' FinalHeightOffset='0' "
+        "FallingTime='0.5' " +
+        _p.root +
+        "><Tip ShowDelayTime='0.2'><Panel size='80 40'/></Tip>"
+        "<UpgradeButton size='20 20' position='0 -40'/>"
+        "<Progress position='30 -20' size='10 40' ProgressMaxValue='100'/>"
+        "<OverloadProgress position='40 -20' size='10 40' ProgressMaxValue='9' ProgressCurrentValue='9'/>"
+        "<Level size='10 10'/>" +
+        _p.extra + "<Upgrades>";
     if (_p.levels.empty()) {
         for (int i = 0; i < 5; ++i) s += productionLevelXml(i);
     } else {
@@ -93,9 +94,10 @@ inline std::string productionHouseXml(const sHouseParts& _p = sHouseParts()) {
         return list + "</" + _tag + ">";
     };
     if (_p.housePlace) {
-        s += "<HousePlace Visible='1' Enable='1' size='40 30' HeightOffset='50' FinalHeightOffset='0' " + _p.plotKeys +
-             "><Text String='0'><Money size='10 10'><Coin Picture='coin.png'/><Star Picture='star.png'/></Money></Text><Product size='10 10' position='0 -5'/>" + points("Points0", 40) +
-             (_p.finishPoints ? points("FinishPoints0", 10) : "") + "</HousePlace>";
+        s +=
+            "<HousePlace Visible='1' Enable='1' size='40 30' HeightOffset='50' FinalHeightOffset='0' " + _p.plotKeys +
+            "><Text String='0'><Money size='10 10'><Coin Picture='coin.png'/><Star Picture='star.png'/></Money></Text><Product size='10 10' position='0 -5'/>" +
+            points("Points0", 40) + (_p.finishPoints ? points("FinishPoints0", 10) : "") + "</HousePlace>";
     }
     if (_p.dropArea) {
         s += "<DropArea0>";
@@ -107,8 +109,7 @@ inline std::string productionHouseXml(const sHouseParts& _p = sHouseParts()) {
 
 // A level element with the given Houses entries ("<House .../>" each).
 inline std::string housesLevelXml(const std::string& _houses) {
-    return levelXml("Name='first'") +
-           levelXml("Name='houses' StartMoney='0'", "<Houses>" + _houses + "</Houses>");
+    return levelXml("Name='first'") + levelXml("Name='houses' StartMoney='0'", "<Houses>" + _houses + "</Houses>");
 }
 
 struct ProductionWorld : GoodsWorld {

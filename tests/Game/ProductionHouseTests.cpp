@@ -48,24 +48,128 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
         ePet kindA, kindB;
         UInt countB;
     } cases[] = {
-        {"two inputs, the scarcer limits", HOUSE_WEAPONRY, 3, false, {4, 12, N, N}, 5, 1, 0, 0, 0, 0, 1,
-         PET_NONE, PET_NONE, 0},
+        {"two inputs, the scarcer limits",
+         HOUSE_WEAPONRY,
+         3,
+         false,
+         {4, 12, N, N},
+         5,
+         1,
+         0,
+         0,
+         0,
+         0,
+         1,
+         PET_NONE,
+         PET_NONE,
+         0},
         {"enough of both", HOUSE_WEAPONRY, 3, false, {4, 12, N, N}, 5, 4, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
-        {"need all refuses a short run", HOUSE_WEAPONRY, 3, true, {4, 12, N, N}, 5, 1, 0, 0, 0, 0, 0, PET_NONE,
-         PET_NONE, 0},
+        {"need all refuses a short run",
+         HOUSE_WEAPONRY,
+         3,
+         true,
+         {4, 12, N, N},
+         5,
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         PET_NONE,
+         PET_NONE,
+         0},
         {"need all with enough", HOUSE_WEAPONRY, 3, true, {4, 12, N, N}, 3, 3, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
-        {"plain rams first, then upgraded", HOUSE_SAW_MILL, 4, false, {HOUSE_INPUT_RAM, N, N, N}, 0, 0, 2, 3, 0, 0,
-         4, PET_RAM, PET_RAM_UP, 2},
-        {"only upgraded rams", HOUSE_SAW_MILL, 4, false, {HOUSE_INPUT_RAM, N, N, N}, 0, 0, 0, 3, 0, 0, 3, PET_NONE,
-         PET_RAM_UP, 3},
-        {"plain rams suffice", HOUSE_SAW_MILL, 2, false, {HOUSE_INPUT_RAM, N, N, N}, 0, 0, 5, 3, 0, 0, 2, PET_RAM,
-         PET_NONE, 0},
-        {"no rams at all", HOUSE_STONE_MINE, 2, false, {HOUSE_INPUT_RAM, N, N, N}, 0, 0, 0, 0, 0, 0, 0, PET_NONE,
-         PET_NONE, 0},
-        {"the ram incubator ignores upgraded rams", HOUSE_INCUBATOR_RAM, 3, false, {HOUSE_INPUT_RAM, 19, N, N}, 0, 0,
-         0, 4, 0, 0, 0, PET_NONE, PET_NONE, 0},
-        {"the boar incubator takes plain boars", HOUSE_INCUBATOR_BOAR, 3, false, {HOUSE_INPUT_BOAR, 18, N, N}, 0, 0,
-         0, 0, 2, 5, 2, PET_BOAR, PET_NONE, 0},
+        {"plain rams first, then upgraded",
+         HOUSE_SAW_MILL,
+         4,
+         false,
+         {HOUSE_INPUT_RAM, N, N, N},
+         0,
+         0,
+         2,
+         3,
+         0,
+         0,
+         4,
+         PET_RAM,
+         PET_RAM_UP,
+         2},
+        {"only upgraded rams",
+         HOUSE_SAW_MILL,
+         4,
+         false,
+         {HOUSE_INPUT_RAM, N, N, N},
+         0,
+         0,
+         0,
+         3,
+         0,
+         0,
+         3,
+         PET_NONE,
+         PET_RAM_UP,
+         3},
+        {"plain rams suffice",
+         HOUSE_SAW_MILL,
+         2,
+         false,
+         {HOUSE_INPUT_RAM, N, N, N},
+         0,
+         0,
+         5,
+         3,
+         0,
+         0,
+         2,
+         PET_RAM,
+         PET_NONE,
+         0},
+        {"no rams at all",
+         HOUSE_STONE_MINE,
+         2,
+         false,
+         {HOUSE_INPUT_RAM, N, N, N},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         PET_NONE,
+         PET_NONE,
+         0},
+        {"the ram incubator ignores upgraded rams",
+         HOUSE_INCUBATOR_RAM,
+         3,
+         false,
+         {HOUSE_INPUT_RAM, 19, N, N},
+         0,
+         0,
+         0,
+         4,
+         0,
+         0,
+         0,
+         PET_NONE,
+         PET_NONE,
+         0},
+        {"the boar incubator takes plain boars",
+         HOUSE_INCUBATOR_BOAR,
+         3,
+         false,
+         {HOUSE_INPUT_BOAR, 18, N, N},
+         0,
+         0,
+         0,
+         0,
+         2,
+         5,
+         2,
+         PET_BOAR,
+         PET_NONE,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,8 +223,8 @@ TEST(ProductionHouse, DefinitionsAreCheckedWhenTheyLoad) {
     auto levelsWith = [&](const std::string& _overload) {
         std::string s;
         for (int i = 0; i < 5; ++i)
-            s += qvtest::productionLevelXml(i, "MaxProductionTime='2' ProductionNum='2'", i == 2 ? _overload
-                                                                                                   : goodOverload);
+            s += qvtest::productionLevelXml(i, "MaxProductionTime='2' ProductionNum='2'",
+                                            i == 2 ? _overload : goodOverload);
         return s;
     };
     struct Case {
@@ -136,34 +240,34 @@ TEST(ProductionHouse, DefinitionsAreCheckedWhenTheyLoad) {
     const Case cases[] = {
         {"plain", qvtest::sHouseParts(), ""},
         {"no Overload", parts([&](auto& p) { p.levels = levelsWith(""); }), "Overload not found."},
-        {"ClicksNum 0",
-         parts([&](auto& p) {
-             p.levels = levelsWith("<Overload ClicksNumMax='9' ClicksNum='0' DeltaTimePart='0.5' "
-                                   "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
+        {"ClicksNum 0", parts([&](auto& p) {
+             p.levels = levelsWith(
+                 "<Overload ClicksNumMax='9' ClicksNum='0' DeltaTimePart='0.5' "
+                 "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
          }),
          "Overload loading error."},
-        {"RedThresoldPart 0",
-         parts([&](auto& p) {
-             p.levels = levelsWith("<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0.5' "
-                                   "RedThresoldPart='0' RecoverySpeed='0.4'/>");
+        {"RedThresoldPart 0", parts([&](auto& p) {
+             p.levels = levelsWith(
+                 "<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0.5' "
+                 "RedThresoldPart='0' RecoverySpeed='0.4'/>");
          }),
          "Overload loading error."},
-        {"negative DeltaTimePart",
-         parts([&](auto& p) {
-             p.levels = levelsWith("<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='-0.5' "
-                                   "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
+        {"negative DeltaTimePart", parts([&](auto& p) {
+             p.levels = levelsWith(
+                 "<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='-0.5' "
+                 "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
          }),
          "Overload loading error."},
-        {"RecoverySpeed 0",
-         parts([&](auto& p) {
-             p.levels = levelsWith("<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0.5' "
-                                   "RedThresoldPart='0.3' RecoverySpeed='0'/>");
+        {"RecoverySpeed 0", parts([&](auto& p) {
+             p.levels = levelsWith(
+                 "<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0.5' "
+                 "RedThresoldPart='0.3' RecoverySpeed='0'/>");
          }),
          "Overload loading error."},
-        {"DeltaTimePart 0",
-         parts([&](auto& p) {
-             p.levels = levelsWith("<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0' "
-                                   "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
+        {"DeltaTimePart 0", parts([&](auto& p) {
+             p.levels = levelsWith(
+                 "<Overload ClicksNumMax='9' ClicksNum='3' DeltaTimePart='0' "
+                 "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
          }),
          ""},
         {"no HousePlace", parts([](auto& p) { p.housePlace = false; }), "HousePlace"},
@@ -219,7 +323,8 @@ TEST(ProductionHouse, ALevelRecordStoresConvertedTimesAndIgnoresSurplusEntries) 
 }
 
 TEST(ProductionHouse, APlotNeedsAPositiveBoarAccel) {
-    for (const char* keys : {"FallingTime='0.5'", "FallingTime='0.5' BoarAccel='0'", "FallingTime='0.5' BoarAccel='-1'"}) {
+    for (const char* keys :
+         {"FallingTime='0.5'", "FallingTime='0.5' BoarAccel='0'", "FallingTime='0.5' BoarAccel='-1'"}) {
         SCOPED_TRACE(keys);
         qvtest::sHouseParts p;
         p.plotKeys = keys;
@@ -372,10 +477,11 @@ TEST(ProductionHouse, APlotBuysItsHouseForItsPrice) {
 }
 
 TEST(ProductionHouse, ANewLevelPutsHousesPlotsAndRubbleOnItsPlaces) {
-    qvtest::ProductionWorld world("<House PosIndex='0' Type='0' Upgrade='2' MaxUp='3'/>"
-                                  "<House PosIndex='1' Type='1' Upgrade='0' MaxUp='3'/>"
-                                  "<House PosIndex='2' Type='17' Upgrade='0' MaxUp='3'/>"
-                                  "<House PosIndex='2' Type='17' Upgrade='-1' MaxUp='3'/>");
+    qvtest::ProductionWorld world(
+        "<House PosIndex='0' Type='0' Upgrade='2' MaxUp='3'/>"
+        "<House PosIndex='1' Type='1' Upgrade='0' MaxUp='3'/>"
+        "<House PosIndex='2' Type='17' Upgrade='0' MaxUp='3'/>"
+        "<House PosIndex='2' Type='17' Upgrade='-1' MaxUp='3'/>");
     world.start();
     cLevel& level = world.build();
     level.load();
