@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/AwardManager.h"
 #include "Game/Depot.h"
 #include "Game/HouseProgress.h"
 #include "Game/HousePlace.h"
@@ -591,4 +592,28 @@ TEST(ProductionHouse, ResultsAndArrivalsForGoneTargetsDoNothing) {
     delete product;
     cProductionHouse::showNewProduct(nullptr, product);
     SUCCEED();
+}
+
+// "Award18" counts the houses at work on four batches or more when a run
+// starts working.
+TEST(ProductionHouse, StartingWorkCountsTheBusyHousesOfFourBatches) {
+    qvtest::ProductionWorld world;
+    world.start();
+    world.build();
+    const struct {
+        UInt count;
+        ULong award;
+    } steps[] = {{4, 1}, {3, 1}, {5, 2}};
+    std::vector<cProductionHouse*> houses;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.count);
+        cProductionHouse* house = cProductionHouse::create(HOUSE_MELT);
+        houses.push_back(house);
+        house->setProductionCount(step.count);
+        house->startWorking();
+        EXPECT_TRUE(house->isProducing());
+        EXPECT_TRUE(house->isWorking());
+        EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_18), step.award);
+    }
+    for (cProductionHouse* house : houses) delete house;
 }
