@@ -227,11 +227,12 @@ void cProductionHouse::loadXML(iXML* _xml_doc) {
 
 void cProductionHouse::loadPoints(iXML* _root) {
     const String world = std::to_string(currentWorld());
+    const String file = getXmlPath(m_kind, currentWorld());
     iXML* place = nullptr;
-    if (!_root->get(String("HousePlace"), place) || !place) throw String("House definition without HousePlace.");
-    auto readList = [](iXML* _parent, const String& _name, auto _store) {
+    if (!_root->get(String("HousePlace"), place) || !place) throw String(file + ": HousePlace not found.");
+    auto readList = [&file](iXML* _parent, const String& _name, auto _store) {
         iXML* list = nullptr;
-        if (!_parent->get(_name, list) || !list) throw String("House definition without " + _name + ".");
+        if (!_parent->get(_name, list) || !list) throw String(file + ": " + _name + " not found.");
         const UInt count = std::min<UInt>(list->getNodeCount(), PLACES);
         for (UInt i = 0; i < count; ++i) {
             iXML* item = nullptr;

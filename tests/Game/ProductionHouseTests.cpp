@@ -271,9 +271,12 @@ TEST(ProductionHouse, DefinitionsAreCheckedWhenTheyLoad) {
                  "RedThresoldPart='0.3' RecoverySpeed='0.4'/>");
          }),
          ""},
-        {"no HousePlace", parts([](auto& p) { p.housePlace = false; }), "HousePlace"},
-        {"no FinishPoints", parts([](auto& p) { p.finishPoints = false; }), "FinishPoints0"},
-        {"no DropArea", parts([](auto& p) { p.dropArea = false; }), "DropArea0"},
+        {"no HousePlace", parts([](auto& p) { p.housePlace = false; }),
+         "Game/Houses/w0/MeltHouse.xml: HousePlace not found."},
+        {"no FinishPoints", parts([](auto& p) { p.finishPoints = false; }),
+         "Game/Houses/w0/MeltHouse.xml: FinishPoints0 not found."},
+        {"no DropArea", parts([](auto& p) { p.dropArea = false; }),
+         "Game/Houses/w0/MeltHouse.xml: DropArea0 not found."},
         {"no points at all", parts([](auto& p) { p.points = 0; }), ""},
     };
     for (const Case& c : cases) {
