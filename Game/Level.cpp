@@ -188,6 +188,7 @@ void cLevel::deleteOwned() noexcept {
     deleteGrasses();
     releaseGrassResources();
     deleteGoods();
+    deleteHouses();
     delete cDepot::getInstance();
     delete cWell::getInstance();
     delete cCar::getInstance();
@@ -368,6 +369,8 @@ Bool cLevel::load() {
         loadNew();
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
+        updateHousesPos();
+        updateHousePlacesVisibility();
         if (cStatusPanel* panel = cStatusPanel::getInstance()) {
             panel->updateTime();
             panel->checkAim();
@@ -388,6 +391,7 @@ void cLevel::loadNew() {
             _house->setFallingDelay(randomFloat(m_housesFallDelay.x, m_housesFallDelay.y));
             _house->fallHouse(nullptr);
         };
+        loadHouses();
         drop(cDepot::getInstance());
         drop(cWell::getInstance());
         if (cCar* car = cCar::getInstance()) {

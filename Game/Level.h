@@ -37,6 +37,9 @@ namespace Engine {
 class cPicture;
 }
 class cProduct;
+class cProductionHouse;
+class cHousePlace;
+class cBrokeHouseEffect;
 
 class cDustEffect;
 
@@ -515,4 +518,31 @@ private:
     Engine::Int m_giantsCaught = 0;
     Engine::Bool m_enemyFallen = false;
     Engine::Int m_enemiesCreated = 0;
+    // ---- production area: the houses and plots on the building places
+public:
+    // Re-places every production house and plot on its place.
+    void updateHousesPos();
+    // Hides the decorations of the level's places that have no untouched rubble.
+    void updateHousePlacesVisibility();
+    cHousePlace* createHousePlace(eProdHouse _kind, Engine::UInt _place, Engine::Bool _broken, Engine::Bool _work);
+    cProductionHouse* createProdHouse(const eProdHouse _type, Engine::UInt _place_index, cHousePlace* _plot);
+    // What the level record puts on a place (plots, houses; rubble nothing).
+    void createPlaceObject(Engine::UInt _place);
+    // Replaces the house of a place by a plot of its kind; none without one.
+    cBrokeHouseEffect* destroyProdHouse(Engine::UInt _place);
+    void disableHousePlace(Engine::UInt _place);
+    void enableHousePlace(Engine::UInt _place);
+    cProductionHouse* findProdHouse(Engine::UInt _place) const;
+    const cHousePlace* findHousePlaceForTip() const;
+    void playHouseCrashSound();
+    void playHouseBoardBoomSound();
+    // Production animals of the kind standing visible on the ground.
+    Engine::UInt getProductionAnimalCount(ePet _kind) const;
+    cBrokeHouseEffect* startBrokeHouseEffect(cProductionHouse* _house);
+
+private:
+    // The houses, plots and rubble of a new level, each with a fall delay.
+    void loadHouses();
+    // Deletes the live plots and houses (the level's end).
+    static void deleteHouses() noexcept;
 };

@@ -81,7 +81,8 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     EXPECT_TRUE(depot->isFalling());
     EXPECT_TRUE(well->isFalling());
     EXPECT_TRUE(car->isFalling());
-    EXPECT_EQ(cHouse::fallingCount, fallingBefore + 3);
+    // The depot, the well, the car and the level's Melt house.
+    EXPECT_EQ(cHouse::fallingCount, fallingBefore + 4);
     EXPECT_FALSE(airplane->isFalling());
     EXPECT_FALSE(airplane->isOwnVisible());
     EXPECT_FLOAT_EQ(airplane->getHeightOffset(), airplane->getFinalHeightOffset());

@@ -17,6 +17,7 @@
 #include "Game/ShipMinimap.h"
 #include "Game/UpgradePanel.h"
 #include "Game/Level.h"
+#include "Game/ProductionFixtures.h"
 #include "Game/LevelFixtures.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/StatusPanel.h"
@@ -74,6 +75,8 @@ struct GameWorld {
                        qvtest::levelXml("Name='Meadow' StartMoney='210' GoldTime='100' SilverTime='160'", _children)));
         shell.data("Game.xml", _game);
         shell.data("Game/Grass.xml", "<Grass NearestGrassTilesDistance='40 30'/>");
+        // The Houses entries of a level put the house kind on the field.
+        shell.data("Game/Houses/w0/MeltHouse.xml", qvtest::productionHouseXml());
         shell.data("Game/UI/PanelLevelStart.xml", START_PANEL);
         shell.data("Game/UI/GameMenu.xml", GAME_MENU);
         shell.data("Common/PanelYesNo.xml", YES_NO);

@@ -73,7 +73,7 @@ struct GoodsWorld {
         shell.data("Game.xml",
                    "<Game FoulSound='Sounds/foul.wav' OwnProductLifespan='10' OwnProductWarningTime='3.33' "
                    "ImportProductLifespan='15' ImportProductWarningTime='5' FuelLifespan='20' "
-                   "FuelWarningTime='4'>" +
+                   "FuelWarningTime='4'><EnemyFallPositions><P position='400 300'/></EnemyFallPositions>" +
                        _worlds + "</Game>");
         shell.data("Game/Grass.xml", "<Grass NearestGrassTilesDistance='40 30'/>");
         shell.data("Sounds/foul.wav", makeWav(1, 16, 22050, sineWave(220, 1, 22050, 440, 8000)));

@@ -21,6 +21,7 @@
 #include "Game/Foams.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
+#include "Game/GameKinds.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -65,6 +66,17 @@ qvtest::GameDriver::sOptions twoWorlds() {
     for (const char* building : {"Depot", "Well", "Car", "Airplane"})
         options.files[std::string("Game/Service/w1/") + building + ".xml"] = builtFile(std::string("Game/Service/w0/") +
                                                                                        building + ".xml");
+    for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {
+        const std::string file = std::string(getProdHouseName(kind)) + "House.xml";
+        // The second world's houses read their paths and drop circles under
+        // the second world's names.
+        std::string house = builtFile("Game/Houses/w0/" + file);
+        for (const std::string& tag : {std::string("Points"), std::string("DropArea")})
+            for (size_t found = house.find(tag + "0>"); found != std::string::npos;
+                 found = house.find(tag + "0>", found))
+                house[found + tag.size()] = '1';
+        options.files["Game/Houses/w1/" + file] = house;
+    }
     return options;
 }
 

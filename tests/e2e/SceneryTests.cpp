@@ -56,6 +56,19 @@ std::map<std::string, std::string> firstLevelInSecondWorld() {
     for (const char* building : {"Depot", "Well", "Car", "Airplane"})
         files[std::string("Game/Service/w1/") + building + ".xml"] = builtFile(std::string("Game/Service/w0/") +
                                                                                building + ".xml");
+    // The second world's houses read their paths and drop circles under the
+    // second world's names.
+    for (const char* kind : {"Melt", "Smith", "Weaponry", "Spinnery", "Fishery", "Pickling", "Skin", "Tailor", "Armory",
+                             "Processing", "Workshop", "Helycopter", "Rocket", "Honey", "IncubatorBoar", "IncubatorRam",
+                             "IncubatorYak", "SawMill", "StoneMine"}) {
+        const std::string file = std::string(kind) + "House.xml";
+        std::string house = builtFile("Game/Houses/w0/" + file);
+        for (const std::string& tag : {std::string("Points"), std::string("DropArea")})
+            for (size_t found = house.find(tag + "0>"); found != std::string::npos;
+                 found = house.find(tag + "0>", found))
+                house[found + tag.size()] = '1';
+        files["Game/Houses/w1/" + file] = house;
+    }
     return files;
 }
 

@@ -1,0 +1,636 @@
+#include "Game/ProductionHouse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "Common/AwardManager.h"
+#include "Game/Depot.h"
+#include "Game/HousePlace.h"
+#include "Game/HouseProgress.h"
+#include "Game/HouseTip.h"
+#include "Game/Level.h"
+#include "Game/Product.h"
+#include "Game/SimpleMoveEffect.h"
+#include "Game/SinusMoveEffect.h"
+#include "Game/StatusPanel.h"
+#include "Game/UpgradeButton.h"
+#include "Ui/Button.h"
+#include "Ui/Picture.h"
+#include "Ui/Random.h"
+#include "Ui/Scavenger.h"
+#include "Ui/Text.h"
+#include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
+#include "system/Timer.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Int N = PRODUCT_NONE;
+
+Float frameDt() {
+    iTimer* timer = iTimer::getInstance();
+    return timer ? timer->getDt() : 0.0f;
+}
+
+Int currentWorld() {
+    const cLevel* level = cLevel::getInstance();
+    return level ? level->getRecord().World : 0;
+}
+
+Bool isAnimalInput(Int _input) { return _input >= HOUSE_INPUT_BOAR && _input <= HOUSE_INPUT_YAK; }
+
+// Amplitude and wave length of the boxes' sine path by input slot.
+const Float BOX_AMPLITUDE[4] = {40, 40, 80, 80};
+const Float BOX_WAVELENGTH[4] = {70, -70, 70, -70};
+
+}  // namespace
+
+const sProdHouseInfo PROD_HOUSE_TABLE[PROD_HOUSE_COUNT] = {
+    {"Melt", 22, cUpgrade::UpMeltHouse, 3, {0, N, N, N}},
+    {"Smith", 23, cUpgrade::UpSmithHouse, 4, {3, N, N, N}},
+    {"Weaponry", 24, cUpgrade::UpWeaponryHouse, 5, {4, 12, N, N}},
+    {"Spinnery", 25, cUpgrade::UpSpinneryHouse, 6, {1, N, N, N}},
+    {"Fishery", 26, cUpgrade::UpFisheryHouse, 7, {6, N, N, N}},
+    {"Pickling", 27, cUpgrade::UpPicklingHouse, 8, {7, 14, N, N}},
+    {"Skin", 28, cUpgrade::UpSkinnerHouse, 9, {2, N, N, N}},
+    {"Tailor", 29, cUpgrade::UpTailorHouse, 10, {9, N, N, N}},
+    {"Armory", 30, cUpgrade::UpArmoryHouse, 11, {10, 3, N, N}},
+    {"Processing", 31, cUpgrade::UpProcessingHouse, 28, {23, 0, N, N}},
+    {"Workshop", 32, cUpgrade::UpWorkshopHouse, 29, {24, 12, 16, N}},
+    {"Helycopter", 33, cUpgrade::UpHelycopterHouse, 30, {25, 12, 3, N}},
+    {"Rocket", 34, cUpgrade::UpRocketHouse, 31, {26, 13, 17, N}},
+    {"Honey", 35, cUpgrade::UpHoneyHouse, 32, {27, 12, 15, N}},
+    {"IncubatorBoar", 36, cUpgrade::UpBoarIncubator, HOUSE_INPUT_BOAR, {HOUSE_INPUT_BOAR, 18, N, N}},
+    {"IncubatorRam", 37, cUpgrade::UpRamIncubator, HOUSE_INPUT_RAM, {HOUSE_INPUT_RAM, 19, N, N}},
+    {"IncubatorYak", 38, cUpgrade::UpYakIncubator, HOUSE_INPUT_YAK, {HOUSE_INPUT_YAK, 20, N, N}},
+    {"SawMill", 39, cUpgrade::UpSawMill, 12, {HOUSE_INPUT_RAM, N, N, N}},
+    {"StoneMine", 40, cUpgrade::UpStoneMine, 13, {HOUSE_INPUT_RAM, N, N, N}},
+};
+
+Int replaceInputByWorld(Int _input, Int _world) {
+    if (_input != 20) return _input;
+    if (_world == 4) return 21;
+    if (_world == 6) return 22;
+    return 20;
+}
+
+sBatchResult computeBatchCount(const sBatchQuery& _query) {
+    sBatchResult result;
+    UInt n = _query.productionNum;
+    for (Int input : _query.inputs) {
+        if (input == PRODUCT_NONE) break;
+        if (isAnimalInput(input) || input < 0 || input >= PRODUCT_COUNT) continue;
+        const UInt stock = _query.stock ? _query.stock[input] : 0;
+        n = std::min(n, stock);
+    }
+    for (Int input : _query.inputs) {
+        if (!isAnimalInput(input)) break;
+        ePet plain = PET_BOAR;
+        eProdHouse incubator = HOUSE_INCUBATOR_BOAR;
+        if (input == HOUSE_INPUT_RAM) {
+            plain = PET_RAM;
+            incubator = HOUSE_INCUBATOR_RAM;
+        } else if (input == HOUSE_INPUT_YAK) {
+            plain = PET_YAK;
+            incubator = HOUSE_INCUBATOR_YAK;
+        }
+        const ePet upgraded = static_cast<ePet>(plain + 1);
+        UInt a = _query.animals ? _query.animals(plain) : 0;
+        UInt b = _query.animals && _query.kind != incubator ? _query.animals(upgraded) : 0;
+        n = std::min(n, a + b);
+        if (a >= n) {
+            a = n;
+            b = 0;
+        }
+        if (a + b >= n) b = n - a;
+        result.kindA = a > 0 ? plain : PET_NONE;
+        if (b > 0 && a < n) {
+            result.kindB = upgraded;
+            result.countB = b;
+        } else {
+            result.kindB = PET_NONE;
+            result.countB = 0;
+        }
+    }
+    result.count = _query.needAll && n < _query.productionNum ? 0 : n;
+    return result;
+}
+
+cProductionHouse::HOUSES cProductionHouse::allHouses;
+
+String cProductionHouse::getXmlPath(eProdHouse _type, Int _world) {
+    std::ostringstream path;
+    path.imbue(std::locale::classic());
+    const char* name = getProdHouseName(_type);
+    if (!name) throw "Invalid house kind.";
+    path << "Game/Houses/w" << _world << "/" << name << "House.xml";
+    String word;
+    std::istringstream(path.str()) >> word;
+    return word;
+}
+
+iXML* cProductionHouse::getXml(eProdHouse _type) {
+    QV_TRY
+        return cResourceManager::getInstance()->getXML(getXmlPath(_type, currentWorld()));
+    QV_CATCH("cProductionHouse::getXml")
+}
+
+cProductionHouse* cProductionHouse::create(const eProdHouse _type) {
+    QV_TRY
+        cProductionHouse* house = new cProductionHouse(cLevel::getInstance(), _type);
+        try {
+            const cResourceRef<iXML> xml(getXml(_type));
+            house->loadXML(xml.get());
+        } catch (...) {
+            delete house;
+            throw;
+        }
+        return house;
+    QV_CATCH("cProductionHouse *cProductionHouse::create(const eProdHouse _type)")
+}
+
+cProductionHouse::cProductionHouse(cLevel* _parent, eProdHouse _type)
+    : cStorage<cHouse, 0>(_parent, PROD_HOUSE_TABLE[_type].item),
+      m_kind(_type),
+      m_tip(PROD_HOUSE_TABLE[_type].tip),
+      m_output(PROD_HOUSE_TABLE[_type].output) {
+    QV_TRY
+        m_productionBar = new cHouseProgress(this, false);
+        m_overloadBar = new cHouseProgress(this, true);
+        m_levelBadge = new cPicture(this);
+        m_levelText = new cTextLine(this);
+        const Int world = currentWorld();
+        for (UInt i = 0; i < 4; ++i) m_inputs[i] = replaceInputByWorld(PROD_HOUSE_TABLE[_type].inputs[i], world);
+        m_upgradeButton = new cUpgradeButton(this, true);
+        m_upgradePlus = new cPicture(m_upgradeButton);
+        addFrameCallback(&cProductionHouse::showHelpTip);
+        m_upgradeButton->setOnPress(&cProductionHouse::onUpgradeButton);
+        allHouses.insert(this);
+    QV_CATCH("cProductionHouse::cProductionHouse")
+}
+
+cProductionHouse::~cProductionHouse() {
+    allHouses.erase(this);
+    if (cLevel* level = cLevel::getInstance()) level->removeObject(this);
+}
+
+const sProductionLevel& cProductionHouse::currentLevel() const {
+    const UInt level = getUpgrade();
+    return m_levels[level < LEVELS ? level : 0];
+}
+
+void cProductionHouse::loadXML(iXML* _xml_doc) {
+    QV_TRY
+        cHouse::loadXML(_xml_doc);
+        m_upSensor = new cAnimButton(this);
+        m_priceTip = new cHouseTip(m_upSensor);
+        auto child = [&](const char* _name, auto* _member) {
+            iXML* node = nullptr;
+            if (_xml_doc->get(String(_name), node) && node) _member->loadXML(node);
+        };
+        child("Level", m_levelBadge);
+        child("LevelText", m_levelText);
+        child("Progress", m_productionBar);
+        child("OverloadProgress", m_overloadBar);
+        child("UpSensor", m_upSensor);
+        child("PriceTip", m_priceTip);
+        child("UpgradePlus", m_upgradePlus);
+        readAttribute(_xml_doc, u"RamAccel", m_ramAccel);
+        iXML* node = nullptr;
+        if (_xml_doc->get(String("GranitState"), node) && node) m_granitState.loadXML(node);
+        node = nullptr;
+        if (_xml_doc->get(String("WoodState"), node) && node) m_woodState.loadXML(node);
+        m_upgradePlus->setPosition(m_upgradePlus->getPosition() + m_upgradeButton->getPosition());
+        m_upgradePlus->hide();
+
+        const Vector2 base(getPosition().x, getPosition().y - m_finalHeightOffset);
+        for (cControl* view :
+             std::initializer_list<cControl*>{m_productionBar, m_overloadBar, m_levelBadge, m_levelText})
+            view->setPosition(base + view->getPosition());
+
+        updateUpgrade();
+        m_overloadBar->setValue(m_overloadBar->getMaxValue());
+        m_laidOut = true;
+        m_productionBar->hide();
+        m_overloadBar->hide();
+
+        node = nullptr;
+        if (_xml_doc->get(String("LandingState"), node) && node) m_landingLevel.look.load(node);
+        loadPoints(_xml_doc);
+    QV_CATCH("cProductionHouse::loadXML")
+}
+
+void cProductionHouse::loadPoints(iXML* _root) {
+    const String world = std::to_string(currentWorld());
+    const String file = getXmlPath(m_kind, currentWorld());
+    iXML* place = nullptr;
+    if (!_root->get(String("HousePlace"), place) || !place) throw String(file + ": HousePlace not found.");
+    auto readList = [&file](iXML* _parent, const String& _name, auto _store) {
+        iXML* list = nullptr;
+        if (!_parent->get(_name, list) || !list) throw String(file + ": " + _name + " not found.");
+        const UInt count = std::min<UInt>(list->getNodeCount(), PLACES);
+        for (UInt i = 0; i < count; ++i) {
+            iXML* item = nullptr;
+            if (list->get(i, item) && item) _store(i, item);
+        }
+    };
+    readList(place, "Points" + world, [this](UInt _i, iXML* _item) { readAttribute(_item, u"Pt", m_entryPoints[_i]); });
+    readList(place, "FinishPoints" + world,
+             [this](UInt _i, iXML* _item) { readAttribute(_item, u"Pt", m_finishPoints[_i]); });
+    readList(_root, "DropArea" + world,
+             [this](UInt _i, iXML* _item) { readAttribute(_item, u"Area", m_dropAreas[_i]); });
+}
+
+void cProductionHouse::loadUpgrade(UInt _index, iXML* _node) {
+    QV_TRY
+        if (_index >= LEVELS) return;
+        sProductionLevel& level = m_levels[_index];
+        readAttribute(_node, u"MaxProductionTime", level.MaxProductionTime);
+        readAttribute(_node, u"ProductionNum", level.ProductionNum);
+        readAttribute(_node, u"NeedAllProducts", level.NeedAllProducts);
+        iXML* overload = nullptr;
+        if (!_node->get(String("Overload"), overload) || !overload) throw u"Overload not found.";
+        readAttribute(overload, u"ClicksNumMax", level.ClicksNumMax);
+        readAttribute(overload, u"ClicksNum", level.ClicksNum);
+        readAttribute(overload, u"DeltaTimePart", level.DeltaTimePart);
+        readAttribute(overload, u"RedThresoldPart", level.RedThresoldPart);
+        readAttribute(overload, u"RecoverySpeed", level.RecoverySpeed);
+        // ClicksNum is tested before it divides.
+        if (level.RedThresoldPart == 0 || level.ClicksNum == 0) throw "Overload loading error.";
+        level.DeltaTimePart = level.MaxProductionTime / static_cast<Float>(level.ClicksNum) * level.DeltaTimePart;
+        if (level.DeltaTimePart < 0 || !(level.RecoverySpeed > 0)) throw "Overload loading error.";
+        level.look.load(_node);
+        iXML* idle = nullptr;
+        if (_node->get(String("IdleState"), idle) && idle) level.idle.loadXML(idle);
+    QV_CATCH("cProductionHouse::loadUpgrade")
+}
+
+void cProductionHouse::applyLook(const sServiceLook& _look, const cState& _state) {
+    static_cast<cState&>(*this) = _state;
+    setSize(_look.frameSize);
+    setOffset(_look.offset);
+    const Float ox = m_inverseX ? -_look.offset.x : _look.offset.x;
+    getLight().setPosition(Vector2(getPosition().x + ox, getPosition().y + _look.offset.y - m_finalHeightOffset));
+    setDirty();
+}
+
+void cProductionHouse::updateUpgrade() {
+    QV_TRY
+        const sProductionLevel& level = currentLevel();
+        const Bool idle = !m_working && !level.idle.getPictureName().empty();
+        const cState& target = idle ? level.idle : level.look.state;
+        if (static_cast<const cState&>(*this) != target) applyLook(level.look, target);
+        if (m_upgradeButton) m_upgradeButton->updateButton();
+        m_levelText->setText(intToWString(static_cast<Int>(getUpgrade()) + 1));
+        const cLevel* game = cLevel::getInstance();
+        if (getUpgrade() < 4 && game) {
+            const cLevel::sUpgradeCost& cost = game->getUpgradeCost(getItem(), static_cast<Int>(getUpgrade()) + 1);
+            if (cost.stone != 0 || cost.wood != 0) {
+                m_upgradePlus->show();
+                m_priceTip->setText(intToWString(static_cast<Int>(cost.stone != 0 ? cost.stone : cost.wood)), "Text");
+            } else {
+                m_upgradePlus->hide();
+                m_priceTip->setText(WString(), "Text");
+            }
+        } else {
+            m_upgradePlus->hide();
+        }
+        m_overloadBar->setMaxValue(static_cast<Float>(level.ClicksNumMax));
+        m_overloadBar->setValue(static_cast<Float>(level.ClicksNumMax));
+        getTip().setText(intToWString(static_cast<Int>(level.ProductionNum)), "Num");
+        if (!level.look.textureMask.empty()) setTextureMask(level.look.textureMask);
+    QV_CATCH("void cProductionHouse::updateUpgrade()")
+}
+
+void cProductionHouse::setInverseX(const Bool& _inverse) {
+    QV_TRY
+        cHouse::setInverseX(_inverse);
+    QV_CATCH("cProductionHouse::setInverceX")
+}
+
+void cProductionHouse::setPosition(const Vector2& _position) {
+    QV_TRY
+        cHouse::setPosition(_position);
+        if (!m_laidOut) return;
+        if (_position.x > MIRROR_X) {
+            const Vector2 bar = m_productionBar->getPosition();
+            if (bar.x > _position.x) {
+                const Vector2 shift = m_overloadBar->getPosition() - bar;
+                const Vector2 moved(2 * _position.x - bar.x, bar.y);
+                m_productionBar->setPosition(moved);
+                m_overloadBar->setPosition(moved + shift);
+            }
+            const Bool inverse = true;
+            setInverseX(inverse);
+        }
+        const Vector2 over = m_overloadBar->getPosition();
+        m_levelBadge->setPosition(
+            Vector2(over.x + 5, over.y - (m_levelBadge->getSize().y / 2 + m_overloadBar->getSize().y / 2 + 1)));
+        m_levelText->setPosition(m_levelBadge->getPosition() + Vector2(0, 1));
+        if (const cLevel* level = cLevel::getInstance();
+            level && m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < cLevel::MAX_PLACES) {
+            m_upgradeButton->setPosition(level->getPlaceRecord(static_cast<UInt>(m_placeIndex)).upButtonPos);
+        }
+        if (m_upSensor) {
+            m_upSensor->setPosition(m_upgradeButton->getPosition());
+            m_upSensor->setDeep(m_upgradeButton->getDeep() + 1);
+        }
+        const Float overDeep = m_overloadBar->getDeep();
+        m_levelBadge->setDeep(overDeep + 10.5f);
+        m_levelText->setDeep(overDeep + 11);
+        m_productionBar->setDeep(getDeep() + 0.5f);
+        m_overloadBar->setDeep(getDeep() + 0.5f);
+    QV_CATCH("cProductionHouse::setPosition")
+}
+
+void cProductionHouse::hovered() {
+    QV_TRY
+        cHouseTip::hideAll();
+        cHouse::hovered();
+    QV_CATCH("void cProductionHouse::hovered()")
+}
+
+void cProductionHouse::onStartFalling() {
+    QV_TRY
+        for (cView* view : std::initializer_list<cView*>{m_productionBar, m_overloadBar, m_upgradeButton, m_upSensor,
+                                                         m_levelBadge, m_levelText})
+            if (view) view->hide();
+        const sProductionLevel& level = currentLevel();
+        if (!level.idle.getPictureName().empty() && static_cast<const cState&>(*this) != level.idle)
+            applyLook(level.look, level.idle);
+    QV_CATCH("cProductionHouse::onStartFalling")
+}
+
+void cProductionHouse::onEndFalling() {
+    QV_TRY
+        cLevel* level = cLevel::getInstance();
+        if (m_upgradeButton) m_upgradeButton->updateButton();
+        m_levelBadge->show();
+        m_levelText->show();
+        if (level) {
+            const Int place = m_placeIndex;
+            m_placeIndex = -1;
+            if (place >= 0) level->destroyProdHouse(static_cast<UInt>(place));
+            m_placeIndex = place;
+            if (m_housePlace) {
+                cHousePlace* plot = m_housePlace;
+                m_housePlace = nullptr;
+                discard(plot, String("cProductionHouse::onEndFalling"));
+                cHousePlace::unregisterInstance(plot);
+                level->removeObject(plot);
+                level->updateHousesPos();
+            }
+            if (place >= 0) level->enableHousePlace(static_cast<UInt>(place));
+        }
+        if (!m_landingLevel.look.state.getPictureName().empty()) {
+            m_landing = true;
+            applyLook(m_landingLevel.look, m_landingLevel.look.state);
+            setAnimPosition(0.0f);
+        }
+    QV_CATCH("cProductionHouse::onEndFalling")
+}
+
+void cProductionHouse::onUpgradeButton(cView* _sender) {
+    QV_TRY
+        if (!_sender) return;
+        if (auto* house = dynamic_cast<cProductionHouse*>(_sender->getParent())) {
+            house->houseUpgrade();
+            if (house->m_upgradeButton) house->m_upgradeButton->updateButton();
+            if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateGameObjectsButtons();
+        }
+    QV_CATCH("void cProductionHouse::onUpgradeButton(cView *_sender)")
+}
+
+void cProductionHouse::clicked() {
+    QV_TRY
+        if (m_falling || m_landing) return;
+        cHouse::clicked();
+        getTip().setFadeDirection(-1);
+        m_unusualHook.hideTip(false);
+        if (m_producing) return;  // speed-up clicks are the overload's
+        m_productionCount = getStartCount();
+        if (m_productionCount > 0) {
+            startProduce();
+            return;
+        }
+        if (m_kind == HOUSE_SAW_MILL || m_kind == HOUSE_STONE_MINE) {
+            const cLevel* level = cLevel::getInstance();
+            if (level && level->getProductionAnimalCount(PET_RAM) == 0)
+                if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->showSheepPointer();
+        }
+    QV_CATCH("void cProductionHouse::clicked()")
+}
+
+UInt cProductionHouse::getStartCount() {
+    if (m_falling || m_landing || m_producing) return 0;
+    sBatchQuery query;
+    query.kind = m_kind;
+    query.productionNum = currentLevel().ProductionNum;
+    query.needAll = currentLevel().NeedAllProducts;
+    for (UInt i = 0; i < 4; ++i) query.inputs[i] = m_inputs[i];
+    const cDepot* depot = cDepot::getInstance();
+    const UInt empty[PRODUCT_COUNT] = {};
+    query.stock = depot ? depot->counts : empty;
+    query.animals = [](ePet _kind) -> UInt {
+        const cLevel* level = cLevel::getInstance();
+        return level ? level->getProductionAnimalCount(_kind) : 0;
+    };
+    const sBatchResult result = computeBatchCount(query);
+    m_kindA = result.kindA;
+    m_kindB = result.kindB;
+    m_countB = result.countB;
+    return result.count;
+}
+
+void cProductionHouse::startProduce() {
+    QV_TRY
+        cDepot* depot = cDepot::getInstance();
+        cLevel* level = cLevel::getInstance();
+        const UInt n = m_productionCount;
+        for (UInt slot = 0; slot < 4; ++slot) {
+            const Int input = m_inputs[slot];
+            if (input == PRODUCT_NONE) break;
+            if (isAnimalInput(input)) continue;  // the animals walk in through the production animals
+            if (!depot) continue;
+            depot->removeProducts(static_cast<eProduct>(input), n);
+            cPicture* box = new cPicture(this);
+            {
+                const cResourceRef<iXML> xml(cProduct::getXml(static_cast<eProduct>(input)));
+                box->loadXML(xml.get());
+            }
+            box->setPosition(depot->getGroundPos());
+            box->show();
+            box->enable();
+            for (UInt k = 0; k < n; ++k) {
+                cSinusMoveEffect* flight = new cSinusMoveEffect(
+                    level, box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
+                    k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this, static_cast<Float>(k) * 0.1f, false);
+                flight->setDeep(1000);
+                flight->show();
+            }
+            box->hide();
+            discard(box, String("cProductionHouse::startProduce"));
+        }
+        if (const fButtonEvent& unhover = getOnUnhover()) unhover(this);
+        getTip().setFadeDirection(-1);
+        m_producing = true;
+        setAnimLoop(true);
+        m_productionBar->show();
+        m_overloadBar->show();
+        m_overloadClicks = 0;
+        m_timeSinceClick = 0;
+        m_clickBonus = false;
+    QV_CATCH("void cProductionHouse::startProduce()")
+}
+
+void cProductionHouse::takePlaceBox(void* _data) {
+    QV_TRY
+        auto* house = static_cast<cProductionHouse*>(_data);
+        // The house may have been destroyed while the box flew.
+        if (!allHouses.count(house)) return;
+        house->startWorking();
+    QV_CATCH("void cProductionHouse::takePlace(void *_data)")
+}
+
+void cProductionHouse::takePlaceAnimal(cSimpleMoveEffect* _effect, void* _data) {
+    static_cast<void>(_effect);
+    QV_TRY
+        auto* house = static_cast<cProductionHouse*>(_data);
+        if (!allHouses.count(house)) return;
+        if (house->m_animalsOnWay > 0) --house->m_animalsOnWay;
+        house->startWorking();
+    QV_CATCH("void cProductionHouse::takePlace(void *_data)")
+}
+
+void cProductionHouse::startWorking() {
+    QV_TRY
+        m_working = true;
+        m_producing = true;
+        const sProductionLevel& level = currentLevel();
+        if (static_cast<const cState&>(*this) != level.look.state) applyLook(level.look, level.look.state);
+        ULong busy = 0;
+        for (const cProductionHouse* house : allHouses)
+            if ((house->m_producing || house->m_landing) && house->m_productionCount >= 4) ++busy;
+        setAwardCounter(cAwardManager::AWARD_18, busy);
+    QV_CATCH("void cProductionHouse::startWorking()")
+}
+
+void cProductionHouse::process() {
+    QV_TRY
+        cHouse::process();
+        const Float dt = frameDt();
+        if (m_landing) {
+            rollAnimation(dt);
+            if (getAnimPosition() >= getAnimLength()) {
+                const sProductionLevel& level = currentLevel();
+                applyLook(level.look, level.look.state);
+                setAnimPosition(0.0f);
+                m_landing = false;
+            }
+            return;
+        }
+        if (m_falling) return;
+        if (m_producing && m_working) {
+            const cLevel* game = cLevel::getInstance();
+            const Float step = m_clickBonus && game ? dt * game->getOverloadAnimSpeedUp() : dt;
+            const sProductionLevel& level = currentLevel();
+            if (getAnimLoop()) {
+                rollAnimation(step);
+                m_productionTime += dt;
+                if (level.MaxProductionTime > 0)
+                    m_productionBar->setValue(m_productionTime * m_productionBar->getMaxValue() /
+                                              level.MaxProductionTime);
+                if (m_productionTime > level.MaxProductionTime) {
+                    m_productionTime = level.MaxProductionTime;
+                    setAnimLoop(false);
+                }
+            } else if (getAnimPosition() < getAnimLength()) {
+                // The last cycle plays out to its end.
+                rollAnimation(step);
+                if (getAnimPosition() > getAnimLength()) setAnimPosition(getAnimLength());
+            } else {
+                finishProduce();
+            }
+        } else {
+            setAnimFrame(0);
+        }
+        if (!isBusy() && (m_kind == HOUSE_SAW_MILL || m_kind == HOUSE_STONE_MINE) && m_unusualHook.isPossible() &&
+            getStartCount() > 0) {
+            const Vector2 ground = getGroundPos();
+            m_unusualHook.tryShowFlyingTip(this, &ground);
+        }
+    QV_CATCH("void cProductionHouse::process()")
+}
+
+void cProductionHouse::finishProduce() {
+    QV_TRY
+        m_productionTime = 0;
+        m_producing = false;
+        m_working = false;
+        if (m_upgradeButton) m_upgradeButton->updateButton();
+        m_productionBar->setValue(0);
+        m_productionBar->hide();
+        m_overloadBar->hide();
+        setAnimLoop(true);
+        const sProductionLevel& level = currentLevel();
+        if (!level.idle.getPictureName().empty() && static_cast<const cState&>(*this) != level.idle)
+            applyLook(level.look, level.idle);
+        for (UInt k = 0; k < m_productionCount; ++k) {
+            if (isAnimalInput(m_output)) continue;  // incubators hand out animals through the production animals
+            auto* product = new cProduct(static_cast<eProduct>(m_output), true);
+            product->setPlaceIndex(m_placeIndex);
+            dropNewProduct(k, product, product->getHeightOffset());
+        }
+        if (cLevel* game = cLevel::getInstance()) game->updateProductKindsAward();
+    QV_CATCH("void cProductionHouse::finishProduce()")
+}
+
+void cProductionHouse::releaseAnimals() {
+    // The animals of a run come back through the production animals; without
+    // animal inputs a run holds none.
+}
+
+void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _heightOffset) {
+    const UInt place = m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < PLACES ? m_placeIndex : 0;
+    const Vector3& area = m_dropAreas[place];
+    const Float angle = randomFloat(0, 2 * kPi);
+    _product->setPosition(Vector2(area.x + area.z * std::cos(angle), area.y + area.z * std::sin(angle)));
+    const Vector2 target(_product->getPosition().x, _product->getPosition().y - _heightOffset);
+    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _product, target, 768,
+                                         &cProductionHouse::showNewProduct, _product, false, 1.0f,
+                                         static_cast<Float>(_index) * 0.1f);
+    flight->setPosition(getGroundPos());
+    flight->show();
+    flight->enable();
+    _product->hide();
+}
+
+void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
+    static_cast<void>(_effect);
+    QV_TRY
+        auto* product = static_cast<cProduct*>(_data);
+        // An enemy may have taken the product while its copy flew.
+        if (!cProduct::isExist(product)) return;
+        product->show();
+        product->enable();
+    QV_CATCH("cProductionHouse::showNewProduct")
+}
+
+Bool cProductionHouse::showHelpTip(cControl* _house) {
+    QV_TRY
+        auto* house = static_cast<cProductionHouse*>(_house);
+        if (house->isBusy()) return false;
+        if (house->m_kind == HOUSE_MELT) {
+            const cDepot* depot = cDepot::getInstance();
+            if (!depot || depot->counts[PRODUCT_ORE] == 0) return false;
+        }
+        cTutorialHook hook(static_cast<eTip>(house->m_tip));
+        const Vector2 ground = house->getGroundPos();
+        return hook.tryShowBlockingTip(house, &ground);
+    QV_CATCH("cProductionHouse::showHelpTip")
+}
