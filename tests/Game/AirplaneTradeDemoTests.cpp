@@ -34,17 +34,7 @@ constexpr Int kMarketLevel = 2;
 TEST(AirplaneTradeDemo, GoodsBoughtByAirplaneLandOnTheFieldAndGoToTheDepot) {
     qvtest::GameDriver game;
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    game.type(u"Anne");
-    game.key(platform::dik::Return);
-    ASSERT_TRUE(
-        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     cLevels::getInstance()->loadXML();
     cGame* screen = game.enterLevel(kMarketLevel);
     ASSERT_NE(screen, nullptr);

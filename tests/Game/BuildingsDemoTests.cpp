@@ -52,17 +52,7 @@ void moveTo(qvtest::GameDriver& _game, Float _x, Float _y) {
 TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     qvtest::GameDriver game;
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    game.type(u"Anne");
-    game.key(platform::dik::Return);
-    ASSERT_TRUE(
-        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
 
     // The shop sold the depot's first upgrade: its button is offered.
     cProfile::setUInt(u"UpDepot", 1);

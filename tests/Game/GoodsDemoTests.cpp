@@ -40,17 +40,7 @@ constexpr Float kWait = 30;
 // built, started and with its buildings landed.
 cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
     _game.start();
-    EXPECT_TRUE(_game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    _game.type(u"Anne");
-    _game.key(platform::dik::Return);
-    EXPECT_TRUE(
-        _game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    EXPECT_TRUE(_game.nameFirstPlayer(u"Anne"));
     cLevels::getInstance()->loadXML();
     cGame* screen = _game.enterLevel(_index);
     if (!screen) return nullptr;

@@ -35,17 +35,7 @@ cHousePlace* plotOn(Int _place) {
 TEST(ProductionDemo, TheSecondLevelsHousesPlotsAndRubbleStandAndWork) {
     qvtest::GameDriver game;
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    game.type(u"Anne");
-    game.key(platform::dik::Return);
-    ASSERT_TRUE(
-        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     // The shop sold the Smith house: its plot can be bought.
     cProfile::setUInt(u"UpSmithHouse", 1);
     cLevels::getInstance()->loadXML();

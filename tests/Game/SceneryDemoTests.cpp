@@ -99,17 +99,7 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     qvtest::GameDriver game(twoWorlds());
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    game.type(u"Anne");
-    game.key(platform::dik::Return);
-    ASSERT_TRUE(
-        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     cLevels::getInstance()->loadXML();
 
     const sWorldCase cases[] = {

@@ -38,17 +38,7 @@ void clickBuilding(qvtest::GameDriver& _game, const cHouse& _house) {
 TEST(VehiclesDemo, TheHarbourCarHarnessesAYakAndBothVehiclesOpenTheirScreens) {
     qvtest::GameDriver game;
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel"));
-    game.type(u"Anne");
-    game.key(platform::dik::Return);
-    ASSERT_TRUE(
-        game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the main screen"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     // The shop sold every upgrade of both vehicles.
     cProfile::setUInt(u"UpCar", 4);
     cProfile::setUInt(u"UpAirplane", 4);

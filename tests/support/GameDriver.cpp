@@ -11,7 +11,11 @@
 #include "Game/Levels.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
 #include "Ui/Control.h"
+#include "platform/input/DikCodes.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
@@ -237,6 +241,20 @@ void GameDriver::type(const std::u16string& _text) {
 Int GameDriver::loopId() const {
     cMainLoop* loop = cMainLoop::getInstance();
     return loop ? loop->getCurrentLoop() : 0;
+}
+
+::testing::AssertionResult GameDriver::nameFirstPlayer(const std::u16string& _name) {
+    auto asked = until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+        },
+        30, "the first-user panel");
+    if (!asked) return asked;
+    type(_name);
+    key(platform::dik::Return);
+    return until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, 30, "the main screen");
 }
 
 ::testing::AssertionResult GameDriver::switchTo(Int _loop, Float _maxSeconds) {
