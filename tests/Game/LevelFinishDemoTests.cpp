@@ -44,23 +44,8 @@ bool mapShown() {
 // A new player, then the map of the mode (comics paged through).
 ::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
     _game.start();
-    auto first = _game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel");
-    if (!first) return first;
-    _game.type(u"Anne");
-    _game.key(platform::dik::Return);
-    auto menu = _game.until(
-        [] {
-            return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
-                   cMainMenu::getInstance()->getMainScreen().isVisible();
-        },
-        kWait, "the main screen");
-    if (!menu) return menu;
+    auto named = _game.nameFirstPlayer(u"Anne");
+    if (!named) return named;
     _game.step(10);
     cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
     _game.click(_story ? screen.getStoryButton() : screen.getPlayButton());

@@ -48,23 +48,8 @@ bool screenReady() {
 // A new player, the story game, its map, then the super-project screen.
 ::testing::AssertionResult openSuperProject(qvtest::GameDriver& _game) {
     _game.start();
-    auto first = _game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel");
-    if (!first) return first;
-    _game.type(u"Anne");
-    _game.key(platform::dik::Return);
-    auto menu = _game.until(
-        [] {
-            return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
-                   cMainMenu::getInstance()->getMainScreen().isVisible();
-        },
-        kWait, "the main screen");
-    if (!menu) return menu;
+    auto named = _game.nameFirstPlayer(u"Anne");
+    if (!named) return named;
     _game.step(10);
     _game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
     auto map = _game.until(

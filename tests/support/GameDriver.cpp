@@ -254,7 +254,12 @@ Int GameDriver::loopId() const {
     if (!asked) return asked;
     type(_name);
     key(platform::dik::Return);
-    return until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, 30, "the main screen");
+    return until(
+        [] {
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && menu->getMainScreen().isVisible();
+        },
+        30, "the main screen");
 }
 
 ::testing::AssertionResult GameDriver::switchTo(Int _loop, Float _maxSeconds) {

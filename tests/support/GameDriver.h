@@ -139,7 +139,7 @@ public:
     // The switcher's current screen id (0 without a switcher).
     Engine::Int loopId() const;
     // A first start's player: waits for the first-user panel, types _name,
-    // presses Return and waits for the main screen.
+    // presses Return and waits for the main screen to stand still.
     [[nodiscard]] ::testing::AssertionResult nameFirstPlayer(const std::u16string& _name);
     // Asks the switcher for screen _loop, as a finished screen would, and
     // runs frames until it stands (false when it did not within the time).
