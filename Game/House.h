@@ -91,12 +91,9 @@ protected:
     Engine::Bool m_falling = false;
     Engine::UInt m_posIndex = 0;
 
-    // tutorial: the building's help tip (the concrete building names it;
-    // none by default) at its ground point while it is not busy, and the
-    // upgrade button's tip once the button shows and the level has run
-    // more than 0.5 seconds. Both block the level until OK.
+    // tutorial: the upgrade button's tip once the button shows and the level
+    // has run more than 0.5 seconds; it blocks the level until OK.
     void processTips();
-    cTutorialHook m_helpTip;
     cTutorialHook m_upgradeTip{Tip_UpgradeButton};
 };
 

@@ -9,10 +9,6 @@ void cHouse::processTips() {
     QV_TRY
         cLevel* level = cLevel::getInstance();
         if (!level) return;
-        if (m_helpTip.getTip() != TIP_NONE && !isBusy()) {
-            const Vector2 pos = getGroundPos();
-            if (m_helpTip.tryShowBlockingTip(level, &pos)) return;
-        }
         if (m_upgradeButton && m_upgradeButton->isVisible() && level->getLevelTime() > 0.5f) {
             const Vector2 pos = m_upgradeButton->getPosition();
             m_upgradeTip.tryShowBlockingTip(level, &pos);
