@@ -30,6 +30,8 @@ class cSplashEffect;
 class cGrass;
 template <class T>
 class cFieldObject;
+template <class T>
+class cPet;
 namespace Engine {
 class cPicture;
 }
@@ -453,4 +455,10 @@ private:
     // stops being the effects' level; never throws.
     void destroyEffects() noexcept;
     std::set<Engine::cView*> m_objects;
+    // Animals: the class each kind of animal is built as.
+public:
+    // A new animal of the kind under the level, unplaced; it falls once
+    // loaded (the caller places it). The cat and the dog take the levels the
+    // player bought. Throws for a kind without a class.
+    cPet<Engine::cPicture>* createPet(ePet _kind);
 };
