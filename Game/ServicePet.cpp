@@ -61,7 +61,8 @@ void cServicePet::process() {
             return;
         }
         const Float dt = frameDt();
-        cPicture::process();
+        // The picture's own step only: the template's tasks wait.
+        cPicture::process();  // NOLINT(bugprone-parent-virtual-call)
         m_gagButton->rollAnimation(dt);
         m_gagTime -= dt;
         if (m_gagTime <= 0) hideGag();

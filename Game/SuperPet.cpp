@@ -68,7 +68,8 @@ void cSuperPet::loadXML(iXML* _xml_doc) {
 
 void cSuperPet::process() {
     QV_TRY
-        PET::process();
+        // The template's frame: the production animal's grazing rules are not ours.
+        PET::process();  // NOLINT(bugprone-parent-virtual-call)
         const Float dt = frameDt();
         if (getOnGroundState() != 0) {
             m_lifeBar->show();
@@ -124,7 +125,7 @@ void cSuperPet::setOnGround() {
 
 void cSuperPet::onFallingFinish() {
     QV_TRY
-        PET::onFallingFinish();
+        PET::onFallingFinish();  // NOLINT(bugprone-parent-virtual-call)
         bearMoving();
     QV_CATCH("cSuperPet::onFallingFinish")
 }

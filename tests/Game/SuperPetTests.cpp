@@ -55,7 +55,7 @@ struct BullWorld : qvtest::GoodsWorld {
         }
     }
     // Times a sample of the file was started.
-    size_t played(const std::string& _file) const {
+    [[nodiscard]] size_t played(const std::string& _file) const {
         std::int64_t id = -1;
         for (const auto& [sample, file] : shell.inst.sound->samples())
             if (file.find(_file) != std::string::npos) id = sample;
