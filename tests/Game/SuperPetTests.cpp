@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "Game/Cat.h"
+#include "Game/Depot.h"
 #include "Game/GoodsFixtures.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
@@ -34,6 +36,9 @@ struct BullWorld : qvtest::GoodsWorld {
         const std::string wav = qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000));
         shell.data("Sounds/drill.wav", wav);
         shell.data("Sounds/idle.wav", wav);
+        shell.data("Game/Characters/w0/Cat.xml",
+                   "<Cat Visible='1' Enable='1' Picture='cat.png' size='40 40' Speed='60' DeferredFallStart='1' "
+                   "ProbStupid='1' ProbSmart='1'/>");
         start();
         build().show();
         level->enable();
@@ -168,6 +173,23 @@ TEST(SuperPetProduction, TheDrillLoopsForTheProduceTimeAndStopsAtTheDrop) {
         // Walking again: the production timer counts from the drop.
         EXPECT_LE(bull->getProductionTimer(), 0.051f);
     }
+}
+
+TEST(SuperPetProduction, ACatCarriesTheDrilledGoodIntoTheDepot) {
+    BullWorld world(std::string(SOUNDS) + "ProductionPeriod='1' ProduceTime='0.2' HungrySpeed='0'");
+    cSuperPet* bull = world.bull(Vector2(300, 300));
+    auto* cat = new cCat(world.level.get(), -1);
+    cat->setPosition(Vector2(500, 400));
+    cat->setOnGround();
+    const cDepot* depot = cDepot::getInstance();
+    int n = 0;
+    while (depot->counts[23] == 0 && n < 400) {
+        world.frames(1, {bull});
+        cat->process();
+        ++n;
+    }
+    EXPECT_EQ(depot->counts[23], 1u) << n;
+    EXPECT_TRUE(cCat::claimedGoods.empty() || cat->getTripGoods().size() == cCat::claimedGoods.size());
 }
 
 }  // namespace
