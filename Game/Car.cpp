@@ -379,7 +379,7 @@ void cCar::onPlusAnimal(cView* _parent) {
 
     cPicture* picture = new cPicture(nullptr);
     try {
-        iXML* xml = cResourceManager::getInstance()->getXML(cProductionPet::getXMLName(kind));
+        iXML* xml = cResourceManager::getInstance()->getXML(cProductionPet::getXMLName(kind).narrow());
         try {
             picture->loadXML(xml);
         } catch (...) {
@@ -402,6 +402,7 @@ void cCar::onPlusAnimal(cView* _parent) {
             // Out of the registry at once: a second press in the same frame
             // must not harness the same animal again.
             cProductionPet::REGISTRY::remove(pet);
+            cProductionPet::kindPets[kind].erase(pet);
             discard(pet, String("cCar::onPlusAnimal"));
             break;
         }

@@ -10,7 +10,7 @@
 // "ReloadTime".
 //
 // Main thread only.
-#include "Game/ServiceAnimal.h"
+#include "Game/ServicePet.h"
 #include "system/ResourceRef.h"
 
 namespace Engine {

@@ -459,10 +459,6 @@ private:
     // stops being the effects' level; never throws.
     void destroyEffects() noexcept;
     std::set<Engine::cView*> m_objects;
-    // Vehicles: a production animal of the kind, standing under the level
-    // (the car's released yak).
-public:
-    cPet<Engine::cPicture>* createPet(ePet _kind);
     // Trade by car: the records of the loads the car took to market.
 public:
     void setCarLoadCount(const Engine::Int& _count) { m_carLoadCount = _count; }
@@ -545,4 +541,10 @@ private:
     void loadHouses();
     // Deletes the live plots and houses (the level's end).
     static void deleteHouses() noexcept;
+    // Animals: the class each kind of animal is built as.
+public:
+    // A new animal of the kind under the level, unplaced; it falls once
+    // loaded (the caller places it). The cat and the dog take the levels the
+    // player bought. Throws for a kind without a class.
+    cPet<Engine::cPicture>* createPet(ePet _kind);
 };

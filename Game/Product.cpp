@@ -4,6 +4,7 @@
 
 #include "Common/AwardManager.h"
 #include "Common/Tutorial/Tutorial.h"
+#include "Game/Cat.h"
 #include "Game/Depot.h"
 #include "Game/EffectLevel.h"
 #include "Game/Enemy.h"
@@ -121,6 +122,7 @@ cProduct::cProduct(const eProduct _type, Bool _load_xml) : BUTTON(cLevel::getIns
 
 cProduct::~cProduct() {
     liveProducts.erase(this);
+    cCat::forgetProduct(this);
     leaveEffectLevel(this, "cProduct::~cProduct()");
     if (m_landingSound) {
         try {
