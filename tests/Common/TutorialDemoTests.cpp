@@ -2,7 +2,9 @@
 // level-line tip stays (no auto-hide) and holds back the lines' goal tips
 // while it is up; in the first level the
 // upgrade button's tip stops the field until OK and never comes back, in the
-// same level played again nor in the story game.
+// same level played again nor in the story game. The first boar that lands
+// stops the field until OK, a good lying on the field gets its flying tip,
+// and neither tip comes back in the next level nor in the story game.
 #include <gtest/gtest.h>
 
 #include "Common/Tutorial/Tip.h"
@@ -10,6 +12,9 @@
 #include "Game/Game.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/Pet.h"
+#include "Game/Product.h"
 #include "Common/YesNoPanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -176,6 +181,101 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     ASSERT_NE(cTutorial::getInstance(), nullptr);
     EXPECT_TRUE(cTutorial::getInstance()->isShown(Tip_UpgradeButton));
     EXPECT_FALSE(cTutorial::getInstance()->isPossible(Tip_MapLevel));
+    game.stop();
+    isStoryMode = false;
+}
+
+// A boar made on the level's field, as one bought falls in.
+cPet<cPicture>* dropBoar(cLevel& _level) {
+    cPet<cPicture>* boar = _level.createPet(PET_BOAR);
+    boar->setPosition(_level.getMovingZone().getRandPos());
+    return boar;
+}
+
+// A level entered by a player who has seen every tip but _unseen, its start
+// panel confirmed and everything on its field landed.
+cLevel* startLevel(qvtest::GameDriver& _game, Int _index, const std::vector<Int>& _unseen) {
+    cGame* screen = _game.enterLevel(_index, _unseen);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    EXPECT_TRUE(_game.until([&] { return !level->isFallingObjects(); }, 10, "the field landing"));
+    return level;
+}
+
+// In a level where the boar's tip was shown before: a boar lands and the
+// field runs on with no tip of it.
+void expectNoBoarTip(qvtest::GameDriver& _game, cLevel& _level) {
+    cPet<cPicture>* boar = dropBoar(_level);
+    ASSERT_TRUE(_game.until([&] { return boar->isOnGround(); }, 10, "the boar landing"));
+    ASSERT_TRUE(_game.runFor(2));
+    EXPECT_NE(activeTipId(), Tip_Boar);
+    EXPECT_TRUE(_level.isEnabled());
+    EXPECT_TRUE(cTutorial::getInstance()->isShown(Tip_Boar));
+}
+
+TEST(TutorialDemo, TheFirstBoarStopsTheFieldUntilOkAndAGoodOnTheFieldGetsItsFlyingTip) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    EXPECT_FALSE(cProfile::getBool(u"Tip_Boar"));
+    cLevel* level = startLevel(game, 0, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(activeTipId(), TIP_NONE);
+
+    // The boar lands: its tip points at it and the field stands still.
+    cPet<cPicture>* boar = dropBoar(*level);
+    EXPECT_NE(activeTipId(), Tip_Boar);
+    ASSERT_TRUE(game.until([] { return activeTipId() == Tip_Boar; }, 10, "the boar's tip"));
+    EXPECT_TRUE(boar->isOnGround());
+    auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(cTutorial::getInstance()->getBlockedView(), level);
+    EXPECT_FALSE(level->isEnabled());
+    EXPECT_TRUE(cProfile::getBool(u"Tip_Boar"));
+    const Float stood = level->getLevelTime();
+    ASSERT_TRUE(game.runFor(4));
+    EXPECT_FLOAT_EQ(level->getLevelTime(), stood);
+    EXPECT_EQ(activeTipId(), Tip_Boar);
+    game.click(*tip->getOkButton());
+    EXPECT_TRUE(level->isEnabled());
+    ASSERT_TRUE(game.until([] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the tip's end"));
+    ASSERT_TRUE(game.runFor(1));
+    EXPECT_GT(level->getLevelTime(), stood);
+
+    // A good lying on the field gets its flying tip after a second; picked
+    // up, the tip goes and is done.
+    auto* good = new cProduct(PRODUCT_ORE, true);
+    good->setPosition(Vector2(420, 420));
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_EQ(activeTipId(), TIP_NONE);
+    ASSERT_TRUE(game.until([] { return activeTipId() == Tip_Product; }, 2, "the good's tip"));
+    iTip* flying = cTutorial::getInstance()->getActiveTip();
+    ASSERT_NE(dynamic_cast<cFlyingTip*>(flying), nullptr);
+    EXPECT_EQ(flying->getParent(), good);
+    EXPECT_TRUE(level->isEnabled());
+    const Vector2 drawn = good->getGroundPos();
+    game.clickAt(drawn.x, drawn.y);
+    ASSERT_TRUE(game.until([] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the good's tip"));
+    EXPECT_TRUE(cProfile::getBool(u"Tip_Product"));
+
+    // The next level, with a new manager: the boar lands without its tip.
+    ASSERT_TRUE(game.leaveLevel());
+    level = startLevel(game, 1, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    expectNoBoarTip(game, *level);
+
+    // The story game shares the flags.
+    ASSERT_TRUE(game.leaveLevel());
+    isStoryMode = true;
+    cLevels::getInstance()->loadXML();
+    level = startLevel(game, 1, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(isStoryMode);
+    expectNoBoarTip(game, *level);
     game.stop();
     isStoryMode = false;
 }
