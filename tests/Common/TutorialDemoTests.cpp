@@ -10,11 +10,15 @@
 #include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
+#include "Game/AimButton.h"
+#include "Game/GameAimPanel.h"
+#include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/Pet.h"
 #include "Game/Product.h"
+#include "Game/StatusPanel.h"
 #include "Common/YesNoPanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -278,6 +282,54 @@ TEST(TutorialDemo, TheFirstBoarStopsTheFieldUntilOkAndAGoodOnTheFieldGetsItsFlyi
     expectNoBoarTip(game, *level);
     game.stop();
     isStoryMode = false;
+}
+
+// The pause menu and the goals panel take the screen: the tip on it goes and
+// the field it stopped comes back first.
+TEST(TutorialDemo, ThePauseMenuAndTheGoalsPanelClearTheTip) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cLevel* level = startLevel(game, 0, {});
+    ASSERT_NE(level, nullptr);
+    cTutorial& tutorial = *cTutorial::getInstance();
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const Vector2 at(400, 400);
+
+    struct Opening {
+        const char* what;
+        Engine::cControl* (*button)(cStatusPanel&);
+        bool (*isOpen)();
+        void (*close)();
+    } openings[] = {
+        {"the pause menu", [](cStatusPanel& _p) -> Engine::cControl* { return _p.getMenuButton(); },
+         [] { return static_cast<const cView*>(cGameMenu::getInstance())->isReady(); },
+         [] { cGameMenu::onResumeButton(cGameMenu::getInstance()->getResumeButton()); }},
+        {"the goals panel", [](cStatusPanel& _p) -> Engine::cControl* { return _p.getAimButton(); },
+         [] { return static_cast<const cView*>(cGameAimPanel::getInstance())->isReady(); },
+         [] { cGameAimPanel::onOkButton(cGameAimPanel::getInstance()->getOkButton()); }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.what);
+        ASSERT_TRUE(game.until([&] { return panel.isEnabled() && level->isEnabled(); }, kWait, "the field"));
+        // A flying tip, which leaves the field and its buttons live.
+        ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, level, &at, TIP_FLYING));
+        game.step(2);
+        game.click(*o.button(panel));
+        EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+        ASSERT_TRUE(game.until(o.isOpen, kWait, o.what));
+        EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+        // (Pressed until it takes: the screen may still be settling.)
+        ASSERT_TRUE(game.until(
+            [&] {
+                if (!level->isEnabled()) o.close();
+                return panel.isEnabled() && level->isEnabled();
+            },
+            kWait, "the field again"));
+    }
+    game.stop();
 }
 
 }  // namespace
