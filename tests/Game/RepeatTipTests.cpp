@@ -3,7 +3,8 @@
 // run of quick presses before the press counts a multiple of five (the sixth
 // quick press of a run); a slow press starts a new run. Each offer that
 // shows raises the player's counter of the mode; after three the mode
-// offers no more and stops counting presses.
+// offers no more and stops counting presses. The automatic well's own tip
+// hangs on the well until the well is clicked.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,6 +141,38 @@ TEST(EmptyWellTip, QuickPressRunsOfferItUpToThreeTimesPerMode) {
     level->processGrass();
     EXPECT_EQ(tutorial->getActiveTipId(), Tip_Product);
     EXPECT_EQ(cProfile::getUInt(u"TipWaterWellEmptyCount"), 0u);
+    tutorial.reset();
+    cScavenger::freeAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic well explains itself once, hanging on the well, and a click
+// on it sends the tip away.
+TEST(WellTips, TheAutomaticWellsTipHangsOnTheWellUntilItIsClicked) {
+    WellWorld world;
+    auto level = std::make_unique<cLevel>();
+    level->show();
+    level->enable();
+    cWell* well = cWell::getInstance();
+    ASSERT_NE(well, nullptr);
+    auto tutorial = std::make_unique<cTutorial>(nullptr);
+    well->process();
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    well->setUpgrade(cWell::AUTO_LEVEL);
+    well->process();
+    ASSERT_NE(tutorial->getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial->getActiveTipId(), Tip_WellWaterAuto);
+    EXPECT_EQ(tutorial->getActiveTip()->getParent(), well);
+    well->clicked();
+    EXPECT_FLOAT_EQ(tutorial->getActiveTip()->getFadeDirection(), -1.0f);
+    tutorial->clear();
+    cScavenger::freeAll();
+    well->process();
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    EXPECT_TRUE(cProfile::getBool(u"Tip_WellWaterAuto"));
     tutorial.reset();
     cScavenger::freeAll();
 }
