@@ -2,14 +2,23 @@
 // level-line tip stays (no auto-hide) and holds back the lines' goal tips
 // while it is up; in the first level the
 // upgrade button's tip stops the field until OK and never comes back, in the
-// same level played again nor in the story game.
+// same level played again nor in the story game. The first boar that lands
+// stops the field until OK, a good lying on the field gets its flying tip,
+// and neither tip comes back in the next level nor in the story game.
 #include <gtest/gtest.h>
 
 #include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
+#include "Game/AimButton.h"
+#include "Game/GameAimPanel.h"
+#include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/Pet.h"
+#include "Game/Product.h"
+#include "Game/StatusPanel.h"
 #include "Common/YesNoPanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -178,6 +187,149 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     EXPECT_FALSE(cTutorial::getInstance()->isPossible(Tip_MapLevel));
     game.stop();
     isStoryMode = false;
+}
+
+// A boar made on the level's field, as one bought falls in.
+cPet<cPicture>* dropBoar(cLevel& _level) {
+    cPet<cPicture>* boar = _level.createPet(PET_BOAR);
+    boar->setPosition(_level.getMovingZone().getRandPos());
+    return boar;
+}
+
+// A level entered by a player who has seen every tip but _unseen, its start
+// panel confirmed and everything on its field landed.
+cLevel* startLevel(qvtest::GameDriver& _game, Int _index, const std::vector<Int>& _unseen) {
+    cGame* screen = _game.enterLevel(_index, _unseen);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    EXPECT_TRUE(_game.until([&] { return !level->isFallingObjects(); }, 10, "the field landing"));
+    return level;
+}
+
+// In a level where the boar's tip was shown before: a boar lands and the
+// field runs on with no tip of it.
+void expectNoBoarTip(qvtest::GameDriver& _game, cLevel& _level) {
+    cPet<cPicture>* boar = dropBoar(_level);
+    ASSERT_TRUE(_game.until([&] { return boar->isOnGround(); }, 10, "the boar landing"));
+    ASSERT_TRUE(_game.runFor(2));
+    EXPECT_NE(activeTipId(), Tip_Boar);
+    EXPECT_TRUE(_level.isEnabled());
+    EXPECT_TRUE(cTutorial::getInstance()->isShown(Tip_Boar));
+}
+
+TEST(TutorialDemo, TheFirstBoarStopsTheFieldUntilOkAndAGoodOnTheFieldGetsItsFlyingTip) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    EXPECT_FALSE(cProfile::getBool(u"Tip_Boar"));
+    cLevel* level = startLevel(game, 0, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(activeTipId(), TIP_NONE);
+
+    // The boar lands: its tip points at it and the field stands still.
+    cPet<cPicture>* boar = dropBoar(*level);
+    EXPECT_NE(activeTipId(), Tip_Boar);
+    ASSERT_TRUE(game.until([] { return activeTipId() == Tip_Boar; }, 10, "the boar's tip"));
+    EXPECT_TRUE(boar->isOnGround());
+    auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(cTutorial::getInstance()->getBlockedView(), level);
+    EXPECT_FALSE(level->isEnabled());
+    EXPECT_TRUE(cProfile::getBool(u"Tip_Boar"));
+    const Float stood = level->getLevelTime();
+    ASSERT_TRUE(game.runFor(4));
+    EXPECT_FLOAT_EQ(level->getLevelTime(), stood);
+    EXPECT_EQ(activeTipId(), Tip_Boar);
+    game.click(*tip->getOkButton());
+    EXPECT_TRUE(level->isEnabled());
+    ASSERT_TRUE(game.until([] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the tip's end"));
+    ASSERT_TRUE(game.runFor(1));
+    EXPECT_GT(level->getLevelTime(), stood);
+
+    // A good lying on the field gets its flying tip after a second; picked
+    // up, the tip goes and is done.
+    auto* good = new cProduct(PRODUCT_ORE, true);
+    good->setPosition(Vector2(420, 420));
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_EQ(activeTipId(), TIP_NONE);
+    ASSERT_TRUE(game.until([] { return activeTipId() == Tip_Product; }, 2, "the good's tip"));
+    iTip* flying = cTutorial::getInstance()->getActiveTip();
+    ASSERT_NE(dynamic_cast<cFlyingTip*>(flying), nullptr);
+    EXPECT_EQ(flying->getParent(), good);
+    EXPECT_TRUE(level->isEnabled());
+    const Vector2 drawn = good->getGroundPos();
+    game.clickAt(drawn.x, drawn.y);
+    ASSERT_TRUE(game.until([] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the good's tip"));
+    EXPECT_TRUE(cProfile::getBool(u"Tip_Product"));
+
+    // The next level, with a new manager: the boar lands without its tip.
+    ASSERT_TRUE(game.leaveLevel());
+    level = startLevel(game, 1, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    expectNoBoarTip(game, *level);
+
+    // The story game shares the flags.
+    ASSERT_TRUE(game.leaveLevel());
+    isStoryMode = true;
+    cLevels::getInstance()->loadXML();
+    level = startLevel(game, 1, {Tip_Boar, Tip_Product});
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(isStoryMode);
+    expectNoBoarTip(game, *level);
+    game.stop();
+    isStoryMode = false;
+}
+
+// The pause menu and the goals panel take the screen: the tip on it goes and
+// the field it stopped comes back first.
+TEST(TutorialDemo, ThePauseMenuAndTheGoalsPanelClearTheTip) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cLevel* level = startLevel(game, 0, {});
+    ASSERT_NE(level, nullptr);
+    cTutorial& tutorial = *cTutorial::getInstance();
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const Vector2 at(400, 400);
+
+    struct Opening {
+        const char* what;
+        Engine::cControl* (*button)(cStatusPanel&);
+        bool (*isOpen)();
+        void (*close)();
+    } openings[] = {
+        {"the pause menu", [](cStatusPanel& _p) -> Engine::cControl* { return _p.getMenuButton(); },
+         [] { return static_cast<const cView*>(cGameMenu::getInstance())->isReady(); },
+         [] { cGameMenu::onResumeButton(cGameMenu::getInstance()->getResumeButton()); }},
+        {"the goals panel", [](cStatusPanel& _p) -> Engine::cControl* { return _p.getAimButton(); },
+         [] { return static_cast<const cView*>(cGameAimPanel::getInstance())->isReady(); },
+         [] { cGameAimPanel::onOkButton(cGameAimPanel::getInstance()->getOkButton()); }},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.what);
+        ASSERT_TRUE(game.until([&] { return panel.isEnabled() && level->isEnabled(); }, kWait, "the field"));
+        // A flying tip, which leaves the field and its buttons live.
+        ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, level, &at, TIP_FLYING));
+        game.step(2);
+        game.click(*o.button(panel));
+        EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+        ASSERT_TRUE(game.until(o.isOpen, kWait, o.what));
+        EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+        // (Pressed until it takes: the screen may still be settling.)
+        ASSERT_TRUE(game.until(
+            [&] {
+                if (!level->isEnabled()) o.close();
+                return panel.isEnabled() && level->isEnabled();
+            },
+            kWait, "the field again"));
+    }
+    game.stop();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/Tutorial/Tip.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
@@ -80,6 +82,9 @@ const char* const DROP_PYRO =
     "<ParticleEffect version=\"1\"><Emitter name=\"Drop\"><Layer texture=\"Effects/drop.png\" rate=\"10\" "
     "life=\"1\"/></Emitter></ParticleEffect>";
 
+const char* const FLYING_TIP_XML =
+    "<FlyingTip BodyOffset='10 10'><Panel Visible='1' Enable='1' position='400 300' size='100 50'/></FlyingTip>";
+
 std::string petXml(const char* _root) {
     return std::string("<") + _root +
            " Visible='1' Enable='1' Picture='yak.png' size='40 40' HeightOffset='100' FallingTime='0.5' "
@@ -94,7 +99,8 @@ struct VehicleWorld {
                                            {"Game/Characters/w0/Yak.xml", petXml("Yak")},
                                            {"Game/Characters/w0/YakUp.xml", petXml("YakUp")},
                                            {"Game/Effects/SplashEffects.xml", SPLASHES_XML},
-                                           {"Effects/drop.pyro", DROP_PYRO}}),
+                                           {"Effects/drop.pyro", DROP_PYRO},
+                                           {cFlyingTip::LAYOUT, FLYING_TIP_XML}}),
           level(std::make_unique<cLevel>()),
           panel(std::make_unique<cStatusPanel>()) {
         car = cCar::getInstance();
@@ -409,4 +415,67 @@ TEST(Vehicles, SecondInstancesAreRefused) {
     EXPECT_THROW(cAirplane(w.level.get()), String);
     EXPECT_EQ(cCar::getInstance(), w.car);
     EXPECT_EQ(cAirplane::getInstance(), w.airplane);
+}
+
+// The car's animal-button tips: each once, at its button, while the car is
+// free; the add and remove tips go with their buttons, the animal tip after
+// the third press on the field.
+TEST(Car, AnimalButtonTipsShowOnceEachAtTheirButtons) {
+    VehicleWorld w;
+    cLevel::resetProcessStatics();
+    auto tutorial = std::make_unique<cTutorial>(nullptr);
+    for (Int tip = 0; tip < TIP_COUNT; ++tip)
+        if (tip != Tip_Animal && tip != Tip_AnimalAdd && tip != Tip_AnimalRemove)
+            tutorial->complete(static_cast<eTip>(tip));
+    cCar& car = *w.car;
+    w.level->show();
+    car.show();
+    car.setUpgrade(cCar::ANIMAL_LEVEL);
+    const auto pointedAt = [&] {
+        auto* tip = dynamic_cast<cFlyingTip*>(tutorial->getActiveTip());
+        return tip ? tip->getPosition() - tip->getPointOffset() : Vector2(-1, -1);
+    };
+
+    // Not in the level's first two seconds.
+    w.level->setLevelTime(1);
+    car.showAnimalButtons(true);
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    w.level->setLevelTime(2);
+    car.showAnimalButtons(true);
+    ASSERT_NE(tutorial->getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial->getActiveTipId(), Tip_Animal);
+    EXPECT_EQ(tutorial->getActiveTip()->getParent(), w.level.get());
+    EXPECT_EQ(pointedAt(), car.getAnimalButton()->getPosition());
+    // The third press on the field sends it away.
+    for (int press = 1; press <= 3; ++press) {
+        cLevel::onMouseClick(nullptr);
+        EXPECT_FLOAT_EQ(tutorial->getActiveTip()->getFadeDirection(), press < 3 ? 1.0f : -1.0f) << press;
+    }
+    tutorial->clear();
+    cScavenger::freeAll();
+
+    // A standing yak brings the add button and its tip, which goes with it.
+    cProductionPet* yak = w.standingPet(PET_YAK);
+    car.updateAnimalInterface();
+    ASSERT_TRUE(car.getPlusAnimalButton()->isOwnVisible());
+    car.process();
+    ASSERT_NE(tutorial->getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial->getActiveTipId(), Tip_AnimalAdd);
+    EXPECT_EQ(pointedAt(), car.getPlusAnimalButton()->getPosition());
+    delete yak;
+    car.updateAnimalInterface();
+    EXPECT_FLOAT_EQ(tutorial->getActiveTip()->getFadeDirection(), -1.0f);
+    tutorial->clear();
+    cScavenger::freeAll();
+
+    // Shown tips do not come back.
+    w.standingPet(PET_YAK);
+    car.showAnimalButtons(true);
+    car.process();
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    EXPECT_TRUE(cProfile::getBool(u"Tip_Animal"));
+    EXPECT_TRUE(cProfile::getBool(u"Tip_AnimalAdd"));
+    EXPECT_FALSE(cProfile::getBool(u"Tip_AnimalRemove"));
+    tutorial.reset();
+    cScavenger::freeAll();
 }

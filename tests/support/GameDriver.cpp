@@ -1,5 +1,6 @@
 #include "support/GameDriver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -291,14 +292,16 @@ Int GameDriver::loopId() const {
                  30, "the main menu after the level");
 }
 
-cGame* GameDriver::enterLevel(Int _index) {
+cGame* GameDriver::enterLevel(Int _index, const std::vector<Int>& _unseen) {
     cLevels::getInstance()->currentLevel = _index;
     const auto entered = switchTo(isStoryMode ? LOOP_STORY_GAME : LOOP_GAME);
     EXPECT_TRUE(entered);
     if (!entered) return nullptr;
     // The tutorial's tips would stop the level: a player who has seen them.
     if (cTutorial* tutorial = cTutorial::getInstance())
-        for (Int tip = 0; tip < TIP_COUNT; ++tip) tutorial->complete(static_cast<eTip>(tip));
+        for (Int tip = 0; tip < TIP_COUNT; ++tip)
+            if (std::find(_unseen.begin(), _unseen.end(), tip) == _unseen.end())
+                tutorial->complete(static_cast<eTip>(tip));
     cGame* screen = cGame::getInstance();
     EXPECT_NE(screen, nullptr);
     return screen;

@@ -145,9 +145,10 @@ public:
     // runs frames until it stands (false when it did not within the time).
     [[nodiscard]] ::testing::AssertionResult switchTo(Engine::Int _loop, Engine::Float _maxSeconds = 30);
     // The level screen of catalogue entry _index in the current mode, entered
-    // through the switcher by a player who has seen every tutorial tip; null
-    // (with a test failure) when it did not come.
-    cGame* enterLevel(Engine::Int _index);
+    // through the switcher by a player who has seen every tutorial tip but
+    // those of _unseen (eTip values); null (with a test failure) when it did
+    // not come.
+    cGame* enterLevel(Engine::Int _index, const std::vector<Engine::Int>& _unseen = {});
     // Waits for the level's start panel to show all its goals, then presses
     // its OK: the level's clock runs.
     [[nodiscard]] ::testing::AssertionResult confirmStartPanel();
