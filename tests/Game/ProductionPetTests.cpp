@@ -62,7 +62,7 @@ std::string keys(const std::string& _overrides) {
     }
     std::string s;
     for (const auto& [key, value] : values)
-        if (!value.empty()) s += key + "='" + value + "' ";
+        if (!value.empty()) s.append(key).append("='").append(value).append("' ");
     return s;
 }
 
@@ -373,6 +373,7 @@ TEST(ProductionPetGrass, TheMouthsSideAndANearerTuftEndingTheMeal) {
 TEST(ProductionPetCrying, ThreeLoopsPerKindWaitersInheritAndPausing) {
     PetWorld world(std::string(CALM) + "HungrySpeed='0.01'");
     std::vector<cProductionPet*> boars;
+    boars.reserve(4);
     for (int i = 0; i < 4; ++i) boars.push_back(world.pet(PET_BOAR, Vector2(200 + 50 * i, 300)));
     for (cProductionPet* boar : boars) boar->setLife(4);
     world.frames(1, boars);
@@ -419,6 +420,7 @@ TEST(ProductionPetCrying, ThreeLoopsPerKindWaitersInheritAndPausing) {
 TEST(ProductionPetCrying, WithoutAnIdleSoundNothingPlaysOrWaits) {
     PetWorld world(CALM, true, 1, "", {{"Game/Characters/w0/Yak.xml", petXml("Yak", "IdleSound=''")}});
     std::vector<cProductionPet*> yaks;
+    yaks.reserve(5);
     for (int i = 0; i < 5; ++i) yaks.push_back(world.pet(PET_YAK, Vector2(200 + 50 * i, 300)));
     EXPECT_EQ(yaks[0]->getIdleSound(), nullptr);
     for (cProductionPet* yak : yaks) yak->enableHungrySound();
@@ -612,6 +614,7 @@ TEST(ProductionPetLevel, TheCarScreenSeesTheFieldAnimalsOfEveryRegistry) {
     cCarScreen::getFieldPetSource()(pets);
     ASSERT_EQ(pets.size(), 4u);
     std::vector<ePet> kinds;
+    kinds.reserve(pets.size());
     for (const auto& pet : pets) kinds.push_back(pet.kind);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PET_YAK), 1);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PET_RAM), 1);
