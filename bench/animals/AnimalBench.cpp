@@ -7,7 +7,8 @@
 //   wandering  50 boars with full life walking over the same field.
 // Both fields live at once and take turns round by round; a round times
 // 200 steps of its 50 animals (the level's own frame does not run) and
-// reports the CPU time of one field step.
+// reports the CPU time of one field step. The production timers are held
+// at 0, so no goods are made; grazing stays part of the wandering.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -75,7 +76,9 @@ struct sField {
         const double start = cpu();
         for (int s = 0; s < kSteps; ++s)
             for (cProductionPet* pet : _pets) {
+                // Neither field drops goods: the step itself is measured.
                 pet->setLife(_hungry ? 1.0f : pet->getHungryValue());
+                pet->setProductionTimer(0);
                 pet->process();
             }
         return (cpu() - start) / kSteps;
