@@ -724,6 +724,27 @@ TEST(AnimalShop, EveryBoughtAnimalFallsAtItsOwnPointAndTheCatTakesItsShopLevel) 
     EXPECT_EQ(cCat::cats.size(), 2u);
 }
 
+TEST(AnimalShop, TheDogButtonDropsOneMoreDogPerUpgradeForOnePrice) {
+    PetWorld world(CALM);
+    cProfile::setUInt(u"UpDog", 2);
+    world.panel->changeMoney(600);
+    cStatusPanel::onBuyButton(world.panel->getBuyButton(5));
+    EXPECT_EQ(world.panel->getMoney(), 0u);
+    ASSERT_EQ(cRegistry<cDog>::storage.size(), 3u);
+    int atOnce = 0;
+    for (cDog* dog : cRegistry<cDog>::storage) {
+        const Float delay = dog->getFallingDelay();
+        if (delay == 0) {
+            ++atOnce;
+        } else {
+            EXPECT_GE(delay, 0.1f);
+            EXPECT_LE(delay, 0.7f);
+        }
+    }
+    // Only the last dog of the purchase starts its descent at once.
+    EXPECT_EQ(atOnce, 1);
+}
+
 TEST(AnimalShop, SalePricesFollowTheButtonsAndTruncate) {
     // The story prices 99, 199, ..., 599 make fractional products.
     isStoryMode = true;
