@@ -417,6 +417,27 @@ TEST(ProductionPetCrying, ThreeLoopsPerKindWaitersInheritAndPausing) {
     EXPECT_EQ(cProductionPet::hungryLoops[PET_RAM], 0);
 }
 
+TEST(ProductionPetCrying, TheNinthCrierGetsNoHungryDust) {
+    std::string dusty = petXml("Boar", "");
+    dusty.insert(dusty.find("<Life "), "<HungryDust Visible='1' Enable='1' pyro_file='Effects/dust.pyro'/>");
+    PetWorld world(CALM, true, 1, "",
+                   {{"Game/Characters/w0/Boar.xml", dusty},
+                    {"Effects/dust.pyro",
+                     "<ParticleEffect version=\"1\"><Emitter name=\"Dust\"><Layer texture=\"puff.png\" "
+                     "rate=\"10\" life=\"1\"/></Emitter></ParticleEffect>"}});
+    std::vector<cProductionPet*> boars;
+    boars.reserve(9);
+    for (int i = 0; i < 9; ++i) boars.push_back(world.pet(PET_BOAR, Vector2(150 + 50 * i, 300)));
+    for (cProductionPet* boar : boars) {
+        ASSERT_NE(boar->getHungryDust(), nullptr);
+        boar->enableHungrySound();
+    }
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(boars[i]->getHungryDust()->isStarted(), i < 8) << i;
+    // A crier that stops clears its dust.
+    boars[0]->disableHungrySound();
+    EXPECT_FALSE(boars[0]->getHungryDust()->isStarted());
+}
+
 TEST(ProductionPetCrying, WithoutAnIdleSoundNothingPlaysOrWaits) {
     PetWorld world(CALM, true, 1, "", {{"Game/Characters/w0/Yak.xml", petXml("Yak", "IdleSound=''")}});
     std::vector<cProductionPet*> yaks;
