@@ -22,6 +22,7 @@
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/Pet.h"
+#include "Game/ProductionPet.h"
 #include "Game/Well.h"
 #include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
@@ -366,6 +367,7 @@ void cLevel::disabled() {
 Bool cLevel::load() {
     QV_TRY
         checkEnemyFallPositions();
+        installFieldPetSource();
         loadNew();
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
@@ -391,6 +393,7 @@ void cLevel::loadNew() {
             _house->setFallingDelay(randomFloat(m_housesFallDelay.x, m_housesFallDelay.y));
             _house->fallHouse(nullptr);
         };
+        loadStartAnimals();
         loadHouses();
         drop(cDepot::getInstance());
         drop(cWell::getInstance());
@@ -419,7 +422,8 @@ ULong cLevel::getCurrentVal(eGoal _goal) const {
         }
         if (_goal >= GOAL_FIRST_PRODUCT && _goal <= GOAL_LAST_PRODUCT)
             return static_cast<ULong>(m_goalCounters[_goal - GOAL_FIRST_PRODUCT]);
-        if (_goal >= GOAL_FIRST_PET && _goal <= GOAL_LAST_PET) return 0;  // no animals on the field yet
+        if (_goal >= GOAL_FIRST_PET && _goal <= GOAL_LAST_PET)
+            return cProductionPet::kindPets[_goal - GOAL_FIRST_PET].size();
         throw "Invalid goal Type.";
     QV_CATCH("cLevel::getCurrentVal")
 }

@@ -547,4 +547,19 @@ public:
     // loaded (the caller places it). The cat and the dog take the levels the
     // player bought. Throws for a kind without a class.
     cPet<Engine::cPicture>* createPet(ePet _kind);
+    // ---- animals area: start animals, the no-grass count, the car screen's field animals
+public:
+    // One animal per entry of the record's start list, in list order, each
+    // flagged as placed by the level, at a random point of the moving zone,
+    // with a fall delay from the pet fall delay range.
+    void loadStartAnimals();
+    // Times a hungry animal arrived where no grass was left.
+    Engine::Int getNoGrassCount() const { return m_noGrassCount; }
+    void addNoGrass() { ++m_noGrassCount; }
+    // Makes the live production animals (super animals included), cats and
+    // dogs the car sell screen's field animals (cCarScreen::setFieldPetSource).
+    static void installFieldPetSource();
+
+private:
+    Engine::Int m_noGrassCount = 0;
 };

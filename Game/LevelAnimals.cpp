@@ -1,11 +1,15 @@
-// The level's animals: which class each kind of animal becomes.
+// The level's animals: which class each kind of animal becomes, the start
+// animals of a new level and the car sell screen's view of the field animals.
 #include <string>
 
+#include "Game/CarScreen.h"
 #include "Game/Cat.h"
 #include "Game/Dog.h"
 #include "Game/Level.h"
 #include "Game/ProductionPet.h"
 #include "Game/SuperPet.h"
+#include "Ui/Random.h"
+#include "Ui/Scavenger.h"
 #include "system/ErrorTrace.h"
 
 using namespace Engine;
@@ -22,3 +26,29 @@ cPet<cPicture>* cLevel::createPet(ePet _kind) {
         throw String("No animal of kind " + std::to_string(static_cast<Int>(_kind)) + ".");
     QV_CATCH("cLevel::createPet")
 }
+
+void cLevel::loadStartAnimals() {
+    QV_TRY
+        for (const ePet kind : m_record->StartPets) {
+            cPet<cPicture>* pet = createPet(kind);
+            pet->setPlacedByLevel(true);
+            pet->setPosition(m_movingZone.getRandPos());
+            Float delay = randomFloat(m_petFallDelay.x, m_petFallDelay.y, 0);
+            pet->setFallingDelay(delay);
+        }
+    QV_CATCH("void cLevel::loadStartAnimals()")
+}
+
+namespace {
+
+void reportFieldPets(std::vector<cCarScreen::sFieldPet>& _out) {
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+        _out.push_back(
+            {pet->getPetKind(), pet, pet->isDead() || pet->isDestroyedByEnemy() || cScavenger::isQueued(pet)});
+    for (cCat* cat : cCat::cats) _out.push_back({PET_CAT, cat, cat->isDestroyedByEnemy() || cScavenger::isQueued(cat)});
+    for (cDog* dog : Engine::cRegistry<cDog>::storage) _out.push_back({PET_DOG, dog, cScavenger::isQueued(dog)});
+}
+
+}  // namespace
+
+void cLevel::installFieldPetSource() { cCarScreen::setFieldPetSource(&reportFieldPets); }

@@ -1,11 +1,19 @@
 #pragma once
-// cProductionPet: the animal of the field that makes goods. This is the part
-// the super animals build on for now: the registries (per kind and of all),
-// the player's counter of animals of the kind, the definition with life,
-// hunger, production and the animation states, the life bar, the drop of
-// the product (with the double drop), the tip of the kind and the enemy's
-// take. A yak that lands or goes refreshes the car's yak buttons. Grazing, the way to grass and starving join with the grazing
-// animals; until then this class's own frame is the template's.
+// cProductionPet: the grazing animal of the field that makes goods. It
+// wanders over the moving zone, loses life as time passes, gets hungry below
+// a part of its full life, runs to the nearest grass tuft and eats it bite by
+// bite, drops its product about every production period (at times two),
+// grazes now and then, cries when no grass is left and starves when its life
+// runs out; an enemy may take it, and it flees from one that comes near.
+//
+// The per-frame timers and the life loss run from construction on, but
+// grazing, production, the way to grass and starving start only once the
+// animal stands on the ground: the fall is never replaced.
+//
+// Crying: at most three hungry loops play per kind; further criers of the
+// kind wait, and the first waiting crier (set order) inherits the channel
+// of a crier that stops, so the loop never restarts from its beginning. The
+// hungry dust starts only while at most eight animals cry.
 //
 // Definition: getXMLName(kind), keys after the template's and
 // "EnemyCrackDethSound": "Life", "AnimationStates", "HungryValue",
@@ -15,6 +23,8 @@
 //
 // Main thread only.
 #include <set>
+
+#include "Sound/Channel.h"
 
 #include "Common/Tutorial/TutorialHook.h"
 #include "Game/EnemyDestroying.h"
@@ -26,6 +36,7 @@
 #include "system/ResourceRef.h"
 
 class cEnemy;
+class cGrass;
 
 class cProductionPet : public cPet<Engine::cPicture>, public Engine::cStorage<cEnemyDestroying, 0> {
 public:
@@ -33,12 +44,40 @@ public:
     static constexpr Engine::Int STATE_COUNT = 5;
     // The tip of a hungry grazing animal.
     static constexpr eTip TIP_PETS_HUNGRY = static_cast<eTip>(56);
+    enum eActivity : Engine::Int {
+        ACTIVITY_NONE = 0,
+        ACTIVITY_TO_GRASS = 1,
+        ACTIVITY_EATING = 2,
+        ACTIVITY_PRODUCING = 3
+    };
+    enum eAnimState : Engine::Int { STATE_GRAZE = 0, STATE_DEATH = 1, STATE_PRODUCE = 2 };
+    // Hungry loops per kind at most; animals crying at most for the dust.
+    static constexpr Engine::Int MAX_HUNGRY_LOOPS = 3;
+    static constexpr Engine::Int MAX_DUSTY_CRIERS = 8;
+    // A bite falls every this part of the eating animation.
+    static constexpr Engine::Float BITE_PART = 0.5f;
+    // Enemies nearer than this (squared) frighten the animal, which flees
+    // to this distance from the enemy.
+    static constexpr Engine::Float FLEE_RADIUS_SQ = 10000.0f;
+    static constexpr Engine::Float FLEE_DISTANCE = 200.0f;
+    // On the first level of the catalogue life never falls below this.
+    static constexpr Engine::Float FIRST_LEVEL_LIFE = 10.0f;
 
     // Every live production animal (super animals included), walked in its
     // order by the houses, the plots, the car and its sell screen.
     typedef Engine::cRegistry<cProductionPet> REGISTRY;
     // The live animals per kind 0..10.
     static std::set<cProductionPet*> kindPets[PET_TABLE_SIZE];
+    // Hungry loops playing per kind (0..3), animals crying, and per kind the
+    // criers that hold no channel.
+    static Engine::Int hungryLoops[PET_TABLE_SIZE];
+    static Engine::Int cryingCount;
+    static std::set<cProductionPet*> waitingCriers[PET_TABLE_SIZE];
+
+    // A random animal of the kind standing on the ground and alive, or none.
+    static cProductionPet* getRandom(const ePet _pet);
+    // The project's generator in 0..1; a seed above 0 reseeds first.
+    static Engine::Float randomUnit(Engine::Float _seed);
 
     // "Game/Characters/w<world>/<name>.xml".
     static Engine::WString getXMLName(const ePet _type);
@@ -50,8 +89,13 @@ public:
 
     void loadXML(Engine::iXML* _xml_doc) override;
     void process() override;
-    // On the ground: the tip of the kind; a yak tells the car (its plus
-    // button may show now).
+    // They also pause and resume the hungry loop.
+    void enabled() override;
+    void disabled() override;
+    // The landing sound; a yak tells the car (its plus button may show now).
+    void onLanding() override;
+    // On the ground: the tip of the kind; a boar refreshes the building
+    // buttons (and a yak the car, for animals set on the ground at once).
     void onFallingFinish() override;
     void checkTutorial() override;
     Engine::Bool isOnGround() override { return getOnGroundState() != 0 && !(m_life < 0); }
@@ -65,6 +109,15 @@ public:
 
     void enemyDestroy(const cEnemy* _enemy) override;
     Engine::Bool isEnemyCatch(const cEnemy* _enemy) override;
+    // An enemy within 100 units whose way the animal's walk would cross
+    // sends it 200 units away from the enemy, into the moving zone.
+    void onEnemyComing(const cEnemy* const _enemy) override;
+
+    // The tuft to eat, nearest to one of the two mouths (ties: the mirrored
+    // side), or none; sets the side.
+    cGrass* getClosestGrass();
+    void enableHungrySound();
+    void disableHungrySound();
 
     // The look is animation state k (same picture).
     Engine::Bool isState(Engine::Int _k) const;
@@ -92,8 +145,36 @@ public:
     const Engine::cState& getAnimationState(Engine::Int _k) const { return m_animStates[_k]; }
     eTip getHungryTip() const { return m_hungryTip.getTip(); }
     Engine::iResourcePtr getIdleSound() const { return m_idleSound.get(); }
+    Engine::iResourcePtr getDethSound() const { return m_dethSound.get(); }
+    Engine::Float getWaitAppearanceTime() const { return m_waitAppearanceTime; }
+    Engine::Float getWaitTime() const { return m_waitTime; }
+    Engine::Bool isMirroredSide() const { return m_mirroredSide; }
+    Engine::Int getEatenTuft() const { return m_eatenTuft; }
+    Engine::Bool isCrying() const { return m_crying; }
+    Engine::cChannel* getHungryLoop() const { return m_hungryLoop; }
+    const Engine::Vector2& getEatOffset() const { return m_eatOffset; }
+    const Engine::Vector2& getDoubleDropDelta(Engine::Int _i) const { return m_doubleDropDelta[_i]; }
+
+    // Task callbacks; the user data is the animal.
+    static void taskStartMovingToGrass(void* _data);
+    static Engine::Bool taskMovingToGrass(void* _data);
+    static void taskEndMovingToGrass(void* _data);
+    static void taskStartEatGrass(void* _data);
+    static Engine::Bool taskEatGrass(void* _data);
+    static void taskEndEatGrass(void* _data);
+    static Engine::Bool taskIdle(void* _data);
+    static void taskEndIdle(void* _data);
+    static Engine::Bool taskProduce(void* _data);
+    static void taskEndProduce(void* _data);
+    static Engine::Bool taskHungryDeth(void* _data);
+    static void taskHungryDethDone(void* _data);
 
 protected:
+    // Life below 0: the death look once, then gone.
+    void startStarving();
+    // Back to the normal walk and its animation rate.
+    void normalPace();
+
     Engine::Bool m_dead = false;
     Engine::Float m_life = 0;
     Engine::Float m_hungryValue = 10;
@@ -101,13 +182,22 @@ protected:
     Engine::Float m_hungryPart = 0.5f;
     Engine::Float m_productionTimer = 0;
     Engine::Float m_productionPeriod = 10;
+    Engine::Float m_biteTimer = 0;
+    Engine::Float m_idleTimer = 0;
+    Engine::Float m_waitAppearanceTime = 0;
+    Engine::Float m_grazeTime = 0;
     Engine::Float m_waitTime = 0;
     Engine::Float m_oneTimeBite = 0;
     Engine::Vector2 m_eatOffset{0, 0};
+    Engine::Vector2 m_mirroredEatOffset{0, 0};
+    Engine::Bool m_mirroredSide = false;
+    Engine::Int m_eatenTuft = -1;
     Engine::Float m_hungryWalkSpeed = 0;
     Engine::Float m_normalSpeed = 0;
     Engine::cResourceRef<Engine::iResource> m_idleSound;
     Engine::cResourceRef<Engine::iResource> m_dethSound;
+    Engine::cChannel* m_hungryLoop = nullptr;
+    Engine::Bool m_crying = false;
     Engine::cProgressFloat* m_lifeBar = nullptr;
     Engine::Float m_productionFactor = 1;
     Engine::Float m_doubleDropProb = 0;

@@ -10,9 +10,11 @@
 #include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
+#include "Game/Pet.h"
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
 #include "Ui/GameMode.h"
+#include "Ui/Random.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "input/Controls.h"
@@ -184,6 +186,13 @@ void cStatusPanel::loadShop(iXML* _xml, Int _world) {
         readAttribute(child, isStoryMode ? u"CostStory" : u"Cost", m_costs[i]);
         m_buyButtons[i]->setText(decimal(m_costs[i]));
     }
+    m_shopWorld = _world;
+    for (Int i = 0; i < BUY_BUTTONS; ++i) {
+        if (isBuyButtonForSale(i)) continue;
+        m_buyButtons[i]->hide();
+        m_buyButtons[i]->disable();
+        m_sensors[i]->hide();
+    }
     // A skin level past the last skin shows the last one; the profile keeps
     // its value.
     const String& cat = skinOf(m_catSkins, cProfile::getUInt(modeKey(u"UpCat")));
@@ -214,7 +223,7 @@ void cStatusPanel::changeMoney(ULong _money) {
         checkAim();
         m_moneyArrow->hide();
         for (Int i = 0; i < BUY_BUTTONS; ++i) {
-            if (_money < m_costs[i]) {
+            if (_money < m_costs[i] || !isBuyButtonForSale(i)) {
                 m_buyButtons[i]->disable();
             } else {
                 m_buyButtons[i]->enable();
@@ -309,7 +318,7 @@ void cStatusPanel::processFanfare(Float _dt) {
         return;
     }
     for (Int i = 0; i < BUY_BUTTONS; ++i) {
-        if (m_costs[i] > m_money || cProfile::getBool(fanfareKey(i))) continue;
+        if (m_costs[i] > m_money || !isBuyButtonForSale(i) || cProfile::getBool(fanfareKey(i))) continue;
         cProfile::setBool(fanfareKey(i), true);
         new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL), m_buyButtons[i]->getPosition());
         m_fanfarePause = FANFARE_PAUSE;
@@ -424,9 +433,53 @@ void cStatusPanel::onAimButton(cView*) {
     QV_CATCH("void cStatusPanel::onAimButton(cView*)")
 }
 
-void cStatusPanel::onBuyButton(cView*) {
-    // The purchase itself is the animal shop's; until it is open for
-    // business a press buys nothing and moves no money.
+namespace {
+
+// The kind each buy button sells, per world. 15 names no animal: worlds 5
+// and 6 have no super animal.
+constexpr Int BUY_TABLE[7][cStatusPanel::BUY_BUTTONS] = {
+    {0, 2, 4, 6, 11, 12},  {0, 2, 4, 7, 11, 12},  {0, 2, 4, 8, 11, 12},  {0, 2, 4, 9, 11, 12},
+    {0, 2, 4, 10, 11, 12}, {0, 2, 4, 15, 11, 12}, {0, 2, 4, 15, 11, 12},
+};
+constexpr Int DOG_BUTTON = 5;
+
+}  // namespace
+
+ePet cStatusPanel::getBuyKind(Int _world, Int _button) {
+    if (_world < 0 || _world >= Int(std::size(BUY_TABLE)) || _button < 0 || _button >= BUY_BUTTONS) return PET_NONE;
+    const Int kind = BUY_TABLE[_world][_button];
+    return kind >= PET_BOAR && kind <= PET_DOG ? static_cast<ePet>(kind) : PET_NONE;
+}
+
+Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return getBuyKind(m_shopWorld, _i) != PET_NONE; }
+
+void cStatusPanel::onBuyButton(cView* _sender) {
+    QV_TRY
+        cStatusPanel* panel = getInstance();
+        const auto* button = dynamic_cast<const cControl*>(_sender);
+        if (!panel || !button) return;
+        const Int i = static_cast<Int>(button->getUserValue());
+        if (i < 0 || i >= BUY_BUTTONS) return;
+        const ePet kind = getBuyKind(panel->m_shopWorld, i);
+        if (kind == PET_NONE) return;
+        const ULong money = panel->m_money;
+        if (money < panel->m_costs[i]) return;
+        if (cTutorial* tutorial = cTutorial::getInstance();
+            tutorial && tutorial->getActiveTipId() == Tip_WellWaterEmpty)
+            tutorial->clear();
+        panel->m_buyTip.hideTip(false);
+        panel->m_buyTip.complete();
+        panel->changeMoney(money - panel->m_costs[i]);
+        cLevel* level = cLevel::getInstance();
+        if (!level) return;
+        const UInt count = i == DOG_BUTTON ? 1 + cProfile::getUInt(modeKey(u"UpDog")) : 1;
+        for (UInt n = 0; n < count; ++n) {
+            cPet<cPicture>* pet = level->createPet(kind);
+            pet->setPosition(level->getMovingZone().getRandPos());
+            if (i == DOG_BUTTON) pet->setFallingDelay(n + 1 < count ? randomFloat(0.1f, 0.7f, 0) : 0.0f);
+        }
+        panel->checkAim();
+    QV_CATCH("void cStatusPanel::onBuyButton(cView* _sender)")
 }
 
 ULong cStatusPanel::getPetSellCost(Int _kind) const {

@@ -23,6 +23,7 @@
 #include "Common/Composite.h"
 #include "Common/Tutorial/TutorialHook.h"
 #include "Game/DecorItem.h"
+#include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
@@ -111,8 +112,17 @@ public:
     static void onEscape(void* _menuButton);
     // Click callback of the goals button.
     static void onAimButton(Engine::cView* _sender);
-    // Click callback of the buy buttons; the purchase belongs to the shop.
+    // Click callback of the buy buttons: the money is paid, then the
+    // button's animals (the dog button: one more per "UpDog" level) fall in,
+    // each at its own random point of the moving zone. A button whose price
+    // exceeds the money, or that sells no animal, buys nothing.
     static void onBuyButton(Engine::cView* _sender);
+    // The kind button _button sells in world _world; PET_NONE outside the
+    // table. Worlds 5 and 6 have no super animal: their button 3 names no
+    // animal kind, so it stays hidden and never enabled.
+    static ePet getBuyKind(Engine::Int _world, Engine::Int _button);
+    // Whether buy button i sells an animal in this level's world.
+    Engine::Bool isBuyButtonForSale(Engine::Int _i) const;
     // The sale price of one animal of the kind: the price of the button
     // that sells it times the kind's sale coefficient, truncated; 0 for a
     // kind that is no animal.
@@ -175,6 +185,8 @@ private:
     Engine::String m_catSkins[SKINS];
     Engine::String m_dogSkins[SKINS];
     Engine::UInt m_costs[BUY_BUTTONS] = {};
+    // The world whose buy table the shop follows.
+    Engine::Int m_shopWorld = 0;
     cTutorialHook m_buyTip;
     Engine::Float m_fanfarePause = 0;
     cTutorialHook m_goalsTip{Tip_LevelGoals};

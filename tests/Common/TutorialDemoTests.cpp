@@ -165,7 +165,8 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_TRUE(game.runFor(5));
     EXPECT_NE(activeTipId(), Tip_UpgradeButton);
-    EXPECT_TRUE(gameScreen()->getLevel()->isEnabled());
+    // Only the level's rams, landing, may stop the field now with their tip.
+    EXPECT_TRUE(gameScreen()->getLevel()->isEnabled() || activeTipId() == Tip_Ram);
 
     // The story game, with a new manager: the flags are the player's, in
     // both modes.

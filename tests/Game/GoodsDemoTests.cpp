@@ -12,6 +12,7 @@
 #include "Game/CarScreen.h"
 #include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
+#include "Game/AnimalFixtures.h"
 #include "Game/CarUI.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
@@ -75,6 +76,8 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     qvtest::GameDriver game;
     cGame* screen = startLevel(game, 1);
     ASSERT_NE(screen, nullptr);
+    // Only clicks move the goods here: the level's cat and boars go.
+    qvtest::removeFieldAnimals();
     cDepot& depot = *cDepot::getInstance();
     cLevel& level = *screen->getLevel();
     // The priced table of the demo world.

@@ -34,6 +34,7 @@
 #include "Storage.h"
 #include "Ui/SwingControl.h"
 #include "platform/input/DikCodes.h"
+#include "Game/AnimalFixtures.h"
 #include "support/GameDriver.h"
 #include "system/ResourceManager.h"
 #include "system/String.h"
@@ -131,6 +132,9 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         EXPECT_TRUE(back->getBackground()->isShown());
         ASSERT_TRUE(game.confirmStartPanel());
+        // The scenery alone: the start animals (and the goods they would
+        // drop) leave the field.
+        qvtest::removeFieldAnimals();
 
         // Two minutes of play: the buildings land with their dust and waves,
         // clouds and sky tiles come and go.

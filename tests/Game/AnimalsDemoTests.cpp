@@ -1,0 +1,137 @@
+// The animals of a demo level on the shared driver: the start animals fall
+// in and wander, the shop sells a boar, a hungry boar eats grass grown by
+// watering and drops its good, which the level's cat carries to the depot
+// without a click (and a click takes the next one there); a super animal
+// calls for its food, eats a dropped one and drills its good.
+#include <gtest/gtest.h>
+
+#include "Game/Cat.h"
+#include "Game/Depot.h"
+#include "Game/Game.h"
+#include "Game/Grass.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Game/Product.h"
+#include "Game/ProductionPet.h"
+#include "Game/StatusPanel.h"
+#include "Game/SuperPet.h"
+#include "Storage.h"
+#include "Ui/Scavenger.h"
+#include "Ui/TextButton.h"
+#include "support/GameDriver.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
+    _game.start();
+    EXPECT_TRUE(_game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = _game.enterLevel(_index);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the buildings landing"));
+    return screen;
+}
+
+bool allLanded() {
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+        if (!pet->isOnGround()) return false;
+    for (cCat* cat : cCat::cats)
+        if (cat->getOnGroundState() == 0) return false;
+    return true;
+}
+
+cProduct* lyingProduct(eProduct _kind) {
+    for (cProduct* product : cProduct::liveProducts)
+        if (product->type == _kind && !cScavenger::isQueued(product)) return product;
+    return nullptr;
+}
+
+TEST(AnimalsDemo, BoarsGrazeEatWateredGrassAndTheirGoodsReachTheDepot) {
+    qvtest::GameDriver game;
+    cGame* screen = startLevel(game, 1);
+    ASSERT_NE(screen, nullptr);
+    cLevel& level = *screen->getLevel();
+    cDepot& depot = *cDepot::getInstance();
+    // The second demo level starts with two boars and a cat.
+    ASSERT_EQ(cProductionPet::kindPets[PET_BOAR].size(), 2u);
+    ASSERT_EQ(cCat::cats.size(), 1u);
+    EXPECT_EQ(level.getCurrentVal(static_cast<eGoal>(Int(GOAL_FIRST_PET) + Int(PET_BOAR))), 2u);
+    ASSERT_TRUE(game.until(allLanded, 5, "the start animals landing"));
+    for (cProductionPet* boar : cProductionPet::kindPets[PET_BOAR]) {
+        EXPECT_TRUE(boar->isPlacedByLevel());
+        EXPECT_TRUE(level.getMovingZone().isInside(boar->walkTarget()));
+    }
+
+    // The shop's first button sells a boar.
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const ULong money = panel.getMoney();
+    ASSERT_GE(money, panel.getCost(0));
+    game.click(*panel.getBuyButton(0));
+    EXPECT_EQ(panel.getMoney(), money - panel.getCost(0));
+    ASSERT_EQ(cProductionPet::kindPets[PET_BOAR].size(), 3u);
+    cProductionPet* bought = nullptr;
+    for (cProductionPet* boar : cProductionPet::kindPets[PET_BOAR])
+        if (!boar->isPlacedByLevel()) bought = boar;
+    ASSERT_NE(bought, nullptr);
+    ASSERT_TRUE(game.until([&] { return bought->isOnGround(); }, 5, "the bought boar landing"));
+
+    // Hungry, it runs to grass that watering grows.
+    bought->setLife(bought->getHungryPart() * bought->getHungryValue() - 1);
+    ASSERT_TRUE(game.until([&] { return bought->getActivity() == cProductionPet::ACTIVITY_TO_GRASS; }, 1,
+                           "the boar getting hungry"));
+    for (Float x = 260; x < 560 && cRegistry<cGrass>::storage.empty(); x += 40) {
+        game.clickAt(x, 430);
+        game.step(2);
+    }
+    ASSERT_FALSE(cRegistry<cGrass>::storage.empty());
+    ASSERT_TRUE(
+        game.until([&] { return bought->getActivity() == cProductionPet::ACTIVITY_EATING; }, 15, "the boar eating"));
+    const Float life = bought->getLife();
+    ASSERT_TRUE(game.until([&] { return bought->getLife() > life; }, 5, "a bite"));
+
+    // Its good drops and the cat carries it to the depot: no click.
+    const eProduct good = bought->getProduct();
+    const UInt stored = depot.counts[good];
+    bought->setProductionTimer(bought->getProductionFactor() * bought->getProductionPeriod());
+    ASSERT_TRUE(
+        game.until([&] { return lyingProduct(good) != nullptr || depot.counts[good] > stored; }, 5, "the boar's good"));
+    ASSERT_TRUE(game.until([&] { return depot.counts[good] > stored; }, kWait, "the cat carrying the good"));
+
+    // Without the cat a click takes the next good there.
+    for (cCat* cat : std::vector<cCat*>(cCat::cats.begin(), cCat::cats.end())) discard(cat, String("test"));
+    game.step();
+    bought->onProduction();
+    cProduct* product = lyingProduct(good);
+    ASSERT_NE(product, nullptr);
+    // Down on the field after its fall.
+    ASSERT_TRUE(game.runFor(3));
+    ASSERT_TRUE(cProduct::liveProducts.count(product));
+    const Vector2 drawn = product->getGroundPos();
+    game.clickAt(drawn.x, drawn.y);
+    EXPECT_EQ(depot.counts[good], stored + 2);
+
+    // A super animal calls for its food, eats a dropped one and drills.
+    auto* bull = static_cast<cSuperPet*>(level.createPet(PET_BULL));
+    bull->setPosition(Vector2(400, 400));
+    ASSERT_TRUE(game.until([&] { return bull->getOnGroundState() != 0; }, 5, "the bull landing"));
+    bull->setLife(bull->getHungryPart() * bull->getHungryValue() - 1);
+    ASSERT_TRUE(game.until([&] { return bull->getActivity() == cSuperPet::CALLING; }, 3, "the bull calling for food"));
+    auto* food = new cProduct(bull->getFood(), true);
+    food->setPosition(Vector2(300, 400));
+    ASSERT_TRUE(game.until([&] { return bull->getActivity() == cSuperPet::EATING; }, 15, "the bull eating"));
+    ASSERT_TRUE(game.until([&] { return bull->getActivity() == cSuperPet::WALKING; }, 5, "the meal's end"));
+    EXPECT_FALSE(bull->isHungry());
+    bull->setProductionTimer(bull->getProductionFactor() * bull->getProductionPeriod());
+    ASSERT_TRUE(game.until([&] { return lyingProduct(bull->getProduct()) != nullptr; }, 10, "the bull's good"));
+
+    ASSERT_TRUE(game.leaveLevel());
+    EXPECT_TRUE(cProductionPet::REGISTRY::storage.empty());
+}
+
+}  // namespace
