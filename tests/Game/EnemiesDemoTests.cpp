@@ -29,6 +29,14 @@ cCagedEnemy* findCaged() {
     return nullptr;
 }
 
+// A click where the object is drawn: above its ground point by its height
+// and shifted by its offset.
+template <class T>
+void clickDrawn(qvtest::GameDriver& _game, const T& _object) {
+    const Vector2 drawn = _object.getGroundPos() + _object.getFieldOffset();
+    _game.clickAt(drawn.x, drawn.y);
+}
+
 Bool atAFallPosition(const cLevel& _level, const Vector2& _at) {
     for (const Vector2& position : _level.getEnemyFallPositions())
         if (std::fabs(position.x - _at.x) < 0.5f && std::fabs(position.y - _at.y) < 0.5f) return true;
@@ -67,7 +75,7 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     int clicks = 0;
     auto free = [&] { return cRegistry<cEnemy>::isAlive(enemy) && !enemy->isGone(); };
     while (clicks < 8 && free()) {
-        game.click(*enemy);
+        clickDrawn(game, *enemy);
         ++clicks;
     }
     ASSERT_FALSE(free());
@@ -82,7 +90,7 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     ASSERT_NE(depot, nullptr);
     const ULong stored = depot->counts[kind];
     const Int counted = level->goalCounter(kind);
-    game.click(*caged);
+    clickDrawn(game, *caged);
     EXPECT_EQ(depot->counts[kind], stored + 1);
     EXPECT_EQ(level->goalCounter(kind), counted + 1);
     ASSERT_TRUE(game.until([] { return findCaged() == nullptr; }, 2, "the caged enemy leaving the field"));
