@@ -89,7 +89,12 @@ void cCagedEnemy::process() {
                 if (iSoundManager* sounds = iSoundManager::getInstance())
                     m_breakChannel = sounds->playSound(m_breakSound.get(), true, true);
         }
-        if (m_age > lifespan) breakOut();
+        if (m_age > lifespan) {
+            breakOut();
+            return;
+        }
+        const Vector2 ground = getGroundPos();
+        m_cagedTip.tryShowFlyingTip(this, &ground);
     QV_CATCH("void cCagedEnemy::process()")
 }
 
@@ -110,6 +115,7 @@ void cCagedEnemy::clicked() {
     QV_TRY
         if (m_age < CLICK_AGE) return;
         cProduct::clicked();
+        m_cagedTip.hideTip(false);
     QV_CATCH("void cCagedEnemy::clicked()")
 }
 

@@ -10,6 +10,7 @@
 // "CageBreakUp" + cage level and "BrokeCageSound".
 //
 // Main thread only.
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/Product.h"
 #include "Ui/Picture.h"
@@ -52,6 +53,7 @@ public:
     Engine::cChannel* getBreakChannel() const { return m_breakChannel; }
     Engine::Float getRotateSpeed() const { return m_rotateSpeed; }
     const Engine::Vector2& getFinalEffectSize() const { return m_finalEffectSize; }
+    const cTutorialHook& getCagedTip() const { return m_cagedTip; }
 
 private:
     // The cage bursts, the enemy flies off, the caged enemy goes.
@@ -65,4 +67,6 @@ private:
     Engine::cChannel* m_breakChannel = nullptr;
     eEnemy m_task;
     eCage m_cageLevel;
+    // Flies at the caged enemy while it lies on the field; a click hides it.
+    cTutorialHook m_cagedTip{Tip_CagedEnemy};
 };

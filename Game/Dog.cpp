@@ -1,6 +1,7 @@
 #include "Game/Dog.h"
 
 #include "Game/Enemy.h"
+#include "Game/Level.h"
 #include "Game/Upgrade.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
@@ -61,6 +62,8 @@ void cDog::process() {
     QV_TRY
         cServicePet::process();
         if (!isOnGround()) return;
+        const Vector2 ground = getGroundPosition();
+        m_dogTip.tryShowBlockingTip(cLevel::getInstance(), &ground);
         if (m_target && !m_target->isOnGround()) return;
         const Float dt = frameDt();
         rollAnimation(dt);

@@ -10,6 +10,7 @@
 // "ReloadTime".
 //
 // Main thread only.
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/ServicePet.h"
 #include "system/ResourceRef.h"
 
@@ -43,6 +44,7 @@ public:
     void setReloadTimer(Engine::Float _timer) { m_reloadTimer = _timer; }
     Engine::UInt getLevel() const { return m_level; }
     Engine::cChannel* getBarkChannel() const { return m_barkChannel; }
+    const cTutorialHook& getDogTip() const { return m_dogTip; }
 
 private:
     cEnemy* m_target = nullptr;
@@ -51,4 +53,6 @@ private:
     Engine::cResourceRef<Engine::iResource> m_baySound;
     Engine::cChannel* m_barkChannel = nullptr;
     Engine::UInt m_level = 0;
+    // Shown at the dog once it stands on the field.
+    cTutorialHook m_dogTip{Tip_Dog};
 };

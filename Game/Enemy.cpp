@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Cage.h"
 #include "Game/CagedEnemy.h"
 #include "Game/Dog.h"
@@ -222,6 +223,12 @@ void cEnemy::process() {
                     if (cRegistry<cEnemyDestroying>::isAlive(object)) object->onEnemyComing(this);
             }
             return;
+        }
+        {
+            const Vector2 ground = getGroundPos();
+            m_bearTip.tryShowBlockingTip(cLevel::getInstance(), &ground);
+            const cTutorial* tutorial = cTutorial::getInstance();
+            if (tutorial && tutorial->isShown(Tip_Bear)) m_catchTip.tryShowFlyingTip(this, &ground);
         }
         const Float dt = frameDt();
         m_reloadTimer += dt;

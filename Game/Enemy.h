@@ -19,6 +19,7 @@
 // Main thread only.
 #include <set>
 
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/Pet.h"
 #include "Ui/Button.h"
@@ -127,6 +128,8 @@ public:
     Engine::Int getDrop() const { return m_drop; }
     // Caught or driven off: clicks and passes do nothing any more.
     Engine::Bool isGone() const { return m_gone; }
+    const cTutorialHook& getBearTip() const { return m_bearTip; }
+    const cTutorialHook& getCatchTip() const { return m_catchTip; }
 
 private:
     // Runs one destruction pass over the enemy-destroying registry.
@@ -158,4 +161,8 @@ private:
     Engine::cState m_gagLook;
     Engine::Int m_drop = NO_DROP;
     Engine::Bool m_gone = false;
+    // On the ground: the blocking tip about enemies, then, once that was
+    // shown, the flying tip that says how to catch one.
+    cTutorialHook m_bearTip{Tip_Bear};
+    cTutorialHook m_catchTip{Tip_CatchEnemy};
 };

@@ -338,6 +338,7 @@ void cLevel::processGame() {
         processEnemies(dt);
         processGrass();
         processDogs();
+        processPlotHint();
     QV_CATCH("void cLevel::processGame()")
 }
 

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/Cat.h"
 #include "Game/EffectLevel.h"
 #include "Game/Levels.h"
@@ -492,7 +493,8 @@ public:
     // Sends the nearest free dog (squared distance below 100000) to each
     // visible, landed, unchased enemy; free dogs left restart their reload.
     void processDogs();
-    // The scheduled enemies and those for goals that need enemies.
+    // The scheduled enemies, the stuck player's and those for goals that
+    // need enemies.
     void processEnemies(Engine::Float _dt);
     // "RunningSound" of "Game.xml"; every level can get an enemy, so a level
     // without fall positions fails here with "CAN'T LOAD ENEMY POSITIONS".
@@ -505,8 +507,18 @@ public:
     Engine::Int getGiantsCaught() const { return m_giantsCaught; }
     Engine::Bool isEnemyFallen() const { return m_enemyFallen; }
     Engine::Int getEnemiesCreated() const { return m_enemiesCreated; }
-    // Resets the process-wide goal check timer (tests).
+    // Resets the process-wide money and goal check timers (tests).
     static void resetEnemyStatics();
+    // Every 3 s of the process-wide money check timer: an enemy (reason 1)
+    // for a player who cannot go on (isPlayerStuck).
+    void processStuckPlayer(Engine::Float _dt);
+    // Money, goods on the field and in the depot all below the sale price of
+    // a Boar, and nothing alive, travelling or working that could earn more.
+    Engine::Bool isPlayerStuck() const;
+    // With no dust in the air and nothing falling: the blocking hint at the
+    // plot findHousePlaceForTip picks, once per player.
+    void processPlotHint();
+    const cTutorialHook& getPlotTip() const { return m_plotTip; }
 
 private:
     Engine::cResourceRef<Engine::iResource> m_runningSound;
@@ -514,6 +526,7 @@ private:
     Engine::Int m_giantsCaught = 0;
     Engine::Bool m_enemyFallen = false;
     Engine::Int m_enemiesCreated = 0;
+    cTutorialHook m_plotTip{Tip_DestroyHouse};
     // ---- production area: the houses and plots on the building places
 public:
     // Re-places every production house and plot on its place.

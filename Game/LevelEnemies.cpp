@@ -18,9 +18,6 @@ using namespace Engine;
 
 namespace {
 
-// Process-wide: the goal check does not restart with a new level.
-Float g_goalCheckTimer = 0;
-
 constexpr Float GOAL_CHECK_TIME = 30.0f;
 // Dogs at this squared distance or more are never sent.
 constexpr Float DOG_REACH = 100000.0f;
@@ -33,7 +30,11 @@ Bool needsEnemies(Int _goal) {
 
 }  // namespace
 
-void cLevel::resetEnemyStatics() { g_goalCheckTimer = 0; }
+// The checks' timers are process-wide: a new level does not restart them.
+void cLevel::resetEnemyStatics() {
+    processStatics().moneyCheckTimer = 0;
+    processStatics().goalCheckTimer = 0;
+}
 
 void cLevel::loadEnemyParameters(iXML* _xml) {
     QV_TRY
@@ -75,9 +76,11 @@ void cLevel::processEnemies(Float _dt) {
             createEnemy(0);
             if (!m_enemySchedule.empty()) m_enemySchedule.erase(m_enemySchedule.begin());
         }
-        g_goalCheckTimer += _dt;
-        if (g_goalCheckTimer > GOAL_CHECK_TIME) {
-            g_goalCheckTimer = 0;
+        processStuckPlayer(_dt);
+        Float& goalTimer = processStatics().goalCheckTimer;
+        goalTimer += _dt;
+        if (goalTimer > GOAL_CHECK_TIME) {
+            goalTimer = 0;
             if (m_enemySchedule.empty())
                 for (const cLevels::sGoal& goal : m_goals)
                     if (needsEnemies(goal.Type)) {

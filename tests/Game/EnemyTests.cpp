@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Game/Cage.h"
+#include "Common/Tutorial/Tip.h"
+#include "Common/Tutorial/Tutorial.h"
+#include "Game/AirMinimap.h"
 #include "Game/BreakingEffect.h"
+#include "Game/Cage.h"
+#include "Game/CarMinimap.h"
 #include "Game/CagedEnemy.h"
 #include "Game/Depot.h"
 #include "Game/Dog.h"
@@ -18,6 +22,10 @@
 #include "Game/GoodsFixtures.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
+#include "Game/ProductionFixtures.h"
+#include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
+#include "Game/StatusPanel.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
@@ -688,6 +696,13 @@ TEST(LevelEnemies, TheScheduleTheTaskAndTheFallPositions) {
         level.fallEnemy(ENEMY_TASK_2, 0);
         EXPECT_EQ(level.getEnemiesCreated(), 1);
         EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u);
+        // Random tasks are the three tasks, and more than one of them.
+        for (int i = 0; i < 20; ++i) level.createEnemy(0);
+        std::set<Int> tasks;
+        for (const cEnemy* made : cRegistry<cEnemy>::storage) tasks.insert(made->getTask());
+        EXPECT_GE(tasks.size(), 2u);
+        EXPECT_GE(*tasks.begin(), ENEMY_TASK_0);
+        EXPECT_LE(*tasks.rbegin(), ENEMY_TASK_2);
     }
     // No fall positions: the level load fails with the text.
     EnemyWorld none("", "2", "", "");
@@ -735,12 +750,244 @@ TEST(LevelEnemies, GoalsThatNeedEnemiesGetOneEvery30Seconds) {
         EnemyWorld world("", "5", "", "<P position='300 300'/>",
                          "<Goals><Goal Type='" + std::to_string(c.goal) + "' Val='1'/></Goals>");
         cLevel& level = world.start();
+        // Money enough: nobody is stuck.
+        cStatusPanel::getInstance()->changeMoney(1000);
         cLevel::resetEnemyStatics();
         level.processEnemies(30.0f);
         EXPECT_TRUE(cRegistry<cEnemy>::storage.empty());
         level.processEnemies(0.01f);
         EXPECT_EQ(cRegistry<cEnemy>::storage.size(), static_cast<std::size_t>(c.enemies));
         cLevel::resetEnemyStatics();
+    }
+}
+
+// The stuck player: money, goods in the depot and on the field all below the
+// sale price of a Boar (button 0 costs 100 at PetSellCoeff 0.5: 50), and
+// nothing alive, travelling or working.
+TEST(LevelEnemies, AStuckPlayerGetsAnEnemyWithinThreeSeconds) {
+    struct Case {
+        const char* name;
+        std::function<void(cLevel&)> setup;
+        bool enemy;
+    };
+    auto money = [](ULong _money) { return [_money](cLevel&) { cStatusPanel::getInstance()->changeMoney(_money); }; };
+    auto fishWorth = [](UInt _price) { cProduct::productsInfo[PRODUCT_FISH].SaleCost = _price; };
+    const Case cases[] = {
+        {"nothing at all", [](cLevel&) {}, true},
+        {"money one below the price", money(49), true},
+        {"money at the price", money(50), false},
+        {"a production animal", [](cLevel& _level) { _level.createPet(PET_BOAR)->setOnGround(); }, false},
+        {"an enemy", [](cLevel& _level) { new cEnemy(&_level, ENEMY_BEAR, ENEMY_TASK_0); }, false},
+        {"a car trip", [](cLevel&) { cCarMinimap::getInstance()->addHorse(10, 0); }, false},
+        {"an airplane trip", [](cLevel&) { cAirMinimap::getInstance()->addHorse(sHorseData()); }, false},
+        {"a house at work",
+         [](cLevel&) {
+             cProductionHouse* house = cProductionHouse::create(HOUSE_MELT);
+             house->setProductionCount(1);
+             house->startWorking();
+         },
+         false},
+        {"an idle house", [](cLevel&) { cProductionHouse::create(HOUSE_MELT); }, true},
+        {"depot goods worth the price",
+         [&](cLevel&) {
+             fishWorth(25);
+             cDepot::getInstance()->addProduct(PRODUCT_FISH, 2);
+         },
+         false},
+        {"depot and field goods worth less",
+         [&](cLevel&) {
+             fishWorth(16);
+             cDepot::getInstance()->addProduct(PRODUCT_FISH, 2);
+             new cProduct(PRODUCT_FISH, true);
+         },
+         true},
+        {"depot and field goods worth the price",
+         [&](cLevel&) {
+             fishWorth(25);
+             cDepot::getInstance()->addProduct(PRODUCT_FISH, 1);
+             new cProduct(PRODUCT_FISH, true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::ProductionWorld world;
+        world.shell.data("Game/Characters/w0/Boar.xml",
+                         "<Boar Visible='1' Enable='1' Picture='boar.png' size='40 40' HeightOffset='100' "
+                         "FallingTime='0.5' FinalHeightOffset='6' Speed='20'/>");
+        world.start();
+        cLevel& level = world.build();
+        ASSERT_EQ(cStatusPanel::getInstance()->getPetSellCost(PET_BOAR), 50u);
+        cStatusPanel::getInstance()->changeMoney(0);
+        c.setup(level);
+        cLevel::resetEnemyStatics();
+        const std::size_t before = cRegistry<cEnemy>::storage.size();
+        level.processStuckPlayer(2.5f);
+        EXPECT_EQ(cRegistry<cEnemy>::storage.size(), before);
+        level.processStuckPlayer(0.5f);
+        EXPECT_EQ(cRegistry<cEnemy>::storage.size(), before + (c.enemy ? 1 : 0));
+        EXPECT_EQ(level.getEnemiesCreated(), c.enemy ? 1 : 0);
+        // The check starts over after every look.
+        EXPECT_FLOAT_EQ(cLevel::processStatics().moneyCheckTimer, 0);
+        cLevel::resetEnemyStatics();
+    }
+}
+
+TEST(LevelEnemies, TheStuckCheckKeepsItsTimerAcrossLevelsAndTheScheduledTask) {
+    EnemyWorld world("", "5", "", "<P position='300 300'/>", "<EnemyTimes><Enemy Time='60' Task='2'/></EnemyTimes>");
+    world.start();
+    cLevel::resetEnemyStatics();
+    // Two seconds on a first level...
+    world.goods.level->processStuckPlayer(2.0f);
+    world.goods.level.reset();
+    // ...and one on the next: the enemy comes.
+    cLevel& level = world.goods.build();
+    level.loadNew();
+    cStatusPanel::getInstance()->changeMoney(0);
+    level.processEnemies(1.0f);
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    // It takes the schedule's first task and leaves the entry for its time.
+    EXPECT_EQ((*cRegistry<cEnemy>::storage.begin())->getTask(), ENEMY_TASK_2);
+    EXPECT_EQ(level.getEnemySchedule().size(), 1u);
+    // With that enemy alive nobody is stuck.
+    level.processEnemies(3.0f);
+    EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    cLevel::resetEnemyStatics();
+}
+
+// The tutorial's tips at enemies, caged enemies and dogs.
+struct TipWorld : EnemyWorld {
+    TipWorld() {
+        goods.shell.data(cTutorial::BLOCKING_LAYOUT,
+                         "<BlockingTip BodyOffset='10 10'><Panel Visible='1' Enable='1' size='200 100'/>"
+                         "<OkButton Visible='1' Enable='1' size='60 20'/></BlockingTip>");
+        goods.shell.data(cFlyingTip::LAYOUT,
+                         "<FlyingTip BodyOffset='0 0'><Panel Visible='1' Enable='1' size='100 40'/></FlyingTip>");
+    }
+    cLevel& startWithTutorial() {
+        cLevel& level = start();
+        level.show();
+        level.enable();
+        tutorial = std::make_unique<cTutorial>(nullptr);
+        return level;
+    }
+    ~TipWorld() {
+        tutorial.reset();
+        cScavenger::freeAll();
+    }
+    std::unique_ptr<cTutorial> tutorial;
+};
+
+TEST(EnemyTips, TheBearTipThenTheCatchTipAtALandedEnemy) {
+    TipWorld world;
+    cLevel& level = world.startWithTutorial();
+    cTutorial& tutorial = *world.tutorial;
+    cEnemy* enemy = world.enemy();
+    // Nothing while it falls.
+    world.frame({enemy});
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+    world.land(*enemy);
+    world.frame({enemy});
+    ASSERT_NE(tutorial.getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_Bear);
+    EXPECT_EQ(tutorial.getBlockedView(), &level);
+    tutorial.clear();
+    // Once the bear tip was shown: the catch tip flies at the enemy.
+    world.frame({enemy});
+    ASSERT_NE(tutorial.getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_CatchEnemy);
+    EXPECT_EQ(tutorial.getActiveTip()->getParent(), enemy);
+    // The tip goes with the enemy; the tutorial keeps no pointer to it.
+    delete enemy;
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+    // Both shown: a later enemy shows nothing.
+    cEnemy* second = world.enemy();
+    world.land(*second);
+    world.frame({second});
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+}
+
+TEST(EnemyTips, TheCagedTipFliesAtTheCagedEnemyAndAClickHidesIt) {
+    TipWorld world;
+    world.startWithTutorial();
+    cTutorial& tutorial = *world.tutorial;
+    // A hidden caged enemy shows no tip.
+    cCagedEnemy* caged = cagedBear();
+    caged->hide();
+    world.frame({caged});
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+    caged->show();
+    world.frame({caged});
+    ASSERT_NE(tutorial.getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_CagedEnemy);
+    EXPECT_EQ(tutorial.getActiveTip()->getParent(), caged);
+    iTip* tip = tutorial.getActiveTip();
+    caged->clicked();
+    EXPECT_TRUE(cScavenger::isQueued(caged));
+    EXPECT_EQ(tip->getFadeDirection(), -1.0f);
+    // The tip goes with the caged enemy; the tutorial keeps no pointer to it.
+    cScavenger::freeAll();
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+}
+
+TEST(EnemyTips, TheDogTipOnceTheDogStandsOnTheField) {
+    TipWorld world;
+    cLevel& level = world.startWithTutorial();
+    cTutorial& tutorial = *world.tutorial;
+    auto* dog = static_cast<cDog*>(level.createPet(PET_DOG));
+    dog->setPosition(Vector2(300, 300));
+    world.frame({dog});
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+    for (int i = 0; i < 100 && !dog->isOnGround(); ++i) world.frame({dog});
+    ASSERT_TRUE(dog->isOnGround());
+    world.frame({dog});
+    ASSERT_NE(tutorial.getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_Dog);
+    EXPECT_EQ(tutorial.getBlockedView(), &level);
+}
+
+// A bought dog: the shop makes it through the level's animal factory with the
+// dog level of the mode, it falls in at its place, and once it has stood its
+// reload time the level sends it after a landed enemy.
+TEST(Dogs, ABoughtDogFallsInAndIsSentAfterAnEnemy) {
+    struct Case {
+        bool story;
+        UInt upDog;
+    };
+    const Case cases[] = {{false, 0}, {false, 1}, {false, 2}, {false, 3}, {true, 2}, {false, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.upDog) + (c.story ? " story" : ""));
+        EnemyWorld world("CollisionRadius='30' Drop='7'", "0");
+        cLevel& level = world.start();
+        isStoryMode = c.story;
+        cProfile::setUInt(modeKey(u"UpDog"), c.upDog);
+        auto* dog = dynamic_cast<cDog*>(level.createPet(PET_DOG));
+        ASSERT_NE(dog, nullptr);
+        // The level bought in the mode; the profile keeps a damaged value.
+        EXPECT_EQ(dog->getLevel(), c.upDog);
+        EXPECT_EQ(cProfile::getUInt(modeKey(u"UpDog")), c.upDog);
+        dog->setPosition(Vector2(500, 300));
+        for (int i = 0; i < 100 && !dog->isOnGround(); ++i) world.frame({dog});
+        ASSERT_TRUE(dog->isOnGround());
+        cEnemy* enemy = world.enemy();
+        world.land(*enemy);
+        enemy->setTask(nullptr);
+        // Not free before its reload time has run.
+        level.processDogs();
+        EXPECT_EQ(enemy->getChasingDog(), nullptr);
+        for (int i = 0; i < 100 && !dog->isFree(); ++i) world.frame({dog});
+        ASSERT_TRUE(dog->isFree());
+        // Within reach wherever its wander took it.
+        dog->setPosition(Vector2(450, 300));
+        level.processDogs();
+        ASSERT_EQ(enemy->getChasingDog(), dog);
+        for (int i = 0; i < 200 && !cScavenger::isQueued(dog); ++i) world.frame({dog});
+        EXPECT_TRUE(cScavenger::isQueued(dog));
+        EXPECT_TRUE(cScavenger::isQueued(enemy));
+        cScavenger::freeAll();
+        EXPECT_TRUE(cRegistry<cDog>::storage.empty());
+        EXPECT_TRUE(cRegistry<cEnemy>::storage.empty());
+        isStoryMode = false;
     }
 }
 
