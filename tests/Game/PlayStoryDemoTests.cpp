@@ -160,7 +160,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
         EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 50u);
-        EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 3u);
+        EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 1u);
         game.step(30);
         playFirstLevel(game);
         game.step(5);
