@@ -27,6 +27,7 @@
 #include "Game/Product.h"
 #include "Game/ProductionHouse.h"
 #include "Game/StatusPanel.h"
+#include "Game/Upgrade.h"
 #include "Game/UpgradePanel.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
@@ -34,6 +35,7 @@
 #include "progression/Award.h"
 #include "progression/Awards.h"
 #include "progression/Map.h"
+#include "progression/Shop.h"
 #include "shell/Loop.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
@@ -106,9 +108,9 @@ public:
         if (buyWool()) return;
         m_game.step(5);
     }
-    Int airplaneTrips() const { return m_trips; }
-    Int picks() const { return m_picks; }
-    const std::set<Int>& awards() const { return m_awards; }
+    [[nodiscard]] Int airplaneTrips() const { return m_trips; }
+    [[nodiscard]] Int picks() const { return m_picks; }
+    [[nodiscard]] const std::set<Int>& awards() const { return m_awards; }
 
 private:
     bool pickUp() {
@@ -258,6 +260,26 @@ void winMeadow(bool _story) {
         const std::set<Int> onMap = presentAwards(game, kWait);
         EXPECT_TRUE(onMap.count(cAwardManager::AWARD_02)) << "the award for a completed level";
         EXPECT_TRUE(game.until(mapShown, kWait, "the map again"));
+
+        // The prize buys the first upgrade the player can afford.
+        cMap& map = *cMap::getInstance();
+        ASSERT_TRUE(map.getShopButton()->isEnabled());
+        game.click(*map.getShopButton());
+        cShop* shop = cShop::getInstance();
+        ASSERT_TRUE(game.until([&] { return shop->isReady(); }, kWait, "the shop"));
+        const ULong gold = cProfile::getULong(u"GoldMoney");
+        Int item = -1;
+        for (Int i = 0; i < cUpgrade::ITEMS_COUNT && item < 0; ++i)
+            if (shop->getItem(i).getNextPrice() <= gold && shop->getItem(i).getBuyButton().isEnabled()) item = i;
+        ASSERT_GE(item, 0) << "nothing costs at most " << gold;
+        const ULong price = shop->getItem(item).getNextPrice();
+        const WString itemKey = cUpgrade::itemNames[item];
+        const UInt before = cProfile::getUInt(itemKey);
+        game.click(shop->getItem(item).getBuyButton());
+        EXPECT_EQ(cProfile::getUInt(itemKey), before + 1);
+        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), gold - price);
+        game.click(shop->getOkButton());
+        EXPECT_TRUE(game.until([&] { return mapShown() && !shop->isVisible(); }, kWait, "the map after the shop"));
     }
     isStoryMode = false;
 }

@@ -184,7 +184,7 @@ TEST(LevelEnd, TheAwardCountersFollowThePlay) {
     };
     // A quiet level: nothing upgraded, nothing lost, no grass missed.
     const std::map<A::eAwardType, ULong> quiet = {{A::AWARD_10, 4}, {A::AWARD_11, 4}, {A::AWARD_17, 4}};
-    auto with = [&](std::map<A::eAwardType, ULong> _changes) {
+    auto with = [&](const std::map<A::eAwardType, ULong>& _changes) {
         std::map<A::eAwardType, ULong> all = quiet;
         for (const auto& [award, value] : _changes) all[award] = value;
         return all;
