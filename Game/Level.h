@@ -174,8 +174,8 @@ public:
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
     static void deleteSavedState(Engine::Bool _story);
 
-    // Panels area: the level's end as the goal effects report it, and the
-    // catalogue number at the head of a saved level.
+    // Panels area: the catalogue number at the head of a saved level, and the
+    // level's end as the goal effects report it (bodies in LevelEnd.cpp).
     // The catalogue number stored at the head of the saved level of the
     // mode; throws when the file is missing or too short.
     static Engine::UInt getSavedStateLevel(Engine::Bool _story);
@@ -183,7 +183,10 @@ public:
     Engine::Bool isAllGoalsComplete() const;
     // A goal effect has run out: ends the level once every goal is done.
     void onGoalComplete(const eGoal _goal);
-    // The level's end: it stops and the finish panel comes in. Once only.
+    // The level's end, once only: the clock stops at whole seconds, music
+    // and tips stop, the level freezes, the medal, the level result, the
+    // gold-money prize and the award counters go to the profile, and the
+    // finish panel comes in.
     void preFinish();
 
     // The shop item an accessibility criterion asks for: production-house
@@ -566,13 +569,30 @@ public:
     // flagged as placed by the level, at a random point of the moving zone,
     // with a fall delay from the pet fall delay range.
     void loadStartAnimals();
-    // Times a hungry animal arrived where no grass was left.
-    Engine::Int getNoGrassCount() const { return m_noGrassCount; }
-    void addNoGrass() { ++m_noGrassCount; }
     // Makes the live production animals (super animals included), cats and
     // dogs the car sell screen's field animals (cCarScreen::setFieldPetSource).
     static void installFieldPetSource();
 
+    // Level end: the results log, the story game's stars, the grass misses.
+public:
+    // The "LevelResults" entry: the level, its time against the medal times
+    // and every live building by its shop item with its upgrade level.
+    void logCompleteLevel();
+    Engine::String makeLevelResultsText() const;
+    // The story game's stars: the level, the HUD and the profile's "Stars".
+    void setEndlessStars(Engine::Int _stars);
+    Engine::Int getStars() const { return m_stars; }
+    // A hungry production animal arrived where no grass was left.
+    void addGrassMiss() { ++m_grassMisses; }
+    Engine::Int getGrassMisses() const { return m_grassMisses; }
+    void setGrassMisses(Engine::Int _misses) { m_grassMisses = _misses; }
+    // The trip flags as the trips left them (tests and the saved level).
+    void setTripFlags(Engine::Bool _started, Engine::Bool _unbroken) {
+        m_tripStarted = _started;
+        m_tripsUnbroken = _unbroken;
+    }
+
 private:
-    Engine::Int m_noGrassCount = 0;
+    Engine::Int m_stars = 0;
+    Engine::Int m_grassMisses = 0;
 };

@@ -453,7 +453,7 @@ void cProductionPet::taskEndMovingToGrass(void* _data) {
         cGrass* grass = pet->getClosestGrass();
         if (!grass) {
             cLevel* level = cLevel::getInstance();
-            if (level) level->addNoGrass();
+            if (level) level->addGrassMiss();
             pet->enableHungrySound();
             if (level) pet->m_walkTarget = level->getMovingZone().getRandPos();
             pet->setTask(

@@ -372,6 +372,28 @@ TEST(LevelFinishPanel, ANewBestTimeIsRecordedOnlyWhenItBeatsTheOldOne) {
     }
 }
 
+// An entry without a name or without a time is no record: any time
+// replaces it (even a longer one), is saved, and beats nothing for the
+// award.
+TEST(LevelFinishPanel, AnInvalidStoredEntryTakesAnyTime) {
+    const cBestTimes::sResult invalid[] = {cBestTimes::sResult(u"Old", 0), cBestTimes::sResult(u"", 30)};
+    for (const cBestTimes::sResult& old : invalid) {
+        SCOPED_TRACE(old.time);
+        FinishWorld world;
+        cProfile player(u"Anne");
+        world.times->setResult(0, old);
+        cGame game;
+        world.startLevel();
+        S& panel = world.finish(50.9f, 10, 0);
+        ASSERT_TRUE(world.until([&] { return panel.isFlowsDone(); }));
+        const cBestTimes::sResult now = world.times->getResult(0);
+        EXPECT_EQ(now.name, u"Anne");
+        EXPECT_EQ(now.time, 50u);
+        EXPECT_FALSE(world.times->isChanged());
+        EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_22), 0u);
+    }
+}
+
 // Beating the record of the same level again counts no further in that
 // mode; the other mode counts once of its own.
 TEST(LevelFinishPanel, BeatingTheSameLevelAgainCountsOncePerMode) {

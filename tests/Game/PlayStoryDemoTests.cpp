@@ -113,7 +113,9 @@ void playFirstLevel(qvtest::GameDriver& _game) {
         harvested = true;
     }
     EXPECT_TRUE(harvested) << "the first level has a goods goal";
-    // The goals button stops the level and the HUD and opens the goals panel.
+    // The goals button stops the level and the HUD and opens the goals panel
+    // (once the buildings have landed: one still falling may pass over it).
+    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, kWait, "the buildings landing"));
     cGameAimPanel* aims = cGameAimPanel::getInstance();
     _game.click(*goals);
     EXPECT_TRUE(aims->isShowing());
@@ -160,7 +162,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
         EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 50u);
-        EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 3u);
+        EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 1u);
         game.step(30);
         playFirstLevel(game);
         game.step(5);

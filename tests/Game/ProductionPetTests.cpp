@@ -308,10 +308,10 @@ TEST(ProductionPetGrass, ATuftSmallerThanABiteIsEatenInOneBiteThenTheSearchGoesO
     // Still hungry, no grass left: it searches, crying, one arrival after
     // another.
     EXPECT_EQ(boar->getActivity(), cProductionPet::ACTIVITY_TO_GRASS);
-    ASSERT_TRUE(world.until([&] { return world.level->getNoGrassCount() == 1; }, {boar}));
+    ASSERT_TRUE(world.until([&] { return world.level->getGrassMisses() == 1; }, {boar}));
     EXPECT_TRUE(boar->isCrying());
     boar->walkTarget() = boar->getPosition();
-    ASSERT_TRUE(world.until([&] { return world.level->getNoGrassCount() == 2; }, {boar}, 3));
+    ASSERT_TRUE(world.until([&] { return world.level->getGrassMisses() == 2; }, {boar}, 3));
     // Grass appears: the searcher turns to it and stops crying on arrival.
     cGrass* fresh = world.tuft(Vector2(300, 420), 50);
     ASSERT_NE(fresh, nullptr);
@@ -319,7 +319,7 @@ TEST(ProductionPetGrass, ATuftSmallerThanABiteIsEatenInOneBiteThenTheSearchGoesO
     EXPECT_FLOAT_EQ(boar->walkTarget().x, fresh->getPosition().x - (boar->isMirroredSide() ? 20 : -20));
     ASSERT_TRUE(world.until([&] { return boar->getActivity() == cProductionPet::ACTIVITY_EATING; }, {boar}));
     EXPECT_FALSE(boar->isCrying());
-    EXPECT_EQ(world.level->getNoGrassCount(), 2);
+    EXPECT_EQ(world.level->getGrassMisses(), 2);
 }
 
 TEST(ProductionPetGrass, AMealThatEndsFullCutsLifeBackAndTheAnimalWanders) {
@@ -379,7 +379,7 @@ TEST(ProductionPetCrying, ThreeLoopsPerKindWaitersInheritAndPausing) {
     world.frames(1, boars);
     for (cProductionPet* boar : boars) boar->walkTarget() = boar->getPosition();
     world.frames(2, boars);
-    EXPECT_EQ(world.level->getNoGrassCount(), 4);
+    EXPECT_EQ(world.level->getGrassMisses(), 4);
     EXPECT_EQ(cProductionPet::cryingCount, 4);
     EXPECT_EQ(cProductionPet::hungryLoops[PET_BOAR], 3);
     ASSERT_EQ(cProductionPet::waitingCriers[PET_BOAR].size(), 1u);

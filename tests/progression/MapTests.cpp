@@ -113,11 +113,11 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     EXPECT_EQ(cProfile::getUInt(u"LevelCompleteCount"), 0u);
     EXPECT_EQ(cProfile::getUInt(u"LevelGoldCompleteCount"), 0u);
 
-    // Level 0's goals in the record's order; an animal goal takes the
-    // world's animal icon; the fourth slot is hidden.
+    // Level 0's goals (Wool and Net) in the record's order; an animal goal
+    // would take the world's animal icon; the free slots are hidden.
     const cLevelInfo& line = *map.getLine(0);
     const cLevels::sLevel& record = cLevels::getInstance()->records[0];
-    ASSERT_EQ(record.Goals.size(), 3u);
+    ASSERT_EQ(record.Goals.size(), 2u);
     Int slot = 0;
     for (const cLevels::sGoal& goal : record.Goals) {
         const cLevelInfo::sSlot& s = line.getSlot(slot++);
@@ -128,6 +128,7 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
                                      : line.getGoalIcon(goal.Type);
         EXPECT_EQ(s.pic->getPictureName(), expected.getPictureName()) << "goal " << goal.Type;
     }
+    EXPECT_FALSE(line.getSlot(2).pic->isOwnVisible());
     EXPECT_FALSE(line.getSlot(3).pic->isOwnVisible());
 
     // A locked line is disabled: a click asks nothing.
