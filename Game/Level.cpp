@@ -337,6 +337,7 @@ void cLevel::processGame() {
         processEnemies(dt);
         processGrass();
         processDogs();
+        processHousePlaceTip();
     QV_CATCH("void cLevel::processGame()")
 }
 

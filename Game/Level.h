@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "Common/Tutorial/TutorialHook.h"
 #include "Game/Cat.h"
 #include "Game/EffectLevel.h"
 #include "Game/Levels.h"
@@ -547,4 +548,8 @@ public:
     // loaded (the caller places it). The cat and the dog take the levels the
     // player bought. Throws for a kind without a class.
     cPet<Engine::cPicture>* createPet(ePet _kind);
+    // houses: the per-frame plot hint (a plot beside a house the money
+    // covers), offered while nothing falls and no dust flies.
+    void processHousePlaceTip();
+    cTutorialHook m_destroyHouseTip{Tip_DestroyHouse};
 };

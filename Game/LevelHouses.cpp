@@ -2,9 +2,11 @@
 // on them, their layout, creation and replacement.
 #include "Common/Composite.h"
 #include "Game/BreakingEffect.h"
+#include "Game/DustEffect.h"
 #include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
@@ -246,10 +248,12 @@ void cLevel::playHouseBoardBoomSound() {
 }
 
 UInt cLevel::getProductionAnimalCount(ePet _kind) const {
-    // The production animals join the field with their own registry; until
-    // then none stands on the ground.
-    static_cast<void>(_kind);
-    return 0;
+    QV_TRY
+        UInt count = 0;
+        for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+            if (pet->getPetKind() == _kind && pet->isOwnVisible() && pet->isOnGround()) ++count;
+        return count;
+    QV_CATCH("cLevel::getProductionAnimalCount")
 }
 
 cBrokeHouseEffect* cLevel::startBrokeHouseEffect(cProductionHouse* _house) {
@@ -259,4 +263,15 @@ cBrokeHouseEffect* cLevel::startBrokeHouseEffect(cProductionHouse* _house) {
         if (!files || !files->isExist("Game/Effects/BrokeHouseEffect.xml")) return nullptr;
         return startBreakingEffect<cBrokeHouseEffect>(this, _house, _house->getGroundPos());
     QV_CATCH("cLevel::startBrokeHouseEffect")
+}
+
+void cLevel::processHousePlaceTip() {
+    QV_TRY
+        if (!cRegistry<cDustEffect>::storage.empty() || isFallingObjects()) return;
+        if (!m_destroyHouseTip.isPossible()) return;
+        const cHousePlace* plot = findHousePlaceForTip();
+        if (!plot) return;
+        const Vector2 pos = plot->getPosition();
+        m_destroyHouseTip.tryShowBlockingTip(this, &pos);
+    QV_CATCH("void cLevel::processHousePlaceTip()")
 }
