@@ -1,7 +1,7 @@
 // Production houses and plots with the field's production animals: counting
 // the animals on the ground, a run taking them in and giving them (or new
-// upgraded ones) back, the animals of a destroyed run, and a boar clearing
-// rubble.
+// upgraded ones) back, the animals of a destroyed run, a boar clearing
+// rubble, and the grass or shadow look of a plot.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +18,8 @@
 #include "Game/ProductionPet.h"
 #include "Game/SimpleMoveEffect.h"
 #include "Ui/Scavenger.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 
 using namespace Engine;
 
@@ -137,8 +139,12 @@ TEST(HouseAnimals, ASawMillTakesPlainRamsFirstAndGivesThemBack) {
     EXPECT_EQ(level.getProductionAnimalCount(PET_RAM), 1u);
     EXPECT_EQ(level.getProductionAnimalCount(PET_RAM_UP), 3u);
     const Vector3& area = mill->getDropArea(0);
-    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
-        if (pet->getPetKind() == PET_RAM) EXPECT_NEAR(pet->getPosition().x, area.x, 0.01f);
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage) {
+        if (pet->getPetKind() == PET_RAM) {
+            EXPECT_NEAR(pet->getPosition().x, area.x, 0.01f);
+            EXPECT_NEAR(pet->getPosition().y, area.y, 0.01f);
+        }
+    }
     static_cast<void>(pets);
 }
 
@@ -282,4 +288,37 @@ TEST(HouseAnimals, ReleasedAnimalsLandBesideThePlotTowardsTheCentre) {
         EXPECT_LE(d.y, c.maxDy + 1e-3f);
         EXPECT_FALSE(pet->isOwnVisible());
     }
+}
+
+TEST(HousePlaceLook, GrassOrShadowTexturesAndTheLookFollowsTheLanding) {
+    qvtest::sHouseParts parts;
+    parts.plotKeys =
+        "FallingTime='0.5' BoarAccel='1.5' texture_grass='g.png' texture_grass_disabled='gd.png' "
+        "Picture_shadow='s.png' texture_disabled_shadow='sd.png'";
+    qvtest::ProductionWorld world("", qvtest::productionHouseXml(parts));
+    world.start();
+    cLevel& level = world.build();
+    cHousePlace* plot = level.createHousePlace(HOUSE_MELT, 0, false, false);
+    auto texture = [](const char* _path) {
+        const cResourceRef<iResource> ref(iResourceManager::getInstance()->getTexture(_path));
+        return ref.get();
+    };
+    auto looks = [&](const char* _normal, const char* _disabled) {
+        EXPECT_EQ(plot->getStateTexture(BUTTON_NORMAL), texture(_normal));
+        EXPECT_EQ(plot->getStateTexture(BUTTON_HOVER), texture(_normal));
+        EXPECT_EQ(plot->getStateTexture(BUTTON_PRESSED), texture(_normal));
+        EXPECT_EQ(plot->getStateTexture(BUTTON_DISABLED), texture(_disabled));
+    };
+    plot->setGrass(true);
+    looks("g.png", "gd.png");
+    plot->setGrass(false);
+    looks("s.png", "sd.png");
+    // While falling only the flag changes; the landing applies the look.
+    plot->fallHousePlace(nullptr);
+    plot->setGrass(true);
+    EXPECT_TRUE(plot->getGrass());
+    looks("s.png", "sd.png");
+    world.frames(20);
+    ASSERT_FALSE(plot->isFalling());
+    looks("g.png", "gd.png");
 }
