@@ -1,13 +1,15 @@
 // Production houses under pressure and growing: speed-up clicks and the
 // overload bar they wear down, the tint of a house near breaking, the
 // near-destroy mask, upgrades in place for money, Stone and Wood, and the
-// sensor that explains a disabled upgrade.
+// sensor that explains a disabled upgrade, and the plot hint.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
 #include "Game/HouseProgress.h"
 #include "Game/HousePlace.h"
@@ -370,4 +372,44 @@ TEST(HouseUpgrade, TheSensorExplainsADisabledUpgrade) {
     EXPECT_FALSE(h.melt->getUpSensor()->isOwnVisible());
     EXPECT_FALSE(h.melt->getUpSensor()->isOwnEnabled());
     EXPECT_FALSE(h.melt->getUpgradePlus()->isOwnVisible());
+}
+
+// The level points at a plot beside a house once the money passes its price,
+// and only while nothing falls.
+TEST(HouseTips, ThePlotHintWaitsForTheLandingAndMoreMoneyThanThePrice) {
+    qvtest::ProductionWorld world(
+        "<House PosIndex='0' Type='0' Upgrade='1'/><House PosIndex='0' Type='1' Upgrade='0'/>");
+    world.shell.data(
+        cTutorial::BLOCKING_LAYOUT,
+        "<BlockingTip BodyOffset='10 10'><Panel Visible='1' Enable='1' position='400 300' "
+        "size='200 100'/><OkButton Visible='1' Enable='1' position='450 330' size='60 20'/></BlockingTip>");
+    world.start();
+    cLevel& level = world.build();
+    level.load();
+    auto tutorial = std::make_unique<cTutorial>(nullptr);
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    const ULong price = level.getUpgradeCost(cUpgrade::UpSmithHouse, 0).money;
+    panel->changeMoney(price + 1);
+    // Falling: nothing.
+    ASSERT_TRUE(level.isFallingObjects());
+    level.processHousePlaceTip();
+    EXPECT_FALSE(tutorial->isShown(Tip_DestroyHouse));
+    // Every building of the level lands (the depot included).
+    for (int i = 0; i < 40; ++i) {
+        world.frames(1);
+        const cRegistry<cHouse>::STORAGE buildings = cRegistry<cHouse>::storage;
+        for (cHouse* building : buildings)
+            if (!building->isProductionHouse()) building->process();
+    }
+    ASSERT_FALSE(level.isFallingObjects());
+    // Money equal to the price: nothing.
+    panel->changeMoney(price);
+    level.processHousePlaceTip();
+    EXPECT_FALSE(tutorial->isShown(Tip_DestroyHouse));
+    panel->changeMoney(price + 1);
+    level.processHousePlaceTip();
+    EXPECT_TRUE(tutorial->isShown(Tip_DestroyHouse));
+    EXPECT_EQ(tutorial->getActiveTipId(), Tip_DestroyHouse);
+    tutorial.reset();
+    cScavenger::freeAll();
 }
