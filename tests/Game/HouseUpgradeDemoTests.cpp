@@ -1,7 +1,8 @@
 // The third level of the story game on the shared driver: the Spinnery's
 // upgrade button shows its price, becomes enabled once money, Stone and Wood
 // cover it, and a click upgrades the house in place; fast speed-up clicks on
-// the running house tint it red and finally break it into a plot.
+// the running house tint it red and finally break it into a plot. On the
+// second level of the normal game a boar clears the SawMill rubble.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/GameMode.h"
@@ -99,6 +101,49 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
         if (candidate->getPlaceIndex() == 0) plot = candidate;
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(plot->getKind(), HOUSE_SPINNERY);
+
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    auto plotOn = [](Int _place) -> cHousePlace* {
+        for (cHousePlace* plot : cHousePlace::allPlaces)
+            if (plot->getPlaceIndex() == _place) return plot;
+        return nullptr;
+    };
+    ASSERT_TRUE(game.until(
+        [&] {
+            const cHousePlace* rubble = plotOn(2);
+            return rubble && !rubble->isFalling() && !level->isFallingObjects();
+        },
+        kWait, "the rubble landing"));
+    cHousePlace* rubble = plotOn(2);
+    ASSERT_TRUE(rubble->isBroken());
+    // A boar on the field.
+    auto* boar = static_cast<cProductionPet*>(level->createPet(PET_BOAR));
+    boar->setPosition(Vector2(300, 450));
+    boar->setOnGround();
+    rubble->updateHousePlace();
+    ASSERT_FALSE(rubble->isLocked());
+    game.click(*rubble);
+    ASSERT_TRUE(rubble->isBoarSent());
+    ASSERT_TRUE(game.until([&] { return plotOn(2) != rubble; }, 2 * kWait, "the rubble cleared"));
+    cHousePlace* plot = plotOn(2);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_FALSE(plot->isBroken());
+    EXPECT_EQ(plot->getKind(), HOUSE_SAW_MILL);
+    ASSERT_TRUE(game.until([&] { return !plot->isFalling(); }, kWait, "the plot falling in"));
+    // The boar is back on the field.
+    ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == 1; }, kWait, "the boar back"));
 
     ASSERT_TRUE(game.leaveLevel());
 }
