@@ -1,12 +1,19 @@
 #include "Game/HousePlace.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/BreakingEffect.h"
 #include "Game/Level.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
+#include "Game/SimpleMoveEffect.h"
 #include "Game/StatusPanel.h"
 #include "Storage.h"
 #include "Ui/GameMode.h"
+#include "Ui/Random.h"
+#include "graphics/Sprite.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -31,10 +38,34 @@ ULong currentMoney() {
     return panel ? panel->getMoney() : 0;
 }
 
-Bool boarAvailable() {
-    const cLevel* level = cLevel::getInstance();
-    return level && (level->getProductionAnimalCount(PET_BOAR) > 0 || level->getProductionAnimalCount(PET_BOAR_UP) > 0);
+// The animals of a kind a plot may send: landed, not hungry and still on
+// the field.
+std::vector<cProductionPet*> freeAnimals(ePet _kind) {
+    std::vector<cProductionPet*> list;
+    if (_kind < 0 || _kind >= PET_TABLE_SIZE) return list;
+    for (cProductionPet* pet : cProductionPet::kindPets[_kind])
+        if (pet->isOwnVisible() && pet->isOnGround() && !pet->isHungry()) list.push_back(pet);
+    return list;
 }
+
+Bool boarAvailable() { return !freeAnimals(PET_BOAR).empty() || !freeAnimals(PET_BOAR_UP).empty(); }
+
+Vector2 unit(Vector2 _v) {
+    if (_v.length() > 0) _v.normalize();
+    return _v;
+}
+
+void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
+
+Float screenWidth() {
+    if (iGraphics* graphics = iGraphics::getInstance())
+        if (graphics->getWidth() > 0) return static_cast<Float>(graphics->getWidth());
+    return 800.0f;
+}
+
+const char16_t* const TEXTURE_KEYS[] = {
+    u"texture_disabled_shadow", u"Picture_shadow",         u"texture_grass",        u"texture_grass_disabled",
+    u"texture_broken_normal",   u"texture_broken_pressed", u"texture_broken_hover", u"texture_broken_disabled"};
 
 }  // namespace
 
@@ -93,6 +124,7 @@ void cHousePlace::loadXML(iXML* _xml) {
         readAttribute(_xml, u"FinalHeightOffset", m_finalHeightOffset);
         readAttribute(_xml, u"CleanupTimeOrigin", m_cleanupTime);
         readAttribute(_xml, u"BoarAccel", m_boarAccel);
+        for (Int i = 0; i < TEX_COUNT; ++i) m_textures[i] = (*_xml)[TEXTURE_KEYS[i]].narrow();
         m_zavalString = (*_xml)[u"ZavalString"];
         m_zavalNeedBoar = (*_xml)[u"ZavalNeedBoar"];
         const cLevel* level = cLevel::getInstance();
@@ -187,7 +219,27 @@ void cHousePlace::setBroken(Bool _broken, Bool _work) {
     QV_CATCH("cHousePlace::setBroken")
 }
 
-void cHousePlace::setGrass(Bool _grass) { m_grass = _grass; }
+void cHousePlace::setGrass(Bool _grass) {
+    m_grass = _grass;
+    if (m_falling) return;  // the look follows at landing
+    applyGroundLook();
+}
+
+void cHousePlace::applyGroundLook() {
+    const String& look = m_textures[m_grass ? TEX_GRASS : TEX_SHADOW];
+    const String& disabledLook = m_textures[m_grass ? TEX_GRASS_DISABLED : TEX_SHADOW_DISABLED];
+    setStateTexture(BUTTON_NORMAL, look);
+    setStateTexture(BUTTON_PRESSED, look);
+    setStateTexture(BUTTON_HOVER, look);
+    setStateTexture(BUTTON_DISABLED, disabledLook);
+    setStatePicture(getState());
+}
+
+cProductionPet* cHousePlace::getRandomBoar(ePet _kind) {
+    const std::vector<cProductionPet*> list = freeAnimals(_kind);
+    if (list.empty()) return nullptr;
+    return list[static_cast<size_t>(std::rand()) % list.size()];
+}
 
 void cHousePlace::fallHousePlace(cBrokeHouseEffect* _wait_effect) {
     QV_TRY
@@ -224,7 +276,8 @@ void cHousePlace::taskEndFalling(void* _data) {
         plot->m_falling = false;
         if (plot->m_label) plot->m_label->show();
         if (cLevel* level = cLevel::getInstance()) level->playHouseBoardBoomSound();
-        if (plot->m_work) plot->m_workPicture.show();
+        if (plot->m_work) plot->startCleanup();
+        if (!plot->m_broken) plot->applyGroundLook();
         plot->setStatePicture(plot->getState());
         plot->getTip().updatePos(plot->getGroundPosition(), false);
     QV_CATCH("cHousePlace::taskEndFalling")
@@ -287,7 +340,10 @@ void cHousePlace::hovered() {
 void cHousePlace::clicked() {
     QV_TRY
         if (m_falling || m_boarSent || m_work) return;
-        if (m_broken) return;  // the boar's walk joins with the production animals
+        if (m_broken) {
+            sendBoar();
+            return;
+        }
         cLevel* level = cLevel::getInstance();
         cStatusPanel* panel = cStatusPanel::getInstance();
         if (!level || !panel) return;
@@ -331,4 +387,165 @@ Bool cHousePlace::showHelpTip(cControl* _place) {
         plot->m_placeTip.tryShowFlyingTip(plot, &ground);
         return tutorial->isShown(Tip_HousePlace);
     QV_CATCH("cHousePlace::showHelpTip")
+}
+
+void cHousePlace::sendBoar() {
+    cLevel* level = cLevel::getInstance();
+    if (!level) return;
+    m_boarKind = PET_NONE;
+    cProductionPet* boar = getRandomBoar(PET_BOAR);
+    if (boar) {
+        m_boarKind = PET_BOAR;
+    } else if ((boar = getRandomBoar(PET_BOAR_UP))) {
+        m_boarKind = PET_BOAR_UP;
+    }
+    if (!boar) return;
+    for (eButtonState state : {BUTTON_DISABLED, BUTTON_NORMAL, BUTTON_HOVER, BUTTON_PRESSED})
+        setStateTexture(state, m_textures[TEX_BROKEN_DISABLED]);
+    setStatePicture(getState());
+    m_boarSent = true;
+    updateHousePlace();
+    m_locked = true;
+    const Float speed = m_boarAccel * boar->getSpeed();
+    const UInt place = m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < POINTS ? m_placeIndex : 0;
+    const Vector2 point = m_boarPoints[place];
+    const Vector2 ground = getGroundPosition();
+    auto* walker = new cProductionPet(level, m_boarKind);
+    walker->setDeep(boar->getDeep());
+    walker->setPosition(point);
+    walker->applyDirection(unit(ground - point));
+    auto* second = new cSimpleMoveEffect(this, walker, ground, speed, &wakeSecondLeg, nullptr, true, m_boarAccel, 0);
+    second->hide();
+    second->disable();
+    walker->setPosition(boar->getPosition());
+    walker->applyDirection(unit(point - boar->getPosition()));
+    auto* first = new cSimpleMoveEffect(this, walker, point, speed, &wakeSecondLeg, second, true, m_boarAccel, 0);
+    // The work look is the walker's first animation state.
+    walker->showState(0);
+    const cState workLook = static_cast<const cState&>(*walker);
+    const Vector2 workSize = walker->getSize();
+    const Vector2 workOffset = walker->getFieldOffset();
+    walker->hide();
+    discard(walker, String("cHousePlace::clicked"));
+    first->show();
+    first->setDeep(1000);
+    const Vector2 boarGround = boar->getGroundPosition();
+    first->setPosition(boarGround);
+    m_walkTimeLeft = speed > 0 ? ((boarGround - point).length() + (point - ground).length()) / speed : 0.0f;
+    // The boar leaves the field; a new one comes back when the work ends.
+    boar->hide();
+    boar->disable();
+    discard(boar, String("cHousePlace::clicked"));
+    m_rubbleTip.hideTip(false);
+    m_rubbleTip.complete();
+    static_cast<cState&>(m_workPicture) = workLook;
+    m_workPicture.setDirty();
+    m_workPicture.setSize(workSize);
+    m_workPicture.setPosition(ground + workOffset);
+    const Bool mirrored = point.x > 512.0f;
+    m_workPicture.setInverseX(mirrored);
+    setTask(new cTask(&cHousePlace::taskBoarWalk, this, nullptr, &cHousePlace::taskEndBoarWalk));
+}
+
+Bool cHousePlace::taskBoarWalk(void* _data) {
+    auto* plot = static_cast<cHousePlace*>(_data);
+    plot->m_walkTimeLeft -= frameDt();
+    return plot->m_walkTimeLeft <= 0;
+}
+
+void cHousePlace::taskEndBoarWalk(void* _data) { static_cast<cHousePlace*>(_data)->startCleanup(); }
+
+void cHousePlace::startCleanup() {
+    if (cLevel* level = cLevel::getInstance()) {
+        const Vector2 size = m_workPicture.getSize();
+        level->startDustEffect(cLevel::DUST_PET, m_workPicture.getPosition(), m_workPicture.getDeep() - 0.1f,
+                               0.7f * size.x, 0.2f * size.y, m_cleanupTime, 300);
+    }
+    m_workPicture.show();
+    setTask(new cTask(&cHousePlace::taskCleanup, this, nullptr, &cHousePlace::taskEndCleanup));
+    setBroken(true, true);
+    setDeep(getDeep() - 4000);
+    m_workPicture.setDeep(m_workPicture.getDeep() + 4000);
+}
+
+Bool cHousePlace::taskCleanup(void* _data) {
+    auto* plot = static_cast<cHousePlace*>(_data);
+    const Float dt = frameDt();
+    plot->m_workPicture.rollAnimation(dt);
+    plot->m_cleanupTimeLeft -= dt;
+    return plot->m_cleanupTimeLeft <= 0;
+}
+
+void cHousePlace::taskEndCleanup(void* _data) {
+    QV_TRY
+        auto* plot = static_cast<cHousePlace*>(_data);
+        cLevel* level = cLevel::getInstance();
+        if (!level) return;
+        if (plot->m_boarKind == PET_BOAR || plot->m_boarKind == PET_BOAR_UP) {
+            auto* pet = dynamic_cast<cProductionPet*>(level->createPet(plot->m_boarKind));
+            if (pet) {
+                pet->setOnGround();
+                if (cStatusPanel* panel = cStatusPanel::getInstance()) {
+                    panel->updateAim();
+                    panel->checkAim();
+                }
+                plot->releasePet(0, pet, pet->getHeightOffset());
+            }
+        }
+        plot->m_boarKind = PET_NONE;
+        const Int place = plot->m_placeIndex;
+        discard(plot, String("cHousePlace::taskEndCleanup"));
+        unregisterInstance(plot);
+        level->removeObject(plot);
+        if (place >= 0) level->createPlaceObject(static_cast<UInt>(place));
+        level->updateHousesPos();
+    QV_CATCH("cHousePlace::taskEndCleanup")
+}
+
+void cHousePlace::releasePet(Int _order, cProductionPet* _pet, Float _height) {
+    const Vector2 ground = getGroundPosition();
+    const Float side = ground.x < screenWidth() / 2 ? 1.0f : -1.0f;
+    Float dx = 0;
+    Float dy = 0;
+    Bool moved = true;
+    switch (m_placeIndex) {
+        case 0:
+        case 3:
+            dx = side * randomFloat(1, 1.2f) * 120;
+            dy = randomFloat(1, 1.5f) * 50 + 50;
+            break;
+        case 1:
+        case 4:
+            dx = side * randomFloat(1, 1.2f) * 120;
+            dy = randomFloat(1, 1.5f) * 50;
+            break;
+        case 2:
+        case 5:
+            dx = side * randomFloat(1, 1.2f) * 120;
+            dy = randomFloat(1, 1.5f) * 50 - 50;
+            break;
+        case 6:
+            dx = randomFloat(1, 1.5f) * 50;
+            dy = randomFloat(1, 1.5f) * 80;
+            break;
+        default: moved = false; break;
+    }
+    if (moved) _pet->setPosition(ground + Vector2(dx, dy));
+    const Vector2 target(_pet->getPosition().x, _pet->getPosition().y - _height);
+    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _pet, target, 768, &cHousePlace::showNewProduct, _pet,
+                                         false, 1.0f, static_cast<Float>(_order) * 0.1f);
+    flight->setPosition(ground);
+    flight->show();
+    flight->enable();
+    _pet->hide();
+}
+
+void cHousePlace::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
+    static_cast<void>(_effect);
+    QV_TRY
+        auto* pet = static_cast<cProductionPet*>(_data);
+        if (!cProductionPet::REGISTRY::isAlive(pet)) return;
+        pet->show();
+        pet->enable();
+    QV_CATCH("cHousePlace::showNewProduct")
 }

@@ -31,6 +31,8 @@
 #include "system/ResourceRef.h"
 
 class cBrokeHouseEffect;
+class cProductionPet;
+class cSimpleMoveEffect;
 
 class cHousePlace
     : public cTipButton<cFieldObject<Engine::cTextButtonT<Engine::cLightButton, cTextCoinStar>>, cHouseTip>,
@@ -65,6 +67,20 @@ public:
 
     static Engine::Bool taskFalling(void* _data);
     static void taskEndFalling(void* _data);
+    static Engine::Bool taskBoarWalk(void* _data);
+    static void taskEndBoarWalk(void* _data);
+    static Engine::Bool taskCleanup(void* _data);
+    static void taskEndCleanup(void* _data);
+    // Shows and enables the animal a flight carried back (when it still
+    // lives).
+    static void showNewProduct(cSimpleMoveEffect* _effect, void* _data);
+    // The boar at work: dust, the work look and the cleanup task.
+    void startCleanup();
+    // Puts the animal back beside the plot, towards the screen centre.
+    void releasePet(Engine::Int _order, cProductionPet* _pet, Engine::Float _height);
+    // A live Boar or BoarUp standing on the ground and not hungry, picked at
+    // random; null when there is none.
+    static cProductionPet* getRandomBoar(ePet _kind);
     static Engine::Bool showHelpTip(Engine::cControl* _place);
     static void mouseMove(Engine::eControl _control, Engine::Int _value, void* _this);
 
@@ -85,6 +101,8 @@ public:
     Engine::Float getFallingSpeed() const { return m_fallingSpeed; }
     Engine::Float getFinalHeightOffset() const { return m_finalHeightOffset; }
     Engine::Float getCleanupTime() const { return m_cleanupTime; }
+    Engine::Float getCleanupTimeLeft() const { return m_cleanupTimeLeft; }
+    Engine::Float getWalkTimeLeft() const { return m_walkTimeLeft; }
     Engine::Float getBoarAccel() const { return m_boarAccel; }
     const Engine::WString& getZavalString() const { return m_zavalString; }
     const Engine::WString& getZavalNeedBoar() const { return m_zavalNeedBoar; }
@@ -123,4 +141,20 @@ private:
     Engine::Float m_boarAccel = 0;
     Engine::Vector2 m_boarPoints[POINTS] = {};
     Engine::Bool m_mouseBound = false;
+    // The state textures: disabled shadow, shadow, grass, grass disabled,
+    // then the four rubble ones (normal, pressed, hover, disabled).
+    enum eTexture {
+        TEX_SHADOW_DISABLED,
+        TEX_SHADOW,
+        TEX_GRASS,
+        TEX_GRASS_DISABLED,
+        TEX_BROKEN_NORMAL,
+        TEX_BROKEN_PRESSED,
+        TEX_BROKEN_HOVER,
+        TEX_BROKEN_DISABLED,
+        TEX_COUNT
+    };
+    Engine::String m_textures[TEX_COUNT];
+    void applyGroundLook();
+    void sendBoar();
 };

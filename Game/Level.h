@@ -563,7 +563,7 @@ public:
     // loaded (the caller places it). The cat and the dog take the levels the
     // player bought. Throws for a kind without a class.
     cPet<Engine::cPicture>* createPet(ePet _kind);
-    // ---- animals area: start animals, the no-grass count, the car screen's field animals
+    // Animals area: the start animals and the car screen's field animals.
 public:
     // One animal per entry of the record's start list, in list order, each
     // flagged as placed by the level, at a random point of the moving zone,

@@ -2,9 +2,11 @@
 // on them, their layout, creation and replacement.
 #include "Common/Composite.h"
 #include "Game/BreakingEffect.h"
+#include "Game/DustEffect.h"
 #include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
@@ -246,10 +248,12 @@ void cLevel::playHouseBoardBoomSound() {
 }
 
 UInt cLevel::getProductionAnimalCount(ePet _kind) const {
-    // The production animals join the field with their own registry; until
-    // then none stands on the ground.
-    static_cast<void>(_kind);
-    return 0;
+    QV_TRY
+        UInt count = 0;
+        for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+            if (pet->getPetKind() == _kind && pet->isOwnVisible() && pet->isOnGround()) ++count;
+        return count;
+    QV_CATCH("cLevel::getProductionAnimalCount")
 }
 
 cBrokeHouseEffect* cLevel::startBrokeHouseEffect(cProductionHouse* _house) {

@@ -59,5 +59,5 @@ void cLevel::processPlotHint() {
         if (!plot) return;
         const Vector2 at = plot->getPosition();
         m_plotTip.tryShowBlockingTip(this, &at);
-    QV_CATCH("void cLevel::processGame()")
+    QV_CATCH("void cLevel::processPlotHint()")
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "Common/AwardManager.h"
 #include "Game/Depot.h"
@@ -11,6 +12,7 @@
 #include "Game/HouseTip.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
+#include "Game/ProductionPet.h"
 #include "Game/SimpleMoveEffect.h"
 #include "Game/SinusMoveEffect.h"
 #include "Game/StatusPanel.h"
@@ -21,6 +23,7 @@
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/Timer.h"
@@ -43,6 +46,40 @@ Int currentWorld() {
 }
 
 Bool isAnimalInput(Int _input) { return _input >= HOUSE_INPUT_BOAR && _input <= HOUSE_INPUT_YAK; }
+
+Bool isAnimalOutput(eProdHouse _kind) {
+    return _kind == HOUSE_INCUBATOR_BOAR || _kind == HOUSE_INCUBATOR_RAM || _kind == HOUSE_INCUBATOR_YAK;
+}
+
+Bool givesAnimalsBack(eProdHouse _kind) { return _kind == HOUSE_SAW_MILL || _kind == HOUSE_STONE_MINE; }
+
+// The price row the upgrade button shows for a house at _level: the row of
+// the next level (row 0 is the plot's price). Nothing above the top.
+cLevel::sUpgradeCost nextUpgradeCost(cUpgrade::eItems _item, UInt _level) {
+    const cLevel* game = cLevel::getInstance();
+    if (!game || _level + 1 >= static_cast<UInt>(cLevel::UPGRADE_LEVELS)) return {};
+    return game->getUpgradeCost(_item, static_cast<Int>(_level) + 1);
+}
+
+// A box picture of a good at the depot's ground position, under the house.
+cPicture* makeDepotBox(cView* _parent, eProduct _product, const cDepot& _depot) {
+    auto* box = new cPicture(_parent);
+    {
+        const cResourceRef<iXML> xml(cProduct::getXml(_product));
+        box->loadXML(xml.get());
+    }
+    box->setPosition(_depot.getGroundPos());
+    box->show();
+    box->enable();
+    return box;
+}
+
+Vector2 unit(Vector2 _v) {
+    if (_v.length() > 0) _v.normalize();
+    return _v;
+}
+
+void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
 
 // Amplitude and wave length of the boxes' sine path by input slot.
 const Float BOX_AMPLITUDE[4] = {40, 40, 80, 80};
@@ -188,6 +225,8 @@ void cProductionHouse::loadXML(iXML* _xml_doc) {
     QV_TRY
         cHouse::loadXML(_xml_doc);
         m_upSensor = new cAnimButton(this);
+        m_upSensor->setOnHover(&cProductionHouse::onDisUpgradeHover);
+        m_upSensor->setOnUnhover(&cProductionHouse::onDisUpgradeUnhover);
         m_priceTip = new cHouseTip(m_upSensor);
         auto child = [&](const char* _name, auto* _member) {
             iXML* node = nullptr;
@@ -289,10 +328,32 @@ void cProductionHouse::updateUpgrade() {
         m_levelText->setText(intToWString(static_cast<Int>(getUpgrade()) + 1));
         const cLevel* game = cLevel::getInstance();
         if (getUpgrade() < 4 && game) {
-            const cLevel::sUpgradeCost& cost = game->getUpgradeCost(getItem(), static_cast<Int>(getUpgrade()) + 1);
+            const cLevel::sUpgradeCost cost = nextUpgradeCost(getItem(), getUpgrade());
+            cPicture* pic = m_priceTip->getPic("pic");
+            cPicture* pic2 = m_priceTip->getPic("pic2");
+            auto look = [](cPicture* _pic, const cState& _state) {
+                if (!_pic) return;
+                static_cast<cState&>(*_pic) = _state;
+                _pic->setDirty();
+            };
+            if (cost.stone != 0 && cost.wood == 0) {
+                look(pic, m_granitState);
+                m_priceTip->setText(intToWString(static_cast<Int>(cost.stone)), "Text");
+                if (pic2) pic2->hide();
+            } else if (cost.wood != 0 && cost.stone == 0) {
+                look(pic, m_woodState);
+                m_priceTip->setText(intToWString(static_cast<Int>(cost.wood)), "Text");
+                if (pic2) pic2->hide();
+            } else if (cost.wood != 0 && cost.stone != 0) {
+                // Both: the wood icon, the stone icon beside it and the
+                // stone count.
+                look(pic, m_woodState);
+                look(pic2, m_granitState);
+                if (pic2) pic2->show();
+                m_priceTip->setText(intToWString(static_cast<Int>(cost.stone)), "Text");
+            }
             if (cost.stone != 0 || cost.wood != 0) {
                 m_upgradePlus->show();
-                m_priceTip->setText(intToWString(static_cast<Int>(cost.stone != 0 ? cost.stone : cost.wood)), "Text");
             } else {
                 m_upgradePlus->hide();
                 m_priceTip->setText(WString(), "Text");
@@ -406,13 +467,166 @@ void cProductionHouse::onUpgradeButton(cView* _sender) {
     QV_CATCH("void cProductionHouse::onUpgradeButton(cView *_sender)")
 }
 
+void cProductionHouse::houseUpgrade() {
+    QV_TRY
+        const UInt upgrade = getUpgrade();
+        if (upgrade >= 4) return;
+        cLevel* game = cLevel::getInstance();
+        if (game) game->setBuildingUpgradedFlag(true);
+        cStatusPanel* panel = cStatusPanel::getInstance();
+        if (!game || !panel) return;
+        // The row the upgrade button showed and gated on.
+        const cLevel::sUpgradeCost cost = nextUpgradeCost(getItem(), upgrade);
+        const ULong money = panel->getMoney();
+        if (money < cost.money) return;
+        panel->changeMoney(money - cost.money);
+        cDepot* depot = cDepot::getInstance();
+        std::vector<cPicture*> boxes;
+        if (depot) {
+            if (cost.stone != 0) {
+                depot->removeProducts(PRODUCT_STONE, cost.stone);
+                boxes.push_back(makeDepotBox(this, PRODUCT_STONE, *depot));
+            }
+            if (cost.wood != 0) {
+                depot->removeProducts(PRODUCT_WOOD, cost.wood);
+                boxes.push_back(makeDepotBox(this, PRODUCT_WOOD, *depot));
+            }
+        }
+        if (!boxes.empty()) {
+            cPicture* last = boxes.back();
+            auto* flight = new cSinusMoveEffect(game, last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
+                                                nullptr, nullptr, 0, false);
+            flight->setDeep(1000);
+            flight->show();
+            for (cPicture* box : boxes) {
+                box->hide();
+                discard(box, String("cProductionHouse::houseUpgrade"));
+            }
+        }
+        setUpgrade(upgrade + 1);
+        resetOverloadClickData();
+    QV_CATCH("cProductionHouse::houseUpgrade")
+}
+
+void cProductionHouse::updateUpgradeSensor() {
+    if (!m_upSensor || !m_priceTip || !m_upgradeButton) return;
+    const cLevel::sUpgradeCost cost = nextUpgradeCost(getItem(), getUpgrade());
+    const Bool goods = cost.stone != 0 || cost.wood != 0;
+    auto fadeTip = [this] {
+        m_priceTip->setFadeDirection(-1);
+        m_priceTip->hide();
+    };
+    if (m_upgradeButton->isOwnVisible() && goods) {
+        m_upSensor->show();
+        const Bool buttonEnabled = m_upgradeButton->isOwnEnabled();
+        m_upSensor->setEnabled(!buttonEnabled);
+        if (buttonEnabled) fadeTip();
+    } else {
+        m_upSensor->hide();
+        m_upSensor->disable();
+        fadeTip();
+    }
+}
+
+void cProductionHouse::onDisUpgradeHover(cView* _sender) {
+    QV_TRY
+        if (!_sender) return;
+        auto* house = dynamic_cast<cProductionHouse*>(_sender->getParent());
+        if (!house || !house->m_priceTip) return;
+        house->m_priceTip->show();
+        house->m_priceTip->showTip();
+        house->m_priceTip->updatePos(house->m_upSensor->getPosition(), false);
+    QV_CATCH("cProductionHouse::onDisUpgradeHover")
+}
+
+void cProductionHouse::onDisUpgradeUnhover(cView* _sender) {
+    QV_TRY
+        if (!_sender) return;
+        auto* house = dynamic_cast<cProductionHouse*>(_sender->getParent());
+        if (!house || !house->m_priceTip) return;
+        house->m_priceTip->setFadeDirection(-1);
+    QV_CATCH("cProductionHouse::onDisUpgradeUnhover")
+}
+
+Float cProductionHouse::getOverload() const {
+    QV_TRY
+        return m_overloadBar->getValue();
+    QV_CATCH("Float cProductionHouse::getOverload() const")
+}
+
+Float cProductionHouse::getOverloadPart() {
+    const Float max = m_overloadBar->getMaxValue();
+    return max > 0 ? getOverload() / max : 0.0f;
+}
+
+void cProductionHouse::setOverload(const Float _val) {
+    QV_TRY
+        m_overloadBar->setValue(_val);
+    QV_CATCH("void cProductionHouse::setOverload(const Float _val)")
+}
+
+void cProductionHouse::resetOverloadClickData() {
+    QV_TRY
+        m_overloadClicks = 0;
+        const cLevel* game = cLevel::getInstance();
+        m_timeSinceClick = game ? game->getOverloadLastClickTimeMax() : 0.0f;
+        m_clickBonus = false;
+    QV_CATCH("void cProductionHouse::resetOverloadClickData()")
+}
+
+void cProductionHouse::updateOverloadColor() {
+    QV_TRY
+        const Float part = getOverloadPart();
+        const Float threshold = currentLevel().RedThresoldPart;
+        DXColor color = getColor();
+        const Float k = part >= threshold || !(threshold > 0) ? 1.0f : part / threshold * 0.5f + 0.5f;
+        if (color.g == k && color.b == k) return;
+        color.g = k;
+        color.b = k;
+        setColor(color);
+    QV_CATCH("void cProductionHouse::updateOverloadColor()")
+}
+
+void cProductionHouse::speedUpClick() {
+    const sProductionLevel& level = currentLevel();
+    if (!m_working || m_overloadClicks >= level.ClicksNum) return;
+    ++m_overloadClicks;
+    cLevel* game = cLevel::getInstance();
+    const Float gap = game ? game->getOverloadLastClickTimeMax() : 0.0f;
+    if (!m_clickBonus && m_timeSinceClick < gap) m_clickBonus = true;
+    m_timeSinceClick = 0;
+    m_productionTime += level.DeltaTimePart;
+    if (level.MaxProductionTime > 0)
+        m_productionBar->setValue(m_productionTime * m_productionBar->getMaxValue() / level.MaxProductionTime);
+    const Float v = getOverload() - 1;
+    setOverload(v);
+    if (v <= 0) {
+        // The house goes (deferred: it lives to the end of the frame).
+        if (game && m_placeIndex >= 0) {
+            game->destroyProdHouse(static_cast<UInt>(m_placeIndex));
+            game->updateHousesPos();
+        }
+        return;
+    }
+    UInt mask = cProfile::getUInt(u"NearDestroy");
+    const cAwardManager* awards = cAwardManager::getInstance();
+    const Float threshold = awards ? awards->AwardData[cAwardManager::AWARD_05] : 0.0f;
+    for (cProductionHouse* house : allHouses)
+        if (house->getOverloadPart() <= threshold) mask |= 1u << (static_cast<UInt>(house->m_placeIndex) & 31u);
+    cProfile::setUInt(u"NearDestroy", mask);
+    if (mask == 63) addAwardCounter(cAwardManager::AWARD_05, 1);
+}
+
 void cProductionHouse::clicked() {
     QV_TRY
         if (m_falling || m_landing) return;
         cHouse::clicked();
         getTip().setFadeDirection(-1);
         m_unusualHook.hideTip(false);
-        if (m_producing) return;  // speed-up clicks are the overload's
+        if (m_producing) {
+            speedUpClick();
+            return;
+        }
         m_productionCount = getStartCount();
         if (m_productionCount > 0) {
             startProduce();
@@ -455,7 +669,10 @@ void cProductionHouse::startProduce() {
         for (UInt slot = 0; slot < 4; ++slot) {
             const Int input = m_inputs[slot];
             if (input == PRODUCT_NONE) break;
-            if (isAnimalInput(input)) continue;  // the animals walk in through the production animals
+            if (isAnimalInput(input)) {
+                takeAnimals(n);
+                continue;
+            }
             if (!depot) continue;
             depot->removeProducts(static_cast<eProduct>(input), n);
             cPicture* box = new cPicture(this);
@@ -482,9 +699,7 @@ void cProductionHouse::startProduce() {
         setAnimLoop(true);
         m_productionBar->show();
         m_overloadBar->show();
-        m_overloadClicks = 0;
-        m_timeSinceClick = 0;
-        m_clickBonus = false;
+        resetOverloadClickData();
     QV_CATCH("void cProductionHouse::startProduce()")
 }
 
@@ -535,8 +750,9 @@ void cProductionHouse::process() {
             return;
         }
         if (m_falling) return;
+        updateUpgradeSensor();
+        const cLevel* game = cLevel::getInstance();
         if (m_producing && m_working) {
-            const cLevel* game = cLevel::getInstance();
             const Float step = m_clickBonus && game ? dt * game->getOverloadAnimSpeedUp() : dt;
             const sProductionLevel& level = currentLevel();
             if (getAnimLoop()) {
@@ -559,6 +775,12 @@ void cProductionHouse::process() {
         } else {
             setAnimFrame(0);
         }
+        if (m_producing && m_working) {
+            m_timeSinceClick += dt;
+            if (m_clickBonus && game && m_timeSinceClick >= game->getOverloadLastClickTimeMax()) m_clickBonus = false;
+        }
+        if (!m_producing) setOverload(getOverload() + currentLevel().RecoverySpeed * dt);
+        updateOverloadColor();
         if (!isBusy() && (m_kind == HOUSE_SAW_MILL || m_kind == HOUSE_STONE_MINE) && m_unusualHook.isPossible() &&
             getStartCount() > 0) {
             const Vector2 ground = getGroundPos();
@@ -580,19 +802,140 @@ void cProductionHouse::finishProduce() {
         const sProductionLevel& level = currentLevel();
         if (!level.idle.getPictureName().empty() && static_cast<const cState&>(*this) != level.idle)
             applyLook(level.look, level.idle);
+        cLevel* game = cLevel::getInstance();
+        cStatusPanel* panel = cStatusPanel::getInstance();
+        auto prepare = [panel](cProductionPet* _pet) {
+            _pet->setHeightOffset(_pet->getFinalHeightOffset());
+            if (panel) {
+                panel->updateAim();
+                panel->checkAim();
+            }
+        };
         for (UInt k = 0; k < m_productionCount; ++k) {
-            if (isAnimalInput(m_output)) continue;  // incubators hand out animals through the production animals
+            if (isAnimalOutput(m_kind)) {
+                if (!game) continue;
+                const ePet upgraded = m_kind == HOUSE_INCUBATOR_BOAR  ? PET_BOAR_UP
+                                      : m_kind == HOUSE_INCUBATOR_RAM ? PET_RAM_UP
+                                                                      : PET_YAK_UP;
+                auto* pet = dynamic_cast<cProductionPet*>(game->createPet(upgraded));
+                if (!pet) continue;
+                prepare(pet);
+                dropNewPet(k, pet, true);
+                continue;
+            }
+            if (givesAnimalsBack(m_kind)) {
+                if (cProductionPet* pet = makeRunAnimal(k)) {
+                    prepare(pet);
+                    dropNewPet(0, pet, false);
+                }
+            }
             auto* product = new cProduct(static_cast<eProduct>(m_output), true);
             product->setPlaceIndex(m_placeIndex);
             dropNewProduct(k, product, product->getHeightOffset());
         }
-        if (cLevel* game = cLevel::getInstance()) game->updateProductKindsAward();
+        if (game) game->updateProductKindsAward();
     QV_CATCH("void cProductionHouse::finishProduce()")
 }
 
 void cProductionHouse::releaseAnimals() {
-    // The animals of a run come back through the production animals; without
-    // animal inputs a run holds none.
+    QV_TRY
+        // Only a run holds animals: an idle house gave them back when its
+        // last run ended.
+        if (m_productionCount == 0 || !m_producing) return;
+        if (!isAnimalOutput(m_kind) && !givesAnimalsBack(m_kind)) return;
+        for (UInt i = 0; i < m_productionCount; ++i) {
+            cProductionPet* pet = makeRunAnimal(i);
+            if (pet) dropNewPet(i, pet, true);
+        }
+    QV_CATCH("cProductionHouse::releaseAnimals")
+}
+
+cProductionPet* cProductionHouse::makeRunAnimal(UInt _index) {
+    cLevel* level = cLevel::getInstance();
+    if (!level) return nullptr;
+    const UInt plain = m_productionCount > m_countB ? m_productionCount - m_countB : 0;
+    const ePet kind = _index < plain ? m_kindA : m_kindB;
+    if (kind < PET_BOAR || kind > PET_YAK_UP) return nullptr;
+    return dynamic_cast<cProductionPet*>(level->createPet(kind));
+}
+
+void cProductionHouse::takeAnimals(UInt _n) {
+    cLevel* level = cLevel::getInstance();
+    if (!level) return;
+    UInt plain = _n > m_countB ? _n - m_countB : 0;
+    UInt upgraded = m_countB;
+    const UInt place = m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < PLACES ? m_placeIndex : 0;
+    const Vector2 entry = m_entryPoints[place];
+    const Vector2 finish = m_finishPoints[place];
+    const std::vector<cProductionPet*> pets(cProductionPet::REGISTRY::storage.begin(),
+                                            cProductionPet::REGISTRY::storage.end());
+    for (cProductionPet* pet : pets) {
+        if (plain == 0 && upgraded == 0) break;
+        if (!pet->isOwnVisible() || !pet->isOwnEnabled() || !pet->isOnGround()) continue;
+        const ePet kind = pet->getPetKind();
+        if (kind == m_kindA && plain > 0) {
+            --plain;
+        } else if (kind == m_kindB && upgraded > 0) {
+            --upgraded;
+        } else {
+            continue;
+        }
+        const Float speed = pet->getSpeed() * m_ramAccel;
+        auto* walker = new cProductionPet(level, kind);
+        walker->setDeep(pet->getDeep());
+        walker->setPosition(entry);
+        walker->applyDirection(unit(finish - entry));
+        auto* second = new cSimpleMoveEffect(level, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
+                                             true, m_ramAccel, 0);
+        second->hide();
+        second->disable();
+        walker->setPosition(pet->getPosition());
+        walker->applyDirection(unit(entry - pet->getPosition()));
+        auto* first = new cSimpleMoveEffect(level, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
+        walker->hide();
+        discard(walker, String("cProductionHouse::startProduce"));
+        first->show();
+        first->setDeep(1000);
+        first->setPosition(Vector2(pet->getPosition().x, pet->getPosition().y - pet->getHeightOffset()));
+        // The animal leaves the field; until its deletion nobody counts it.
+        pet->hide();
+        pet->disable();
+        discard(pet, String("cProductionHouse::startProduce"));
+        ++m_animalsOnWay;
+    }
+}
+
+void cProductionHouse::dropNewPet(UInt _index, cProductionPet* _pet, Bool _random) {
+    const UInt place = m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < PLACES ? m_placeIndex : 0;
+    const Vector3& area = m_dropAreas[place];
+    Vector2 target(area.x, area.y);
+    if (_random) {
+        const Float angle = randomFloat(0, 2 * kPi);
+        target = Vector2(area.x + area.z * std::cos(angle), area.y + area.z * std::sin(angle));
+    }
+    _pet->setPosition(target);
+    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _pet, target, 768, &cProductionHouse::showNewPet, _pet,
+                                         false, 1.0f, static_cast<Float>(_index) * 0.1f);
+    flight->setPosition(getGroundPos());
+    flight->show();
+    flight->enable();
+    _pet->hide();
+}
+
+void cProductionHouse::showNewPet(cSimpleMoveEffect* _effect, void* _data) {
+    static_cast<void>(_effect);
+    QV_TRY
+        auto* pet = static_cast<cProductionPet*>(_data);
+        // The animal may have gone while its copy flew.
+        if (!cProductionPet::REGISTRY::isAlive(pet)) return;
+        pet->show();
+        pet->enable();
+        pet->setOnGround();
+        if (cStatusPanel* panel = cStatusPanel::getInstance()) {
+            panel->updateAim();
+            panel->checkAim();
+        }
+    QV_CATCH("cProductionHouse::showNewPet")
 }
 
 void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _heightOffset) {

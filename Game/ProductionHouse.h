@@ -31,6 +31,7 @@
 class cHouseProgress;
 class cHousePlace;
 class cProduct;
+class cProductionPet;
 class cLevel;
 class cSimpleMoveEffect;
 namespace Engine {
@@ -127,6 +128,9 @@ public:
 
     virtual void releaseAnimals();
     virtual void finishProduce();
+    // Buys the next level: the money, Stone and Wood of the row the upgrade
+    // button showed; at level 4 nothing.
+    void houseUpgrade() override;
 
     // Producing or landing.
     Engine::Bool isWorking() const { return m_producing || m_landing; }
@@ -137,8 +141,27 @@ public:
     static void takePlaceAnimal(cSimpleMoveEffect* _effect, void* _data);
     void dropNewProduct(Engine::UInt _index, cProduct* _product, Engine::Float _heightOffset);
     static void showNewProduct(cSimpleMoveEffect* _effect, void* _data);
+    // Puts an animal of the run on the ground of the place's drop circle (a
+    // random point of it, or its centre), flying from the house.
+    void dropNewPet(Engine::UInt _index, cProductionPet* _pet, Engine::Bool _random);
+    static void showNewPet(cSimpleMoveEffect* _effect, void* _data);
     static Engine::Bool showHelpTip(Engine::cControl* _house);
     static void onUpgradeButton(Engine::cView* _sender);
+    static void onDisUpgradeHover(Engine::cView* _sender);
+    static void onDisUpgradeUnhover(Engine::cView* _sender);
+
+    // Overload: the bar's value is what clicks may still cost.
+    Engine::Float getOverload() const;
+    Engine::Float getOverloadPart();
+    void setOverload(const Engine::Float _val);
+    void resetOverloadClickData();
+    // Green and blue follow the overload part below RedThresoldPart.
+    void updateOverloadColor();
+    Engine::Bool isClickBonus() const { return m_clickBonus; }
+    Engine::Float getTimeSinceClick() const { return m_timeSinceClick; }
+    Engine::cAnimButton* getUpSensor() const { return m_upSensor; }
+    cHouseTip* getPriceTip() const { return m_priceTip; }
+    Engine::cPicture* getUpgradePlus() const { return m_upgradePlus; }
 
     Engine::Float getProductionTime() const { return m_productionTime; }
     void setProductionTime(Engine::Float _time) { m_productionTime = _time; }
@@ -174,6 +197,15 @@ public:
     Engine::UInt getCountB() const { return m_countB; }
 
 private:
+    // The producing branch of clicked.
+    void speedUpClick();
+    // The UpSensor and the PriceTip follow the upgrade button.
+    void updateUpgradeSensor();
+    // The animals of a run leave the field and walk in through the place's
+    // entry point.
+    void takeAnimals(Engine::UInt _n);
+    // A fresh animal of the run's kind A or B (by its index) for the drop.
+    cProductionPet* makeRunAnimal(Engine::UInt _index);
     void applyLook(const sServiceLook& _look, const Engine::cState& _state);
     void loadPoints(Engine::iXML* _root);
 

@@ -8,6 +8,7 @@
 #include "Game/FlyMoneyText.h"
 #include "Game/GameAimPanel.h"
 #include "Game/GameMenu.h"
+#include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Pet.h"
@@ -239,6 +240,9 @@ void cStatusPanel::updateGameObjectsButtons() {
         const cUpgradeButton::BUTTONS buttons = cUpgradeButton::allButtons;
         for (cUpgradeButton* button : buttons)
             if (cUpgradeButton::allButtons.count(button)) button->updateButton();
+        const auto places = cHousePlace::allPlaces;
+        for (cHousePlace* place : places)
+            if (cHousePlace::allPlaces.count(place)) place->updateHousePlace();
     QV_CATCH("void cStatusPanel::updateGameObjectsButtons()")
 }
 

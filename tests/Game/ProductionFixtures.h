@@ -29,21 +29,23 @@ inline std::string buildingPlacesXml(int _count = 3) {
     return s + "</BuildingPlaces>";
 }
 
-inline std::string upgradeCostsXml() {
+// _goods: the stone and wood of every row ("0 0" by default).
+inline std::string upgradeCostsXml(const std::string& _goods = "0 0") {
     std::string s = "<UpgradeCosts>";
     for (int k = 0; k < 26; ++k) {
         s += "<Item>";
         for (int m = 0; m < 5; ++m)
-            s += "<Up" + std::to_string(m) + ">" + std::to_string(100 + 10 * k + m) + " 0 0</Up" + std::to_string(m) +
-                 ">";
+            s += "<Up" + std::to_string(m) + ">" + std::to_string(100 + 10 * k + m) + " " + _goods + "</Up" +
+                 std::to_string(m) + ">";
         s += "</Item>";
     }
     return s + "</UpgradeCosts>";
 }
 
-inline std::string productionWorldXml() {
-    return "<w0>" + std::string(GOODS_ZONES) + buildingPlacesXml() + "<StandartGame><Products/>" + upgradeCostsXml() +
-           "</StandartGame><StorylineGame><Products/>" + upgradeCostsXml() + "</StorylineGame></w0>";
+inline std::string productionWorldXml(const std::string& _goods = "0 0", int _places = 3) {
+    return "<w0>" + std::string(GOODS_ZONES) + buildingPlacesXml(_places) + "<StandartGame><Products/>" +
+           upgradeCostsXml(_goods) + "</StandartGame><StorylineGame><Products/>" + upgradeCostsXml(_goods) +
+           "</StorylineGame></w0>";
 }
 
 // One level element "U<i>": working look of 4 frames over _animLength s.
@@ -112,11 +114,24 @@ inline std::string housesLevelXml(const std::string& _houses) {
     return levelXml("Name='first'") + levelXml("Name='houses' StartMoney='0'", "<Houses>" + _houses + "</Houses>");
 }
 
+// A production animal: lands from 100 in 0.5 s, walks at 20, and its first
+// animation state is the look of a boar at work on rubble.
+inline std::string productionPetXml(const std::string& _root) {
+    return "<" + _root +
+           " Visible='1' Enable='1' Picture='pet.png' size='40 40' HeightOffset='100' FallingTime='0.5' "
+           "FinalHeightOffset='6' Speed='20'><AnimationStates><S Picture='work.png' frame_size='30 20' "
+           "offset='4 -8'/></AnimationStates></" +
+           _root + ">";
+}
+
 struct ProductionWorld : GoodsWorld {
-    explicit ProductionWorld(const std::string& _houses = "", const std::string& _house = productionHouseXml())
-        : GoodsWorld(productionWorldXml(), depotXml("150 450"), catalogueXml(housesLevelXml(_houses))) {
+    explicit ProductionWorld(const std::string& _houses = "", const std::string& _house = productionHouseXml(),
+                             const std::string& _worlds = productionWorldXml())
+        : GoodsWorld(_worlds, depotXml("150 450"), catalogueXml(housesLevelXml(_houses))) {
         for (int k = 0; k < PROD_HOUSE_COUNT; ++k)
             shell.data(std::string("Game/Houses/w0/") + getProdHouseName(k) + "House.xml", _house);
+        for (const char* pet : {"Boar", "BoarUp", "Ram", "RamUp", "Yak", "YakUp"})
+            shell.data(std::string("Game/Characters/w0/") + pet + ".xml", productionPetXml(pet));
     }
     ~ProductionWorld() {
         level.reset();

@@ -91,6 +91,20 @@ iResourcePtr cButton::getStateTexture(eButtonState _state) const {
     return slot ? slot->texture.get() : nullptr;
 }
 
+void cButton::setStateTexture(eButtonState _state, const String& _path) {
+    if (_path.empty()) return;
+    sStateTexture* slot = nullptr;
+    switch (_state) {
+        case BUTTON_DISABLED: slot = &m_disabled; break;
+        case BUTTON_NORMAL: slot = &m_normal; break;
+        case BUTTON_HOVER: slot = &m_hover; break;
+        case BUTTON_PRESSED: slot = &m_pressed; break;
+        default: return;
+    }
+    slot->name = _path;
+    slot->texture.reset(resources().getTexture(_path));
+}
+
 void cButton::setStatePicture(eButtonState _state) {
     const sStateTexture* slot = stateTexture(_state);
     if (slot && slot->texture) {

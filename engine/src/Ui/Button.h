@@ -30,6 +30,9 @@ public:
 
     // The texture of a state (0 to 3), or null.
     iResourcePtr getStateTexture(eButtonState _state) const;
+    // Loads the file as the texture of a state; an empty path changes
+    // nothing. The picture follows at the next setStatePicture.
+    void setStateTexture(eButtonState _state, const String& _path);
 
 private:
     struct sStateTexture {
