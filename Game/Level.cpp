@@ -161,6 +161,7 @@ cLevel::cLevel() : cView(nullptr) {
 }
 
 cLevel::~cLevel() {
+    saveOnLeave();
     cCarScreen::returnOpenLoad();
     try {
         disable();
@@ -366,7 +367,13 @@ void cLevel::disabled() {
 Bool cLevel::load() {
     QV_TRY
         checkEnemyFallPositions();
-        loadNew();
+        const Bool resumed = cProfile::getInstance() && isSavedStateExist(isStoryMode) && loadState();
+        if (resumed) {
+            m_started = true;
+            enable();
+        } else {
+            loadNew();
+        }
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
         updateHousesPos();
@@ -375,7 +382,7 @@ Bool cLevel::load() {
             panel->updateTime();
             panel->checkAim();
         }
-        return false;
+        return resumed;
     QV_CATCH("cLevel::load")
 }
 

@@ -42,6 +42,7 @@ class cHousePlace;
 class cBrokeHouseEffect;
 
 class cDustEffect;
+struct sSavedLevel;
 
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel>, public iEffectLevel {
 public:
@@ -176,7 +177,8 @@ public:
     // Panels area: the level's end as the goal effects report it, and the
     // catalogue number at the head of a saved level.
     // The catalogue number stored at the head of the saved level of the
-    // mode; throws when the file is missing or too short.
+    // mode; NO_SAVED_LEVEL when the file is missing, too short or names no
+    // level of the catalogue.
     static Engine::UInt getSavedStateLevel(Engine::Bool _story);
     // Every goal of the level is done (true without goals).
     Engine::Bool isAllGoalsComplete() const;
@@ -547,4 +549,43 @@ public:
     // loaded (the caller places it). The cat and the dog take the levels the
     // player bought. Throws for a kind without a class.
     cPet<Engine::cPicture>* createPet(ePet _kind);
+    // ---- saved area: the unfinished level kept in the player's file (Game/LevelSave.cpp)
+public:
+    // getSavedStateLevel's answer when there is no usable saved level.
+    static constexpr Engine::UInt NO_SAVED_LEVEL = 0xFFFFFFFFu;
+    // The whole saved level of the mode, read and checked; false (nothing
+    // changed) when it is missing, unreadable or damaged, with the reason.
+    static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason);
+    // Writes the level's state through the file manager's safe whole-file
+    // write; throws when it cannot (the previous file then stays).
+    void saveState();
+    // Rebuilds the level from the saved file of the mode. A file that cannot
+    // be read or does not validate changes nothing: it is set aside as
+    // broken, the reason goes to the "error" log and the answer is false.
+    Engine::Bool loadState();
+    // The level's state as a record, and a record put back into the level
+    // (the restore steps, in their order).
+    sSavedLevel makeSavedRecord() const;
+    void applySavedRecord(const sSavedLevel& _record);
+    // The save before the level is deleted: when started, unfinished and
+    // not no-save, once. Failures are logged, never thrown.
+    void saveOnLeave() noexcept;
+    Engine::Bool isLeaveSaved() const { return m_leaveSaved; }
+    // Story-game stars: the level's, the HUD's and the profile's "Stars".
+    void setEndlessStars(Engine::Int _stars);
+    Engine::Int getStars() const { return m_stars; }
+    Engine::Int getStoryValue() const { return m_storyValue; }
+    Engine::Int getTripValue() const { return m_tripValue; }
+    Engine::Int getCounter() const { return m_counter; }
+    Engine::Int getGrassMisses() const { return m_grassMisses; }
+    void addGrassMiss() { ++m_grassMisses; }
+
+private:
+    Engine::Bool m_leaveSaved = false;
+    Engine::Int m_stars = 0;
+    Engine::Byte m_storyBlock[520] = {};
+    Engine::Int m_storyValue = 0;
+    Engine::Int m_tripValue = 0;
+    Engine::Int m_counter = 0;
+    Engine::Int m_grassMisses = 0;
 };

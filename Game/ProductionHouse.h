@@ -172,6 +172,13 @@ public:
     ePet getKindA() const { return m_kindA; }
     ePet getKindB() const { return m_kindB; }
     Engine::UInt getCountB() const { return m_countB; }
+    // ---- least (saved level): plain accessors the saved level restores through
+    void setKindA(ePet _kind) { m_kindA = _kind; }
+    void setKindB(ePet _kind) { m_kindB = _kind; }
+    void setCountB(Engine::UInt _count) { m_countB = _count; }
+    Engine::Float getOverload() const { return m_overload; }
+    void setOverload(Engine::Float _overload) { m_overload = _overload; }
+    // ---- end least
 
 private:
     void applyLook(const sServiceLook& _look, const Engine::cState& _state);
@@ -209,6 +216,7 @@ private:
     ePet m_kindA = PET_NONE;
     ePet m_kindB = PET_NONE;
     Engine::UInt m_countB = 0;
+    Engine::Float m_overload = 0;  // least (saved level)
     Engine::Float m_ramAccel = 1.0f;
     Engine::Vector2 m_entryPoints[PLACES] = {};
     Engine::Vector2 m_finishPoints[PLACES] = {};
