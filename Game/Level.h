@@ -94,8 +94,9 @@ public:
     // The first steps of a new level: the enemy schedule, the vehicles'
     // access, the start money.
     void loadNew();
-    // Builds the level's content (a new level; the saved one joins later),
-    // deletes the saved state of the mode, updates the medal and the HUD.
+    // Builds the level's content (the saved state of the mode when there is
+    // a usable one, started and enabled at once; else a new level), deletes
+    // the saved state of the mode, updates the medal and the HUD.
     // True when a saved state was resumed.
     Engine::Bool load();
 
