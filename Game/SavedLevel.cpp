@@ -34,7 +34,7 @@ class cReader {
 public:
     cReader(const Byte* _data, std::size_t _size) : m_data(_data), m_size(_size) {}
 
-    std::size_t left() const { return m_size - m_pos; }
+    [[nodiscard]] std::size_t left() const { return m_size - m_pos; }
 
     UInt u32(const char* _what) {
         need(4, _what);
