@@ -1,5 +1,6 @@
 #include "Common/AwardPanel.h"
 
+#include "Storage.h"
 #include "Sound/SoundManager.h"
 #include "Ui/Scavenger.h"
 #include "progression/Award.h"
@@ -16,10 +17,11 @@ cAwardPanel::cAwardPanel(const cAward* _award, fButtonEvent _onOk, Bool _playSou
         if (!doc) throw String("Layout not found: Awards/AwardPanel.xml");
         loadXML(doc.get());
         m_okButton.setOnClick(&cAwardPanel::onOkButton);
+        cRegistry<cAwardPanel>::add(this);
     QV_CATCH("cAwardPanel::cAwardPanel")
 }
 
-cAwardPanel::~cAwardPanel() = default;
+cAwardPanel::~cAwardPanel() { cRegistry<cAwardPanel>::remove(this); }
 
 void cAwardPanel::loadXML(iXML* _xml) {
     QV_TRY

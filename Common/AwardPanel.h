@@ -2,7 +2,8 @@
 // cAwardPanel: congratulates the player on a new award (with its sound) or,
 // for an obtained award pressed in the gallery, shows its description. Its
 // OK shows the award's pop-up again, discards the panel and calls the
-// owner's event. A root view.
+// owner's event. A root view, in its registry while it lives: the gallery
+// ends one still open when the gallery goes.
 //
 // Layout "Awards/AwardPanel.xml": the picture's keys, Sound, OkButton and
 // CongratulationText.

@@ -9,12 +9,15 @@
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
+#include "Game/SavedLevel.h"
 #include "Game/StatusPanel.h"
 #include "MainMenu/Options.h"
 #include "system/ResourceManager.h"
+#include "Ui/GameMode.h"
 #include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -22,6 +25,15 @@ using namespace Engine;
 cGame::cGame() : cView(nullptr) {
     try {
         QV_TRY
+            // A saved unfinished level of the mode is rebuilt, whatever the
+            // map picked (a damaged file leaves the pick alone).
+            if (cProfile::getInstance() && cLevel::isSavedStateExist(isStoryMode)) {
+                sSavedLevel saved;
+                String reason;
+                if (cLevel::readSavedState(isStoryMode, saved, reason))
+                    if (cLevels* levels = cLevels::getInstance())
+                        levels->currentLevel = static_cast<UInt>(saved.levelIndex);
+            }
             m_level = new cLevel();
             m_back = new cGameBack(this);
             m_fade = new cFadeEffect(1.0f);
@@ -78,6 +90,8 @@ cGame::~cGame() {
 }
 
 void cGame::deleteMembers() noexcept {
+    // The unfinished level is saved before anything of it goes.
+    if (m_level) m_level->saveOnLeave();
     try {
         delete m_level;
         m_level = nullptr;

@@ -162,6 +162,7 @@ cLevel::cLevel() : cView(nullptr) {
 }
 
 cLevel::~cLevel() {
+    saveOnLeave();
     cCarScreen::returnOpenLoad();
     try {
         disable();
@@ -369,7 +370,13 @@ Bool cLevel::load() {
     QV_TRY
         checkEnemyFallPositions();
         installFieldPetSource();
-        loadNew();
+        const Bool resumed = cProfile::getInstance() && isSavedStateExist(isStoryMode) && loadState();
+        if (resumed) {
+            m_started = true;
+            enable();
+        } else {
+            loadNew();
+        }
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
         updateHousesPos();
@@ -378,7 +385,7 @@ Bool cLevel::load() {
             panel->updateTime();
             panel->checkAim();
         }
-        return false;
+        return resumed;
     QV_CATCH("cLevel::load")
 }
 

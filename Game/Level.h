@@ -43,6 +43,7 @@ class cHousePlace;
 class cBrokeHouseEffect;
 
 class cDustEffect;
+struct sSavedLevel;
 
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel>, public iEffectLevel {
 public:
@@ -94,8 +95,9 @@ public:
     // The first steps of a new level: the enemy schedule, the vehicles'
     // access, the start money.
     void loadNew();
-    // Builds the level's content (a new level; the saved one joins later),
-    // deletes the saved state of the mode, updates the medal and the HUD.
+    // Builds the level's content (the saved state of the mode when there is
+    // a usable one, started and enabled at once; else a new level), deletes
+    // the saved state of the mode, updates the medal and the HUD.
     // True when a saved state was resumed.
     Engine::Bool load();
 
@@ -177,7 +179,8 @@ public:
     // Panels area: the catalogue number at the head of a saved level, and the
     // level's end as the goal effects report it (bodies in LevelEnd.cpp).
     // The catalogue number stored at the head of the saved level of the
-    // mode; throws when the file is missing or too short.
+    // mode; NO_SAVED_LEVEL when the file is missing, too short or names no
+    // level of the catalogue.
     static Engine::UInt getSavedStateLevel(Engine::Bool _story);
     // Every goal of the level is done (true without goals).
     Engine::Bool isAllGoalsComplete() const;
@@ -594,5 +597,38 @@ public:
 
 private:
     Engine::Int m_stars = 0;
+
+    // Saved level: the unfinished level kept in the player's file.
+public:
+    // getSavedStateLevel's answer when there is no usable saved level.
+    static constexpr Engine::UInt NO_SAVED_LEVEL = 0xFFFFFFFFu;
+    // The whole saved level of the mode, read and checked; false (nothing
+    // changed) when it is missing, unreadable or damaged, with the reason.
+    static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason);
+    // Writes the level's state through the file manager's safe whole-file
+    // write; throws when it cannot (the previous file then stays).
+    void saveState();
+    // Rebuilds the level from the saved file of the mode. A file that cannot
+    // be read or does not validate changes nothing: it is set aside as
+    // broken, the reason goes to the "error" log and the answer is false.
+    Engine::Bool loadState();
+    // The level's state as a record, and a record put back into the level
+    // (the restore steps, in their order).
+    sSavedLevel makeSavedRecord() const;
+    void applySavedRecord(const sSavedLevel& _record);
+    // The save before the level is deleted: when started, unfinished and
+    // not no-save, once. Failures are logged, never thrown.
+    void saveOnLeave() noexcept;
+    Engine::Bool isLeaveSaved() const { return m_leaveSaved; }
+    Engine::Int getStoryValue() const { return m_storyValue; }
+    Engine::Int getTripValue() const { return m_tripValue; }
+    Engine::Int getCounter() const { return m_counter; }
+
+private:
+    Engine::Bool m_leaveSaved = false;
+    Engine::Byte m_storyBlock[520] = {};
+    Engine::Int m_storyValue = 0;
+    Engine::Int m_tripValue = 0;
+    Engine::Int m_counter = 0;
     Engine::Int m_grassMisses = 0;
 };

@@ -195,6 +195,10 @@ public:
     ePet getKindA() const { return m_kindA; }
     ePet getKindB() const { return m_kindB; }
     Engine::UInt getCountB() const { return m_countB; }
+    // The animal inputs of a run, as the saved level restores them.
+    void setKindA(ePet _kind) { m_kindA = _kind; }
+    void setKindB(ePet _kind) { m_kindB = _kind; }
+    void setCountB(Engine::UInt _count) { m_countB = _count; }
 
 private:
     // The producing branch of clicked.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Storage.h"
 #include "Common/AwardButton.h"
 #include "Common/AwardPanel.h"
 #include "Ui/Scavenger.h"
@@ -149,6 +150,9 @@ cAwards::cAwards(cView* _parent) : cBack(_parent), m_returnButton(this), m_capti
 cAwards::~cAwards() {
     hide();
     disable();
+    // Award panels stand on their own over the gallery: an open one goes
+    // with it.
+    cRegistry<cAwardPanel>::destroyAll(false);
     for (cAwardButton*& button : m_buttons) {
         delete button;
         button = nullptr;

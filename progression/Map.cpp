@@ -17,6 +17,7 @@
 #include "progression/LevelInfo.h"
 #include "progression/Shop.h"
 #include "shell/Audio.h"
+#include "shell/MainLoop.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -83,7 +84,32 @@ void cMap::build() {
     if (m_music)
         if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
     startShowing();
-    enable();
+    // From the main menu, a saved unfinished level is offered first.
+    if (isMapFromMenu && savedLevel() >= 0) {
+        askContinue();
+    } else {
+        enable();
+    }
+}
+
+Int cMap::savedLevel() {
+    QV_TRY
+        if (!cProfile::getInstance() || !cLevel::isSavedStateExist(isStoryMode)) return -1;
+        const UInt level = cLevel::getSavedStateLevel(isStoryMode);
+        return level == cLevel::NO_SAVED_LEVEL ? -1 : static_cast<Int>(level);
+    QV_CATCH("cMap::savedLevel")
+}
+
+void cMap::askContinue() {
+    auto* panel = new cYesNoPanel(&m_overlay, String());
+    panel->m_onYes = &cMap::onContinue;
+    panel->m_yesData = this;
+    panel->m_onNo = &cMap::onNotContinue;
+    panel->m_noData = this;
+    m_question = panel;
+    panel->setText(m_continueText);
+    panel->startShowing();
+    disable();
 }
 
 cMap::~cMap() {
@@ -272,6 +298,10 @@ void cMap::onLevelSelected(UInt _level) {
             return;
         }
         if (m_question) return;
+        if (savedLevel() == static_cast<Int>(_level)) {
+            askContinue();
+            return;
+        }
         m_selectedLevel = static_cast<Int>(_level) + 1;
         auto* panel = new cYesNoPanel(&m_overlay, String());
         panel->m_onYes = &cMap::onOk;
@@ -297,6 +327,29 @@ void cMap::onOk(cYesNoPanel*, void* _map) {
         map->setLoopFinished(true);
         map->startHiding();
     QV_CATCH("void cMap::onOk")
+}
+
+void cMap::onContinue(cYesNoPanel*, void* _map) {
+    QV_TRY
+        cMap* map = static_cast<cMap*>(_map);
+        if (!map) return;
+        map->m_question = nullptr;
+        map->setLoopResult(1);
+        map->setLoopFinished(true);
+        map->startHiding();
+    QV_CATCH("void cMap::onContinue")
+}
+
+void cMap::onNotContinue(cYesNoPanel*, void* _map) {
+    QV_TRY
+        cMap* map = static_cast<cMap*>(_map);
+        if (!map) return;
+        map->m_question = nullptr;
+        cLevel::deleteSavedState(isStoryMode);
+        map->enable();
+        cArchivePanel* archive = cArchivePanel::getInstance();
+        if (archive && archive->isVisible()) archive->enable();
+    QV_CATCH("void cMap::onNotContinue")
 }
 
 void cMap::onCancel(cYesNoPanel*, void* _map) {

@@ -87,6 +87,13 @@ public:
     // Answers of the begin question.
     static void onOk(cYesNoPanel* _panel, void* _map);
     static void onCancel(cYesNoPanel* _panel, void* _map);
+    // The continue question: yes plays the saved unfinished level of the
+    // mode (the game screen takes its level from the file), no deletes it
+    // and stays on the map.
+    static void onContinue(cYesNoPanel* _panel, void* _map);
+    static void onNotContinue(cYesNoPanel* _panel, void* _map);
+    // The level of the saved unfinished game of the mode, or -1.
+    static Engine::Int savedLevel();
 
     // The story game's world page, "CurrentRWorld" of the profile (0 when
     // missing).
@@ -112,6 +119,8 @@ public:
 
 private:
     void build();
+    // The continue question under the overlay; the map waits disabled.
+    void askContinue();
     void updateNodes();
     void updateNodesShopModeAndTips();
     void updateLines();

@@ -133,7 +133,9 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     ASSERT_TRUE(game.until(mapReady, kWait, "the map again"));
 
     // The shop sold the depot's first upgrade, so its button is offered.
+    // The animal shop's tips, met in a level before, leave the slot free.
     cProfile::setUInt(u"UpDepot", 1);
+    for (eTip seen : {Tip_BuyPetsButton, Tip_BuyPetsButton2}) cTutorial::getInstance()->complete(seen);
     ASSERT_TRUE(startFirstLevel(game));
 
     // The first level: once its buildings stand, the upgrade button's tip
@@ -268,12 +270,15 @@ TEST(TutorialDemo, TheFirstBoarStopsTheFieldUntilOkAndAGoodOnTheFieldGetsItsFlyi
     EXPECT_TRUE(cProfile::getBool(u"Tip_Product"));
 
     // The next level, with a new manager: the boar lands without its tip.
+    // (Left unsaved: a saved level would come back instead of the next.)
+    level->setNoSave(true);
     ASSERT_TRUE(game.leaveLevel());
     level = startLevel(game, 1, {Tip_Boar, Tip_Product});
     ASSERT_NE(level, nullptr);
     expectNoBoarTip(game, *level);
 
     // The story game shares the flags.
+    level->setNoSave(true);
     ASSERT_TRUE(game.leaveLevel());
     isStoryMode = true;
     cLevels::getInstance()->loadXML();

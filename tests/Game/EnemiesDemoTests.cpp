@@ -67,7 +67,8 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     EXPECT_LT(level->getLevelTime(), due + 0.2f);
     ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
     cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
-    const eProduct kind = static_cast<eProduct>(static_cast<Int>(PRODUCT_FIRST_CAGED) + static_cast<Int>(enemy->getEnemyKind()));
+    const eProduct kind = static_cast<eProduct>(static_cast<Int>(PRODUCT_FIRST_CAGED) +
+                                                static_cast<Int>(enemy->getEnemyKind()));
     EXPECT_TRUE(atAFallPosition(*level, enemy->getPosition()));
     ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
 

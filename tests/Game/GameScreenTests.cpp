@@ -35,6 +35,13 @@
 #include "support/Thrown.h"
 #include "system/FileManager.h"
 #include "system/Profile.h"
+#include "system/ErrorLog.h"
+#include "Game/SavedLevel.h"
+#include "platform/filesystem/FileSystem.h"
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <vector>
 
 using namespace Engine;
 using qvtest::ShellInstallation;
@@ -603,6 +610,239 @@ TEST(GameScreen, TheStoryGameCapsAHouseButtonAtMaxUp) {
         melt.getUpgradeButton()->updateButton();
         EXPECT_EQ(melt.getUpgradeButton()->isOwnVisible(), c.shown);
     }
+}
+
+// ---- The saved unfinished level on the small level screen.
+
+// The "error" log lines of a test.
+std::vector<std::string>& loggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void keepLine(const String& _line) { loggedLines().push_back(_line); }
+
+// The user's common folder of the installation.
+std::filesystem::path commonRoot() {
+    const char* home = std::getenv("XDG_DATA_HOME");
+    return home ? std::filesystem::path(home) : std::filesystem::path(".");
+}
+
+size_t linesStarting(const std::string& _prefix) {
+    size_t n = 0;
+    for (const std::string& line : loggedLines()) n += line.rfind(_prefix, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+struct LogCapture {
+    LogCapture() {
+        loggedLines().clear();
+        setErrorLogHook(&keepLine);
+    }
+    ~LogCapture() { setErrorLogHook(nullptr); }
+};
+
+// A level of the small world, started and left: its saved record.
+sSavedLevel startedRecord(GameWorld& _world) {
+    cGame game;
+    _world.shell.frames(40);
+    cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+    _world.shell.frames(10);
+    game.getLevel()->setNoSave(true);
+    return game.getLevel()->makeSavedRecord();
+}
+
+void writeSaved(const std::vector<Byte>& _image) {
+    iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(isStoryMode), _image.data(),
+                                           static_cast<ULong>(_image.size()));
+}
+
+// Leaving a started level writes the file; the next screen resumes it at
+// once, HUD and level enabled, without the start panel, and deletes it.
+TEST(GameScreen, ALeftLevelIsSavedAndResumedWithoutTheStartPanel) {
+    for (Bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story" : "normal");
+        GameWorld world;
+        isStoryMode = story;
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        {
+            cGame game;
+            world.shell.frames(40);
+            cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+            world.shell.frames(30);
+            cStatusPanel::getInstance()->changeMoney(432);
+            game.getLevel()->setGoalDoneFlag(GOAL_MONEY);
+            game.getLevel()->goalCounter(static_cast<eProduct>(5)) = 7;
+            game.exitLevel(2);
+            world.shell.frames(20);
+        }
+        ASSERT_TRUE(cLevel::isSavedStateExist(story));
+        std::vector<Byte> bytes;
+        iFileManager::getInstance()->readFile(cLevel::makeStoredLevelFullFileName(story), bytes);
+        // Nothing on the field of this level but its buildings.
+        EXPECT_EQ(bytes.size(), 629u + (story ? 632u : 0u));
+        EXPECT_EQ(cLevel::getSavedStateLevel(story), 0u);
+        EXPECT_EQ(cLevel::getSavedStateLevel(!story), cLevel::NO_SAVED_LEVEL);
+        const sSavedLevel saved = readSavedLevel(bytes.data(), bytes.size(), story, 1);
+        EXPECT_EQ(saved.money, 432u);
+        EXPECT_GT(saved.levelTime, 0);
+
+        cGame game;
+        cLevel* level = game.getLevel();
+        EXPECT_FALSE(cLevel::isSavedStateExist(story));
+        EXPECT_FALSE(game.isStartPanelPending());
+        EXPECT_TRUE(level->isStarted());
+        EXPECT_TRUE(level->isEnabled());
+        EXPECT_TRUE(cStatusPanel::getInstance()->isEnabled());
+        EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), 432u);
+        EXPECT_FLOAT_EQ(level->getLevelTime(), saved.levelTime);
+        EXPECT_TRUE(level->isGoalDoneFlag(GOAL_MONEY));
+        EXPECT_EQ(level->goalCounter(static_cast<eProduct>(5)), 7);
+        world.shell.frames(5);
+        EXPECT_GT(level->getLevelTime(), saved.levelTime);
+        level->setNoSave(true);
+    }
+}
+
+// The story game's stars go to the level, the HUD and the profile's "Stars"
+// of the mode; the story block and shop levels come back as written.
+TEST(GameScreen, AStoryFileWritesTheStarsOfTheMode) {
+    GameWorld world;
+    isStoryMode = true;
+    cProfile profile(u"Anne");
+    profile.createProfile();
+    sSavedLevel r = startedRecord(world);
+    r.stars = 17;
+    r.storyBlock[0] = 9;
+    r.storyShopLevels[3] = 4;
+    writeSaved(writeSavedLevel(r));
+    cGame game;
+    EXPECT_EQ(game.getLevel()->getStars(), 17);
+    EXPECT_EQ(cProfile::getULong(modeKey(u"Stars")), 17u);
+    EXPECT_EQ(cProfile::getULong(u"s_Stars"), 17u);
+    EXPECT_EQ(game.getLevel()->storyShopLevel(static_cast<cUpgrade::eItems>(3)), 4);
+    game.getLevel()->setNoSave(true);
+    const sSavedLevel again = game.getLevel()->makeSavedRecord();
+    EXPECT_EQ(again.storyBlock[0], 9);
+}
+
+// An entry of the enemy schedule at exactly the saved time stays; one
+// before it is gone.
+TEST(GameScreen, TheScheduleKeepsTheEntriesFromTheSavedTimeOn) {
+    const struct {
+        Float time;
+        size_t left;
+    } cases[] = {{9.5f, 2}, {10.0f, 2}, {10.5f, 1}, {20.0f, 1}, {20.5f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        GameWorld world(GAME_XML, "<EnemyTimes><E Time='10' Task='0'/><E Time='20' Task='1'/></EnemyTimes>");
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        sSavedLevel r = startedRecord(world);
+        r.levelTime = c.time;
+        writeSaved(writeSavedLevel(r));
+        cGame game;
+        EXPECT_EQ(game.getLevel()->getEnemySchedule().size(), c.left);
+        game.getLevel()->setNoSave(true);
+    }
+}
+
+// Damaged files: the level starts new with its start panel, the file is
+// set aside with an "error" line and the head query answers "none".
+TEST(GameScreen, ADamagedSavedLevelStartsTheLevelNew) {
+    struct sCase {
+        const char* name;
+        std::function<void(std::vector<Byte>&)> damage;
+    };
+    const sCase cases[] = {
+        {"cut in the head", [](std::vector<Byte>& b) { b.resize(3); }},
+        {"cut in the tail", [](std::vector<Byte>& b) { b.pop_back(); }},
+        {"trailing bytes", [](std::vector<Byte>& b) { b.push_back(0); }},
+        {"a level outside the catalogue", [](std::vector<Byte>& b) { b[0] = 5; }},
+        {"a NaN time", [](std::vector<Byte>& b) { b[8] = 0xC0, b[9] = 0xFF, b[10] = 0xFF, b[11] = 0x7F; }},
+        {"a Bool of 2", [](std::vector<Byte>& b) { b[12] = 2; }},
+        {"a huge house count",
+         [](std::vector<Byte>& b) {
+             // The house count follows the airplane trip's goods count (0).
+             const size_t at = 4 + 4 + 4 + 57 + 180 + 12 + 184 + 20 + 4 + 12;
+             b[at] = 0xFF, b[at + 1] = 0xFF, b[at + 2] = 0xFF, b[at + 3] = 0x0F;
+         }},
+        {"empty", [](std::vector<Byte>& b) { b.clear(); }},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameWorld world;
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        std::vector<Byte> image = writeSavedLevel(startedRecord(world));
+        c.damage(image);
+        writeSaved(image);
+        const Bool headOk = image.size() >= 4 && image[0] == 0 && image[1] == 0 && image[2] == 0 && image[3] == 0;
+        EXPECT_EQ(cLevel::getSavedStateLevel(false), headOk ? 0u : cLevel::NO_SAVED_LEVEL);
+        LogCapture log;
+        cGame game;
+        EXPECT_TRUE(game.isStartPanelPending());
+        EXPECT_FALSE(game.getLevel()->isStarted());
+        EXPECT_FALSE(cLevel::isSavedStateExist(false));
+        EXPECT_EQ(cLevel::getSavedStateLevel(false), cLevel::NO_SAVED_LEVEL);
+        EXPECT_EQ(linesStarting("The saved level \""), 1u);
+        bool setAside = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(commonRoot()))
+            if (entry.path().extension() == ".broken") setAside = true;
+        EXPECT_TRUE(setAside);
+    }
+}
+
+// A failing write keeps the previous file and leaves no temporary file; the
+// failure is logged and the teardown goes on.
+TEST(GameScreen, AFailingSaveKeepsThePreviousFile) {
+    GameWorld world;
+    cProfile profile(u"Anne");
+    profile.createProfile();
+    const String path = cLevel::makeStoredLevelFullFileName(false);
+    iFileManager::getInstance()->writeFile(path, "previous", 8);
+    using Op = platform::cFaultyFileSystem::eOp;
+    for (Op op : {Op::Write, Op::Sync, Op::Rename}) {
+        LogCapture log;
+        {
+            cGame game;
+            // The previous file is no saved level of this catalogue: the
+            // level starts new and the file goes aside; put it back.
+            iFileManager::getInstance()->writeFile(path, "previous", 8);
+            world.shell.frames(40);
+            cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+            world.shell.frames(10);
+            auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+            faulty->failNext(op, op == Op::Write ? ENOSPC : EIO, 1);
+            platform::setFileSystem(std::move(faulty));
+            loggedLines().clear();
+        }
+        platform::setFileSystem(nullptr);
+        std::vector<Byte> data;
+        iFileManager::getInstance()->readFile(path, data);
+        EXPECT_EQ(std::string(data.begin(), data.end()), "previous");
+        bool temporary = false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(commonRoot()))
+            if (entry.path().extension() == ".tmp") temporary = true;
+        EXPECT_FALSE(temporary);
+        EXPECT_EQ(linesStarting("The unfinished level was not saved: Can't write file"), 1u);
+    }
+}
+
+// Without a current player the save fails: logged, and the teardown goes on.
+TEST(GameScreen, ALevelLeftWithoutAPlayerLogsAndGoesOn) {
+    GameWorld world;
+    LogCapture log;
+    {
+        cGame game;
+        world.shell.frames(40);
+        cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+        world.shell.frames(10);
+        ASSERT_TRUE(game.getLevel()->isStarted());
+    }
+    EXPECT_EQ(cGame::getInstance(), nullptr);
+    EXPECT_EQ(cLevel::getInstance(), nullptr);
+    EXPECT_EQ(linesStarting("The unfinished level was not saved: "), 1u);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Game/BestTimes.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
+#include "Game/House.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
 #include "Game/Levels.h"
@@ -113,11 +114,20 @@ public:
     [[nodiscard]] const std::set<Int>& awards() const { return m_awards; }
 
 private:
+    static bool hidden(const Vector2& _at) {
+        for (cHouse* house : Engine::cRegistry<cHouse>::storage)
+            if (house->isShown() && house->isPointInside(_at)) return true;
+        return false;
+    }
+
     bool pickUp() {
         for (cProduct* product : cProduct::liveProducts) {
             if (product->type != PRODUCT_WOOL && product->type != PRODUCT_NET) continue;
             if (!product->isOwnVisible() || product->isParachuting() || product->isReserved()) continue;
             const Vector2 at = product->getGroundPos();
+            // A good behind a building is left until it is visible: the
+            // click would reach the building.
+            if (hidden(at)) continue;
             m_game.clickAt(at.x, at.y);
             m_game.step(3);
             ++m_picks;

@@ -177,6 +177,8 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
         for (cClouds* layer : clouds)
             for (cView* child : layer->getChildren()) cloudViews.push_back(child);
 
+        // Not kept for later: the next entry is to be the next level.
+        level->setNoSave(true);
         ASSERT_TRUE(game.leaveLevel());
         EXPECT_EQ(getEffectLevel(), nullptr);
         EXPECT_TRUE(cRegistry<cDustEffect>::storage.empty());

@@ -16,6 +16,7 @@
 #include "Common/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/BestTimes.h"
+#include "Game/Game.h"
 #include "Game/HouseTip.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -36,6 +37,7 @@
 #include "shell/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -569,4 +571,50 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     game.click(*map.getShopButton());
     ASSERT_TRUE(game.until([&] { return shop->isReady(); }, kWait, "the shop from its button"));
     EXPECT_EQ(shop->getHighlightLevel(), 0);
+}
+
+// A saved unfinished level of the mode: the map asks to continue it at entry
+// from the main menu and when its level is chosen; "no" deletes it and stays
+// on the map, "yes" plays; entering the map from a level asks nothing.
+TEST(MapOfLevels, TheContinueQuestion) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    // A saved level whose head names level 0.
+    auto writeSaved = [] {
+        const Byte head[4] = {0, 0, 0, 0};
+        iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(false), head, 4);
+    };
+    auto asked = [] {
+        cMap* map = cMap::getInstance();
+        return map && map->isIdle() && map->getQuestion() && map->getQuestion()->isIdle();
+    };
+    writeSaved();
+    game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
+    ASSERT_TRUE(game.until(asked, kWait * 4, "the question at entry"));
+    cMap& map = *cMap::getInstance();
+    EXPECT_FALSE(map.isEnabled());
+    game.click(*map.getQuestion()->getNoButton());
+    EXPECT_EQ(map.getQuestion(), nullptr);
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_FALSE(map.isLoopFinished());
+    ASSERT_TRUE(game.until(mapReady, kWait, "the map after no"));
+
+    // The saved level's line asks to continue, not to begin.
+    writeSaved();
+    game.click(*map.getLine(0));
+    ASSERT_TRUE(game.until(asked, kWait, "the continue question"));
+    EXPECT_EQ(map.getSelectedLevel(), -1);
+    game.click(*map.getQuestion()->getYesButton());
+    EXPECT_TRUE(map.isLoopFinished());
+    EXPECT_EQ(map.getLoopResult(), 1);
+    ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance() != nullptr; }, kWait * 4, "the level"));
+    EXPECT_EQ(game.loopId(), LOOP_GAME);
+
+    // From a level, the map asks nothing at entry.
+    writeSaved();
+    cGame::getInstance()->exitLevel(2);
+    ASSERT_TRUE(game.until(mapReady, kWait * 4, "the map from the level"));
+    EXPECT_EQ(cMap::getInstance()->getQuestion(), nullptr);
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
 }
