@@ -22,6 +22,7 @@
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Game/ProductionPet.h"
 #include "Game/SimpleMoveEffect.h"
 #include "Game/StatusPanel.h"
 #include "MainMenu/FirstUser.h"
@@ -167,7 +168,7 @@ TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
 
 }  // namespace
 
-TEST(GoodsDemo, GoodsSoldByCarArePaidWhenTheTripEnds) {
+TEST(GoodsDemo, GoodsAndAnimalsSoldByCarArePaidWhenTheTripEnds) {
     qvtest::GameDriver game;
     cGame* screen = startLevel(game, 1);
     ASSERT_NE(screen, nullptr);
@@ -184,10 +185,19 @@ TEST(GoodsDemo, GoodsSoldByCarArePaidWhenTheTripEnds) {
     game.click(*wool->Sell1Button);
     game.step(2);
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 2u);
+    // One of the level's boars goes with the load.
+    const size_t boars = cProductionPet::kindPets[PET_BOAR].size();
+    ASSERT_GT(boars, 0u);
+    cCarScreen::cPetLine* boarLine = sell->getPetLine(PET_BOAR);
+    ASSERT_TRUE(boarLine->isVisible());
+    game.click(*boarLine->Sell1Button);
+    game.step(2);
     const UInt total = sell->getHold()->total;
-    EXPECT_EQ(total, cProduct::productsInfo[PRODUCT_WOOL].SaleCost);
+    EXPECT_EQ(total,
+              cProduct::productsInfo[PRODUCT_WOOL].SaleCost + cStatusPanel::getInstance()->getPetSellCost(PET_BOAR));
     game.click(*sell->getOkButton());
     game.step(2);
+    EXPECT_EQ(cProductionPet::kindPets[PET_BOAR].size(), boars - 1);
     EXPECT_TRUE(cCarMinimap::getInstance()->isTripActive());
     EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money);
     ASSERT_TRUE(game.until([] { return !cCarMinimap::getInstance()->isTripActive(); }, 120, "the car's trip"));
