@@ -133,6 +133,9 @@ TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
     boar->setPosition(Vector2(300, 450));
     boar->setOnGround();
     rubble->updateHousePlace();
+    // The level's own boars stand on the field too.
+    const UInt boars = level->getProductionAnimalCount(PET_BOAR);
+    ASSERT_GE(boars, 1u);
     ASSERT_FALSE(rubble->isLocked());
     game.click(*rubble);
     ASSERT_TRUE(rubble->isBoarSent());
@@ -143,7 +146,7 @@ TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
     EXPECT_EQ(plot->getKind(), HOUSE_SAW_MILL);
     ASSERT_TRUE(game.until([&] { return !plot->isFalling(); }, kWait, "the plot falling in"));
     // The boar is back on the field.
-    ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == 1; }, kWait, "the boar back"));
+    ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == boars; }, kWait, "the boar back"));
 
     ASSERT_TRUE(game.leaveLevel());
 }
