@@ -652,6 +652,18 @@ Image productIcon(const ManifestEntry& e, Context& ctx) {
     return img;
 }
 
+// A tree standing on the bottom edge of a square picture: trunk and crown.
+Image treePicture(const ManifestEntry& e, Context&) {
+    e.allowOnly({"size"});
+    const int size = e.integer("size", 72);
+    if (size < 24 || size > 256) e.fail("a tree is 24 to 256 pixels");
+    const float z = static_cast<float>(size);
+    Image img(size, size);
+    // The helper's tree is about 120 units tall and 120 wide at scale 1.
+    tree(img, z / 2, z, z / 120);
+    return img;
+}
+
 // A world's 800x600 backdrop: its sky, hills and ground, the label in a corner.
 Image backdrop(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"sky", "ground", "label"});
@@ -857,6 +869,7 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
         {"walker", walkerSheet},
         {"house_level", houseLevel},
         {"product", productIcon},
+        {"tree", treePicture},
         {"backdrop", backdrop},
         {"grass", grassStages},
         {"cloud", cloudPicture},
