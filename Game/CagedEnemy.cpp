@@ -22,15 +22,6 @@
 
 using namespace Engine;
 
-namespace {
-
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
-
-}  // namespace
-
 cCagedEnemy::cCagedEnemy(cView* _parent, const eProduct _type, const eCage _cage_level, const eEnemy _task)
     : cProduct(_type, true), m_task(_task), m_cageLevel(_cage_level) {
     QV_TRY

@@ -35,10 +35,6 @@ const eProduct cCat::exceptedProducts[7] = {
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 Bool fitsIntoDepot(const cProduct* _product) {
     const cDepot* depot = cDepot::getInstance();

@@ -25,10 +25,6 @@ namespace {
 constexpr eTip TIP_DEPOT_HOUSE = static_cast<eTip>(42);
 constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 Bool isCaged(Int _type) { return _type >= PRODUCT_FIRST_CAGED && _type <= PRODUCT_LAST_CAGED; }
 

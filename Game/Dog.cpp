@@ -18,15 +18,6 @@
 
 using namespace Engine;
 
-namespace {
-
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
-
-}  // namespace
-
 cDog::cDog(cView* _parent, Int _level) : cServicePet(_parent, GLOBAL_PET_DOG) {
     QV_TRY
         m_level = _level < 0 ? cProfile::getUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpDog]))

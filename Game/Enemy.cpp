@@ -36,10 +36,6 @@ cEnemy::QUEUE cEnemy::landedQueue;
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 eEnemyKind clampKind(Int _kind) {
     return static_cast<eEnemyKind>(std::clamp<Int>(_kind, ENEMY_BEAR, ENEMY_INEY_GIANT));

@@ -14,15 +14,6 @@ using namespace Engine;
 
 Int cHouse::fallingCount = 0;
 
-namespace {
-
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
-
-}  // namespace
-
 cHouse::cHouse(cView* _parent, cUpgrade::eItems _item) : BUTTON(_parent), cUpgrade(_item) {}
 
 cHouse::~cHouse() {

@@ -28,10 +28,6 @@ cHousePlace::PLACES cHousePlace::allPlaces;
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 ULong currentMoney() {
     const cStatusPanel* panel = cStatusPanel::getInstance();

@@ -34,10 +34,6 @@ namespace {
 const char16_t* const SOUND_KEYS[cLevelFinishPanel::SOUNDS_COUNT] = {u"LevelCompleteSound", u"MoneySound", u"TimeSound",
                                                                      u"MedalSound", u"BestTimeSound"};
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 // A count truncated toward zero as decimal text.
 WString countText(Float _value) { return String(std::to_string(static_cast<LongLong>(_value))).widen(); }

@@ -49,10 +49,6 @@ constexpr Int TIP_ANIMAL_REMOVE = 75;
 // Press counts below this many show the empty-well tip.
 constexpr UInt EMPTY_WELL_TIP_LIMIT = 3;
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 Vector2 cursorPosition() {
     iLogic* logic = iLogic::getInstance();

@@ -37,10 +37,6 @@ WString getPetName(ePet _pet) {
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 iResourcePtr loadSound(const WString& _name) {
     if (_name.empty()) return nullptr;

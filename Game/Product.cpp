@@ -36,10 +36,6 @@ cProduct::fDepotFullTip cProduct::depotFullTipRequest = &cProduct::requestDepotF
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 // Kinds whose definition gave no usable fall speed, logged once each.
 Bool g_noSpeedLogged[PRODUCT_COUNT] = {};

@@ -35,10 +35,6 @@ namespace {
 
 constexpr Int N = PRODUCT_NONE;
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 Int currentWorld() {
     const cLevel* level = cLevel::getInstance();

@@ -51,10 +51,6 @@ void refreshBuildingButtons(ePet _kind) {
     if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateGameObjectsButtons();
 }
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 cProductionPet* self(void* _data) { return static_cast<cProductionPet*>(_data); }
 

@@ -10,15 +10,6 @@
 
 using namespace Engine;
 
-namespace {
-
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
-
-}  // namespace
-
 cServicePet::cServicePet(cView* _parent, const eGlobalPet _type) : PET(_parent, _type) {
     QV_TRY
         m_gagButton = new cButton(this);

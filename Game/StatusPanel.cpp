@@ -32,11 +32,6 @@ using namespace Engine;
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0;
-}
-
 WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 // Loads the child element into the view when both exist.

@@ -17,10 +17,6 @@ using namespace Engine;
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 String whereText(int _line) { return String(std::string(".\\Game\\SuperPet ") + std::to_string(_line)); }
 

@@ -22,10 +22,6 @@ namespace {
 // Water below this counts as none.
 constexpr Float kEmpty = 0.00001f;
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 }  // namespace
 

@@ -11,10 +11,6 @@ using namespace Engine;
 
 namespace {
 
-Float frameDt() {
-    iTimer* timer = iTimer::getInstance();
-    return timer ? timer->getDt() : 0.0f;
-}
 
 Float dot(const Vector2& _a, const Vector2& _b) { return _a.x * _b.x + _a.y * _b.y; }
 

@@ -138,4 +138,11 @@ private:
 // The system's sleep, in milliseconds.
 void sleepMs(UInt _ms);
 
+// The seconds of the current frame as the timer measures them; 0 without a
+// timer.
+inline Float frameDt() {
+    iTimer* timer = iTimer::getInstance();
+    return timer ? timer->getDt() : 0.0f;
+}
+
 }  // namespace Engine
