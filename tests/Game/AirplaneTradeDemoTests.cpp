@@ -11,7 +11,6 @@
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/Level.h"
-#include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
 #include "MainMenu/FirstUser.h"
@@ -25,7 +24,6 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
 // The demo catalogue's level whose market is open.
 constexpr Int kMarketLevel = 2;
 
@@ -33,15 +31,9 @@ constexpr Int kMarketLevel = 2;
 
 TEST(AirplaneTradeDemo, GoodsBoughtByAirplaneLandOnTheFieldAndGoToTheDepot) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(kMarketLevel);
+    cGame* screen = game.startLevel(kMarketLevel);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
     ASSERT_TRUE(level->isAirplaneAccessible());
 
     cAirplane& airplane = *cAirplane::getInstance();

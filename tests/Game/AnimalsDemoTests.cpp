@@ -10,7 +10,6 @@
 #include "Game/Game.h"
 #include "Game/Grass.h"
 #include "Game/Level.h"
-#include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
@@ -25,18 +24,6 @@ using namespace Engine;
 namespace {
 
 constexpr Float kWait = 30;
-
-cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
-    _game.start();
-    EXPECT_TRUE(_game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = _game.enterLevel(_index);
-    if (!screen) return nullptr;
-    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    EXPECT_TRUE(_game.confirmStartPanel());
-    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the buildings landing"));
-    return screen;
-}
 
 bool allLanded() {
     for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
@@ -54,7 +41,7 @@ cProduct* lyingProduct(eProduct _kind) {
 
 TEST(AnimalsDemo, BoarsGrazeEatWateredGrassAndTheirGoodsReachTheDepot) {
     qvtest::GameDriver game;
-    cGame* screen = startLevel(game, 1);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
     cLevel& level = *screen->getLevel();
     cDepot& depot = *cDepot::getInstance();

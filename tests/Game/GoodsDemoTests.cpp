@@ -20,7 +20,6 @@
 #include "Game/HouseProgress.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
-#include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/ProductionPet.h"
 #include "Game/SimpleMoveEffect.h"
@@ -35,22 +34,6 @@
 using namespace Engine;
 
 namespace {
-
-constexpr Float kWait = 30;
-
-// The game past its first-user panel, then level _index of the normal game
-// built, started and with its buildings landed.
-cGame* startLevel(qvtest::GameDriver& _game, UInt _index) {
-    _game.start();
-    EXPECT_TRUE(_game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = _game.enterLevel(_index);
-    if (!screen) return nullptr;
-    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    EXPECT_TRUE(_game.confirmStartPanel());
-    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the buildings landing"));
-    return screen;
-}
 
 // A good of the kind lying at _at, clicked where it is drawn.
 void pick(qvtest::GameDriver& _game, eProduct _kind, const Vector2& _at = Vector2(420, 420)) {
@@ -75,7 +58,7 @@ Int shownBoxes(cDepot& _depot) {
 
 TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSellScreen) {
     qvtest::GameDriver game;
-    cGame* screen = startLevel(game, 1);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
     // Only clicks move the goods here: the level's cat and boars go.
     qvtest::removeFieldAnimals();
@@ -155,7 +138,7 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
 
 TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
     qvtest::GameDriver game;
-    cGame* screen = startLevel(game, 0);
+    cGame* screen = game.startLevel(0);
     ASSERT_NE(screen, nullptr);
     cDepot& depot = *cDepot::getInstance();
     const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
@@ -170,7 +153,7 @@ TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
 
 TEST(GoodsDemo, GoodsAndAnimalsSoldByCarArePaidWhenTheTripEnds) {
     qvtest::GameDriver game;
-    cGame* screen = startLevel(game, 1);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
     cDepot& depot = *cDepot::getInstance();
     for (int i = 0; i < 3; ++i) pick(game, PRODUCT_WOOL);

@@ -10,7 +10,6 @@
 #include "Game/Game.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
-#include "Game/Levels.h"
 #include "Game/Pet.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -26,20 +25,11 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
-
 TEST(PetDemo, TheBoarFallsLandsAndWandersInsideTheMovingZone) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(1);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
 
     const cMovingZone& zone = level->getMovingZone();
     auto* boar = new cPet<cPicture>(level, GLOBAL_PET_BOAR);

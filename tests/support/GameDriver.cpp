@@ -8,6 +8,7 @@
 #include "Common/ResourceLoader.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
+#include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
 #include "Ui/GameMode.h"
@@ -290,6 +291,20 @@ Int GameDriver::loopId() const {
     cMainLoop* loop = cMainLoop::getInstance();
     return until([&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
                  30, "the main menu after the level");
+}
+
+cGame* GameDriver::startLevel(Int _index, const std::u16string& _player) {
+    start();
+    const auto named = nameFirstPlayer(_player);
+    EXPECT_TRUE(named);
+    if (!named) return nullptr;
+    cLevels::getInstance()->loadXML();
+    cGame* screen = enterLevel(_index);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(until([&] { return screen->isIdle(); }, 30, "the level screen"));
+    EXPECT_TRUE(confirmStartPanel());
+    EXPECT_TRUE(until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the field landing"));
+    return screen;
 }
 
 cGame* GameDriver::enterLevel(Int _index, const std::vector<Int>& _unseen) {
