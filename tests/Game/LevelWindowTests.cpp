@@ -35,10 +35,6 @@ using namespace Engine;
 
 namespace {
 
-// Keeps the video subsystem up until the process ends (the GL driver's
-// allocations stay under the leak report's suppressions).
-platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
-
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
@@ -84,9 +80,7 @@ sChange drawnBy(cView& _view, const std::vector<UInt>& _frame) {
 TEST(LevelWindow, ALevelInProgressShowsItsBackdropHudAndBuildingsWhereTheyStand) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
-    qvtest::avoidSessionBusAutolaunch();
-    setenv("LP_NUM_THREADS", "0", 0);
-    if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
+    qvtest::prepareRealWindows();
 
     qvtest::GameDriver::sOptions options;
     options.frameSeconds = 0.05f;
@@ -97,14 +91,7 @@ TEST(LevelWindow, ALevelInProgressShowsItsBackdropHudAndBuildingsWhereTheyStand)
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
     // The cursor rests in the sky's corner, where it lights no building up.
     qvtest::cCursorWindow* window = nullptr;
-    options.makeWindow = [&] {
-        auto real = std::make_unique<qvtest::cCursorWindow>(platform::createSdlWindow());
-        window = real.get();
-        window->m_cursor = platform::sPoint{790, 590};
-        return std::unique_ptr<platform::iWindow>(std::move(real));
-    };
-    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
-    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
     try {
         game.start();

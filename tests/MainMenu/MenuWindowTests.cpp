@@ -51,10 +51,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps the video subsystem up until the process ends (see the renderer's
-// window tests).
-platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
-
 using qvtest::cCursorWindow;
 
 using qvtest::readImage;
@@ -72,9 +68,7 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     const fs::path data = qvtest::GameDriver::builtData();
-    qvtest::avoidSessionBusAutolaunch();
-    setenv("LP_NUM_THREADS", "0", 0);
-    if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
+    qvtest::prepareRealWindows();
 
     // The game's own window and the OpenGL device, on the driver's clock.
     cCursorWindow* window = nullptr;
@@ -84,13 +78,7 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     // A player from an earlier run, so the main screen shows with its name.
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
-    options.makeWindow = [&] {
-        auto real = std::make_unique<cCursorWindow>(platform::createSdlWindow());
-        window = real.get();
-        return std::unique_ptr<platform::iWindow>(std::move(real));
-    };
-    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
-    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::useRealWindow(options, window);
     qvtest::GameDriver game(options);
     try {
         game.start();

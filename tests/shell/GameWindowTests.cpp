@@ -33,6 +33,7 @@
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
 #include "support/ChildProcess.h"
+#include "support/CursorWindow.h"
 #include "support/GameDriver.h"
 #include "support/SdlTestSupport.h"
 #include "support/TempDir.h"
@@ -52,10 +53,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps the video subsystem up until the process ends: unloading the GL
-// driver would hide its allocations from the leak report's suppressions.
-platform::gfx::iGraphicsSystem* g_videoKeeper = nullptr;
-
 // The folder of the built program: the data folder's parent.
 fs::path programFolder() {
     const char* data = std::getenv("QV_DATA_DIR");
@@ -73,9 +70,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     const fs::path program = programFolder();
-    qvtest::avoidSessionBusAutolaunch();
-    setenv("LP_NUM_THREADS", "0", 0);
-    if (!g_videoKeeper) g_videoKeeper = platform::gfx::createGLGraphicsSystem().release();
+    qvtest::prepareRealWindows();
 
     // The game's own window and the OpenGL device, on the driver's clock.
     qvtest::GameDriver::sOptions options;

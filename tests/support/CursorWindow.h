@@ -1,10 +1,14 @@
 #pragma once
 // A real window whose cursor stands where the test puts it: the virtual
 // display has no pointer that a test could move.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "platform/graphics/GLDevice.h"
 #include "platform/window/Window.h"
+#include "support/GameDriver.h"
+#include "support/SdlTestSupport.h"
 
 namespace qvtest {
 
@@ -53,5 +57,30 @@ protected:
 private:
     std::unique_ptr<platform::iWindow> m_real;
 };
+
+// Before the first real window of a test program: no session bus, the
+// software rasteriser on the calling thread, and the video subsystem kept up
+// until the process ends (unloading the GL driver would hide its
+// allocations from the leak report's suppressions).
+inline void prepareRealWindows() {
+    avoidSessionBusAutolaunch();
+    setenv("LP_NUM_THREADS", "0", 0);
+    static platform::gfx::iGraphicsSystem* keeper = platform::gfx::createGLGraphicsSystem().release();
+    static_cast<void>(keeper);
+}
+
+// Driver options for the game in a real window on the OpenGL device, its
+// cursor at _cursor until the driver places it; _window names the window
+// once the driver made it.
+inline void useRealWindow(GameDriver::sOptions& _options, cCursorWindow*& _window, platform::sPoint _cursor = {}) {
+    _options.makeWindow = [&_window, _cursor] {
+        auto real = std::make_unique<cCursorWindow>(platform::createSdlWindow());
+        _window = real.get();
+        _window->m_cursor = _cursor;
+        return std::unique_ptr<platform::iWindow>(std::move(real));
+    };
+    _options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
+    _options.placeCursor = [&_window](int _x, int _y) { _window->m_cursor = platform::sPoint{_x, _y}; };
+}
 
 }  // namespace qvtest
