@@ -81,12 +81,17 @@ struct sCorpus {
 bool addDocument(sCorpus& _corpus, const std::string& _name, std::string _text) {
     auto doc = std::make_unique<cXML>();
     String error;
-    if (!doc->readFromMemory(_text.data(), Int(_text.size()), error)) {
-        std::fprintf(stderr, "%s: %s\n", _name.c_str(), error.c_str());
+    cBytes out;
+    try {
+        if (!doc->readFromMemory(_text.data(), Int(_text.size()), error)) {
+            std::fprintf(stderr, "%s: %s\n", _name.c_str(), error.c_str());
+            return false;
+        }
+        doc->writeBinary(&out, true);
+    } catch (const String& _error) {
+        std::fprintf(stderr, "%s: %s\n", _name.c_str(), _error.c_str());
         return false;
     }
-    cBytes out;
-    doc->writeBinary(&out, true);
     _corpus.textBytes += _text.size();
     _corpus.documents.push_back({_name, std::move(_text), std::move(out.bytes)});
     return true;
@@ -106,6 +111,10 @@ sCorpus demoCorpus() {
         if (!files.empty()) break;
     }
     std::sort(files.begin(), files.end());
+    // A document built on another one names it relative to the data folder:
+    // the program works in the data folder from here on, so such documents
+    // read as they do in the game.
+    fs::current_path(dir, ec);
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream s;
