@@ -1,6 +1,7 @@
 // A level's frame, its entry and its memory, on the demo data through the
 // tests' game driver (the recording null device with its log off, a manual
-// clock of 20 ms frames), in one process:
+// clock of 20 ms frames), in one process, by a player who has won every
+// award (an award's pop-up would stop the level until clicked away):
 //
 //   entered    the demo level "Harbour" (the third of the catalogue) as it
 //              stands after its start panel: its start buildings and
@@ -17,8 +18,9 @@
 // (thread CPU time): the whole cLogic::process (update and drawing), the
 // drawing alone (the frame drawn once more by cLogic::drawProcess) with its
 // draw calls and sprites. Then twenty entries of the level through the screen
-// switcher (the map's click to the level's first drawn frame, wall time) with
-// the resident memory after each, and the peak resident memory.
+// switcher (the map's click to the level's first drawn frame, wall time;
+// the process's first entry, with its cold loads, apart) with the resident
+// memory after each, and the peak resident memory.
 //
 // Last, the program runs itself again under `taskset -c 0,1` in a real
 // window on the OpenGL device (the software rasteriser under the virtual
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "../common/Rounds.h"
+#include "Common/AwardManager.h"
 #include "Game/AirMinimap.h"
 #include "Game/CarMinimap.h"
 #include "Game/Game.h"
@@ -55,6 +58,7 @@
 #include "Game/Upgrade.h"
 #include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
+#include "Ui/View.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
 #include "logic/Engine.h"
@@ -123,11 +127,25 @@ struct sBusy {
 
     Vector2 fieldPoint() const { return level->getMovingZone().getRandPos(); }
 
-    // The level entered from the main menu, its start panel confirmed, its
+    // The level entered from the main menu by a player who has won and seen
+    // every award (no award stops the level), its start panel confirmed, its
     // buildings landed.
-    void enter() {
+    // Returns the wall time from the switch to the level's first drawn frame.
+    double enter() {
+        for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
+            setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+            cProfile::setBool(makeAwardShowKey(a), true);
+        }
+        const double start = wall();
         cGame* screen = game.enterLevel(kLevel);
         need(screen != nullptr, "the level screen");
+        double entry = 0;
+        if (platform::gfx::cNullDevice* device = game.device()) {
+            const std::uint64_t presents = device->counters().presents;
+            need(game.until([&] { return device->counters().presents > presents; }, kWait, "the first frame"),
+                 "the level's first frame");
+            entry = wall() - start;
+        }
         need(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"), "the level screen standing");
         need(game.confirmStartPanel(), "the start panel");
         level = screen->getLevel();
@@ -136,6 +154,7 @@ struct sBusy {
         // Goods stay until the bench takes them away.
         level->getOwnProductLifespan() = 1e9f;
         level->getImportProductLifespan() = 1e9f;
+        return entry;
     }
 
     // Every plot that can be bought is bought, as a player with the money
@@ -246,7 +265,7 @@ struct sBench {
         need(game.nameFirstPlayer(u"Bench"), "the main menu");
         cLevels::getInstance()->loadXML();
         busy = std::make_unique<sBusy>(game);
-        busy->enter();
+        qvbench::add("level entry: the first of the process", busy->enter());
         phase = "entered";
         platform::gfx::iTexture* t = nullptr;
         cGraphics::getInstance()->createTexture(64, 64, PIXEL_FORMAT_A8R8G8B8, t);
@@ -519,7 +538,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", _text.c_str());
             status = 1;
         }
-        const double peak = std::max(bench.peakBusy, 0.0);
+        // The kernel's peak counts in whole kilobytes and lags the page count.
+        const double peak = std::max(bench.peakBusy, bench.residentBusy);
         const double residentBusy = bench.residentBusy;
         g_bench = nullptr;
         bench.atlas.reset();
@@ -553,6 +573,7 @@ int main(int argc, char** argv) {
                        .c_str());
 
         std::printf("\nLevel entries (%d in a row, wall time) and memory:\n", kEntries);
+        printFigure("level entry: the first of the process", 1, "s");
         printFigure("level entry: the map's click to the first drawn frame", 1, "s",
                     goal("at most 0.5 s", verdict("level entry: the map's click to the first drawn frame", 0.5))
                         .c_str());
