@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "../common/Rounds.h"
+#include "system/Context.h"
 #include "system/File.h"
+#include "system/FileManager.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -111,10 +113,19 @@ sCorpus demoCorpus() {
         if (!files.empty()) break;
     }
     std::sort(files.begin(), files.end());
-    // A document built on another one names it relative to the data folder:
-    // the program works in the data folder from here on, so such documents
-    // read as they do in the game.
-    fs::current_path(dir, ec);
+    // A document built on another one names it relative to the data folder
+    // and reads it through the file manager, as in the game.
+    static sContext context;
+    static std::string folder;
+    folder = dir.filename().string();
+    context.m_dataFolder = folder.c_str();
+    static std::unique_ptr<cFileManager> fileManager;
+    try {
+        fileManager = std::make_unique<cFileManager>(context, String(dir.parent_path().string() + "/").widen(),
+                                                     String("pack"), nullptr);
+    } catch (const String& _error) {
+        std::fprintf(stderr, "no file manager over %s: %s\n", dir.string().c_str(), _error.c_str());
+    }
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream s;
