@@ -257,7 +257,7 @@ struct sBench {
     std::unique_ptr<cTexture> atlas;
     std::string phase;  // the contents the level now has
     double peakBusy = 0, residentBusy = 0;
-    size_t housesBuilt = 0, tufts = 0, animals = 0;
+    size_t housesBuilt = 0, tufts = 0, animals = 0, houses = 0, plots = 0;
 
     void open() {
         game.start();
@@ -372,6 +372,8 @@ struct sBench {
         housesBuilt = busy->housesBuilt;
         tufts = busy->tufts;
         animals = busy->animals.size();
+        houses = cProductionHouse::allHouses.size();
+        plots = cHousePlace::allPlaces.size();
         need(game.leaveLevel(), "the main menu after the level");
         busy.reset();
         for (int i = 0; i < kEntries; ++i) {
@@ -442,8 +444,9 @@ int runWindow() {
     try {
         game.start();
         cMainLoop* loop = cMainLoop::getInstance();
-        need(game.until([&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
-                        kWait, "the main menu"),
+        need(game.until(
+                 [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+                 kWait, "the main menu"),
              "the main menu");
         const auto* timer = dynamic_cast<cTimer*>(iTimer::getInstance());
         const Float ticks = timer ? timer->getTicksPerSecond() : 0;
@@ -457,9 +460,10 @@ int runWindow() {
         busy.fillGrass();
         busy.trips = busy.effects = true;
         const sRate level = rate(game, &busy);
-        std::printf("\nA real window (800 x 600) on the OpenGL device, taskset -c 0,1, %d frames each\n"
-                    "(20 ms of game time a frame, %g draw ticks a second: every frame is drawn):\n",
-                    kWindowFrames, double(ticks));
+        std::printf(
+            "\nA real window (800 x 600) on the OpenGL device, taskset -c 0,1, %d frames each\n"
+            "(20 ms of game time a frame, %g draw ticks a second: every frame is drawn):\n",
+            kWindowFrames, double(ticks));
         std::printf("  %-58s %11.4g fps\n", "main menu: frames drawn per second", menu.fps);
         std::printf("  %-58s %11.4g %%     (of one core)\n", "main menu: CPU share", menu.cpuShare * 100);
         std::printf("  %-58s %11.4g fps   (goal: at least 60) %s\n", "busy level: frames drawn per second", level.fps,
@@ -521,15 +525,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         g_bench = &bench;
-        qvbench::registerRounds("level",
-                                {{"entered", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "entered"); }); }}},
-                                kRounds, benchmark::kMicrosecond);
-        qvbench::registerRounds("level",
-                                {{"busy32", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy32"); }); }}},
-                                kRounds, benchmark::kMicrosecond);
         qvbench::registerRounds(
-            "level", {{"busy44", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy44"); }); }},
-                      {"raw sprites", [](benchmark::State& s) { guarded(s, [&] { g_bench->sprites(s); }); }}},
+            "level", {{"entered", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "entered"); }); }}},
+            kRounds, benchmark::kMicrosecond);
+        qvbench::registerRounds(
+            "level", {{"busy32", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy32"); }); }}},
+            kRounds, benchmark::kMicrosecond);
+        qvbench::registerRounds(
+            "level",
+            {{"busy44", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy44"); }); }},
+             {"raw sprites", [](benchmark::State& s) { guarded(s, [&] { g_bench->sprites(s); }); }}},
             kRounds, benchmark::kMicrosecond);
         if (!qvbench::runAll(argc, argv)) status = 1;
         try {
@@ -550,20 +555,22 @@ int main(int argc, char** argv) {
         std::printf("\nThe level \"Harbour\" on the null device, median [min .. max] of the rounds' median frames:\n");
         for (const char* phase : {"entered", "busy32", "busy44"}) {
             const std::string p = phase;
-            printFigure(p + ": cLogic::process per frame", 1e3, "ms",
-                        p == "busy44" ? goal("at most 1 ms, update and drawing",
-                                             verdict(p + ": cLogic::process per frame", 1e-3))
-                                            .c_str()
-                                      : nullptr);
+            printFigure(
+                p + ": cLogic::process per frame", 1e3, "ms",
+                p == "busy44"
+                    ? goal("at most 1 ms, update and drawing", verdict(p + ": cLogic::process per frame", 1e-3)).c_str()
+                    : nullptr);
             printFigure(p + ": drawing per frame", 1e3, "ms");
             printFigure(p + ": frames drawn per frame", 1, "");
-            printFigure(p + ": draw calls per frame", 1, "",
-                        p == "busy44" ? goal("at most 30", verdict(p + ": draw calls per frame", 30)).c_str() : nullptr);
+            printFigure(
+                p + ": draw calls per frame", 1, "",
+                p == "busy44" ? goal("at most 30", verdict(p + ": draw calls per frame", 30)).c_str() : nullptr);
             printFigure(p + ": sprites per frame", 1, "");
             printFigure(p + ": drawing per sprite", 1e9, "ns");
         }
-        std::printf("  (the bench added %zu houses, %zu tufts and %zu animals)\n", bench.housesBuilt, bench.tufts,
-                    bench.animals);
+        std::printf(
+            "  (busy: %zu houses standing, %zu bought by the bench, %zu plots left; %zu tufts; %zu animals added)\n",
+            bench.houses, bench.housesBuilt, bench.plots, bench.tufts, bench.animals);
         printFigure("raw sprites: drawing per sprite", 1e9, "ns");
         printRatio("busy32: cLogic::process per frame", "entered: cLogic::process per frame",
                    "(the busy level of forty goods against the level as entered)");
@@ -574,9 +581,9 @@ int main(int argc, char** argv) {
 
         std::printf("\nLevel entries (%d in a row, wall time) and memory:\n", kEntries);
         printFigure("level entry: the first of the process", 1, "s");
-        printFigure("level entry: the map's click to the first drawn frame", 1, "s",
-                    goal("at most 0.5 s", verdict("level entry: the map's click to the first drawn frame", 0.5))
-                        .c_str());
+        printFigure(
+            "level entry: the map's click to the first drawn frame", 1, "s",
+            goal("at most 0.5 s", verdict("level entry: the map's click to the first drawn frame", 0.5)).c_str());
         std::printf("  %-58s %11.4g MiB   %s\n", "peak resident memory in the busy level", peak,
                     goal("at most 150 MiB", peak <= 150 ? "met" : "NOT met").c_str());
         std::printf("  %-58s %11.4g MiB\n", "resident memory in the busy level", residentBusy);
