@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "../common/Rounds.h"
+#include "system/Context.h"
 #include "system/File.h"
+#include "system/FileManager.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -81,12 +83,17 @@ struct sCorpus {
 bool addDocument(sCorpus& _corpus, const std::string& _name, std::string _text) {
     auto doc = std::make_unique<cXML>();
     String error;
-    if (!doc->readFromMemory(_text.data(), Int(_text.size()), error)) {
-        std::fprintf(stderr, "%s: %s\n", _name.c_str(), error.c_str());
+    cBytes out;
+    try {
+        if (!doc->readFromMemory(_text.data(), Int(_text.size()), error)) {
+            std::fprintf(stderr, "%s: %s\n", _name.c_str(), error.c_str());
+            return false;
+        }
+        doc->writeBinary(&out, true);
+    } catch (const String& _error) {
+        std::fprintf(stderr, "%s: %s\n", _name.c_str(), _error.c_str());
         return false;
     }
-    cBytes out;
-    doc->writeBinary(&out, true);
     _corpus.textBytes += _text.size();
     _corpus.documents.push_back({_name, std::move(_text), std::move(out.bytes)});
     return true;
@@ -106,6 +113,19 @@ sCorpus demoCorpus() {
         if (!files.empty()) break;
     }
     std::sort(files.begin(), files.end());
+    // A document built on another one names it relative to the data folder
+    // and reads it through the file manager, as in the game.
+    static sContext context;
+    static std::string folder;
+    folder = dir.filename().string();
+    context.m_dataFolder = folder.c_str();
+    static std::unique_ptr<cFileManager> fileManager;
+    try {
+        fileManager = std::make_unique<cFileManager>(context, String(dir.parent_path().string() + "/").widen(),
+                                                     String("pack"), nullptr);
+    } catch (const String& _error) {
+        std::fprintf(stderr, "no file manager over %s: %s\n", dir.string().c_str(), _error.c_str());
+    }
     for (const fs::path& f : files) {
         std::ifstream in(f, std::ios::binary);
         std::stringstream s;

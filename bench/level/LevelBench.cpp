@@ -1,0 +1,604 @@
+// A level's frame, its entry and its memory, on the demo data through the
+// tests' game driver (the recording null device with its log off, a manual
+// clock of 20 ms frames), in one process, by a player who has won every
+// award (an award's pop-up would stop the level until clicked away):
+//
+//   entered    the demo level "Harbour" (the third of the catalogue) as it
+//              stands after its start panel: its start buildings and
+//              animals, nothing added. The baseline of the busy frames.
+//   busy32     the same level with every house place built, forty goods on
+//              the field and a tuft on every grass tile.
+//   busy44     then 50 animals of the bench's own, 30 goods, the car and the
+//              airplane kept on trips and field effects started every few
+//              frames (splashes, waves, dust, the battle picture).
+//   sprites    raw sprites through the renderer on the same device: the
+//              per-sprite cost the level's drawing is held against.
+//
+// A round times 100 frames of one contender; its figure is the median frame
+// (thread CPU time): the whole cLogic::process (update and drawing), the
+// drawing alone (the frame drawn once more by cLogic::drawProcess) with its
+// draw calls and sprites. Then twenty entries of the level through the screen
+// switcher (the map's click to the level's first drawn frame, wall time;
+// the process's first entry, with its cold loads, apart) with the resident
+// memory after each, and the peak resident memory.
+//
+// Last, the program runs itself again under `taskset -c 0,1` in a real
+// window on the OpenGL device (the software rasteriser under the virtual
+// display): frames per second and CPU share of the main menu and of the busy
+// level, both in that run.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../common/Rounds.h"
+#include "Common/AwardManager.h"
+#include "Game/AirMinimap.h"
+#include "Game/CarMinimap.h"
+#include "Game/Game.h"
+#include "Game/Grass.h"
+#include "Game/HousePlace.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Game/Product.h"
+#include "Game/ProductionHouse.h"
+#include "Game/StatusPanel.h"
+#include "Game/Upgrade.h"
+#include "Ui/GameMode.h"
+#include "Ui/Scavenger.h"
+#include "Ui/View.h"
+#include "graphics/Graphics.h"
+#include "graphics/Texture.h"
+#include "logic/Engine.h"
+#include "logic/Logic.h"
+#include "platform/graphics/GLDevice.h"
+#include "platform/graphics/NullDevice.h"
+#include "platform/window/Window.h"
+#include "shell/MainLoop.h"
+#include "support/CursorWindow.h"
+#include "support/GameDriver.h"
+#include "system/Profile.h"
+#include "system/Timer.h"
+
+extern char** environ;
+
+using namespace Engine;
+
+namespace {
+
+constexpr Int kLevel = 2;
+constexpr int kFrames = 100;
+constexpr int kRounds = 7;
+constexpr int kEntries = 20;
+constexpr int kRawSprites = 1000;
+constexpr Float kWait = 60;
+
+double threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double processCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+double wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+// Resident and peak resident memory in MiB.
+double residentMiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+double peakMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+void need(bool _ok, const std::string& _what) {
+    if (!_ok) throw String("the bench could not reach " + _what);
+}
+
+// What the bench put into the level, and the level's own operations it
+// keeps running.
+struct sBusy {
+    qvtest::GameDriver& game;
+    cLevel* level = nullptr;
+    std::vector<cPet<cPicture>*> animals;
+    size_t housesBuilt = 0, tufts = 0;
+    int frame = 0;
+    bool trips = false, effects = false;
+
+    explicit sBusy(qvtest::GameDriver& _game) : game(_game) {}
+
+    Vector2 fieldPoint() const { return level->getMovingZone().getRandPos(); }
+
+    // The level entered from the main menu by a player who has won and seen
+    // every award (no award stops the level), its start panel confirmed, its
+    // buildings landed.
+    // Returns the wall time from the switch to the level's first drawn frame.
+    double enter() {
+        for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
+            setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+            cProfile::setBool(makeAwardShowKey(a), true);
+        }
+        const double start = wall();
+        cGame* screen = game.enterLevel(kLevel);
+        need(screen != nullptr, "the level screen");
+        double entry = 0;
+        if (platform::gfx::cNullDevice* device = game.device()) {
+            const std::uint64_t presents = device->counters().presents;
+            need(game.until([&] { return device->counters().presents > presents; }, kWait, "the first frame"),
+                 "the level's first frame");
+            entry = wall() - start;
+        }
+        need(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"), "the level screen standing");
+        need(game.confirmStartPanel(), "the start panel");
+        level = screen->getLevel();
+        need(game.until([&] { return !level->isFallingObjects(); }, kWait, "the buildings landing"),
+             "the buildings landing");
+        // Goods stay until the bench takes them away.
+        level->getOwnProductLifespan() = 1e9f;
+        level->getImportProductLifespan() = 1e9f;
+        return entry;
+    }
+
+    // Every plot that can be bought is bought, as a player with the money
+    // and the shop's houses would.
+    void buildHouses() {
+        cStatusPanel* panel = cStatusPanel::getInstance();
+        need(panel != nullptr, "the HUD");
+        const std::vector<cHousePlace*> plots(cHousePlace::allPlaces.begin(), cHousePlace::allPlaces.end());
+        for (cHousePlace* plot : plots) {
+            if (plot->isBroken() || plot->isBought()) continue;
+            const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(plot->getKind()) + 7);
+            cProfile::setUInt(modeKey(cUpgrade::itemNames[item]), 1);
+            panel->changeMoney(panel->getMoney() + plot->getPrice());
+            plot->updateHousePlace();
+            plot->clicked();
+            if (plot->isBought()) ++housesBuilt;
+        }
+        need(game.until(
+                 [&] {
+                     for (const cProductionHouse* house : cProductionHouse::allHouses)
+                         if (house->isFalling() || house->isLanding()) return false;
+                     return !level->isFallingObjects();
+                 },
+                 kWait, "the houses landing"),
+             "the houses landing");
+    }
+
+    // A tuft on every tile, too big to be eaten up; run again it refills.
+    void fillGrass() {
+        tufts = 0;
+        for (Int r = 0; r < level->getGrassRows(); ++r)
+            for (Int c = 0; c < level->getGrassColumns(); ++c)
+                if (cGrass* grass = level->growGrassOrFishFeeding(level->getGrassTilePos({c, r}))) {
+                    grass->setValue(1e9f);
+                    ++tufts;
+                }
+    }
+
+    // Goods on the field up to _count (the bench's goods never expire; the
+    // animals' and the houses' own come and go).
+    void keepGoods(size_t _count) {
+        static const eProduct kinds[] = {PRODUCT_ORE, PRODUCT_WOOL, PRODUCT_STEEL, PRODUCT_NET};
+        std::vector<cProduct*> shown;
+        for (cProduct* product : cProduct::liveProducts)
+            if (product->isOwnVisible()) shown.push_back(product);
+        for (size_t i = _count; i < shown.size(); ++i) {
+            shown[i]->hide();
+            discard(shown[i], String("the bench's goods"));
+        }
+        for (size_t i = shown.size(); i < _count; ++i) {
+            auto* product = new cProduct(kinds[i % std::size(kinds)], true);
+            product->setPosition(fieldPoint());
+        }
+    }
+
+    void addAnimals(size_t _count) {
+        static const ePet kinds[] = {PET_BOAR, PET_RAM, PET_YAK, PET_BOAR_UP, PET_RAM_UP, PET_YAK_UP};
+        for (size_t i = 0; i < _count; ++i) {
+            cPet<cPicture>* pet = level->createPet(kinds[i % std::size(kinds)]);
+            pet->setPosition(fieldPoint());
+            pet->setOnGround();
+            animals.push_back(pet);
+        }
+    }
+
+    // The car and the airplane go out again whenever their trip ended;
+    // every fifth frame starts effects on the field.
+    void keepRunning() {
+        ++frame;
+        if (trips) {
+            if (cCarMinimap* car = cCarMinimap::getInstance(); car && !car->isTripActive()) car->addHorse(10, 0);
+            if (cAirMinimap* air = cAirMinimap::getInstance(); air && !air->isTripActive()) air->addHorse({});
+        }
+        if (effects && frame % 5 == 0) {
+            const Vector2 at = fieldPoint();
+            level->startSplashEffect(frame / 5 % cLevel::SPLASH_PROTOTYPES, at);
+            level->startCircleWavesEffect(fieldPoint());
+            level->startDustEffect(0, fieldPoint(), 0, 60, 20, 0, 0);
+            if (frame % 25 == 0) level->startBattleEffect(fieldPoint());
+        }
+    }
+};
+
+// One frame as the driver steps it, cLogic::process timed on its own.
+double timedFrame(qvtest::GameDriver& _game) {
+    _game.clock().advance(20);
+    platform::sWindowMessage message;
+    while (platform::window().peekMessage(message)) cEngine::windowProc(message);
+    const double start = threadCpu();
+    iLogic::getInstance()->process();
+    const double seconds = threadCpu() - start;
+    onEngineFrame(nullptr);
+    return seconds;
+}
+
+// The process's game: the driver, the busy level and raw sprites' texture.
+struct sBench {
+    qvtest::GameDriver game;
+    std::unique_ptr<sBusy> busy;
+    std::unique_ptr<cTexture> atlas;
+    std::string phase;  // the contents the level now has
+    double peakBusy = 0, residentBusy = 0;
+    size_t housesBuilt = 0, tufts = 0, animals = 0, houses = 0, plots = 0;
+
+    void open() {
+        game.start();
+        game.device()->setRecording(false);
+        need(game.nameFirstPlayer(u"Bench"), "the main menu");
+        cLevels::getInstance()->loadXML();
+        busy = std::make_unique<sBusy>(game);
+        qvbench::add("level entry: the first of the process", busy->enter());
+        phase = "entered";
+        platform::gfx::iTexture* t = nullptr;
+        cGraphics::getInstance()->createTexture(64, 64, PIXEL_FORMAT_A8R8G8B8, t);
+        atlas = std::make_unique<cTexture>(t);
+        atlas->setSizes(64, 64, 64, 64);
+    }
+
+    // The level brought up to the phase the contender measures.
+    void reach(const std::string& _phase) {
+        if (phase == _phase) return;
+        if (_phase == "busy32") {
+            busy->buildHouses();
+            busy->fillGrass();
+            busy->keepGoods(40);
+        } else if (_phase == "busy44") {
+            busy->addAnimals(50);
+            busy->keepGoods(30);
+            busy->fillGrass();
+            busy->trips = busy->effects = true;
+            for (int i = 0; i < 50; ++i) {  // the first trips and effects under way
+                busy->keepRunning();
+                game.step();
+            }
+        }
+        phase = _phase;
+    }
+
+    // A round of frames: median process time, then the drawing alone.
+    void frames(benchmark::State& _state, const std::string& _phase) {
+        reach(_phase);
+        for (auto _ : _state) {
+            if (_phase != "entered") {
+                busy->fillGrass();
+                busy->keepGoods(_phase == "busy32" ? 40 : 30);
+            }
+            std::vector<double> process, draw;
+            platform::gfx::cNullDevice* device = game.device();
+            const platform::gfx::sNullCounters before = device->counters();
+            for (int f = 0; f < kFrames; ++f) {
+                busy->keepRunning();
+                process.push_back(timedFrame(game));
+            }
+            const platform::gfx::sNullCounters after = device->counters();
+            std::uint64_t drawCalls = 0, primitives = 0;
+            for (int f = 0; f < kFrames; ++f) {
+                const platform::gfx::sNullCounters a = device->counters();
+                const double start = threadCpu();
+                iLogic::getInstance()->drawProcess();
+                draw.push_back(threadCpu() - start);
+                const platform::gfx::sNullCounters b = device->counters();
+                drawCalls = b.drawCalls - a.drawCalls;
+                primitives = b.primitives - a.primitives;
+            }
+            const double median = qvbench::spread(process).median;
+            const double drawMedian = qvbench::spread(draw).median;
+            _state.SetIterationTime(median);
+            qvbench::add(_phase + ": cLogic::process per frame", median);
+            qvbench::add(_phase + ": drawing per frame", drawMedian);
+            qvbench::add(_phase + ": frames drawn per frame", double(after.presents - before.presents) / kFrames);
+            qvbench::add(_phase + ": draw calls per frame", double(drawCalls));
+            qvbench::add(_phase + ": sprites per frame", double(primitives) / 2);
+            if (primitives) qvbench::add(_phase + ": drawing per sprite", drawMedian / (double(primitives) / 2));
+        }
+        if (_phase == "busy44") {
+            peakBusy = std::max(peakBusy, peakMiB());
+            residentBusy = std::max(residentBusy, residentMiB());
+        }
+    }
+
+    // Raw sprites: one texture, kRawSprites sprites a frame through the
+    // renderer onto the same device, between the level's frames.
+    void sprites(benchmark::State& _state) {
+        iGraphics* graphics = cGraphics::getInstance();
+        iGraphics::sSprite s;
+        for (auto _ : _state) {
+            std::vector<double> seconds;
+            for (int f = 0; f < kFrames; ++f) {
+                const double start = threadCpu();
+                graphics->beginRender();
+                for (int i = 0; i < kRawSprites; ++i) {
+                    const float x = float(i % 40) * 20, y = float(i / 40) * 20, x2 = x + 16, y2 = y + 16;
+                    s.m_topLeft = {x, y, 0xFFFFFFFF};
+                    s.m_topRight = {x2, y, 0xFFFFFFFF};
+                    s.m_bottomLeft = {x, y2, 0xFFFFFFFF};
+                    s.m_bottomRight = {x2, y2, 0xFFFFFFFF};
+                    s.m_left = float(i % 4) * 0.25f;
+                    s.m_top = float(i / 4 % 4) * 0.25f;
+                    s.m_right = s.m_left + 0.25f;
+                    s.m_bottom = s.m_top + 0.25f;
+                    graphics->render(s, atlas.get(), 0, 0);
+                }
+                graphics->endRender();
+                seconds.push_back(threadCpu() - start);
+            }
+            const double median = qvbench::spread(seconds).median;
+            _state.SetIterationTime(median);
+            qvbench::add("raw sprites: drawing per sprite", median / kRawSprites);
+        }
+    }
+
+    // Entries of the level from the main menu: the switcher's change to the
+    // level screen up to its first drawn frame, and the memory after it.
+    void entries() {
+        housesBuilt = busy->housesBuilt;
+        tufts = busy->tufts;
+        animals = busy->animals.size();
+        houses = cProductionHouse::allHouses.size();
+        plots = cHousePlace::allPlaces.size();
+        need(game.leaveLevel(), "the main menu after the level");
+        busy.reset();
+        for (int i = 0; i < kEntries; ++i) {
+            platform::gfx::cNullDevice* device = game.device();
+            const double start = wall();
+            cGame* screen = game.enterLevel(kLevel);
+            need(screen != nullptr, "the level screen");
+            const std::uint64_t presents = device->counters().presents;
+            need(game.until([&] { return device->counters().presents > presents; }, kWait, "the first frame"),
+                 "the level's first frame");
+            qvbench::add("level entry: the map's click to the first drawn frame", wall() - start);
+            qvbench::add(i == 0 ? "resident memory after the first entry" : "resident memory after later entries",
+                         residentMiB());
+            if (i == kEntries - 1) qvbench::add("resident memory after the twentieth entry", residentMiB());
+            need(game.leaveLevel(), "the main menu after the level");
+        }
+    }
+};
+
+sBench* g_bench = nullptr;
+
+template <class F>
+void guarded(benchmark::State& _state, F _run) {
+    try {
+        _run();
+    } catch (const String& _text) {
+        _state.SkipWithError(_text.c_str());
+    } catch (const std::exception& _e) {
+        _state.SkipWithError(_e.what());
+    }
+}
+
+// ------------------------------------------------------------------ a real window
+
+constexpr int kWindowFrames = 300;
+
+struct sRate {
+    double fps = 0, cpuShare = 0;
+};
+
+sRate rate(qvtest::GameDriver& _game, sBusy* _busy) {
+    _game.step(30);  // warm
+    const double start = wall(), cpu = processCpu();
+    for (int f = 0; f < kWindowFrames; ++f) {
+        if (_busy) _busy->keepRunning();
+        _game.step();
+    }
+    const double seconds = wall() - start;
+    return {kWindowFrames / seconds, (processCpu() - cpu) / seconds};
+}
+
+// The child run under taskset: the main menu, then the busy level.
+int runWindow() {
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = true;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
+    qvtest::cCursorWindow* window = nullptr;
+    options.makeWindow = [&] {
+        auto real = std::make_unique<qvtest::cCursorWindow>(platform::createSdlWindow());
+        window = real.get();
+        window->m_cursor = platform::sPoint{790, 590};
+        return std::unique_ptr<platform::iWindow>(std::move(real));
+    };
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
+    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::GameDriver game(options);
+    try {
+        game.start();
+        cMainLoop* loop = cMainLoop::getInstance();
+        need(game.until(
+                 [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+                 kWait, "the main menu"),
+             "the main menu");
+        const auto* timer = dynamic_cast<cTimer*>(iTimer::getInstance());
+        const Float ticks = timer ? timer->getTicksPerSecond() : 0;
+        const sRate menu = rate(game, nullptr);
+        cLevels::getInstance()->loadXML();
+        sBusy busy(game);
+        busy.enter();
+        busy.buildHouses();
+        busy.addAnimals(50);
+        busy.keepGoods(30);
+        busy.fillGrass();
+        busy.trips = busy.effects = true;
+        const sRate level = rate(game, &busy);
+        std::printf(
+            "\nA real window (800 x 600) on the OpenGL device, taskset -c 0,1, %d frames each\n"
+            "(20 ms of game time a frame, %g draw ticks a second: every frame is drawn):\n",
+            kWindowFrames, double(ticks));
+        std::printf("  %-58s %11.4g fps\n", "main menu: frames drawn per second", menu.fps);
+        std::printf("  %-58s %11.4g %%     (of one core)\n", "main menu: CPU share", menu.cpuShare * 100);
+        std::printf("  %-58s %11.4g fps   (goal: at least 60) %s\n", "busy level: frames drawn per second", level.fps,
+                    level.fps >= 60 ? "met" : "NOT met");
+        std::printf("  %-58s %11.4g %%     (of one core)\n", "busy level: CPU share", level.cpuShare * 100);
+        std::printf("  %-58s %11.4g x\n", "busy level fps / main menu fps", level.fps / menu.fps);
+        game.stop();
+    } catch (const String& _text) {
+        std::fprintf(stderr, "window run: %s\n", _text.c_str());
+        game.stop();
+        return 1;
+    }
+    return 0;
+}
+
+// This program again, held to two cores, in window mode.
+int spawnWindowRun() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 1;
+    std::fflush(stdout);
+    std::string taskset = "taskset", cores = "-c", list = "0,1", flag = "--window";
+    char* argv[] = {taskset.data(), cores.data(), list.data(), self, flag.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "taskset", nullptr, nullptr, argv, environ) != 0) return 1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+const char* verdict(const std::string& _figure, double _limit, bool _atMost = true) {
+    const auto& values = qvbench::cFigures::get().values(_figure);
+    if (values.empty()) return "no figure";
+    const double median = qvbench::spread(values).median;
+    return (_atMost ? median <= _limit : median >= _limit) ? "met" : "NOT met";
+}
+const char* ratioVerdict(const std::string& _a, const std::string& _b, double _limit) {
+    const auto values = qvbench::cFigures::get().ratios(_a, _b);
+    if (values.empty()) return "no figure";
+    return qvbench::spread(values).median <= _limit ? "met" : "NOT met";
+}
+
+std::string goal(const char* _text, const char* _verdict) { return std::string("(goal: ") + _text + ") " + _verdict; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QV_DATA_DIR")) setenv("QV_DATA_DIR", QV_BENCH_DATA_DIR, 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return runWindow();
+
+    int status = 0;
+    {
+        sBench bench;
+        try {
+            bench.open();
+        } catch (const String& _text) {
+            std::fprintf(stderr, "%s\n", _text.c_str());
+            return 1;
+        }
+        g_bench = &bench;
+        qvbench::registerRounds(
+            "level", {{"entered", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "entered"); }); }}},
+            kRounds, benchmark::kMicrosecond);
+        qvbench::registerRounds(
+            "level", {{"busy32", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy32"); }); }}},
+            kRounds, benchmark::kMicrosecond);
+        qvbench::registerRounds(
+            "level",
+            {{"busy44", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy44"); }); }},
+             {"raw sprites", [](benchmark::State& s) { guarded(s, [&] { g_bench->sprites(s); }); }}},
+            kRounds, benchmark::kMicrosecond);
+        if (!qvbench::runAll(argc, argv)) status = 1;
+        try {
+            bench.entries();
+        } catch (const String& _text) {
+            std::fprintf(stderr, "%s\n", _text.c_str());
+            status = 1;
+        }
+        // The kernel's peak counts in whole kilobytes and lags the page count.
+        const double peak = std::max(bench.peakBusy, bench.residentBusy);
+        const double residentBusy = bench.residentBusy;
+        g_bench = nullptr;
+        bench.atlas.reset();
+        bench.game.stop();
+
+        using qvbench::printFigure;
+        using qvbench::printRatio;
+        std::printf("\nThe level \"Harbour\" on the null device, median [min .. max] of the rounds' median frames:\n");
+        for (const char* phase : {"entered", "busy32", "busy44"}) {
+            const std::string p = phase;
+            printFigure(
+                p + ": cLogic::process per frame", 1e3, "ms",
+                p == "busy44"
+                    ? goal("at most 1 ms, update and drawing", verdict(p + ": cLogic::process per frame", 1e-3)).c_str()
+                    : nullptr);
+            printFigure(p + ": drawing per frame", 1e3, "ms");
+            printFigure(p + ": frames drawn per frame", 1, "");
+            printFigure(
+                p + ": draw calls per frame", 1, "",
+                p == "busy44" ? goal("at most 30", verdict(p + ": draw calls per frame", 30)).c_str() : nullptr);
+            printFigure(p + ": sprites per frame", 1, "");
+            printFigure(p + ": drawing per sprite", 1e9, "ns");
+        }
+        std::printf(
+            "  (busy: %zu houses standing, %zu bought by the bench, %zu plots left; %zu tufts; %zu animals added)\n",
+            bench.houses, bench.housesBuilt, bench.plots, bench.tufts, bench.animals);
+        printFigure("raw sprites: drawing per sprite", 1e9, "ns");
+        printRatio("busy32: cLogic::process per frame", "entered: cLogic::process per frame",
+                   "(the busy level of forty goods against the level as entered)");
+        printRatio("busy44: cLogic::process per frame", "entered: cLogic::process per frame");
+        printRatio("busy44: drawing per sprite", "raw sprites: drawing per sprite",
+                   goal("at most 2", ratioVerdict("busy44: drawing per sprite", "raw sprites: drawing per sprite", 2))
+                       .c_str());
+
+        std::printf("\nLevel entries (%d in a row, wall time) and memory:\n", kEntries);
+        printFigure("level entry: the first of the process", 1, "s");
+        printFigure(
+            "level entry: the map's click to the first drawn frame", 1, "s",
+            goal("at most 0.5 s", verdict("level entry: the map's click to the first drawn frame", 0.5)).c_str());
+        std::printf("  %-58s %11.4g MiB   %s\n", "peak resident memory in the busy level", peak,
+                    goal("at most 150 MiB", peak <= 150 ? "met" : "NOT met").c_str());
+        std::printf("  %-58s %11.4g MiB\n", "resident memory in the busy level", residentBusy);
+        printFigure("resident memory after the first entry", 1, "MiB");
+        printFigure("resident memory after later entries", 1, "MiB");
+        printFigure("resident memory after the twentieth entry", 1, "MiB");
+        printRatio("resident memory after the twentieth entry", "resident memory after the first entry",
+                   goal("at most 1.05", ratioVerdict("resident memory after the twentieth entry",
+                                                     "resident memory after the first entry", 1.05))
+                       .c_str());
+        std::printf("  %-58s %11.4g MiB\n", "peak resident memory of the whole run", peakMiB());
+    }
+    if (spawnWindowRun() != 0) {
+        std::fprintf(stderr, "the window run failed\n");
+        status = 1;
+    }
+    return status;
+}
