@@ -483,8 +483,33 @@ HResult cDeviceCore::endStateBlock(UInt& token) {
     return kOk;
 }
 
+void cDeviceCore::takeAll(sStateSet::sAll& _all) const {
+    _all.renderStates = m_renderStates;
+    _all.stageStates = m_stageStates;
+    _all.view = m_transforms[TS_VIEW];
+    _all.projection = m_transforms[TS_PROJECTION];
+    for (UInt i = 0; i < kWorldMatrixCount; ++i) _all.worlds[i] = m_transforms[worldMatrix(i)];
+    _all.constants = m_constants;
+}
+
 void cDeviceCore::fill(UInt type, sStateSet& set) const {
     const bool all = type == SBT_ALL, pixel = type == SBT_PIXELSTATE, vertex = type == SBT_VERTEXSTATE;
+    if (all) {
+        set.all = std::make_unique<sStateSet::sAll>();
+        takeAll(*set.all);
+        set.lights = m_lights;
+        set.lightEnables = m_lightEnables;
+        set.vertexShader = m_vertexShader;
+        set.material = m_material;
+        for (UInt s = 0; s < kTextureStageCount; ++s) set.textures[s] = m_textures[s];
+        set.hasStream = true;
+        set.stream = m_stream;
+        set.stride = m_stride;
+        set.hasIndices = true;
+        set.indices = m_indices;
+        set.baseVertexIndex = m_baseVertexIndex;
+        return;
+    }
     for (UInt s : kKnownRenderStates) {
         const bool v = isVertexRenderState(s);
         if (all || (pixel && !v) || (vertex && v)) set.renderStates[s] = m_renderStates[s];
@@ -516,6 +541,7 @@ void cDeviceCore::fill(UInt type, sStateSet& set) const {
 }
 
 void cDeviceCore::capture(sStateSet& set) const {
+    if (set.all) takeAll(*set.all);
     for (auto& [s, v] : set.renderStates) v = m_renderStates[s];
     for (auto& [k, v] : set.stageStates) v = m_stageStates[k.first][k.second];
     for (auto& [slot, m] : set.transforms) m = m_transforms[slot];
@@ -542,6 +568,17 @@ void cDeviceCore::capture(sStateSet& set) const {
 }
 
 void cDeviceCore::apply(const sStateSet& set) {
+    if (set.all) {
+        const sStateSet::sAll& all = *set.all;
+        for (UInt s : kKnownRenderStates) m_renderStates[s] = all.renderStates[s];
+        for (UInt stage = 0; stage < kTextureStageCount; ++stage)
+            for (UInt t : kKnownStageStates) m_stageStates[stage][t] = all.stageStates[stage][t];
+        m_transforms[TS_VIEW] = all.view;
+        m_transforms[TS_PROJECTION] = all.projection;
+        for (UInt i = 0; i < kWorldMatrixCount; ++i) m_transforms[worldMatrix(i)] = all.worlds[i];
+        m_worldInUse = kWorldMatrixCount;
+        m_constants = all.constants;
+    }
     for (const auto& [s, v] : set.renderStates) m_renderStates[s] = v;
     for (const auto& [k, v] : set.stageStates) m_stageStates[k.first][k.second] = v;
     for (const auto& [slot, m] : set.transforms) {

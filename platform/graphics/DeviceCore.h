@@ -48,6 +48,19 @@ struct sStateSet {
     bool hasIndices = false;
     cRef<iIndexBuffer> indices;
     UInt baseVertexIndex = 0;
+
+    // A block of every state keeps its render states, stage states, view,
+    // projection and world matrices and shader constants as flat copies
+    // instead of the maps above: the renderer takes and puts back such a
+    // block around every particle effect, every frame.
+    struct sAll {
+        std::array<UInt, kRenderStateCount> renderStates{};
+        std::array<std::array<UInt, kTextureStageStateCount>, kTextureStageCount> stageStates{};
+        sMatrix view, projection;
+        std::array<sMatrix, kWorldMatrixCount> worlds{};
+        std::array<std::array<float, 4>, kVertexShaderConstantCount> constants{};
+    };
+    std::unique_ptr<sAll> all;
 };
 
 // Where a draw takes its vertices from, checked.
@@ -217,6 +230,7 @@ private:
     void apply(const sStateSet& set);
     void capture(sStateSet& set) const;
     void fill(UInt type, sStateSet& set) const;
+    void takeAll(sStateSet::sAll& _all) const;
 
     std::array<UInt, kRenderStateCount> m_renderStates{};
     std::array<std::array<UInt, kTextureStageStateCount>, kTextureStageCount> m_stageStates{};

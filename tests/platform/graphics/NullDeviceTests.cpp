@@ -361,6 +361,45 @@ TEST_F(NullDevice, StateBlocksRecordApplyAndCapture) {
     EXPECT_EQ(dev->deleteStateBlock(token), kOk);
 }
 
+// A block of all states, captured again, puts back the stage states, the
+// matrices and the shader constants as they stood at its capture.
+TEST_F(NullDevice, AnAllStateBlockCapturesAndRestoresStagesMatricesAndConstants) {
+    auto matrix = [](float _v) {
+        sMatrix m;
+        for (auto& row : m.m)
+            for (float& x : row) x = _v;
+        return m;
+    };
+    UInt all = 0;
+    ASSERT_EQ(dev->createStateBlock(SBT_ALL, all), kOk);
+    const float four[4] = {1, 2, 3, 4};
+    dev->setTextureStageState(2, TSS_ADDRESSV, TADDRESS_MIRROR);
+    dev->setTransform(TS_VIEW, matrix(2));
+    dev->setTransform(worldMatrix(7), matrix(7));
+    dev->setVertexShaderConstant(5, four, 1);
+    ASSERT_EQ(dev->captureStateBlock(all), kOk);
+
+    const float zero[4] = {};
+    dev->setTextureStageState(2, TSS_ADDRESSV, TADDRESS_CLAMP);
+    dev->setTransform(TS_VIEW, matrix(0));
+    dev->setTransform(worldMatrix(7), matrix(0));
+    dev->setVertexShaderConstant(5, zero, 1);
+    ASSERT_EQ(dev->applyStateBlock(all), kOk);
+
+    UInt v = 0;
+    dev->getTextureStageState(2, TSS_ADDRESSV, v);
+    EXPECT_EQ(v, UInt(TADDRESS_MIRROR));
+    sMatrix m;
+    dev->getTransform(TS_VIEW, m);
+    EXPECT_EQ(m.m[1][1], 2.0f);
+    dev->getTransform(worldMatrix(7), m);
+    EXPECT_EQ(m.m[3][3], 7.0f);
+    float back[4] = {};
+    dev->getVertexShaderConstant(5, back, 1);
+    EXPECT_EQ(back[3], 4.0f);
+    EXPECT_EQ(dev->deleteStateBlock(all), kOk);
+}
+
 TEST_F(NullDevice, LightsAndMaterial) {
     sLight l;
     l.type = LIGHT_POINT;
