@@ -1,7 +1,9 @@
 // Twenty level entries and exits in a row on the demo data: every exit
-// leaves the field's registries empty and the resource manager no fuller
-// than after the first exit, so a long session neither leaks objects from
-// one level into the next nor piles up resources.
+// leaves the field's registries empty and, once every level was entered,
+// the resource manager no fuller than after that first round (the documents
+// a world reads stay cached from its first entry), so a long session
+// neither leaks objects from one level into the next nor piles up
+// resources.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -62,6 +64,7 @@ TEST(LevelCycleDemo, TwentyEntriesAndExitsLeaveNothingBehind) {
     cLevels::getInstance()->loadXML();
     const Int levels = static_cast<Int>(cLevels::getInstance()->records.size());
     ASSERT_GT(levels, 0);
+    ASSERT_LT(levels, 20) << "no round left after the first entry of every level";
     std::size_t firstResources = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("entry " + std::to_string(round + 1));
@@ -77,8 +80,10 @@ TEST(LevelCycleDemo, TwentyEntriesAndExitsLeaveNothingBehind) {
 
         EXPECT_EQ(leftovers(), std::vector<std::string>());
         const std::size_t resources = cResourceManager::getInstance()->getResourceCount();
-        if (round == 0) firstResources = resources;
-        EXPECT_LE(resources, firstResources) << "resources after the first exit: " << firstResources;
+        if (round == levels - 1) firstResources = resources;
+        if (round >= levels - 1) {
+            EXPECT_LE(resources, firstResources) << "resources after the first round: " << firstResources;
+        }
     }
 }
 

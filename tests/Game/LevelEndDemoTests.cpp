@@ -1,6 +1,7 @@
-// A bot plays the first demo level to its end through the shared driver, in
-// both game modes: it buys Wool by airplane, picks it up, runs the Spinnery
-// and picks up the Net until the last goal's fanfare ends the level. Then
+// The scripted player plays the first demo level to its end through the
+// shared driver, in both game modes: it buys Wool by airplane, picks it up,
+// runs the Spinnery and picks up the Net until the last goal's fanfare ends
+// the level. Then
 // the clock stands, the finish panel shows once, the profile holds the
 // result and the gold money of the mode, the best time beat the default and
 // OK leads to the map.
@@ -27,6 +28,7 @@
 #include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ScriptedPlayer.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Game/UpgradePanel.h"
@@ -60,134 +62,6 @@ bool mapShown() {
     return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
 }
 
-// Plays out what the award manager presents, as a player would: the
-// congratulation's OK once the pop-up waits on it, then (after the flight
-// lit its button) the gallery's return. Done when neither a pop-up nor the
-// gallery has been up for two seconds; gives the awards seen.
-std::set<Int> presentAwards(qvtest::GameDriver& _game, Float _limit) {
-    std::set<Int> seen;
-    Float quiet = 0;
-    for (Float waited = 0; waited < _limit && quiet < 2; waited += 0.1f) {
-        _game.runFor(0.1f);
-        cAwardManager* manager = cAwardManager::getInstance();
-        cAward* award = manager ? manager->getCurrentAward() : nullptr;
-        cAwards* gallery = cAwards::getInstance();
-        quiet = award || gallery ? 0 : quiet + 0.1f;
-        if (award && award->getMode() == cAward::MODE_PANEL) {
-            for (Engine::cView* view : Engine::UI::getProcessViews())
-                if (auto* panel = dynamic_cast<cAwardPanel*>(view); panel && panel->getFadeState() == 0) {
-                    seen.insert(award->getAward());
-                    _game.click(panel->getOkButton());
-                    EXPECT_TRUE(isAwardWon(award->getAward()));
-                    break;
-                }
-        } else if (!award && gallery && gallery->isVisible() && gallery->isEnabled() && gallery->getFadeState() == 0) {
-            for (Int won : seen) EXPECT_TRUE(gallery->getButton(won)->isObtained()) << "award " << won + 1;
-            _game.click(gallery->getReturnButton());
-        }
-    }
-    return seen;
-}
-
-// The player's side of the level: one decision per call, each followed by
-// a few frames.
-class Bot {
-public:
-    Bot(qvtest::GameDriver& _game, cLevel& _level) : m_game(_game), m_level(_level) {}
-
-    // Picks up a landed good the goals count, else runs the Spinnery on
-    // Wool in the depot, else sends the airplane for the Wool still missing.
-    void act() {
-        // An award earned on the way is confirmed first.
-        if (cAwardManager* manager = cAwardManager::getInstance();
-            (manager && manager->getCurrentAward()) || cAwards::getInstance()) {
-            for (Int award : presentAwards(m_game, kWait)) m_awards.insert(award);
-            return;
-        }
-        if (pickUp()) return;
-        if (runSpinnery()) return;
-        if (buyWool()) return;
-        m_game.step(5);
-    }
-    [[nodiscard]] Int airplaneTrips() const { return m_trips; }
-    [[nodiscard]] Int picks() const { return m_picks; }
-    [[nodiscard]] const std::set<Int>& awards() const { return m_awards; }
-
-private:
-    static bool hidden(const Vector2& _at) {
-        for (cHouse* house : Engine::cRegistry<cHouse>::storage)
-            if (house->isShown() && house->isPointInside(_at)) return true;
-        return false;
-    }
-
-    bool pickUp() {
-        for (cProduct* product : cProduct::liveProducts) {
-            if (product->type != PRODUCT_WOOL && product->type != PRODUCT_NET) continue;
-            if (!product->isOwnVisible() || product->isParachuting() || product->isReserved()) continue;
-            const Vector2 at = product->getGroundPos();
-            // A good behind a building is left until it is visible: the
-            // click would reach the building.
-            if (hidden(at)) continue;
-            m_game.clickAt(at.x, at.y);
-            m_game.step(3);
-            ++m_picks;
-            return true;
-        }
-        return false;
-    }
-
-    bool runSpinnery() {
-        cProductionHouse* spinnery = m_level.findProdHouse(0);
-        cDepot* depot = cDepot::getInstance();
-        if (!spinnery || !depot || spinnery->isFalling() || spinnery->isLanding() || spinnery->isProducing())
-            return false;
-        if (depot->counts[PRODUCT_WOOL] == 0 || m_level.goalCounter(PRODUCT_NET) >= kNet) return false;
-        m_game.click(*spinnery);
-        m_game.step(3);
-        return spinnery->isProducing();
-    }
-
-    bool buyWool() {
-        const Int missing = kWool - m_bought;
-        cAirMinimap* strip = cAirMinimap::getInstance();
-        cAirplane* airplane = cAirplane::getInstance();
-        if (missing <= 0 || !strip || !airplane || strip->isTripActive() || airplane->isFalling()) return false;
-        const Vector2 at = airplane->getGroundPos() + airplane->getFieldOffset();
-        m_game.clickAt(at.x, at.y);
-        cAirplaneScreen* screen = cAirplaneScreen::getInstance();
-        if (!m_game.until([&] { return screen->isReady(); }, 3, "the buy screen")) return false;
-        cAirplaneScreen::cLine* line = screen->getLine(PRODUCT_WOOL);
-        EXPECT_TRUE(line->isVisible());
-        // The largest Buy button that fits, until the hold has what is missing.
-        const UInt price = cProduct::productsInfo[PRODUCT_WOOL].BuyCost;
-        for (Int guard = 0; guard < 20; ++guard) {
-            const Int loaded = static_cast<Int>(cAirplaneUI::getInstance()->total / price);
-            if (loaded >= missing) break;
-            Int button = -1;
-            for (Int i = cAirplaneScreen::BUY_BUTTONS - 1; i >= 0 && button < 0; --i)
-                if (line->getTag(i) > 0 && line->getTag(i) <= missing - loaded) button = i;
-            if (button < 0) break;
-            m_game.click(*line->getBuyButton(button));
-            m_game.step(2);
-        }
-        const Int loaded = static_cast<Int>(cAirplaneUI::getInstance()->total / price);
-        EXPECT_EQ(loaded, missing);
-        m_game.click(*screen->getOkButton());
-        EXPECT_TRUE(m_game.until([&] { return strip->isTripActive(); }, 3, "the airplane leaving"));
-        EXPECT_TRUE(m_game.until([&] { return m_level.isReady(); }, 5, "the level back"));
-        m_bought += loaded;
-        ++m_trips;
-        return true;
-    }
-
-    qvtest::GameDriver& m_game;
-    cLevel& m_level;
-    Int m_bought = 0;
-    Int m_trips = 0;
-    Int m_picks = 0;
-    std::set<Int> m_awards;
-};
-
 void winMeadow(bool _story) {
     qvtest::GameDriver game;
     game.start();
@@ -209,7 +83,7 @@ void winMeadow(bool _story) {
     EXPECT_EQ(cProfile::getInt(levelKey), -1);
     const ULong goldBefore = cProfile::getULong(modeKey(u"GoldMoney"));
 
-    Bot bot(game, level);
+    qvtest::ScriptedPlayer bot(game, level, record);
     cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
     while (!panel->isVisible() && level.getLevelTime() < kPlayLimit && !::testing::Test::HasFatalFailure()) {
         bot.act();
@@ -251,7 +125,7 @@ void winMeadow(bool _story) {
 
     // The level's end earned an award: it is presented over the finished
     // panel, the player confirms it and comes back to the panel.
-    std::set<Int> inLevel = presentAwards(game, kWait);
+    std::set<Int> inLevel = qvtest::presentAwards(game, kWait);
     EXPECT_TRUE(inLevel.count(cAwardManager::AWARD_17)) << "the award for a level without upgrades";
     EXPECT_TRUE(isAwardShown(cAwardManager::AWARD_17));
     EXPECT_TRUE(panel->isEnabled());
@@ -267,7 +141,7 @@ void winMeadow(bool _story) {
         EXPECT_TRUE(screen->isLoopFinished());
         EXPECT_TRUE(game.until(mapShown, kWait, "the map"));
         // The map counts the completed level: its award is presented there.
-        const std::set<Int> onMap = presentAwards(game, kWait);
+        const std::set<Int> onMap = qvtest::presentAwards(game, kWait);
         EXPECT_TRUE(onMap.count(cAwardManager::AWARD_02)) << "the award for a completed level";
         EXPECT_TRUE(game.until(mapShown, kWait, "the map again"));
 

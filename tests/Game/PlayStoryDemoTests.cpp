@@ -159,7 +159,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         game.click(*cMap::getInstance()->getMainMenuButton());
         ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the map"));
         EXPECT_FALSE(isStoryMode);
-        ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
+        ASSERT_EQ(cLevels::getInstance()->records.size(), 9u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
         EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 50u);
         EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 1u);
@@ -180,7 +180,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         game.click(*cMap::getInstance()->getMainMenuButton());
         ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the story map"));
         EXPECT_TRUE(isStoryMode);
-        ASSERT_EQ(cLevels::getInstance()->records.size(), 3u);
+        ASSERT_EQ(cLevels::getInstance()->records.size(), 9u);
         EXPECT_FALSE(cLevels::getInstance()->records[2].Accessibility.empty());
         playFirstLevel(game);
         game.stop();

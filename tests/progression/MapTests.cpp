@@ -173,12 +173,13 @@ struct sLinesCase {
 };
 
 // The demo catalogue: levels 0, 1, 2 on Places 1, 2, 3, each opened by the
-// one before.
+// one before; level 3 (opened by level 2) and the later ones take Places 1,
+// 2, 3 again, so a Place stays locked while one of them waits.
 const sLinesCase kLines[] = {
     {"new player", {-1, -1, -1}, {0, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 0, 0, false, false},
-    {"first gold", {0, -1, -1}, {cLevelInfo::PASSED, 1, cLevelInfo::LOCKED}, 1, 1, true, true},
-    {"two done", {0, 2, -1}, {cLevelInfo::PASSED, cLevelInfo::PASSED, 2}, 2, 1, true, true},
-    {"all done", {2, 2, 0}, {cLevelInfo::PASSED, cLevelInfo::PASSED, cLevelInfo::PASSED}, 3, 1, true, true},
+    {"first gold", {0, -1, -1}, {cLevelInfo::LOCKED, 1, cLevelInfo::LOCKED}, 1, 1, true, true},
+    {"two done", {0, 2, -1}, {cLevelInfo::LOCKED, cLevelInfo::LOCKED, 2}, 2, 1, true, true},
+    {"first three done", {2, 2, 0}, {3, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 3, 1, true, true},
 };
 
 TEST(MapOfLevels, LinesFollowTheProfileAndTheMainMenuButtonLeadsBack) {

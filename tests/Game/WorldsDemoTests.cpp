@@ -1,0 +1,201 @@
+// Every level of the demo data, in both game modes, entered through the
+// shared driver: the start panel shows, the level runs, and the level's
+// world brings its own objects: its houses from the catalogue, its super
+// animal among the start animals (the worlds that have one) and its enemy
+// once the schedule drops it. Together the levels cover every world. The
+// scripted player wins the levels whose goals are goods, in both modes, and
+// plays the same game twice over.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Game/Enemy.h"
+#include "Game/Game.h"
+#include "Game/GameKinds.h"
+#include "Game/Level.h"
+#include "Game/Levels.h"
+#include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
+#include "Game/ScriptedPlayer.h"
+#include "Ui/GameMode.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/Random.h"
+
+using namespace Engine;
+
+namespace {
+
+// The worlds the game tells apart, and those with a super animal.
+constexpr Int kWorlds = 7;
+constexpr Int kSuperWorlds = PET_HEYDRUM - PET_BULL + 1;
+// Game time the scheduled enemy may take past its time to land.
+constexpr Float kEnemySlack = 10;
+
+bool hasPet(const cLevels::sLevel& _record, ePet _pet) {
+    for (ePet pet : _record.StartPets)
+        if (pet == _pet) return true;
+    return false;
+}
+
+void enterEveryLevel(bool _story) {
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Wanda"));
+    isStoryMode = _story;
+    cLevels::getInstance()->loadXML();
+    const std::vector<cLevels::sLevel> records = cLevels::getInstance()->records;
+    std::set<Int> worlds;
+    for (UInt index = 0; index < records.size(); ++index) {
+        const cLevels::sLevel& record = records[index];
+        SCOPED_TRACE(record.Name.narrow() + " (world " + std::to_string(record.World) + ")");
+        worlds.insert(record.World);
+        cGame* screen = game.enterLevel(static_cast<Int>(index));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(game.confirmStartPanel());
+        cLevel& level = *screen->getLevel();
+        EXPECT_EQ(cLevels::getInstance()->getCurrentWorld(), record.World);
+        ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the buildings landing"));
+
+        // The catalogue's houses stand on their places.
+        for (const cLevels::sHouse& house : record.Houses) {
+            if (house.Upgrade < 1) continue;  // a plot, not a house
+            const cProductionHouse* built = level.findProdHouse(static_cast<UInt>(house.PosIndex));
+            ASSERT_NE(built, nullptr) << "no house on place " << house.PosIndex;
+            EXPECT_EQ(built->getKind(), house.Type) << "place " << house.PosIndex;
+        }
+        // The world's super animal walks the field when the level brings it.
+        if (record.World < kSuperWorlds) {
+            const ePet super = static_cast<ePet>(PET_BULL + record.World);
+            if (hasPet(record, super)) {
+                EXPECT_FALSE(cProductionPet::kindPets[super].empty()) << "super animal";
+            }
+            for (Int other = PET_BULL; other <= PET_HEYDRUM; ++other) {
+                if (other != super) {
+                    EXPECT_TRUE(cProductionPet::kindPets[other].empty()) << "animal " << other;
+                }
+            }
+        }
+        // The first scheduled enemy falls, of the world's kind.
+        if (!record.EnemyTimes.empty()) {
+            const Float due = record.EnemyTimes.begin()->first + kEnemySlack;
+            ASSERT_TRUE(game.until([] { return !cRegistry<cEnemy>::storage.empty(); }, due, "the enemy"));
+            for (cEnemy* enemy : cRegistry<cEnemy>::storage)
+                EXPECT_EQ(enemy->getEnemyKind(), static_cast<eEnemyKind>(record.World));
+        } else {
+            ASSERT_TRUE(game.runFor(3));
+        }
+        // Leaving would otherwise keep the level to resume on the next entry.
+        level.setNoSave(true);
+        ASSERT_TRUE(game.leaveLevel());
+    }
+    for (Int world = 0; world < kWorlds; ++world) EXPECT_TRUE(worlds.count(world)) << "no level in world " << world;
+    isStoryMode = false;
+}
+
+TEST(WorldsDemo, EveryLevelOfTheNormalGameBringsItsWorld) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    enterEveryLevel(false);
+}
+
+TEST(WorldsDemo, EveryLevelOfTheStoryGameBringsItsWorld) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    enterEveryLevel(true);
+}
+
+// Game time the player may take for a level.
+constexpr Float kPlayLimit = 320;
+
+struct sWinCase {
+    const char* level;
+    bool story;
+};
+
+void PrintTo(const sWinCase& _case, std::ostream* _out) {
+    *_out << _case.level << (_case.story ? " (story)" : " (normal)");
+}
+
+// Enters the named level of the mode's catalogue and plays it to the finish
+// panel.
+qvtest::sPlayResult playLevel(const sWinCase& _case) {
+    // The generator as a fresh process starts it, whatever ran before.
+    randomSeed(1);
+    qvtest::GameDriver game;
+    game.start();
+    EXPECT_TRUE(game.nameFirstPlayer(u"Wanda"));
+    isStoryMode = _case.story;
+    cLevels::getInstance()->loadXML();
+    const std::vector<cLevels::sLevel>& records = cLevels::getInstance()->records;
+    Int index = -1;
+    for (UInt i = 0; i < records.size(); ++i)
+        if (records[i].Name.narrow() == _case.level) index = static_cast<Int>(i);
+    qvtest::sPlayResult result;
+    if (index < 0) {
+        ADD_FAILURE() << "no level " << _case.level;
+        return result;
+    }
+    const cLevels::sLevel record = records[static_cast<UInt>(index)];
+    EXPECT_TRUE(qvtest::ScriptedPlayer::canPlay(record));
+    cGame* screen = game.enterLevel(index);
+    if (!screen || !game.confirmStartPanel()) {
+        ADD_FAILURE() << "the level did not start";
+        return result;
+    }
+    cLevel& level = *screen->getLevel();
+    qvtest::ScriptedPlayer player(game, level, record);
+    result = player.playToEnd(kPlayLimit);
+    isStoryMode = false;
+    return result;
+}
+
+class WorldsDemoWin : public ::testing::TestWithParam<sWinCase> {};
+
+TEST_P(WorldsDemoWin, TheScriptedPlayerWinsTheLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const sWinCase& c = GetParam();
+    const qvtest::sPlayResult result = playLevel(c);
+    ASSERT_TRUE(result.won) << "after " << result.seconds << " s";
+    EXPECT_GE(result.medal, 0);
+    EXPECT_LE(result.medal, 2);
+    ::testing::Test::RecordProperty("medal", result.medal);
+    ::testing::Test::RecordProperty("levelSeconds", static_cast<int>(result.seconds));
+    std::printf("scripted player: %s, %s game, medal %d, %d s, %d airplane trip(s), %d house run(s), %d picks\n",
+                c.level, c.story ? "story" : "normal", result.medal, static_cast<int>(result.seconds),
+                result.airplaneTrips, result.houseRuns, result.picks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WorldsDemoWin,
+                         ::testing::Values(sWinCase{"Meadow", false}, sWinCase{"Orchard", false},
+                                           sWinCase{"Frost", false}, sWinCase{"Hills", false},
+                                           sWinCase{"Storm", false}, sWinCase{"Ember", false},
+                                           sWinCase{"Glacier", false}, sWinCase{"Meadow", true},
+                                           sWinCase{"Orchard", true}, sWinCase{"Frost", true},
+                                           sWinCase{"Hills", true}, sWinCase{"Storm", true},
+                                           sWinCase{"Ember", true}, sWinCase{"Glacier", true}),
+                         [](const ::testing::TestParamInfo<sWinCase>& _info) {
+                             return std::string(_info.param.level) + (_info.param.story ? "Story" : "Normal");
+                         });
+
+// The fixed clock and the seeded generator make the same script play the
+// same game: the same medal, time, trips and clicks.
+TEST(WorldsDemo, TheSameScriptPlaysTheSameGameTwice) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const sWinCase c{"Orchard", false};
+    const qvtest::sPlayResult first = playLevel(c);
+    ASSERT_TRUE(first.won);
+    const qvtest::sPlayResult second = playLevel(c);
+    ASSERT_TRUE(second.won);
+    EXPECT_EQ(second.medal, first.medal);
+    EXPECT_FLOAT_EQ(second.seconds, first.seconds);
+    EXPECT_EQ(second.airplaneTrips, first.airplaneTrips);
+    EXPECT_EQ(second.houseRuns, first.houseRuns);
+    EXPECT_EQ(second.picks, first.picks);
+}
+
+}  // namespace
