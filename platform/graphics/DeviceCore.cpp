@@ -495,40 +495,28 @@ void cDeviceCore::takeAll(sStateSet::sAll& _all) const {
 void cDeviceCore::fill(UInt type, sStateSet& set) const {
     const bool all = type == SBT_ALL, pixel = type == SBT_PIXELSTATE, vertex = type == SBT_VERTEXSTATE;
     if (all) {
+        // States, matrices and constants as flat copies.
         set.all = std::make_unique<sStateSet::sAll>();
         takeAll(*set.all);
-        set.lights = m_lights;
-        set.lightEnables = m_lightEnables;
-        set.vertexShader = m_vertexShader;
-        set.material = m_material;
-        for (UInt s = 0; s < kTextureStageCount; ++s) set.textures[s] = m_textures[s];
-        set.hasStream = true;
-        set.stream = m_stream;
-        set.stride = m_stride;
-        set.hasIndices = true;
-        set.indices = m_indices;
-        set.baseVertexIndex = m_baseVertexIndex;
-        return;
-    }
-    for (UInt s : kKnownRenderStates) {
-        const bool v = isVertexRenderState(s);
-        if (all || (pixel && !v) || (vertex && v)) set.renderStates[s] = m_renderStates[s];
-    }
-    for (UInt stage = 0; stage < kTextureStageCount; ++stage)
-        for (UInt t : kKnownStageStates) {
-            const bool v = t == TSS_TEXCOORDINDEX;
-            if (all || (pixel && !v) || (vertex && v)) set.stageStates[{stage, t}] = m_stageStates[stage][t];
+    } else {
+        for (UInt s : kKnownRenderStates) {
+            const bool v = isVertexRenderState(s);
+            if ((pixel && !v) || (vertex && v)) set.renderStates[s] = m_renderStates[s];
         }
+        for (UInt stage = 0; stage < kTextureStageCount; ++stage)
+            for (UInt t : kKnownStageStates) {
+                const bool v = t == TSS_TEXCOORDINDEX;
+                if ((pixel && !v) || (vertex && v)) set.stageStates[{stage, t}] = m_stageStates[stage][t];
+            }
+    }
     if (all || vertex) {
         set.lights = m_lights;
         set.lightEnables = m_lightEnables;
         set.vertexShader = m_vertexShader;
-        for (UInt r = 0; r < kVertexShaderConstantCount; ++r) set.constants[r] = m_constants[r];
     }
+    if (vertex)
+        for (UInt r = 0; r < kVertexShaderConstantCount; ++r) set.constants[r] = m_constants[r];
     if (all) {
-        set.transforms[TS_VIEW] = m_transforms[TS_VIEW];
-        set.transforms[TS_PROJECTION] = m_transforms[TS_PROJECTION];
-        for (UInt i = 0; i < kWorldMatrixCount; ++i) set.transforms[worldMatrix(i)] = m_transforms[worldMatrix(i)];
         set.material = m_material;
         for (UInt s = 0; s < kTextureStageCount; ++s) set.textures[s] = m_textures[s];
         set.hasStream = true;
