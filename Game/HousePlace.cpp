@@ -28,7 +28,6 @@ cHousePlace::PLACES cHousePlace::allPlaces;
 
 namespace {
 
-
 ULong currentMoney() {
     const cStatusPanel* panel = cStatusPanel::getInstance();
     return panel ? panel->getMoney() : 0;
@@ -528,12 +527,7 @@ void cHousePlace::releasePet(Int _order, cProductionPet* _pet, Float _height) {
     }
     if (moved) _pet->setPosition(ground + Vector2(dx, dy));
     const Vector2 target(_pet->getPosition().x, _pet->getPosition().y - _height);
-    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _pet, target, 768, &cHousePlace::showNewProduct, _pet,
-                                         false, 1.0f, static_cast<Float>(_order) * 0.1f);
-    flight->setPosition(ground);
-    flight->show();
-    flight->enable();
-    _pet->hide();
+    _pet->flyOut(ground, target, static_cast<UInt>(_order), &cHousePlace::showNewProduct);
 }
 
 void cHousePlace::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {

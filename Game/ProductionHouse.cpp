@@ -35,7 +35,6 @@ namespace {
 
 constexpr Int N = PRODUCT_NONE;
 
-
 Int currentWorld() {
     const cLevel* level = cLevel::getInstance();
     return level ? level->getRecord().World : 0;
@@ -910,12 +909,7 @@ void cProductionHouse::dropNewPet(UInt _index, cProductionPet* _pet, Bool _rando
         target = Vector2(area.x + area.z * std::cos(angle), area.y + area.z * std::sin(angle));
     }
     _pet->setPosition(target);
-    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _pet, target, 768, &cProductionHouse::showNewPet, _pet,
-                                         false, 1.0f, static_cast<Float>(_index) * 0.1f);
-    flight->setPosition(getGroundPos());
-    flight->show();
-    flight->enable();
-    _pet->hide();
+    _pet->flyOut(getGroundPos(), target, _index, &cProductionHouse::showNewPet);
 }
 
 void cProductionHouse::showNewPet(cSimpleMoveEffect* _effect, void* _data) {

@@ -51,7 +51,6 @@ void refreshBuildingButtons(ePet _kind) {
     if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateGameObjectsButtons();
 }
 
-
 cProductionPet* self(void* _data) { return static_cast<cProductionPet*>(_data); }
 
 Bool validKind(ePet _kind) { return _kind >= 0 && _kind < PET_TABLE_SIZE; }
@@ -268,6 +267,18 @@ void cProductionPet::checkTutorial() {
     tutorial->tryShowTip(tip, cLevel::getInstance(), &ground, static_cast<eTipType>(0));
 }
 
+void cProductionPet::flyOut(const Vector2& _from, const Vector2& _to, UInt _order,
+                            cSimpleMoveEffect::CALLBACK _arrived) {
+    QV_TRY
+        auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), this, _to, 768, _arrived, this, false, 1.0f,
+                                             static_cast<Float>(_order) * 0.1f);
+        flight->setPosition(_from);
+        flight->show();
+        flight->enable();
+        hide();
+    QV_CATCH("cProductionPet::flyOut")
+}
+
 void cProductionPet::showingGag(iXML*, Bool) {}
 
 void cProductionPet::hideGag() {}
@@ -373,7 +384,8 @@ void cProductionPet::onProduction() {
 Bool cProductionPet::isEnemyCatch(const cEnemy* _enemy) {
     QV_TRY
         if (m_pet == PET_BOAR_UP || m_pet == PET_RAM_UP || m_pet == PET_YAK_UP) return false;
-        return _enemy && getOnGroundState() != 0 && _enemy->isInCollisionRadius(getPosition()) && Engine::cRegistry<cDog>::storage.empty();
+        return _enemy && getOnGroundState() != 0 && _enemy->isInCollisionRadius(getPosition()) &&
+               Engine::cRegistry<cDog>::storage.empty();
     QV_CATCH("cProductionPet::isEnemyCatch")
 }
 

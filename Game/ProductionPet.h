@@ -30,6 +30,7 @@
 #include "Game/EnemyDestroying.h"
 #include "Game/GameKinds.h"
 #include "Game/Pet.h"
+#include "Game/SimpleMoveEffect.h"
 #include "Storage.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/State.h"
@@ -100,6 +101,11 @@ public:
     void checkTutorial() override;
     Engine::Bool isOnGround() override { return getOnGroundState() != 0 && !(m_life < 0); }
 
+    // Hides the animal and flies a copy of its picture from _from to _to,
+    // the _order-th of a group (a tenth of a second apart); _arrived gets the
+    // animal when the copy lands.
+    void flyOut(const Engine::Vector2& _from, const Engine::Vector2& _to, Engine::UInt _order,
+                cSimpleMoveEffect::CALLBACK _arrived);
     virtual void showingGag(Engine::iXML* _gag, Engine::Bool _hit);
     virtual void hideGag();
     virtual void onHungry();
