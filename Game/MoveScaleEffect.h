@@ -22,6 +22,7 @@ public:
     static void taskFinish(void* _data);
 
     const Engine::Vector2& getSizeSpeed() const { return m_sizeSpeed; }
+    Engine::Float getSpeed() const { return m_speed; }
 
 private:
     Engine::Vector2 m_target;

@@ -119,6 +119,13 @@ void cProductionPet::loadXML(iXML* _xml_doc) {
         PET::loadXML(_xml_doc);
         cEnemyDestroying::loadXML(_xml_doc);
         const iXML& xml = *_xml_doc;
+        if (m_pet == PET_BOAR || m_pet == PET_BOAR_UP) {
+            // The boar's walk to the rubble lasts its distance over its speed:
+            // without a positive speed it never arrives.
+            Float speed = 0;
+            fromString(speed, xml[u"Speed"]);
+            if (!(speed > 0)) throw String("Invalid Speed. " + getXMLName(m_pet).narrow());
+        }
         iXML* child = nullptr;
         if (_xml_doc->get(String("Life"), child) && child) m_lifeBar->loadXML(child);
         m_lifeBar->setPosition(getPosition() + m_lifeBar->getPosition());

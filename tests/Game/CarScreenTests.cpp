@@ -570,7 +570,7 @@ TEST(CarScreen, MissingRequiredLayoutElementsAreNamed) {
         qvtest::CarScreenLayout screen;
         qvtest::CarHoldLayout hold;
     };
-    std::vector<Case> cases(8);
+    std::vector<Case> cases(9);
     cases[0] = {"ProductLines", {}, {}};
     cases[0].screen.productLines = 44;
     cases[1] = {"CatLine", {}, {}};
@@ -587,6 +587,8 @@ TEST(CarScreen, MissingRequiredLayoutElementsAreNamed) {
     cases[6].hold.catStates = false;
     cases[7] = {"DogStates", {}, {}};
     cases[7].hold.dogStates = false;
+    cases[8] = {"ProductPlaces", {}, {}};
+    cases[8].screen.productPlacesGiven = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TradeWorld t(c.hold, c.screen);

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Game/CagedEnemy.h"
 #include "Game/Depot.h"
 #include "Game/Dog.h"
 #include "Game/Enemy.h"
 #include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
+#include "Game/MoveScaleEffect.h"
 #include "Game/Product.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
@@ -111,6 +114,45 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     ASSERT_TRUE(game.leaveLevel());
     EXPECT_TRUE(cRegistry<cEnemy>::storage.empty());
     EXPECT_TRUE(cRegistry<cDog>::storage.empty());
+}
+
+// A caged enemy clicked while it stands at the depot: no way to go, so both
+// flights, the enemy's and its cage's, keep the plain MoveEffectSpeed.
+TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_NE(depot, nullptr);
+    auto* caged = new cCagedEnemy(screen->getLevel(), static_cast<eProduct>(PRODUCT_FIRST_CAGED), CAGE_0, ENEMY_TASK_2);
+    caged->setPosition(depot->getGroundPos() + Vector2(0, caged->getHeightOffset()));
+    ASSERT_EQ(caged->getGroundPos(), depot->getGroundPos());
+    const Float speed = caged->getMoveEffectSpeed();
+    ASSERT_GT(speed, 0);
+    game.step(2);
+    auto flights = [&] {
+        std::vector<cMoveScaleEffect*> found;
+        for (cView* child : screen->getBack()->getChildren())
+            if (auto* flight = dynamic_cast<cMoveScaleEffect*>(child)) found.push_back(flight);
+        return found;
+    };
+    ASSERT_TRUE(flights().empty());
+    caged->clicked();
+    const std::vector<cMoveScaleEffect*> made = flights();
+    ASSERT_EQ(made.size(), 2u);
+    for (const cMoveScaleEffect* flight : made) {
+        EXPECT_FLOAT_EQ(flight->getSpeed(), speed);
+        EXPECT_TRUE(std::isfinite(flight->getSizeSpeed().x) && std::isfinite(flight->getSizeSpeed().y));
+    }
+    ASSERT_TRUE(game.until([&] { return flights().empty(); }, 5, "the flights landing"));
+    ASSERT_TRUE(game.leaveLevel());
 }
 
 }  // namespace

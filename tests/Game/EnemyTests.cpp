@@ -59,6 +59,13 @@ std::string cagedXml(const std::vector<int>& _levels = {0, 1, 2, 3}) {
            breaks + "</Caged></P>";
 }
 
+// "Game.xml": the level's root keys, a shadow time and the fall positions.
+std::string gameXml(const std::string& _root, const std::string& _shadowTime = "2",
+                    const std::string& _positions = "<P position='300 300'/><P position='400 300'/>") {
+    return "<Game " + _root + "EnemyShadowChangeTime='" + _shadowTime + "'><EnemyFallPositions>" + _positions +
+           "</EnemyFallPositions>" + qvtest::goodsWorldXml(0, "", "") + "</Game>";
+}
+
 // The goods world with enemies: a shadow time, two fall positions, the
 // level record's attributes and the enemy's own attributes.
 struct EnemyWorld {
@@ -71,9 +78,7 @@ struct EnemyWorld {
                                      qvtest::levelXml("Name='second' " + _record, _schedule))) {
         goods.shell.data("Game/Effects/BrokeCageEffect.xml",
                          "<E BreakColumns='2' BreakRows='2' Speed='0 -100' LiveTime='1 1'/>");
-        goods.shell.data("Game.xml", "<Game " + LEVEL_ROOT + "EnemyShadowChangeTime='" + _shadowTime +
-                                         "'><EnemyFallPositions>" + _positions + "</EnemyFallPositions>" +
-                                         qvtest::goodsWorldXml(0, "", "") + "</Game>");
+        goods.shell.data("Game.xml", gameXml(LEVEL_ROOT, _shadowTime, _positions));
         goods.shell.data("Sounds/beep.wav", qvtest::makeWav(1, 16, 22050, qvtest::sineWave(220, 1, 22050, 440, 8000)));
         goods.shell.data("Game/Characters/w0/Bear.xml", qvtest::enemyXml(_enemy));
         goods.shell.data("Game/Characters/w0/Dog.xml",
@@ -243,14 +248,6 @@ TEST(EnemyScreams, AnEnemyWithoutAChannelDoesNotCountAndSoundComesBack) {
         for (cEnemy* enemy : silent) delete enemy;
         EXPECT_EQ(cEnemy::screamCount, 0u);
     }
-
-    // An enemy without a scream sound asks for no channel.
-    EnemyWorld mute("");
-    mute.start();
-    cEnemy* quiet = mute.enemy();
-    EXPECT_EQ(quiet->getScreamChannel(), nullptr);
-    EXPECT_EQ(cEnemy::screamCount, 0u);
-    EXPECT_TRUE(cEnemy::fallingQueue.empty());
 }
 
 TEST(EnemyCage, ClicksSlowTheEnemyAndCatchIt) {
@@ -500,6 +497,82 @@ cCagedEnemy* cagedBear(eCage _level = CAGE_0) {
     auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(PRODUCT_FIRST_CAGED), _level, ENEMY_TASK_2);
     caged->setPosition(Vector2(300, 300));
     return caged;
+}
+
+// Each sound left out of its file: the moment it would sound plays nothing
+// and opens no channel. The enemy itself is mute (no scream) in every case.
+TEST(EnemySounds, AnAbsentSoundPlaysNothingAndOpensNoChannel) {
+    auto without = [](std::string _text, const std::string& _key) {
+        const size_t at = _text.find(_key + "='Sounds/beep.wav'");
+        EXPECT_NE(at, std::string::npos) << _key;
+        if (at != std::string::npos) _text.erase(at, _key.size() + std::string("='Sounds/beep.wav'").size());
+        return _text;
+    };
+    using Act = std::function<const void*(EnemyWorld&, cLevel&)>;
+    const auto silence = [](EnemyWorld& _world) { _world.goods.shell.inst.sound->clearCalls(); };
+    const struct {
+        const char* name;
+        std::string file;
+        std::string text;
+        Act act;  // what would sound; gives the channel it would open
+    } cases[] = {
+        {"scream", "Game/Characters/w0/Bear.xml", qvtest::enemyXml(""),
+         [&](EnemyWorld& _world, cLevel&) -> const void* {
+             silence(_world);
+             cEnemy* quiet = _world.enemy();
+             EXPECT_EQ(cEnemy::screamCount, 0u);
+             EXPECT_TRUE(cEnemy::fallingQueue.empty());
+             return quiet->getScreamChannel();
+         }},
+        {"boom", "Game.xml", gameXml(without(LEVEL_ROOT, "EnemyBoomSound")),
+         [&](EnemyWorld& _world, cLevel&) -> const void* {
+             cEnemy* enemy = _world.enemy();
+             silence(_world);
+             _world.land(*enemy);
+             return nullptr;
+         }},
+        {"running", "Game.xml", gameXml(without(LEVEL_ROOT, "RunningSound")),
+         [&](EnemyWorld& _world, cLevel&) -> const void* {
+             cCagedEnemy* caged = cagedBear();
+             for (int i = 0; i < 200 && !caged->getBreakChannel(); ++i) _world.frame({caged});
+             EXPECT_NE(caged->getBreakChannel(), nullptr);
+             silence(_world);
+             for (int i = 0; i < 200 && !cScavenger::isQueued(caged); ++i) _world.frame({caged});
+             EXPECT_TRUE(cScavenger::isQueued(caged));
+             return nullptr;
+         }},
+        {"break", "Game/Products/CagedBear.xml", without(cagedXml(), "BrokeCageSound"),
+         [&](EnemyWorld& _world, cLevel&) -> const void* {
+             cCagedEnemy* caged = cagedBear();
+             silence(_world);
+             // Past the warning (4 s), short of the break-out (6 s).
+             for (int i = 0; i < 100; ++i) _world.frame({caged});
+             EXPECT_FALSE(cScavenger::isQueued(caged));
+             return caged->getBreakChannel();
+         }},
+        {"bark", "Game/Characters/w0/Dog.xml",
+         "<D Visible='1' Enable='1' Picture='dog.png' size='30 30' HeightOffset='50' FallingSpeed='1000' "
+         "Speed='100' ReloadTime='3'/>",
+         [&](EnemyWorld& _world, cLevel& _level) -> const void* {
+             cEnemy* enemy = _world.enemy();
+             _world.land(*enemy);
+             cDog* dog = _world.dog(Vector2(500, 300));
+             dog->setReloadTimer(10);
+             silence(_world);
+             _level.processDogs();
+             EXPECT_EQ(dog->getTarget(), enemy);
+             return dog->getBarkChannel();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnemyWorld world("");
+        world.goods.shell.data(c.file, c.text);
+        cLevel& level = world.start();
+        EXPECT_EQ(c.act(world, level), nullptr);
+        EXPECT_EQ(world.goods.shell.inst.sound->count("samplePlayEx"), 0u);
+        cScavenger::freeAll();
+    }
 }
 
 TEST(CagedEnemy, WarningBreakOutAndFrozenAge) {

@@ -22,6 +22,7 @@
 #include "Game/LevelStartPanel.h"
 #include "Game/StatusPanel.h"
 #include "Game/Depot.h"
+#include "Game/Product.h"
 #include "Game/House.h"
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
@@ -743,6 +744,30 @@ TEST(GameScreen, TheScheduleKeepsTheEntriesFromTheSavedTimeOn) {
         writeSaved(writeSavedLevel(r));
         cGame game;
         EXPECT_EQ(game.getLevel()->getEnemySchedule().size(), c.left);
+        game.getLevel()->setNoSave(true);
+    }
+}
+
+// A saved stock above the depot's room (data changed since the save) comes
+// back whole, and the overflow is logged; a stock that fits logs nothing.
+TEST(GameScreen, ASavedDepotStockAboveItsRoomIsKeptAndLogged) {
+    for (const Int stock : {1, 5000}) {
+        SCOPED_TRACE(stock);
+        GameWorld world;
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        sSavedLevel r = startedRecord(world);
+        r.depot[0] = stock;
+        writeSaved(writeSavedLevel(r));
+        LogCapture log;
+        cGame game;
+        cDepot* depot = cDepot::getInstance();
+        ASSERT_NE(depot, nullptr);
+        EXPECT_EQ(depot->counts[0], static_cast<UInt>(stock));
+        const bool over = static_cast<Float>(stock) * cProduct::productsInfo[0].DepotSize >
+                          static_cast<Float>(depot->getCapacity(depot->getUpgrade()));
+        EXPECT_EQ(over, stock > 1);
+        EXPECT_EQ(linesStarting("Warning: the saved depot stock ("), over ? 1u : 0u);
         game.getLevel()->setNoSave(true);
     }
 }

@@ -29,6 +29,7 @@
 #include "platform/sound/SoundLibrary.h"
 #include "support/BuiltData.h"
 #include "support/SoundFixtures.h"
+#include "support/Thrown.h"
 #include "system/Profile.h"
 #include "system/Random.h"
 #include "system/XML.h"
@@ -210,6 +211,34 @@ TEST(ProductionPetLife, AnAnimationStatesListOfSevenConfiguresFive) {
     EXPECT_NE(ram->getAnimationState(3).getPicture(), nullptr);
     EXPECT_NE(ram->getAnimationState(4).getPicture(), nullptr);
     EXPECT_NE(ram->getAnimationState(4).getPicture(), ram->getAnimationState(3).getPicture());
+}
+
+TEST(ProductionPetLife, ABoarWithoutAPositiveSpeedIsRejectedAtLoad) {
+    const struct {
+        ePet kind;
+        const char* tag;
+        const char* speed;  // nullptr: no "Speed" key
+        bool loads;
+    } cases[] = {
+        {PET_BOAR, "Boar", nullptr, false},   {PET_BOAR, "Boar", "0", false},  {PET_BOAR_UP, "BoarUp", "-1", false},
+        {PET_BOAR_UP, "BoarUp", "0.5", true}, {PET_RAM, "Ram", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + (c.speed ? c.speed : "(none)"));
+        std::string xml = petXml(c.tag, CALM);
+        const std::string speed = "Speed='100' ";
+        xml.replace(xml.find(speed), speed.size(), c.speed ? "Speed='" + std::string(c.speed) + "' " : "");
+        const std::string file = std::string("Game/Characters/w0/") + c.tag + ".xml";
+        PetWorld world(CALM, true, 1, "", {{file, xml}});
+        const std::string thrown = qvtest::thrownText([&] { world.pet(c.kind, Vector2(300, 300)); });
+        if (c.loads) {
+            EXPECT_EQ(thrown, "(nothing thrown)");
+            EXPECT_EQ(cProductionPet::kindPets[c.kind].size(), 1u);
+        } else {
+            EXPECT_NE(thrown.find("Invalid Speed. " + file), std::string::npos) << thrown;
+            EXPECT_TRUE(cProductionPet::kindPets[c.kind].empty());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- production

@@ -10,6 +10,7 @@ struct CarScreenLayout {
     int productLines = 45;
     int petLines = 11;
     int productPlaces = 45;
+    bool productPlacesGiven = true;  // false: no "ProductPlaces" element at all
     int petPlaces = 7;
     bool catLine = true;
     bool dogLine = true;
@@ -44,9 +45,12 @@ inline std::string carScreenXml(const CarScreenLayout& _l = CarScreenLayout()) {
     s += "</PetLines>";
     if (_l.catLine) s += tradeLineXml("CatLine", _l.lineStates ? lineStatesXml("cat") : "");
     if (_l.dogLine) s += tradeLineXml("DogLine", _l.lineStates ? lineStatesXml("dog") : "");
-    s += "<ProductPlaces>";
-    for (int i = 0; i < _l.productPlaces; ++i) s += "<P pos='0 " + std::to_string(20 * i) + "'/>";
-    s += "</ProductPlaces><PetPlaces>";
+    if (_l.productPlacesGiven) {
+        s += "<ProductPlaces>";
+        for (int i = 0; i < _l.productPlaces; ++i) s += "<P pos='0 " + std::to_string(20 * i) + "'/>";
+        s += "</ProductPlaces>";
+    }
+    s += "<PetPlaces>";
     for (int i = 0; i < _l.petPlaces; ++i) s += "<P pos='400 " + std::to_string(30 * i) + "'/>";
     s +=
         "</PetPlaces><OkButton " + button + " position='300 500'/><CancelButton " + button +
