@@ -83,15 +83,20 @@ std::unique_ptr<iFileSystem> makeRealFileSystem() { return std::make_unique<cPos
 
 cFaultyFileSystem::cFaultyFileSystem() : m_real(makeRealFileSystem()) {}
 
-void cFaultyFileSystem::failNext(eOp op, int error, int times) {
+void cFaultyFileSystem::failNext(eOp op, int error, int times, int after) {
     m_failCount[static_cast<int>(op)] = times;
     m_failError[static_cast<int>(op)] = error;
+    m_failAfter[static_cast<int>(op)] = after;
 }
 
 bool cFaultyFileSystem::injected(eOp op) {
     const int i = static_cast<int>(op);
     ++m_calls[i];
     if (m_failCount[i] <= 0) return false;
+    if (m_failAfter[i] > 0) {
+        --m_failAfter[i];
+        return false;
+    }
     --m_failCount[i];
     errno = m_failError[i];
     return true;

@@ -71,8 +71,9 @@ public:
 
     cFaultyFileSystem();
 
-    // The next `times` calls of op fail with errno = error.
-    void failNext(eOp op, int error, int times = 1);
+    // After `after` more calls of op succeed, the next `times` fail with
+    // errno = error.
+    void failNext(eOp op, int error, int times = 1, int after = 0);
     // Every write transfers at most this many bytes (0: no limit).
     void limitWrites(std::size_t bytes) { m_writeLimit = bytes; }
     // How many calls of op were made so far.
@@ -95,6 +96,7 @@ private:
 
     std::unique_ptr<iFileSystem> m_real;
     int m_failCount[static_cast<int>(eOp::Count)] = {};
+    int m_failAfter[static_cast<int>(eOp::Count)] = {};
     int m_failError[static_cast<int>(eOp::Count)] = {};
     int m_calls[static_cast<int>(eOp::Count)] = {};
     std::size_t m_writeLimit = 0;

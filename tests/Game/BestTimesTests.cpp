@@ -2,6 +2,7 @@
 // back, and the defaults from the catalogues when there is no usable file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,7 +11,9 @@
 #include "Game/LevelFixtures.h"
 #include "Ui/GameMode.h"
 #include "shell/ShellSupport.h"
+#include "platform/filesystem/FileSystem.h"
 #include "shell/WinMain.h"
+#include "system/ErrorTrace.h"
 #include "system/Serialize.h"
 
 using namespace Engine;
@@ -222,6 +225,46 @@ TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
 }
 
 // The first start has no file; the shutdown writes the defaults.
+// A failure at any open, write, flush, close or rename of a save (as a crash
+// or a full disk would leave it) keeps the file whole: the old one or the
+// new one, never a part, and no temporary file stays behind.
+TEST(BestTimesFile, AFailingSaveAtAnyStepLeavesTheOldFileOrTheNew) {
+    Installation inst;
+    inst.shell.start();
+    cBestTimes times;
+    times.getStoryResults() = {{u"Ann", 95}};
+    times.getNormalResults() = {{u"Bob", 120}};
+    times.saveFile();
+    const std::string oldFile = readBytes(inst.file());
+    times.getNormalResults() = {{u"Bob", 99}};
+    times.saveFile();
+    const std::string newFile = readBytes(inst.file());
+    ASSERT_NE(oldFile, newFile);
+    using Op = platform::cFaultyFileSystem::eOp;
+    for (Op op : {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename}) {
+        for (int skip = 0;; ++skip) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + ", call " + std::to_string(skip + 1));
+            writeBytes(inst.file(), oldFile);
+            auto owned = std::make_unique<platform::cFaultyFileSystem>();
+            platform::cFaultyFileSystem* faulty = owned.get();
+            faulty->failNext(op, op == Op::Write ? ENOSPC : EIO, 1, skip);
+            platform::setFileSystem(std::move(owned));
+            try {
+                times.saveFile();
+            } catch (...) {
+                clearErrorTrace();
+            }
+            const bool hit = faulty->calls(op) > skip;
+            platform::setFileSystem(nullptr);
+            const std::string now = readBytes(inst.file());
+            EXPECT_TRUE(now == oldFile || now == newFile) << "a torn file of " << now.size() << " bytes";
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(inst.shell.inst.commonPath()))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+            if (!hit) break;
+        }
+    }
+}
+
 TEST(BestTimesFile, AFirstStartWritesTheFileAtShutdown) {
     Installation inst;
     inst.shell.start();

@@ -23,6 +23,8 @@ TEST(Headless, FrameCountFromTheVariable) {
         }
         const auto frames = headless::framesRequested(c.value);
         EXPECT_EQ(frames.has_value(), c.frames != 0);
-        if (frames) EXPECT_EQ(*frames, c.frames);
+        if (frames) {
+            EXPECT_EQ(*frames, c.frames);
+        }
     }
 }

@@ -226,11 +226,14 @@ TEST_F(FileTree, ReadsOnAnotherThreadWhileTheMainThreadWrites) {
         std::unique_ptr<iFile>(files->create(save, true))->write("s", 1);
         const String player = "profiles/p" + intToString(i % 7) + ".xml";
         files->writeFile(player, "p", 1);
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             EXPECT_TRUE(files->deleteFile(save));
-        else
+        } else {
             ++kept;
-        if (i % 5 == 0) EXPECT_TRUE(files->setAsideBroken(player));
+        }
+        if (i % 5 == 0) {
+            EXPECT_TRUE(files->setAsideBroken(player));
+        }
     }
     // The reader has had its turn, however the threads were scheduled.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
 
+#include "platform/filesystem/FileSystem.h"
 #include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
 #include "system/Log.h"
@@ -121,6 +126,61 @@ TEST_F(ProfileTest, FirstStartWritesTheListAtOnceAndThePlayerAtTheEnd) {
     EXPECT_EQ(cProfile::getULong(u"UL"), 4000000000u);
     EXPECT_EQ(cProfile::getProperty<PROP_STRING>(u"S"), "plain");
     EXPECT_EQ(g_initCalls, 3);  // only before loading this time
+}
+
+// The players are saved at the end of a run. A failure at any write, flush
+// or rename of that save (as a crash or a full disk would leave it) keeps
+// each file whole, old or new, leaves no temporary file, and the next run
+// reads the player.
+TEST_F(ProfileTest, AFailingSaveAtAnyStepLeavesEachFileOldOrNew) {
+    {
+        cProfile profile(u"Ann");
+        cProfile::setInt(u"Money", 100);
+    }
+    const std::string oldList = file("profiles.xml"), oldPlayer = file("00000001.xml");
+    std::set<std::string> players;
+    using Op = platform::cFaultyFileSystem::eOp;
+    for (Op op : {Op::Open, Op::Write, Op::Sync, Op::Close, Op::Rename}) {
+        for (int skip = 0;; ++skip) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + ", call " + std::to_string(skip + 1));
+            earlier({{"profiles.xml", oldList}, {"00000001.xml", oldPlayer}});
+            platform::cFaultyFileSystem* faulty = nullptr;
+            std::string opened;  // the list as the opening wrote it
+            {
+                cProfile profile(u"Ann");
+                opened = file("profiles.xml");
+                cProfile::setInt(u"Money", 999);
+                auto owned = std::make_unique<platform::cFaultyFileSystem>();
+                faulty = owned.get();
+                faulty->failNext(op, op == Op::Write ? ENOSPC : EIO, 1, skip);
+                platform::setFileSystem(std::move(owned));
+            }
+            const bool hit = faulty->calls(op) > skip;
+            platform::setFileSystem(nullptr);
+            const std::string list = file("profiles.xml");
+            EXPECT_TRUE(list == opened || list == oldList) << "a torn player list";
+            players.insert(file("00000001.xml"));
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folders.commonPath()))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+            m_folders.stop();
+            m_folders.start(true);
+            {
+                cProfile again(u"Ann");
+                const Int money = cProfile::getInt(u"Money");
+                EXPECT_TRUE(money == 100 || money == 999) << money;
+            }
+            if (!hit) break;
+        }
+    }
+    // Every player file seen was the old one or the whole new one.
+    earlier({{"profiles.xml", oldList}, {"00000001.xml", oldPlayer}});
+    {
+        cProfile profile(u"Ann");
+        cProfile::setInt(u"Money", 999);
+    }
+    players.erase(oldPlayer);
+    players.erase(file("00000001.xml"));
+    EXPECT_TRUE(players.empty()) << players.size() << " torn player files";
 }
 
 TEST_F(ProfileTest, SecondPlayerAndSwitching) {
