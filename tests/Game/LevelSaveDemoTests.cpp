@@ -104,11 +104,9 @@ sShape shapeOf(const sSavedLevel& _r) {
 TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cLevel* level = startHarbour(game);
-    ASSERT_NE(level, nullptr);
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
     ASSERT_TRUE(game.runFor(1));
 
     // Some of everything the player may have about.
@@ -208,11 +206,9 @@ TEST(LevelSaveDemo, AFinishedOrRestartedLevelLeavesNoFile) {
 TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cLevel* level = startHarbour(game);
-    ASSERT_NE(level, nullptr);
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
     sSavedLevel base = level->makeSavedRecord();
     const Vector2 centre = middle(level->getGrassZone().OutsideRect);
     const UInt dogLevel = cProfile::getUInt(modeKey(u"UpDog"));
@@ -336,11 +332,9 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
 TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cLevel* level = startHarbour(game);
-    ASSERT_NE(level, nullptr);
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
     std::vector<Byte> image = writeSavedLevel(level->makeSavedRecord());
     cGame::getInstance()->exitLevel(3);
     ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));

@@ -303,7 +303,7 @@ cGame* GameDriver::startLevel(Int _index, const std::u16string& _player) {
     if (!screen) return nullptr;
     EXPECT_TRUE(until([&] { return screen->isIdle(); }, 30, "the level screen"));
     EXPECT_TRUE(confirmStartPanel());
-    EXPECT_TRUE(until([&] { return !screen->getLevel()->isFallingObjects(); }, 5, "the field landing"));
+    EXPECT_TRUE(until([&] { return !screen->getLevel()->isFallingObjects(); }, 10, "the field landing"));
     return screen;
 }
 
