@@ -195,8 +195,10 @@ void cMultilineText::makeLines() {
             m_text = WString(iStringManager::getInstance() ? iStringManager::getInstance()->getString(m_text) : m_text);
             m_translated = true;
         }
+        // "/n" in the data stands for a line break.
         for (size_t at = m_text.find(u"/n"); at != WString::npos; at = m_text.find(u"/n", at)) {
-            m_text.replace(at, 2, u"\n");
+            m_text[at] = u'\n';
+            m_text.erase(at + 1, 1);
         }
 
         // A copy: the lines' layout must not see the stored text change.
