@@ -101,16 +101,7 @@ void cHouseTip::process() {
             if (m_delayTimer > 0) {
                 m_delayTimer -= rdt;
             } else if (m_fadeDirection != 0) {
-                Float a = getAlpha() + m_fadeDirection * rdt * FADE_SPEED;
-                if (a < 0) {
-                    a = 0;
-                    m_fadeDirection = 0;
-                    hide();
-                } else if (a >= 1) {
-                    a = 1;
-                    m_fadeDirection = 0;
-                }
-                setAlpha(a);
+                stepFade(*this, m_fadeDirection, rdt * FADE_SPEED);
             }
         }
         cPicture::process();

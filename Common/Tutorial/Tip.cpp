@@ -129,18 +129,7 @@ void iTip::process() {
                 if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->onTipFading(this);
             }
         }
-        if (m_fadeDirection != 0) {
-            Float alpha = getAlpha() + realDt() * m_fadeDirection * FADE_SPEED;
-            if (alpha < 0) {
-                alpha = 0;
-                m_fadeDirection = 0;
-                hide();
-            } else if (alpha >= 1) {
-                alpha = 1;
-                m_fadeDirection = 0;
-            }
-            setAlpha(alpha);
-        }
+        if (m_fadeDirection != 0) stepFade(*this, m_fadeDirection, realDt() * FADE_SPEED);
         cPicture::process();
     QV_CATCH("void cTip::process()")
 }

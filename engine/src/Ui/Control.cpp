@@ -615,4 +615,17 @@ void cControl::setAnimation(iResourcePtr _animation) {
     QV_CATCH("void cControl::setAnimation(iResourcePtr _resource)")
 }
 
+void stepFade(cControl& _control, Float& _direction, Float _step) {
+    Float alpha = _control.getAlpha() + _direction * _step;
+    if (alpha < 0) {
+        alpha = 0;
+        _direction = 0;
+        _control.hide();
+    } else if (alpha >= 1) {
+        alpha = 1;
+        _direction = 0;
+    }
+    _control.setAlpha(alpha);
+}
+
 }  // namespace Engine

@@ -234,4 +234,8 @@ protected:
     Float m_deep = 0;
 };
 
+// One step of a fade by _step alpha in _direction (1 in, -1 out): at either
+// end the direction becomes 0, and a control faded out is hidden.
+void stepFade(cControl& _control, Float& _direction, Float _step);
+
 }  // namespace Engine
