@@ -69,8 +69,8 @@ bool accessible(const cLevels::sLevel& _record, Int _product) {
            _record.AccessProduct.end();
 }
 
-// Whether a good lies behind a building, where a click would reach the
-// building instead.
+// Whether a point lies on a building's picture, where a click may reach the
+// building instead of what lies in front of it.
 bool hidden(const Vector2& _at) {
     for (cHouse* house : cRegistry<cHouse>::storage)
         if (house->isShown() && house->isPointInside(_at)) return true;
@@ -105,7 +105,7 @@ bool bareGround(const Vector2& _at) {
     return true;
 }
 
-// What a house takes, by good and by pieces for one item.
+// Whether the house takes the good as one of its inputs.
 bool takes(const cProductionHouse& _house, Int _product) {
     for (UInt slot = 0; slot < 4; ++slot)
         if (_house.getInput(slot) == _product) return true;
