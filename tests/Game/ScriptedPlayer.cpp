@@ -22,16 +22,20 @@
 #include "Game/GameKinds.h"
 #include "Game/Grass.h"
 #include "Game/House.h"
+#include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
 #include "Game/Product.h"
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
+#include "Game/Upgrade.h"
 #include "Game/Well.h"
+#include "Ui/GameMode.h"
 #include "Ui/View.h"
 #include "progression/Award.h"
 #include "progression/Awards.h"
+#include "system/Profile.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;
@@ -105,6 +109,13 @@ bool bareGround(const Vector2& _at) {
     return true;
 }
 
+// Whether a plot may build the house: the story game builds every kind, the
+// normal game those the shop sold.
+bool buildable(eProdHouse _kind) {
+    const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(_kind) + cUpgrade::UpMeltHouse);
+    return isStoryMode || cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) >= 1;
+}
+
 // Whether the house takes the good as one of its inputs.
 bool takes(const cProductionHouse& _house, Int _product) {
     for (UInt slot = 0; slot < 4; ++slot)
@@ -163,12 +174,14 @@ bool ScriptedPlayer::canPlay(const cLevels::sLevel& _record) {
         if (pet >= PET_BOAR && pet < PET_TABLE_SIZE) grown.insert(PET_TABLE[pet].product);
     }
     // A good is at hand when an animal brings it, the market sells it or a
-    // built house makes it from goods at hand.
+    // house makes it from goods at hand (a house standing or one the player
+    // may build on its plot).
     std::function<bool(Int, Int)> atHand = [&](Int _product, Int _depth) {
         if (grown.count(_product) || accessible(_record, _product)) return true;
         if (_depth >= kChain) return false;
         for (const cLevels::sHouse& house : _record.Houses) {
-            if (house.Upgrade < 1 || PROD_HOUSE_TABLE[house.Type].output != _product) continue;
+            if (house.Upgrade < 0 || (house.Upgrade == 0 && !buildable(static_cast<eProdHouse>(house.Type)))) continue;
+            if (PROD_HOUSE_TABLE[house.Type].output != _product) continue;
             bool inputs = true;
             for (Int input : PROD_HOUSE_TABLE[house.Type].inputs)
                 if (input != PRODUCT_NONE && !atHand(input, _depth + 1)) inputs = false;
@@ -264,6 +277,7 @@ void ScriptedPlayer::act() {
     if (cageEnemy()) return;
     if (pickUp()) return;
     if (runHouse()) return;
+    if (build()) return;
     if (feed()) return;
     if (sell()) return;
     if (buyAnimal()) return;
@@ -348,6 +362,28 @@ bool ScriptedPlayer::runHouse() {
             ++m_result.houseRuns;
             return true;
         }
+    }
+    return false;
+}
+
+bool ScriptedPlayer::build() {
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    if (!panel) return false;
+    // The plots in the order of their places.
+    std::vector<cHousePlace*> plots(cHousePlace::allPlaces.begin(), cHousePlace::allPlaces.end());
+    std::sort(plots.begin(), plots.end(),
+              [](const cHousePlace* _a, const cHousePlace* _b) { return _a->getPlaceIndex() < _b->getPlaceIndex(); });
+    for (cHousePlace* plot : plots) {
+        if (!plot->isShown() || plot->isBroken() || plot->isBought() || plot->isFalling() || plot->isWork()) continue;
+        if (!buildable(plot->getKind()) || panel->getMoney() < plot->getPrice()) continue;
+        // Only a house whose goods a goal still needs.
+        if (!useful(PROD_HOUSE_TABLE[plot->getKind()].output, 1)) continue;
+        const Vector2 at = plot->getGroundPos() + plot->getFieldOffset();
+        m_game.clickAt(at.x, at.y);
+        m_game.step(2);
+        EXPECT_TRUE(plot->isBought()) << "plot " << plot->getPlaceIndex();
+        ++m_result.housesBuilt;
+        return true;
     }
     return false;
 }

@@ -3,7 +3,8 @@
 // level's goals and plays them by clicking what a player clicks: goods on
 // the field that a goal or a house wants (or that sell, while a money goal
 // is open), an idle house whose output a goal still needs (or that sells
-// for more than its inputs) once the depot holds its inputs, the airplane
+// for more than its inputs) once the depot holds its inputs, a plot whose
+// house makes goods a goal needs, the airplane
 // (its buy screen, the Buy buttons and OK) for goods the goals count and the
 // market sells, the car (its sell screen, the Sell-all buttons and OK) for
 // goods no goal or house still needs while the money falls short, the
@@ -47,6 +48,7 @@ struct sPlayResult {
     Engine::Int animalsBought = 0;
     Engine::Int enemiesCaged = 0;
     Engine::Int waterings = 0;
+    Engine::Int housesBuilt = 0;
     // Clicks on goods that reached something else.
     Engine::Int missedPicks = 0;
 };
@@ -68,8 +70,9 @@ public:
     [[nodiscard]] const std::set<Engine::Int>& awards() const { return m_awards; }
     // Whether the player knows how to reach every goal of the record:
     // goods picked up (from the start animals or animals the shop sells),
-    // made in its houses or bought by airplane; animals the shop sells; money
-    // from goods sold by car.
+    // made in its houses (or in houses it may build on their plots) or
+    // bought by airplane; animals the shop sells; money from goods sold by
+    // car.
     static bool canPlay(const cLevels::sLevel& _record);
 
 private:
@@ -95,6 +98,7 @@ private:
     bool cageEnemy();
     bool pickUp();
     bool runHouse();
+    bool build();
     bool feed();
     bool sell();
     bool buyAnimal();

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -21,9 +23,11 @@
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
 #include "Game/ScriptedPlayer.h"
+#include "Game/Upgrade.h"
 #include "Ui/GameMode.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/Profile.h"
 #include "system/Random.h"
 
 using namespace Engine;
@@ -210,6 +214,48 @@ TEST(WorldsDemo, TheWinTableNamesEveryCatalogueLevel) {
             EXPECT_TRUE(catalogue.count(name)) << name << (story ? " (story)" : " (normal)") << " is no level";
     }
     isStoryMode = false;
+}
+
+// Forge with one goal, swords, which only the Smith makes, and the Smith
+// only a plot on the level: once the shop sold the Smith, the player builds
+// it on its plot, feeds it the Melt's steel and wins.
+TEST(WorldsDemo, TheScriptedPlayerBuildsTheHouseAGoalNeeds) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::ifstream in(qvtest::GameDriver::builtData() / "Levels.xml", std::ios::binary);
+    std::string catalogue((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string goals = R"(<Goal Type="0" Val="500" EndlessStars="1"/>
+        <Goal Type="4" Val="3" EndlessStars="2"/>)";
+    const size_t at = catalogue.find(goals);
+    ASSERT_NE(at, std::string::npos) << "Forge's goals changed";
+    catalogue.replace(at, goals.size(), R"(<Goal Type="5" Val="2" EndlessStars="1"/>)");
+
+    randomSeed(1);
+    qvtest::GameDriver::sOptions options;
+    options.files["Levels.xml"] = catalogue;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Wanda"));
+    cLevels::getInstance()->loadXML();
+    const cLevels::sLevel record = cLevels::getInstance()->records[1];
+    ASSERT_EQ(record.Name.narrow(), "Forge");
+    EXPECT_FALSE(qvtest::ScriptedPlayer::canPlay(record)) << "the Smith is not for sale yet";
+    cProfile::setUInt(cUpgrade::itemNames[cUpgrade::UpSmithHouse], 1);
+    ASSERT_TRUE(qvtest::ScriptedPlayer::canPlay(record));
+
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_EQ(level.findProdHouse(1), nullptr);
+    qvtest::ScriptedPlayer player(game, level, record);
+    const qvtest::sPlayResult result = player.playToEnd(kPlayLimit);
+    ASSERT_TRUE(result.won) << "after " << result.seconds << " s";
+    EXPECT_EQ(result.housesBuilt, 1);
+    const cProductionHouse* smith = level.findProdHouse(1);
+    ASSERT_NE(smith, nullptr);
+    EXPECT_EQ(smith->getKind(), HOUSE_SMITH);
+    std::printf("scripted player: Forge with a sword goal, medal %d, %d s, %d house run(s), %d picks\n", result.medal,
+                static_cast<int>(result.seconds), result.houseRuns, result.picks);
 }
 
 // The fixed clock and the seeded generator make the same script play the
