@@ -4,9 +4,10 @@
 // the field that a goal or a house wants (or that sell, while a money goal
 // is open), an idle house whose output a goal still needs (or that sells
 // for more than its inputs) once the depot holds its inputs, a plot whose
-// house makes goods a goal needs, the airplane
-// (its buy screen, the Buy buttons and OK) for goods the goals count and the
-// market sells, the car (its sell screen, the Sell-all buttons and OK) for
+// house makes goods a goal needs, the airplane (its buy screen, the Buy
+// buttons and OK) for goods the goals count and the market sells (and, while
+// the money falls short, loads a house turns into more money), the car (its
+// sell screen, the Sell-all buttons and OK) for
 // goods no goal or house still needs while the money falls short, the
 // animal shop's buy buttons for the animals a goal counts, the ground near a
 // hungry animal (and the well once it is empty), an enemy that may do harm
@@ -72,7 +73,7 @@ public:
     // goods picked up (from the start animals or animals the shop sells),
     // made in its houses (or in houses it may build on their plots) or
     // bought by airplane; animals the shop sells; money from goods sold by
-    // car.
+    // car. Reads the player's profile (the houses the shop sold).
     static bool canPlay(const cLevels::sLevel& _record);
 
 private:
