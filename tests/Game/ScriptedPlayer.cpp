@@ -1,6 +1,8 @@
 #include "Game/ScriptedPlayer.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 #include "Common/AwardButton.h"
 #include "Common/AwardManager.h"
@@ -9,16 +11,31 @@
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
 #include "Game/AirplaneUI.h"
+#include "Game/Car.h"
+#include "Game/CarMinimap.h"
+#include "Game/CarScreen.h"
+#include "Game/CarUI.h"
+#include "Game/Cat.h"
 #include "Game/Depot.h"
+#include "Game/Dog.h"
+#include "Game/Enemy.h"
 #include "Game/GameKinds.h"
+#include "Game/Grass.h"
 #include "Game/House.h"
+#include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
 #include "Game/Product.h"
 #include "Game/ProductionHouse.h"
+#include "Game/ProductionPet.h"
+#include "Game/StatusPanel.h"
+#include "Game/Upgrade.h"
+#include "Game/Well.h"
+#include "Ui/GameMode.h"
 #include "Ui/View.h"
 #include "progression/Award.h"
 #include "progression/Awards.h"
+#include "system/Profile.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;
@@ -31,18 +48,78 @@ constexpr Float kWait = 60;
 // The building places a level may fill.
 constexpr UInt kPlaces = 4;
 
+// A car load worth the trip while the money goal still misses more.
+constexpr Long kCarLoad = 150;
+// Goods bought at once for a house that turns them into money.
+constexpr Long kAirLoad = 5;
+// How deep a chain of houses the player follows.
+constexpr Int kChain = 4;
+
 bool isProductGoal(eGoal _goal) { return _goal >= GOAL_FIRST_PRODUCT && _goal <= GOAL_LAST_PRODUCT; }
+bool isPetGoal(eGoal _goal) { return _goal >= GOAL_FIRST_PET && _goal <= GOAL_LAST_PET; }
+bool isGood(Int _product) { return _product >= 0 && _product < PRODUCT_COUNT; }
+
+UInt saleCost(Int _product) { return isGood(_product) ? cProduct::productsInfo[_product].SaleCost : 0; }
+
+// The shop's button that sells the animal kind in the world; -1 for none.
+Int shopButton(Int _world, Int _kind) {
+    for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i)
+        if (cStatusPanel::getBuyKind(_world, i) == _kind) return i;
+    return -1;
+}
 
 bool accessible(const cLevels::sLevel& _record, Int _product) {
     return std::find(_record.AccessProduct.begin(), _record.AccessProduct.end(), static_cast<eProduct>(_product)) !=
            _record.AccessProduct.end();
 }
 
-// Whether a good lies behind a building, where a click would reach the
-// building instead.
+// Whether a point lies on a building's picture, where a click may reach the
+// building instead of what lies in front of it.
 bool hidden(const Vector2& _at) {
     for (cHouse* house : cRegistry<cHouse>::storage)
         if (house->isShown() && house->isPointInside(_at)) return true;
+    return false;
+}
+
+// Whether a click there would reach a building that is no production house
+// (the depot, the well, the vehicles open screens or cost money).
+bool onService(const Vector2& _at) {
+    for (cHouse* house : cRegistry<cHouse>::storage)
+        if (!house->isProductionHouse() && house->isShown() && house->isPointInside(_at)) return true;
+    return false;
+}
+
+bool near(const Vector2& _a, const Vector2& _b, Float _distance) {
+    const Vector2 d = _a - _b;
+    return d.x * d.x + d.y * d.y < _distance * _distance;
+}
+
+// Whether a click there lands on the bare ground: no building, good, enemy,
+// cat or dog that would take it.
+bool bareGround(const Vector2& _at) {
+    if (hidden(_at)) return false;
+    for (const cProduct* product : cProduct::liveProducts)
+        if (product->isOwnVisible() && near(product->getGroundPos(), _at, 40)) return false;
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage)
+        if (near(enemy->getGroundPos() + enemy->getFieldOffset(), _at, 70)) return false;
+    for (cCat* cat : cCat::cats)
+        if (near(cat->getGroundPos() + cat->getFieldOffset(), _at, 50)) return false;
+    for (cDog* dog : cRegistry<cDog>::storage)
+        if (near(dog->getGroundPos() + dog->getFieldOffset(), _at, 50)) return false;
+    return true;
+}
+
+// Whether a plot may build the house: the story game builds every kind, the
+// normal game those the shop sold.
+bool buildable(eProdHouse _kind) {
+    const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(_kind) + cUpgrade::UpMeltHouse);
+    return isStoryMode || cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) >= 1;
+}
+
+// Whether the house takes the good as one of its inputs.
+bool takes(const cProductionHouse& _house, Int _product) {
+    for (UInt slot = 0; slot < 4; ++slot)
+        if (_house.getInput(slot) == _product) return true;
     return false;
 }
 
@@ -75,25 +152,57 @@ std::set<Int> presentAwards(GameDriver& _game, Float _limit) {
 
 ScriptedPlayer::ScriptedPlayer(GameDriver& _game, cLevel& _level, const cLevels::sLevel& _record)
     : m_game(_game), m_level(_level), m_record(_record) {
-    for (const cLevels::sGoal& goal : _record.Goals)
+    for (const cLevels::sGoal& goal : _record.Goals) {
         if (isProductGoal(goal.Type)) m_targets[goal.Type - GOAL_FIRST_PRODUCT] = static_cast<Int>(goal.Val);
+        if (isPetGoal(goal.Type)) m_petTargets[goal.Type - GOAL_FIRST_PET] = static_cast<Int>(goal.Val);
+        if (goal.Type == GOAL_MONEY) {
+            m_moneyGoal = true;
+            m_moneyTarget = goal.Val;
+        }
+    }
 }
 
 bool ScriptedPlayer::canPlay(const cLevels::sLevel& _record) {
-    for (const cLevels::sGoal& goal : _record.Goals) {
-        if (!isProductGoal(goal.Type)) return false;
-        const Int product = goal.Type - GOAL_FIRST_PRODUCT;
-        if (accessible(_record, product)) continue;
-        // Made in one of the level's houses from goods the market sells.
-        bool made = false;
+    const Int world = _record.World;
+    // Goods the level's animals bring: those it starts with and those the
+    // shop sells.
+    std::set<Int> grown;
+    for (ePet pet : _record.StartPets)
+        if (pet >= PET_BOAR && pet < PET_TABLE_SIZE) grown.insert(PET_TABLE[pet].product);
+    for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) {
+        const ePet pet = cStatusPanel::getBuyKind(world, i);
+        if (pet >= PET_BOAR && pet < PET_TABLE_SIZE) grown.insert(PET_TABLE[pet].product);
+    }
+    // A good is at hand when an animal brings it, the market sells it or a
+    // house makes it from goods at hand (a house standing or one the player
+    // may build on its plot).
+    std::function<bool(Int, Int)> atHand = [&](Int _product, Int _depth) {
+        if (grown.count(_product) || accessible(_record, _product)) return true;
+        if (_depth >= kChain) return false;
         for (const cLevels::sHouse& house : _record.Houses) {
-            if (house.Upgrade < 1 || PROD_HOUSE_TABLE[house.Type].output != product) continue;
+            if (house.Upgrade < 0 || (house.Upgrade == 0 && !buildable(static_cast<eProdHouse>(house.Type)))) continue;
+            if (PROD_HOUSE_TABLE[house.Type].output != _product) continue;
             bool inputs = true;
             for (Int input : PROD_HOUSE_TABLE[house.Type].inputs)
-                if (input != PRODUCT_NONE && !accessible(_record, input)) inputs = false;
-            made = made || inputs;
+                if (input != PRODUCT_NONE && !atHand(input, _depth + 1)) inputs = false;
+            if (inputs) return true;
         }
-        if (!made) return false;
+        return false;
+    };
+    for (const cLevels::sGoal& goal : _record.Goals) {
+        if (goal.Type == GOAL_MONEY) {
+            // Money comes from goods sold by car.
+            if (grown.empty() && _record.AccessProduct.empty()) return false;
+            continue;
+        }
+        if (isPetGoal(goal.Type)) {
+            const Int kind = goal.Type - GOAL_FIRST_PET;
+            Int start = 0;
+            for (ePet pet : _record.StartPets) start += pet == kind ? 1 : 0;
+            if (start < static_cast<Int>(goal.Val) && shopButton(world, kind) < 0) return false;
+            continue;
+        }
+        if (!isProductGoal(goal.Type) || !atHand(goal.Type - GOAL_FIRST_PRODUCT, 0)) return false;
     }
     return true;
 }
@@ -111,12 +220,43 @@ bool ScriptedPlayer::needed(Int _product) const {
 bool ScriptedPlayer::wantedAsInput(Int _product) const {
     for (UInt place = 0; place < kPlaces; ++place) {
         const cProductionHouse* house = m_level.findProdHouse(place);
-        if (!house || !needed(house->getOutput())) continue;
-        for (UInt slot = 0; slot < 4; ++slot)
-            if (house->getInput(slot) == _product) return true;
+        if (house && takes(*house, _product) && worthRunning(*house, 0)) return true;
     }
     return false;
 }
+
+bool ScriptedPlayer::moneyOpen() const { return m_moneyGoal && !m_level.isGoalDoneFlag(GOAL_MONEY); }
+
+Long ScriptedPlayer::missingMoney() const {
+    if (!moneyOpen()) return 0;
+    const cStatusPanel* panel = cStatusPanel::getInstance();
+    const cCarMinimap* strip = cCarMinimap::getInstance();
+    Long have = panel ? static_cast<Long>(panel->getMoney()) : 0;
+    if (strip && strip->isTripActive()) have += static_cast<Long>(strip->getTripCost());
+    return std::max<Long>(0, static_cast<Long>(m_moneyTarget) - have);
+}
+
+bool ScriptedPlayer::worthRunning(const cProductionHouse& _house, Int _depth) const {
+    const Int output = _house.getOutput();
+    if (!isGood(output)) return false;
+    if (useful(output, _depth + 1)) return true;
+    if (!moneyOpen()) return false;
+    UInt inputs = 0;
+    for (UInt slot = 0; slot < 4; ++slot) inputs += saleCost(_house.getInput(slot));
+    return saleCost(output) > inputs;
+}
+
+bool ScriptedPlayer::useful(Int _product, Int _depth) const {
+    if (needed(_product)) return true;
+    if (_depth >= kChain) return false;
+    for (UInt place = 0; place < kPlaces; ++place) {
+        const cProductionHouse* house = m_level.findProdHouse(place);
+        if (house && takes(*house, _product) && worthRunning(*house, _depth)) return true;
+    }
+    return false;
+}
+
+bool ScriptedPlayer::sellable(Int _product) const { return saleCost(_product) > 0 && !useful(_product); }
 
 void ScriptedPlayer::act() {
     // An award earned on the way is confirmed first.
@@ -125,30 +265,79 @@ void ScriptedPlayer::act() {
         for (Int award : presentAwards(m_game, kWait)) m_awards.insert(award);
         return;
     }
+    // A trade screen left open (a click that reached a vehicle or the
+    // depot) is closed again.
+    for (cTradeScreen* screen : {static_cast<cTradeScreen*>(cCarScreen::getInstance()),
+                                 static_cast<cTradeScreen*>(cAirplaneScreen::getInstance())})
+        if (screen && screen->isReady()) {
+            m_game.click(*screen->getCancelButton());
+            EXPECT_TRUE(m_game.until([&] { return m_level.isReady(); }, 5, "the level back"));
+            return;
+        }
+    if (cageEnemy()) return;
     if (pickUp()) return;
     if (runHouse()) return;
+    if (build()) return;
+    if (feed()) return;
+    if (sell()) return;
+    if (buyAnimal()) return;
     if (buy()) return;
     m_game.step(5);
 }
 
+bool ScriptedPlayer::cageEnemy() {
+    // An enemy that may break nothing is left alone.
+    if (m_record.EnemyKillingNum == 0) return false;
+    // The topmost first, as with the goods.
+    cEnemy* best = nullptr;
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage) {
+        if (enemy->isGone() || !enemy->isOnGround() || !enemy->isShown()) continue;
+        if (!best || enemy->getGroundPos().y < best->getGroundPos().y) best = enemy;
+    }
+    if (!best) return false;
+    const Vector2 at = best->getGroundPos() + best->getFieldOffset();
+    m_game.clickAt(at.x, at.y);
+    if (!cRegistry<cEnemy>::isAlive(best) || best->isGone()) ++m_result.enemiesCaged;
+    return true;
+}
+
 bool ScriptedPlayer::pickUp() {
     // The topmost good first (then the leftmost): the same choice on every
-    // run, whatever order the live set keeps.
-    const cProduct* best = nullptr;
+    // run, whatever order the live set keeps. Goods in front of a building
+    // come after the others: a click there may reach the building, and a
+    // good that a click missed is not tried again.
+    const cDepot* depot = cDepot::getInstance();
+    cProduct* best = nullptr;
     Vector2 bestAt(0, 0);
-    for (const cProduct* product : cProduct::liveProducts) {
-        if (target(product->type) == 0 && !wantedAsInput(product->type)) continue;
+    bool bestHidden = true;
+    for (cProduct* product : cProduct::liveProducts) {
+        const bool forSale = moneyOpen() && saleCost(product->type) > 0;
+        if (target(product->type) == 0 && !wantedAsInput(product->type) && !forSale) continue;
         if (!product->isOwnVisible() || product->isParachuting() || product->isReserved()) continue;
+        if (depot && !depot->canAddProduct(static_cast<eProduct>(product->type), 1)) continue;
         const Vector2 at = product->getGroundPos();
-        if (hidden(at)) continue;
-        if (!best || at.y < bestAt.y || (at.y == bestAt.y && at.x < bestAt.x)) {
+        const auto missed = m_missed.find(product);
+        if (missed != m_missed.end() && missed->second.x == at.x && missed->second.y == at.y) continue;
+        const bool behind = hidden(at);
+        if (behind && onService(at + product->getFieldOffset())) continue;
+        if (!best || (bestHidden && !behind) ||
+            (bestHidden == behind && (at.y < bestAt.y || (at.y == bestAt.y && at.x < bestAt.x)))) {
             best = product;
             bestAt = at;
+            bestHidden = behind;
         }
     }
     if (!best) return false;
-    m_game.clickAt(bestAt.x, bestAt.y);
+    const eProduct kind = static_cast<eProduct>(best->type);
+    const Int counted = m_level.goalCounter(kind);
+    const Vector2 click = bestHidden ? bestAt + best->getFieldOffset() : bestAt;
+    m_game.clickAt(click.x, click.y);
     m_game.step(3);
+    if (m_level.goalCounter(kind) == counted) {
+        m_missed[best] = bestAt;
+        ++m_result.missedPicks;
+        return true;
+    }
     ++m_result.picks;
     return true;
 }
@@ -159,7 +348,7 @@ bool ScriptedPlayer::runHouse() {
     for (UInt place = 0; place < kPlaces; ++place) {
         cProductionHouse* house = m_level.findProdHouse(place);
         if (!house || house->isFalling() || house->isLanding() || house->isProducing()) continue;
-        if (!needed(house->getOutput())) continue;
+        if (!worthRunning(*house, 0)) continue;
         bool ready = true;
         for (UInt slot = 0; slot < 4; ++slot) {
             const Int input = house->getInput(slot);
@@ -177,6 +366,129 @@ bool ScriptedPlayer::runHouse() {
     return false;
 }
 
+bool ScriptedPlayer::build() {
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    if (!panel) return false;
+    // The plots in the order of their places.
+    std::vector<cHousePlace*> plots(cHousePlace::allPlaces.begin(), cHousePlace::allPlaces.end());
+    std::sort(plots.begin(), plots.end(),
+              [](const cHousePlace* _a, const cHousePlace* _b) { return _a->getPlaceIndex() < _b->getPlaceIndex(); });
+    for (cHousePlace* plot : plots) {
+        if (!plot->isShown() || plot->isBroken() || plot->isBought() || plot->isFalling() || plot->isWork()) continue;
+        if (!buildable(plot->getKind()) || panel->getMoney() < plot->getPrice()) continue;
+        // Only a house whose goods a goal still needs.
+        if (!useful(PROD_HOUSE_TABLE[plot->getKind()].output, 1)) continue;
+        const Vector2 at = plot->getGroundPos() + plot->getFieldOffset();
+        m_game.clickAt(at.x, at.y);
+        m_game.step(2);
+        EXPECT_TRUE(plot->isBought()) << "plot " << plot->getPlaceIndex();
+        ++m_result.housesBuilt;
+        return true;
+    }
+    return false;
+}
+
+bool ScriptedPlayer::feed() {
+    cWell* well = cWell::getInstance();
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    if (!well || !panel || well->isFalling()) return false;
+    // The hungry animals, and the tufts left for them.
+    std::vector<cProductionPet*> hungry;
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+        if (pet->isHungry() && !pet->isDead() && pet->isOnGround()) hungry.push_back(pet);
+    if (hungry.empty()) return false;
+    size_t tufts = 0;
+    for (cGrass* grass : cRegistry<cGrass>::storage) tufts += grass->getValue() > 0 ? 1 : 0;
+    if (tufts >= hungry.size()) return false;
+    // An empty well is filled first (when the money allows).
+    if (well->getWater() < well->getDeltaWater()) {
+        if (well->isFilling() || panel->getMoney() < well->getFillWellCost()) return false;
+        const Vector2 at = well->getGroundPos() + well->getFieldOffset();
+        m_game.clickAt(at.x, at.y);
+        return well->isFilling();
+    }
+    // Grass beside the topmost hungry animal.
+    std::sort(hungry.begin(), hungry.end(), [](const cProductionPet* _a, const cProductionPet* _b) {
+        const Vector2 a = _a->getGroundPos();
+        const Vector2 b = _b->getGroundPos();
+        return a.y < b.y || (a.y == b.y && a.x < b.x);
+    });
+    const cMovingZone& zone = m_level.getGrassZone();
+    static const Vector2 offsets[] = {{0, 60}, {60, 0}, {-60, 0}, {0, -60}, {60, 60}, {-60, 60}, {60, -60}, {-60, -60}};
+    for (const cProductionPet* pet : hungry) {
+        for (const Vector2& offset : offsets) {
+            const Vector2 at = pet->getGroundPos() + offset;
+            if (!zone.isInside(at) || !bareGround(at)) continue;
+            const Float water = well->getWater();
+            m_game.clickAt(at.x, at.y);
+            m_game.step(2);
+            if (well->getWater() < water) {
+                ++m_result.waterings;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ScriptedPlayer::sell() {
+    if (!moneyOpen()) return false;
+    cCar* car = cCar::getInstance();
+    cCarMinimap* strip = cCarMinimap::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    if (!car || !strip || !depot || strip->isTripActive() || car->isFalling() || !car->isShown()) return false;
+    // Goods nothing needs any more, in the order of their kinds.
+    std::vector<Int> goods;
+    Long worth = 0;
+    for (Int product = 0; product < PRODUCT_COUNT; ++product)
+        if (depot->counts[product] > 0 && sellable(product)) {
+            goods.push_back(product);
+            worth += static_cast<Long>(depot->counts[product] * saleCost(product));
+        }
+    const Long missing = missingMoney();
+    // A load that closes the gap, or one worth the trip.
+    if (goods.empty() || missing == 0 || worth < std::min(missing, kCarLoad)) return false;
+    const Vector2 at = car->getGroundPos() + car->getFieldOffset();
+    m_game.clickAt(at.x, at.y);
+    cCarScreen* screen = cCarScreen::getInstance();
+    if (!m_game.until([&] { return screen->isReady(); }, 3, "the sell screen")) return false;
+    cCarUI* hold = screen->getHold();
+    for (Int product : goods) {
+        cCarScreen::cProductLine* line = screen->getProductLine(static_cast<UInt>(product));
+        if (!line->isOwnVisible() || !line->SellAllButton->isShown() || !line->SellAllButton->isEnabled()) continue;
+        m_game.click(*line->SellAllButton);
+        m_game.step(2);
+    }
+    EXPECT_GT(hold->total, 0u) << "nothing loaded";
+    m_game.click(*screen->getOkButton());
+    EXPECT_TRUE(m_game.until([&] { return strip->isTripActive(); }, 3, "the car leaving"));
+    EXPECT_TRUE(m_game.until([&] { return m_level.isReady(); }, 5, "the level back"));
+    ++m_result.carTrips;
+    return true;
+}
+
+bool ScriptedPlayer::buyAnimal() {
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    if (!panel || m_petTargets.empty()) return false;
+    // The money goal first: its tick stays once it was reached.
+    if (moneyOpen()) return false;
+    for (const auto& [kind, count] : m_petTargets) {
+        if (m_level.isGoalDoneFlag(static_cast<eGoal>(GOAL_FIRST_PET + kind))) continue;
+        if (static_cast<Int>(cProductionPet::kindPets[kind].size()) >= count) continue;
+        const Int button = shopButton(m_level.getRecord().World, kind);
+        if (button < 0 || panel->getMoney() < panel->getCost(button)) continue;
+        cControl* buy = panel->getBuyButton(button);
+        if (!buy->isShown() || !buy->isEnabled()) continue;
+        const size_t before = cProductionPet::kindPets[kind].size();
+        m_game.click(*buy);
+        m_game.step(2);
+        EXPECT_GT(cProductionPet::kindPets[kind].size(), before) << "animal " << kind;
+        ++m_result.animalsBought;
+        return true;
+    }
+    return false;
+}
+
 bool ScriptedPlayer::buy() {
     // The goods the goals count, as many as the goal asks.
     for (const auto& [product, count] : m_targets) {
@@ -184,18 +496,27 @@ bool ScriptedPlayer::buy() {
         const Int missing = count - m_bought[product];
         if (missing > 0) return buy(product, missing);
     }
-    // A house's input that no goal counts: one run's worth at a time.
+    // A house's input that no goal counts: one run's worth at a time; while
+    // the money falls short, a load the houses turn into more money, as far
+    // as the money goes beside a refill of the well.
     cDepot* depot = cDepot::getInstance();
-    for (UInt place = 0; place < kPlaces && depot; ++place) {
+    const cStatusPanel* panel = cStatusPanel::getInstance();
+    const cWell* well = cWell::getInstance();
+    for (UInt place = 0; place < kPlaces && depot && panel; ++place) {
         const cProductionHouse* house = m_level.findProdHouse(place);
-        if (!house || !needed(house->getOutput())) continue;
+        if (!house || !worthRunning(*house, 0)) continue;
         for (UInt slot = 0; slot < 4; ++slot) {
             const Int input = house->getInput(slot);
             if (input == PRODUCT_NONE || target(input) > 0 || !accessible(m_record, input)) continue;
             if (input < 0 || input >= PRODUCT_COUNT || depot->counts[input] > 0) continue;
             bool onField = false;
             for (cProduct* product : cProduct::liveProducts) onField = onField || product->type == input;
-            if (!onField) return buy(input, 1);
+            if (onField) continue;
+            const Long price = cProduct::productsInfo[input].BuyCost;
+            if (!moneyOpen() || saleCost(house->getOutput()) <= static_cast<UInt>(price)) return buy(input, 1);
+            const Long spare = static_cast<Long>(panel->getMoney()) - 2 * (well ? well->getFillWellCost() : 0);
+            const Int count = static_cast<Int>(std::min<Long>(kAirLoad, price > 0 ? spare / price : 0));
+            if (count > 0) return buy(input, count);
         }
     }
     return false;

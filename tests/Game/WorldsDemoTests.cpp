@@ -3,11 +3,13 @@
 // world brings its own objects: its houses from the catalogue, its super
 // animal among the start animals (the worlds that have one) and its enemy
 // once the schedule drops it. Together the levels cover every world. The
-// scripted player wins the levels whose goals are goods, in both modes, and
-// plays the same game twice over.
+// scripted player wins every level of both modes and plays the same game
+// twice over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -21,9 +23,11 @@
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
 #include "Game/ScriptedPlayer.h"
+#include "Game/Upgrade.h"
 #include "Ui/GameMode.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/Profile.h"
 #include "system/Random.h"
 
 using namespace Engine;
@@ -110,7 +114,7 @@ TEST(WorldsDemo, EveryLevelOfTheStoryGameBringsItsWorld) {
 }
 
 // Game time the player may take for a level.
-constexpr Float kPlayLimit = 320;
+constexpr Float kPlayLimit = 600;
 
 struct sWinCase {
     const char* level;
@@ -165,28 +169,101 @@ TEST_P(WorldsDemoWin, TheScriptedPlayerWinsTheLevel) {
     EXPECT_LE(result.medal, 2);
     ::testing::Test::RecordProperty("medal", result.medal);
     ::testing::Test::RecordProperty("levelSeconds", static_cast<int>(result.seconds));
-    std::printf("scripted player: %s, %s game, medal %d, %d s, %d airplane trip(s), %d house run(s), %d picks\n",
-                c.level, c.story ? "story" : "normal", result.medal, static_cast<int>(result.seconds),
-                result.airplaneTrips, result.houseRuns, result.picks);
+    std::printf(
+        "scripted player: %s, %s game, medal %d, %d s, %d airplane trip(s), %d car trip(s), %d house run(s), %d picks, "
+        "%d animal(s) bought, %d enem%s caged, %d watering(s)\n",
+        c.level, c.story ? "story" : "normal", result.medal, static_cast<int>(result.seconds), result.airplaneTrips,
+        result.carTrips, result.houseRuns, result.picks, result.animalsBought, result.enemiesCaged,
+        result.enemiesCaged == 1 ? "y" : "ies", result.waterings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, WorldsDemoWin,
-                         ::testing::Values(sWinCase{"Meadow", false}, sWinCase{"Orchard", false},
-                                           sWinCase{"Frost", false}, sWinCase{"Hills", false},
-                                           sWinCase{"Storm", false}, sWinCase{"Ember", false},
-                                           sWinCase{"Glacier", false}, sWinCase{"Meadow", true},
-                                           sWinCase{"Orchard", true}, sWinCase{"Frost", true},
-                                           sWinCase{"Hills", true}, sWinCase{"Storm", true},
-                                           sWinCase{"Ember", true}, sWinCase{"Glacier", true}),
+// Every level of both catalogues.
+const sWinCase kWinCases[] = {
+    {"Meadow", false}, {"Forge", false}, {"Harbour", false}, {"Orchard", false}, {"Frost", false},
+    {"Hills", false},  {"Storm", false}, {"Ember", false},   {"Glacier", false}, {"Meadow", true},
+    {"Forge", true},   {"Harbour", true}, {"Orchard", true}, {"Frost", true},    {"Hills", true},
+    {"Storm", true},   {"Ember", true},  {"Glacier", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, WorldsDemoWin, ::testing::ValuesIn(kWinCases),
                          [](const ::testing::TestParamInfo<sWinCase>& _info) {
                              return std::string(_info.param.level) + (_info.param.story ? "Story" : "Normal");
                          });
 
+// A level added to a catalogue is played too: the table names every level
+// of both modes, and the player knows how to reach each one's goals.
+TEST(WorldsDemo, TheWinTableNamesEveryCatalogueLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Wanda"));
+    for (const bool story : {false, true}) {
+        isStoryMode = story;
+        cLevels::getInstance()->loadXML();
+        std::set<std::string> listed;
+        for (const sWinCase& c : kWinCases)
+            if (c.story == story) listed.insert(c.level);
+        std::set<std::string> catalogue;
+        for (const cLevels::sLevel& record : cLevels::getInstance()->records) {
+            const std::string name = record.Name.narrow();
+            catalogue.insert(name);
+            EXPECT_TRUE(listed.count(name)) << name << (story ? " (story)" : " (normal)") << " is not played";
+            EXPECT_TRUE(qvtest::ScriptedPlayer::canPlay(record)) << name << (story ? " (story)" : " (normal)");
+        }
+        for (const std::string& name : listed)
+            EXPECT_TRUE(catalogue.count(name)) << name << (story ? " (story)" : " (normal)") << " is no level";
+    }
+    isStoryMode = false;
+}
+
+// Forge with one goal, swords, which only the Smith makes, and the Smith
+// only a plot on the level: once the shop sold the Smith, the player builds
+// it on its plot, feeds it the Melt's steel and wins.
+TEST(WorldsDemo, TheScriptedPlayerBuildsTheHouseAGoalNeeds) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::ifstream in(qvtest::GameDriver::builtData() / "Levels.xml", std::ios::binary);
+    std::string catalogue((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string goals = R"(<Goal Type="0" Val="500" EndlessStars="1"/>
+        <Goal Type="4" Val="3" EndlessStars="2"/>)";
+    const size_t at = catalogue.find(goals);
+    ASSERT_NE(at, std::string::npos) << "Forge's goals changed";
+    catalogue.replace(at, goals.size(), R"(<Goal Type="5" Val="2" EndlessStars="1"/>)");
+
+    randomSeed(1);
+    qvtest::GameDriver::sOptions options;
+    options.files["Levels.xml"] = catalogue;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Wanda"));
+    cLevels::getInstance()->loadXML();
+    const cLevels::sLevel record = cLevels::getInstance()->records[1];
+    ASSERT_EQ(record.Name.narrow(), "Forge");
+    EXPECT_FALSE(qvtest::ScriptedPlayer::canPlay(record)) << "the Smith is not for sale yet";
+    cProfile::setUInt(cUpgrade::itemNames[cUpgrade::UpSmithHouse], 1);
+    ASSERT_TRUE(qvtest::ScriptedPlayer::canPlay(record));
+
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_EQ(level.findProdHouse(1), nullptr);
+    qvtest::ScriptedPlayer player(game, level, record);
+    const qvtest::sPlayResult result = player.playToEnd(kPlayLimit);
+    ASSERT_TRUE(result.won) << "after " << result.seconds << " s";
+    EXPECT_EQ(result.housesBuilt, 1);
+    const cProductionHouse* smith = level.findProdHouse(1);
+    ASSERT_NE(smith, nullptr);
+    EXPECT_EQ(smith->getKind(), HOUSE_SMITH);
+    std::printf("scripted player: Forge with a sword goal, medal %d, %d s, %d house run(s), %d picks\n", result.medal,
+                static_cast<int>(result.seconds), result.houseRuns, result.picks);
+}
+
 // The fixed clock and the seeded generator make the same script play the
-// same game: the same medal, time, trips and clicks.
+// same game: the same medal, time, trips and clicks. Forge has the player
+// sell by car, water the grass and cage the enemy.
 TEST(WorldsDemo, TheSameScriptPlaysTheSameGameTwice) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    const sWinCase c{"Orchard", false};
+    const sWinCase c{"Forge", false};
     const qvtest::sPlayResult first = playLevel(c);
     ASSERT_TRUE(first.won);
     const qvtest::sPlayResult second = playLevel(c);
@@ -196,6 +273,13 @@ TEST(WorldsDemo, TheSameScriptPlaysTheSameGameTwice) {
     EXPECT_EQ(second.airplaneTrips, first.airplaneTrips);
     EXPECT_EQ(second.houseRuns, first.houseRuns);
     EXPECT_EQ(second.picks, first.picks);
+    EXPECT_EQ(second.carTrips, first.carTrips);
+    EXPECT_EQ(second.animalsBought, first.animalsBought);
+    EXPECT_EQ(second.enemiesCaged, first.enemiesCaged);
+    EXPECT_EQ(second.waterings, first.waterings);
+    EXPECT_EQ(second.missedPicks, first.missedPicks);
+    EXPECT_GT(first.carTrips, 0);
+    EXPECT_GT(first.enemiesCaged, 0);
 }
 
 }  // namespace
