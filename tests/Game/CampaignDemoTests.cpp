@@ -47,6 +47,7 @@
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/FileManager.h"
 #include "system/Profile.h"
 #include "system/Random.h"
 
@@ -56,7 +57,8 @@ using qvtest::GameDriver;
 namespace {
 
 constexpr Float kWait = 60;
-// Game time of a frame.
+// Game time of a frame: the scripted player's pace (with longer frames it
+// falls behind on the later levels of a campaign).
 constexpr Float kFrame = 0.02f;
 // Game time the scripted player may take for a level.
 constexpr Float kPlayLimit = 320;
@@ -67,6 +69,15 @@ constexpr const char16_t* kPlayer = u"Wanda";
 std::string levelName(Int _level) { return cLevels::getInstance()->records[static_cast<UInt>(_level)].Name.narrow(); }
 
 ULong gold() { return cProfile::getULong(modeKey(u"GoldMoney")); }
+
+// The best-time file as the game wrote it (UTF-16), in narrow characters.
+std::string bestTimesFile() {
+    std::vector<Byte> bytes;
+    iFileManager::getInstance()->readFile(cBestTimes::FILE_NAME, bytes);
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += static_cast<char>(bytes[i]);
+    return text;
+}
 
 bool mainScreenStands() {
     cMainMenu* menu = cMainMenu::getInstance();
@@ -125,15 +136,15 @@ sRun playPicked(GameDriver& _game, cGame& _screen, const char* _mode, const char
     qvtest::ScriptedPlayer player(_game, level, record);
     const qvtest::sPlayResult result = player.playToEnd(kPlayLimit);
     if (!result.won) {
-        ADD_FAILURE() << "the scripted player could not win " << name << " (" << _mode << " game) in "
-                      << result.seconds << " s";
+        ADD_FAILURE() << "the scripted player could not win " << name << " (" << _mode << " game) in " << result.seconds
+                      << " s";
         return run;
     }
     run.won = true;
     run.medal = result.medal;
     run.seconds = static_cast<Int>(result.seconds);
-    std::printf("campaign: %s game, level %d %s%s, medal %d, %d s\n", _mode, index + 1, name.c_str(), _how,
-                run.medal, run.seconds);
+    std::printf("campaign: %s game, level %d %s%s, medal %d, %d s\n", _mode, index + 1, name.c_str(), _how, run.medal,
+                run.seconds);
     if (*_how == 0) {
         ::testing::Test::RecordProperty(std::string(_mode) + "." + name + ".medal", run.medal);
         ::testing::Test::RecordProperty(std::string(_mode) + "." + name + ".seconds", run.seconds);
@@ -158,6 +169,8 @@ sRun playPicked(GameDriver& _game, cGame& _screen, const char* _mode, const char
         EXPECT_EQ(best.time, static_cast<ULong>(run.seconds));
         EXPECT_EQ(best.name, WString(kPlayer));
         EXPECT_EQ(panel->getBestTimeTextValue()->getText(), best.getTimeText());
+        const std::string entry = "time=\"" + std::to_string(run.seconds) + "\" name=\"Wanda\"";
+        EXPECT_NE(bestTimesFile().find(entry), std::string::npos) << entry << " in " << bestTimesFile();
     } else {
         EXPECT_EQ(best.time, bestBefore.time);
     }
@@ -353,7 +366,7 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
         SCOPED_TRACE(levelName(index));
         // A level that lacks upgrades opens the shop at them; without the
         // gold, a won level played again earns it.
-        while (levels.isLocked(static_cast<UInt>(index)) && replays <= kReplays) {
+        while (levels.isLocked(static_cast<UInt>(index)) && replays < kReplays) {
             cLevelInfo* line = GameDriver::mapLineOf(index);
             ASSERT_NE(line, nullptr) << "the map does not show " << levelName(index);
             game.click(*line);
@@ -369,7 +382,8 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
             ASSERT_TRUE(backToTheStoryMap(game, seen));
             qvtest::presentAwards(game, kWait);
         }
-        ASSERT_FALSE(levels.isLocked(static_cast<UInt>(index))) << "the gold of " << kReplays << " replays";
+        ASSERT_FALSE(levels.isLocked(static_cast<UInt>(index)))
+            << levelName(index) << " still lacks upgrades after " << replays << " replays";
 
         // Once on a later world's page, the left arrow shows the world before
         // (its places done); the pick pages back by the right arrow.
@@ -435,8 +449,8 @@ bool menuReady() {
     if (!menu) return menu;
     cGameMenu& pause = *cGameMenu::getInstance();
     _game.click(*pause.getMainMenuButton());
-    auto asked =
-        _game.until([&] { return pause.getQuestion() && pause.getQuestion()->isIdle(); }, kWait, "the question");
+    auto asked = _game.until([&] { return pause.getQuestion() && pause.getQuestion()->isIdle(); }, kWait,
+                             "the question");
     if (!asked) return asked;
     _game.click(*pause.getQuestion()->getYesButton());
     return _game.until(mainScreenStands, kWait * 2, "the main screen");
@@ -457,8 +471,8 @@ bool menuReady() {
     if (!asked) return asked;
     cMap& map = *cMap::getInstance();
     if (map.getQuestion()->getQuestion()->getText() != map.getContinueText())
-        return ::testing::AssertionFailure() << "the map asked \"" << map.getQuestion()->getQuestion()->getText().narrow()
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << "the map asked \"" << map.getQuestion()->getQuestion()->getText().narrow() << "\"";
     if (map.isEnabled()) return ::testing::AssertionFailure() << "the map takes clicks under its question";
     return ::testing::AssertionSuccess();
 }
