@@ -580,6 +580,9 @@ int main(int argc, char** argv) {
                        .c_str());
 
         std::printf("\nLevel entries (%d in a row, wall time) and memory:\n", kEntries);
+        std::printf(
+            "(the loading work and the frames up to the level's first; the loading bar travels its whole length in\n"
+            " 10 s of game time, which the bench's manual clock runs as fast as the frames go: a player watches it)\n");
         printFigure("level entry: the first of the process", 1, "s");
         printFigure(
             "level entry: the map's click to the first drawn frame", 1, "s",

@@ -1,6 +1,7 @@
-// A level in progress in a real window under the virtual display, read back
-// from the OpenGL device: the backdrop, the HUD's texts and the buildings
-// are drawn where their views stand. Each object is found on screen by
+// A level in progress and then its finish panel in a real window under the
+// virtual display, read back from the OpenGL device: the backdrop, the HUD's
+// texts, the buildings and the panel's texts are drawn where their views
+// stand. Each object is found on screen by
 // drawing the same frame once more without it: what changes is what it drew.
 #include <gtest/gtest.h>
 
@@ -14,12 +15,16 @@
 #include "Game/Game.h"
 #include "Game/GameBack.h"
 #include "Game/Level.h"
+#include "Game/LevelFinishPanel.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
 #include "Game/Well.h"
 #include "Ui/Control.h"
 #include "Ui/Text.h"
+#include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "shell/MainLoop.h"
+#include "system/Profile.h"
 #include "graphics/Graphics.h"
 #include "logic/Logic.h"
 #include "platform/graphics/GLDevice.h"
@@ -77,7 +82,29 @@ sChange drawnBy(cView& _view, const std::vector<UInt>& _frame) {
     return compare(_frame, without);
 }
 
-TEST(LevelWindow, ALevelInProgressShowsItsBackdropHudAndBuildingsWhereTheyStand) {
+// A view of the frame and how far from its position it may draw.
+struct sObject {
+    const char* name;
+    cControl* view;
+    Float reach;
+};
+
+// The view draws around its position and nowhere far from it.
+void expectDrawnAround(const sObject& _object, const std::vector<UInt>& _frame) {
+    SCOPED_TRACE(_object.name);
+    ASSERT_NE(_object.view, nullptr);
+    const Vector2 at = _object.view->getPosition();
+    const sChange change = drawnBy(*_object.view, _frame);
+    EXPECT_GT(change.count, 20);
+    EXPECT_TRUE(change.contains(at)) << "drawn in (" << change.left << ", " << change.top << ") - (" << change.right
+                                     << ", " << change.bottom << "), view at " << at.x << ", " << at.y;
+    EXPECT_GE(change.left, at.x - _object.reach);
+    EXPECT_LE(change.right, at.x + _object.reach);
+    EXPECT_GE(change.top, at.y - _object.reach);
+    EXPECT_LE(change.bottom, at.y + _object.reach);
+}
+
+TEST(LevelWindow, ALevelInProgressAndItsFinishPanelAreDrawnWhereTheirViewsStand) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     qvtest::prepareRealWindows();
@@ -118,11 +145,6 @@ TEST(LevelWindow, ALevelInProgressShowsItsBackdropHudAndBuildingsWhereTheyStand)
     EXPECT_GT(back.count, kWidth * kHeight / 4) << "the backdrop";
 
     // Objects are drawn around their centres and nowhere far from them.
-    struct sObject {
-        const char* name;
-        cControl* view;
-        Float reach;
-    };
     cStatusPanel* hud = cStatusPanel::getInstance();
     ASSERT_NE(hud, nullptr);
     ASSERT_NE(cDepot::getInstance(), nullptr);
@@ -134,19 +156,34 @@ TEST(LevelWindow, ALevelInProgressShowsItsBackdropHudAndBuildingsWhereTheyStand)
         {"the HUD's clock", hud->getTimeText(), 120},
         {"the HUD's goal time", hud->getPerfectTimeText(), 120},
     };
-    for (const sObject& object : objects) {
-        SCOPED_TRACE(object.name);
-        ASSERT_NE(object.view, nullptr);
-        const Vector2 at = object.view->getPosition();
-        const sChange change = drawnBy(*object.view, frame);
-        EXPECT_GT(change.count, 20);
-        EXPECT_TRUE(change.contains(at)) << "drawn in (" << change.left << ", " << change.top << ") - (" << change.right
-                                         << ", " << change.bottom << "), view at " << at.x << ", " << at.y;
-        EXPECT_GE(change.left, at.x - object.reach);
-        EXPECT_LE(change.right, at.x + object.reach);
-        EXPECT_GE(change.top, at.y - object.reach);
-        EXPECT_LE(change.bottom, at.y + object.reach);
-    }
+    for (const sObject& object : objects) expectDrawnAround(object, frame);
+
+    // The level ends as a won level ends: its time stands, the result is
+    // noted and the finish panel counts the money into the bank.
+    cLevel* level = screen->getLevel();
+    level->setFinished(true);
+    level->setLevelTime(95);
+    level->updateLevelResult();
+    cProfile::setInt(u"Level0", level->getMedal());
+    Int newLevel = 0;
+    cMainLoop::getInstance()->setNewCompletedLevel(newLevel);
+    cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
+    ASSERT_NE(panel, nullptr);
+    panel->startShowing();
+    ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, 60, "the counting"));
+    ASSERT_TRUE(game.runFor(1));
+    const std::vector<UInt> finished = screenshot();
+    EXPECT_EQ(panel->getLevelNameText()->getText(), u"Meadow");
+    const sChange whole = drawnBy(*panel, finished);
+    EXPECT_GT(whole.count, 200 * 200) << "the panel";
+    EXPECT_TRUE(whole.contains(panel->getOkButton()->getPosition()));
+    const sObject parts[] = {
+        {"the level's name", panel->getLevelNameText(), 150},
+        {"the level's time", panel->getTimeTextValue(), 120},
+        {"the bank", panel->getBankmoneyTextValue(), 120},
+        {"the OK button", panel->getOkButton(), 120},
+    };
+    for (const sObject& part : parts) expectDrawnAround(part, finished);
     game.stop();
 }
 

@@ -82,8 +82,12 @@ protected:
 
 TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
     auto* comics = new cComicsManager(nullptr);
-    ASSERT_EQ(comics->getComics().size(), 1u);
+    // The first comic before the first level, the second after the third.
+    ASSERT_EQ(comics->getComics().size(), 2u);
     ASSERT_EQ(comics->getComics()[0].Pages.size(), 2u);
+    EXPECT_EQ(comics->getComics()[0].showAfter, 0);
+    ASSERT_EQ(comics->getComics()[1].Pages.size(), 1u);
+    EXPECT_EQ(comics->getComics()[1].showAfter, 3);
     EXPECT_EQ(comics->getContinueButton()->getLabel()->getText(), WString(u"Continue"));
     comics->startComics(0, &countEnd);
     EXPECT_NE(comics->getMusicChannel(), nullptr);
@@ -118,6 +122,19 @@ TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
     cComicsManager::onContinue(comics->getContinueButton());
     EXPECT_EQ(g_ended, 1);
     EXPECT_EQ(comics->getMusicChannel(), nullptr);
+
+    // The second comic: its one page of two frames and their captions
+    // (the first comic's last caption stands until the first comes).
+    captions.assign(1, comics->getTextView()->getText());
+    comics->startComics(1, &countEnd);
+    EXPECT_NE(comics->getMusicChannel(), nullptr);
+    run(200);
+    EXPECT_TRUE(comics->getContinueButton()->isActive());
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[1], WString(u"The first farm runs well. The chick packs for a journey."));
+    EXPECT_EQ(captions[2], WString(u"Over the hills lies an orchard that needs a farmer."));
+    cComicsManager::onContinue(comics->getContinueButton());
+    EXPECT_EQ(g_ended, 2);
 }
 
 }  // namespace
