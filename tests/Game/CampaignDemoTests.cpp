@@ -4,14 +4,12 @@
 // read and left by OK. The normal game comes back to the map with the next
 // level open and buys an upgrade in the shop; the story game shows the
 // level-end upgrade panel, the super project, the map on the next world's
-// page and the comic that falls due, and earns the gold a locked level needs
+// page and the comics that fall due, and earns the gold a locked level needs
 // by replaying a level from the archive. Leaving a level half-way from the
 // pause menu and playing on from the main menu offers to continue it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -43,6 +41,7 @@
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
 #include "progression/Shop.h"
+#include "shell/ComicsLoop.h"
 #include "shell/Loop.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
@@ -82,19 +81,6 @@ std::string bestTimesFile() {
 bool mainScreenStands() {
     cMainMenu* menu = cMainMenu::getInstance();
     return menu && menu->isIdle() && menu->getMainScreen().isVisible() && menu->getMainScreen().isEnabled();
-}
-
-// The demo comics with a second comic, due once the second level is won.
-std::string comicsWithASecond() {
-    std::ifstream in(GameDriver::builtData() / "Comics" / "Comics.xml", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string end = "</ComicsList>";
-    const size_t at = text.find(end);
-    if (at == std::string::npos) return text;
-    text.insert(at,
-                "<C showAfter=\"2\"><Video Video=\"Comics/farm_story.avi\" position=\"400 250\" size=\"320 240\" "
-                "deep=\"2\" Visible=\"0\" Enable=\"0\"/><Pages><P Index=\"2\"/></Pages></C>\n");
-    return text;
 }
 
 struct sRun {
@@ -352,7 +338,6 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
     if (!GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     GameDriver::sOptions options;
     options.frameSeconds = kFrame;
-    options.files["Comics/Comics.xml"] = comicsWithASecond();
     GameDriver game(options);
     newCampaign(game, true);
     if (HasFatalFailure()) return;
@@ -360,6 +345,7 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
     const UInt count = static_cast<UInt>(levels.records.size());
     ASSERT_GE(count, 3u);
     sStoryScreens seen;
+    Int comicsAfterLevels = 0;
     bool pagedBack = false;
     Int replays = 0;
     for (Int index = 0; index < static_cast<Int>(count); ++index) {
@@ -404,6 +390,14 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
         ASSERT_TRUE(backToTheStoryMap(game, seen));
         qvtest::presentAwards(game, kWait);
         ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the awards"));
+        // The comic due after this level was shown on the way.
+        const std::vector<Int>& comics = cComicsLoop::getSchedule();
+        for (size_t c = 1; c < comics.size(); ++c) {
+            if (comics[c] != index + 1) continue;
+            EXPECT_TRUE(cProfile::getBool(modeKey(u"ComicsShowed" + intToWString(static_cast<Int>(c)))))
+                << "comic " << c;
+            ++comicsAfterLevels;
+        }
         // The map shows the next level's world.
         if (index + 1 < static_cast<Int>(count)) {
             const Int next = levels.records[static_cast<UInt>(index + 1)].RWorld;
@@ -415,7 +409,7 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
     EXPECT_GT(seen.upgrades, 0);
     EXPECT_GT(seen.superProjects, 0);
     EXPECT_TRUE(pagedBack);
-    EXPECT_TRUE(cProfile::getBool(modeKey(u"ComicsShowed1"))) << "the second comic";
+    EXPECT_GT(comicsAfterLevels, 0) << "no comic after a level";
     isStoryMode = false;
 }
 
