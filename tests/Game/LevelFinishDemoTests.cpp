@@ -35,26 +35,12 @@ namespace {
 
 constexpr Float kWait = 60;
 
-bool mapShown() {
-    cMap* map = cMap::getInstance();
-    cMainLoop* loop = cMainLoop::getInstance();
-    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
-}
-
 // A new player, then the map of the mode (comics paged through).
 ::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
     _game.start();
     auto named = _game.nameFirstPlayer(u"Anne");
     if (!named) return named;
-    _game.step(10);
-    cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
-    _game.click(_story ? screen.getStoryButton() : screen.getPlayButton());
-    for (int frames = 1; !mapShown() && frames < 50 * 120; ++frames) {
-        if (!_game.step()) return ::testing::AssertionFailure() << "the game quit";
-        if (_game.loopId() == LOOP_COMICS && frames % 20 == 0) _game.key(platform::dik::Escape);
-    }
-    if (!mapShown()) return ::testing::AssertionFailure() << "the map did not show";
-    return ::testing::AssertionSuccess();
+    return _game.openMap(_story);
 }
 
 // The first level of the mode played through its start and won: what the
@@ -113,7 +99,7 @@ TEST(LevelFinishDemo, TheNormalGameCountsAndOkGoesToTheMap) {
     EXPECT_EQ(screen->getLoopResult(), 2);
     // The demo's endless mode opens after its first level.
     EXPECT_TRUE(cProfile::getBool(u"EndlessAccesible"));
-    EXPECT_TRUE(game.until(mapShown, kWait, "the map"));
+    EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
     isStoryMode = false;
 }
 

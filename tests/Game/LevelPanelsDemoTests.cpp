@@ -32,41 +32,24 @@ namespace {
 
 constexpr Float kWait = 30;
 
+// A new player named on the first start, then Play and the map.
 ::testing::AssertionResult newPlayerOnTheMap(qvtest::GameDriver& _game) {
     _game.start();
-    auto first = _game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel");
-    if (!first) return first;
-    _game.type(u"Anne");
-    _game.key(platform::dik::Return);
-    auto shown = _game.until(
-        [] {
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && menu->getMainScreen().isVisible();
-        },
-        kWait, "the main screen");
-    if (!shown) return shown;
-    _game.step(10);
-    _game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-    return _game.until(
-        [] { return cMap::getInstance() && cMap::getInstance()->isIdle() && cMap::getInstance()->isEnabled(); },
-        kWait * 4, "the map");
+    auto named = _game.nameFirstPlayer(u"Anne");
+    if (!named) return named;
+    return _game.openMap(false);
 }
 
-// The map's first line, its question's yes, and the level screen.
-::testing::AssertionResult enterFirstLevel(qvtest::GameDriver& _game) {
-    cMap& map = *cMap::getInstance();
-    _game.click(*map.getLine(0));
-    auto asked = _game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question");
-    if (!asked) return asked;
-    _game.click(*map.getQuestion()->getYesButton());
-    return _game.until([] { return cGame::getInstance() && cGame::getInstance()->isIdle(); }, kWait * 4,
-                       "the level screen");
+// The map's first line once more: it asks to continue the level left
+// there, and yes brings the level screen.
+cGame* continueFirstLevel(qvtest::GameDriver& _game) {
+    _game.click(*cMap::getInstance()->getLine(0));
+    EXPECT_EQ(cMap::getInstance()->getQuestion()->getQuestion()->getText(), cMap::getInstance()->getContinueText());
+    if (!_game.answerMap(true)) return nullptr;
+    const auto entered = _game.until([] { return cGame::getInstance() && cGame::getInstance()->isIdle(); }, kWait * 4,
+                                     "the level screen");
+    EXPECT_TRUE(entered);
+    return entered ? cGame::getInstance() : nullptr;
 }
 
 // Stands for the saved level a leave writes (the level's own saving is not
@@ -87,8 +70,8 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayerOnTheMap(game));
-    ASSERT_TRUE(enterFirstLevel(game));
-    cGame* screen = cGame::getInstance();
+    cGame* screen = game.pickOnMap(0);
+    ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
     cLevelStartPanel* start = cLevelStartPanel::getInstance();
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -211,8 +194,8 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
     } cases[] = {{"map", 2, LOOP_MAP}, {"main menu", 1, LOOP_MAIN_MENU}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(enterFirstLevel(game));
-        cGame* screen = cGame::getInstance();
+        cGame* screen = &c == &cases[0] ? game.pickOnMap(0) : continueFirstLevel(game);
+        ASSERT_NE(screen, nullptr);
         cLevelStartPanel* start = cLevelStartPanel::getInstance();
         if (start->isVisible()) {
             game.click(*start->getOkButton());
@@ -234,8 +217,6 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
         ASSERT_TRUE(game.until([&] { return game.loopId() == c.loop; }, kWait * 4, "the next screen"));
         EXPECT_TRUE(cLevel::isSavedStateExist(false));
         if (c.loop == LOOP_MAIN_MENU) break;
-        ASSERT_TRUE(game.until(
-            [] { return cMap::getInstance() && cMap::getInstance()->isIdle() && cMap::getInstance()->isEnabled(); },
-            kWait * 4, "the map"));
+        ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait * 4, "the map"));
     }
 }

@@ -46,11 +46,6 @@ namespace {
 
 constexpr Float kWait = 30;
 
-bool mapReady() {
-    cMap* map = cMap::getInstance();
-    return map && map->isIdle() && map->isEnabled();
-}
-
 bool mainScreenShown() {
     cMainMenu* menu = cMainMenu::getInstance();
     return menu && menu->isIdle() && menu->getMainScreen().isVisible();
@@ -59,31 +54,12 @@ bool mainScreenShown() {
 // A new player named on the first start, then the main screen.
 ::testing::AssertionResult newPlayer(qvtest::GameDriver& _game) {
     _game.start();
-    auto first = _game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            cMainMenu* menu = cMainMenu::getInstance();
-            return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
-        },
-        kWait, "the first-user panel");
-    if (!first) return first;
-    _game.type(u"Anne");
-    _game.key(platform::dik::Return);
-    auto shown = _game.until(mainScreenShown, kWait, "the main screen");
+    auto shown = _game.nameFirstPlayer(u"Anne");
     if (shown) _game.step(10);
     return shown;
 }
 
-::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
-    cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
-    _game.click(_story ? screen.getStoryButton() : screen.getPlayButton());
-    return _game.until(
-        [&] {
-            if (_game.loopId() == LOOP_COMICS) _game.key(platform::dik::Escape);
-            return mapReady();
-        },
-        kWait * 4, "the map");
-}
+using qvtest::GameDriver;
 
 Int lineLevel(Int _i) { return cMap::getInstance()->getLine(_i)->getLevel(); }
 
@@ -97,7 +73,7 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     cMap& map = *cMap::getInstance();
     EXPECT_EQ(game.loopId(), LOOP_MAP);
 
@@ -148,7 +124,7 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     EXPECT_EQ(map.getQuestion(), nullptr);
     EXPECT_TRUE(map.isEnabled());
     EXPECT_FALSE(map.isLoopFinished());
-    ASSERT_TRUE(game.until(mapReady, kWait, "the map again"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map again"));
 
     // "yes": result 1, the level screen and its start panel.
     game.click(*map.getLine(0));
@@ -186,7 +162,7 @@ TEST(MapOfLevels, LinesFollowTheProfileAndTheMainMenuButtonLeadsBack) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     awardsAllWon();
     cMap& map = *cMap::getInstance();
     for (const sLinesCase& c : kLines) {
@@ -217,7 +193,7 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, true));
+    ASSERT_TRUE(game.openMap(true));
     cMap& map = *cMap::getInstance();
     EXPECT_TRUE(isStoryMode);
     EXPECT_EQ(game.loopId(), LOOP_MAP);
@@ -255,7 +231,7 @@ TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
     options.files["Map/ArchivePanel.xml"] = layout;
     qvtest::GameDriver game(options);
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     cMap& map = *cMap::getInstance();
     cArchivePanel& archive = *cArchivePanel::getInstance();
     ASSERT_EQ(archive.getRowsCount(), 2u);
@@ -324,7 +300,7 @@ TEST(MapOfLevels, ArchiveRowsScrollingAndPlay) {
     // Menu: back to the map.
     ASSERT_TRUE(game.until([&] { return UI::getTransparenty().empty(); }, kWait, "the archive idle"));
     game.click(*archive.getMenuButton());
-    ASSERT_TRUE(game.until(mapReady, kWait, "the map"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map"));
     EXPECT_TRUE(map.isVisible());
 }
 
@@ -359,7 +335,7 @@ TEST(MapOfLevels, SurplusLayoutEntriesAreIgnored) {
     options.files["Map/LevelInfo.xml"] = line;
     qvtest::GameDriver game(options);
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     cMap& m = *cMap::getInstance();
     EXPECT_EQ(m.getWorldName(6), u"Glacier");
     // Line 2 stands one step below line 1, with the root's look.
@@ -381,7 +357,7 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     cMap& map = *cMap::getInstance();
     // A new player's map shows the tutorial's level tip, which holds the
     // goal tips back: it goes first.
@@ -440,7 +416,7 @@ TEST(MapOfLevels, StoryWorldPaging) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, true));
+    ASSERT_TRUE(game.openMap(true));
     cMap& map = *cMap::getInstance();
     ASSERT_EQ(cLevels::getInstance()->records[2].RWorld, 1);
     EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
@@ -500,7 +476,7 @@ TEST(MapOfLevels, CrowdedPlaces) {
     options.files["LevelsStory.xml"] = crowdedCatalogue();
     qvtest::GameDriver game(options);
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, false));
+    ASSERT_TRUE(game.openMap(false));
     ASSERT_EQ(cLevels::getInstance()->records.size(), 6u);
     cMap& map = *cMap::getInstance();
     cProfile::setInt(u"Level0", 0);
@@ -528,7 +504,7 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(openMap(game, true));
+    ASSERT_TRUE(game.openMap(true));
     cMap& map = *cMap::getInstance();
     cShop* shop = cShop::getInstance();
     ASSERT_NE(shop, nullptr);
@@ -556,13 +532,13 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     EXPECT_FALSE(shop->getItem(melt).getArrowPointer().isVisible());
 
     game.click(shop->getOkButton());
-    ASSERT_TRUE(game.until([&] { return mapReady() && !shop->isVisible(); }, kWait, "the map again"));
+    ASSERT_TRUE(game.until([&] { return GameDriver::mapReady() && !shop->isVisible(); }, kWait, "the map again"));
     EXPECT_FALSE(cLevels::getInstance()->isLocked(1));
     game.click(*map.getLine(1));
     ASSERT_NE(map.getQuestion(), nullptr);
     ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
     game.click(*map.getQuestion()->getNoButton());
-    ASSERT_TRUE(game.until(mapReady, kWait, "the map after no"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
 
     // The story game's shop button opens once the third level is available.
     cProfile::setInt(u"s_Level1", 0);
@@ -599,7 +575,7 @@ TEST(MapOfLevels, TheContinueQuestion) {
     EXPECT_EQ(map.getQuestion(), nullptr);
     EXPECT_FALSE(cLevel::isSavedStateExist(false));
     EXPECT_FALSE(map.isLoopFinished());
-    ASSERT_TRUE(game.until(mapReady, kWait, "the map after no"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
 
     // The saved level's line asks to continue, not to begin.
     writeSaved();
@@ -615,7 +591,7 @@ TEST(MapOfLevels, TheContinueQuestion) {
     // From a level, the map asks nothing at entry.
     writeSaved();
     cGame::getInstance()->exitLevel(2);
-    ASSERT_TRUE(game.until(mapReady, kWait * 4, "the map from the level"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait * 4, "the map from the level"));
     EXPECT_EQ(cMap::getInstance()->getQuestion(), nullptr);
     EXPECT_TRUE(cLevel::isSavedStateExist(false));
 }

@@ -11,6 +11,12 @@
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
+#include "Common/Tutorial/Tip.h"
+#include "Common/YesNoPanel.h"
+#include "Ui/MultilineTextBox.h"
+#include "progression/LevelInfo.h"
+#include "progression/Map.h"
+#include "shell/ComicsManager.h"
 #include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "MainMenu/FirstUser.h"
@@ -313,12 +319,144 @@ cGame* GameDriver::enterLevel(Int _index, const std::vector<Int>& _unseen) {
     EXPECT_TRUE(entered);
     if (!entered) return nullptr;
     // The tutorial's tips would stop the level: a player who has seen them.
-    if (cTutorial* tutorial = cTutorial::getInstance())
-        for (Int tip = 0; tip < TIP_COUNT; ++tip)
-            if (std::find(_unseen.begin(), _unseen.end(), tip) == _unseen.end())
-                tutorial->complete(static_cast<eTip>(tip));
+    seeTips(_unseen);
     cGame* screen = cGame::getInstance();
     EXPECT_NE(screen, nullptr);
+    return screen;
+}
+
+void GameDriver::seeTips(const std::vector<Int>& _unseen) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial) return;
+    for (Int tip = 0; tip < TIP_COUNT; ++tip)
+        if (std::find(_unseen.begin(), _unseen.end(), tip) == _unseen.end()) tutorial->complete(static_cast<eTip>(tip));
+    if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+}
+
+bool GameDriver::mapReady() {
+    cMap* map = cMap::getInstance();
+    cMainLoop* loop = cMainLoop::getInstance();
+    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP &&
+           loop->getState() == cMainLoop::STATE_RUN;
+}
+
+::testing::AssertionResult GameDriver::throughComics(const std::function<bool()>& _done, Float _maxSeconds,
+                                                     const std::string& _what) {
+    // A page turns once it stood a moment: the reader's pace, and the button
+    // takes no click while the page fades.
+    Engine::UInt turned = m_frames;
+    return until(
+        [&] {
+            if (_done()) return true;
+            cComicsManager* comics = cComicsManager::getInstance();
+            if (loopId() != LOOP_COMICS || !comics || !comics->isVisible()) return false;
+            cContinueButton* button = comics->getContinueButton();
+            if (m_frames - turned < 25 || !button || !button->isShown() || !button->isEnabled() ||
+                !UI::getTransparenty().empty())
+                return false;
+            click(*button);
+            turned = m_frames;
+            return _done();
+        },
+        _maxSeconds, _what);
+}
+
+::testing::AssertionResult GameDriver::openMap(bool _story) {
+    cMainMenu* menu = cMainMenu::getInstance();
+    if (!menu || !menu->isIdle() || !menu->getMainScreen().isVisible())
+        return ::testing::AssertionFailure() << "the main screen does not stand; screen " << loopId();
+    // The main screen's buttons settle after its fade.
+    step(10);
+    cMainScreen& screen = menu->getMainScreen();
+    click(_story ? screen.getStoryButton() : screen.getPlayButton());
+    return throughComics(mapReady, 120, _story ? "the story game's map" : "the map");
+}
+
+cLevelInfo* GameDriver::mapLineOf(Int _level) {
+    cMap* map = cMap::getInstance();
+    for (Int i = 0; map && i < cMap::LINES; ++i) {
+        cLevelInfo* line = map->getLine(i);
+        if (line && line->isShown() && line->getLevel() == _level) return line;
+    }
+    return nullptr;
+}
+
+::testing::AssertionResult GameDriver::answerMap(bool _yes) {
+    cMap* map = cMap::getInstance();
+    if (!map) return ::testing::AssertionFailure() << "no map";
+    auto asked = until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, 30, "the map's question");
+    if (!asked) return asked;
+    cYesNoPanel* question = map->getQuestion();
+    click(_yes ? *question->getYesButton() : *question->getNoButton());
+    return ::testing::AssertionSuccess();
+}
+
+cGame* GameDriver::pickOnMap(Int _level) {
+    cMap* map = cMap::getInstance();
+    cLevels* levels = cLevels::getInstance();
+    const bool known = levels && _level >= 0 && static_cast<UInt>(_level) < levels->records.size();
+    const std::string name = known ? levels->records[static_cast<UInt>(_level)].Name.narrow() : std::string("?");
+    const std::string which = "level " + std::to_string(_level) + " (" + name + ")";
+    if (!known) {
+        ADD_FAILURE() << "no " << which << " in the catalogue";
+        return nullptr;
+    }
+    auto stands = until(mapReady, 30, "the map");
+    if (!stands) {
+        ADD_FAILURE() << stands << " to pick " << which;
+        return nullptr;
+    }
+    // The story game shows one world at a time: its arrows page towards
+    // the level's world.
+    const Int world = levels->records[static_cast<UInt>(_level)].RWorld;
+    for (Int page = 0; isStoryMode && !mapLineOf(_level) && page < cMap::WORLDS; ++page) {
+        const Int current = static_cast<Int>(cMap::getCurrentRWorld());
+        if (current == world) break;
+        cMap::ARROW* arrow = world > current ? map->getRightArrow() : map->getLeftArrow();
+        if (!arrow->isShown()) {
+            ADD_FAILURE() << "the map on world " << current << " has no arrow towards world " << world << " of "
+                          << which;
+            return nullptr;
+        }
+        click(*arrow);
+        if (static_cast<Int>(cMap::getCurrentRWorld()) == current) {
+            ADD_FAILURE() << "the arrow did not page the map from world " << current;
+            return nullptr;
+        }
+        EXPECT_TRUE(until(mapReady, 30, "the map's next page"));
+    }
+    cLevelInfo* line = mapLineOf(_level);
+    if (!line) {
+        ADD_FAILURE() << "no line of the map shows " << which;
+        return nullptr;
+    }
+    click(*line);
+    if (!map->getQuestion()) {
+        ADD_FAILURE() << "the line of " << which << " asked nothing"
+                      << (levels->isLocked(static_cast<UInt>(_level)) ? " (it lacks upgrades: the shop opened)" : "");
+        return nullptr;
+    }
+    auto asked = until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, 30, "the question");
+    if (!asked) {
+        ADD_FAILURE() << asked;
+        return nullptr;
+    }
+    EXPECT_EQ(map->getQuestion()->getQuestion()->getText(), map->getBeginText()) << which;
+    click(*map->getQuestion()->getYesButton());
+    const Int gameLoop = isStoryMode ? LOOP_STORY_GAME : LOOP_GAME;
+    cMainLoop* loop = cMainLoop::getInstance();
+    auto entered = until(
+        [&] {
+            return loop->getCurrentLoop() == gameLoop && loop->getState() == cMainLoop::STATE_RUN &&
+                   cGame::getInstance() && cGame::getInstance()->isIdle();
+        },
+        120, "the level screen of " + which);
+    if (!entered) {
+        ADD_FAILURE() << entered;
+        return nullptr;
+    }
+    cGame* screen = cGame::getInstance();
+    EXPECT_EQ(screen->getLevel()->getLevelIndex(), _level);
     return screen;
 }
 

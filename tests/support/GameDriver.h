@@ -46,6 +46,7 @@ class cNullGraphicsSystem;
 }  // namespace platform
 
 class cGame;
+class cLevelInfo;
 
 namespace qvtest {
 
@@ -159,6 +160,32 @@ public:
     // Leaves the level screen for the main menu (result 1) and runs frames
     // until the main menu stands.
     [[nodiscard]] ::testing::AssertionResult leaveLevel();
+    // The tutorial's tips count as seen by the player, but those of _unseen
+    // (eTip values); the tip on screen goes. Nothing without a tutorial (it
+    // lives while the map or a level runs).
+    void seeTips(const std::vector<Engine::Int>& _unseen = {});
+
+    // The map of levels stands: the switcher runs it, idle and enabled.
+    static bool mapReady();
+    // Frames until the predicate holds, at most maxSeconds of game time; a
+    // comic on the way is paged through with its continue button, as a
+    // player reads it.
+    [[nodiscard]] ::testing::AssertionResult throughComics(const std::function<bool()>& _done,
+                                                           Engine::Float _maxSeconds, const std::string& _what);
+    // From the named player's main screen: Play (the normal game) or Story,
+    // the comics on the way paged through, until the map stands.
+    [[nodiscard]] ::testing::AssertionResult openMap(bool _story);
+    // The map's line that shows catalogue level _level (null when none does).
+    static cLevelInfo* mapLineOf(Engine::Int _level);
+    // On the standing map: the line that shows catalogue level _level (the
+    // story game's worlds paged with the map's arrows until one does) is
+    // clicked, its begin question answered Yes, and the level screen runs
+    // with its start panel; null (with a test failure naming the level)
+    // when a step did not come.
+    cGame* pickOnMap(Engine::Int _level);
+    // Waits for the question the map asks (begin or continue) and clicks
+    // its Yes or its No.
+    [[nodiscard]] ::testing::AssertionResult answerMap(bool _yes);
     Engine::UInt frames() const { return m_frames; }
     // Game time since the driver was made, in seconds.
     double gameTime() const { return m_gameTime; }
