@@ -232,6 +232,9 @@ protected:
     Bool m_aniblend = false;
     UInt m_animFlow = ANIM_PINGPONG;
     Float m_deep = 0;
+    // Whether the shown set lists this control (the set is searched by
+    // depth; the destructor makes sure it leaves however it was ordered).
+    Bool m_listedShown = false;
 };
 
 // One step of a fade by _step alpha in _direction (1 in, -1 out): at either
