@@ -24,6 +24,7 @@
 namespace Engine {
 
 class cControl;
+class iPyroControl;
 
 namespace UI {
 
@@ -64,6 +65,9 @@ public:
     ~cControl() override;
 
     Int getType() const override;
+    // The particle effect this control is, when its class says so (the
+    // draw step asks every effect each frame: no cast needed).
+    virtual iPyroControl* asPyroControl() { return nullptr; }
     // Counts an animation blend down.
     void process() override;
     // The view's attributes, then the control's, then the state's.
