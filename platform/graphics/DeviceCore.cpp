@@ -349,6 +349,7 @@ void cDeviceCore::resetState() {
     for (auto& c : m_constants) c.fill(0);
     m_recording.reset();
     m_blocks.clear();
+    m_lateBlocks = 0;
     ++m_stateSerial;
     ++m_transformSerial;
     ++m_lightSerial;
@@ -361,6 +362,7 @@ HResult cDeviceCore::setRenderState(UInt state, UInt value) {
         m_recording->renderStates[state] = value;
         return kOk;
     }
+    settleBlocks();
     m_renderStates[state] = value;
     ++m_stateSerial;
     return kOk;
@@ -378,6 +380,7 @@ HResult cDeviceCore::setTextureStageState(UInt stage, UInt type, UInt value) {
         m_recording->stageStates[{stage, type}] = value;
         return kOk;
     }
+    settleBlocks();
     m_stageStates[stage][type] = value;
     ++m_stateSerial;
     return kOk;
@@ -395,6 +398,7 @@ HResult cDeviceCore::setTransform(UInt slot, const sMatrix& matrix) {
         m_recording->transforms[slot] = matrix;
         return kOk;
     }
+    settleBlocks();
     m_transforms[slot] = matrix;
     if (slot >= TS_WORLD) m_worldInUse = std::max(m_worldInUse, slot - TS_WORLD + 1);
     ++m_transformSerial;
@@ -495,9 +499,9 @@ void cDeviceCore::takeAll(sStateSet::sAll& _all) const {
 void cDeviceCore::fill(UInt type, sStateSet& set) const {
     const bool all = type == SBT_ALL, pixel = type == SBT_PIXELSTATE, vertex = type == SBT_VERTEXSTATE;
     if (all) {
-        // States, matrices and constants as flat copies.
-        set.all = std::make_unique<sStateSet::sAll>();
-        takeAll(*set.all);
+        // States, matrices and constants as flat copies, taken late (see
+        // captureLate).
+        set.whole = true;
     } else {
         for (UInt s : kKnownRenderStates) {
             const bool v = isVertexRenderState(s);
@@ -518,7 +522,7 @@ void cDeviceCore::fill(UInt type, sStateSet& set) const {
         for (UInt r = 0; r < kVertexShaderConstantCount; ++r) set.constants[r] = m_constants[r];
     if (all) {
         set.material = m_material;
-        for (UInt s = 0; s < kTextureStageCount; ++s) set.textures[s] = m_textures[s];
+        set.stageTextures = m_textures;
         set.hasStream = true;
         set.stream = m_stream;
         set.stride = m_stride;
@@ -528,8 +532,33 @@ void cDeviceCore::fill(UInt type, sStateSet& set) const {
     }
 }
 
+void cDeviceCore::captureLate(sStateSet& set) {
+    if (!set.whole) return;
+    if (!set.lazy) ++m_lateBlocks;
+    set.lazy = true;
+    set.serials = serials();
+    set.streamAt = m_stream.get();
+    set.indicesAt = m_indices.get();
+    set.strideAt = m_stride;
+    set.baseVertexIndexAt = m_baseVertexIndex;
+}
+
+bool cDeviceCore::unchangedSince(const sStateSet& set) const {
+    return set.whole && set.lazy && set.serials == serials() && set.streamAt == m_stream.get() &&
+           set.indicesAt == m_indices.get() && set.strideAt == m_stride && set.baseVertexIndexAt == m_baseVertexIndex;
+}
+
+void cDeviceCore::settleLateBlocks() {
+    for (auto& [token, set] : m_blocks)
+        if (set->lazy) {
+            if (!set->all) set->all = std::make_unique<sStateSet::sAll>();
+            takeAll(*set->all);
+            set->lazy = false;
+        }
+    m_lateBlocks = 0;
+}
+
 void cDeviceCore::capture(sStateSet& set) const {
-    if (set.all) takeAll(*set.all);
     for (auto& [s, v] : set.renderStates) v = m_renderStates[s];
     for (auto& [k, v] : set.stageStates) v = m_stageStates[k.first][k.second];
     for (auto& [slot, m] : set.transforms) m = m_transforms[slot];
@@ -543,6 +572,7 @@ void cDeviceCore::capture(sStateSet& set) const {
         e = it != m_lightEnables.end() && it->second;
     }
     for (auto& [s, t] : set.textures) t = m_textures[s];
+    if (set.whole) set.stageTextures = m_textures;
     if (set.vertexShader) set.vertexShader = m_vertexShader;
     for (auto& [r, c] : set.constants) c = m_constants[r];
     if (set.hasStream) {
@@ -556,7 +586,12 @@ void cDeviceCore::capture(sStateSet& set) const {
 }
 
 void cDeviceCore::apply(const sStateSet& set) {
-    if (set.all) {
+    // A block taken late holds what the device holds now: its flat part
+    // changes nothing, and with no change of any kind since the capture
+    // the device stays as it is.
+    if (unchangedSince(set)) return;
+    if (!(set.whole && set.lazy)) settleBlocks();
+    if (set.whole && !set.lazy && set.all) {
         const sStateSet::sAll& all = *set.all;
         for (UInt s : kKnownRenderStates) m_renderStates[s] = all.renderStates[s];
         for (UInt stage = 0; stage < kTextureStageCount; ++stage)
@@ -580,6 +615,7 @@ void cDeviceCore::apply(const sStateSet& set) {
         m_lightEnables[i] = e;
     }
     for (const auto& [s, t] : set.textures) m_textures[s] = t;
+    if (set.whole) m_textures = set.stageTextures;
     if (set.vertexShader) m_vertexShader = *set.vertexShader;
     for (const auto& [r, c] : set.constants) m_constants[r] = c;
     if (set.hasStream) {
@@ -601,6 +637,7 @@ HResult cDeviceCore::createStateBlock(UInt type, UInt& token) {
     if (m_recording || type < SBT_ALL || type > SBT_VERTEXSTATE) return kErrInvalidCall;
     auto set = std::make_unique<sStateSet>();
     fill(type, *set);
+    captureLate(*set);
     token = m_nextBlock++;
     m_blocks[token] = std::move(set);
     return kOk;
@@ -616,13 +653,21 @@ HResult cDeviceCore::applyStateBlock(UInt token) {
 HResult cDeviceCore::captureStateBlock(UInt token) {
     const auto it = m_blocks.find(token);
     if (m_recording || it == m_blocks.end()) return kErrInvalidCall;
+    // A block taken late that the device has not changed since holds what
+    // a capture would take.
+    if (unchangedSince(*it->second)) return kOk;
     capture(*it->second);
+    captureLate(*it->second);
     return kOk;
 }
 
 HResult cDeviceCore::deleteStateBlock(UInt token) {
     if (m_recording) return kErrInvalidCall;
-    return m_blocks.erase(token) ? kOk : kErrInvalidCall;
+    const auto it = m_blocks.find(token);
+    if (it == m_blocks.end()) return kErrInvalidCall;
+    if (it->second->lazy) --m_lateBlocks;
+    m_blocks.erase(it);
+    return kOk;
 }
 
 // ------------------------------------------------------------------ objects
@@ -837,6 +882,7 @@ HResult cDeviceCore::getVertexShader(UInt& handleOrFvf) {
 HResult cDeviceCore::setVertexShaderConstant(UInt reg, const void* data, UInt count) {
     if (!data || reg >= kVertexShaderConstantCount || count > kVertexShaderConstantCount - reg) return kErrInvalidCall;
     const auto* f = static_cast<const float*>(data);
+    if (!m_recording) settleBlocks();
     for (UInt i = 0; i < count; ++i) {
         std::array<float, 4> c{f[4 * i], f[4 * i + 1], f[4 * i + 2], f[4 * i + 3]};
         if (m_recording)

@@ -52,7 +52,10 @@ struct sStateSet {
     // A block of every state keeps its render states, stage states, view,
     // projection and world matrices and shader constants as flat copies
     // instead of the maps above: the renderer takes and puts back such a
-    // block around every particle effect, every frame.
+    // block around every particle effect, every frame. The copies are taken
+    // late: while `lazy`, the device has not changed any of them since the
+    // block was captured (it takes the copies before its first change), and
+    // `serials` are the device's change counters at the capture.
     struct sAll {
         std::array<UInt, kRenderStateCount> renderStates{};
         std::array<std::array<UInt, kTextureStageStateCount>, kTextureStageCount> stageStates{};
@@ -61,6 +64,16 @@ struct sStateSet {
         std::array<std::array<float, 4>, kVertexShaderConstantCount> constants{};
     };
     std::unique_ptr<sAll> all;
+    // A block of every state keeps the textures of all stages here (the
+    // map above holds those of a recorded block).
+    std::array<cRef<iTexture>, kTextureStageCount> stageTextures;
+    bool whole = false;
+    bool lazy = false;
+    std::array<std::uint64_t, 4> serials{};
+    // The stream and index bindings at the capture (they count no serial).
+    const void* streamAt = nullptr;
+    const void* indicesAt = nullptr;
+    UInt strideAt = 0, baseVertexIndexAt = 0;
 };
 
 // Where a draw takes its vertices from, checked.
@@ -230,6 +243,20 @@ private:
     void apply(const sStateSet& set);
     void capture(sStateSet& set) const;
     void fill(UInt type, sStateSet& set) const;
+    // Marks a block of every state as captured now, its flat copies late.
+    void captureLate(sStateSet& set);
+    // Takes the flat copies of the blocks captured late: the device is about
+    // to change a state they hold.
+    void settleBlocks() {
+        if (m_lateBlocks) settleLateBlocks();
+    }
+    void settleLateBlocks();
+    std::array<std::uint64_t, 4> serials() const {
+        return {m_stateSerial, m_transformSerial, m_lightSerial, m_constantSerial};
+    }
+    // True when a block taken late still holds exactly what the device
+    // holds: nothing of any kind has changed since its capture.
+    bool unchangedSince(const sStateSet& set) const;
     void takeAll(sStateSet::sAll& _all) const;
 
     std::array<UInt, kRenderStateCount> m_renderStates{};
@@ -250,6 +277,7 @@ private:
     std::unique_ptr<sStateSet> m_recording;
     std::map<UInt, std::unique_ptr<sStateSet>> m_blocks;
     UInt m_nextBlock = 1;
+    UInt m_lateBlocks = 0;  // blocks whose flat copies are not taken yet
 
     std::mutex m_shaderMutex;  // creation may come from the loader thread
     std::map<UInt, std::unique_ptr<sVertexShaderObject>> m_shaders;

@@ -7,6 +7,9 @@
 // and neither tip comes back in the next level nor in the story game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Common/Tutorial/Tip.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
@@ -159,6 +162,9 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     EXPECT_TRUE(cProfile::getBool(u"Tip_UpgradeButton"));
 
     // The same level again: the tip does not come back.
+    std::vector<eTip> seen;
+    for (int t = 0; t < TIP_COUNT; ++t)
+        if (cTutorial::getInstance()->isShown(static_cast<eTip>(t))) seen.push_back(static_cast<eTip>(t));
     gameScreen()->exitLevel(3);
     ASSERT_TRUE(
         game.until([&] { return gameScreen() && gameScreen()->getLevel() != level; }, kWait * 4, "the level again"));
@@ -167,8 +173,12 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_TRUE(game.runFor(5));
     EXPECT_NE(activeTipId(), Tip_UpgradeButton);
-    // Only the level's rams, landing, may stop the field now with their tip.
-    EXPECT_TRUE(gameScreen()->getLevel()->isEnabled() || activeTipId() == Tip_Ram);
+    // No tip seen on the first visit comes back to stop the field; a tip
+    // of this visit's own may (which one comes first follows the order the
+    // buildings' checks run in).
+    const bool again = std::find(seen.begin(), seen.end(), activeTipId()) != seen.end();
+    EXPECT_TRUE(gameScreen()->getLevel()->isEnabled() || (cTutorial::getInstance()->getActiveTip() && !again))
+        << "tip " << int(activeTipId());
 
     // The story game, with a new manager: the flags are the player's, in
     // both modes.

@@ -66,8 +66,12 @@ void forEachShownControl(void (*_function)(cControl*)) {
     std::vector<cControl*>& dropped = drawDropped();
     snapshot.assign(shownControls().begin(), shownControls().end());
     dropped.clear();
+    // The shown set holds live controls; only once a draw step destroyed a
+    // view may a later one in the snapshot be gone.
+    const UInt destroyed = cView::getDestroyedCount();
     for (cControl* control : snapshot) {
-        if (!cView::isValid(control) || !control->isVisible()) {
+        const Bool checked = cView::getDestroyedCount() == destroyed || cView::isValid(control);
+        if (!checked || !control->isVisible()) {
             dropped.push_back(control);
             continue;
         }
@@ -154,6 +158,16 @@ cControl::~cControl() {
     // Leaves the shown set; the view's part disables and tells the children.
     cControl::hid();
     shownControls().erase(this);
+    if (m_listedShown) {
+        // Not found by its depth: taken out by its address, so that the
+        // shown set never keeps a destroyed control.
+        auto& shown = shownControls();
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            if (*it == this) {
+                shown.erase(it);
+                break;
+            }
+    }
 }
 
 Int cControl::getType() const { return 1; }
@@ -224,11 +238,12 @@ void cControl::loadXML(iXML* _xml) {
 
 void cControl::showed() {
     shownControls().insert(this);
+    m_listedShown = true;
     cView::showed();
 }
 
 void cControl::hid() {
-    shownControls().erase(this);
+    if (shownControls().erase(this)) m_listedShown = false;
     cView::hid();
 }
 
@@ -324,8 +339,12 @@ void cControl::setDeep(const Float& _deep) {
         auto it = shownControls().find(this);
         if (it != shownControls().end()) {
             shownControls().erase(it);
+            m_listedShown = false;
             m_deep = value;
-            if (isVisible()) shownControls().insert(this);
+            if (isVisible()) {
+                shownControls().insert(this);
+                m_listedShown = true;
+            }
         }
         m_deep = value;
         m_dirty = true;

@@ -24,6 +24,7 @@
 namespace Engine {
 
 class cControl;
+class iPyroControl;
 
 namespace UI {
 
@@ -64,6 +65,9 @@ public:
     ~cControl() override;
 
     Int getType() const override;
+    // The particle effect this control is, when its class says so (the
+    // draw step asks every effect each frame: no cast needed).
+    virtual iPyroControl* asPyroControl() { return nullptr; }
     // Counts an animation blend down.
     void process() override;
     // The view's attributes, then the control's, then the state's.
@@ -232,6 +236,9 @@ protected:
     Bool m_aniblend = false;
     UInt m_animFlow = ANIM_PINGPONG;
     Float m_deep = 0;
+    // Whether the shown set lists this control (the set is searched by
+    // depth; the destructor makes sure it leaves however it was ordered).
+    Bool m_listedShown = false;
 };
 
 // One step of a fade by _step alpha in _direction (1 in, -1 out): at either

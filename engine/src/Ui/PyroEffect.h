@@ -48,6 +48,7 @@ public:
     ~cPyroEffect() override;
 
     Int getType() const override;
+    iPyroControl* asPyroControl() override { return this; }
     void process() override;
     // The control's attributes, then pyro_file (the effect file is loaded at
     // once) and, when it gave an emitter, LiveTime, TimeDelta, TimeOffset,

@@ -1,5 +1,7 @@
 #include "Ui/State.h"
 
+#include <typeinfo>
+
 #include "graphics/Texture.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -145,7 +147,13 @@ const String& cState::getPictureName() const {
 
 // Through getPicture, so views that draw another texture (text lines, video)
 // hand that one to the renderer.
-cTexture* cState::getTexture() const { return dynamic_cast<cTexture*>(getPicture()); }
+cTexture* cState::getTexture() const {
+    iResourcePtr picture = getPicture();
+    if (!picture) return nullptr;
+    // Asked for every control drawn: a plain texture needs no cast search.
+    if (typeid(*picture) == typeid(cTexture)) return static_cast<cTexture*>(picture);
+    return dynamic_cast<cTexture*>(picture);
+}
 
 void cState::setAnimLength(Float _length) { m_animLength = positiveLength(_length); }
 void cState::setFramesCount(UInt _count) { m_framesCount = atLeastOne(_count); }

@@ -1,5 +1,7 @@
 #include "Ui/View.h"
 
+#include <atomic>
+
 #include "Ui/Scavenger.h"
 #include "input/Input.h"
 #include "system/ErrorTrace.h"
@@ -47,6 +49,10 @@ struct sProcessRegistry {
 };
 
 // Function-local statics: views may be built by other static initialisers.
+std::atomic<UInt>& destroyedViews() {
+    static std::atomic<UInt> count{0};
+    return count;
+}
 UI::VIEW_SET& liveViews() {
     static UI::VIEW_SET s;
     return s;
@@ -192,8 +198,11 @@ cView::~cView() {
     UI::removeFromProcess(this);
     UI::removeFromAbsoluteProcess(this);
     liveViews().erase(this);
+    destroyedViews().fetch_add(1, std::memory_order_relaxed);
     cScavenger::forget(this);
 }
+
+UInt cView::getDestroyedCount() { return destroyedViews().load(std::memory_order_relaxed); }
 
 Int cView::getType() const { return 0; }
 void cView::process() {}

@@ -166,6 +166,9 @@ public:
 
     // True while the pointer is a constructed, not yet destroyed view.
     static Bool isValid(const cView* _view);
+    // Views destroyed so far (main thread's count): while it stays the same,
+    // every view known valid before is valid still.
+    static UInt getDestroyedCount();
 
     // Calls the member operation on every child, walking the children set
     // itself: the operation must not add or remove children of this view.

@@ -10,6 +10,7 @@
 #include "graphics/GraphicsResources.h"
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
+#include "graphics/TextureAtlas.h"
 #include "graphics/TextureMask.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
@@ -147,6 +148,7 @@ cGraphics::~cGraphics() {
 
 void cGraphics::releaseAll() noexcept {
     clearPyro();
+    cTextureAtlas::get().reset();
     m_leftBorder.reset();
     m_upBorder.reset();
     if (m_lockedVertices || m_lockedIndices) unlockBuffers();
@@ -574,6 +576,9 @@ void cGraphics::beginRender() {
                 reset();
             }
         }
+        // Images loaded since the last frame join the texture pages now,
+        // while no page is drawn from.
+        cTextureAtlas::get().pack(m_device.get());
         lockBuffers();
         m_pending = sChunk{};
         m_chunks.clear();

@@ -58,8 +58,8 @@ public:
         DXColor m_ambient;
     };
 
-    // One draw of the frame: a run of sprites of equal device state, a
-    // render unit or a particle effect.
+    // One draw of the frame: a run of sprites (and particles) of equal
+    // device state, or a render unit.
     struct sChunk {
         platform::gfx::iTexture* m_texture = nullptr;
         UInt m_firstIndex = 0;
@@ -71,7 +71,6 @@ public:
         SHADER m_shader = 0;
         const SHADER_CONSTANTS* m_constants = nullptr;
         const sUnit* m_unit = nullptr;
-        sPyroData* m_pyro = nullptr;
     };
 
     // Bytes of one sprite vertex: position, packed colour, one texture
@@ -224,7 +223,25 @@ private:
     void drawUnitGeometry(const sUnit& _unit, Bool _full);
     void switchTo3D(Int _config, Bool _lit);
     void switchTo2D();
-    void renderPyroChunk(sPyroData& _data);
+    // Applies a dirty emitter's scale and position (all of them while the
+    // device is new or reset).
+    void placeEmitter(sPyroData& _data);
+    // The device texture a sprite is drawn from and the mapping of its
+    // image coordinates into it.
+    struct sTextureMap {
+        platform::gfx::iTexture* m_texture = nullptr;
+        Float m_u0 = 0, m_v0 = 0, m_uSpan = 1, m_vSpan = 1;
+    };
+    static sTextureMap mapTexture(const cTexture* _texture, Float _uMin, Float _uMax, Float _vMin, Float _vMax,
+                                  UInt _renderType, Bool _shader);
+    // Room for the geometry in the locked buffers, in a chunk of that state
+    // (a new one when it differs); false when nothing can be queued.
+    Bool reserveGeometry(UInt _vertices, UInt _indices, platform::gfx::iTexture* _texture, UInt _renderType,
+                         Byte _alphaRef, SHADER _shader, const SHADER_CONSTANTS* _constants);
+    void commitGeometry(UInt _vertices, UInt _indices);
+    // The quads of an effect queued in the frame, as sprites.
+    void queueParticles(const cTexture* _texture, UInt _renderType, const platform::sParticleQuad* _quads,
+                        std::size_t _count);
     void drawBorder();
     void drawOverlay();
 
@@ -249,6 +266,8 @@ private:
     std::unique_ptr<cPyroDevice> m_pyroDevice;
     // 2. Particle emitters re-apply scale and position while set.
     Bool m_resetting = false;
+    // While an effect is queued: its quads go into the sprite buffers.
+    Bool m_queueingPyro = false;
     // 3. The window.
     HWND m_hwnd = nullptr;
     // 4. The device and the system that made it.

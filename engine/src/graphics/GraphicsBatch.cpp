@@ -2,10 +2,13 @@
 // and its drawing.
 //
 // Sprites go straight into the locked dynamic buffers. Consecutive sprites
-// with the same texture, render type, alpha reference, vertex shader and
-// shader constants form one chunk, drawn by one indexed draw. A render unit
-// or a particle effect is a chunk of its own. Every device state is written
-// only when the device holds another value.
+// with the same device texture, render type, alpha reference (for the types
+// that use one), vertex shader and shader constants form one chunk, drawn by
+// one indexed draw. Small images share texture pages (TextureAtlas.h), so
+// sprites of different images mostly share a chunk too. A particle effect's
+// quads are queued with the sprites when the effect is queued; a render unit
+// is a chunk of its own. Every device state is written only when the device
+// holds another value.
 #include <algorithm>
 #include <cstring>
 
@@ -104,7 +107,7 @@ void cGraphics::bindSpriteBuffers() {
 // ------------------------------------------------------------ queueing
 
 void cGraphics::closePending() {
-    if (m_pending.m_triangleCount || m_pending.m_unit || m_pending.m_pyro) m_chunks.push_back(m_pending);
+    if (m_pending.m_triangleCount || m_pending.m_unit) m_chunks.push_back(m_pending);
 }
 
 void cGraphics::cutChunk(const iTexture* _texture, UInt _renderType, Byte _alphaRef, SHADER _shader,
@@ -123,40 +126,71 @@ void cGraphics::cutChunk(const iTexture* _texture, UInt _renderType, Byte _alpha
     QV_CATCH("void cGraphics::cutChunk()")
 }
 
+Bool cGraphics::reserveGeometry(UInt _vertices, UInt _indices, iTexture* _texture, UInt _renderType, Byte _alphaRef,
+                                SHADER _shader, const SHADER_CONSTANTS* _constants) {
+    if (!m_frameBegun || !m_lockedVertices || !m_lockedIndices) return false;
+    // Geometry larger than the whole buffers cannot be drawn at all.
+    if (_vertices > getVertexCapacity() || _indices > m_indexCapacity) return false;
+    if (m_output_vertex_counter + _vertices > getVertexCapacity() || m_index_counter + _indices > m_indexCapacity)
+        flush(true);
+    if (!m_lockedVertices || !m_lockedIndices) return false;
+    // The alpha reference only matters to the types that use it: other
+    // sprites share a chunk whatever reference they were given.
+    if (!(_renderType & RT_ALPHAREF)) _alphaRef = 0;
+    if (m_pending.m_unit ||
+        (m_output_vertex_counter && (_texture != m_pending.m_texture || _renderType != m_pending.m_renderType ||
+                                     _alphaRef != m_pending.m_alphaRef || _shader != m_pending.m_shader ||
+                                     _constants != m_pending.m_constants)))
+        cutChunk(_texture, _renderType, _alphaRef, _shader, _constants);
+    if (!m_output_vertex_counter) {
+        m_pending.m_texture = _texture;
+        m_pending.m_renderType = _renderType;
+        m_pending.m_alphaRef = _alphaRef;
+        m_pending.m_shader = _shader;
+        m_pending.m_constants = _constants;
+    }
+    return true;
+}
+
+void cGraphics::commitGeometry(UInt _vertices, UInt _indices) {
+    m_pending.m_triangleCount += _indices / 3;
+    m_pending.m_vertexCount += _vertices;
+    m_index_counter += _indices;
+    m_output_vertex_counter += _vertices;
+}
+
+cGraphics::sTextureMap cGraphics::mapTexture(const cTexture* _texture, Float _uMin, Float _uMax, Float _vMin,
+                                             Float _vMax, UInt _renderType, Bool _shader) {
+    if (!_texture) return {};
+    // From the page only while the coordinates stay inside the image: a
+    // repeating, mirrored or shader-driven look-up needs the image alone.
+    if (_texture->isPacked() && !_shader && !(_renderType & RT_MIRROR) && _uMin >= 0 && _uMax <= 1 && _vMin >= 0 &&
+        _vMax <= 1) {
+        const cTexture::sPacking& p = _texture->getPacking();
+        return {p.page->texture, p.u0, p.v0, p.uSpan, p.vSpan};
+    }
+    return {_texture->getDeviceTexture(), 0, 0, _texture->getUScale(), _texture->getVScale()};
+}
+
 void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, Byte _alphaRef) {
     QV_TRY
         if (!m_frameBegun || !m_lockedVertices || !m_lockedIndices) return;
         const UInt n = std::max<UInt>(_p.m_subdivisions, 1);
         const unsigned long long vertexCount = (n + 1ull) * (n + 1ull);
         const unsigned long long indexCount = 6ull * n * n;
-        // A sprite larger than the whole buffers cannot be drawn at all.
         if (vertexCount > getVertexCapacity() || indexCount > m_indexCapacity) return;
-        if (m_output_vertex_counter + vertexCount > getVertexCapacity() ||
-            m_index_counter + indexCount > m_indexCapacity)
-            flush(true);
-        if (!m_lockedVertices || !m_lockedIndices) return;
 
-        iTexture* texture = _texture ? _texture->getDeviceTexture() : nullptr;
-        const SHADER shader = shaderHandle(_p.m_shader.get());
+        const iResourcePtr shaderResource = _p.m_shader.get();
+        const SHADER shader = shaderResource ? shaderHandle(shaderResource) : 0;
+        const sTextureMap map =
+            mapTexture(_texture, std::min(_p.m_left, _p.m_right), std::max(_p.m_left, _p.m_right),
+                       std::min(_p.m_top, _p.m_bottom), std::max(_p.m_top, _p.m_bottom), _renderType, shader != 0);
         QV_TRY
-            if (m_pending.m_unit || m_pending.m_pyro ||
-                (m_output_vertex_counter && (texture != m_pending.m_texture || _renderType != m_pending.m_renderType ||
-                                             _alphaRef != m_pending.m_alphaRef || shader != m_pending.m_shader ||
-                                             _p.m_constants != m_pending.m_constants)))
-                cutChunk(texture, _renderType, _alphaRef, shader, _p.m_constants);
+            if (!reserveGeometry(static_cast<UInt>(vertexCount), static_cast<UInt>(indexCount), map.m_texture,
+                                 _renderType, _alphaRef, shader, _p.m_constants))
+                return;
         QV_CATCH("if ( m_output_vertex_counter && ())")
-        QV_TRY
-            if (!m_output_vertex_counter) {
-                m_pending.m_texture = texture;
-                m_pending.m_renderType = _renderType;
-                m_pending.m_alphaRef = _alphaRef;
-                m_pending.m_shader = shader;
-                m_pending.m_constants = _p.m_constants;
-            }
-        QV_CATCH("if (!m_output_vertex_counter)")
 
-        const Float fu = _texture ? _texture->getUScale() : 1.0f;
-        const Float fv = _texture ? _texture->getVScale() : 1.0f;
         // In a window, texel centres meet pixel centres half a pixel up and
         // left; in full screen the letterbox transform places the vertex.
         const Bool fullScreen = m_is_full_screen;
@@ -175,8 +209,8 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
         QV_TRY
             if (n == 1) {
                 const sCorner* corners[4] = {&_p.m_topLeft, &_p.m_topRight, &_p.m_bottomLeft, &_p.m_bottomRight};
-                const Float us[2] = {_p.m_left * fu, _p.m_right * fu};
-                const Float vs[2] = {_p.m_top * fv, _p.m_bottom * fv};
+                const Float us[2] = {map.m_u0 + _p.m_left * map.m_uSpan, map.m_u0 + _p.m_right * map.m_uSpan};
+                const Float vs[2] = {map.m_v0 + _p.m_top * map.m_vSpan, map.m_v0 + _p.m_bottom * map.m_vSpan};
                 for (int k = 0; k < 4; ++k) {
                     sSpriteVertex& v = out[k];
                     v.x = corners[k]->x;
@@ -212,8 +246,8 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
                         place(v.x, v.y);
                         v.z = 0;
                         v.color = (tl * wTL + tr * wTR + bl * wBL + br * wBR).toARGB();
-                        v.u = (_p.m_left + (_p.m_right - _p.m_left) * b) * fu;
-                        v.v = (_p.m_top + (_p.m_bottom - _p.m_top) * a) * fv;
+                        v.u = map.m_u0 + (_p.m_left + (_p.m_right - _p.m_left) * b) * map.m_uSpan;
+                        v.v = map.m_v0 + (_p.m_top + (_p.m_bottom - _p.m_top) * a) * map.m_vSpan;
                     }
                 }
                 for (UInt i = 0; i < n; ++i)
@@ -230,13 +264,49 @@ void cGraphics::render(const sSprite& _p, cTexture* _texture, UInt _renderType, 
                     }
             }
         QV_CATCH("for (; i < col; ++i)")
-        QV_TRY
-            m_pending.m_triangleCount += 2 * n * n;
-            m_pending.m_vertexCount += static_cast<UInt>(vertexCount);
-            m_index_counter += static_cast<UInt>(indexCount);
-            m_output_vertex_counter += static_cast<UInt>(vertexCount);
-        QV_CATCH("End")
+        commitGeometry(static_cast<UInt>(vertexCount), static_cast<UInt>(indexCount));
     QV_CATCH("void cGraphics::render(const sSprite& _p, cTexture* _texture)")
+}
+
+void cGraphics::queueParticles(const cTexture* _texture, UInt _renderType, const platform::sParticleQuad* _quads,
+                               std::size_t _count) {
+    if (!_count) return;
+    // One texture for all the quads: the page while every corner stays
+    // inside the image.
+    Float uMin = _quads[0].corner[0].u, uMax = uMin, vMin = _quads[0].corner[0].v, vMax = vMin;
+    for (std::size_t q = 0; q < _count; ++q)
+        for (const platform::sParticleVertex& c : _quads[q].corner) {
+            uMin = std::min(uMin, c.u);
+            uMax = std::max(uMax, c.u);
+            vMin = std::min(vMin, c.v);
+            vMax = std::max(vMax, c.v);
+        }
+    const sTextureMap map = mapTexture(_texture, uMin, uMax, vMin, vMax, _renderType, false);
+    const UInt quadsPerBuffer = std::max<UInt>(getVertexCapacity() / 4, 1);
+    for (std::size_t first = 0; first < _count;) {
+        // As many quads as the buffers take at once (all of them, unless
+        // the frame's buffers are nearly full and get drawn first).
+        UInt batch = static_cast<UInt>(std::min<std::size_t>(_count - first, quadsPerBuffer));
+        batch = std::min(batch, std::min(m_indexCapacity / 6, quadsPerBuffer));
+        if (!batch || !reserveGeometry(4 * batch, 6 * batch, map.m_texture, _renderType, 0, 0, nullptr)) return;
+        const UInt base = m_output_vertex_counter;
+        sSpriteVertex* out = reinterpret_cast<sSpriteVertex*>(m_lockedVertices) + base;
+        UInt16* indices = m_lockedIndices + m_index_counter;
+        static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+        for (UInt q = 0; q < batch; ++q) {
+            // The corners come top-left, top-right, bottom-left,
+            // bottom-right, placed by the emitter already.
+            const platform::sParticleQuad& quad = _quads[first + q];
+            for (int k = 0; k < 4; ++k) {
+                const platform::sParticleVertex& c = quad.corner[k];
+                *out++ = {c.x, c.y, c.z, c.colour, map.m_u0 + c.u * map.m_uSpan, map.m_v0 + c.v * map.m_vSpan};
+            }
+            const UInt k0 = base + 4 * q;
+            for (int k = 0; k < 6; ++k) *indices++ = static_cast<UInt16>(k0 + kOrder[k]);
+        }
+        commitGeometry(4 * batch, 6 * batch);
+        first += batch;
+    }
 }
 
 void cGraphics::render(const sSprite& _p, const String& _texture, UInt _renderType, Byte _alphaRef) {
@@ -267,14 +337,33 @@ void cGraphics::render(const sUnit& _unit, UInt _renderType, Byte _alphaRef) {
 
 void cGraphics::render(sPyroData& _data) {
     QV_TRY
-        closePending();
-        sChunk next;
-        next.m_firstVertex = m_pending.m_firstVertex + m_pending.m_vertexCount;
-        next.m_firstIndex = m_index_counter;
-        next.m_pyro = &_data;
-        next.m_renderType = 0;
-        next.m_alphaRef = m_pending.m_alphaRef;
-        m_pending = next;
+        // Outside a frame nothing is queued (the frame's start forgets it).
+        if (!m_frameBegun) return;
+        placeEmitter(_data);
+        platform::iParticleEmitter* emitter = _data.m_emitter;
+        if (!emitter) return;
+        // The emitter's quads join the frame's sprites (its layers' blends
+        // are those of plain and additive sprites); whatever device state it
+        // touches is undone by the state block around it.
+        UInt block = 0;
+        const Bool saved = succeeded(m_device->createStateBlock(SBT_ALL, block));
+        if (saved) m_device->captureStateBlock(block);
+        m_queueingPyro = true;
+        try {
+            emitter->render();
+        } catch (...) {
+            m_queueingPyro = false;
+            if (saved) {
+                m_device->applyStateBlock(block);
+                m_device->deleteStateBlock(block);
+            }
+            throw;
+        }
+        m_queueingPyro = false;
+        if (saved) {
+            m_device->applyStateBlock(block);
+            m_device->deleteStateBlock(block);
+        }
     QV_CATCH("void cGraphics::render( sPyroData& _data )")
 }
 
@@ -381,9 +470,7 @@ void cGraphics::renderScene() {
                 setRenderState(RS_ALPHAREF, 0x88);
                 setRenderState(RS_SRCBLEND, BLEND_ZERO);
                 setRenderState(RS_DESTBLEND, BLEND_ONE);
-                if (chunk.m_pyro) {
-                    renderPyroChunk(*chunk.m_pyro);
-                } else if (chunk.m_unit) {
+                if (chunk.m_unit) {
                     drawUnitGeometry(*chunk.m_unit, false);
                     bindSpriteBuffers();
                     m_device->setTexture(0, m_trianglesMode ? nullptr : chunk.m_texture);
@@ -455,51 +542,26 @@ void cGraphics::renderScene() {
                     setFilters(TEXF_ANISOTROPIC, TEXF_ANISOTROPIC);
             }
 
-            if (chunk.m_pyro)
-                renderPyroChunk(*chunk.m_pyro);
-            else
-                drawSprites(chunk);
+            drawSprites(chunk);
         }
     QV_CATCH("void cGraphics::renderScene()")
 }
 
-void cGraphics::renderPyroChunk(sPyroData& _data) {
-    QV_TRY
-        platform::iParticleEmitter* emitter = _data.m_emitter;
-        if (m_resetting || _data.m_dirty) {
-            _data.m_dirty = false;
-            if (emitter) {
-                const Float minScale = m_is_full_screen ? std::min(m_scaleX, m_scaleY) : 1.0f;
-                const Float s = _data.m_scale * minScale;
-                emitter->setScale(s);
-                Float x = _data.m_x, y = _data.m_y;
-                if (m_is_full_screen) {
-                    x = x * m_scaleX + m_offsetX;
-                    y = y * m_scaleY + m_offsetY;
-                }
-                emitter->setPosition(x - s * _data.m_x + _data.m_offsetX * minScale,
-                                     y - s * _data.m_y + _data.m_offsetY * minScale, _data.m_placementZ);
-            }
-        }
-        if (!emitter) return;
-        UInt block = 0;
-        const Bool saved = succeeded(m_device->createStateBlock(SBT_ALL, block));
-        if (saved) m_device->captureStateBlock(block);
-        try {
-            emitter->render();
-        } catch (...) {
-            if (saved) {
-                m_device->applyStateBlock(block);
-                m_device->deleteStateBlock(block);
-            }
-            throw;
-        }
-        if (saved) {
-            m_device->applyStateBlock(block);
-            m_device->deleteStateBlock(block);
-        }
-        bindSpriteBuffers();
-    QV_CATCH("void cGraphics::renderPyroChunk()")
+void cGraphics::placeEmitter(sPyroData& _data) {
+    platform::iParticleEmitter* emitter = _data.m_emitter;
+    if (!m_resetting && !_data.m_dirty) return;
+    _data.m_dirty = false;
+    if (!emitter) return;
+    const Float minScale = m_is_full_screen ? std::min(m_scaleX, m_scaleY) : 1.0f;
+    const Float s = _data.m_scale * minScale;
+    emitter->setScale(s);
+    Float x = _data.m_x, y = _data.m_y;
+    if (m_is_full_screen) {
+        x = x * m_scaleX + m_offsetX;
+        y = y * m_scaleY + m_offsetY;
+    }
+    emitter->setPosition(x - s * _data.m_x + _data.m_offsetX * minScale,
+                         y - s * _data.m_y + _data.m_offsetY * minScale, _data.m_placementZ);
 }
 
 // ------------------------------------------------------------ particle device adapter
@@ -529,6 +591,12 @@ void cGraphics::cPyroDevice::drawQuads(platform::ParticleTexture _texture, platf
     constexpr UInt kBatch = 1024;
     iGraphicsDevice* device = m_owner.m_device.get();
     if (!device || !_quads || !_count) return;
+    if (m_owner.m_queueingPyro) {
+        // An effect queued in the frame: into the sprite buffers.
+        const UInt type = _blend == platform::eParticleBlend::Additive ? UInt(RT_ADDITIVE) : 0u;
+        m_owner.queueParticles(static_cast<const cTexture*>(_texture), type, _quads, _count);
+        return;
+    }
     if (!m_owner.m_pyroVertices) {
         const UInt bytes = kBatch * 6 * kVertexSize;
         const UInt usage = USAGE_WRITEONLY | USAGE_DYNAMIC;

@@ -206,6 +206,8 @@ sTextureLockedDat cGraphics::lockTexture(cTexturePtr _texture) {
     QV_TRY
         sTextureLockedDat out;
         if (!_texture || !_texture->getDeviceTexture()) return out;
+        // What is written from now on is not in a page's copy.
+        _texture->unpack(true);
         sLockedRect locked;
         if (failed(_texture->getDeviceTexture()->lockRect(0, locked, nullptr, 0))) return out;
         out.m_bits = locked.bits;

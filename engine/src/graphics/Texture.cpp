@@ -37,6 +37,8 @@ cTexture::~cTexture() {
 }
 
 void cTexture::releaseDeviceTexture() {
+    cTextureAtlas::get().forget(this);
+    unpack();
     if (!m_texture) return;
     // Once the renderer is gone the count is gone with it.
     if (iGraphics* graphics = iGraphics::getInstance()) graphics->removeTextureMemory(memoryShare());
@@ -82,11 +84,45 @@ void cTexture::load(const String& _name) {
         platform::gfx::sSurfaceDesc desc;
         if (m_texture) m_texture->getLevelDesc(0, desc);
         setSizes(desc.width, desc.height, info.m_width, info.m_height);
-        if (m_texture)
+        if (m_texture) {
             if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
+            if (m_packable && cTextureAtlas::fits(m_imageWidth, m_imageHeight)) cTextureAtlas::get().enqueue(this);
+        }
     } catch (...) {
         // The trace names the file whose load failed.
         rethrowWithTrace(("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
+    }
+}
+
+platform::gfx::iTexture* cTexture::getPageTexture() const {
+    return m_packing.page ? m_packing.page->texture : nullptr;
+}
+
+void cTexture::setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _slot) {
+    unpack();
+    if (!_page) return;
+    const Float w = static_cast<Float>(_page->width), h = static_cast<Float>(_page->height);
+    m_packing.u0 = static_cast<Float>(_slot.x) / w;
+    m_packing.v0 = static_cast<Float>(_slot.y) / h;
+    m_packing.uSpan = static_cast<Float>(m_imageWidth) / w;
+    m_packing.vSpan = static_cast<Float>(m_imageHeight) / h;
+    m_packing.slot = _slot;
+    m_packing.page = std::move(_page);
+}
+
+void cTexture::unpack(Bool _stayAlone) {
+    if (_stayAlone) setPackable(false);
+    if (!m_packing.page) return;
+    sPacking packing = std::move(m_packing);
+    m_packing = sPacking{};
+    cTextureAtlas::get().release(packing.page, packing.slot);
+}
+
+void cTexture::setPackable(Bool _packable) {
+    m_packable = _packable;
+    if (!_packable) {
+        cTextureAtlas::get().forget(this);
+        unpack();
     }
 }
 

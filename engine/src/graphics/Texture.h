@@ -10,6 +10,13 @@
 // or around a device texture made elsewhere (the text render target). While a
 // texture holds a device texture it counts texture width x height x 4 bytes
 // in the renderer's texture-memory count.
+//
+// A small image read from a file is also copied into a shared texture page
+// (see TextureAtlas.h) at the renderer's next frame; the sprite path then
+// draws it from there. Its own device texture stays as it is.
+#include <memory>
+
+#include "graphics/TextureAtlas.h"
 #include "system/Resource.h"
 #include "system/Types.h"
 
@@ -60,6 +67,26 @@ public:
     void setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight);
 
     platform::gfx::iTexture* getDeviceTexture() const { return m_texture; }
+
+    // Where the image lies in its texture page: the page and the image's
+    // texture coordinates there (u = u0 + u_image x uSpan). No page while
+    // the texture stands alone.
+    struct sPacking {
+        std::shared_ptr<sAtlasPage> page;
+        sAtlasSlot slot;
+        Float u0 = 0, v0 = 0, uSpan = 1, vSpan = 1;
+    };
+    Bool isPacked() const { return m_packing.page != nullptr; }
+    const sPacking& getPacking() const { return m_packing; }
+    platform::gfx::iTexture* getPageTexture() const;
+    // Set by the atlas once the image has been copied into a page.
+    void setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _slot);
+    // Leaves the page (the image is drawn from the texture's own device
+    // texture again); kept alone from then on when _stayAlone.
+    void unpack(Bool _stayAlone = false);
+    // False keeps the texture out of the pages.
+    void setPackable(Bool _packable);
+    Bool isPackable() const { return m_packable; }
     UInt getFormat() const { return m_format; }
     Float getUScale() const { return m_uScale; }
     Float getVScale() const { return m_vScale; }
@@ -89,6 +116,8 @@ protected:
     UInt m_imageHeight = 0;
     // Set once a sub-image path has been resolved to this texture.
     Bool m_atlas = false;
+    Bool m_packable = true;
+    sPacking m_packing;
 };
 
 typedef cTexture* cTexturePtr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <ostream>
+#include <string>
 
 #include "platform/graphics/NullDevice.h"
 #include "support/SpriteVertex.h"
@@ -399,6 +402,122 @@ TEST_F(NullDevice, AnAllStateBlockCapturesAndRestoresStagesMatricesAndConstants)
     EXPECT_EQ(back[3], 4.0f);
     EXPECT_EQ(dev->deleteStateBlock(all), kOk);
 }
+
+// A block of all states takes its copies only when the device is about to
+// change them: whatever changes between its capture and its application,
+// in whatever order with other blocks, comes back as it was at the capture.
+struct sLateBlockCase {
+    const char* name;
+    std::function<void(cNullDevice*)> change;
+    friend void PrintTo(const sLateBlockCase& _c, std::ostream* _os) { *_os << _c.name; }
+};
+
+class LateStateBlock : public NullDevice, public ::testing::WithParamInterface<sLateBlockCase> {};
+
+TEST_P(LateStateBlock, ApplyingGivesBackWhatTheCaptureSaw) {
+    bindQuad();
+    const float one[4] = {1, 1, 1, 1};
+    dev->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    dev->setVertexShaderConstant(3, one, 1);
+    // An older block, captured once, changed past and captured again; a
+    // younger one taken now; both wait with their copies untaken.
+    UInt older = 0, younger = 0;
+    ASSERT_EQ(dev->createStateBlock(SBT_ALL, older), kOk);
+    dev->setRenderState(RS_SRCBLEND, BLEND_ZERO);
+    dev->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    ASSERT_EQ(dev->captureStateBlock(older), kOk);
+    ASSERT_EQ(dev->createStateBlock(SBT_ALL, younger), kOk);
+    // A block created and dropped in between leaves no trace.
+    UInt dropped = 0;
+    ASSERT_EQ(dev->createStateBlock(SBT_ALL, dropped), kOk);
+    ASSERT_EQ(dev->deleteStateBlock(dropped), kOk);
+
+    GetParam().change(dev);
+
+    auto expectCaptured = [&](const char* _when) {
+        UInt v = 0;
+        dev->getRenderState(RS_SRCBLEND, v);
+        EXPECT_EQ(v, UInt(BLEND_SRCALPHA)) << _when;
+        dev->getTextureStageState(1, TSS_ADDRESSU, v);
+        EXPECT_EQ(v, UInt(TADDRESS_WRAP)) << _when;
+        sMatrix m;
+        dev->getTransform(worldMatrix(3), m);
+        EXPECT_EQ(m.m[0][0], 1.0f) << _when;
+        float back[4] = {};
+        dev->getVertexShaderConstant(3, back, 1);
+        EXPECT_EQ(back[0], 1.0f) << _when;
+        iTexture* bound = nullptr;
+        dev->getTexture(0, bound);
+        EXPECT_EQ(bound, nullptr) << _when;
+        if (bound) bound->release();
+        sMaterial material;
+        dev->getMaterial(material);
+        EXPECT_EQ(material.power, 0.0f) << _when;
+        dev->clearLog();
+        dev->beginScene();
+        EXPECT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), kOk) << _when;
+        dev->endScene();
+        const auto draws = dev->draws();
+        ASSERT_EQ(draws.size(), 1u) << _when;
+        EXPECT_EQ(draws[0].vertexBuffer, vb) << _when;
+        EXPECT_EQ(draws[0].indexBuffer, ib) << _when;
+    };
+    ASSERT_EQ(dev->applyStateBlock(younger), kOk);
+    expectCaptured("the younger block");
+    GetParam().change(dev);
+    ASSERT_EQ(dev->applyStateBlock(older), kOk);
+    expectCaptured("the older block");
+    EXPECT_EQ(dev->deleteStateBlock(older), kOk);
+    EXPECT_EQ(dev->deleteStateBlock(younger), kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LateStateBlock,
+    ::testing::Values(
+        sLateBlockCase{"Nothing", [](cNullDevice*) {}},
+        sLateBlockCase{"RenderState", [](cNullDevice* d) { d->setRenderState(RS_SRCBLEND, BLEND_ONE); }},
+        sLateBlockCase{"StageState", [](cNullDevice* d) { d->setTextureStageState(1, TSS_ADDRESSU, TADDRESS_MIRROR); }},
+        sLateBlockCase{"Transform",
+                       [](cNullDevice* d) {
+                           sMatrix m = sMatrix::identity();
+                           m.m[0][0] = 5;
+                           d->setTransform(worldMatrix(3), m);
+                       }},
+        sLateBlockCase{"Constant",
+                       [](cNullDevice* d) {
+                           const float two[4] = {2, 2, 2, 2};
+                           d->setVertexShaderConstant(3, two, 1);
+                       }},
+        sLateBlockCase{"Texture",
+                       [](cNullDevice* d) {
+                           iTexture* made = nullptr;
+                           d->createTexture(2, 2, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, made);
+                           d->setTexture(0, made);
+                           made->release();
+                       }},
+        sLateBlockCase{"Material",
+                       [](cNullDevice* d) {
+                           sMaterial m;
+                           m.power = 3;
+                           d->setMaterial(m);
+                       }},
+        sLateBlockCase{"StreamAndIndices",
+                       [](cNullDevice* d) {
+                           d->setStreamSource(0, nullptr, 0);
+                           d->setIndices(nullptr, 0);
+                       }},
+        // Another block put on the device changes states too.
+        sLateBlockCase{"RecordedBlockApplied",
+                       [](cNullDevice* d) {
+                           d->beginStateBlock();
+                           d->setRenderState(RS_SRCBLEND, BLEND_DESTCOLOR);
+                           d->setTextureStageState(1, TSS_ADDRESSU, TADDRESS_MIRROR);
+                           UInt token = 0;
+                           d->endStateBlock(token);
+                           d->applyStateBlock(token);
+                           d->deleteStateBlock(token);
+                       }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(NullDevice, LightsAndMaterial) {
     sLight l;

@@ -113,6 +113,33 @@ TEST_F(ControlTest, DrawPassWalksShownControlsByDepth) {
     EXPECT_EQ(g_drawn, (std::vector<cControl*>{back, middle}));
 }
 
+// A draw step may destroy controls drawn later in the same pass: they are
+// skipped, and they are out of the shown set afterwards.
+TEST_F(ControlTest, AControlDestroyedByAnEarlierDrawStepIsNotDrawn) {
+    cControl* first = shown();
+    cControl* victim = shown();
+    cControl* last = shown();
+    first->setDeep(1);
+    victim->setDeep(2);
+    last->setDeep(3);
+    static cControl* s_first = nullptr;
+    static std::unique_ptr<cView>* s_victimRoot = nullptr;
+    s_first = first;
+    for (auto& root : roots)
+        if (root.get() == victim) s_victimRoot = &root;
+    ASSERT_NE(s_victimRoot, nullptr);
+    g_drawn.clear();
+    UI::forEachShownControl([](cControl* _c) {
+        g_drawn.push_back(_c);
+        if (_c == s_first) s_victimRoot->reset();
+    });
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, last}));
+    EXPECT_EQ(UI::getShownControls().size(), 2u);
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, last}));
+}
+
 TEST_F(ControlTest, ControlsOfAHiddenParentLeaveTheShownSet) {
     cControl* p = shown();
     cControl* c = shown(p);

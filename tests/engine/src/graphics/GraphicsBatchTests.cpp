@@ -460,7 +460,7 @@ TEST_F(cBatchTest, ALitUnitSetsTheLightsOfItsConfiguration) {
     EXPECT_EQ(light.type, UInt(LIGHT_DIRECTIONAL));
 }
 
-TEST_F(cBatchTest, AParticleEffectIsPlacedAndDrawnInsideAStateBlock) {
+TEST_F(cBatchTest, AParticleEffectIsPlacedAndQueuedInsideAStateBlock) {
     // The library made at set-up places every emitter on the first frame.
     sPyroData data;
     data.m_x = 100;
@@ -490,15 +490,18 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndDrawnInsideAStateBlock) {
     EXPECT_EQ(pyroLog->calls("setScale")[0].args, (std::vector<double>{2}));
     // The emitter's point (100, 50) lands at (100, 50) + offset.
     EXPECT_EQ(pyroLog->calls("setPosition")[0].args, (std::vector<double>{100 - 200 + 3, 50 - 100 + 4, 7}));
+    // The effect is taken when it is queued, inside its state block; its
+    // quads (none from this emitter) join the sprites' chunk, and the
+    // sprites on both sides stay one draw.
     std::vector<eCall> order;
     for (const sCall& c : device().calls())
         if (c.call == eCall::CreateStateBlock || c.call == eCall::CaptureStateBlock ||
             c.call == eCall::ApplyStateBlock || c.call == eCall::DeleteStateBlock ||
             c.call == eCall::DrawIndexedPrimitive)
             order.push_back(c.call);
-    EXPECT_EQ(order,
-              (std::vector<eCall>{eCall::DrawIndexedPrimitive, eCall::CreateStateBlock, eCall::CaptureStateBlock,
-                                  eCall::ApplyStateBlock, eCall::DeleteStateBlock, eCall::DrawIndexedPrimitive}));
+    EXPECT_EQ(order, (std::vector<eCall>{eCall::CreateStateBlock, eCall::CaptureStateBlock, eCall::ApplyStateBlock,
+                                         eCall::DeleteStateBlock, eCall::DrawIndexedPrimitive}));
+    EXPECT_EQ(device().draws().at(0).primitiveCount, 4u);
     // Placed once; the next frame leaves a clean emitter where it is.
     pyroLog->clear();
     frame([&] { graphics->render(data); });
@@ -588,18 +591,43 @@ TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterAndTheirStatesUndo
     data.m_y = 100;
     data.m_emitter = emitter.get();
     device().clearLog();
-    frame([&] { graphics->render(data); });
-    const auto draws = device().draws();
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_FALSE(draws[0].indexed);
-    EXPECT_EQ(draws[0].primitiveCount, 20u);
-    EXPECT_NE(draws[0].texture, nullptr);
-    EXPECT_EQ(draws[0].renderState(RS_DESTBLEND), UInt(BLEND_ONE));
-    // Every particle sits on the emitter's point: (200, 100).
-    EXPECT_NEAR(draws[0].vertexFloat(0, 0) + draws[0].vertexFloat(5, 0), 400, 1e-3);
+    // The effect between two additive sprites: its additive quads are
+    // queued in their place, between them, all in one draw from the page
+    // the spark's image was copied into.
+    const UInt additive = cGraphics::RT_ADDITIVE;
+    frame([&] {
+        graphics->render(rectSprite(0, 0, 8, 8, 0xFF112233), static_cast<cTexture*>(nullptr), additive, 0);
+        graphics->render(data);
+        graphics->render(rectSprite(0, 0, 8, 8, 0xFF445566), static_cast<cTexture*>(nullptr), additive, 0);
+        graphics->render(data);
+    });
+    auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 4u);
+    EXPECT_EQ(draws[0].primitiveCount, 2u);
+    EXPECT_EQ(draws[2].primitiveCount, 2u);
+    EXPECT_EQ(draws[2].vertexUInt(draws[2].minIndex, 12), 0xFF445566u);
+    for (int i : {1, 3}) {
+        EXPECT_TRUE(draws[i].indexed);
+        EXPECT_EQ(draws[i].primitiveCount, 20u);
+        EXPECT_NE(draws[i].texture, nullptr);
+        EXPECT_EQ(draws[i].renderState(RS_DESTBLEND), UInt(BLEND_ONE));
+        // Every particle sits on the emitter's point: (200, 100).
+        const UInt first = draws[i].minIndex;
+        EXPECT_NEAR(draws[i].vertexFloat(first, 0) + draws[i].vertexFloat(first + 3, 0), 400, 1e-3);
+    }
     UInt dest = 0;
     device().getRenderState(RS_DESTBLEND, dest);
-    EXPECT_EQ(dest, UInt(BLEND_INVSRCALPHA));
+    EXPECT_EQ(dest, UInt(BLEND_ONE));
+    // Effects and sprites of the same blend are one draw when they share a
+    // texture: here none for the sprites, the spark's page for the quads.
+    device().clearLog();
+    frame([&] {
+        graphics->render(data);
+        graphics->render(data);
+    });
+    draws = device().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].primitiveCount, 40u);
 
     emitter.reset();
     effect->destroyResources();

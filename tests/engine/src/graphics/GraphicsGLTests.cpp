@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "GraphicsFixture.h"
 #include "ImageFiles.h"
@@ -143,6 +146,43 @@ TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
     EXPECT_EQ(pixel(45, 75) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(pixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
     res->release();
+}
+
+// Images packed side by side into one page, drawn enlarged with bilinear
+// filtering: each sprite shows its own colour up to its edges, nothing of
+// its neighbour in the page.
+TEST_F(cGLGraphicsTest, PackedImagesShowOnlyTheirOwnTexelsUpToTheirEdges) {
+    iFileManager* files = iFileManager::getInstance();
+    const UInt colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    std::vector<std::unique_ptr<cTexture>> textures;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "packed" + std::to_string(i) + ".png";
+        const std::string png = qvtest::files::png(4, 4, qvtest::files::Pixels(16, colours[i]));
+        files->writeFile(name, png.data(), static_cast<ULong>(png.size()));
+        textures.push_back(std::make_unique<cTexture>(String(name)));
+    }
+    graphics->beginRender();
+    graphics->endRender();
+    for (const auto& t : textures) {
+        ASSERT_TRUE(t->isPacked());
+        EXPECT_EQ(t->getPageTexture(), textures[0]->getPageTexture());
+    }
+    graphics->beginRender();
+    for (int i = 0; i < 3; ++i) {
+        const Float x = 20.0f + 100.0f * Float(i);
+        graphics->render(rectSprite(x, 60, x + 80, 140), textures[size_t(i)].get(), cGraphics::RT_LINEAR, 0);
+    }
+    graphics->endRender();
+    for (int i = 0; i < 3; ++i) {
+        const int x = 20 + 100 * i;
+        for (const auto& [px, py] : {std::pair{x, 60}, std::pair{x + 79, 60}, std::pair{x, 139},
+                                      std::pair{x + 79, 139}, std::pair{x + 40, 100}}) {
+            const UInt p = pixel(px, py);
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(channel(p, shift), channel(colours[i], shift), 2)
+                    << "sprite " << i << " at " << px << "," << py;
+        }
+    }
 }
 
 TEST_F(cGLGraphicsTest, AParticleEffectPutsColouredPixelsOnScreen) {

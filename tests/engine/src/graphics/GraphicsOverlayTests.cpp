@@ -282,7 +282,8 @@ TEST_F(cGraphicsTest, AShownActiveEffectIsDrawnThroughTheRenderer) {
     pyroLog->clear();
     frame([&] {
         cLogic::draw(effect.get());
-        ASSERT_EQ(graphics->getPendingChunk().m_pyro, &effect->getPyroData());
+        // Queued with the frame: the emitter has given its quads already.
+        EXPECT_EQ(pyroLog->count("render"), 1u);
     });
     EXPECT_EQ(pyroLog->ops(), (std::vector<std::string>{"setScale", "setPosition", "render"}));
     EXPECT_FALSE(effect->getPyroData().m_dirty);

@@ -1,0 +1,295 @@
+// Texture pages: where images are placed in a page, how they are copied
+// with their edge frame, how sprites are drawn from a page, when a texture
+// stays alone, a full page, and cells and pages given back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "GraphicsFixture.h"
+#include "ImageFiles.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureAtlas.h"
+
+using namespace Engine;
+using namespace platform::gfx;
+using qvtest::rectSprite;
+
+namespace {
+
+// ------------------------------------------------------------ placement
+
+struct sPlaceCase {
+    const char* name;
+    UInt page;
+    std::vector<std::pair<UInt, UInt>> images;
+    // Where each image's top-left texel lands; {-1, -1}: it finds no room.
+    std::vector<std::pair<int, int>> at;
+    friend void PrintTo(const sPlaceCase& _c, std::ostream* _os) { *_os << _c.name; }
+};
+
+class AtlasPlacement : public ::testing::TestWithParam<sPlaceCase> {};
+
+TEST_P(AtlasPlacement, ImagesGoWhereThereIsRoomWithTheirFrame) {
+    cAtlasPacker packer(GetParam().page, GetParam().page, 2);
+    ASSERT_EQ(GetParam().images.size(), GetParam().at.size());
+    for (size_t i = 0; i < GetParam().images.size(); ++i) {
+        sAtlasSlot slot;
+        const auto [w, h] = GetParam().images[i];
+        const Bool placed = packer.place(w, h, slot);
+        const auto [x, y] = GetParam().at[i];
+        ASSERT_EQ(placed, x >= 0) << "image " << i;
+        if (!placed) continue;
+        EXPECT_EQ(int(slot.x), x) << "image " << i;
+        EXPECT_EQ(int(slot.y), y) << "image " << i;
+        EXPECT_EQ(slot.x, slot.cellX + 2);
+        EXPECT_EQ(slot.y, slot.cellY + 2);
+        EXPECT_LE(slot.cellX + w + 4, GetParam().page);
+        EXPECT_LE(slot.cellY + h + 4, GetParam().page);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtlasPlacement,
+    ::testing::Values(sPlaceCase{"FirstInsideItsFrame", 64, {{10, 10}}, {{2, 2}}},
+                      sPlaceCase{"BesideOnTheSameShelf", 64, {{10, 10}, {10, 8}}, {{2, 2}, {16, 2}}},
+                      sPlaceCase{"NextShelfWhenTheRowIsFull", 32, {{12, 12}, {12, 12}, {12, 12}},
+                                 {{2, 2}, {18, 2}, {2, 18}}},
+                      sPlaceCase{"LowShelfForALowImage", 64, {{10, 20}, {10, 4}, {10, 4}},
+                                 {{2, 2}, {16, 2}, {30, 2}}},
+                      sPlaceCase{"ExactlyThePage", 32, {{28, 28}, {1, 1}}, {{2, 2}, {-1, -1}}},
+                      sPlaceCase{"LargerThanThePage", 32, {{29, 4}, {4, 29}}, {{-1, -1}, {-1, -1}}},
+                      sPlaceCase{"Empty", 32, {{0, 4}, {4, 0}}, {{-1, -1}, {-1, -1}}}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST(AtlasPlacement, CellsDoNotOverlapAndFreedOnesAreUsedAgain) {
+    cAtlasPacker packer(128, 128, 2);
+    std::vector<sAtlasSlot> slots;
+    for (UInt i = 0; i < 40; ++i) {
+        sAtlasSlot slot;
+        if (packer.place(3 + i * 7 % 19, 2 + i * 5 % 13, slot)) slots.push_back(slot);
+    }
+    ASSERT_GT(slots.size(), 20u);
+    EXPECT_EQ(packer.live(), slots.size());
+    for (size_t a = 0; a < slots.size(); ++a)
+        for (size_t b = a + 1; b < slots.size(); ++b) {
+            const sAtlasSlot &p = slots[a], &q = slots[b];
+            const bool apart = p.cellX + p.cellWidth <= q.cellX || q.cellX + q.cellWidth <= p.cellX ||
+                               p.cellY + p.cellHeight <= q.cellY || q.cellY + q.cellHeight <= p.cellY;
+            EXPECT_TRUE(apart) << a << " and " << b;
+        }
+    // A cell given back takes a smaller image at its own corner; the rest of
+    // it stays free for another.
+    const sAtlasSlot first = slots[0];
+    packer.free(first);
+    sAtlasSlot again, rest;
+    ASSERT_TRUE(packer.place(first.cellWidth - 4 - 2, first.cellHeight - 4, again));
+    EXPECT_EQ(again.cellX, first.cellX);
+    EXPECT_EQ(again.cellY, first.cellY);
+    // Empty again, the whole page is free.
+    for (size_t i = 1; i < slots.size(); ++i) packer.free(slots[i]);
+    packer.free(again);
+    EXPECT_EQ(packer.live(), 0u);
+    ASSERT_TRUE(packer.place(124, 124, rest));
+    EXPECT_EQ(rest.x, 2u);
+}
+
+// ------------------------------------------------------------ the renderer's pages
+
+class cAtlasTest : public qvtest::cGraphicsTest {
+protected:
+    void SetUp() override {
+        start();
+        m_memoryBefore = graphics->getTextureMemory();
+    }
+    void TearDown() override {
+        m_textures.clear();
+        cTextureAtlas::get().setPageSize(cTextureAtlas::kPageSize);
+        cTextureAtlas::get().setEnabled(true);
+        cGraphicsTest::TearDown();
+    }
+
+    // A texture read from a PNG file of the given texels.
+    cTexture* load(const std::string& _name, UInt _w, UInt _h, const qvtest::files::Pixels& _texels) {
+        file(_name, qvtest::files::png(_w, _h, _texels));
+        m_textures.push_back(std::make_unique<cTexture>(String(_name)));
+        return m_textures.back().get();
+    }
+    cTexture* solid(const std::string& _name, UInt _w, UInt _h, UInt _argb) {
+        return load(_name, _w, _h, qvtest::files::Pixels(size_t(_w) * _h, _argb));
+    }
+
+    // The texel at (x, y) of a device texture.
+    static UInt texel(iTexture* _texture, UInt _x, UInt _y) {
+        sLockedRect locked;
+        if (_texture->lockRect(0, locked, nullptr, LOCK_READONLY) != kOk) return 0xDEADBEEF;
+        const UInt value =
+            reinterpret_cast<const UInt*>(static_cast<const Byte*>(locked.bits) + size_t(_y) * locked.pitch)[_x];
+        _texture->unlockRect(0);
+        return value;
+    }
+
+    static constexpr UInt kU = 16, kV = 20;  // byte offsets of a sprite vertex's texture coordinates
+
+    std::vector<std::unique_ptr<cTexture>> m_textures;
+    UInt m_memoryBefore = 0;
+};
+
+TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
+    // 3 x 2 texels: a b c / d e f.
+    const qvtest::files::Pixels texels = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};
+    cTexture* t = load("img.png", 3, 2, texels);
+    EXPECT_FALSE(t->isPacked()) << "packed at the next frame, not on the loading thread";
+    frame([] {});
+    ASSERT_TRUE(t->isPacked());
+    iTexture* page = t->getPageTexture();
+    const sAtlasSlot slot = t->getPacking().slot;
+    for (UInt y = 0; y < 2; ++y)
+        for (UInt x = 0; x < 3; ++x) EXPECT_EQ(texel(page, slot.x + x, slot.y + y), texels[y * 3 + x]);
+    // The frame around it repeats the edge texels, corners included.
+    EXPECT_EQ(texel(page, slot.x - 2, slot.y - 2), texels[0]);
+    EXPECT_EQ(texel(page, slot.x - 1, slot.y + 1), texels[3]);
+    EXPECT_EQ(texel(page, slot.x + 4, slot.y - 1), texels[2]);
+    EXPECT_EQ(texel(page, slot.x + 1, slot.y + 3), texels[4]);
+    EXPECT_EQ(texel(page, slot.x + 4, slot.y + 3), texels[5]);
+    // The texture's own device texture is kept as it was.
+    EXPECT_EQ(texel(t->getDeviceTexture(), 1, 1), texels[4]);
+    EXPECT_EQ(t->getImageWidth(), 3u);
+    EXPECT_EQ(t->getUScale(), 1.0f);
+}
+
+TEST_F(cAtlasTest, SpritesOfDifferentImagesAreOneDrawFromThePageWithTheirCoordinatesMapped) {
+    cTexture* a = solid("a.png", 4, 4, 0xFFFF0000);
+    cTexture* b = solid("b.png", 8, 2, 0xFF00FF00);
+    frame([] {});
+    ASSERT_TRUE(a->isPacked() && b->isPacked());
+    ASSERT_EQ(a->getPageTexture(), b->getPageTexture());
+    iGraphics::sSprite sb = rectSprite(20, 0, 30, 10);
+    sb.m_left = 0.25f;
+    sb.m_right = 0.75f;
+    sb.m_top = 0.5f;
+    sb.m_bottom = 1;
+    device().clearLog();
+    frame([&] {
+        graphics->render(rectSprite(0, 0, 10, 10), a, 0, 0);
+        graphics->render(sb, b, 0, 0);
+    });
+    const auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].texture, a->getPageTexture());
+    EXPECT_EQ(draws[0].primitiveCount, 4u);
+    const Float size = static_cast<Float>(cTextureAtlas::kPageSize);
+    const sAtlasSlot sa = a->getPacking().slot, sl = b->getPacking().slot;
+    // Corners top-left, top-right, bottom-left, bottom-right.
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), Float(sa.x) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kU), Float(sa.x + 4) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kV), Float(sa.y + 4) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kU), (Float(sl.x) + 0.25f * 8) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(5, kU), (Float(sl.x) + 0.75f * 8) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kV), (Float(sl.y) + 0.5f * 2) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(7, kV), Float(sl.y + 2) / size);
+}
+
+struct sAloneCase {
+    const char* name;
+    Float left, right;  // the sprite's u range
+    UInt renderType;
+    std::function<void(cGraphics&, cTexture*)> before;  // what is done to the texture first
+    friend void PrintTo(const sAloneCase& _c, std::ostream* _os) { *_os << _c.name; }
+};
+
+class AtlasAlone : public cAtlasTest, public ::testing::WithParamInterface<sAloneCase> {};
+
+TEST_P(AtlasAlone, TheSpriteIsDrawnFromTheTexturesOwnDeviceTexture) {
+    cTexture* t = solid("t.png", 4, 4, 0xFF0000FF);
+    if (GetParam().before) GetParam().before(*graphics, t);
+    frame([] {});
+    iGraphics::sSprite s = rectSprite(0, 0, 10, 10);
+    s.m_left = GetParam().left;
+    s.m_right = GetParam().right;
+    device().clearLog();
+    frame([&] { graphics->render(s, t, GetParam().renderType, 0); });
+    const auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].texture, t->getDeviceTexture());
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), GetParam().left * t->getUScale());
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(1, kU), GetParam().right * t->getUScale());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtlasAlone,
+    ::testing::Values(sAloneCase{"RepeatingCoordinates", 0, 3, 0, nullptr},
+                      sAloneCase{"NegativeCoordinates", -0.5f, 1, 0, nullptr},
+                      sAloneCase{"Mirrored", 0, 1, cGraphics::RT_MIRROR, nullptr},
+                      sAloneCase{"KeptOut", 0, 1, 0, [](cGraphics&, cTexture* _t) { _t->setPackable(false); }},
+                      sAloneCase{"PackingSwitchedOff", 0, 1, 0,
+                                 [](cGraphics&, cTexture*) { cTextureAtlas::get().setEnabled(false); }},
+                      // Written after loading: the page's copy would be stale.
+                      sAloneCase{"WrittenThroughALock", 0, 1, 0,
+                                 [](cGraphics& _g, cTexture* _t) {
+                                     _g.beginRender();
+                                     _g.endRender();
+                                     ASSERT_TRUE(_t->isPacked());
+                                     _g.lockTexture(_t);
+                                     _g.unlockTexture(_t);
+                                     EXPECT_FALSE(_t->isPacked());
+                                 }}),
+    [](const auto& tc) { return std::string(tc.param.name); });
+
+TEST_F(cAtlasTest, AFullPageStartsANewOneAndAnImageLargerThanAPageStaysAlone) {
+    cTextureAtlas::get().setPageSize(16);
+    cTexture* first = solid("first.png", 10, 10, 0xFFFF0000);
+    cTexture* second = solid("second.png", 10, 10, 0xFF00FF00);
+    cTexture* large = solid("large.png", 20, 20, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(first->isPacked() && second->isPacked());
+    EXPECT_NE(first->getPageTexture(), second->getPageTexture());
+    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 2u);
+    EXPECT_FALSE(large->isPacked());
+    device().clearLog();
+    frame([&] {
+        graphics->render(rectSprite(0, 0, 10, 10), first, 0, 0);
+        graphics->render(rectSprite(0, 0, 10, 10), second, 0, 0);
+        graphics->render(rectSprite(0, 0, 10, 10), large, 0, 0);
+    });
+    const auto draws = device().draws();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].texture, first->getPageTexture());
+    EXPECT_EQ(draws[1].texture, second->getPageTexture());
+    EXPECT_EQ(draws[2].texture, large->getDeviceTexture());
+}
+
+TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
+    cTexture* a = solid("a.png", 6, 6, 0xFFFF0000);
+    cTexture* b = solid("b.png", 6, 6, 0xFF00FF00);
+    frame([] {});
+    ASSERT_TRUE(a->isPacked() && b->isPacked());
+    const sAtlasSlot slotA = a->getPacking().slot;
+    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
+    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes + 2 * 6 * 6 * 4);
+
+    m_textures.erase(m_textures.begin());  // a
+    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
+    cTexture* c = solid("c.png", 6, 6, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(c->isPacked());
+    EXPECT_EQ(c->getPacking().slot.x, slotA.x);
+    EXPECT_EQ(c->getPacking().slot.y, slotA.y);
+    EXPECT_EQ(c->getPageTexture(), b->getPageTexture());
+
+    // A texture given up before its first frame never reaches a page.
+    solid("d.png", 6, 6, 0xFFFFFFFF);
+    EXPECT_EQ(cTextureAtlas::get().getWaitingCount(), 1u);
+    m_textures.pop_back();
+    EXPECT_EQ(cTextureAtlas::get().getWaitingCount(), 0u);
+
+    m_textures.clear();
+    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 0u);
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore);
+}
+
+}  // namespace
