@@ -936,15 +936,29 @@ HResult cDeviceCore::prepareDraw(bool indexed, UInt type, UInt /*minIndex*/, UIn
     const std::uint8_t* p = ib->bytes() + std::size_t(start) * indexSize;
     std::uint64_t maxIndex = 0, minIndex = ~0ull;
     if (indexSize == 2) {
-        std::uint16_t lo = 0xFFFF, hi = 0;
-        for (UInt i = 0; i < count; ++i) {
-            std::uint16_t v;
-            std::memcpy(&v, p + 2 * i, 2);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+        // Eight running bounds side by side: a sprite batch's indices are
+        // many, and independent lanes let the compiler take them in one go.
+        constexpr UInt kLanes = 8;
+        std::uint16_t lo[kLanes], hi[kLanes];
+        std::fill(std::begin(lo), std::end(lo), std::uint16_t(0xFFFF));
+        std::fill(std::begin(hi), std::end(hi), std::uint16_t(0));
+        UInt i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            std::uint16_t v[kLanes];
+            std::memcpy(v, p + 2 * std::size_t(i), sizeof v);
+            for (UInt k = 0; k < kLanes; ++k) {
+                lo[k] = v[k] < lo[k] ? v[k] : lo[k];
+                hi[k] = v[k] > hi[k] ? v[k] : hi[k];
+            }
         }
-        minIndex = lo;
-        maxIndex = hi;
+        for (; i < count; ++i) {
+            std::uint16_t v;
+            std::memcpy(&v, p + 2 * std::size_t(i), 2);
+            lo[0] = std::min(lo[0], v);
+            hi[0] = std::max(hi[0], v);
+        }
+        minIndex = *std::min_element(std::begin(lo), std::end(lo));
+        maxIndex = *std::max_element(std::begin(hi), std::end(hi));
     } else {
         for (UInt i = 0; i < count; ++i) {
             std::uint32_t v;

@@ -139,7 +139,14 @@ std::uint32_t colourAt(const std::vector<sColourKey>& keys, float f) {
     std::uint32_t out = 0;
     for (int c = 0; c < 4; ++c) {
         const float v = std::clamp(a[c] + (b[c] - a[c]) * t, 0.0f, 255.0f);
-        out = (out << 8) | static_cast<std::uint32_t>(std::lround(v));
+        // Rounded half up, without a library call (NaN counts as 0): the
+        // fraction of a value in [0, 255] is exact.
+        std::uint32_t channel = 0;
+        if (v > 0) {
+            channel = static_cast<std::uint32_t>(v);
+            if (v - static_cast<float>(channel) >= 0.5f) ++channel;
+        }
+        out = (out << 8) | channel;
     }
     return out;
 }
@@ -233,17 +240,22 @@ public:
             const sLayerDef& def = m_def->layers[i];
             const ParticleTexture texture = m_textures->handles[def.textureSlot];
             if (!texture) continue;
-            m_quads.clear();
-            for (const auto& p : m_layers[i].particles) {
+            // Written in place: room for every particle, trimmed to the
+            // live ones.
+            const auto& particles = m_layers[i].particles;
+            if (m_quads.size() < particles.size()) m_quads.resize(particles.size());
+            sParticleQuad* out = m_quads.data();
+            std::size_t count = 0;
+            for (const auto& p : particles) {
                 if (p.death <= m_now || p.birth > m_now) continue;
-                m_quads.push_back(makeQuad(def, p));
+                makeQuad(def, p, out[count++]);
             }
-            if (!m_quads.empty()) device->drawQuads(texture, def.blend, m_quads.data(), m_quads.size());
+            if (count) device->drawQuads(texture, def.blend, out, count);
         }
     }
 
 private:
-    sParticleQuad makeQuad(const sLayerDef& def, const sParticle& p) const {
+    void makeQuad(const sLayerDef& def, const sParticle& p, sParticleQuad& q) const {
         const float age = static_cast<float>(static_cast<double>(m_now - p.birth) / kMicro);
         const float f = std::min(age / p.life, 1.0f);
         const float lx = p.x0 + p.vx * age + 0.5f * def.gravityX * age * age;
@@ -253,13 +265,11 @@ private:
         const float cz = m_position[2] + p.z0 * m_scale;
         const float half = sizeAt(def.sizes, f) * m_scale * 0.5f;
         const std::uint32_t colour = colourAt(def.colours, f);
-        sParticleQuad q;
-        const float xs[4] = {cx - half, cx + half, cx - half, cx + half};
-        const float ys[4] = {cy - half, cy - half, cy + half, cy + half};
-        for (int c = 0; c < 4; ++c) {
-            q.corner[c] = {xs[c], ys[c], cz, colour, static_cast<float>(c & 1), static_cast<float>(c >> 1)};
-        }
-        return q;
+        const float left = cx - half, right = cx + half, top = cy - half, bottom = cy + half;
+        q.corner[0] = {left, top, cz, colour, 0.0f, 0.0f};
+        q.corner[1] = {right, top, cz, colour, 1.0f, 0.0f};
+        q.corner[2] = {left, bottom, cz, colour, 0.0f, 1.0f};
+        q.corner[3] = {right, bottom, cz, colour, 1.0f, 1.0f};
     }
 
     struct sPoint {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "graphics/Animation.h"
 #include "graphics/Mesh.h"
@@ -18,9 +19,22 @@ UI::CONTROL_SET& shownControls() {
     return s;
 }
 
-// Reused by every draw pass.
+// Counts the changes of the shown set (entries, removals, reorders): the draw
+// pass's snapshot is taken again only after one.
+std::uint64_t& shownSerial() {
+    static std::uint64_t s = 1;
+    return s;
+}
+void shownChanged() { ++shownSerial(); }
+
+// Reused by every draw pass: the shown set in draw order as of the change
+// count beside it.
 std::vector<cControl*>& drawSnapshot() {
     static std::vector<cControl*> s;
+    return s;
+}
+std::uint64_t& drawSnapshotSerial() {
+    static std::uint64_t s = 0;
     return s;
 }
 std::vector<cControl*>& drawDropped() {
@@ -64,7 +78,10 @@ void forEachShownControl(void (*_function)(cControl*)) {
     // A snapshot in draw order: a draw step may show or hide controls.
     std::vector<cControl*>& snapshot = drawSnapshot();
     std::vector<cControl*>& dropped = drawDropped();
-    snapshot.assign(shownControls().begin(), shownControls().end());
+    if (drawSnapshotSerial() != shownSerial()) {
+        snapshot.assign(shownControls().begin(), shownControls().end());
+        drawSnapshotSerial() = shownSerial();
+    }
     dropped.clear();
     // The shown set holds live controls; only once a draw step destroyed a
     // view may a later one in the snapshot be gone.
@@ -82,11 +99,11 @@ void forEachShownControl(void (*_function)(cControl*)) {
         for (auto it = shownControls().begin(); it != shownControls().end(); ++it) {
             if (*it == control) {
                 shownControls().erase(it);
+                shownChanged();
                 break;
             }
         }
     }
-    snapshot.clear();
     dropped.clear();
 }
 
@@ -157,7 +174,7 @@ cControl& cControl::operator=(const cControl& _src) {
 cControl::~cControl() {
     // Leaves the shown set; the view's part disables and tells the children.
     cControl::hid();
-    shownControls().erase(this);
+    if (shownControls().erase(this)) shownChanged();
     if (m_listedShown) {
         // Not found by its depth: taken out by its address, so that the
         // shown set never keeps a destroyed control.
@@ -165,6 +182,7 @@ cControl::~cControl() {
         for (auto it = shown.begin(); it != shown.end(); ++it)
             if (*it == this) {
                 shown.erase(it);
+                shownChanged();
                 break;
             }
     }
@@ -237,13 +255,16 @@ void cControl::loadXML(iXML* _xml) {
 }
 
 void cControl::showed() {
-    shownControls().insert(this);
+    if (shownControls().insert(this).second) shownChanged();
     m_listedShown = true;
     cView::showed();
 }
 
 void cControl::hid() {
-    if (shownControls().erase(this)) m_listedShown = false;
+    if (shownControls().erase(this)) {
+        m_listedShown = false;
+        shownChanged();
+    }
     cView::hid();
 }
 
@@ -340,11 +361,14 @@ void cControl::setDeep(const Float& _deep) {
         if (it != shownControls().end()) {
             shownControls().erase(it);
             m_listedShown = false;
+            const Bool moved = value != m_deep;
             m_deep = value;
             if (isVisible()) {
                 shownControls().insert(this);
                 m_listedShown = true;
             }
+            // Put back at the same depth it keeps its place in the order.
+            if (moved || !m_listedShown) shownChanged();
         }
         m_deep = value;
         m_dirty = true;

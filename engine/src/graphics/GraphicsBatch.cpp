@@ -272,16 +272,18 @@ void cGraphics::queueParticles(const cTexture* _texture, UInt _renderType, const
                                std::size_t _count) {
     if (!_count) return;
     // One texture for all the quads: the page while every corner stays
-    // inside the image.
-    Float uMin = _quads[0].corner[0].u, uMax = uMin, vMin = _quads[0].corner[0].v, vMax = vMin;
-    for (std::size_t q = 0; q < _count; ++q)
-        for (const platform::sParticleVertex& c : _quads[q].corner) {
-            uMin = std::min(uMin, c.u);
-            uMax = std::max(uMax, c.u);
-            vMin = std::min(vMin, c.v);
-            vMax = std::max(vMax, c.v);
-        }
-    const sTextureMap map = mapTexture(_texture, uMin, uMax, vMin, vMax, _renderType, false);
+    // inside the image (only asked where a page could serve; the first
+    // corner outside settles it).
+    Bool inside = true;
+    if (_texture && _texture->isPacked() && !(_renderType & RT_MIRROR))
+        for (std::size_t q = 0; q < _count && inside; ++q)
+            for (const platform::sParticleVertex& c : _quads[q].corner)
+                if (!(c.u >= 0 && c.u <= 1 && c.v >= 0 && c.v <= 1)) {
+                    inside = false;
+                    break;
+                }
+    const Float low = inside ? 0.0f : -1.0f;
+    const sTextureMap map = mapTexture(_texture, low, 1, low, 1, _renderType, false);
     const UInt quadsPerBuffer = std::max<UInt>(getVertexCapacity() / 4, 1);
     for (std::size_t first = 0; first < _count;) {
         // As many quads as the buffers take at once (all of them, unless

@@ -140,6 +140,71 @@ TEST_F(ControlTest, AControlDestroyedByAnEarlierDrawStepIsNotDrawn) {
     EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, last}));
 }
 
+// A pass keeps the order it walked while the shown set stays as it was;
+// every change between passes reaches the next one.
+TEST_F(ControlTest, EveryChangeOfTheShownSetReachesTheNextPass) {
+    struct Case {
+        const char* name;
+        std::function<void(ControlTest&, cControl* a, cControl* b)> change;
+        std::function<std::vector<cControl*>(cControl* a, cControl* b, cControl* added)> expected;
+    };
+    const Case cases[] = {
+        {"unchanged", [](ControlTest&, cControl*, cControl*) {},
+         [](cControl* a, cControl* b, cControl*) {
+             return std::vector<cControl*>{a, b};
+         }},
+        {"re-depthed", [](ControlTest&, cControl* a, cControl*) { a->setDeep(9); },
+         [](cControl* a, cControl* b, cControl*) {
+             return std::vector<cControl*>{b, a};
+         }},
+        {"hidden", [](ControlTest&, cControl* a, cControl*) { a->hide(); },
+         [](cControl*, cControl* b, cControl*) { return std::vector<cControl*>{b}; }},
+        {"hidden and shown again at another depth",
+         [](ControlTest&, cControl* a, cControl*) {
+             a->hide();
+             a->setDeep(9);
+             a->show();
+         },
+         [](cControl* a, cControl* b, cControl*) {
+             return std::vector<cControl*>{b, a};
+         }},
+        {"shown", [](ControlTest& t, cControl*, cControl*) { t.shown()->setDeep(5); },
+         [](cControl* a, cControl* b, cControl* added) {
+             return std::vector<cControl*>{a, added, b};
+         }},
+        {"destroyed and another shown",
+         [](ControlTest& t, cControl* a, cControl*) {
+             for (auto& root : t.roots)
+                 if (root.get() == a) root.reset();
+             t.shown()->setDeep(5);
+         },
+         [](cControl*, cControl* b, cControl* added) {
+             return std::vector<cControl*>{added, b};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        roots.clear();
+        cControl* a = shown();
+        cControl* b = shown();
+        a->setDeep(1);
+        b->setDeep(7);
+        g_drawn.clear();
+        UI::forEachShownControl(record);
+        ASSERT_EQ(g_drawn, (std::vector<cControl*>{a, b}));
+        const size_t before = roots.size();
+        c.change(*this, a, b);
+        cControl* added = roots.size() > before ? static_cast<cControl*>(roots.back().get()) : nullptr;
+        g_drawn.clear();
+        UI::forEachShownControl(record);
+        EXPECT_EQ(g_drawn, c.expected(a, b, added));
+        // And the pass after that, with nothing changed in between.
+        g_drawn.clear();
+        UI::forEachShownControl(record);
+        EXPECT_EQ(g_drawn, c.expected(a, b, added));
+    }
+}
+
 TEST_F(ControlTest, ControlsOfAHiddenParentLeaveTheShownSet) {
     cControl* p = shown();
     cControl* c = shown(p);
