@@ -431,15 +431,11 @@ sLevelState stateOf(cLevel& _level) {
     return s;
 }
 
-bool menuReady() {
-    cGameMenu* menu = cGameMenu::getInstance();
-    return menu && menu->isVisible() && menu->isIdle();
-}
 
 // The pause menu by Escape, its main-menu button and Yes: the main screen.
 ::testing::AssertionResult leaveForTheMainMenu(GameDriver& _game) {
     _game.key(platform::dik::Escape);
-    auto menu = _game.until(menuReady, kWait, "the pause menu");
+    auto menu = _game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the pause menu");
     if (!menu) return menu;
     cGameMenu& pause = *cGameMenu::getInstance();
     _game.click(*pause.getMainMenuButton());

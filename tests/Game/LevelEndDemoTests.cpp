@@ -56,11 +56,6 @@ constexpr Float kPlayLimit = 280;
 constexpr Int kWool = 6;
 constexpr Int kNet = 2;
 
-bool mapShown() {
-    cMap* map = cMap::getInstance();
-    cMainLoop* loop = cMainLoop::getInstance();
-    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
-}
 
 void winMeadow(bool _story) {
     qvtest::GameDriver game;
@@ -139,11 +134,11 @@ void winMeadow(bool _story) {
         EXPECT_TRUE(upgrades->isVisible());
     } else {
         EXPECT_TRUE(screen->isLoopFinished());
-        EXPECT_TRUE(game.until(mapShown, kWait, "the map"));
+        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
         // The map counts the completed level: its award is presented there.
         const std::set<Int> onMap = qvtest::presentAwards(game, kWait);
         EXPECT_TRUE(onMap.count(cAwardManager::AWARD_02)) << "the award for a completed level";
-        EXPECT_TRUE(game.until(mapShown, kWait, "the map again"));
+        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map again"));
 
         // The prize buys the first upgrade the player can afford.
         cMap& map = *cMap::getInstance();
@@ -163,7 +158,7 @@ void winMeadow(bool _story) {
         EXPECT_EQ(cProfile::getUInt(itemKey), before + 1);
         EXPECT_EQ(cProfile::getULong(u"GoldMoney"), gold - price);
         game.click(shop->getOkButton());
-        EXPECT_TRUE(game.until([&] { return mapShown() && !shop->isVisible(); }, kWait, "the map after the shop"));
+        EXPECT_TRUE(game.until([&] { return qvtest::GameDriver::mapReady() && !shop->isVisible(); }, kWait, "the map after the shop"));
     }
     isStoryMode = false;
 }

@@ -59,10 +59,6 @@ void writeSavedStandIn() {
     iFileManager::getInstance()->writeFile(saved, "x", 1);
 }
 
-bool menuReady() {
-    cGameMenu* menu = cGameMenu::getInstance();
-    return menu && menu->isVisible() && menu->isIdle();
-}
 
 }  // namespace
 
@@ -121,7 +117,7 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
         game.key(platform::dik::Escape);
         EXPECT_TRUE(menu->isVisible());
         EXPECT_FALSE(level->isEnabled());
-        ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+        ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu"));
         const Float stood = level->getLevelTime();
         game.step(30);
         EXPECT_FLOAT_EQ(level->getLevelTime(), stood);
@@ -136,7 +132,7 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
 
     // Help: the menu leaves, and a key in that moment resumes nothing.
     game.click(*hud->getMenuButton());
-    ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+    ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu"));
     game.click(*menu->getHelpButton());
     game.key(platform::dik::Return);
     EXPECT_FALSE(level->isEnabled());
@@ -145,7 +141,7 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
     game.click(*help->getNextButton());
     EXPECT_EQ(help->getCurrentPage(), 1u);
     game.click(*help->getOkButton());
-    ASSERT_TRUE(game.until(menuReady, kWait, "the menu after the help"));
+    ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu after the help"));
 
     // Restart asks; Escape answers No and the menu comes back, without
     // resuming the level under it.
@@ -157,7 +153,7 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
     EXPECT_EQ(menu->getQuestion(), nullptr);
     EXPECT_TRUE(menu->isShowing());
     EXPECT_FALSE(level->isEnabled());
-    ASSERT_TRUE(game.until(menuReady, kWait, "the menu after No"));
+    ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu after No"));
     EXPECT_FALSE(level->isEnabled());
 
     // Restart, yes: code 3, nothing saved, the level anew with its start
@@ -206,7 +202,7 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
         ASSERT_TRUE(screen->getLevel()->isStarted());
         writeSavedStandIn();
         game.key(platform::dik::Escape);
-        ASSERT_TRUE(game.until(menuReady, kWait, "the menu"));
+        ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu"));
         cGameMenu* menu = cGameMenu::getInstance();
         game.click(c.code == 2 ? *menu->getMapButton() : *menu->getMainMenuButton());
         ASSERT_TRUE(

@@ -53,11 +53,6 @@ bool mainScreenShown() {
            loop->getCurrentLoop() == LOOP_MAIN_MENU;
 }
 
-bool mapShown() {
-    cMap* map = cMap::getInstance();
-    cMainLoop* loop = cMainLoop::getInstance();
-    return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP;
-}
 
 // The mode's first level on the demo data, entered through the switcher: it
 // fades in, drops its start panel, runs its clock after OK, opens the game
@@ -155,7 +150,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         // Play: the normal catalogue, the map, its main-menu button.
         game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
         ASSERT_TRUE(game.until([] { return !cLevels::getInstance()->records.empty(); }, kWait, "the catalogue"));
-        ASSERT_TRUE(game.until(mapShown, kWait, "the map"));
+        ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
         game.click(*cMap::getInstance()->getMainMenuButton());
         ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the map"));
         EXPECT_FALSE(isStoryMode);
@@ -172,11 +167,11 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
         ASSERT_TRUE(game.until([] { return isStoryMode && !cLevels::getInstance()->records[2].Accessibility.empty(); },
                                kWait, "the story catalogue"));
-        for (int frames = 1; !mapShown() && frames < 50 * 60; ++frames) {
+        for (int frames = 1; !qvtest::GameDriver::mapReady() && frames < 50 * 60; ++frames) {
             ASSERT_TRUE(game.step());
             if (game.loopId() == LOOP_COMICS && frames % 20 == 0) game.key(platform::dik::Escape);
         }
-        ASSERT_TRUE(mapShown());
+        ASSERT_TRUE(qvtest::GameDriver::mapReady());
         game.click(*cMap::getInstance()->getMainMenuButton());
         ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the story map"));
         EXPECT_TRUE(isStoryMode);

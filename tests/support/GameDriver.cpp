@@ -8,6 +8,7 @@
 #include "Common/ResourceLoader.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Game.h"
+#include "Game/GameMenu.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -338,6 +339,11 @@ bool GameDriver::mapReady() {
     cMainLoop* loop = cMainLoop::getInstance();
     return map && map->isIdle() && map->isEnabled() && loop && loop->getCurrentLoop() == LOOP_MAP &&
            loop->getState() == cMainLoop::STATE_RUN;
+}
+
+bool GameDriver::pauseMenuReady() {
+    cGameMenu* menu = cGameMenu::getInstance();
+    return menu && menu->isVisible() && menu->isIdle();
 }
 
 ::testing::AssertionResult GameDriver::throughComics(const std::function<bool()>& _done, Float _maxSeconds,

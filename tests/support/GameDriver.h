@@ -167,6 +167,8 @@ public:
 
     // The map of levels stands: the switcher runs it, idle and enabled.
     static bool mapReady();
+    // The in-level pause menu stands, idle.
+    static bool pauseMenuReady();
     // Frames until the predicate holds, at most maxSeconds of game time; a
     // comic on the way is paged through with its continue button, as a
     // player reads it.

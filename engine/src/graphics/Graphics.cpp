@@ -152,7 +152,7 @@ void cGraphics::releaseAll() noexcept {
     m_leftBorder.reset();
     m_upBorder.reset();
     if (m_lockedVertices || m_lockedIndices) unlockBuffers();
-    for (iVertexBuffer** vb : {&m_borderVertices, &m_pyroVertices, &m_vertices}) {
+    for (iVertexBuffer** vb : {&m_borderVertices, &m_vertices}) {
         if (*vb) (*vb)->release();
         *vb = nullptr;
     }
@@ -640,7 +640,7 @@ void cGraphics::flush(Bool _relock) {
 void cGraphics::reset() {
     QV_TRY
         m_resetting = true;
-        for (iVertexBuffer** vb : {&m_borderVertices, &m_pyroVertices, &m_vertices}) {
+        for (iVertexBuffer** vb : {&m_borderVertices, &m_vertices}) {
             if (*vb) (*vb)->release();
             *vb = nullptr;
         }

@@ -183,7 +183,7 @@ public:
 
 private:
     // The particle library's device adapter: textures come from the
-    // resource manager, quads are drawn with the renderer's device.
+    // resource manager, quads join the frame's sprite buffers.
     class cPyroDevice : public platform::iParticleDevice {
     public:
         explicit cPyroDevice(cGraphics& _owner) : m_owner(_owner) {}
@@ -266,8 +266,6 @@ private:
     std::unique_ptr<cPyroDevice> m_pyroDevice;
     // 2. Particle emitters re-apply scale and position while set.
     Bool m_resetting = false;
-    // While an effect is queued: its quads go into the sprite buffers.
-    Bool m_queueingPyro = false;
     // 3. The window.
     HWND m_hwnd = nullptr;
     // 4. The device and the system that made it.
@@ -299,7 +297,6 @@ private:
     platform::gfx::iIndexBuffer* m_indices = nullptr;
     platform::gfx::iVertexBuffer* m_vertices = nullptr;
     platform::gfx::iVertexBuffer* m_borderVertices = nullptr;
-    platform::gfx::iVertexBuffer* m_pyroVertices = nullptr;
     UInt m_reserve = 1024;
     UInt m_vertexCapacity = 0;
     UInt m_indexCapacity = 0;

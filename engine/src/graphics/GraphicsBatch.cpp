@@ -289,7 +289,7 @@ void cGraphics::queueParticles(const cTexture* _texture, UInt _renderType, const
         // As many quads as the buffers take at once (all of them, unless
         // the frame's buffers are nearly full and get drawn first).
         UInt batch = static_cast<UInt>(std::min<std::size_t>(_count - first, quadsPerBuffer));
-        batch = std::min(batch, std::min(m_indexCapacity / 6, quadsPerBuffer));
+        batch = std::min(batch, m_indexCapacity / 6);
         if (!batch || !reserveGeometry(4 * batch, 6 * batch, map.m_texture, _renderType, 0, 0, nullptr)) return;
         const UInt base = m_output_vertex_counter;
         sSpriteVertex* out = reinterpret_cast<sSpriteVertex*>(m_lockedVertices) + base;
@@ -350,18 +350,15 @@ void cGraphics::render(sPyroData& _data) {
         UInt block = 0;
         const Bool saved = succeeded(m_device->createStateBlock(SBT_ALL, block));
         if (saved) m_device->captureStateBlock(block);
-        m_queueingPyro = true;
         try {
             emitter->render();
         } catch (...) {
-            m_queueingPyro = false;
             if (saved) {
                 m_device->applyStateBlock(block);
                 m_device->deleteStateBlock(block);
             }
             throw;
         }
-        m_queueingPyro = false;
         if (saved) {
             m_device->applyStateBlock(block);
             m_device->deleteStateBlock(block);
@@ -590,50 +587,11 @@ void cGraphics::cPyroDevice::releaseTexture(platform::ParticleTexture _texture) 
 
 void cGraphics::cPyroDevice::drawQuads(platform::ParticleTexture _texture, platform::eParticleBlend _blend,
                                        const platform::sParticleQuad* _quads, std::size_t _count) {
-    constexpr UInt kBatch = 1024;
-    iGraphicsDevice* device = m_owner.m_device.get();
-    if (!device || !_quads || !_count) return;
-    if (m_owner.m_queueingPyro) {
-        // An effect queued in the frame: into the sprite buffers.
-        const UInt type = _blend == platform::eParticleBlend::Additive ? UInt(RT_ADDITIVE) : 0u;
-        m_owner.queueParticles(static_cast<const cTexture*>(_texture), type, _quads, _count);
-        return;
-    }
-    if (!m_owner.m_pyroVertices) {
-        const UInt bytes = kBatch * 6 * kVertexSize;
-        const UInt usage = USAGE_WRITEONLY | USAGE_DYNAMIC;
-        if (failed(device->createVertexBuffer(bytes, usage, FVF_SPRITE, POOL_DEFAULT, m_owner.m_pyroVertices)))
-            device->createVertexBuffer(bytes, usage, FVF_SPRITE, POOL_MANAGED, m_owner.m_pyroVertices);
-        if (!m_owner.m_pyroVertices) return;
-    }
-    const cTexture* texture = static_cast<const cTexture*>(_texture);
-    device->setTexture(0, texture ? texture->getDeviceTexture() : nullptr);
-    m_owner.setRenderState(RS_ALPHABLENDENABLE, 1);
-    m_owner.setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
-    m_owner.setRenderState(RS_DESTBLEND, _blend == platform::eParticleBlend::Additive ? BLEND_ONE : BLEND_INVSRCALPHA);
-    device->setVertexShader(FVF_SPRITE);
-    device->setStreamSource(0, m_owner.m_pyroVertices, kVertexSize);
-    const Float fu = texture ? texture->getUScale() : 1.0f;
-    const Float fv = texture ? texture->getVScale() : 1.0f;
-    for (std::size_t first = 0; first < _count; first += kBatch) {
-        const UInt batch = static_cast<UInt>(std::min<std::size_t>(kBatch, _count - first));
-        void* data = nullptr;
-        if (failed(m_owner.m_pyroVertices->lock(0, batch * 6 * kVertexSize, data, LOCK_DISCARD)) || !data) return;
-        sSpriteVertex* out = static_cast<sSpriteVertex*>(data);
-        for (UInt q = 0; q < batch; ++q) {
-            const platform::sParticleQuad& quad = _quads[first + q];
-            // Two triangles: top-left, top-right, bottom-left and
-            // bottom-left, top-right, bottom-right.
-            static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-            for (int k = 0; k < 6; ++k) {
-                const platform::sParticleVertex& c = quad.corner[kOrder[k]];
-                *out++ = {c.x, c.y, c.z, c.colour, c.u * fu, c.v * fv};
-            }
-        }
-        m_owner.m_pyroVertices->unlock();
-        device->drawPrimitive(PT_TRIANGLELIST, 0, batch * 2);
-        m_owner.m_triangles += batch * 2;
-    }
+    // Emitters render only while their effect is queued in the frame
+    // (cGraphics::render of the effect): the quads join the sprite buffers.
+    if (!_quads || !_count) return;
+    const UInt type = _blend == platform::eParticleBlend::Additive ? UInt(RT_ADDITIVE) : 0u;
+    m_owner.queueParticles(static_cast<const cTexture*>(_texture), type, _quads, _count);
 }
 
 }  // namespace Engine

@@ -132,10 +132,7 @@ void cLogic::draw(cControl* _control) {
         if (!graphics) return;
 
         if (_control->getType() == kPyroEffectType) {
-            // The engine's effect control answers without a cast; others
-            // of the type are asked through one.
             iPyroControl* effect = _control->asPyroControl();
-            if (!effect) effect = dynamic_cast<iPyroControl*>(_control);
             if (effect && effect->isActive()) graphics->render(effect->getPyroData());
             return;
         }

@@ -66,6 +66,7 @@ class TestEffect : public cControl, public iPyroControl {
 public:
     using cControl::cControl;
     Int getType() const override { return 5; }
+    iPyroControl* asPyroControl() override { return this; }
     Bool isActive() const override { return active; }
     sPyroData& getPyroData() override { return data; }
     bool active = false;
