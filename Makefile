@@ -28,7 +28,18 @@ TSAN_CI_TARGETS := qv_thread_tests
 FUZZ_RUNS ?= 20000
 FUZZ_SECONDS ?= 20
 
-.PHONY: run test tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke clean
+# A compiler cache outside the tree (ccache's own folder, ~/.cache/ccache):
+# a fresh clone in another folder hits what an earlier clone compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+# The sanitizer, thread and fuzz trees: clang (it compiles this code about
+# twice as fast as gcc, and libFuzzer needs it), the code under test at -O1
+# with line tables only (enough for every sanitizer's stack), the tests' own
+# code at -O0.
+SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON
+
+.PHONY: run test suite tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke clean
 
 deps:
 	@scripts/install-deps.sh
@@ -41,22 +52,30 @@ run: build-run
 	cd $(RUN_DIR)/bin && ./quorvin
 
 build-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
+# The whole suite in the sanitizer tree (built by build-test).
 # A test that fails is run once more (its first output stays in the log):
 # under load, LeakSanitizer's tracer now and then crashes at the exit of a
 # process that used Mesa's software rasteriser, after the test passed.
-test: build-test
+suite:
 	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) --repeat until-pass:2 -j $(JOBS)
-	@$(MAKE) --no-print-directory tsan-ci
-	@$(MAKE) --no-print-directory fuzz-smoke
+
+# Each phase is timed; the figures land in build/ci-times.txt and are printed
+# at the end.
+test: deps
+	@scripts/timed-phases.sh build/ci-times.txt \
+	  "sanitizer build" "$(MAKE) --no-print-directory build-test" \
+	  "suite" "$(MAKE) --no-print-directory suite" \
+	  "thread tests (build and run)" "$(MAKE) --no-print-directory tsan-ci" \
+	  "fuzz smoke (build and run)" "$(MAKE) --no-print-directory fuzz-smoke"
 
 tsan: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(SAN_CMAKE) -DQV_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: xvfb-run -a ctest --output-on-failure --no-tests=error \
 	  --timeout $(TEST_TIMEOUT) -j $(JOBS) $(if $(TSAN_TESTS),-R '$(TSAN_TESTS)')
@@ -64,7 +83,7 @@ tsan: deps
 # The thread tests under ThreadSanitizer, in a tree that builds only their
 # programs. A race report fails the test (TSan's exit code).
 tsan-ci: deps
-	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1 -g" -DQV_TSAN=ON >/dev/null
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(SAN_CMAKE) -DQV_TSAN=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_CI_TARGETS)
 	cd $(TSAN_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
@@ -80,7 +99,7 @@ bench: deps
 
 # The fuzz targets and their seed corpora (and nothing else).
 fuzz: deps
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja $(SAN_CMAKE) -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target qv_fuzz_all
 
 # Every fuzz target briefly on its seed corpus.

@@ -104,7 +104,7 @@ Bool cBestTimes::loadFile() {
         size = file ? file->getSize() : 0;
     }
     if (size == 0) {
-        files->deleteFile(FILE_NAME);
+        (void)files->deleteFile(FILE_NAME);
         return false;
     }
     std::unique_ptr<cXML> doc;

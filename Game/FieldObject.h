@@ -132,7 +132,13 @@ public:
     }
 
     // The hit test where the picture is drawn: HeightOffset higher and
-    // shifted by the mirrored offset.
+    // shifted by the mirrored offset. It overrides the hit test of a T that
+    // has one (a button) and is new on a T that has none (a picture), so it
+    // cannot be marked override.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
     virtual Engine::Bool pointInRect(const Engine::Vector2& _pnt) {
         const Engine::Vector2 p = _pnt - mirroredOffset();
         this->m_position.y -= m_heightOffset;
@@ -150,6 +156,9 @@ public:
         this->m_position.y += m_heightOffset;
         return inside;
     }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     virtual void setHeightOffset(Engine::Float _height) {
         m_heightOffset = _height;

@@ -92,7 +92,7 @@ public:
     Engine::Bool isBroken() const { return m_broken; }
     Engine::Bool isWork() const { return m_work; }
     Engine::Bool isFalling() const { return m_falling; }
-    Engine::Bool isLocked() const { return m_locked; }
+    Engine::Bool isLocked() const override { return m_locked; }
     Engine::Bool isBought() const { return m_bought; }
     Engine::Bool isBoarSent() const { return m_boarSent; }
     Engine::Bool getGrass() const { return m_grass; }

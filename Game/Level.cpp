@@ -115,7 +115,7 @@ Bool cLevel::isSavedStateExist(Bool _story) {
 
 void cLevel::deleteSavedState(Bool _story) {
     QV_TRY
-        if (iFileManager* files = iFileManager::getInstance()) files->deleteFile(makeStoredLevelFullFileName(_story));
+        if (iFileManager* files = iFileManager::getInstance()) (void)files->deleteFile(makeStoredLevelFullFileName(_story));
     QV_CATCH("void cLevel::deleteSavedState()")
 }
 

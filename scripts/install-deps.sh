@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-tidy clang-format
+  build-essential cmake ninja-build pkg-config clang clang-tidy clang-format ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libexpat1-dev zlib1g-dev libminizip-dev

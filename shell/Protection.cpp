@@ -165,5 +165,5 @@ void cProtection::openLink() {
         logError("The support link is not an http(s) link; it is not opened.");
         return;
     }
-    platform::linkOpener().open(m_link);
+    (void)platform::linkOpener().open(m_link);
 }

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto effect = library->loadEffectFile(file, error);
     if (!effect) return 0;
-    effect->createResources();
+    (void)effect->createResources();
     const auto* definition = effect->emitterDefinition(0);
     if (!definition) __builtin_trap();  // a loaded effect always has one
     auto emitter = effect->createEmitter(definition->name());

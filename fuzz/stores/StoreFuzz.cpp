@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_files->getFilesNames("profiles/", left);
     for (const String& name : left) {
         g_resources->releaseResource("profiles/" + name);
-        g_files->deleteFile("profiles/" + name);
+        (void)g_files->deleteFile("profiles/" + name);
     }
     clearErrorTrace();
     return 0;

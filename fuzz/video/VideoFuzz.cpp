@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t width = std::min(info.width, 64);
     const std::uint32_t rows = std::min(info.height, 64);
     std::vector<std::uint8_t> picture(std::size_t(width) * 4 * rows);
-    for (int i = 0; i < 4 && clip->decodeNextFrame(); ++i) clip->copyFrame(picture.data(), width * 4, width, rows);
-    if (clip->seek(1, 1)) clip->decodeNextFrame();
-    clip->copyFrame(picture.data(), width * 4, width, rows);
+    for (int i = 0; i < 4 && clip->decodeNextFrame(); ++i) (void)clip->copyFrame(picture.data(), width * 4, width, rows);
+    if (clip->seek(1, 1)) (void)clip->decodeNextFrame();
+    (void)clip->copyFrame(picture.data(), width * 4, width, rows);
     return 0;
 }

@@ -85,7 +85,7 @@ struct sDrawRecord {
     bool lost = false;  // drawn while the device was lost (discarded by a real device)
 
     UInt renderState(UInt state) const { return state < renderStates.size() ? renderStates[state] : 0; }
-    UInt stageState(UInt type) const { return type < stage0.size() ? stage0[type] : 0; }
+    UInt stageState(UInt stateType) const { return stateType < stage0.size() ? stage0[stateType] : 0; }
     // Float `component` of the vertex at buffer position `vertex` (as indices name it).
     float vertexFloat(UInt vertex, UInt byteOffset) const;
     UInt vertexUInt(UInt vertex, UInt byteOffset) const;

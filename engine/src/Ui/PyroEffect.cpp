@@ -112,7 +112,7 @@ void cPyroEffect::createFromFile() {
             m_file.reset();
             return;
         }
-        m_effectFile->createResources();
+        (void)m_effectFile->createResources();
         if (const platform::iEmitterDefinition* definition = m_effectFile->emitterDefinition(0)) {
             m_emitter = m_effectFile->createEmitter(definition->name());
         }

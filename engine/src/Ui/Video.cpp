@@ -243,7 +243,7 @@ void cVideoControl::updateTexture() {
         }
         sTextureLock lock;
         if (!textures.lockTexture(m_texture.get(), lock) || !lock.bits || lock.pitch <= 0) return;
-        m_clip->copyFrame(lock.bits, static_cast<std::size_t>(lock.pitch),
+        (void)m_clip->copyFrame(lock.bits, static_cast<std::size_t>(lock.pitch),
                           std::min(lock.width, static_cast<UInt>(info.width)),
                           std::min(lock.height, static_cast<UInt>(info.height)));
         textures.unlockTexture(m_texture.get());

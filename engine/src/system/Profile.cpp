@@ -140,7 +140,7 @@ iXML* readList() {
         String trace = errorTrace();
         clearErrorTrace();
         logError("The player list \"" + path + "\" does not read; the game starts as on a first start.\n" + trace);
-        if (files->isExist(path)) files->setAsideBroken(path);
+        if (files->isExist(path)) (void)files->setAsideBroken(path);
         return nullptr;
     }
     Bool anyPlayer = false;
@@ -358,7 +358,7 @@ void cProfile::saveHeaders() {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
-            cFileManager::getInstance()->deleteFile(path);
+            (void)cFileManager::getInstance()->deleteFile(path);
         }
     QV_CATCH("void cProfile::saveHeaders()")
 }
@@ -396,7 +396,7 @@ void cProfile::deleteProfile(const WString& name) {
         for (const char* ext : {".xml", ".save", ".save_endless"}) {
             const String path = dir + id + ext;
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
-            if (files->isCommonExist(path)) files->deleteFile(path);
+            if (files->isCommonExist(path)) (void)files->deleteFile(path);
         }
     QV_CATCH("cProfile::deleteProfile")
 }

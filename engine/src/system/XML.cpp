@@ -469,7 +469,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
                      "); renamed to \"" + file_name + ".broken\".");
             clearContent();
             const Bool setAside = files->setAsideBroken(file_name);
-            if (!setAside) files->deleteFile(file_name);
+            if (!setAside) (void)files->deleteFile(file_name);
             // Nothing beneath it: the caller learns what was wrong with the
             // file it asked for, not that the name has gone.
             if (!files->isExist(file_name)) {

@@ -17,7 +17,7 @@ struct sRig {
         library->init(&device);
         effect = qvtest::loadEffect(*library, text);
         if (!effect) return;
-        effect->createResources();
+        (void)effect->createResources();
         emitter = effect->createEmitter(effect->emitterDefinition(0)->name());
     }
     // Moves the emitter the way the effect control does: sub-steps of `step`

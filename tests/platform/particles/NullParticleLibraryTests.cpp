@@ -33,7 +33,7 @@ TEST_F(NullParticleLibrary, RecordsTheLifeCycle) {
     std::string error;
     auto effect = library->loadEffectFile(file, error);
     ASSERT_TRUE(effect);
-    effect->createResources();
+    (void)effect->createResources();
     const std::string name = effect->emitterDefinition(0)->name();
     EXPECT_EQ(name, "Goal");
     auto emitter = effect->createEmitter(name);

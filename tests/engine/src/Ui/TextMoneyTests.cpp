@@ -151,7 +151,8 @@ TEST_F(TextMoneyTest, CoinStarErrorsInOrder) {
     };
     for (const auto& [children, error] : cases) {
         SCOPED_TRACE(children);
-        EXPECT_EQ(loadError([&] { load<cTextCoinStar>("<t " + attributes("") + " String='5'>" + children + "</t>"); }),
+        const std::string& xml = children;  // clang 14 lambdas cannot capture a structured binding
+        EXPECT_EQ(loadError([&] { load<cTextCoinStar>("<t " + attributes("") + " String='5'>" + xml + "</t>"); }),
                   error);
     }
 }

@@ -52,7 +52,7 @@ protected:
         window = fakeWindow.get();
         window->setDesktop(_config.desktop, _config.workArea);
         window->setFrame(_config.frame);
-        window->create({});
+        (void)window->create({});
         platform::setWindow(std::move(fakeWindow));
 
         auto nullSystem = std::make_unique<platform::gfx::cNullGraphicsSystem>();

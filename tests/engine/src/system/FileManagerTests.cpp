@@ -144,7 +144,7 @@ TEST_F(FileTree, PrecedenceAndLookupTable) {
             EXPECT_EQ(files->readFile(path, data), std::string(c.expected).size()) << c.path;
             EXPECT_EQ(std::string(data.begin(), data.end()), c.expected) << c.path;
         } else {
-            EXPECT_EQ(thrownText([&] { files->open(path); }), "File \"" + path + "\" not found.\ncFileManager::open");
+            EXPECT_EQ(thrownText([&] { (void)files->open(path); }), "File \"" + path + "\" not found.\ncFileManager::open");
             std::vector<Byte> data;
             EXPECT_EQ(thrownText([&] { files->readFile(path, data); }), "File \"" + path + "\" not found.");
         }
@@ -283,7 +283,7 @@ TEST_F(FileTree, CreateHidesAndDeleteRestores) {
     EXPECT_FALSE(files->deleteFile("never.txt"));
 
     // create without truncate needs an existing file and leaves the index alone otherwise.
-    EXPECT_THROW(files->create("missing.txt", false), String);
+    EXPECT_THROW((void)files->create("missing.txt", false), String);
     EXPECT_FALSE(files->isExist("missing.txt"));
     // A common file found at start-up in another letter case is the one written.
     {
@@ -300,9 +300,9 @@ TEST_F(FileTree, WritePathsRefuseUnsafeNames) {
     const String bad[] = {"",       ".",   "..",       "a/../b.txt", "../x.txt", "a\\..\\b.txt",
                           "/etc/x", "\\x", "a//b.txt", "a/./b.txt",  "dir/",     String("a\0b", 3)};
     for (const String& path : bad) {
-        EXPECT_EQ(firstLine(thrownText([&] { files->create(path, true); })).rfind("Invalid path \"", 0), 0u) << path;
-        EXPECT_THROW(files->deleteFile(path), String) << path;
-        EXPECT_THROW(files->createUnindexed(path, true), String) << path;
+        EXPECT_EQ(firstLine(thrownText([&] { (void)files->create(path, true); })).rfind("Invalid path \"", 0), 0u) << path;
+        EXPECT_THROW((void)files->deleteFile(path), String) << path;
+        EXPECT_THROW((void)files->createUnindexed(path, true), String) << path;
         EXPECT_THROW(files->moveFile("x.txt", path), String) << path;
         EXPECT_THROW(files->moveFile(path, "x.txt"), String) << path;
         EXPECT_THROW(files->writeFile(path, "x", 1), String) << path;
