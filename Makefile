@@ -51,8 +51,11 @@ build-run: deps
 run: build-run
 	cd $(RUN_DIR)/bin && ./quorvin
 
+# The test programs are linked as position-dependent executables: a test
+# process starts in half the time without the dynamic loader relocating a
+# hundred megabytes, and the suite starts one process per test.
 build-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The whole suite in the sanitizer tree (built by build-test).
