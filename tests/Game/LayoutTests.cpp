@@ -34,6 +34,7 @@
 #include "Ui/View.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/StringManager.h"
 
 using namespace Engine;
 
@@ -114,38 +115,48 @@ sRect spriteRect(const iGraphics::sSprite& _s) {
             *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
 }
 
-// The line's extent as laid out: its anchor, alignment, width and height.
-sRect lineRect(cTextLine& _line) {
-    const Float w = _line.getWidth();
-    const Float h = _line.getHeight();
+// The extent of _text laid out as _line lays out its text: at the line's
+// anchor, with its alignment and font.
+sRect textRect(cTextLine& _line, Float _width, Float _height) {
     const Vector2& p = _line.getPosition();
     const Int align = _line.getAlign();
-    const Float left = align == 0 ? p.x - w / 2 : align == 2 ? p.x - w : p.x;
-    return {left, p.y - h / 2, left + w, p.y + h / 2};
+    const Float left = align == 0 ? p.x - _width / 2 : align == 2 ? p.x - _width : p.x;
+    return {left, p.y - _height / 2, left + _width, p.y + _height / 2};
 }
 
-// The line's extent with every digit as the font's widest digit (counters
-// at their widest); the line keeps its text.
+void grow(sRect& _rect, const sRect& _other) {
+    _rect.left = std::min(_rect.left, _other.left);
+    _rect.right = std::max(_rect.right, _other.right);
+    _rect.top = std::min(_rect.top, _other.top);
+    _rect.bottom = std::max(_rect.bottom, _other.bottom);
+}
+
+// The line's extent at its longest: the text it shows and, for a line whose
+// text came from the string table, the table's text for its key; each with
+// every digit as each digit in turn (counters at their widest). Measured on
+// a copy of the line: the line keeps its text and its key.
 sRect widestRect(cTextLine& _line) {
-    sRect rect = lineRect(_line);
-    if (!hasDigit(_line.getText())) return rect;
-    const WString original = _line.getText();
-    const Bool localized = _line.getLocalized();
-    _line.setLocalized(false);
-    for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
-        WString wide = original;
-        for (char16_t& c : wide)
-            if (c >= u'0' && c <= u'9') c = digit;
-        _line.setText(wide);
-        const sRect r = lineRect(_line);
-        rect.left = std::min(rect.left, r.left);
-        rect.right = std::max(rect.right, r.right);
-        rect.top = std::min(rect.top, r.top);
-        rect.bottom = std::max(rect.bottom, r.bottom);
+    sRect rect = textRect(_line, _line.getWidth(), _line.getHeight());
+    std::vector<WString> texts{_line.getText()};
+    if (!_line.getKey().empty() && iStringManager::getInstance()) {
+        const WString table = iStringManager::getInstance()->getString(_line.getKey());
+        if (table != _line.getText()) texts.push_back(table);
     }
-    _line.setText(original);
-    _line.setLocalized(localized);
-    (void)_line.getWidth();
+    if (texts.size() == 1 && !hasDigit(texts[0])) return rect;
+    cTextLine copy(_line);
+    copy.setLocalized(false);
+    for (const WString& text : texts) {
+        copy.setText(text);
+        grow(rect, textRect(_line, copy.getWidth(), copy.getHeight()));
+        if (!hasDigit(text)) continue;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            WString wide = text;
+            for (char16_t& c : wide)
+                if (c >= u'0' && c <= u'9') c = digit;
+            copy.setText(wide);
+            grow(rect, textRect(_line, copy.getWidth(), copy.getHeight()));
+        }
+    }
     return rect;
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 // A walk through every screen and panel a player can reach, in each game
 // mode, on the whole-game driver: the logo, the main menu and its panels, the
-// map, a level's start panel, the level in progress with its tips, HUD and
-// goals panel, the trade screens, the pause menu, the finish panel and the
-// award pop-ups, the shop, the archive, and in the story game the comics, the
-// level-end upgrade panel and the super project. At each stop the walk lets
-// the screen settle and hands its name to the visitor, which looks at the
-// shown controls (the layout check) or reads the frame back (the gallery).
+// map, two levels' start panels, the levels in progress with the tutorial's
+// tip, the HUD, the houses' and a plot's hover tips, the goals panel, the
+// airplane and car screens and the pause menu, the finish panel and the award
+// pop-ups, the shop, the archive, and in the story game the comics, the
+// level-end upgrade panel, the super project and the map's world pages. The
+// scripted player wins each level. At each stop the walk lets the screen
+// settle and hands its name to the visitor, which looks at the shown controls
+// (the layout check) or reads the frame back (the gallery).
 //
-// The walk starts the driver itself (from the logo) on a new player. A step
-// that does not come fails the test and ends that mode's walk.
+// The walk starts the driver itself (from the logo) on a new player. Every
+// screen it sets out to show is a requirement: one that does not come (a
+// level not won, a button not enabled, a building the level lacks) fails the
+// test with the screen's name, and the screens that only come after it are
+// not visited.
 #include <functional>
 #include <string>
 
