@@ -224,14 +224,15 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     }
     if (!_plot) return;
     cHousePlace* plot = nullptr;
+    // The plot of the lowest house kind: the set's order is the plots'
+    // addresses, which differ from run to run.
     for (cHousePlace* place : cHousePlace::allPlaces)
-        if (place->isShown() && place->isEnabled()) plot = place;
+        if (place->isShown() && place->isEnabled() && (!plot || place->getKind() < plot->getKind())) plot = place;
     if (!plot) {
         missed(_name + ": tip of a plot", "the level shows no plot");
         return;
     }
-    hoverTip(_game, _visit, *plot,
-             _name + ": tip of the plot for the " + getProdHouseName(plot->getKind()) + " house");
+    hoverTip(_game, _visit, *plot, _name + ": tip of a plot");
 }
 
 // A trade screen: its building clicked where it is drawn, visited, left.
