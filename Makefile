@@ -39,7 +39,7 @@ export CCACHE_NOHASHDIR := 1
 SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON
 
-.PHONY: run test suite tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke clean
+.PHONY: run test suite tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke shots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -108,6 +108,17 @@ fuzz: deps
 # Every fuzz target briefly on its seed corpus.
 fuzz-smoke: fuzz
 	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz-smoke.sh $(FUZZ_DIR)
+
+# The gallery: every screen and panel of both modes, drawn by the OpenGL
+# device under a virtual display, one PNG each and a contact sheet of them
+# (contact-sheet.png) in build/shots. Walks the same screens as the layout
+# check of the suite; not part of make test.
+shots: build-test
+	@cmake --build $(TEST_DIR) -j $(JOBS) --target qv_shots
+	@rm -rf build/shots && mkdir -p build/shots
+	cd $(TEST_DIR)/tests && QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(TEST_DIR)/bin/Data SDL_AUDIODRIVER=dummy \
+	  ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" ../bin/qv_shots $(CURDIR)/build/shots
 
 clean:
 	rm -rf build

@@ -205,7 +205,7 @@ bool GameDriver::runFor(Float _seconds) {
                                          << " frames) for " << _what << "; screen " << loopId();
 }
 
-void GameDriver::clickAt(Float _x, Float _y) {
+void GameDriver::moveTo(Float _x, Float _y) {
     const platform::sSize client = platform::window().clientSize();
     const Float sx = client.width > 0 ? static_cast<Float>(client.width) / kVirtualWidth : 1;
     const Float sy = client.height > 0 ? static_cast<Float>(client.height) / kVirtualHeight : 1;
@@ -216,6 +216,10 @@ void GameDriver::clickAt(Float _x, Float _y) {
         m_window->setCursorPosition(point);
     m_input->mouseMove(1, 0);
     step();
+}
+
+void GameDriver::clickAt(Float _x, Float _y) {
+    moveTo(_x, _y);
     m_input->mouseButton(0, true);
     step();
     m_input->mouseButton(0, false);

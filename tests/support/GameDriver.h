@@ -126,6 +126,8 @@ public:
     [[nodiscard]] ::testing::AssertionResult until(const std::function<bool()>& _done, Engine::Float _maxSeconds,
                                                    const std::string& _what = "the condition");
 
+    // The cursor moves to a point of the virtual 800 x 600 screen (one frame).
+    void moveTo(Engine::Float _x, Engine::Float _y);
     // A left click at a point of the virtual 800 x 600 screen: the cursor
     // moves there, then the button goes down and up, a frame each.
     void clickAt(Engine::Float _x, Engine::Float _y);

@@ -68,6 +68,7 @@ cTextLine::cTextLine(cView* _parent) : cControl(_parent) {
 
 cTextLine::cTextLine(const cTextLine& _src)
     : cControl(_src),
+      m_key(_src.m_key),
       m_fontName(_src.m_fontName),
       m_textureName(_src.m_textureName),
       m_spaceWidth(_src.m_spaceWidth),
@@ -315,9 +316,11 @@ Vector2 cTextLine::getTrueTypeSize() const {
 void cTextLine::setText(const WString& _text) {
     QV_TRY
         if (!m_localized) {
+            m_key.clear();
             storeText(_text);
             return;
         }
+        m_key = _text;
         // The string table's answer is only valid until its next miss.
         const WString candidate = iStringManager::getInstance() ? iStringManager::getInstance()->getString(_text)
                                                                 : _text;

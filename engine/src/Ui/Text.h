@@ -93,6 +93,9 @@ public:
     // does nothing.
     void setText(const WString& _text);
     const WString& getText() const { return m_text; }
+    // The string-table key the shown text came from: what the last setText
+    // of a localised line was given (empty when the line is not localised).
+    const WString& getKey() const { return m_key; }
     const String& getFontName() const { return m_fontName; }
     // Counterpart of setTexture for the font.
     void setFont(const String& _name);
@@ -141,6 +144,7 @@ protected:
 
     LETTERS m_letters;
     WString m_text;
+    WString m_key;
     String m_fontName;
     String m_textureName;
     Float m_spaceWidth = 10.0f;

@@ -1,0 +1,372 @@
+// Every screen and panel of both game modes, as the screen tour reaches them
+// on the whole-game driver, checked the way a player reads them: every text
+// line shown (numbers at their widest) lies inside its frame, no two texts
+// overlap, no icon is drawn over a text, and no button is covered by another
+// button that would take its click. Texts are measured by the game's own
+// line layout over the demo fonts, which the asset generator renders with
+// FreeType from the pinned face.
+//
+// An exception is a line of tests/Game/LayoutAllowList.txt:
+//   screen | rule | control [| other control] | reason
+// A fault found that has no line fails the test and names the screen, the
+// rule, the controls and their extents.
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Game/ScreenTour.h"
+#include "Ui/ButtonPrototype.h"
+#include "Ui/Control.h"
+#include "Ui/Letter.h"
+#include "Ui/Text.h"
+#include "Ui/View.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/StringManager.h"
+
+using namespace Engine;
+
+namespace {
+
+// How far a text may come to its frame's edge, and how much two extents
+// may touch before it counts.
+constexpr Float kMargin = 1.0f;
+constexpr Float kTouch = 1.0f;
+// A picture at least this large is a panel or a backdrop, not an icon: what
+// it covers is behind it, not under a badge.
+constexpr Float kPanelArea = 20000.0f;
+// A picture smaller than this is an icon or a badge, never a text's frame.
+constexpr Float kIconArea = 2500.0f;
+
+struct sRect {
+    Float left = 0, top = 0, right = 0, bottom = 0;
+    Float width() const { return right - left; }
+    Float height() const { return bottom - top; }
+    Float area() const { return std::max(0.0f, width()) * std::max(0.0f, height()); }
+    bool contains(const sRect& _o, Float _margin) const {
+        return _o.left >= left + _margin && _o.right <= right - _margin && _o.top >= top && _o.bottom <= bottom;
+    }
+    bool containsPoint(Float _x, Float _y) const { return _x >= left && _x <= right && _y >= top && _y <= bottom; }
+    sRect intersect(const sRect& _o) const {
+        return {std::max(left, _o.left), std::max(top, _o.top), std::min(right, _o.right), std::min(bottom, _o.bottom)};
+    }
+    bool overlaps(const sRect& _o, Float _touch) const {
+        const sRect i = intersect(_o);
+        return i.width() > _touch && i.height() > _touch;
+    }
+};
+
+std::string str(const sRect& _r) {
+    std::ostringstream out;
+    out << "(" << std::lround(_r.left) << "," << std::lround(_r.top) << ")-(" << std::lround(_r.right) << ","
+        << std::lround(_r.bottom) << ")";
+    return out.str();
+}
+
+std::string typeName(const cControl& _c) {
+    int status = 0;
+    const char* mangled = typeid(_c).name();
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string s = status == 0 && name ? name.get() : mangled;
+    // Template arguments say nothing a person fixing the data needs.
+    if (const size_t lt = s.find('<'); lt != std::string::npos) s.erase(lt);
+    if (const size_t colons = s.rfind("::"); colons != std::string::npos) s.erase(0, colons + 2);
+    return s;
+}
+
+bool hasDigit(const WString& _text) {
+    return std::any_of(_text.begin(), _text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A text with its digits as '#': the same control whatever it counts.
+std::string textKey(const WString& _text) {
+    std::string s;
+    for (char16_t c : _text) s += c >= u'0' && c <= u'9' ? '#' : c < 128 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+struct sItem {
+    cControl* control = nullptr;
+    size_t z = 0;  // draw order
+    sRect rect;
+    bool text = false;
+    bool button = false;
+    // A hit area drawn with a clear picture: it hides nothing.
+    bool sensor = false;
+    std::string id;
+};
+
+sRect spriteRect(const iGraphics::sSprite& _s) {
+    const Float xs[] = {_s.m_topLeft.x, _s.m_topRight.x, _s.m_bottomLeft.x, _s.m_bottomRight.x};
+    const Float ys[] = {_s.m_topLeft.y, _s.m_topRight.y, _s.m_bottomLeft.y, _s.m_bottomRight.y};
+    return {*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
+            *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
+}
+
+// The extent of _text laid out as _line lays out its text: at the line's
+// anchor, with its alignment and font.
+sRect textRect(cTextLine& _line, Float _width, Float _height) {
+    const Vector2& p = _line.getPosition();
+    const Int align = _line.getAlign();
+    const Float left = align == 0 ? p.x - _width / 2 : align == 2 ? p.x - _width : p.x;
+    return {left, p.y - _height / 2, left + _width, p.y + _height / 2};
+}
+
+void grow(sRect& _rect, const sRect& _other) {
+    _rect.left = std::min(_rect.left, _other.left);
+    _rect.right = std::max(_rect.right, _other.right);
+    _rect.top = std::min(_rect.top, _other.top);
+    _rect.bottom = std::max(_rect.bottom, _other.bottom);
+}
+
+// The line's extent at its longest: the text it shows and, for a line whose
+// text came from the string table, the table's text for its key; each with
+// every digit as each digit in turn (counters at their widest). Measured on
+// a copy of the line: the line keeps its text and its key.
+sRect widestRect(cTextLine& _line) {
+    sRect rect = textRect(_line, _line.getWidth(), _line.getHeight());
+    std::vector<WString> texts{_line.getText()};
+    if (!_line.getKey().empty() && iStringManager::getInstance()) {
+        const WString table = iStringManager::getInstance()->getString(_line.getKey());
+        if (table != _line.getText()) texts.push_back(table);
+    }
+    if (texts.size() == 1 && !hasDigit(texts[0])) return rect;
+    cTextLine copy(_line);
+    copy.setLocalized(false);
+    for (const WString& text : texts) {
+        copy.setText(text);
+        grow(rect, textRect(_line, copy.getWidth(), copy.getHeight()));
+        if (!hasDigit(text)) continue;
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            WString wide = text;
+            for (char16_t& c : wide)
+                if (c >= u'0' && c <= u'9') c = digit;
+            copy.setText(wide);
+            grow(rect, textRect(_line, copy.getWidth(), copy.getHeight()));
+        }
+    }
+    return rect;
+}
+
+std::vector<cControl*>& shown() {
+    static std::vector<cControl*> list;
+    return list;
+}
+
+bool isAncestor(const cView* _ancestor, const cView* _view) {
+    for (const cView* v = _view ? _view->getParent() : nullptr; v; v = v->getParent())
+        if (v == _ancestor) return true;
+    return false;
+}
+
+std::string pictureName(const cControl& _c) {
+    std::string name;
+    // A picture the resource manager does not name (a video frame).
+    try {
+        name = _c.getPictureName();
+    } catch (const std::string&) {
+        return {};
+    }
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// What a person reads in the layout to find the control: its class, its
+// text or picture, and the picture of the nearest drawn ancestor.
+std::string describe(const cControl& _c) {
+    std::string id = typeName(_c);
+    if (auto* line = dynamic_cast<const cTextLine*>(&_c))
+        id += " \"" + textKey(line->getText()) + "\"";
+    else if (!pictureName(_c).empty())
+        id += " " + pictureName(_c);
+    for (const cView* v = _c.getParent(); v; v = v->getParent())
+        if (auto* parent = dynamic_cast<const cControl*>(v); parent && !pictureName(*parent).empty()) {
+            id += " in " + pictureName(*parent);
+            break;
+        }
+    return id;
+}
+
+// How opaque the control is drawn: its root's fade, its alpha, its colour's.
+Float alphaOf(const cControl& _c) { return _c.getRootAlpha() * _c.getAlpha() * _c.getColor().a; }
+
+struct sFault {
+    std::string screen, rule, first, second, detail;
+    std::string key() const { return screen + " | " + rule + " | " + first + (second.empty() ? "" : " | " + second); }
+};
+
+// The shown controls of the screen now and the faults among them.
+std::vector<sFault> checkScreen(const std::string& _screen) {
+    shown().clear();
+    UI::forEachShownControl([](cControl* _c) { shown().push_back(_c); });
+    std::vector<sItem> items;
+    for (size_t z = 0; z < shown().size(); ++z) {
+        cControl* c = shown()[z];
+        if (!c->isVisible() || alphaOf(*c) < 0.05f) continue;
+        if (dynamic_cast<cLetter*>(c) && dynamic_cast<cTextLine*>(c->getParent())) continue;
+        sItem item;
+        item.control = c;
+        item.z = z;
+        if (auto* line = dynamic_cast<cTextLine*>(c)) {
+            WString trimmed = line->getText();
+            trimmed.erase(std::remove(trimmed.begin(), trimmed.end(), u' '), trimmed.end());
+            if (trimmed.empty()) continue;
+            item.text = true;
+            item.rect = widestRect(*line);
+        } else {
+            if (!c->getPicture()) continue;
+            // A picture the null device cannot make a sprite of (a video
+            // frame) has no extent here.
+            try {
+                item.rect = spriteRect(c->getSprite());
+            } catch (const std::string&) {
+                continue;
+            }
+            item.sensor = pictureName(*c).rfind("sensor", 0) == 0;
+            item.button = dynamic_cast<cButtonPrototype*>(c) != nullptr && c->isEnabled() && !c->isLocked();
+        }
+        if (item.rect.area() <= 0) continue;
+        item.id = describe(*c);
+        items.push_back(item);
+    }
+    if (std::getenv("QV_LAYOUT_DUMP"))
+        for (const sItem& i : items) std::printf("  %s %s %s\n", _screen.c_str(), i.id.c_str(), str(i.rect).c_str());
+    // A control hidden behind a panel drawn after it is not what the player
+    // sees on this screen.
+    auto behindPanel = [&](const sItem& _item) {
+        for (const sItem& o : items)
+            if (o.z > _item.z && !o.text && o.rect.area() >= kPanelArea && o.rect.contains(_item.rect, 0) &&
+                !isAncestor(o.control, _item.control) && alphaOf(*o.control) > 0.9f)
+                return true;
+        return false;
+    };
+    const sRect screenRect{0, 0, 800, 600};
+    std::vector<sFault> faults;
+    for (const sItem& t : items) {
+        if (!t.text || behindPanel(t)) continue;
+        // Its frame: the nearest drawn ancestor larger than an icon (a
+        // count beside its good's icon belongs to the panel), else the screen.
+        sRect frame = screenRect;
+        std::string frameId = "the screen";
+        bool found = false;
+        for (cView* v = t.control->getParent(); v && !found; v = v->getParent())
+            for (const sItem& o : items)
+                if (o.control == v && !o.text && o.rect.area() >= kIconArea) {
+                    frame = o.rect;
+                    frameId = o.id;
+                    found = true;
+                    break;
+                }
+        if (!frame.contains(t.rect, kMargin))
+            faults.push_back({_screen, "outside-frame", t.id, "",
+                              "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
+        for (const sItem& o : items) {
+            if (&o == &t || behindPanel(o) || !o.rect.overlaps(t.rect, kTouch)) continue;
+            if (o.text && o.z > t.z)
+                faults.push_back({_screen, "text-overlap", t.id, o.id,
+                                  "texts " + str(t.rect) + " and " + str(o.rect) + " overlap"});
+            if (!o.text && !o.sensor && o.z > t.z && o.rect.area() < kPanelArea && !isAncestor(o.control, t.control))
+                faults.push_back({_screen, "icon-over-text", t.id, o.id,
+                                  "text " + str(t.rect) + " under the picture " + str(o.rect)});
+        }
+    }
+    for (const sItem& b : items) {
+        if (!b.button || behindPanel(b)) continue;
+        const Float cx = (b.rect.left + b.rect.right) / 2, cy = (b.rect.top + b.rect.bottom) / 2;
+        for (const sItem& o : items)
+            if (o.button && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
+                !isAncestor(b.control, o.control))
+                faults.push_back({_screen, "click-covered", b.id, o.id,
+                                  "button " + str(b.rect) + " covered at its middle by the button " + str(o.rect)});
+    }
+    return faults;
+}
+
+std::string trim(const std::string& _s) {
+    const size_t a = _s.find_first_not_of(" \t");
+    const size_t b = _s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : _s.substr(a, b - a + 1);
+}
+
+// The allow-list's keys (every field but the reason) and their reasons.
+std::map<std::string, std::string> allowList() {
+    std::map<std::string, std::string> allowed;
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!source) return allowed;
+    std::ifstream in(std::string(source) + "/tests/Game/LayoutAllowList.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (trim(line).empty() || trim(line)[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string field; std::getline(s, field, '|');) fields.push_back(trim(field));
+        if (fields.size() < 4) {
+            ADD_FAILURE() << "allow-list line without a reason: " << line;
+            continue;
+        }
+        const std::string reason = fields.back();
+        fields.pop_back();
+        std::string key;
+        for (const std::string& f : fields) key += (key.empty() ? "" : " | ") + f;
+        allowed[key] = reason;
+    }
+    return allowed;
+}
+
+class Layout : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Layout, EveryScreenReadsRight) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const auto started = std::chrono::steady_clock::now();
+    const std::map<std::string, std::string> allowed = allowList();
+    std::vector<sFault> faults;
+    std::vector<std::string> screens;
+    qvtest::GameDriver game(qvtest::tourOptions());
+    auto visit = [&](const std::string& _screen) {
+        screens.push_back(_screen);
+        try {
+            for (sFault& f : checkScreen(_screen)) faults.push_back(f);
+        } catch (const std::string& _error) {
+            ADD_FAILURE() << _screen << ": the check stopped: " << _error;
+        }
+    };
+    if (GetParam())
+        qvtest::tourStoryGame(game, visit);
+    else
+        qvtest::tourNormalGame(game, visit);
+    EXPECT_GE(screens.size(), 8u);
+    std::set<std::string> reported;
+    size_t allowedCount = 0;
+    for (const sFault& f : faults) {
+        if (!reported.insert(f.key()).second) continue;
+        if (allowed.count(f.key())) {
+            ++allowedCount;
+            std::printf("layout: allowed %s: %s\n", f.key().c_str(), f.detail.c_str());
+            continue;
+        }
+        ADD_FAILURE() << f.key() << ": " << f.detail;
+    }
+    std::printf("layout: %zu screens, %zu faults (%zu allowed), %.1f s\n", screens.size(), reported.size(),
+                allowedCount,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    for (const std::string& s : screens) std::printf("layout: screen %s\n", s.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Layout, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& _info) {
+                             return std::string(_info.param ? "Story" : "Normal");
+                         });
+
+}  // namespace

@@ -1,0 +1,596 @@
+#include "Game/ScreenTour.h"
+
+#include <cstdio>
+#include <set>
+
+#include "Common/AwardManager.h"
+#include "Common/AwardPanel.h"
+#include "Common/Tutorial/Tutorial.h"
+#include "Common/YesNoPanel.h"
+#include "Game/AimButton.h"
+#include "Game/Airplane.h"
+#include "Game/AirplaneScreen.h"
+#include "Game/Car.h"
+#include "Game/Depot.h"
+#include "Game/GameKinds.h"
+#include "Game/House.h"
+#include "Game/HousePlace.h"
+#include "Game/ProductionHouse.h"
+#include "Game/Well.h"
+#include "Game/CarScreen.h"
+#include "Game/Game.h"
+#include "Game/GameAimPanel.h"
+#include "Game/GameMenu.h"
+#include "Game/Level.h"
+#include "Game/LevelFinishPanel.h"
+#include "Game/LevelStartPanel.h"
+#include "Game/Levels.h"
+#include "Game/ScriptedPlayer.h"
+#include "Game/StatusPanel.h"
+#include "Game/SuperProject.h"
+#include "Game/Upgrade.h"
+#include "Game/UpgradePanel.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Ui/Button.h"
+#include "Ui/GameMode.h"
+#include "Ui/Text.h"
+#include "Ui/TextButton.h"
+#include "Ui/View.h"
+#include "platform/input/DikCodes.h"
+#include "progression/ArchivePanel.h"
+#include "progression/Awards.h"
+#include "progression/LevelInfo.h"
+#include "progression/Map.h"
+#include "progression/Shop.h"
+#include "progression/Award.h"
+#include "shell/ComicsLoop.h"
+#include "shell/ComicsManager.h"
+#include "shell/MainLoop.h"
+#include "system/Profile.h"
+#include "system/Random.h"
+
+using namespace Engine;
+
+namespace qvtest {
+
+namespace {
+
+constexpr Float kWait = 60;
+// A settled screen: its fades and drop-ins are over.
+constexpr Float kSettle = 1.5f;
+
+bool mainScreenStands() {
+    cMainMenu* menu = cMainMenu::getInstance();
+    return menu && menu->isIdle() && menu->getMainScreen().isVisible() && menu->getMainScreen().isEnabled() &&
+           UI::getTransparenty().empty();
+}
+
+std::vector<cControl*>& shownList() {
+    static std::vector<cControl*> list;
+    return list;
+}
+
+// The shown, enabled button whose label reads one of _labels (the topmost).
+cButtonPrototype* labelledButton(const std::vector<std::u16string>& _labels) {
+    shownList().clear();
+    UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+    cButtonPrototype* found = nullptr;
+    for (cControl* control : shownList()) {
+        auto* text = dynamic_cast<cTextLine*>(control);
+        if (!text) continue;
+        auto* button = dynamic_cast<cButtonPrototype*>(text->getParent());
+        if (!button || !button->isEnabled() || !button->isVisible()) continue;
+        for (const std::u16string& label : _labels)
+            if (text->getText() == WString(label)) found = button;
+    }
+    return found;
+}
+
+// Settles the screen and visits it.
+void stop(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    (void)_game.runFor(kSettle);
+    _visit(_name);
+}
+
+// A screen the walk is meant to show: a failed wait fails the test and names
+// the screen. True when it came.
+bool reached(const ::testing::AssertionResult& _came, const std::string& _screen) {
+    if (!_came) ADD_FAILURE() << "the walk could not reach \"" << _screen << "\": " << _came.message();
+    return static_cast<bool>(_came);
+}
+
+void missed(const std::string& _screen, const std::string& _why) {
+    ADD_FAILURE() << "the walk could not reach \"" << _screen << "\": " << _why;
+}
+
+// A main-menu panel opened by _open, visited, and closed by its labelled
+// button; the main screen stands again.
+void menuPanel(GameDriver& _game, const ScreenVisitor& _visit, cControl& _open, const std::string& _name,
+               const std::vector<std::u16string>& _close) {
+    _game.step(10);
+    _game.click(_open);
+    stop(_game, _visit, _name);
+    cButtonPrototype* close = labelledButton(_close);
+    if (!close) {
+        ADD_FAILURE() << "no close button on " << _name;
+        _game.key(platform::dik::Escape);
+    } else {
+        _game.click(*close);
+    }
+    EXPECT_TRUE(_game.until(mainScreenStands, kWait, "the main screen after " + _name));
+}
+
+// The logo, the new-player panel, the main screen and its panels.
+bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) {
+    randomSeed(1);
+    _game.start();
+    if (reached(_game.until([&] { return _game.loopId() == LOOP_LOGO; }, 5, "the logo"), "logo")) {
+        _game.runFor(1);
+        _visit("logo");
+    }
+    // A new player's panel, unless the driver's user folder names a player
+    // (a real window takes no typed text from the driver).
+    auto firstUser = [] {
+        cFirstUser* panel = cFirstUser::getInstance();
+        cMainMenu* menu = cMainMenu::getInstance();
+        return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
+    };
+    if (!reached(_game.until([&] { return firstUser() || mainScreenStands(); }, kWait, "the main menu"), "main menu"))
+        return false;
+    if (firstUser()) {
+        _visit("main menu: new player");
+        if (!reached(_game.nameFirstPlayer(u"Wilhelmina"), "main menu")) return false;
+    }
+    stop(_game, _visit, "main menu");
+    if (_withPanels) {
+        cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
+        menuPanel(_game, _visit, screen.getOptionsButton(), "main menu: options", {u"OK"});
+        menuPanel(_game, _visit, screen.getChangeUserButton(), "main menu: select user", {u"OK", u"Cancel", u"Back"});
+        menuPanel(_game, _visit, screen.getAwardsButton(), "main menu: awards gallery", {u"OK", u"Back", u"Return"});
+        menuPanel(_game, _visit, screen.getCreditsButton(), "main menu: credits", {u"Back", u"OK", u"Return"});
+        menuPanel(_game, _visit, screen.getExitButton(), "main menu: exit question", {u"No"});
+    }
+    return true;
+}
+
+// The award pop-ups and the gallery that a finished level brings, each
+// visited once and closed; with _required, both must come.
+void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, bool _required) {
+    bool panelSeen = false, gallerySeen = false;
+    Float quiet = 0;
+    for (Float waited = 0; waited < kWait && quiet < 2; waited += 0.1f) {
+        _game.runFor(0.1f);
+        cAwardManager* manager = cAwardManager::getInstance();
+        cAward* award = manager ? manager->getCurrentAward() : nullptr;
+        cAwards* gallery = cAwards::getInstance();
+        quiet = award || gallery ? 0 : quiet + 0.1f;
+        if (award && award->getMode() == cAward::MODE_PANEL) {
+            for (cView* view : UI::getProcessViews())
+                if (auto* panel = dynamic_cast<cAwardPanel*>(view); panel && panel->getFadeState() == 0) {
+                    if (!panelSeen) stop(_game, _visit, _mode + ": award pop-up");
+                    panelSeen = true;
+                    _game.click(panel->getOkButton());
+                    break;
+                }
+        } else if (!award && gallery && gallery->isVisible() && gallery->isEnabled() && gallery->getFadeState() == 0) {
+            if (!gallerySeen) stop(_game, _visit, _mode + ": awards after a level");
+            gallerySeen = true;
+            _game.click(gallery->getReturnButton());
+        }
+    }
+    if (_required && !panelSeen) missed(_mode + ": award pop-up", "no award was presented after the level");
+    if (_required && !gallerySeen) missed(_mode + ": awards after a level", "the gallery did not come");
+}
+
+// What the walk must see in a level besides its panels.
+struct sLevelStops {
+    bool tip = false;       // the tutorial's first tip (a new player)
+    bool airplane = false;  // the airplane screen
+    bool car = false;       // the car screen
+    bool plotTip = false;   // a plot's hover tip
+};
+
+// A field object's hover tip: the pointer rests on the object where it is
+// drawn until the tip stands, the screen is visited, the pointer leaves.
+template <class tObject>
+void hoverTip(GameDriver& _game, const ScreenVisitor& _visit, tObject& _object, const std::string& _screen) {
+    const Vector2 at = _object.getGroundPos() + _object.getFieldOffset();
+    _game.moveTo(at.x, at.y);
+    auto& tip = _object.getTip();
+    if (!reached(_game.until([&] { return tip.isShown() && tip.getAlpha() >= 1; }, 3, "the hover tip"), _screen))
+        return;
+    stop(_game, _visit, _screen);
+    _game.moveTo(790, 10);
+    EXPECT_TRUE(_game.until([&] { return !tip.isOwnVisible(); }, 3, "the hover tip leaving")) << _screen;
+}
+
+// Every house's hover tip (the depot, the well, the production houses) and,
+// where the level has one, a plot's.
+void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _plot) {
+    for (cHouse* house : GameDriver::live<cHouse>()) {
+        if (!house->isShown()) continue;
+        std::string what;
+        if (dynamic_cast<cDepot*>(house))
+            what = "the depot";
+        else if (dynamic_cast<cWell*>(house))
+            what = "the well";
+        else if (auto* production = dynamic_cast<cProductionHouse*>(house))
+            what = std::string("the ") + getProdHouseName(production->getKind()) + " house";
+        else
+            continue;
+        hoverTip(_game, _visit, *house, _name + ": tip of " + what);
+    }
+    if (!_plot) return;
+    cHousePlace* plot = nullptr;
+    // The plot of the lowest house kind: the set's order is the plots'
+    // addresses, which differ from run to run.
+    for (cHousePlace* place : cHousePlace::allPlaces)
+        if (place->isShown() && place->isEnabled() && (!plot || place->getKind() < plot->getKind())) plot = place;
+    if (!plot) {
+        missed(_name + ": tip of a plot", "the level shows no plot");
+        return;
+    }
+    hoverTip(_game, _visit, *plot, _name + ": tip of a plot");
+}
+
+// A trade screen: its building clicked where it is drawn, visited, left.
+template <class tBuilding, class tScreen>
+void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level, tBuilding* _building,
+                 const std::string& _screen) {
+    if (!_building || !_building->isShown()) {
+        missed(_screen, "the level shows no such building");
+        return;
+    }
+    const Vector2 at = _building->getGroundPos() + _building->getFieldOffset();
+    _game.clickAt(at.x, at.y);
+    if (!reached(_game.until([] { return tScreen::getInstance() && tScreen::getInstance()->isReady(); }, 3,
+                             "the trade screen"),
+                 _screen))
+        return;
+    stop(_game, _visit, _screen);
+    tScreen::onCancelButton(nullptr);
+    EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after " + _screen));
+}
+
+// A level picked on the map: its start panel, the first tutorial tip, the
+// HUD, the hover tips, the goals panel, the trade screens, the pause menu,
+// then won by the scripted player: the finish panel and the awards.
+bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index,
+           const sLevelStops& _stops) {
+    const std::string levelName = cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
+    cGame* screen = _game.pickOnMap(_index);
+    if (!screen) {
+        missed(_mode + ": " + levelName + ": start panel", "the map did not open the level");
+        return false;
+    }
+    cLevel& level = *screen->getLevel();
+    const std::string name = _mode + ": " + levelName;
+    auto shown = _game.until(
+        [] {
+            cLevelStartPanel* panel = cLevelStartPanel::getInstance();
+            return panel && panel->isVisible() && panel->isIdle() && panel->isAllLinesShown();
+        },
+        kWait, "the start panel");
+    if (!reached(shown, name + ": start panel")) return false;
+    _visit(name + ": start panel");
+    _game.click(*cLevelStartPanel::getInstance()->getOkButton());
+    EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+    // The tutorial's first tip (the player is new).
+    if (_stops.tip) {
+        cTutorial* tutorial = cTutorial::getInstance();
+        if (!tutorial)
+            missed(name + ": tutorial tip", "the level has no tutorial");
+        else if (reached(_game.until([&] { return tutorial->getActiveTip() != nullptr; }, 5, "a tip"),
+                         name + ": tutorial tip"))
+            stop(_game, _visit, name + ": tutorial tip");
+    }
+    _game.seeTips();
+    stop(_game, _visit, name + ": level with HUD");
+    houseTips(_game, _visit, name, _stops.plotTip);
+
+    // The goals panel, from the HUD's goals button.
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    if (!hud || !hud->getAimButton()) {
+        missed(name + ": goals panel", "the HUD has no goals button");
+    } else {
+        _game.click(*hud->getAimButton());
+        cGameAimPanel* goals = cGameAimPanel::getInstance();
+        if (reached(_game.until([&] { return goals && goals->isVisible() && goals->isIdle(); }, 5, "the goals panel"),
+                    name + ": goals panel")) {
+            stop(_game, _visit, name + ": goals panel");
+            _game.click(*goals->getOkButton());
+            (void)_game.until([&] { return level.isReady(); }, 5, "the level after the goals");
+        }
+    }
+    // The trade screens the level has.
+    if (_stops.airplane)
+        tradeScreen<cAirplane, cAirplaneScreen>(_game, _visit, level,
+                                                level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr,
+                                                name + ": airplane screen");
+    if (_stops.car) tradeScreen<cCar, cCarScreen>(_game, _visit, level, cCar::getInstance(), name + ": car screen");
+    // The pause menu.
+    _game.key(platform::dik::Escape);
+    if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
+        _visit(name + ": pause menu");
+        _game.click(*cGameMenu::getInstance()->getResumeButton());
+        (void)_game.until([&] { return level.isReady(); }, 5, "the level after the pause menu");
+    }
+    // Played to its end: the screens after it come only after a won level.
+    ScriptedPlayer player(_game, level, level.getRecord());
+    const sPlayResult result = player.playToEnd(320);
+    if (!result.won) {
+        missed(name + ": finish panel", "the scripted player did not win the level in " +
+                                            std::to_string(static_cast<int>(result.seconds)) +
+                                            " s; the screens after it are not reached either");
+        return false;
+    }
+    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
+    if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"),
+                 name + ": finish panel"))
+        return false;
+    stop(_game, _visit, name + ": finish panel");
+    awards(_game, _visit, _mode, false);
+    if (finish->isVisible()) _game.click(*finish->getOkButton());
+    return true;
+}
+
+// In the open shop, every upgrade the arrows point at while the gold pays it.
+void buyPointed(GameDriver& _game) {
+    cShop& shop = *cShop::getInstance();
+    for (bool bought = true; bought;) {
+        bought = false;
+        for (Int i = 0; i < cUpgrade::ITEMS_COUNT && !bought; ++i) {
+            cShopItem& item = shop.getItem(i);
+            if (!item.isOffered() || item.isFullyUpgraded() || !item.getArrowPointer().isVisible() ||
+                item.getNextPrice() > cProfile::getULong(modeKey(u"GoldMoney")) || !item.getBuyButton().isShown() ||
+                !item.getBuyButton().isEnabled())
+                continue;
+            _game.click(item.getBuyButton());
+            bought = true;
+        }
+    }
+}
+
+bool shopOpen(GameDriver& _game, const std::string& _screen) {
+    return reached(_game.until([] { return cShop::getInstance()->isReady() && !cMap::getInstance()->isVisible(); },
+                               kWait, "the shop"),
+                   _screen);
+}
+
+void closeShop(GameDriver& _game, const std::string& _mode) {
+    _game.click(cShop::getInstance()->getOkButton());
+    EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the shop")) << _mode;
+}
+
+// The map's shop (with _shop) and archive, each visited and closed.
+void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, bool _shop) {
+    cMap& map = *cMap::getInstance();
+    if (!_shop) {
+    } else if (!map.getShopButton()->isShown() || !map.getShopButton()->isEnabled()) {
+        missed(_mode + ": shop", "the map's shop button is not enabled");
+    } else {
+        _game.click(*map.getShopButton());
+        if (shopOpen(_game, _mode + ": shop")) {
+            stop(_game, _visit, _mode + ": shop");
+            closeShop(_game, _mode);
+        }
+    }
+    if (!map.getArchiveButton()->isShown() || !map.getArchiveButton()->isEnabled()) {
+        missed(_mode + ": archive", "the map's archive button is not enabled");
+        return;
+    }
+    _game.click(*map.getArchiveButton());
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    if (reached(_game.until(
+                    [&] {
+                        return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() &&
+                               !map.isVisible();
+                    },
+                    kWait, "the archive"),
+                _mode + ": archive")) {
+        stop(_game, _visit, _mode + ": archive");
+        _game.click(*archive.getMenuButton());
+        EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the archive"));
+    }
+}
+
+// The story game after a level's finish panel: the upgrade panels, the super
+// project, the comics due, until the map stands.
+bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _required) {
+    bool upgradeSeen = false;
+    cUpgradePanel* upgrades = cUpgradePanel::getInstance();
+    while (upgrades && upgrades->isVisible() && cGame::getInstance() && !cGame::getInstance()->isLoopFinished()) {
+        if (!reached(_game.until([&] { return !upgrades->isVisible() || upgrades->isIdle(); }, kWait, "the upgrade"),
+                     "story: level-end upgrade panel"))
+            break;
+        if (!upgrades->isVisible()) break;
+        if (!upgradeSeen) stop(_game, _visit, "story: level-end upgrade panel");
+        upgradeSeen = true;
+        _game.click(*upgrades->getOkButton());
+    }
+    if (_required && !upgradeSeen) missed("story: level-end upgrade panel", "the level granted no upgrade");
+    bool projectSeen = false;
+    const auto back = _game.throughComics(
+        [&] {
+            cSuperProject* project = cSuperProject::getInstance();
+            cMainLoop* loop = cMainLoop::getInstance();
+            if (!projectSeen && project && loop->getCurrentLoop() == LOOP_SUPER_PROJECT &&
+                loop->getState() == cMainLoop::STATE_RUN && project->isIdle() && !project->isBlinking() &&
+                project->getReturnButton()->isEnabled()) {
+                projectSeen = true;
+                if (_required) stop(_game, _visit, "story: super project");
+                _game.click(*project->getReturnButton());
+            }
+            return GameDriver::mapReady();
+        },
+        kWait * 2, "the map after the level");
+    if (_required && !projectSeen) missed("story: super project", "the level did not lead to it");
+    return reached(back, "story: map after a level");
+}
+
+// The story's first level played again from the archive for the gold a
+// locked level's upgrades cost; nothing visited on the way.
+bool replayForGold(GameDriver& _game) {
+    const std::string screen = "story: shop (after a replay for gold)";
+    cMap& map = *cMap::getInstance();
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    if (!map.getArchiveButton()->isEnabled()) {
+        missed(screen, "the archive button is not enabled");
+        return false;
+    }
+    _game.click(*map.getArchiveButton());
+    if (!reached(_game.until(
+                     [&] {
+                         return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() &&
+                                !map.isVisible();
+                     },
+                     kWait, "the archive"),
+                 screen))
+        return false;
+    cLevelPanel* row = nullptr;
+    for (cLevelPanel* r : archive.getRows())
+        if (r->isOwnVisible() && r->getLevel() == 0) row = r;
+    if (!row) {
+        missed(screen, "the archive has no row for the first level");
+        return false;
+    }
+    _game.click(*row);
+    _game.click(*archive.getPlayButton());
+    if (!reached(_game.answerMap(true), screen)) return false;
+    cMainLoop* loop = cMainLoop::getInstance();
+    if (!reached(_game.until(
+                     [&] {
+                         return loop->getCurrentLoop() == LOOP_STORY_GAME && loop->getState() == cMainLoop::STATE_RUN &&
+                                cGame::getInstance() && cGame::getInstance()->isIdle();
+                     },
+                     kWait * 2, "the replayed level"),
+                 screen))
+        return false;
+    cLevel& level = *cGame::getInstance()->getLevel();
+    if (!reached(_game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"),
+                 screen))
+        return false;
+    _game.click(*cLevelStartPanel::getInstance()->getOkButton());
+    ScriptedPlayer player(_game, level, level.getRecord());
+    if (!player.playToEnd(320).won) {
+        missed(screen, "the scripted player did not win the replay");
+        return false;
+    }
+    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
+    if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"), screen)) return false;
+    presentAwards(_game, kWait);
+    if (finish->isVisible()) _game.click(*finish->getOkButton());
+    if (!afterStoryLevel(_game, [](const std::string&) {}, false)) return false;
+    presentAwards(_game, kWait);
+    return reached(_game.until(GameDriver::mapReady, kWait, "the map after the replay"), screen);
+}
+
+}  // namespace
+
+GameDriver::sOptions tourOptions() {
+    GameDriver::sOptions options;
+    options.frameSeconds = 0.02f;
+    options.startLoop = 0;
+    return options;
+}
+
+void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
+    if (!mainMenu(_game, _visit, true)) return;
+    if (!reached(_game.openMap(false), "normal: map")) return;
+    stop(_game, _visit, "normal: map");
+    // Meadow: the tutorial's tip, the airplane; Forge: the car and a plot.
+    if (!level(_game, _visit, "normal", 0, {.tip = true, .airplane = true})) return;
+    if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
+        return;
+    // The award the level earned comes over the map.
+    stop(_game, _visit, "normal: map after a level");
+    awards(_game, _visit, "normal", true);
+    mapPanels(_game, _visit, "normal", true);
+    if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true})) return;
+    reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after the second level");
+    isStoryMode = false;
+}
+
+void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
+    if (!mainMenu(_game, _visit, false)) return;
+    cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
+    _game.step(10);
+    _game.click(screen.getStoryButton());
+    // The first comic.
+    if (reached(_game.until(
+                    [&] {
+                        cComicsManager* comics = cComicsManager::getInstance();
+                        return _game.loopId() == LOOP_COMICS && comics && comics->isVisible() &&
+                               UI::getTransparenty().empty();
+                    },
+                    kWait, "the first comic"),
+                "story: comic"))
+        stop(_game, _visit, "story: comic");
+    if (!reached(_game.throughComics(GameDriver::mapReady, 120, "the story map"), "story: map")) return;
+    stop(_game, _visit, "story: map");
+    // The scripted player wins the story's first level only without the
+    // tutorial's tips; the normal game's walk shows them.
+    _game.seeTips();
+    if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
+    if (!afterStoryLevel(_game, _visit, true)) return;
+    awards(_game, _visit, "story", true);
+    stop(_game, _visit, "story: map after a level");
+    // The second level lacks upgrades: its line opens the shop at them.
+    cLevels& levels = *cLevels::getInstance();
+    if (levels.isLocked(1)) {
+        cLevelInfo* line = GameDriver::mapLineOf(1);
+        if (!line) {
+            missed("story: shop", "the map does not show the second level");
+            return;
+        }
+        _game.click(*line);
+        if (!shopOpen(_game, "story: shop")) return;
+        stop(_game, _visit, "story: shop");
+        buyPointed(_game);
+        closeShop(_game, "story");
+        // Without the gold, the first level played again earns it.
+        for (int replay = 0; replay < 3 && levels.isLocked(1); ++replay) {
+            if (!replayForGold(_game)) return;
+            _game.click(*GameDriver::mapLineOf(1));
+            if (!shopOpen(_game, "story: shop")) return;
+            buyPointed(_game);
+            closeShop(_game, "story");
+        }
+        if (levels.isLocked(1)) {
+            missed("story: " + levels.records[1].Name.narrow() + ": start panel",
+                   "the first level's gold does not buy what the second needs");
+            return;
+        }
+    }
+    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true})) return;
+    if (!afterStoryLevel(_game, _visit, false)) return;
+    awards(_game, _visit, "story", false);
+    // The shop came from the second level's line; its map button opens later.
+    mapPanels(_game, _visit, "story", false);
+    // The map's world pages the player has opened, paged by the arrows: back
+    // to the first, then forward to the last.
+    cMap& map = *cMap::getInstance();
+    std::set<UInt> pages;
+    auto visitPage = [&] {
+        const UInt world = cMap::getCurrentRWorld();
+        if (pages.insert(world).second) stop(_game, _visit, "story: map, world " + std::to_string(world));
+    };
+    visitPage();
+    for (Int page = 0; page < cMap::WORLDS && map.getLeftArrow()->isShown(); ++page) {
+        _game.click(*map.getLeftArrow());
+        if (!reached(_game.until(GameDriver::mapReady, kWait, "the world before"), "story: map, the world before"))
+            return;
+        visitPage();
+    }
+    for (Int page = 0; page < cMap::WORLDS && map.getRightArrow()->isShown(); ++page) {
+        _game.click(*map.getRightArrow());
+        if (!reached(_game.until(GameDriver::mapReady, kWait, "the next world"), "story: map, the next world")) return;
+        visitPage();
+    }
+    if (pages.size() < 2) missed("story: map, a later world", "the arrows page no later world");
+    isStoryMode = false;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,35 @@
+#pragma once
+// A walk through every screen and panel a player can reach, in each game
+// mode, on the whole-game driver: the logo, the main menu and its panels, the
+// map, two levels' start panels, the levels in progress with the tutorial's
+// tip, the HUD, the houses' and a plot's hover tips, the goals panel, the
+// airplane and car screens and the pause menu, the finish panel and the award
+// pop-ups, the shop, the archive, and in the story game the comics, the
+// level-end upgrade panel, the super project and the map's world pages. The
+// scripted player wins each level. At each stop the walk lets the screen
+// settle and hands its name to the visitor, which looks at the shown controls
+// (the layout check) or reads the frame back (the gallery).
+//
+// The walk starts the driver itself (from the logo) on a new player. Every
+// screen it sets out to show is a requirement: one that does not come (a
+// level not won, a button not enabled, a building the level lacks) fails the
+// test with the screen's name, and the screens that only come after it are
+// not visited.
+#include <functional>
+#include <string>
+
+#include "support/GameDriver.h"
+
+namespace qvtest {
+
+using ScreenVisitor = std::function<void(const std::string& _screen)>;
+
+// The driver's options the walk needs (the logo first, its frame time);
+// window tests add their window to them.
+GameDriver::sOptions tourOptions();
+
+// Both walks start a fresh driver made with those options.
+void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit);
+void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit);
+
+}  // namespace qvtest
