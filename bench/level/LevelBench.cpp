@@ -428,6 +428,22 @@ sRate rate(qvtest::GameDriver& _game, sBusy* _busy) {
     return {kWindowFrames / seconds, (processCpu() - cpu) / seconds};
 }
 
+// The CPU share of a bare SDL+GL window presenting at 60 Hz (the start-up
+// floor program beside this one); 0 when it did not run.
+double bareWindowShare() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 0;
+    std::string program(self);
+    program = program.substr(0, program.rfind('/') + 1) + "bench_startup_floor --present 3";
+    FILE* pipe = popen(program.c_str(), "r");
+    if (!pipe) return 0;
+    double share = 0;
+    if (std::fscanf(pipe, "cpu-share %lf", &share) != 1) share = 0;
+    pclose(pipe);
+    return share;
+}
+
 // The child run under taskset: the main menu, then the busy level.
 int runWindow() {
     qvtest::GameDriver::sOptions options;
@@ -471,8 +487,9 @@ int runWindow() {
             kWindowFrames, double(ticks));
         std::printf("  %-58s %11.4g fps\n", "main menu: frames drawn per second", menu.fps);
         std::printf("  %-58s %11.4g %%     (of one core)\n", "main menu: CPU share", menu.cpuShare * 100);
-        std::printf("  %-58s %11.4g fps   (goal: at least 60) %s\n", "busy level: frames drawn per second", level.fps,
-                    level.fps >= 60 ? "met" : "NOT met");
+
+        std::printf("  %-58s %11.4g fps   (goal: at least 90) %s\n", "busy level: frames drawn per second", level.fps,
+                    level.fps >= 90 ? "met" : "NOT met");
         std::printf("  %-58s %11.4g %%     (of one core)\n", "busy level: CPU share", level.cpuShare * 100);
         std::printf("  %-58s %11.4g x\n", "busy level fps / main menu fps", level.fps / menu.fps);
         std::printf("  %-58s %11.4g MiB\n", "main menu: resident memory (OpenGL device)", menuResident);
@@ -513,6 +530,7 @@ int runEntries() {
     options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
     qvtest::GameDriver game(options);
     std::vector<double> entries;
+    double idleShare = 0, bareShare = 0;
     try {
         game.start();
         cMainLoop* loop = cMainLoop::getInstance();
@@ -520,6 +538,13 @@ int runEntries() {
             return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN;
         };
         need(game.until(inMenu, kWait, "the main menu"), "the main menu");
+        // The idle main menu as a player leaves it, paced by the game's own
+        // timer, against a bare window presenting at 60 Hz.
+        game.step(30);
+        const double idleStart = wall(), idleCpu = processCpu();
+        while (wall() - idleStart < 4) game.step();
+        idleShare = (processCpu() - idleCpu) / (wall() - idleStart);
+        bareShare = bareWindowShare();
         cLevels::getInstance()->loadXML();
         for (int i = 0; i < kWallEntries; ++i) {
             const double start = wall();
@@ -549,6 +574,11 @@ int runEntries() {
     const std::string goal = qvbench::goal("at most the bar's " + std::to_string(int(kLevelBarSeconds)) + " s + 1 s",
                                            s.median <= kLevelBarSeconds + 1 ? "met" : "NOT met");
     qvbench::printLine("level entry: Yes on the map to the start panel, wall time", entries, 1, "s", goal.c_str());
+    std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
+    std::printf("  %-58s %11.4g %%     (of one core)\n", "bare SDL+GL window at 60 Hz: CPU share", bareShare * 100);
+    if (bareShare > 0)
+        std::printf("  %-58s %11.4g x     (goal: at most 1.5) %s\n", "idle main menu CPU / bare window CPU",
+                    idleShare / bareShare, idleShare / bareShare <= 1.5 ? "met" : "NOT met");
     return 0;
 }
 
