@@ -185,8 +185,8 @@ public:
         };
         for (Int ring = first; ring <= farthest; ++ring) {
             if (ring > 1) {
-                const Float near = static_cast<Float>(ring - 1) * m_size;
-                if (near * near > bestDistance) break;
+                const Float gap = static_cast<Float>(ring - 1) * m_size;
+                if (gap * gap > bestDistance) break;
             }
             const Int left = std::max(0, cx - ring), right = std::min(lastColumn, cx + ring);
             for (Int y = std::max(0, cy - ring); y <= std::min(lastRow, cy + ring); ++y) {

@@ -7,6 +7,7 @@
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -70,7 +71,16 @@ void cLoadProgress::loadXML(iXML* _xml) {
 void cLoadProgress::process() {
     QV_TRY
         cBack::process();
-        const Float dt = UI::getDt();
+        // The game's step is cut short after a long frame (the timer's
+        // longest step), which would slow the bar down on a busy machine
+        // while the player waits on the wall clock: the bar takes the real
+        // time since its last step when that is longer.
+        Float dt = UI::getDt();
+        if (iTimer* timer = iTimer::getInstance()) {
+            const Float now = timer->getTime();
+            if (m_steps++ > 0 && now - m_lastTime > dt) dt = now - m_lastTime;
+            m_lastTime = now;
+        }
         const Float current = m_bar->getCurrentValue();
         const Float maximum = m_bar->getMaxValue();
         const Float distance = m_target - current;

@@ -63,4 +63,7 @@ private:
     Engine::Float m_target = 0;
     // Until the planned arrival at the target.
     Engine::Float m_timeLeft = 0;
+    // The timer's time at the last step, and the steps so far.
+    Engine::Float m_lastTime = 0;
+    Engine::UInt m_steps = 0;
 };
