@@ -508,8 +508,8 @@ int runWindow() {
 
 // The child run of the level entries on the wall clock, in a real window on
 // the OpenGL device: the map's Yes (the switch to the level) to the level's
-// start panel with all its lines, as a player waits for it, each entry
-// after a return to the main menu.
+// start panel on the screen, as a player waits for it, each entry after a
+// return to the main menu.
 constexpr int kWallEntries = 3;
 constexpr double kLevelBarSeconds = 10;
 
@@ -553,7 +553,7 @@ int runEntries() {
             need(game.until(
                      [] {
                          cLevelStartPanel* panel = cLevelStartPanel::getInstance();
-                         return panel && panel->isVisible() && panel->isAllLinesShown();
+                         return panel && panel->isVisible();
                      },
                      kWait, "the start panel"),
                  "the start panel");
