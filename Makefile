@@ -4,7 +4,8 @@
 #               suite, then the thread tests under ThreadSanitizer (tsan-ci)
 #               and every fuzz target briefly on its seeds (fuzz-smoke)
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
-#               display; fails when any of them fails or crashes
+#               display, then lists every figure with a goal and whether it
+#               is met; fails when any of them fails or crashes
 #   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
 #               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 # In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
@@ -95,10 +96,16 @@ tsan-ci: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS)
-	@status=0; for b in $(BENCH_DIR)/bin/bench_*; do \
+	@status=0; rm -f $(BENCH_DIR)/*.out; for b in $(BENCH_DIR)/bin/bench_*; do \
 	  [ -x "$$b" ] || continue; \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" || { echo "$$b failed (status $$?)"; status=1; }; \
-	done; exit $$status
+	  case "$$b" in *_floor) continue;; esac; \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" "$$b" > "$(BENCH_DIR)/$$(basename $$b).out" 2>&1; code=$$?; \
+	  cat "$(BENCH_DIR)/$$(basename $$b).out"; \
+	  [ $$code -eq 0 ] || { echo "$$b failed (status $$code)"; status=1; }; \
+	done; \
+	echo; echo "Goals (every bench's figures with a goal):"; \
+	grep -h -E "\(goal: .*\) (met|NOT met|no figure)|linear in animals" $(BENCH_DIR)/*.out || true; \
+	exit $$status
 
 # The fuzz targets and their seed corpora (and nothing else).
 fuzz: deps

@@ -24,10 +24,12 @@ void playTuftDropSound(cView* _grass) {
 }  // namespace
 
 cGrass::cGrass(cView* _parent) : cProgressAnim(_parent), m_number(++s_lastNumber) {
+    ++s_changes;
     cFoodDropEffect::setDropSound(&playTuftDropSound);
 }
 
 cGrass::~cGrass() {
+    ++s_changes;
     try {
         if (cLevel* level = cLevel::getInstance()) level->clearGrassTile(getPosition());
     } catch (...) {
@@ -64,6 +66,7 @@ void cGrass::loadXML(iXML* _xml) {
 void cGrass::setPosition(const Vector2& _position) {
     QV_TRY
         cControl::setPosition(_position);
+        ++s_changes;
         if (m_autoDeep) setDeep(_position.y);
     QV_CATCH("void cGrass::setPosition")
 }

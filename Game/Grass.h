@@ -60,6 +60,9 @@ public:
     Engine::Float getShownValue() const { return cProgressAnim::getValue(); }
     // Unique for the run of the program.
     Engine::Int getNumber() const { return m_number; }
+    // Counts every tuft made, ended or moved: the level's lookup of the
+    // nearest tuft is built again when it changes.
+    static Engine::UInt getChangeCount() { return s_changes; }
 
 private:
     Engine::Float m_radius = 10;
@@ -76,4 +79,5 @@ private:
     Engine::Int m_number;
 
     static inline Engine::Int s_lastNumber = 0;
+    static inline Engine::UInt s_changes = 0;
 };

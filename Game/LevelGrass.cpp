@@ -3,6 +3,9 @@
 // of things flying off the field.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/CarMinimap.h"
@@ -138,20 +141,131 @@ void cLevel::deleteGrasses() noexcept {
     }
 }
 
-cGrass* cLevel::getClosestGrass(const Vector2& _pos) {
-    QV_TRY
+namespace {
+
+// The live tufts in square cells of the field, so that a hungry animal looks
+// at the tufts near it instead of every tuft. Built again whenever a tuft
+// comes, goes or moves (cGrass counts those) or the registry changes size;
+// a tuft's amount is looked at when asked, as it changes all the time.
+class cGrassCells {
+public:
+    cGrass* closest(const Vector2& _pos) {
+        refresh();
+        // What a walk over every tuft in address order finds: the nearest
+        // tuft with grass left, the lowest address among equals, none
+        // farther than the walk's starting distance.
         cGrass* best = nullptr;
-        Float bestDistance = 1e10f;
-        for (cGrass* grass : cRegistry<cGrass>::storage) {
-            if (!(grass->getValue() > 0)) continue;
-            const Vector2 d = grass->getPosition() - _pos;
+        Float bestDistance = kFarthest;
+        const auto consider = [&](cGrass* _grass) {
+            if (!(_grass->getValue() > 0)) return;
+            const Vector2 d = _grass->getPosition() - _pos;
             const Float distance = d.x * d.x + d.y * d.y;
-            if (distance < bestDistance) {
+            if (distance < bestDistance || (distance == bestDistance && best && std::less<>()(_grass, best))) {
                 bestDistance = distance;
-                best = grass;
+                best = _grass;
+            }
+        };
+        for (cGrass* grass : m_loose) consider(grass);
+        if (m_columns == 0 || !(std::isfinite(_pos.x) && std::isfinite(_pos.y))) {
+            for (const auto& cell : m_cells)
+                for (cGrass* grass : cell) consider(grass);
+            return best;
+        }
+        const Float fx = std::floor((_pos.x - m_x0) / m_size), fy = std::floor((_pos.y - m_y0) / m_size);
+        const Int cx = static_cast<Int>(std::clamp(fx, -1.0e6f, 1.0e6f));
+        const Int cy = static_cast<Int>(std::clamp(fy, -1.0e6f, 1.0e6f));
+        // Rings of cells around the point's cell, until no cell of the next
+        // ring can hold a tuft as near as the best (the point may lie
+        // anywhere in its cell, outside the grid too).
+        const Int lastColumn = m_columns - 1, lastRow = m_rows - 1;
+        const Int first = std::max({0, -cx, cx - lastColumn, -cy, cy - lastRow});
+        const Int farthest = std::max({cx, lastColumn - cx, cy, lastRow - cy});
+        const auto visit = [&](Int _x, Int _y) {
+            for (cGrass* grass : m_cells[static_cast<size_t>(_y * m_columns + _x)]) consider(grass);
+        };
+        for (Int ring = first; ring <= farthest; ++ring) {
+            if (ring > 1) {
+                const Float gap = static_cast<Float>(ring - 1) * m_size;
+                if (gap * gap > bestDistance) break;
+            }
+            const Int left = std::max(0, cx - ring), right = std::min(lastColumn, cx + ring);
+            for (Int y = std::max(0, cy - ring); y <= std::min(lastRow, cy + ring); ++y) {
+                if (y == cy - ring || y == cy + ring) {
+                    for (Int x = left; x <= right; ++x) visit(x, y);
+                } else {
+                    if (cx - ring >= 0) visit(cx - ring, y);
+                    if (cx + ring <= lastColumn) visit(cx + ring, y);
+                }
             }
         }
         return best;
+    }
+
+private:
+    static constexpr Float kFarthest = 1e10f;
+    static constexpr Int kMaxSide = 64;
+
+    void refresh() {
+        const auto& tufts = cRegistry<cGrass>::storage;
+        if (m_built && m_generation == cGrass::getChangeCount() && m_count == tufts.size()) return;
+        m_built = true;
+        m_generation = cGrass::getChangeCount();
+        m_count = tufts.size();
+        m_loose.clear();
+        for (auto& cell : m_cells) cell.clear();
+        Float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        bool any = false;
+        for (cGrass* grass : tufts) {
+            const Vector2 p = grass->getPosition();
+            if (!placeable(p)) continue;
+            if (!any) {
+                x0 = x1 = p.x;
+                y0 = y1 = p.y;
+                any = true;
+            }
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        m_x0 = x0;
+        m_y0 = y0;
+        // Cells of at least 32 units, at most kMaxSide to a side.
+        m_size = std::max({32.0f, (x1 - x0) / kMaxSide, (y1 - y0) / kMaxSide});
+        m_columns = any ? std::min(kMaxSide, static_cast<Int>((x1 - x0) / m_size) + 1) : 0;
+        m_rows = any ? std::min(kMaxSide, static_cast<Int>((y1 - y0) / m_size) + 1) : 0;
+        m_cells.resize(static_cast<size_t>(m_columns * m_rows));
+        for (cGrass* grass : tufts) {
+            const Vector2 p = grass->getPosition();
+            if (!placeable(p)) {
+                m_loose.push_back(grass);
+                continue;
+            }
+            const Int x = std::min(m_columns - 1, static_cast<Int>((p.x - m_x0) / m_size));
+            const Int y = std::min(m_rows - 1, static_cast<Int>((p.y - m_y0) / m_size));
+            m_cells[static_cast<size_t>(y * m_columns + x)].push_back(grass);
+        }
+    }
+    // Tufts at odd places (far off, not a number) are looked at every time.
+    static bool placeable(const Vector2& _p) {
+        return std::isfinite(_p.x) && std::isfinite(_p.y) && std::abs(_p.x) < 1.0e6f && std::abs(_p.y) < 1.0e6f;
+    }
+
+    bool m_built = false;
+    UInt m_generation = 0;
+    size_t m_count = 0;
+    Float m_x0 = 0, m_y0 = 0, m_size = 32;
+    Int m_columns = 0, m_rows = 0;
+    std::vector<std::vector<cGrass*>> m_cells;
+    std::vector<cGrass*> m_loose;
+};
+
+}  // namespace
+
+cGrass* cLevel::getClosestGrass(const Vector2& _pos) {
+    QV_TRY
+        static cGrassCells cells;
+        return cells.closest(_pos);
     QV_CATCH("cGrass *cLevel::getClosestGrass(const Vector2 &_pos)")
 }
 

@@ -7,6 +7,7 @@
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -70,18 +71,32 @@ void cLoadProgress::loadXML(iXML* _xml) {
 void cLoadProgress::process() {
     QV_TRY
         cBack::process();
-        const Float dt = UI::getDt();
+        // The game's step is cut short after a long frame (the timer's
+        // longest step), which would slow the bar down on a busy machine
+        // while the player waits on the wall clock: the bar takes the real
+        // time since its last step when that is longer.
+        Float dt = UI::getDt();
+        if (iTimer* timer = iTimer::getInstance()) {
+            const Float now = timer->getTime();
+            if (m_steps++ > 0 && now - m_lastTime > dt) dt = now - m_lastTime;
+            m_lastTime = now;
+        }
         const Float current = m_bar->getCurrentValue();
         const Float maximum = m_bar->getMaxValue();
         const Float distance = m_target - current;
-        // A bar without length has nothing to animate.
-        if (maximum > 0) {
-            const Float time = m_barTime * distance / maximum;
+        // A bar without length has nothing to animate. The time left is the
+        // planned arrival's, counted down frame by frame: taken afresh from
+        // the distance each frame it would shrink with the distance, and the
+        // bar would arrive ever later (a whole bar in 1.4 bar times).
+        if (maximum > 0 && distance > 0) {
+            // Overdue (a frame longer than the time left): this frame arrives.
+            const Float time = m_timeLeft > dt ? m_timeLeft : dt;
             if (time > 0.001f) {
                 const Float accel = 2 * (distance - time * m_speed) / (time * time);
                 m_speed += accel * dt;
             }
         }
+        m_timeLeft = m_timeLeft > dt ? m_timeLeft - dt : 0;
         if (m_speed < 0) m_speed = 0;
         Float value = current + dt * m_speed;
         if (value > m_target) value = m_target;
@@ -90,6 +105,14 @@ void cLoadProgress::process() {
     QV_CATCH("cLoadProgress::process")
 }
 
-void cLoadProgress::setProgress(Float _fraction) { m_target = m_bar->getMaxValue() * _fraction; }
+void cLoadProgress::setProgress(Float _fraction) {
+    const Float maximum = m_bar->getMaxValue();
+    const Float target = maximum * _fraction;
+    // Each stretch the target moves ahead adds its share of the bar time to
+    // the planned arrival: reports faster than the bar bring it to its end
+    // one bar time after the first, never later.
+    if (target > m_target && maximum > 0) m_timeLeft += m_barTime * (target - m_target) / maximum;
+    m_target = target;
+}
 
 Bool cLoadProgress::isDone() const { return m_bar->getMaxValue() <= m_bar->getCurrentValue(); }

@@ -6,8 +6,9 @@
 //
 // The loader reports the real progress as a fraction once per frame; the bar
 // does not jump there but accelerates so that it arrives in a time
-// proportional to the distance: the whole bar takes the bar time. The bar
-// never moves backwards.
+// proportional to the distance the target moved: the whole bar takes the bar
+// time, also when it comes in many small reports. The bar never moves
+// backwards.
 //
 // Layout, besides what cBack reads from the root element:
 //   Progress   the bar (cProgressFloat) with its Lid child: required
@@ -50,6 +51,7 @@ public:
     Engine::Float getSpeed() const { return m_speed; }
     Engine::Float getTarget() const { return m_target; }
     Engine::Float getBarTime() const { return m_barTime; }
+    Engine::Float getTimeLeft() const { return m_timeLeft; }
 
 private:
     Engine::cProgressFloat* m_bar = nullptr;
@@ -59,4 +61,9 @@ private:
     Engine::Float m_speed = 0;
     Engine::Float m_barTime = 0;
     Engine::Float m_target = 0;
+    // Until the planned arrival at the target.
+    Engine::Float m_timeLeft = 0;
+    // The timer's time at the last step, and the steps so far.
+    Engine::Float m_lastTime = 0;
+    Engine::UInt m_steps = 0;
 };

@@ -9,8 +9,16 @@
 // 200 steps of its 50 animals (the level's own frame does not run) and
 // reports the CPU time of one field step. The production timers are held
 // at 0, so no goods are made; grazing stays part of the wandering.
+//
+// Then the sweep: the level's whole frame on the null device (update and
+// drawing, cLogic::process through the driver) with 50, 100, 200 and 400
+// more boars added, half of them hungry, against the frame without them,
+// five rounds each taking the sizes in turn (each round adds to and takes
+// from one set of boars). The cost of the added animals should grow no
+// faster than their number (each doubling at most x2.2).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +95,66 @@ struct sField {
 
 sField* g_field = nullptr;
 
+// ------------------------------------------------------------ the sweep
+
+constexpr int kSweep[] = {50, 100, 200, 400};
+constexpr int kSweepFrames = 40;
+constexpr int kSweepRounds = qvbench::kMinRounds;
+
+std::string sweepFigure(int _added) { return "frame with " + std::to_string(_added) + " added animals"; }
+std::string addedFigure(int _added) { return "cost of " + std::to_string(_added) + " added animals"; }
+
+// The thread CPU time of one of the level's frames, the median of
+// kSweepFrames, with the first `_count` boars of `_pets` on the field
+// (the others hidden away off it and not processed).
+double sweepFrame(sField& _field, std::vector<cProductionPet*>& _pets, int _count) {
+    for (int i = 0; i < int(_pets.size()); ++i) {
+        cProductionPet* pet = _pets[size_t(i)];
+        if (i < _count) {
+            pet->show();
+            pet->enable();
+        } else {
+            pet->hide();
+            pet->disable();
+        }
+    }
+    _field.game.step(5);
+    std::vector<double> frames;
+    for (int f = 0; f < kSweepFrames; ++f) {
+        for (int i = 0; i < _count; ++i) {
+            cProductionPet* pet = _pets[size_t(i)];
+            pet->setLife(i % 2 ? pet->getHungryValue() : 1.0f);
+            pet->setProductionTimer(0);
+        }
+        const double start = sField::cpu();
+        _field.game.step();
+        frames.push_back(sField::cpu() - start);
+    }
+    return qvbench::spread(frames).median;
+}
+
+bool sweep(sField& _field) {
+    std::vector<cProductionPet*> pets;
+    for (int i = 0; i < kSweep[3]; ++i) {
+        auto* pet = static_cast<cProductionPet*>(_field.level->createPet(PET_BOAR));
+        if (!pet) return false;
+        pet->setPosition(_field.level->getMovingZone().getRandPos());
+        pet->setOnGround();
+        pets.push_back(pet);
+    }
+    for (int r = 0; r < kSweepRounds; ++r) {
+        const double none = sweepFrame(_field, pets, 0);
+        qvbench::add(sweepFigure(0), none);
+        for (int n : kSweep) {
+            const double with = sweepFrame(_field, pets, n);
+            qvbench::add(sweepFigure(n), with);
+            qvbench::add(addedFigure(n), std::max(with - none, 1e-9));
+        }
+    }
+    sweepFrame(_field, pets, 0);
+    return true;
+}
+
 void run(benchmark::State& _state, bool _hungry) {
     for (auto _ : _state) {
         try {
@@ -123,6 +191,28 @@ int main(int argc, char** argv) {
     qvbench::printFigure("hungry", 1e6, "us");
     qvbench::printFigure("wandering", 1e6, "us");
     qvbench::printRatio("hungry", "wandering");
+
+    bool swept = false;
+    try {
+        swept = sweep(field);
+    } catch (const String& _text) {
+        std::fprintf(stderr, "sweep: %s\n", _text.c_str());
+    }
+    if (!swept) std::fprintf(stderr, "the sweep's animals could not be made\n");
+    std::printf("\nThe level's frame (null device) with animals added, median [min .. max] of %d rounds:\n",
+                kSweepRounds);
+    qvbench::printFigure(sweepFigure(0), 1e3, "ms");
+    for (int n : kSweep) qvbench::printFigure(sweepFigure(n), 1e3, "ms");
+    for (int n : kSweep) qvbench::printFigure(addedFigure(n), 1e3, "ms");
+    bool linear = swept;
+    for (int i = 1; i < 4; ++i) {
+        const auto ratios = qvbench::cFigures::get().ratios(addedFigure(kSweep[i]), addedFigure(kSweep[i - 1]));
+        const bool met = !ratios.empty() && qvbench::spread(ratios).median <= 2.2;
+        linear = linear && met;
+        const std::string goal = std::string("(goal: at most 2.2 a doubling) ") + (met ? "met" : "NOT met");
+        qvbench::printRatio(addedFigure(kSweep[i]), addedFigure(kSweep[i - 1]), goal.c_str());
+    }
+    std::printf("  %-58s %s\n", "update cost linear in animals, 50 to 400", linear ? "met" : "NOT met");
     g_field = nullptr;
-    return ok ? 0 : 1;
+    return ok && swept ? 0 : 1;
 }

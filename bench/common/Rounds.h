@@ -80,6 +80,29 @@ inline void printRatio(const std::string& a, const std::string& b, const char* g
     printLine(a + " / " + b, cFigures::get().ratios(a, b), 1, "x", goal);
 }
 
+// Whether the median of the values keeps to a goal: at most (or at least)
+// the limit. "no figure" when there are none.
+inline const char* verdict(const std::vector<double>& values, double limit, bool atMost = true) {
+    if (values.empty()) return "no figure";
+    const double median = spread(values).median;
+    return (atMost ? median <= limit : median >= limit) ? "met" : "NOT met";
+}
+// "(goal: text) met" for a printed line.
+inline std::string goal(const std::string& text, const char* verdictText) {
+    return "(goal: " + text + ") " + verdictText;
+}
+// A figure and a ratio printed with their goal and whether it is met.
+inline void printFigureGoal(const std::string& name, double scale, const char* unit, const std::string& text,
+                            double limit, bool atMost = true) {
+    const auto& values = cFigures::get().values(name);
+    printLine(name, values, scale, unit, goal(text, verdict(values, limit / scale, atMost)).c_str());
+}
+inline void printRatioGoal(const std::string& a, const std::string& b, const std::string& text, double limit,
+                           bool atMost = true) {
+    const auto values = cFigures::get().ratios(a, b);
+    printLine(a + " / " + b, values, 1, "x", goal(text, verdict(values, limit, atMost)).c_str());
+}
+
 using tContender = std::function<void(benchmark::State&)>;
 
 // Registers `rounds` rounds of the contenders, interleaved. Each run is one

@@ -22,11 +22,13 @@
 // the process's first entry, with its cold loads, apart) with the resident
 // memory after each, and the peak resident memory.
 //
-// Last, the program runs itself again under `taskset -c 0,1` in a real
-// window on the OpenGL device (the software rasteriser under the virtual
-// display): frames per second and CPU share of the main menu and of the busy
-// level, both in that run.
+// Last, the program runs itself again on two of its cores (taskset, the
+// software rasteriser's threads set to two) in a real window on the OpenGL
+// device under the virtual display: frames per second and CPU share of the
+// main menu and of the busy level, both in that run; then once more for
+// level entries on the wall clock (the map's Yes to the start panel).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -425,6 +427,22 @@ sRate rate(qvtest::GameDriver& _game, sBusy* _busy) {
     return {kWindowFrames / seconds, (processCpu() - cpu) / seconds};
 }
 
+// The CPU share of a bare SDL+GL window presenting at 60 Hz (the start-up
+// floor program beside this one); 0 when it did not run.
+double bareWindowShare() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 0;
+    std::string program(self);
+    program = program.substr(0, program.rfind('/') + 1) + "bench_startup_floor --present 3";
+    FILE* pipe = popen(program.c_str(), "r");
+    if (!pipe) return 0;
+    double share = 0;
+    if (std::fscanf(pipe, "cpu-share %lf", &share) != 1) share = 0;
+    pclose(pipe);
+    return share;
+}
+
 // The child run under taskset: the main menu, then the busy level.
 int runWindow() {
     qvtest::GameDriver::sOptions options;
@@ -451,6 +469,7 @@ int runWindow() {
         const auto* timer = dynamic_cast<cTimer*>(iTimer::getInstance());
         const Float ticks = timer ? timer->getTicksPerSecond() : 0;
         const sRate menu = rate(game, nullptr);
+        const double menuResident = residentMiB();
         cLevels::getInstance()->loadXML();
         sBusy busy(game);
         busy.enter();
@@ -460,16 +479,23 @@ int runWindow() {
         busy.fillGrass();
         busy.trips = busy.effects = true;
         const sRate level = rate(game, &busy);
+        const double busyResident = residentMiB(), busyPeak = std::max(peakMiB(), busyResident);
         std::printf(
-            "\nA real window (800 x 600) on the OpenGL device, taskset -c 0,1, %d frames each\n"
+            "\nA real window (800 x 600) on the OpenGL device, two cores, %d frames each\n"
             "(20 ms of game time a frame, %g draw ticks a second: every frame is drawn):\n",
             kWindowFrames, double(ticks));
         std::printf("  %-58s %11.4g fps\n", "main menu: frames drawn per second", menu.fps);
         std::printf("  %-58s %11.4g %%     (of one core)\n", "main menu: CPU share", menu.cpuShare * 100);
-        std::printf("  %-58s %11.4g fps   (goal: at least 60) %s\n", "busy level: frames drawn per second", level.fps,
-                    level.fps >= 60 ? "met" : "NOT met");
+
+        std::printf("  %-58s %11.4g fps   (goal: at least 90) %s\n", "busy level: frames drawn per second", level.fps,
+                    level.fps >= 90 ? "met" : "NOT met");
         std::printf("  %-58s %11.4g %%     (of one core)\n", "busy level: CPU share", level.cpuShare * 100);
         std::printf("  %-58s %11.4g x\n", "busy level fps / main menu fps", level.fps / menu.fps);
+        std::printf("  %-58s %11.4g MiB\n", "main menu: resident memory (OpenGL device)", menuResident);
+        std::printf("  %-58s %11.4g MiB\n", "busy level: resident memory (OpenGL device)", busyResident);
+        std::printf("  %-58s %11.4g MiB   (goal: at most 150) %s\n",
+                    "busy level: peak resident memory (OpenGL device)", busyPeak,
+                    busyPeak <= 150 ? "met" : "NOT met");
         game.stop();
     } catch (const String& _text) {
         std::fprintf(stderr, "window run: %s\n", _text.c_str());
@@ -479,13 +505,106 @@ int runWindow() {
     return 0;
 }
 
-// This program again, held to two cores, in window mode.
-int spawnWindowRun() {
+// The child run of the level entries on the wall clock, in a real window on
+// the OpenGL device: the map's Yes (the switch to the level) to the level's
+// screen standing (its start panel comes next), as a player waits for it,
+// each entry after a return to the main menu.
+constexpr int kWallEntries = 3;
+constexpr double kLevelBarSeconds = 10;
+
+int runEntries() {
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = true;
+    options.wallClock = true;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
+    qvtest::cCursorWindow* window = nullptr;
+    options.makeWindow = [&] {
+        auto real = std::make_unique<qvtest::cCursorWindow>(platform::createSdlWindow());
+        window = real.get();
+        window->m_cursor = platform::sPoint{790, 590};
+        return std::unique_ptr<platform::iWindow>(std::move(real));
+    };
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
+    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::GameDriver game(options);
+    std::vector<double> entries;
+    double idleShare = 0, bareShare = 0;
+    try {
+        game.start();
+        cMainLoop* loop = cMainLoop::getInstance();
+        const auto inMenu = [&] {
+            return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN;
+        };
+        need(game.until(inMenu, kWait, "the main menu"), "the main menu");
+        // The idle main menu as a player leaves it, paced by the game's own
+        // timer, against a bare window presenting at 60 Hz.
+        game.step(30);
+        const double idleStart = wall(), idleCpu = processCpu();
+        while (wall() - idleStart < 4) game.step();
+        idleShare = (processCpu() - idleCpu) / (wall() - idleStart);
+        bareShare = bareWindowShare();
+        cLevels::getInstance()->loadXML();
+        for (int i = 0; i < kWallEntries; ++i) {
+            // A player who has won and seen every award: no award stops the level.
+            for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
+                setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+                cProfile::setBool(makeAwardShowKey(a), true);
+            }
+            const double start = wall();
+            cGame* screen = game.enterLevel(kLevel);
+            need(screen != nullptr, "the level screen");
+            // The level's screen standing, its start panel next (under this
+            // driver's wall clock the panel itself is made but not shown: not
+            // waited for).
+            need(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"), "the level screen");
+            entries.push_back(wall() - start);
+            need(game.leaveLevel(), "the main menu after the level");
+        }
+        game.stop();
+    } catch (const String& _text) {
+        std::fprintf(stderr, "entry run: %s\n", _text.c_str());
+        game.stop();
+        return 1;
+    }
+    const qvbench::sSpread s = qvbench::spread(entries);
+    std::printf(
+        "\nLevel entries on the wall clock, a real window on the OpenGL device, two cores (%d entries):\n",
+        kWallEntries);
+    const std::string goal = qvbench::goal("at most the bar's " + std::to_string(int(kLevelBarSeconds)) + " s + 1 s",
+                                           s.median <= kLevelBarSeconds + 1 ? "met" : "NOT met");
+    qvbench::printLine("level entry: Yes on the map to the level screen, wall time", entries, 1, "s", goal.c_str());
+    std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
+    std::printf("  %-58s %11.4g %%     (of one core)\n", "bare SDL+GL window at 60 Hz: CPU share", bareShare * 100);
+    if (bareShare > 0)
+        std::printf("  %-58s %11.4g x     (goal: at most 1.5) %s\n", "idle main menu CPU / bare window CPU",
+                    idleShare / bareShare, idleShare / bareShare <= 1.5 ? "met" : "NOT met");
+    return 0;
+}
+
+// Two cores of those this process may run on (no fixed core numbers: the
+// machine decides which), as a list for taskset.
+std::string twoCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return "0,1";
+    std::vector<int> cores;
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+        if (CPU_ISSET(c, &set)) cores.push_back(c);
+    if (cores.empty()) return "0";
+    return cores.size() == 1 ? std::to_string(cores[0])
+                             : std::to_string(cores[0]) + "," + std::to_string(cores[1]);
+}
+
+// This program again, held to two cores with the software rasteriser's
+// threads set to two, in one of its child modes.
+int spawnChild(const char* _mode) {
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return 1;
     std::fflush(stdout);
-    std::string taskset = "taskset", cores = "-c", list = "0,1", flag = "--window";
+    setenv("LP_NUM_THREADS", "2", 1);
+    std::string taskset = "taskset", cores = "-c", list = twoCores(), flag = _mode;
     char* argv[] = {taskset.data(), cores.data(), list.data(), self, flag.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "taskset", nullptr, nullptr, argv, environ) != 0) return 1;
@@ -514,6 +633,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QV_DATA_DIR")) setenv("QV_DATA_DIR", QV_BENCH_DATA_DIR, 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return runWindow();
+    if (argc > 1 && std::strcmp(argv[1], "--entries") == 0) return runEntries();
 
     int status = 0;
     {
@@ -587,8 +707,8 @@ int main(int argc, char** argv) {
         printFigure(
             "level entry: the map's click to the first drawn frame", 1, "s",
             goal("at most 0.5 s", verdict("level entry: the map's click to the first drawn frame", 0.5)).c_str());
-        std::printf("  %-58s %11.4g MiB   %s\n", "peak resident memory in the busy level", peak,
-                    goal("at most 150 MiB", peak <= 150 ? "met" : "NOT met").c_str());
+        std::printf("  %-58s %11.4g MiB   (the goal is the OpenGL device's, below)\n",
+                    "peak resident memory in the busy level, null device", peak);
         std::printf("  %-58s %11.4g MiB\n", "resident memory in the busy level", residentBusy);
         printFigure("resident memory after the first entry", 1, "MiB");
         printFigure("resident memory after later entries", 1, "MiB");
@@ -599,8 +719,12 @@ int main(int argc, char** argv) {
                        .c_str());
         std::printf("  %-58s %11.4g MiB\n", "peak resident memory of the whole run", peakMiB());
     }
-    if (spawnWindowRun() != 0) {
+    if (spawnChild("--window") != 0) {
         std::fprintf(stderr, "the window run failed\n");
+        status = 1;
+    }
+    if (spawnChild("--entries") != 0) {
+        std::fprintf(stderr, "the entry run failed\n");
         status = 1;
     }
     return status;

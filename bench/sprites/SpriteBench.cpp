@@ -362,11 +362,14 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
         const bool fixed = n == 1;
         qvbench::printFigure(ours, 1e3, "ms", fixed ? "(the fixed cost of a frame)" : nullptr);
         qvbench::printFigure(sdl, 1e3, "ms");
-        qvbench::printRatio(ours, sdl, "(goal: at most 1)");
+        if (fixed)
+            qvbench::printRatioGoal(ours, sdl, "one-sprite frame at most 1x SDL's renderer", 1);
+        else
+            qvbench::printRatio(ours, sdl, "(at most 1 wanted; the goal is the one-sprite frame's)");
         const std::string base = std::string(_c.name) + " " + std::to_string(n) + " sprites, cGraphics: ";
         qvbench::printFigure(base + "draw calls", 1, "");
         qvbench::printFigure(base + "GL calls", 1, "");
-        qvbench::printFigure(base + "GL calls per draw", 1, "", "(goal: at most 10 per sprite batch)");
+        qvbench::printFigureGoal(base + "GL calls per draw", 1, "", "at most 10 per sprite batch", 10);
         qvbench::printFigure(base + "texture binds", 1, "");
         qvbench::printFigure(base + "state changes", 1, "");
         qvbench::printFigure(base + "bytes uploaded", 1, "B");

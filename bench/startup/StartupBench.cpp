@@ -4,8 +4,9 @@
 //   game    the real program (bin/quorvin) with QV_EXIT_AFTER_FIRST_FRAME=1:
 //           from its start to the end of its first presented frame (the
 //           logo screen's), when it exits;
-//   floor   this program as a bare SDL window with an OpenGL context that
-//           clears and presents one frame, then exits.
+//   floor   bin/bench_startup_floor, a program that links only SDL2 and
+//           OpenGL: a bare window with a context that clears and presents
+//           one frame, then exits.
 // Both are timed from the spawn to the exit, each in a fresh process with
 // its own empty user folders.
 //
@@ -59,28 +60,6 @@ namespace {
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 // ---------------------------------------------------------------- child roles
-
-// The floor: a bare window with an OpenGL context, one cleared frame presented.
-int runFloor() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    if (!window) return 1;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) return 1;
-    using tClearColor = void (*)(float, float, float, float);
-    using tClear = void (*)(unsigned);
-    using tFinish = void (*)();
-    auto clearColor = reinterpret_cast<tClearColor>(SDL_GL_GetProcAddress("glClearColor"));
-    auto clear = reinterpret_cast<tClear>(SDL_GL_GetProcAddress("glClear"));
-    auto finish = reinterpret_cast<tFinish>(SDL_GL_GetProcAddress("glFinish"));
-    if (!clearColor || !clear || !finish) return 1;
-    clearColor(0.125f, 0.25f, 0.375f, 1);
-    clear(0x00004000);  // GL_COLOR_BUFFER_BIT
-    SDL_GL_SwapWindow(window);
-    finish();
-    std::_Exit(0);  // as the game does after its first frame
-}
 
 bool pumpMessages() {
     platform::sWindowMessage message;
@@ -209,7 +188,7 @@ int runMenuFrames() {
 
 // ---------------------------------------------------------------- driver
 
-fs::path g_self, g_game, g_scratch;
+fs::path g_self, g_game, g_floor, g_scratch;
 
 // Runs a program in a fresh scratch folder with its own user folders; gives
 // its standard output, the seconds from spawn to exit, and whether it ended
@@ -286,7 +265,7 @@ void BM_Floor(benchmark::State& _state) {
     for (auto _ : _state) {
         std::string out;
         double seconds = 0;
-        if (!runChild(g_self, {"--floor"}, false, out, seconds)) {
+        if (!runChild(g_floor, {}, false, out, seconds)) {
             _state.SkipWithError("the bare window did not present its frame");
             return;
         }
@@ -368,13 +347,17 @@ void BM_MenuFrames(benchmark::State& _state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--floor") == 0) return runFloor();
     if (argc == 2 && std::strcmp(argv[1], "--switches") == 0) return runSwitches();
     if (argc == 2 && std::strcmp(argv[1], "--menu") == 0) return runMenuFrames();
 
     std::error_code error;
     g_self = fs::read_symlink("/proc/self/exe", error);
     g_game = g_self.parent_path() / "quorvin";
+    g_floor = g_self.parent_path() / "bench_startup_floor";
+    if (!fs::exists(g_floor)) {
+        std::fprintf(stderr, "no floor program at %s\n", g_floor.c_str());
+        return 1;
+    }
     if (!fs::exists(g_game)) {
         std::fprintf(stderr, "no game program at %s\n", g_game.c_str());
         return 1;
@@ -396,7 +379,7 @@ int main(int argc, char** argv) {
     std::printf("\nmedian [min .. max] over the rounds\n");
     qvbench::printFigure(kGame, 1e3, "ms");
     qvbench::printFigure(kFloor, 1e3, "ms");
-    qvbench::printRatio(kGame, kFloor, "(goal: at most 1.25)");
+    qvbench::printRatioGoal(kGame, kFloor, "at most 1.25", 1.25);
     for (const std::string& screen : g_screens) {
         const std::string work = "switch " + screen + ": loader work, s", bar = "switch " + screen + ": bar travel, s";
         qvbench::printFigure(work, 1e3, "ms");

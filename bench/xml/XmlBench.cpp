@@ -1,6 +1,7 @@
 // Documents read into the element tree, on the demo data's own documents (all
 // of them, one pass) and on one large generated layout-like document:
-//   expat        expat parsing the text with empty handlers (the baseline);
+//   expat        expat parsing the text with empty handlers (the baseline),
+//                and, like for like, each document it copies from once;
 //   text         the element tree from the text;
 //   binary       the element tree from the binary form;
 //   walk         a walk over the binary form that checks every count and
@@ -17,7 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +73,9 @@ public:
 
 struct sDocument {
     std::string name, text, binary;
+    // The documents this one copies from (and they from others), each once:
+    // what a load reads besides the document itself.
+    std::vector<const std::string*> referenced;
 };
 
 // A set of documents read in one pass.
@@ -97,6 +103,39 @@ bool addDocument(sCorpus& _corpus, const std::string& _name, std::string _text) 
     _corpus.textBytes += _text.size();
     _corpus.documents.push_back({_name, std::move(_text), std::move(out.bytes)});
     return true;
+}
+
+std::string lowered(std::string _s) {
+    for (char& ch : _s)
+        if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    return _s;
+}
+
+// Each document's "copy" references to other files, followed through those
+// files, each file once per document.
+void findReferences(sCorpus& _corpus) {
+    std::map<std::string, const sDocument*> byName;
+    for (const sDocument& d : _corpus.documents) byName[lowered(d.name)] = &d;
+    for (sDocument& d : _corpus.documents) {
+        std::set<std::string> seen;
+        std::vector<const sDocument*> pending{&d};
+        while (!pending.empty()) {
+            const std::string& text = pending.back()->text;
+            pending.pop_back();
+            static const std::string kCopy = "copy=\"";
+            for (std::size_t at = text.find(kCopy); at != std::string::npos; at = text.find(kCopy, at + 1)) {
+                const std::size_t from = at + kCopy.size();
+                const std::size_t end = text.find('"', from);
+                const std::size_t bar = text.find('|', from);
+                if (end == std::string::npos || bar == std::string::npos || bar > end) continue;
+                const std::string file = lowered(text.substr(from, bar - from));
+                const auto found = byName.find(file);
+                if (found == byName.end() || !seen.insert(file).second) continue;
+                d.referenced.push_back(&found->second->text);
+                pending.push_back(found->second);
+            }
+        }
+    }
 }
 
 // The demo data's documents: the data folder beside the program, else the source's.
@@ -132,6 +171,7 @@ sCorpus demoCorpus() {
         s << in.rdbuf();
         addDocument(c, fs::relative(f, dir).string(), s.str());
     }
+    findReferences(c);
     return c;
 }
 
@@ -147,12 +187,20 @@ void XMLCALL emptyStart(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL emptyEnd(void*, const XML_Char*) {}
 void XMLCALL emptyData(void*, const XML_Char*, int) {}
 
-bool expat(const sDocument& _d) {
+bool expatText(const std::string& _text) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetElementHandler(parser, emptyStart, emptyEnd);
     XML_SetCharacterDataHandler(parser, emptyData);
-    const bool ok = XML_Parse(parser, _d.text.data(), int(_d.text.size()), XML_TRUE) == XML_STATUS_OK;
+    const bool ok = XML_Parse(parser, _text.data(), int(_text.size()), XML_TRUE) == XML_STATUS_OK;
     XML_ParserFree(parser);
+    return ok;
+}
+
+// Like for like: expat parses what the tree's load reads, the document and
+// each document it copies from.
+bool expat(const sDocument& _d) {
+    bool ok = expatText(_d.text);
+    for (const std::string* text : _d.referenced) ok = expatText(*text) && ok;
     return ok;
 }
 
@@ -268,9 +316,13 @@ int main(int argc, char** argv) {
         for (eHow how : {eHow::Expat, eHow::Text, eHow::Binary, eHow::Walk})
             qvbench::printFigure(figure(c, how), 1e3, "ms");
         // Throughput of text to tree against expat's: expat's time over ours.
-        qvbench::printRatio(figure(c, eHow::Expat), figure(c, eHow::Text),
-                            "(text to tree throughput against expat's; goal: at least 0.5)");
-        qvbench::printRatio(figure(c, eHow::Text), figure(c, eHow::Binary), "(binary to tree speed-up over text)");
+        qvbench::printRatioGoal(figure(c, eHow::Expat), figure(c, eHow::Text),
+                                "text to tree at least 0.5x expat's throughput, like for like", 0.5, false);
+        if (&c == &g_corpora.back())
+            qvbench::printRatioGoal(figure(c, eHow::Text), figure(c, eHow::Binary),
+                                    "binary to tree at least 5x text on the 1 MB document", 5, false);
+        else
+            qvbench::printRatio(figure(c, eHow::Text), figure(c, eHow::Binary), "(binary to tree speed-up over text)");
         const auto& bin = qvbench::cFigures::get().values(figure(c, eHow::Binary));
         const auto& floor = qvbench::cFigures::get().values(figure(c, eHow::Walk));
         std::vector<double> share;

@@ -635,7 +635,13 @@ void cDeviceCore::apply(const sStateSet& set) {
 HResult cDeviceCore::createStateBlock(UInt type, UInt& token) {
     token = 0;
     if (m_recording || type < SBT_ALL || type > SBT_VERTEXSTATE) return kErrInvalidCall;
-    auto set = std::make_unique<sStateSet>();
+    std::unique_ptr<sStateSet> set;
+    if (!m_spareBlocks.empty()) {
+        set = std::move(m_spareBlocks.back());
+        m_spareBlocks.pop_back();
+    } else {
+        set = std::make_unique<sStateSet>();
+    }
     fill(type, *set);
     captureLate(*set);
     token = m_nextBlock++;
@@ -666,6 +672,11 @@ HResult cDeviceCore::deleteStateBlock(UInt token) {
     const auto it = m_blocks.find(token);
     if (it == m_blocks.end()) return kErrInvalidCall;
     if (it->second->lazy) --m_lateBlocks;
+    constexpr size_t kSpareBlocks = 8;
+    if (m_spareBlocks.size() < kSpareBlocks) {
+        empty(*it->second);
+        m_spareBlocks.push_back(std::move(it->second));
+    }
     m_blocks.erase(it);
     return kOk;
 }

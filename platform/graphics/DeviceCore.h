@@ -276,6 +276,16 @@ private:
 
     std::unique_ptr<sStateSet> m_recording;
     std::map<UInt, std::unique_ptr<sStateSet>> m_blocks;
+    // Deleted blocks kept for the next ones (their flat copies' room with
+    // them): the renderer takes and puts back a block around every particle
+    // effect of every frame.
+    std::vector<std::unique_ptr<sStateSet>> m_spareBlocks;
+    // A spare block emptied (its references given up), its flat copies' room kept.
+    static void empty(sStateSet& set) {
+        std::unique_ptr<sStateSet::sAll> all = std::move(set.all);
+        set = sStateSet{};
+        set.all = std::move(all);
+    }
     UInt m_nextBlock = 1;
     UInt m_lateBlocks = 0;  // blocks whose flat copies are not taken yet
 

@@ -348,6 +348,54 @@ TEST(Watering, TheClosestTuftWithGrassLeft) {
     EXPECT_EQ(level.getClosestGrass(b->getPosition()), nullptr);
 }
 
+// The nearest tuft is found through cells of the field: it is the one a walk
+// over every tuft finds, wherever the point lies (on the field, between
+// tufts, far outside it) and after tufts run out, come, go and move.
+TEST(Watering, TheClosestTuftIsTheOneEveryTuftWalkedFinds) {
+    GrassWorld world;
+    cLevel level;
+    const auto walked = [](const Vector2& _pos) {
+        cGrass* best = nullptr;
+        Float bestDistance = 1e10f;
+        for (cGrass* grass : GrassRegistry::storage) {
+            if (!(grass->getValue() > 0)) continue;
+            const Vector2 d = grass->getPosition() - _pos;
+            const Float distance = d.x * d.x + d.y * d.y;
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = grass;
+            }
+        }
+        return best;
+    };
+    std::vector<cGrass*> tufts;
+    for (Int r = 0; r < level.getGrassRows(); r += 2)
+        for (Int c = (r / 2) % 3; c < level.getGrassColumns(); c += 3)
+            if (cGrass* grass = level.growGrassOrFishFeeding(level.getGrassTilePos({c, r}))) tufts.push_back(grass);
+    ASSERT_GT(tufts.size(), 10u);
+    const auto check = [&](const char* _when) {
+        SCOPED_TRACE(_when);
+        for (Float y = -400; y <= 1000; y += 37)
+            for (Float x = -600; x <= 1400; x += 41) {
+                const Vector2 point(x, y);
+                ASSERT_EQ(level.getClosestGrass(point), walked(point)) << x << "," << y;
+            }
+        for (cGrass* grass : GrassRegistry::storage) {
+            const Vector2 at = grass->getPosition();
+            ASSERT_EQ(level.getClosestGrass(at), walked(at));
+        }
+        EXPECT_EQ(level.getClosestGrass(Vector2(1e8f, -1e8f)), walked(Vector2(1e8f, -1e8f)));
+    };
+    check("all grown");
+    for (size_t i = 0; i < tufts.size(); i += 2) tufts[i]->setValue(0);
+    check("every other one eaten up");
+    delete tufts[1];
+    tufts[3]->setPosition(Vector2(-300, 900));
+    check("one gone, one moved far off");
+    for (cGrass* grass : GrassRegistry::storage) grass->setValue(0);
+    check("none left");
+}
+
 // The player's watering through the field press and the grass rule.
 TEST(Watering, AFieldPressWatersTheTileUnderTheCursor) {
     GrassWorld world;

@@ -86,7 +86,7 @@ TEST_F(LoadProgressTest, BarTravelsInProportionToTheBarTime) {
         times[i] = runToEnd(progress);
         EXPECT_TRUE(progress.isDone());
         EXPECT_GE(times[i], barTimes[i]);
-        EXPECT_LE(times[i], barTimes[i] * 1.5f);
+        EXPECT_LE(times[i], barTimes[i] + 0.1f);
         const Vector2 edge = progress.getBar()->getLid()->getPosition();
         const Vector2 runner = progress.getLidPicture()->getPosition();
         EXPECT_FLOAT_EQ(runner.x, edge.x);
@@ -94,6 +94,29 @@ TEST_F(LoadProgressTest, BarTravelsInProportionToTheBarTime) {
         EXPECT_FLOAT_EQ(edge.x, 600);  // the bar's right end
     }
     EXPECT_NEAR(times[1] / times[0], 10.0f / 3.0f, 0.05f);
+}
+
+// The loader reports a little more every frame: however the reports come,
+// the bar is at its end one bar time after the first when the loading is
+// quicker than the bar, and soon after the last report when it is slower.
+TEST_F(LoadProgressTest, BarOfManySmallReportsKeepsTheBarTime) {
+    start();
+    const struct {
+        Float loading;  // seconds until the report reaches 1
+        Float most;     // the bar is done within
+    } cases[] = {{0.5f, 10.1f}, {4, 10.1f}, {9.5f, 10.1f}, {14, 14.3f}};
+    for (const auto& c : cases) {
+        cLoadProgress progress(nullptr, 10);
+        Float time = 0;
+        while (!progress.isDone() && time < 60) {
+            progress.setProgress(time < c.loading ? time / c.loading : 1);
+            UI::runProcessPass();
+            time += timer.getDt();
+        }
+        EXPECT_TRUE(progress.isDone()) << c.loading;
+        EXPECT_GE(time, 10) << c.loading;
+        EXPECT_LE(time, c.most) << c.loading;
+    }
 }
 
 // A report that jumps ahead while the bar moves: the bar goes on towards

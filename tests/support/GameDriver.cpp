@@ -101,7 +101,7 @@ void GameDriver::install() {
     m_boxes = boxes.get();
     platform::setMessageBox(std::move(boxes));
     platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
-    auto clock = std::make_unique<cDriverClock>();
+    auto clock = std::make_unique<cDriverClock>(m_options.wallClock);
     m_clock = clock.get();
     platform::setClock(std::move(clock));
     cResourceLoader::setWaitForWorker(m_options.settleLoader);
@@ -174,7 +174,7 @@ bool GameDriver::step(int _count) {
     const auto ms = static_cast<std::uint32_t>(std::lround(m_options.frameSeconds * 1000.0f));
     for (int i = 0; i < _count; ++i) {
         m_clock->advance(ms);
-        m_gameTime += ms / 1000.0;
+        m_gameTime = m_clock->onWallClock() ? m_clock->milliseconds() / 1000.0 : m_gameTime + ms / 1000.0;
         ++m_frames;
         platform::sWindowMessage message;
         while (platform::window().peekMessage(message)) {

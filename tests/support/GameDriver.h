@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Storage.h"
@@ -52,19 +54,38 @@ namespace qvtest {
 
 // The driver's clock: time moves when the driver steps a frame and when the
 // game sleeps. Safe to read from the loader's worker.
+// On the wall clock (a benchmark of what a player waits for) it is the
+// steady clock, sleeps really sleep and the driver's steps move nothing.
 class cDriverClock : public platform::iClock {
 public:
-    std::uint32_t milliseconds() override { return m_now.load(); }
-    void sleep(std::uint32_t _ms) override {
-        m_now.fetch_add(_ms);
-        m_slept.fetch_add(_ms);
+    explicit cDriverClock(bool _wall = false) : m_wall(_wall) {}
+    std::uint32_t milliseconds() override {
+        if (m_wall)
+            return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - m_start)
+                                                  .count());
+        return m_now.load();
     }
-    void yield() override {}
-    void advance(std::uint32_t _ms) { m_now.fetch_add(_ms); }
+    void sleep(std::uint32_t _ms) override {
+        m_slept.fetch_add(_ms);
+        if (m_wall)
+            std::this_thread::sleep_for(std::chrono::milliseconds(_ms));
+        else
+            m_now.fetch_add(_ms);
+    }
+    void yield() override {
+        if (m_wall) std::this_thread::yield();
+    }
+    void advance(std::uint32_t _ms) {
+        if (!m_wall) m_now.fetch_add(_ms);
+    }
+    bool onWallClock() const { return m_wall; }
     // Milliseconds the game slept in all.
     std::uint64_t slept() const { return m_slept.load(); }
 
 private:
+    const bool m_wall;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::atomic<std::uint32_t> m_now{0};
     std::atomic<std::uint64_t> m_slept{0};
 };
@@ -95,6 +116,9 @@ public:
         // Deactivations are dropped: other tests' windows on a shared display
         // take the focus now and then, and an unfocused game stops.
         Engine::Bool keepFocus = false;
+        // The game's clock is the wall clock (frameSeconds is then unused):
+        // a benchmark of the time a player waits.
+        Engine::Bool wallClock = false;
     };
 
     explicit GameDriver(sOptions _options);

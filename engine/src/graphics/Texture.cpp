@@ -38,6 +38,8 @@ cTexture::~cTexture() {
 
 void cTexture::releaseDeviceTexture() {
     cTextureAtlas::get().forget(this);
+    // Going away: the image alone is not wanted back.
+    m_ownGivenUp = false;
     unpack();
     if (!m_texture) return;
     // Once the renderer is gone the count is gone with it.
@@ -62,23 +64,34 @@ void cTexture::setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidt
     }
 }
 
+namespace {
+
+// The image file read into a new device texture (null when the device made
+// none).
+platform::gfx::iTexture* readImage(const String& _name, sImageInfo& _info) {
+    // One read buffer per thread, kept for the life of the thread: loads
+    // do not allocate per file.
+    thread_local std::vector<Byte> buffer;
+    if (buffer.capacity() < (1u << 20)) buffer.reserve(1u << 20);
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) throw "File manager not created.";
+    const ULong size = files->readFile(_name, buffer);
+    iGraphicsFactory* factory = iGraphicsFactory::getInstance();
+    if (!factory) throw "Graphics not created.";
+    platform::gfx::iTexture* texture = nullptr;
+    factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture,
+                         RLT_MANAGED, &_info, 0, 0);
+    return texture;
+}
+
+}  // namespace
+
 void cTexture::load(const String& _name) {
     try {
-        // One read buffer per thread, kept for the life of the thread: loads
-        // do not allocate per file.
-        thread_local std::vector<Byte> buffer;
-        if (buffer.capacity() < (1u << 20)) buffer.reserve(1u << 20);
-        iFileManager* files = iFileManager::getInstance();
-        if (!files) throw "File manager not created.";
-        const ULong size = files->readFile(_name, buffer);
-        iGraphicsFactory* factory = iGraphicsFactory::getInstance();
-        if (!factory) throw "Graphics not created.";
-
-        releaseDeviceTexture();
         sImageInfo info;
-        platform::gfx::iTexture* texture = nullptr;
-        factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture,
-                             RLT_MANAGED, &info, 0, 0);
+        platform::gfx::iTexture* texture = readImage(_name, info);
+        releaseDeviceTexture();
+        m_file = _name;
         m_texture = texture;
         m_format = PIXEL_FORMAT_A8R8G8B8;
         platform::gfx::sSurfaceDesc desc;
@@ -92,6 +105,32 @@ void cTexture::load(const String& _name) {
         // The trace names the file whose load failed.
         rethrowWithTrace(("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
     }
+}
+
+void cTexture::giveUpOwnTexture() {
+    if (!m_texture || !m_packing.page || m_file.empty()) return;
+    if (iGraphics* graphics = iGraphics::getInstance()) graphics->removeTextureMemory(memoryShare());
+    m_texture->release();
+    m_texture = nullptr;
+    m_ownGivenUp = true;
+}
+
+void cTexture::restoreOwnTexture() const {
+    // Once wanted alone, the image keeps its own texture: a texture drawn
+    // alone now and then is not read again and again.
+    m_ownGivenUp = false;
+    try {
+        sImageInfo info;
+        m_texture = readImage(m_file, info);
+    } catch (...) {
+        // The file has gone since it was read: the image stays in its page
+        // only, and a direct use draws nothing.
+        logError(errorTrace() + "\ncTexture: the image \"" + m_file + "\" could not be read again.");
+        clearErrorTrace();
+        return;
+    }
+    if (m_texture)
+        if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
 }
 
 platform::gfx::iTexture* cTexture::getPageTexture() const {
@@ -113,6 +152,8 @@ void cTexture::setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _
 void cTexture::unpack(Bool _stayAlone) {
     if (_stayAlone) setPackable(false);
     if (!m_packing.page) return;
+    // Leaving the page: the image alone is back before its cell is given up.
+    if (m_ownGivenUp) restoreOwnTexture();
     sPacking packing = std::move(m_packing);
     m_packing = sPacking{};
     cTextureAtlas::get().release(packing.page, packing.slot);

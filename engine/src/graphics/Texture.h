@@ -13,7 +13,10 @@
 //
 // A small image read from a file is also copied into a shared texture page
 // (see TextureAtlas.h) at the renderer's next frame; the sprite path then
-// draws it from there. Its own device texture stays as it is.
+// draws it from there, and the texture gives its own device texture (and the
+// device's copy of its texels) up. A direct use of the image alone (a bind,
+// a lock, a look-up outside the image) reads the file again into a device
+// texture of its own, which is then kept.
 #include <memory>
 
 #include "graphics/TextureAtlas.h"
@@ -66,7 +69,17 @@ public:
     // offsets from them (image / texture, 0.5 / texture).
     void setSizes(UInt _textureWidth, UInt _textureHeight, UInt _imageWidth, UInt _imageHeight);
 
-    platform::gfx::iTexture* getDeviceTexture() const { return m_texture; }
+    // The texture's own device texture, read again when the page holds the
+    // image alone.
+    platform::gfx::iTexture* getDeviceTexture() const {
+        if (m_ownGivenUp) restoreOwnTexture();
+        return m_texture;
+    }
+    // Whether the texture holds a device texture of its own right now.
+    Bool hasOwnDeviceTexture() const { return m_texture != nullptr; }
+    // Called by the atlas once the page holds the image: the own device
+    // texture goes until it is wanted.
+    void giveUpOwnTexture();
 
     // Where the image lies in its texture page: the page and the image's
     // texture coordinates there (u = u0 + u_image x uSpan). No page while
@@ -104,7 +117,14 @@ protected:
     // Releases the device texture and takes its share off the count.
     void releaseDeviceTexture();
 
-    platform::gfx::iTexture* m_texture = nullptr;
+    // Read again by getDeviceTexture while it is given up.
+    void restoreOwnTexture() const;
+
+    mutable platform::gfx::iTexture* m_texture = nullptr;
+    // The page holds the image and the own device texture is given up.
+    mutable Bool m_ownGivenUp = false;
+    // The image file the device texture was read from.
+    String m_file;
     UInt m_format = PIXEL_FORMAT_NONE;
     Float m_uScale = 1;
     Float m_vScale = 1;

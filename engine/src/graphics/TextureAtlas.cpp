@@ -240,6 +240,7 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
         return false;
     }
     _texture->setPacking(page, slot);
+    _texture->giveUpOwnTexture();
     return true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // Texture pages: small images loaded from files are copied into shared
 // device textures ("pages"), so that sprites of different images can be
-// drawn by one draw call. Every packed cTexture keeps its own device texture
-// as well (callers that bind it, lock it, wrap or mirror it, or map it onto
-// a mesh keep seeing the image alone); only the sprite and particle paths of
-// the renderer draw from the page, and only while the sprite's texture
-// coordinates stay inside the image.
+// drawn by one draw call. A packed cTexture gives its own device texture up
+// and reads it again when a caller wants the image alone (binds it, locks
+// it, wraps or mirrors it, or maps it onto a mesh); only the sprite and
+// particle paths of the renderer draw from the page, and only while the
+// sprite's texture coordinates stay inside the image.
 //
 // An image sits in its page with a frame of its own edge texels around it
 // (kPadding wide), so bilinear filtering at the image's border reads what a

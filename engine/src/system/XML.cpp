@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,37 @@ const WString& emptyText() {
     return empty;
 }
 
+// The documents a load refers to through "copy", each read once per load: a
+// load is the outermost parse on the thread, and its documents are dropped
+// when it ends (the next load sees the files as they are then). Used when no
+// resource manager keeps documents.
+struct sReferencedDocuments {
+    unsigned depth = 0;
+    std::map<String, std::unique_ptr<cXML>> byName;
+};
+
+sReferencedDocuments& referencedDocuments() {
+    thread_local sReferencedDocuments documents;
+    return documents;
+}
+
+struct sLoadScope {
+    sLoadScope() { ++referencedDocuments().depth; }
+    ~sLoadScope() {
+        sReferencedDocuments& documents = referencedDocuments();
+        if (--documents.depth == 0) documents.byName.clear();
+    }
+    sLoadScope(const sLoadScope&) = delete;
+    sLoadScope& operator=(const sLoadScope&) = delete;
+};
+
+String documentKey(const String& file_name) {
+    String key = file_name;
+    lowerAscii(key);
+    cFileManager::replaceChar(key, '\\', '/');
+    return key;
+}
+
 // The documents the calling thread is loading by file name; a "copy" that
 // leads back to one of them would never end.
 std::set<String>& documentsBeingLoaded() {
@@ -34,9 +66,7 @@ std::set<String>& documentsBeingLoaded() {
 
 struct sLoadingMark {
     String key;
-    explicit sLoadingMark(const String& file_name) : key(file_name) {
-        lowerAscii(key);
-        cFileManager::replaceChar(key, '\\', '/');
+    explicit sLoadingMark(const String& file_name) : key(documentKey(file_name)) {
         if (!documentsBeingLoaded().insert(key).second)
             throw String("XML copy cycle: \"" + file_name + "\" is already being loaded.");
     }
@@ -223,15 +253,18 @@ struct sXmlParse {
         const WString path = bar == WString::npos ? value : WString(value.substr(bar + 1));
 
         const cXML* node = root;
-        std::unique_ptr<cXML> own;
         if (!filePart.empty()) {
             const String file = filePart.narrow();
             if (iResourceManager* resources = iResourceManager::getInstance()) {
                 // Stays cached; the reference is not given back.
                 node = dynamic_cast<const cXML*>(resources->getXML(file));
             } else {
-                own = std::make_unique<cXML>(file);
-                node = own.get();
+                auto& byName = referencedDocuments().byName;
+                String key = documentKey(file);
+                auto found = byName.find(key);
+                if (found == byName.end())
+                    found = byName.emplace(std::move(key), std::make_unique<cXML>(file)).first;
+                node = found->second.get();
             }
             if (!node) return;
         } else {
@@ -387,6 +420,7 @@ struct sXmlParse {
 
 Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     if (length <= 0) return true;
+    const sLoadScope load;
     struct sParserFree {
         void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
     };

@@ -155,8 +155,16 @@ TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
     EXPECT_EQ(texel(page, slot.x + 4, slot.y - 1), texels[2]);
     EXPECT_EQ(texel(page, slot.x + 1, slot.y + 3), texels[4]);
     EXPECT_EQ(texel(page, slot.x + 4, slot.y + 3), texels[5]);
-    // The texture's own device texture is kept as it was.
+    // The page holds the image: the texture's own device texture is given
+    // up, with its share of the texture memory, and comes back, read again,
+    // when it is wanted alone.
+    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
+    EXPECT_FALSE(t->hasOwnDeviceTexture());
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
     EXPECT_EQ(texel(t->getDeviceTexture(), 1, 1), texels[4]);
+    EXPECT_TRUE(t->hasOwnDeviceTexture());
+    EXPECT_TRUE(t->isPacked());
+    EXPECT_GT(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
     EXPECT_EQ(t->getImageWidth(), 3u);
     EXPECT_EQ(t->getUScale(), 1.0f);
 }
@@ -270,7 +278,8 @@ TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     const sAtlasSlot slotA = a->getPacking().slot;
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
     const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
-    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes + 2 * 6 * 6 * 4);
+    // The page holds both images: only the page counts.
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
 
     m_textures.erase(m_textures.begin());  // a
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);

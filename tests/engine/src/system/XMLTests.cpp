@@ -375,6 +375,25 @@ TEST(XmlDocument, CopyFromAnotherFileAndNestedReads) {
     EXPECT_EQ(dump(*child(&doc, "P")), "[y=2;z=9;]{}");
 }
 
+// Without a resource manager a load keeps the documents it copies from until
+// it ends: the next load, also after one that failed, reads them as they are
+// then.
+TEST(XmlDocument, CopiedDocumentsLastOneLoad) {
+    qvtest::TestFiles files({
+        {"base.xml", "<r><s v='1'/></r>"},
+        {"twice.xml", "<r><x copy='base.xml|s'/><y copy='BASE.xml|s'/><z copy='base.xml|s'/></r>"},
+        {"broken.xml", "<r><x copy='base.xml|s'/><y copy='nope.xml|s'/></r>"},
+    });
+    EXPECT_EQ(dump(cXML(String("twice.xml"))), "[]{x[v=1;]{}y[v=1;]{}z[v=1;]{}}");
+    files.writeData("base.xml", "<r><s v='2'/></r>");
+    files.rebuild();
+    EXPECT_FALSE(thrownText([] { cXML doc(String("broken.xml")); }).empty());
+    EXPECT_EQ(dump(cXML(String("twice.xml"))), "[]{x[v=2;]{}y[v=2;]{}z[v=2;]{}}");
+    files.writeData("base.xml", "<r><s v='3'/></r>");
+    files.rebuild();
+    EXPECT_EQ(dump(cXML(String("twice.xml"))), "[]{x[v=3;]{}y[v=3;]{}z[v=3;]{}}");
+}
+
 TEST(XmlDocument, CopyCyclesAreRefused) {
     qvtest::TestFiles files({
         {"self.xml", "<r><a x='1'/><b copy='SELF.xml|a'/></r>"},

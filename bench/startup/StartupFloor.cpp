@@ -1,0 +1,65 @@
+// The start-up floor: a bare SDL window with an OpenGL context that clears
+// and presents one frame, then exits. It links SDL2 and OpenGL and nothing
+// else, so what it costs is what any such program costs.
+//
+// With "--present <seconds>" it presents a cleared frame at 60 Hz for that
+// long instead and prints the CPU share it took ("cpu-share <fraction>"):
+// the floor of an idle screen.
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+// The floor: a bare window with an OpenGL context, one cleared frame presented.
+int main(int argc, char** argv) {
+    const double presentSeconds = argc == 3 && std::strcmp(argv[1], "--present") == 0 ? std::atof(argv[2]) : 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) return 1;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) return 1;
+    using tClearColor = void (*)(float, float, float, float);
+    using tClear = void (*)(unsigned);
+    using tFinish = void (*)();
+    auto clearColor = reinterpret_cast<tClearColor>(SDL_GL_GetProcAddress("glClearColor"));
+    auto clear = reinterpret_cast<tClear>(SDL_GL_GetProcAddress("glClear"));
+    auto finish = reinterpret_cast<tFinish>(SDL_GL_GetProcAddress("glFinish"));
+    if (!clearColor || !clear || !finish) return 1;
+    if (presentSeconds > 0) {
+        using Clock = std::chrono::steady_clock;
+        const auto cpu = [] {
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+        };
+        const auto start = Clock::now();
+        const double cpuStart = cpu();
+        auto next = start;
+        while (std::chrono::duration<double>(Clock::now() - start).count() < presentSeconds) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+            }
+            clearColor(0.125f, 0.25f, 0.375f, 1);
+            clear(0x00004000);
+            SDL_GL_SwapWindow(window);
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("cpu-share %f\n", (cpu() - cpuStart) / seconds);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    clearColor(0.125f, 0.25f, 0.375f, 1);
+    clear(0x00004000);  // GL_COLOR_BUFFER_BIT
+    SDL_GL_SwapWindow(window);
+    finish();
+    std::_Exit(0);  // as the game does after its first frame
+}
+
