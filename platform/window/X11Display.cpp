@@ -95,4 +95,27 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
 #endif
 }
 
+bool queryPointer(void* sdlWindow, int& x, int& y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow) return false;
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    if (!display) return false;
+    static const auto query = QV_X11(XQueryPointer);
+    if (!query) return false;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!query(display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) return false;
+    x = windowX;
+    y = windowY;
+    return true;
+#else
+    (void)sdlWindow, (void)x, (void)y;
+    return false;
+#endif
+}
+
 }  // namespace platform
