@@ -23,15 +23,17 @@ namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The X library's functions, from the copy SDL loaded for its window: the
 // program does not link the library itself.
+// The type comes from the declaration alone (unevaluated), so that nothing
+// refers to the library's symbols at link time.
 template <class F>
-F x11(F, const char* _name) {
+F x11(const char* _name) {
     void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return nullptr;
     void* found = dlsym(library, _name);
     dlclose(library);  // SDL's own reference keeps it loaded
     return reinterpret_cast<F>(found);
 }
-#define QV_X11(name) x11(&name, #name)
+#define QV_X11(name) x11<decltype(&name)>(#name)
 
 std::atomic<bool> g_watching{false};
 std::atomic<bool> g_lost{false};

@@ -107,15 +107,16 @@ protected:
 
     // Whether the award tip of the award button at (ax, ay) is up: the tip
     // stands beside its award towards the screen's centre (awards of the
-    // upper left quarter only: their tip is not mirrored); its left edge is
-    // compared.
+    // upper left quarter only: their tip is not mirrored).
     bool showsTipOf(float _ax, float _ay) {
         const platform::image::sImage& image = dataPicture("Awards/award_tip.png");
         const float h = static_cast<float>(image.height);
         // The layout's offset of the tip from its award.
         const float left = _ax + 20;
         const float top = _ay + 10;
-        for (const int py : {static_cast<int>(h / 2) - 10, static_cast<int>(h / 2) + 10}) {
+        // The lower part of its left edge: a long text may run over the
+        // upper part.
+        for (const int py : {static_cast<int>(h * 0.68f), static_cast<int>(h * 0.77f)}) {
             const int px = 8;
             int sx = 0, sy = 0;
             game->at(left + static_cast<float>(px), top + static_cast<float>(py), sx, sy);
