@@ -301,10 +301,18 @@ public:
     sPoint cursorPosition() const override {
         sPoint p;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return p;
-        // While a button held down on the window drags, the desktop-wide
-        // query is not refreshed on X11 (a dragged slider froze): the
-        // window's own motion events tell where the pointer is.
-        if (m_window && SDL_GetMouseFocus() == m_window && SDL_GetMouseState(&p.x, &p.y) != 0) return p;
+        // While the pointer is over the window, the window's own motion and
+        // crossing events tell where it is: the same events the mouse device
+        // reads, whatever moved the pointer (a hand, an absolute jump, a
+        // warp, a touch).
+        if (m_window && SDL_GetMouseFocus() == m_window) {
+            SDL_GetMouseState(&p.x, &p.y);
+            return p;
+        }
+        // Elsewhere the X server is asked: SDL's last position inside the
+        // window stays at its edge, and its desktop-wide state follows only
+        // raw relative motion (an absolute jump or a warp leaves it behind).
+        if (m_window && queryPointer(m_window, p.x, p.y)) return p;
         SDL_GetGlobalMouseState(&p.x, &p.y);
         const sPoint origin = position();
         return {p.x - origin.x, p.y - origin.y};

@@ -23,15 +23,17 @@ namespace {
 #if defined(SDL_VIDEO_DRIVER_X11)
 // The X library's functions, from the copy SDL loaded for its window: the
 // program does not link the library itself.
+// The type comes from the declaration alone (unevaluated), so that nothing
+// refers to the library's symbols at link time.
 template <class F>
-F x11(F, const char* _name) {
+F x11(const char* _name) {
     void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!library) return nullptr;
     void* found = dlsym(library, _name);
     dlclose(library);  // SDL's own reference keeps it loaded
     return reinterpret_cast<F>(found);
 }
-#define QV_X11(name) x11(&name, #name)
+#define QV_X11(name) x11<decltype(&name)>(#name)
 
 std::atomic<bool> g_watching{false};
 std::atomic<bool> g_lost{false};
@@ -92,6 +94,29 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
     flush(display);
 #else
     (void)sdlWindow, (void)x, (void)y, (void)width, (void)height;
+#endif
+}
+
+bool queryPointer(void* sdlWindow, int& x, int& y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow) return false;
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    if (!display) return false;
+    static const auto query = QV_X11(XQueryPointer);
+    if (!query) return false;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!query(display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) return false;
+    x = windowX;
+    y = windowY;
+    return true;
+#else
+    (void)sdlWindow, (void)x, (void)y;
+    return false;
 #endif
 }
 

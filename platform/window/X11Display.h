@@ -18,4 +18,11 @@ void watchDisplayLoss();
 // Nothing happens with a window manager, or off X11.
 void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int height);
 
+// Where the pointer is now, in the window's client coordinates (an
+// SDL_Window*), asked of the X server itself: SDL's desktop-wide pointer
+// state is refreshed only by raw relative motion, so an absolute jump or a
+// warp leaves it behind. False off X11 or when the pointer is on another
+// screen.
+bool queryPointer(void* sdlWindow, int& x, int& y);
+
 }  // namespace platform

@@ -272,3 +272,36 @@ TEST_F(RealInput, FocusLostReleasesTheDevicesAndRegainedLetsThemBackIn) {
     x.button(1, false);
     EXPECT_TRUE(waitForRecord(*mouse, mouseOffset::Button0, 0));
 }
+
+// Where the window says the pointer is, after absolute jumps (as tablets,
+// touch screens and remote desktops move it): into the window from outside,
+// within it, and out of it again. The frame driver's cursor comes from here.
+TEST_F(RealInput, TheCursorPositionFollowsAbsoluteJumpsIntoWithinAndOutOfTheWindow) {
+    const int outX = area.x + area.width + 30 < x.width() ? area.width + 30 : -30;
+    struct Jump {
+        const char* what;
+        int x, y;  // client coordinates
+    };
+    const Jump jumps[] = {
+        {"out of the window", outX, 15},        {"into the window", 10, 20}, {"within it", 200, 100},
+        {"out again", outX, area.height - 5},   {"back in", 300, 230},
+    };
+    for (const Jump& j : jumps) {
+        SCOPED_TRACE(j.what);
+        x.moveTo(area.x + j.x, area.y + j.y);
+        sPoint seen;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                pump();
+                seen = window->cursorPosition();
+                return seen.x == j.x && seen.y == j.y;
+            },
+            5s))
+            << "at " << seen.x << "," << seen.y;
+        // Still there a moment later: no older report overtakes it.
+        pump();
+        seen = window->cursorPosition();
+        EXPECT_EQ(seen.x, j.x);
+        EXPECT_EQ(seen.y, j.y);
+    }
+}

@@ -1,10 +1,12 @@
 #include "input/Input.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "platform/registry/Registry.h"
 #include "system/ErrorTrace.h"
+#include "system/FrameDriver.h"
 
 namespace Engine {
 
@@ -163,6 +165,37 @@ UInt cInput::readBuffer(platform::iInputDevice* _device, platform::sInputRecord*
     const platform::eInputResult result = _device->getDeviceData(_buffer, count);
     if (!useResult(_device, result)) return 0;
     return count > BUFFER_SIZE ? BUFFER_SIZE : count;
+}
+
+namespace {
+
+// A change of the cursor position as motion: rounded, and never less than
+// one unit when the cursor moved at all.
+Int motionOf(Float _change) {
+    if (_change == 0) return 0;
+    const Int rounded = static_cast<Int>(std::lround(_change));
+    if (rounded != 0) return rounded;
+    return _change > 0 ? 1 : -1;
+}
+
+}  // namespace
+
+void cInput::cursorMotion(platform::sMouseState& _state) {
+    iLogic* logic = iLogic::getInstance();
+    if (!logic) return;
+    const Vector2 cursor = logic->getCursorPosition();
+    // The device counts relative motion only: a pointer that jumps (an
+    // absolute device such as a tablet, a touch screen or a remote desktop,
+    // a warp, the pointer coming into the window from elsewhere) moves the
+    // cursor without any. A cursor that moved since the last frame is
+    // motion all the same, so that hover follows the pointer however it got
+    // there.
+    if (m_cursorKnown && !_state.x && !_state.y) {
+        _state.x = motionOf(cursor.x - m_lastCursor.x);
+        _state.y = motionOf(cursor.y - m_lastCursor.y);
+    }
+    m_lastCursor = cursor;
+    m_cursorKnown = true;
 }
 
 void cInput::collect(eControl _control) {
@@ -326,12 +359,15 @@ void cInput::process() {
         // Mouse motion.
         if (m_mouse) {
             platform::sMouseState state;
-            if (useResult(m_mouse.get(), m_mouse->getState(state)) && (state.x || state.y || state.z)) {
-                callEach(m_mouseHandlers, [&](fMouseHandler h, cView* v) {
-                    if (state.x) h(CONTROL_MOUSE_X, state.x, v);
-                    if (state.y) h(CONTROL_MOUSE_Y, state.y, v);
-                    if (state.z) h(CONTROL_MOUSE_WHEEL, state.z, v);
-                });
+            if (useResult(m_mouse.get(), m_mouse->getState(state))) {
+                cursorMotion(state);
+                if (state.x || state.y || state.z) {
+                    callEach(m_mouseHandlers, [&](fMouseHandler h, cView* v) {
+                        if (state.x) h(CONTROL_MOUSE_X, state.x, v);
+                        if (state.y) h(CONTROL_MOUSE_Y, state.y, v);
+                        if (state.z) h(CONTROL_MOUSE_WHEEL, state.z, v);
+                    });
+                }
             }
         }
 

@@ -13,6 +13,11 @@
 //
 // A device that is lost or not acquired is asked for again and gives no data
 // that frame; a device that could not be created counts as absent.
+//
+// Mouse motion is the device's relative motion, or, when it has none, the
+// move of the frame driver's cursor since the last read: a pointer that
+// jumps (absolute devices, warps, coming into the window) moves the cursor
+// without relative motion, and the controls under it must still hear of it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +27,7 @@
 #include "input/Controls.h"
 #include "platform/input/InputDevices.h"
 #include "system/Context.h"
+#include "system/Math.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 
@@ -144,6 +150,9 @@ private:
     // lost or not acquired again.
     Bool useResult(platform::iInputDevice* _device, platform::eInputResult _result);
     void collect(eControl _control);
+    // Adds to the device's motion the move of the frame driver's cursor
+    // when the device saw none.
+    void cursorMotion(platform::sMouseState& _state);
     void setupDevice(platform::iInputDevice* _device, Bool _exclusive);
 
     HWND m_hwnd = nullptr;
@@ -171,6 +180,9 @@ private:
     Bool m_joystickExclusive = false;
     HCURSOR m_cursor = 0;
     HCURSOR m_startupCursor = 0;
+    // The frame driver's cursor at the last mouse read that succeeded.
+    Vector2 m_lastCursor;
+    Bool m_cursorKnown = false;
     Bool m_clickRequested = false;
     Bool m_cursorChangeRequested = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/input/FakeInput.h"
 #include "platform/registry/Registry.h"
 #include "system/ErrorTrace.h"
+#include "system/FrameDriver.h"
 
 using namespace Engine;
 using platform::eInputDevice;
@@ -255,6 +256,66 @@ TEST_F(InputTest, MouseHandlersGetOnlyTheAxesThatMoved) {
     m_input->unbindMouse(onMouse, &view);
     m_fake->mouseMove(-2, 7, 120);
     EXPECT_EQ(frame(), (Events{"mouse 528 -2 null", "mouse 529 7 null", "mouse 530 120 null"}));
+}
+
+namespace {
+
+// A frame driver whose cursor the test sets.
+class CursorOnly : public iLogic {
+public:
+    void setPause(Bool) override {}
+    Bool isPaused() override { return false; }
+    void process() override {}
+    void drawProcess() override {}
+    const Vector2& getCursorPosition() override { return m_cursor; }
+    void exit() override {}
+    void setProcessCallback(void (*)()) override {}
+    void setInactive(Bool) override {}
+    Bool isInactive() override { return false; }
+    Vector2 m_cursor;
+};
+
+}  // namespace
+
+// A pointer that jumps (an absolute device, a warp, coming into the window)
+// moves the cursor without relative motion: that is motion all the same.
+TEST_F(InputTest, ACursorThatMovedWithoutRelativeMotionIsMotion) {
+    struct Case {
+        const char* what;
+        Vector2 to;
+        std::int32_t dx, dy;  // the device's own motion
+        Events expected;
+    };
+    const Case cases[] = {
+        {"a jump right and down", {130, 90}, 0, 0, {"mouse 528 30 null", "mouse 529 -10 null"}},
+        {"a jump along y only", {130, 300}, 0, 0, {"mouse 529 210 null"}},
+        {"less than a unit still moves", {130.25f, 300}, 0, 0, {"mouse 528 1 null"}},
+        {"back by less than a unit", {130, 300}, 0, 0, {"mouse 528 -1 null"}},
+        {"the device's own motion wins", {400, 500}, 2, 0, {"mouse 528 2 null"}},
+        {"a resting cursor is no motion", {400, 500}, 0, 0, {}},
+    };
+    start();
+    m_input->bindMouse(onMouse, nullptr);
+    CursorOnly logic;
+    logic.m_cursor = {100, 100};
+    // The first read only learns where the cursor is.
+    EXPECT_EQ(frame(), Events{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logic.m_cursor = c.to;
+        if (c.dx || c.dy) m_fake->mouseMove(c.dx, c.dy);
+        EXPECT_EQ(frame(), c.expected);
+    }
+
+    // Without the focus the mouse gives nothing, jumps included; the first
+    // read after the focus came back reports where the cursor went meanwhile.
+    m_fake->setFocus(false);
+    logic.m_cursor = {10, 20};
+    EXPECT_EQ(frame(), Events{});
+    EXPECT_EQ(frame(), Events{});
+    m_fake->setFocus(true);
+    EXPECT_EQ(frame(), Events{});  // the device is taken back
+    EXPECT_EQ(frame(), (Events{"mouse 528 -390 null", "mouse 529 -480 null"}));
 }
 
 TEST_F(InputTest, JoystickHandlersGetEveryAxisEachFrame) {
