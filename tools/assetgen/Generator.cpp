@@ -203,7 +203,7 @@ void tickMark(Image& img, float x, float y, float s, Color color) {
 }
 
 // A panel; mark=lock puts a padlock in its middle (a level line not open
-// yet), mark=tick a tick (a level line already won).
+// yet), mark=tick a tick, mark=arrow an arrow on to what comes next.
 Image panel(const ManifestEntry& e, Context&) {
     e.allowOnly({"w", "h", "color", "border", "mark"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
@@ -228,8 +228,15 @@ Image panel(const ManifestEntry& e, Context&) {
         img.fillCircle(cx, cy, z * 0.5f, Color::rgb(0x66BB6A));
         img.strokeEllipse(cx, cy, z * 0.5f, z * 0.5f, 2.5f, kInk);
         tickMark(img, cx - z * 0.42f, cy - z * 0.5f, z / 32, kCream);
+    } else if (mark == "arrow") {
+        const std::vector<Point> arrow{{cx - z * 0.6f, cy - z * 0.14f}, {cx + z * 0.05f, cy - z * 0.14f},
+                                       {cx + z * 0.05f, cy - z * 0.4f},  {cx + z * 0.6f, cy},
+                                       {cx + z * 0.05f, cy + z * 0.4f},  {cx + z * 0.05f, cy + z * 0.14f},
+                                       {cx - z * 0.6f, cy + z * 0.14f}};
+        img.fillPolygon(arrow, Paint::vertical(lighter(border, 0.3f), border, cy - z * 0.4f, cy + z * 0.4f));
+        img.strokePolygon(arrow, 2.5f, kInk);
     } else if (!mark.empty()) {
-        e.fail("mark must be lock or tick");
+        e.fail("mark must be lock, tick or arrow");
     }
     return img;
 }
