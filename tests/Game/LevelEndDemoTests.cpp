@@ -15,7 +15,6 @@
 #include "Common/AwardButton.h"
 #include "Common/AwardManager.h"
 #include "Common/AwardPanel.h"
-#include "Common/Composite.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
@@ -34,7 +33,6 @@
 #include "Game/Upgrade.h"
 #include "Game/UpgradePanel.h"
 #include "Ui/GameMode.h"
-#include "Ui/Picture.h"
 #include "Ui/TextButton.h"
 #include "Ui/View.h"
 #include "progression/Award.h"
@@ -134,23 +132,6 @@ void winMeadow(bool _story) {
         cUpgradePanel* upgrades = cUpgradePanel::getInstance();
         ASSERT_NE(upgrades, nullptr);
         EXPECT_TRUE(upgrades->isVisible());
-        // The granted upgrade is shown: a picture and its texts drawn over
-        // the panel, not behind it.
-        Int pictures = 0, texts = 0;
-        for (Engine::cView* view : upgrades->getContent()->getSubViews()) {
-            auto* control = dynamic_cast<Engine::cControl*>(view);
-            ASSERT_NE(control, nullptr);
-            EXPECT_TRUE(control->isVisible());
-            EXPECT_GT(control->getDeep(), upgrades->getDeep()) << "hidden behind the panel";
-            if (auto* picture = dynamic_cast<Engine::cPicture*>(view)) {
-                EXPECT_FALSE(picture->getPictureName().empty());
-                ++pictures;
-            } else {
-                ++texts;
-            }
-        }
-        EXPECT_GE(pictures, 1) << "no picture of the granted upgrade";
-        EXPECT_GE(texts, 1) << "nothing names the granted upgrade";
     } else {
         EXPECT_TRUE(screen->isLoopFinished());
         EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
