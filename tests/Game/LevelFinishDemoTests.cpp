@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Common/Composite.h"
 #include "Game/Game.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
@@ -122,6 +123,13 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
         EXPECT_EQ(upgrades->getEntryType(), type);
         EXPECT_EQ(upgrades->getEntryUpgrade(), 2);
         EXPECT_FALSE(upgrades->getContent()->getPictureName().empty());
+        // The house and its texts stand over the panel, not under it.
+        cComposite* content = upgrades->getContent();
+        EXPECT_GT(content->getDeep(), upgrades->getDeep()) << "the granted upgrade lies under the panel";
+        EXPECT_FALSE(content->getSubViews().empty()) << "nothing names the granted upgrade";
+        for (Engine::cView* view : content->getSubViews())
+            if (auto* control = dynamic_cast<Engine::cControl*>(view))
+                EXPECT_GT(control->getDeep(), upgrades->getDeep()) << "a text of the upgrade under the panel";
         game.click(*upgrades->getOkButton());
     }
     EXPECT_TRUE(screen->isLoopFinished());

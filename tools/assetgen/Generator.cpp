@@ -197,8 +197,15 @@ Image buttonSheet(const ManifestEntry& e, Context&) {
     });
 }
 
+void tickMark(Image& img, float x, float y, float s, Color color) {
+    img.drawLine({x + 6 * s, y + 17 * s}, {x + 13 * s, y + 24 * s}, 5 * s, color);
+    img.drawLine({x + 13 * s, y + 24 * s}, {x + 26 * s, y + 8 * s}, 5 * s, color);
+}
+
+// A panel; mark=lock puts a padlock in its middle (a level line not open
+// yet), mark=tick a tick, mark=arrow an arrow on to what comes next.
 Image panel(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h", "color", "border"});
+    e.allowOnly({"w", "h", "color", "border", "mark"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
     Color face = e.color("color", kCream), border = e.color("border", kWood);
     Image img(w, h);
@@ -207,13 +214,33 @@ Image panel(const ManifestEntry& e, Context&) {
     img.fillRoundRect(r, 18, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
     img.strokeRoundRect(r, 18, 5, border);
     img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
+    const std::string mark = e.text("mark");
+    const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, z = std::min(r.h * 0.6f, 72.0f);
+    if (mark == "lock") {
+        const Color metal = darker(border, 0.2f);
+        img.strokeEllipse(cx, cy - z * 0.18f, z * 0.24f, z * 0.28f, z * 0.09f, metal);
+        const Rect body{cx - z * 0.36f, cy - z * 0.12f, z * 0.72f, z * 0.56f};
+        img.fillRoundRect(body, z * 0.08f, Paint::vertical(lighter(metal, 0.3f), metal, body.y, body.bottom()));
+        img.strokeRoundRect(body, z * 0.08f, 2, kInk);
+        img.fillCircle(cx, cy + z * 0.1f, z * 0.07f, kInk);
+        img.fillRect({cx - z * 0.025f, cy + z * 0.1f, z * 0.05f, z * 0.18f}, kInk);
+    } else if (mark == "tick") {
+        img.fillCircle(cx, cy, z * 0.5f, Color::rgb(0x66BB6A));
+        img.strokeEllipse(cx, cy, z * 0.5f, z * 0.5f, 2.5f, kInk);
+        tickMark(img, cx - z * 0.42f, cy - z * 0.5f, z / 32, kCream);
+    } else if (mark == "arrow") {
+        const std::vector<Point> arrow{{cx - z * 0.6f, cy - z * 0.14f}, {cx + z * 0.05f, cy - z * 0.14f},
+                                       {cx + z * 0.05f, cy - z * 0.4f},  {cx + z * 0.6f, cy},
+                                       {cx + z * 0.05f, cy + z * 0.4f},  {cx + z * 0.05f, cy + z * 0.14f},
+                                       {cx - z * 0.6f, cy + z * 0.14f}};
+        img.fillPolygon(arrow, Paint::vertical(lighter(border, 0.3f), border, cy - z * 0.4f, cy + z * 0.4f));
+        img.strokePolygon(arrow, 2.5f, kInk);
+    } else if (!mark.empty()) {
+        e.fail("mark must be lock, tick or arrow");
+    }
     return img;
 }
 
-void tickMark(Image& img, float x, float y, float s, Color color) {
-    img.drawLine({x + 6 * s, y + 17 * s}, {x + 13 * s, y + 24 * s}, 5 * s, color);
-    img.drawLine({x + 13 * s, y + 24 * s}, {x + 26 * s, y + 8 * s}, 5 * s, color);
-}
 
 Image checkbox(const ManifestEntry& e, Context&) {
     e.allowOnly({"size"});
@@ -652,6 +679,294 @@ Image productIcon(const ManifestEntry& e, Context& ctx) {
     return img;
 }
 
+// Scenery pieces of the super project, standing on the bottom edge of their
+// picture: a tent, a pond, a fence, and a wooden sign with its text.
+Image scenery(const ManifestEntry& e, Context& ctx) {
+    e.allowOnly({"kind", "w", "h", "text"});
+    const int w = e.integer("w", 96), h = e.integer("h", 96);
+    if (w < 16 || h < 16 || w > 512 || h > 512) e.fail("a scenery piece is 16 to 512 pixels a side");
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const std::string kind = e.text("kind");
+    Image img(w, h);
+    if (kind == "tent") {
+        img.fillEllipse(fw / 2, fh * 0.94f, fw * 0.45f, fh * 0.05f, Color::argb(0x40000000));
+        const std::vector<Point> tent{{fw * 0.5f, fh * 0.1f}, {fw * 0.95f, fh * 0.92f}, {fw * 0.05f, fh * 0.92f}};
+        img.fillPolygon(tent, Paint::horizontal(Color::rgb(0xFFB74D), Color::rgb(0xE65100), 0, fw));
+        img.strokePolygon(tent, 2, kInk);
+        img.fillPolygon({{fw * 0.5f, fh * 0.45f}, {fw * 0.64f, fh * 0.92f}, {fw * 0.36f, fh * 0.92f}}, Color::rgb(0x5D2A1C));
+        img.drawLine({fw * 0.5f, fh * 0.1f}, {fw * 0.5f, fh * 0.02f}, 2, kInk);
+        img.fillPolygon({{fw * 0.5f, fh * 0.02f}, {fw * 0.66f, fh * 0.06f}, {fw * 0.5f, fh * 0.1f}}, Color::rgb(0xE53935));
+    } else if (kind == "pond") {
+        img.fillEllipse(fw / 2, fh * 0.6f, fw * 0.48f, fh * 0.36f, Color::rgb(0x8D6E4A));
+        img.fillEllipse(fw / 2, fh * 0.6f, fw * 0.44f, fh * 0.31f,
+                        Paint::vertical(Color::rgb(0x81D4FA), Color::rgb(0x1E88E5), fh * 0.3f, fh * 0.9f));
+        img.fillEllipse(fw * 0.38f, fh * 0.5f, fw * 0.12f, fh * 0.05f, Color::argb(0x80FFFFFF));
+        img.fillEllipse(fw * 0.68f, fh * 0.68f, fw * 0.1f, fh * 0.05f, Color::rgb(0x66BB6A));
+    } else if (kind == "fence") {
+        for (float x = 2; x < fw - 4; x += 18) {
+            img.fillRect({x, fh * 0.15f, 6, fh * 0.85f}, kWood);
+            img.strokeRect({x, fh * 0.15f, 6, fh * 0.85f}, 1, kInk);
+        }
+        img.fillRect({0, fh * 0.3f, fw, fh * 0.18f}, lighter(kWood, 0.15f));
+        img.fillRect({0, fh * 0.65f, fw, fh * 0.18f}, lighter(kWood, 0.15f));
+    } else if (kind == "sign") {
+        img.fillRect({fw * 0.2f, fh * 0.5f, fw * 0.05f, fh * 0.5f}, kWood);
+        img.fillRect({fw * 0.75f, fh * 0.5f, fw * 0.05f, fh * 0.5f}, kWood);
+        const Rect board{fw * 0.03f, fh * 0.05f, fw * 0.94f, fh * 0.55f};
+        img.fillRoundRect(board, 6, Paint::vertical(lighter(kWood, 0.35f), kWood, board.y, board.bottom()));
+        img.strokeRoundRect(board, 6, 2.5f, kInk);
+        label(img, ctx.face, e.text("text"), fw / 2, board.y + board.h * 0.68f, static_cast<int>(board.h * 0.42f), kCream,
+              Align::Centre, kInk, 2);
+    } else {
+        e.fail("kind must be tent, pond, fence or sign");
+    }
+    return img;
+}
+
+// A slash between two numbers ("3/6"): a slanted stroke from the bottom-left
+// to the top-right corner.
+Image slash(const ManifestEntry& e, Context&) {
+    e.allowOnly({"w", "h", "color"});
+    const int w = e.integer("w", 8), h = e.integer("h", 16);
+    if (w < 2 || h < 4 || w > 64 || h > 64) e.fail("a slash is 2..64 by 4..64 pixels");
+    Image img(w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    img.drawLine({fw * 0.15f, fh * 0.95f}, {fw * 0.85f, fh * 0.05f}, std::max(1.5f, fw * 0.28f),
+                 e.color("color", kInk));
+    return img;
+}
+
+// A good's icon: a pale round backing and a picture of the good itself in its
+// colour, one shape per kind of good, so goods tell apart at a glance and no
+// letter has to be read. The picture is drawn on a 64-unit square.
+Image goodIcon(const ManifestEntry& e, Context& ctx) {
+    e.allowOnly({"shape", "color", "size", "inmate", "letter", "star"});
+    const int size = e.integer("size", 48);
+    if (size < 16 || size > 128) e.fail("a good's icon is 16 to 128 pixels");
+    const Color c = e.color("color", Color::rgb(0xFFC107));
+    const std::string shape = e.text("shape");
+    const float s = static_cast<float>(size) / 64;
+    Image img(size, size);
+    auto P = [s](float x, float y) { return Point{x * s, y * s}; };
+    auto poly = [&](std::vector<Point> pts, Color fill) {
+        for (Point& p : pts) p = {p.x * s, p.y * s};
+        img.fillPolygon(pts, Paint::vertical(lighter(fill, 0.3f), darker(fill, 0.15f), 0, 64 * s));
+        img.strokePolygon(pts, 2 * s, kInk);
+    };
+    auto disc = [&](float x, float y, float rx, float ry, Color fill) {
+        img.fillEllipse(x * s, y * s, rx * s, ry * s,
+                        Paint::vertical(lighter(fill, 0.35f), darker(fill, 0.15f), (y - ry) * s, (y + ry) * s));
+        img.strokeEllipse(x * s, y * s, rx * s, ry * s, 2 * s, kInk);
+    };
+    auto box = [&](float x, float y, float w, float h, float r, Color fill) {
+        const Rect b{x * s, y * s, w * s, h * s};
+        img.fillRoundRect(b, r * s, Paint::vertical(lighter(fill, 0.3f), darker(fill, 0.15f), b.y, b.bottom()));
+        img.strokeRoundRect(b, r * s, 2 * s, kInk);
+    };
+    auto line = [&](float x0, float y0, float x1, float y1, float w, Color col) {
+        img.drawLine(P(x0, y0), P(x1, y1), w * s, col);
+    };
+    // The backing keeps the good readable on grass, sand and snow alike.
+    img.fillCircle(32 * s, 33 * s, 30 * s, Color::argb(0x40000000));
+    img.fillCircle(32 * s, 32 * s, 29 * s, Color::argb(0xE0FFF8E8));
+    img.strokeEllipse(32 * s, 32 * s, 29 * s, 29 * s, 1.5f * s, lighter(kInk, 0.5f));
+    const Color dark = darker(c, 0.45f);
+    if (shape == "ore") {
+        poly({{14, 44}, {20, 26}, {34, 20}, {48, 28}, {50, 44}, {32, 50}}, c);
+        for (Point p : {Point{26, 32}, Point{38, 30}, Point{32, 42}, Point{42, 40}})
+            img.fillCircle(p.x * s, p.y * s, 3 * s, Color::rgb(0xFFD54F));
+    } else if (shape == "wool") {
+        for (Point p : {Point{22, 38}, Point{42, 38}, Point{32, 42}, Point{24, 28}, Point{40, 28}, Point{32, 24}})
+            disc(p.x, p.y, 11, 10, c);
+    } else if (shape == "hide") {
+        poly({{18, 12}, {26, 18}, {38, 18}, {46, 12}, {44, 26}, {50, 44}, {40, 40}, {32, 54}, {24, 40}, {14, 44},
+              {20, 26}},
+             c);
+    } else if (shape == "ingot") {
+        poly({{10, 44}, {18, 26}, {46, 26}, {54, 44}}, c);
+        poly({{18, 26}, {22, 20}, {42, 20}, {46, 26}}, lighter(c, 0.3f));
+    } else if (shape == "sword") {
+        poly({{44, 10}, {52, 12}, {24, 42}, {20, 40}}, c);
+        line(14, 36, 28, 50, 5, Color::rgb(0xFFB300));
+        line(20, 44, 12, 52, 5, Color::rgb(0x6D4C41));
+    } else if (shape == "halberd") {
+        line(20, 56, 42, 10, 4, Color::rgb(0x6D4C41));
+        poly({{36, 14}, {52, 16}, {50, 34}, {34, 26}}, c);
+        poly({{40, 6}, {46, 2}, {44, 12}}, c);
+    } else if (shape == "net") {
+        disc(32, 32, 22, 22, lighter(c, 0.6f));
+        for (int k = -2; k <= 2; ++k) {
+            line(20 + 6 * static_cast<float>(k) + 12, 12, 20 + 6 * static_cast<float>(k) + 12, 52, 2, dark);
+            line(12, 32 + 6 * static_cast<float>(k), 52, 32 + 6 * static_cast<float>(k), 2, dark);
+        }
+        for (Point p : {Point{12, 32}, Point{52, 32}, Point{32, 12}, Point{32, 52}})
+            img.fillCircle(p.x * s, p.y * s, 3 * s, Color::rgb(0xFF7043));
+    } else if (shape == "fish") {
+        disc(30, 32, 18, 10, c);
+        poly({{46, 32}, {56, 22}, {56, 42}}, c);
+        img.fillCircle(20 * s, 29 * s, 2.5f * s, kInk);
+    } else if (shape == "barrel") {
+        disc(32, 32, 16, 20, c);
+        line(17, 24, 47, 24, 3, dark);
+        line(17, 40, 47, 40, 3, dark);
+        poly({{26, 30}, {36, 30}, {40, 34}, {36, 38}, {26, 38}, {24, 34}}, Color::rgb(0x4FC3F7));
+    } else if (shape == "roll") {
+        box(12, 22, 40, 22, 4, c);
+        disc(14, 33, 5, 11, darker(c, 0.2f));
+        line(24, 28, 48, 28, 2, dark);
+        line(24, 38, 48, 38, 2, dark);
+    } else if (shape == "armor") {
+        poly({{16, 14}, {26, 18}, {38, 18}, {48, 14}, {52, 28}, {44, 30}, {44, 52}, {20, 52}, {20, 30}, {12, 28}}, c);
+        line(32, 22, 32, 48, 2, dark);
+    } else if (shape == "shield") {
+        poly({{14, 12}, {50, 12}, {48, 36}, {32, 54}, {16, 36}}, c);
+        poly({{32, 18}, {36, 28}, {46, 28}, {38, 34}, {41, 44}, {32, 38}, {23, 44}, {26, 34}, {18, 28}, {28, 28}},
+             Color::rgb(0xFFD54F));
+    } else if (shape == "logs") {
+        box(10, 34, 44, 14, 6, c);
+        box(16, 20, 36, 14, 6, c);
+        disc(14, 41, 5, 7, lighter(c, 0.4f));
+        disc(20, 27, 5, 7, lighter(c, 0.4f));
+    } else if (shape == "stone") {
+        box(10, 34, 22, 16, 2, c);
+        box(32, 34, 22, 16, 2, c);
+        box(20, 18, 24, 16, 2, lighter(c, 0.15f));
+    } else if (shape == "pile") {
+        // A heap of grains with a few glints.
+        poly({{8, 50}, {20, 30}, {32, 18}, {44, 30}, {56, 50}}, c);
+        for (Point p : {Point{26, 36}, Point{36, 30}, Point{40, 42}, Point{22, 46}, Point{32, 44}})
+            img.fillCircle(p.x * s, p.y * s, 2 * s, darker(c, 0.25f));
+    } else if (shape == "cork") {
+        poly({{20, 14}, {44, 14}, {40, 52}, {24, 52}}, c);
+        disc(32, 14, 12, 4, lighter(c, 0.3f));
+        for (Point p : {Point{28, 26}, Point{36, 34}, Point{30, 42}})
+            img.fillCircle(p.x * s, p.y * s, 2 * s, dark);
+    } else if (shape == "coil") {
+        for (float r : {22.0f, 16.0f, 10.0f}) img.strokeEllipse(32 * s, 32 * s, r * s, r * 0.8f * s, 5 * s, c);
+        for (float r : {22.0f, 16.0f, 10.0f}) img.strokeEllipse(32 * s, 32 * s, r * s, r * 0.8f * s, 1 * s, dark);
+        line(50, 40, 56, 54, 5, c);
+    } else if (shape == "bucket") {
+        poly({{16, 22}, {48, 22}, {44, 52}, {20, 52}}, Color::rgb(0x8D6E63));
+        disc(32, 22, 16, 5, c);
+        img.strokeEllipse(32 * s, 20 * s, 14 * s, 12 * s, 2 * s, kInk);
+    } else if (shape == "helmet") {
+        disc(32, 36, 18, 16, c);
+        box(14, 36, 36, 8, 2, darker(c, 0.1f));
+        poly({{16, 30}, {6, 14}, {12, 12}, {20, 26}}, Color::rgb(0xFFF3E0));
+        poly({{48, 30}, {58, 14}, {52, 12}, {44, 26}}, Color::rgb(0xFFF3E0));
+    } else if (shape == "cloth") {
+        box(12, 40, 40, 10, 2, c);
+        box(14, 30, 36, 10, 2, lighter(c, 0.15f));
+        box(16, 20, 32, 10, 2, lighter(c, 0.3f));
+    } else if (shape == "potion" || shape == "vial" || shape == "flask") {
+        if (shape == "potion") {
+            disc(32, 38, 16, 16, c);
+            box(27, 10, 10, 14, 2, Color::rgb(0xE0F7FA));
+        } else if (shape == "vial") {
+            box(24, 18, 16, 36, 6, c);
+            box(26, 8, 12, 10, 2, Color::rgb(0xE0F7FA));
+        } else {
+            poly({{26, 10}, {38, 10}, {38, 24}, {52, 52}, {12, 52}, {26, 24}}, c);
+        }
+        box(26, 6, 12, 6, 2, Color::rgb(0x8D6E63));
+        img.fillCircle(27 * s, 36 * s, 3 * s, Color::argb(0xA0FFFFFF));
+    } else if (shape == "horn") {
+        poly({{12, 46}, {18, 30}, {32, 18}, {50, 12}, {54, 18}, {40, 26}, {30, 40}, {24, 52}}, c);
+    } else if (shape == "cup") {
+        poly({{14, 14}, {40, 14}, {36, 48}, {18, 48}}, c);
+        img.strokeEllipse(42 * s, 30 * s, 8 * s, 10 * s, 4 * s, darker(c, 0.2f));
+        box(12, 10, 30, 6, 2, Color::rgb(0xFFD54F));
+    } else if (shape == "gem") {
+        poly({{20, 14}, {44, 14}, {54, 26}, {32, 54}, {10, 26}}, c);
+        line(10, 26, 54, 26, 2, dark);
+        line(26, 26, 32, 54, 1.5f, dark);
+        line(38, 26, 32, 54, 1.5f, dark);
+    } else if (shape == "horseshoe") {
+        // An arch open at the bottom, with nail holes.
+        std::vector<Point> arc;
+        for (int k = 0; k <= 16; ++k) {
+            const float a = kPi * (0.85f + 1.3f * static_cast<float>(k) / 16);
+            arc.push_back({32 + 17 * std::cos(a), 34 + 19 * std::sin(a)});
+        }
+        for (std::size_t k = 0; k + 1 < arc.size(); ++k) line(arc[k].x, arc[k].y, arc[k + 1].x, arc[k + 1].y, 11, kInk);
+        for (std::size_t k = 0; k + 1 < arc.size(); ++k) line(arc[k].x, arc[k].y, arc[k + 1].x, arc[k + 1].y, 7, c);
+        for (std::size_t k = 2; k < arc.size(); k += 4) img.fillCircle(arc[k].x * s, arc[k].y * s, 1.5f * s, kInk);
+    } else if (shape == "flame") {
+        poly({{32, 6}, {46, 26}, {50, 42}, {42, 54}, {22, 54}, {14, 42}, {20, 28}, {26, 34}}, c);
+        poly({{32, 28}, {40, 42}, {36, 52}, {28, 52}, {24, 44}}, Color::rgb(0xFFEB3B));
+    } else if (shape == "pot") {
+        disc(32, 38, 18, 16, c);
+        box(20, 16, 24, 8, 3, Color::rgb(0xA1887F));
+        poly({{20, 24}, {44, 24}, {40, 30}, {24, 30}}, lighter(c, 0.2f));
+        line(24, 24, 22, 34, 3, darker(c, 0.1f));
+    } else if (shape == "basket") {
+        poly({{10, 30}, {54, 30}, {46, 52}, {18, 52}}, c);
+        img.strokeEllipse(32 * s, 30 * s, 16 * s, 16 * s, 3 * s, dark);
+        img.fillRect({10 * s, 31 * s, 44 * s, 4 * s}, c);
+        for (float y : {36.0f, 42.0f, 48.0f}) line(14, y, 50, y, 1.5f, dark);
+    } else if (shape == "gear") {
+        std::vector<Point> teeth;
+        for (int k = 0; k < 16; ++k) {
+            const float a = static_cast<float>(k) * kPi / 8, r = (k % 2 ? 16.0f : 23.0f);
+            teeth.push_back({32 + r * std::cos(a), 32 + r * std::sin(a)});
+        }
+        poly(teeth, c);
+        disc(32, 32, 7, 7, Color::rgb(0xFFF8E8));
+    } else if (shape == "canister") {
+        box(16, 18, 32, 36, 4, c);
+        box(36, 10, 8, 8, 1, darker(c, 0.2f));
+        line(20, 22, 44, 50, 3, dark);
+        line(44, 22, 20, 50, 3, dark);
+    } else if (shape == "jug") {
+        disc(30, 38, 16, 16, c);
+        box(24, 12, 12, 14, 2, c);
+        img.strokeEllipse(46 * s, 34 * s, 7 * s, 9 * s, 3.5f * s, darker(c, 0.2f));
+    } else if (shape == "wheat") {
+        for (float dx : {-10.0f, 0.0f, 10.0f}) {
+            line(32, 56, 32 + dx, 28, 2.5f, Color::rgb(0x8D6E2A));
+            for (int k = 0; k < 4; ++k) disc(32 + dx * (1.1f + 0.15f * static_cast<float>(k)), 26 - 5 * static_cast<float>(k), 3.5f, 5, c);
+        }
+    } else if (shape == "clover") {
+        line(32, 34, 40, 56, 3, darker(c, 0.3f));
+        for (Point p : {Point{32, 18}, Point{22, 32}, Point{42, 32}}) disc(p.x, p.y, 10, 10, c);
+    } else if (shape == "ice") {
+        poly({{16, 26}, {32, 18}, {48, 26}, {48, 44}, {32, 52}, {16, 44}}, c);
+        poly({{16, 26}, {32, 18}, {48, 26}, {32, 34}}, lighter(c, 0.5f));
+        line(32, 34, 32, 52, 2, dark);
+    } else if (shape == "nut") {
+        poly({{32, 10}, {48, 26}, {50, 40}, {40, 52}, {24, 52}, {14, 40}, {16, 26}}, c);
+        poly({{18, 42}, {46, 42}, {40, 52}, {24, 52}}, lighter(c, 0.35f));
+    } else if (shape == "leaf") {
+        poly({{32, 10}, {48, 22}, {50, 38}, {38, 50}, {32, 52}, {26, 50}, {14, 38}, {16, 22}}, c);
+        line(32, 14, 32, 58, 2.5f, dark);
+        line(32, 30, 42, 24, 1.5f, dark);
+        line(32, 30, 22, 24, 1.5f, dark);
+        line(32, 40, 44, 34, 1.5f, dark);
+        line(32, 40, 20, 34, 1.5f, dark);
+    } else if (shape == "cage") {
+        const Color inmate = e.color("inmate", Color::rgb(0x6D4C41));
+        creature(img, ctx.face, "biped", inmate, "", 32 * s, 36 * s, 0.75f * s, kPi / 2, 0);
+        for (float x = 14; x <= 50; x += 9) line(x, 14, x, 52, 2.5f, c);
+        box(10, 10, 44, 6, 2, c);
+        box(10, 50, 44, 6, 2, c);
+    } else if (shape == "beast") {
+        // A production animal as a goal: the walking creature, its initial
+        // on its side, a star for the prize breed.
+        creature(img, ctx.face, "quad", c, e.text("letter"), 32 * s, 34 * s, 1.05f * s, 0, 0);
+        if (e.integer("star", 0)) {
+            std::vector<Point> star;
+            for (int k = 0; k < 10; ++k) {
+                const float a = -kPi / 2 + static_cast<float>(k) * kPi / 5, r = k % 2 ? 4.0f : 9.0f;
+                star.push_back({50 + r * std::cos(a), 14 + r * std::sin(a)});
+            }
+            poly(star, Color::rgb(0xFFD54F));
+        }
+    } else {
+        e.fail("unknown good shape '" + shape + "'");
+    }
+    return img;
+}
+
 // A tree standing on the bottom edge of a square picture: trunk and crown.
 Image treePicture(const ManifestEntry& e, Context&) {
     e.allowOnly({"size"});
@@ -848,6 +1163,9 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
     static const std::map<std::string, ImageRecipe> recipes{
         {"button", buttonSheet},
         {"panel", panel},
+        {"good", goodIcon},
+        {"slash", slash},
+        {"scenery", scenery},
         {"checkbox", checkbox},
         {"tick", tick},
         {"slider_bar", sliderBar},
@@ -1041,9 +1359,8 @@ void packRecipe(const ManifestEntry& e, Context& ctx) {
 }
 
 // A short clip of the farm: the sun crosses the sky while the chick walks to
-// the barn, with the frame number and the time in the corner, so a paused
-// picture tells which frame it is. The extension picks the container: .avi
-// counts its frames, .mkv gives only a duration.
+// the barn. The extension picks the container: .avi counts its frames, .mkv
+// gives only a duration.
 void videoRecipe(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"w", "h", "fps", "seconds"});
     const int w = e.integer("w", 320), h = e.integer("h", 240), fps = e.integer("fps", 15);
@@ -1080,12 +1397,6 @@ void videoRecipe(const ManifestEntry& e, Context& ctx) {
         // Two hops a second on the way to the barn; glad once there.
         const float hop = std::fabs(std::sin(static_cast<float>(i) * 3.14159265f * 2.0f / static_cast<float>(fps)));
         chick(img, (40 + 150 * t) * sx, (190 - 14 * hop) * sy, 0.45f * sx, t > 0.9f ? 2 : 0);
-        img.fillRoundRect({6 * sx, 6 * sy, 112 * sx, 40 * sy}, 6 * sx, Color::argb(0xB0000000));
-        label(img, ctx.face, "frame " + std::to_string(i), 14 * sx, 22 * sy, static_cast<int>(14 * sy), kCream,
-              Align::Left);
-        char time[32];
-        std::snprintf(time, sizeof time, "%.2f s", static_cast<double>(i) / fps);
-        label(img, ctx.face, time, 14 * sx, 40 * sy, static_cast<int>(13 * sy), Color::rgb(0xFFD54F), Align::Left);
         frames.push_back(std::move(img));
     }
     ctx.write(e.output, encodeVideo(frames, options));
