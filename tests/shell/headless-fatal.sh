@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The real program's fatal path without any display: a copy of the program
+# in a folder without its data cannot start. It must say why on standard
+# error, end with a non-zero exit code and start no browser.
+#   headless-fatal.sh <program>
+set -uo pipefail
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/share" "$work/runtime" "$work/bin" "$work/path"
+chmod 700 "$work/runtime"
+# The program finds its data beside itself: a copy in a folder of its own.
+ln "$program" "$work/bin/game" 2>/dev/null || cp "$program" "$work/bin/game"
+# A browser opener that only leaves a mark.
+printf '#!/bin/sh\ntouch "%s/opened"\n' "$work" >"$work/path/xdg-open"
+chmod +x "$work/path/xdg-open"
+
+cd "$work/bin" || exit 1
+env -u DISPLAY -u WAYLAND_DISPLAY PATH="$work/path:$PATH" XDG_DATA_HOME="$work/share" \
+  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy QV_HEADLESS=100 ./game >"$work/out.txt" 2>"$work/err.txt"
+status=$?
+
+failed=0
+if [ "$status" -eq 0 ]; then
+  echo "exit code 0 after a failed start"
+  failed=1
+fi
+if ! grep -q "settings.xml" "$work/err.txt"; then
+  echo "standard error does not name the missing file"
+  failed=1
+fi
+if [ -e "$work/opened" ]; then
+  echo "a link was opened in a run without a display"
+  failed=1
+fi
+echo "--- exit code $status"
+echo "--- standard output"; cat "$work/out.txt"
+echo "--- standard error"; cat "$work/err.txt"
+exit $failed
