@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The real program's fatal path without any display: a copy of the program
-# in a folder without its data cannot start. It must say why on standard
-# error, end with a non-zero exit code and start no browser.
+# The real program's fatal paths:
+# - without any display, a copy of the program in a folder without its data
+#   cannot start: it must say why on standard error, end with a non-zero exit
+#   code and start no browser;
+# - started with DISPLAY naming no server, it must say so and end at once
+#   with a non-zero exit code instead of running unseen.
 #   headless-fatal.sh <program>
 set -uo pipefail
 program=$1
@@ -25,7 +28,7 @@ if [ "$status" -eq 0 ]; then
   echo "exit code 0 after a failed start"
   failed=1
 fi
-if ! grep -q "settings.xml" "$work/err.txt"; then
+if ! grep -q "sys/constants.xml" "$work/err.txt"; then
   echo "standard error does not name the missing file"
   failed=1
 fi
@@ -36,4 +39,22 @@ fi
 echo "--- exit code $status"
 echo "--- standard output"; cat "$work/out.txt"
 echo "--- standard error"; cat "$work/err.txt"
+
+# A display that cannot be reached (no X server on display 987), with the
+# program's own data.
+cd "$(dirname "$program")" || exit 1
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:987 PATH="$work/path:$PATH" XDG_DATA_HOME="$work/share" \
+  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+  timeout 120 "$program" >"$work/out2.txt" 2>"$work/err2.txt"
+status=$?
+if [ "$status" -eq 0 ] || [ "$status" -eq 124 ]; then
+  echo "exit code $status without a reachable display (124: still running after 120 s)"
+  failed=1
+fi
+if ! grep -q "No display can be reached" "$work/err2.txt"; then
+  echo "standard error does not say that no display can be reached"
+  failed=1
+fi
+echo "--- exit code $status"
+echo "--- standard error"; cat "$work/err2.txt"
 exit $failed
