@@ -109,8 +109,9 @@ Bool cBestTimes::loadFile() {
         // reader; the defaults take its place.
         logError(String("Best times not read, the defaults are used: ") + errorTrace());
         clearErrorTrace();
-        tellPlayerOnce(ePlayerNotice::Reset, "The saved best times were damaged and could not be restored; "
-                                             "they start again.");
+        tellPlayerOnce(ePlayerNotice::Reset,
+                       "The saved best times were damaged and could not be restored; "
+                       "they start again.");
         return false;
     }
     readList(doc.get(), "Story", m_storyResults);

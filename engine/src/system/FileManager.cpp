@@ -107,8 +107,8 @@ int replaceOnDisk(const String& temp, const String& target, const String& folder
     (void)fs.unlink(temp);  // a leftover of a write that was cut short
     int fd = -1;
     for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
-        fd = fs.open(temp, platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive |
-                               platform::kOpenNoFollow);
+        fd = fs.open(temp,
+                     platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow);
         if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
     }
     if (fd < 0) return errno != 0 ? errno : EIO;

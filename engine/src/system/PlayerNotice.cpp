@@ -38,27 +38,23 @@ String saveFailureWords(int error) {
     String why;
     switch (error) {
         case ENOSPC:
-        case EDQUOT:
-            why = "the disk is full";
-            break;
+        case EDQUOT: why = "the disk is full"; break;
         case EROFS:
         case EACCES:
-        case EPERM:
-            why = "its folder is read-only";
-            break;
+        case EPERM: why = "its folder is read-only"; break;
         case EMFILE:
-        case ENFILE:
-            why = "too many files are open";
-            break;
+        case ENFILE: why = "too many files are open"; break;
         default: {
             char buffer[256];
-            why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("the file could not be written");
+            why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer))
+                             : String("the file could not be written");
             for (char& c : why)
                 if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
             break;
         }
     }
-    return "The game cannot save: " + why + ". What you have done is kept while the game runs, and saved when it can be.";
+    return "The game cannot save: " + why +
+           ". What you have done is kept while the game runs, and saved when it can be.";
 }
 
 }  // namespace Engine

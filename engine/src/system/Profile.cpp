@@ -183,8 +183,7 @@ iXML* readList() {
     String aside;
     const Bool setAside = files->setAsideBroken(path, &aside);
     logError("The player list \"" + path + "\" names no player" +
-             (setAside ? "; renamed to \"" + aside + "\"." : String(".")) +
-             " The game starts as on a first start.");
+             (setAside ? "; renamed to \"" + aside + "\"." : String(".")) + " The game starts as on a first start.");
     return nullptr;
 }
 
