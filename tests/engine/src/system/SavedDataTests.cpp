@@ -64,9 +64,9 @@ protected:
         for (const auto& [name, bytes] : files) m_folders.common(std::string("profiles/") + name, bytes);
         m_folders.start(true);
     }
-    std::string file(const std::string& name) const { return m_folders.readCommon("profiles/" + name); }
-    bool exists(const std::string& name) const { return m_folders.commonExists("profiles/" + name); }
-    std::string log() const { return m_logs.read("error.log"); }
+    [[nodiscard]] std::string file(const std::string& name) const { return m_folders.readCommon("profiles/" + name); }
+    [[nodiscard]] bool exists(const std::string& name) const { return m_folders.commonExists("profiles/" + name); }
+    [[nodiscard]] std::string log() const { return m_logs.read("error.log"); }
     platform::cFaultyFileSystem* faulty() {
         auto owned = std::make_unique<platform::cFaultyFileSystem>();
         platform::cFaultyFileSystem* raw = owned.get();
