@@ -59,15 +59,17 @@ build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
-# The whole suite in the sanitizer tree (built by build-test).
-# A test that fails is run once more (its first output stays in the log):
-# under load, LeakSanitizer's tracer now and then crashes at the exit of a
-# process that used Mesa's software rasteriser, after the test passed.
+# The whole suite in the sanitizer tree (built by build-test). Nothing is run
+# twice: a test that fails once fails the run. (The test processes that open
+# windows on Mesa's software rasteriser end before LeakSanitizer's exit check,
+# whose tracer now and then crashes on the driver's threads: see
+# tests/support/OwnDisplay.cpp; the game started by the end-to-end tests runs
+# without leak checking for the same reason.)
 suite:
 	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) --repeat until-pass:2 -j $(JOBS)
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # Each phase is timed; the figures land in build/ci-times.txt and are printed
 # at the end.

@@ -8,6 +8,7 @@
 #include "system/ErrorTrace.h"
 #include "system/File.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/Serialize.h"
 #include "system/XML.h"
 
@@ -80,7 +81,7 @@ cBestTimes::cBestTimes() {
 cBestTimes::~cBestTimes() {
     try {
         QV_TRY
-            save();
+            if (!m_saveFailed) save();
         QV_CATCH("cBestTimes::~cBestTimes")
     } catch (const String& _trace) {
         logError(_trace);
@@ -98,15 +99,8 @@ void cBestTimes::loadXML() {
 Bool cBestTimes::loadFile() {
     iFileManager* files = iFileManager::getInstance();
     if (!files || !files->isExist(FILE_NAME)) return false;
-    ULong size = 0;
-    {
-        std::unique_ptr<iFile> file(files->open(FILE_NAME));
-        size = file ? file->getSize() : 0;
-    }
-    if (size == 0) {
-        (void)files->deleteFile(FILE_NAME);
-        return false;
-    }
+    // An empty or damaged copy is set aside (and logged) by the reader, and
+    // its last good copy read instead when there is one.
     std::unique_ptr<cXML> doc;
     try {
         doc = std::make_unique<cXML>(String(FILE_NAME));
@@ -115,6 +109,9 @@ Bool cBestTimes::loadFile() {
         // reader; the defaults take its place.
         logError(String("Best times not read, the defaults are used: ") + errorTrace());
         clearErrorTrace();
+        tellPlayerOnce(ePlayerNotice::Reset,
+                       "The saved best times were damaged and could not be restored; "
+                       "they start again.");
         return false;
     }
     readList(doc.get(), "Story", m_storyResults);
@@ -143,14 +140,17 @@ void cBestTimes::setResult(const UInt _level_index, const sResult& _result) {
         if (_level_index >= results.size()) results.resize(static_cast<size_t>(_level_index) + 1);
         results[_level_index] = _result;
         m_changed = true;
+        m_saveFailed = false;
     QV_CATCH("cBestTimes::setResult")
 }
 
 void cBestTimes::save() {
     QV_TRY
         if (!m_changed) return;
+        m_saveFailed = true;
         saveFile();
         m_changed = false;
+        m_saveFailed = false;
     QV_CATCH("void cBestTimes::save()")
 }
 

@@ -81,4 +81,7 @@ private:
     RESULTS m_storyResults;
     RESULTS m_normalResults;
     Engine::Bool m_changed = false;
+    // The last save failed and nothing changed since: the end of the game
+    // does not try (and log) the same failure again.
+    Engine::Bool m_saveFailed = false;
 };

@@ -156,6 +156,12 @@ cLevel::cLevel() : cView(nullptr) {
             setEffectLevel(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
+        // The dust prototypes the effect parameters made are the level's
+        // own: a level that fails to build deletes them as its end does.
+        for (cDustEffect*& proto : m_dustProtos) {
+            delete proto;
+            proto = nullptr;
+        }
         deleteOwned();
         throw;
     }

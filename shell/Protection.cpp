@@ -148,14 +148,16 @@ void cProtection::loadConstants() {
 }
 
 String cProtection::composeMessage() const {
-    Bool withCode = false;
-    if (iConstants* constants = iConstants::getInstance()) constants->getPropertyT(u"Error", u"GetErrorCode", withCode);
-    return withCode ? formatErrorCode(m_format, makeErrorCode()) : m_format;
+    // The format is always applied: a player never sees a bare "%06x".
+    return formatErrorCode(m_format, makeErrorCode());
 }
 
 void cProtection::showError() {
     String& trace = errorTrace();
-    trace += composeMessage();
+    const String message = composeMessage();
+    // The message goes on a line of its own after the call trail.
+    if (!trace.empty() && trace.back() != '\n' && !message.empty() && message.front() != '\n') trace += '\n';
+    trace += message;
     reportFatalError(trace, "Error");
 }
 

@@ -6,9 +6,9 @@
 //
 // The message format and the link come from constants Error/ExceptionHandleText
 // (a backslash followed by n there stands for a line break) and
-// Error/ExceptionHandleLink. With Error/GetErrorCode set, the format's first
-// integer conversion shows a random error code; without it the format is
-// shown as it is.
+// Error/ExceptionHandleLink. The format's first integer conversion shows a
+// random error code; the message follows the error trace on a line of its
+// own.
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -31,8 +31,7 @@ public:
     // Opens the support link when it is an http(s) link.
     void openLink();
 
-    // The crash message: the format with the code when constants
-    // Error/GetErrorCode is set, else the format itself.
+    // The crash message: the format with a random error code.
     Engine::String composeMessage() const;
 
     const Engine::String& getFormat() const { return m_format; }

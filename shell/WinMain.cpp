@@ -163,7 +163,8 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
         shutdownStep([&protection] { protection.openLink(); });
         shutdownGame();
         clearErrorTrace();
-        return 0;
+        // A launcher or a script must be able to tell a failed start.
+        return 1;
     }
     shutdownGame();
     return 0;

@@ -6,7 +6,7 @@
 //   constants; cMainLoop::create; the idle callback; the message loop until
 //   the window closes; shutdownGame. Any error that reaches it hides the
 //   window, shows the crash report, opens the support link and shuts down
-//   the same way. It always returns 0.
+//   the same way. It returns 0 after a normal end, 1 after a crash report.
 //
 //   shutdownGame: sets the frame driver inactive, deletes the game's
 //   singletons, saves the settings and the strings dump, and deletes the

@@ -4,11 +4,13 @@
 // display instead (see shell/Headless.h).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "graphics/Graphics.h"
 #include "platform/graphics/GLDevice.h"
+#include "platform/links/LinkOpener.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "shell/Headless.h"
@@ -28,10 +30,13 @@ int main() {
     // Before anything can fail, so that a fatal error is seen as a dialog
     // (on standard error when there is no display).
     platform::installDisplayMessageBox();
-    if (headlessFrames)
+    if (headlessFrames) {
         headless::install(*headlessFrames);
-    else
+        // Nobody is there to read a page: a crash report opens no link.
+        platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
+    } else {
         platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+    }
     Engine::cGraphics::registerFactory();
     const int result = wWinMain(nullptr, nullptr, nullptr, 0);
     if (headlessFrames) std::printf("%s\n", headless::summary().c_str());

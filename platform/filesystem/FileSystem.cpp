@@ -19,6 +19,7 @@ public:
         if ((flags & kOpenCreate) != 0) mode |= O_CREAT;
         if ((flags & kOpenTruncate) != 0) mode |= O_TRUNC;
         if ((flags & kOpenExclusive) != 0) mode |= O_EXCL;
+        if ((flags & kOpenNoFollow) != 0) mode |= O_NOFOLLOW;
         return ::open(path.c_str(), mode | O_CLOEXEC, 0600);
     }
     int close(int fd) override { return ::close(fd); }
@@ -31,6 +32,15 @@ public:
     int sync(int fd) override { return ::fsync(fd); }
     int makeDirectory(const std::string& path) override { return ::mkdir(path.c_str(), 0700); }
     int rename(const std::string& from, const std::string& to) override { return ::rename(from.c_str(), to.c_str()); }
+    int syncFolder(const std::string& folder) override {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        const int result = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return result;
+    }
     int unlink(const std::string& path) override { return ::unlink(path.c_str()); }
     eFileKind kind(const std::string& path) override {
         struct stat st {};
@@ -103,6 +113,11 @@ bool cFaultyFileSystem::injected(eOp op) {
 }
 
 int cFaultyFileSystem::open(const std::string& path, unsigned flags) {
+    if (m_createError != 0 && (flags & kOpenCreate) != 0) {
+        ++m_calls[static_cast<int>(eOp::Open)];
+        errno = m_createError;
+        return -1;
+    }
     return injected(eOp::Open) ? -1 : m_real->open(path, flags);
 }
 int cFaultyFileSystem::close(int fd) {
@@ -133,6 +148,9 @@ int cFaultyFileSystem::makeDirectory(const std::string& path) {
 }
 int cFaultyFileSystem::rename(const std::string& from, const std::string& to) {
     return injected(eOp::Rename) ? -1 : m_real->rename(from, to);
+}
+int cFaultyFileSystem::syncFolder(const std::string& folder) {
+    return injected(eOp::SyncFolder) ? -1 : m_real->syncFolder(folder);
 }
 int cFaultyFileSystem::unlink(const std::string& path) { return injected(eOp::Unlink) ? -1 : m_real->unlink(path); }
 eFileKind cFaultyFileSystem::kind(const std::string& path) { return m_real->kind(path); }

@@ -20,6 +20,7 @@ enum eOpenFlags : unsigned {
     kOpenCreate = 4u,      // create a missing file (mode 0600)
     kOpenTruncate = 8u,    // empty an existing file
     kOpenExclusive = 16u,  // with kOpenCreate: fail when the file exists
+    kOpenNoFollow = 32u,   // fail when the last part of the path is a symbolic link
 };
 
 enum class eFileKind { Missing, File, Directory, Other };
@@ -47,6 +48,9 @@ public:
     virtual int makeDirectory(const std::string& path) = 0;
     // Replaces the target atomically when it exists.
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // Flushes a folder's entries (names made, renamed or removed in it) to
+    // the disk; an empty path is the current folder.
+    virtual int syncFolder(const std::string& folder) = 0;
     virtual int unlink(const std::string& path) = 0;
     // What the path names, following symbolic links.
     virtual eFileKind kind(const std::string& path) = 0;
@@ -67,13 +71,16 @@ std::unique_ptr<iFileSystem> makeRealFileSystem();
 // of a kind as told, and can cut writes short.
 class cFaultyFileSystem : public iFileSystem {
 public:
-    enum class eOp { Open, Close, Read, Write, Seek, Sync, Rename, Unlink, MakeDirectory, Count };
+    enum class eOp { Open, Close, Read, Write, Seek, Sync, Rename, Unlink, MakeDirectory, SyncFolder, Count };
 
     cFaultyFileSystem();
 
     // After `after` more calls of op succeed, the next `times` fail with
     // errno = error.
     void failNext(eOp op, int error, int times = 1, int after = 0);
+    // Every open that would create a file fails with errno = error, as in a
+    // read-only folder (0: no longer).
+    void failCreates(int error) { m_createError = error; }
     // Every write transfers at most this many bytes (0: no limit).
     void limitWrites(std::size_t bytes) { m_writeLimit = bytes; }
     // How many calls of op were made so far.
@@ -87,6 +94,7 @@ public:
     int sync(int fd) override;
     int makeDirectory(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    int syncFolder(const std::string& folder) override;
     int unlink(const std::string& path) override;
     eFileKind kind(const std::string& path) override;
     [[nodiscard]] bool list(const std::string& folder, std::vector<sDirEntry>& entries) override;
@@ -100,6 +108,7 @@ private:
     int m_failError[static_cast<int>(eOp::Count)] = {};
     int m_calls[static_cast<int>(eOp::Count)] = {};
     std::size_t m_writeLimit = 0;
+    int m_createError = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/input/SdlInput.h"
@@ -341,6 +343,22 @@ private:
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             m_error = SDL_GetError();
+            return false;
+        }
+        // When the display the environment names cannot be reached, SDL falls
+        // back to a driver that draws nowhere: the game would run unseen.
+        // That is a failure unless such a driver was asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+        if (invisible && !(asked && std::strcmp(asked, driver) == 0)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            const char* x = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            m_error = std::string("No display can be reached");
+            if (x && *x) m_error += std::string(" (DISPLAY is \"") + x + "\")";
+            if (wayland && *wayland) m_error += std::string(" (WAYLAND_DISPLAY is \"") + wayland + "\")";
+            m_error += ": the game cannot open its window.";
             return false;
         }
         m_videoStarted = true;

@@ -64,7 +64,7 @@ TEST(Entry, FatalErrorShowsTheCrashReport) {
     sScreenFactory factory;
     factory.create = failingLogo;
     setScreenFactory(factory);
-    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 1);
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const auto& box = shell.dialogs.boxes->boxes()[0];
     EXPECT_EQ(box.caption, "Error");
@@ -81,12 +81,12 @@ TEST(Entry, WorkerFailureEndsInTheCrashReport) {
     qvtest::ShellInstallation shell("", "<Error GetErrorCode='1'/>");
     shell.files("Common", {"a.png", "broken.png"});
     qvtest::TestTextures::broken = {"common/broken.png"};
-    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 1);
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const std::string text = shell.dialogs.boxes->boxes()[0].text;
     EXPECT_EQ(text.rfind("Broken picture.\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nloaderThreadProc\nvoid cResourceLoader::process()\nvoid cMainLoop::process()\n"
-                        "void cEngine::process()Error code "),
+                        "void cEngine::process()\nError code "),
               std::string::npos)
         << text;
     EXPECT_TRUE(shell.dialogs.links->links().empty());
@@ -99,13 +99,18 @@ TEST(Entry, EngineFailureUsesTheBuiltInMessage) {
     qvtest::ShellInstallation shell("",
                                     "<Error ExceptionHandleText='never' ExceptionHandleLink='https://example.org'/>");
     std::filesystem::remove(shell.inst.root() / "bin" / "Data" / "sys" / "settings.xml");
-    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 1);
     ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
     const std::string text = shell.dialogs.boxes->boxes()[0].text;
     EXPECT_NE(text.find("sys/settings.xml"), std::string::npos) << text;
-    const std::string tail = std::string("cEngine::cEngine(sContext &context)") +
-                             "Error code %06x. Restart the game please.";
+    // The message on a line of its own, its code filled in.
+    const std::string tail = ". Restart the game please.";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    const std::string trail = "cEngine::cEngine(sContext &context)\nError code ";
+    const size_t at = text.rfind(trail);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(at + trail.size() + 6 + tail.size(), text.size()) << text;
+    EXPECT_EQ(text.substr(at + trail.size(), 6).find_first_not_of("0123456789abcdef"), std::string::npos) << text;
     EXPECT_TRUE(shell.dialogs.links->links().empty());
     expectEverythingGone();
 }

@@ -83,7 +83,11 @@ TEST(Protection, CrashMessageWithAndWithoutCode) {
     {
         qvtest::ShellInstallation shell("", "<Error GetErrorCode='0'/>");
         shell.start();
-        EXPECT_EQ(cProtection(cProtection::DEFAULT_FORMAT, nullptr).composeMessage(), cProtection::DEFAULT_FORMAT);
+        // The format is applied whatever Error/GetErrorCode says.
+        const std::string message = cProtection(cProtection::DEFAULT_FORMAT, nullptr).composeMessage();
+        ASSERT_EQ(message.size(), std::string("Error code 000000. Restart the game please.").size()) << message;
+        EXPECT_EQ(message.rfind("Error code ", 0), 0u) << message;
+        EXPECT_EQ(message.substr(17), ". Restart the game please.") << message;
     }
     {
         qvtest::ShellInstallation shell("", "<Error GetErrorCode='1' ExceptionHandleText='\\nCode %06x: %s%n.'/>");
@@ -98,8 +102,10 @@ TEST(Protection, CrashMessageWithAndWithoutCode) {
         EXPECT_EQ(message.substr(6, 6).find_first_not_of("0123456789abcdef"), std::string::npos) << message;
     }
     // Without the constants service (an engine that failed early) the
-    // format is the message.
-    EXPECT_EQ(cProtection("Oops %d", nullptr).composeMessage(), "Oops %d");
+    // format is applied all the same.
+    const std::string early = cProtection("Oops %d", nullptr).composeMessage();
+    EXPECT_EQ(early.rfind("Oops ", 0), 0u) << early;
+    EXPECT_EQ(early.substr(5).find_first_not_of("0123456789"), std::string::npos) << early;
 }
 
 namespace {

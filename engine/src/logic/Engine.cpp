@@ -220,8 +220,9 @@ HWND cEngine::createWindow(HINSTANCE _h_instance, WString _window_class_name) {
         platform::sWindowCreate params;
         params.title = toUTF8(title);
         if (!window.create(params)) {
-            logError("Can't create window: " + window.errorText());
-            throw String("Can't create window.");
+            // The reason goes with the fatal error (which is logged once).
+            const std::string why = window.errorText();
+            throw String("Can't create window." + (why.empty() ? String() : String(" " + why)));
         }
         m_windowClass = _window_class_name;
         setWindowIcon(window);

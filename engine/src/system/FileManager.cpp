@@ -1,6 +1,7 @@
 #include "system/FileManager.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
+#include "system/PlayerNotice.h"
 #include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
@@ -91,6 +93,71 @@ void indexAs(FILE_INDEX& index, const String& key, const sFileLocation& where) {
 
 // The name a whole-file write goes through first; hidden, so never indexed.
 WString tempNameFor(const WString& path) { return folderOf(path) + u"." + nameOf(path) + u".tmp"; }
+
+// The suffix of a file's last good copy: the version it had before the last
+// replace.
+const char* const kLastGood = ".last";
+
+// Writes bytes into a new file at temp (never through a link, never into a
+// file that was there), syncs it, renames it over target and syncs the
+// folder, so that a crash or a power loss leaves either the old file or the
+// new one. 0, or the system's error code (the temporary file is then gone).
+int replaceOnDisk(const String& temp, const String& target, const String& folder, const void* data, ULong length) {
+    auto& fs = platform::fileSystem();
+    (void)fs.unlink(temp);  // a leftover of a write that was cut short
+    int fd = -1;
+    for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
+        fd = fs.open(temp,
+                     platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow);
+        if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+    }
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    int error = 0;
+    const Byte* bytes = static_cast<const Byte*>(data);
+    ULong written = 0;
+    int retries = 0;
+    while (error == 0 && written < length) {
+        const std::int64_t n = fs.write(fd, bytes + written, length - written);
+        if (n > 0) {
+            written += static_cast<ULong>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) || ++retries >= kRetryLimit) {
+            error = n == 0 ? ENOSPC : errno;
+        }
+    }
+    if (error == 0 && fs.sync(fd) != 0) error = errno;
+    if (fs.close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && fs.rename(temp, target) != 0) error = errno;
+    if (error != 0) {
+        (void)fs.unlink(temp);
+        return error != 0 ? error : EIO;
+    }
+    // The rename itself lasts only once the folder is on the disk.
+    if (fs.syncFolder(folder) != 0) return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+// The whole content of a disk file; false when it cannot be read.
+bool readDisk(const String& path, std::vector<Byte>& out) {
+    auto& fs = platform::fileSystem();
+    const int fd = fs.open(path, platform::kOpenRead | platform::kOpenNoFollow);
+    if (fd < 0) return false;
+    out.clear();
+    Byte block[65536];
+    bool ok = true;
+    for (;;) {
+        const std::int64_t n = fs.read(fd, block, sizeof block);
+        if (n > 0) {
+            out.insert(out.end(), block, block + n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EAGAIN && errno != EINTR) {
+            ok = false;
+            break;
+        }
+    }
+    fs.close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -415,7 +482,7 @@ Bool cFileManager::deleteFile(const String& path) {
     return deleted;
 }
 
-Bool cFileManager::setAsideBroken(const String& path) {
+Bool cFileManager::setAsideBroken(const String& path, String* aside) {
     Bool moved = false;
     QV_TRY
         const String key = lowerSlashed(path);
@@ -423,7 +490,16 @@ Bool cFileManager::setAsideBroken(const String& path) {
         sFileLocation where;
         if (!find(key, where) || where.location != kCommon) return false;
         const String disk = toUTF8(m_commonDir + where.name.widen());
-        if (platform::fileSystem().rename(disk, disk + ".broken") != 0) return false;
+        // Every damaged version is kept: "<name>.broken", then
+        // "<name>.broken.2", "<name>.broken.3", ...
+        auto& fs = platform::fileSystem();
+        String suffix = ".broken";
+        for (int n = 2; fs.kind(disk + suffix) != platform::eFileKind::Missing; ++n) {
+            if (n > 10000) return false;
+            suffix = ".broken." + std::to_string(n);
+        }
+        if (fs.rename(disk, disk + suffix) != 0) return false;
+        if (aside) *aside = path + suffix;
         {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             forgetCommonLocked(key);
@@ -436,24 +512,48 @@ Bool cFileManager::setAsideBroken(const String& path) {
 void cFileManager::writeFile(const String& path, const void* data, ULong length) {
     QV_TRY
         const sCommonTarget target = prepareCommonWrite(path);
-        const WString temp = tempNameFor(target.disk);
-        const String tempUtf8 = toUTF8(temp);
-        bool ok = false;
-        {
-            cRealFile file(temp, GENERIC_WRITE, CREATE_ALWAYS);
-            ok = file.write(data, length) == length && file.sync();
-            file.close();
+        const String targetUtf8 = toUTF8(target.disk);
+        const String folder = toUTF8(folderOf(target.disk));
+        auto& fs = platform::fileSystem();
+        int error = 0;
+        // The version on disk becomes the last good copy first, so that a
+        // new version that later turns out damaged (or a write cut short)
+        // never leaves the player with nothing.
+        if (fs.kind(targetUtf8) == platform::eFileKind::File) {
+            std::vector<Byte> old;
+            if (readDisk(targetUtf8, old) && !old.empty()) {
+                const WString last = target.disk + String(kLastGood).widen();
+                error = replaceOnDisk(toUTF8(tempNameFor(last)), toUTF8(last), folder, old.data(),
+                                      static_cast<ULong>(old.size()));
+            }
         }
-        if (ok) ok = platform::fileSystem().rename(tempUtf8, toUTF8(target.disk)) == 0;
-        if (!ok) {
-            String reason;
-            lastErrorText(reason);
-            platform::fileSystem().unlink(tempUtf8);
-            throw String("Can't write file \"" + target.key + "\"." +
-                         (reason.empty() ? String() : String("\n" + reason)));
+        if (error == 0) error = replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8, folder, data, length);
+        if (error != 0) {
+            char buffer[256];
+            const String reason = strerror_r(error, buffer, sizeof buffer);
+            tellPlayerOnce(ePlayerNotice::SaveFailed, saveFailureWords(error));
+            throw String("Can't write file \"" + target.key + "\": " + reason + ".");
         }
         indexCommon(target.key, target.name);
     QV_CATCH("cFileManager::writeFile")
+}
+
+Bool cFileManager::restoreLastGood(const String& path) {
+    Bool restored = false;
+    QV_TRY
+        const String key = lowerSlashed(path);
+        if (!validRelative(key, false)) return false;
+        const String name = commonName(key);
+        const WString disk = m_commonDir + name.widen();
+        std::vector<Byte> copy;
+        if (!readDisk(toUTF8(disk + String(kLastGood).widen()), copy) || copy.empty()) return false;
+        if (replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)), copy.data(),
+                          static_cast<ULong>(copy.size())) != 0)
+            return false;
+        indexCommon(key, name);
+        restored = true;
+    QV_CATCH("cFileManager::restoreLastGood")
+    return restored;
 }
 
 // ---------------------------------------------------------------------------

@@ -83,15 +83,27 @@ public:
     virtual void getFilesNames(const String& folder, FILE_LIST& files) = 0;
     virtual void moveFile(const String& from, const String& to) = 0;
     virtual ULong readFile(const String& path, std::vector<Byte>& data) = 0;
-    // Writes a whole file of the common folder safely: a temporary file,
-    // checked for a full write and synced, then renamed over the target; the
-    // path is then indexed as a common-folder file. Throws when any step fails
-    // (the old file then stays as it was).
+    // Writes a whole file of the common folder safely: the version on disk
+    // is first copied to "<name>.last" (its last good copy); then a new
+    // temporary file (opened exclusively, never through a link), checked for
+    // a full write and synced, is renamed over the target and the folder is
+    // synced; the path is then indexed as a common-folder file. Throws
+    // "Can't write file "<path>": <reason>." when any step fails (the old
+    // file then stays as it was), and tells the player once in the run that
+    // the game cannot save.
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
     // Renames a common-folder file that could not be used to "<name>.broken"
-    // and lets the path lead again to the file beneath it, as deleteFile does.
-    // False when the path is no common-folder file or the rename fails.
-    [[nodiscard]] virtual Bool setAsideBroken(const String& path) = 0;
+    // (or "<name>.broken.2", ".3", ...: no damaged copy is ever replaced) and
+    // lets the path lead again to the file beneath it, as deleteFile does.
+    // False when the path is no common-folder file or the rename fails; the
+    // path as it was set aside goes to *aside when given.
+    [[nodiscard]] virtual Bool setAsideBroken(const String& path, String* aside = nullptr) = 0;
+    // Puts the last good copy of a common-folder file (see writeFile) in its
+    // place, safely; the copy stays. False when there is none.
+    [[nodiscard]] virtual Bool restoreLastGood(const String& path) {
+        (void)path;
+        return false;
+    }
 };
 
 class cFileManager : public iFileManager {
@@ -121,7 +133,8 @@ public:
     void moveFile(const String& from, const String& to) override;
     ULong readFile(const String& path, std::vector<Byte>& data) override;
     void writeFile(const String& path, const void* data, ULong length) override;
-    [[nodiscard]] Bool setAsideBroken(const String& path) override;
+    [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
+    [[nodiscard]] Bool restoreLastGood(const String& path) override;
 
     // The text after the last "." (the search does not stop at "/"),
     // lower-cased; empty when there is no ".".

@@ -1,11 +1,13 @@
 #include "system/Profile.h"
 
 #include <cstdio>
+#include <set>
 #include <utility>
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
@@ -113,6 +115,31 @@ bool idOfFileName(const String& name, ULong& id) {
     return true;
 }
 
+// A player ID of the list: decimal digits (as the game writes it) or "0x"
+// and hexadecimal digits, 1 to 4294967294; nothing before or after.
+bool parseID(const WString& text, ULong& id) {
+    const bool hex = text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+    const size_t from = hex ? 2 : 0;
+    if (text.size() <= from || text.size() - from > (hex ? 8u : 10u)) return false;
+    unsigned long long value = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        unsigned digit = 0;
+        if (c >= u'0' && c <= u'9')
+            digit = unsigned(c - u'0');
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = unsigned(c - u'a' + 10);
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = unsigned(c - u'A' + 10);
+        else
+            return false;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    if (value == 0 || value > 0xFFFFFFFEull) return false;
+    id = static_cast<ULong>(value);
+    return true;
+}
+
 // The path as the resource cache keys it.
 String lowerCased(const String& _path) {
     String key(_path);
@@ -153,10 +180,10 @@ iXML* readList() {
     // deletes the list): this is some other file.
     doc->release();
     resources->releaseResource(lowerCased(path));
-    const Bool setAside = files->setAsideBroken(path);
+    String aside;
+    const Bool setAside = files->setAsideBroken(path, &aside);
     logError("The player list \"" + path + "\" names no player" +
-             (setAside ? "; renamed to \"" + path + ".broken\"." : String(".")) +
-             " The game starts as on a first start.");
+             (setAside ? "; renamed to \"" + aside + "\"." : String(".")) + " The game starts as on a first start.");
     return nullptr;
 }
 
@@ -236,7 +263,9 @@ cProfile::cProfile(const WString& name) : m_name(name) {
 
 cProfile::~cProfile() {
     try {
-        if (m_opened && !m_deleted) {
+        // After a failed save at the end of the game the same failure is
+        // not tried (and logged) again.
+        if (m_opened && !m_deleted && !m_saveFailed) {
             m_nowPlaying = false;
             m_headersDirty = true;
             saveHeaders();
@@ -256,21 +285,66 @@ void cProfile::load() {
         if (iXML* doc = readList()) {
             loadHeaders(doc);
             doc->release();
-            if (m_name != m_currentUser) {
-                m_currentUser = m_name;
-                m_headersDirty = true;
-            }
-            if (!m_profiles.count(m_name)) createProfile();
+        }
+        // Player files the list does not name (a list lost or damaged) are
+        // put back into it under the names they carry.
+        reattachPlayerFiles();
+        if (m_name != m_currentUser) {
+            m_currentUser = m_name;
+            m_headersDirty = true;
+        }
+        if (!m_profiles.count(m_name)) {
+            createProfile();
+        } else {
             const String path = dir + getProfileID() + ".xml";
             if (files->isExist(path)) readProps(path);
-        } else {
-            createProfile();
         }
         m_opened = true;
         m_nowPlaying = true;
         m_headersDirty = true;
-        saveHeaders();
+        // A list that cannot be written now (a full disk, a read-only
+        // folder) costs nothing yet: it is written with the next save.
+        try {
+            saveHeaders();
+        } catch (...) {
+            logTrace("void cProfile::load()");
+        }
     QV_CATCH("void cProfile::load()")
+}
+
+void cProfile::reattachPlayerFiles() {
+    cFileManager* files = cFileManager::getInstance();
+    if (!files) return;
+    const String dir = getProfilesDir();
+    FILE_LIST names;
+    files->getFilesNames(dir, names);
+    std::set<ULong> listed;
+    for (const auto& entry : m_profiles) listed.insert(entry.second);
+    Bool any = false;
+    for (const String& fileName : names) {
+        ULong id = 0;
+        // Exactly "<ID>.xml": the player files themselves.
+        if (!idOfFileName(fileName, id) || fileName != idText(id) + ".xml" || listed.count(id)) continue;
+        WString name;
+        try {
+            cXML doc(dir + fileName);
+            name = doc[WString(u"Name")];
+        } catch (...) {
+            logTrace("void cProfile::reattachPlayerFiles()");
+            continue;
+        }
+        if (name.empty() || m_profiles.count(name)) continue;
+        m_profiles.emplace(name, id);
+        listed.insert(id);
+        if (id >= m_nextID) m_nextID = id + 1;
+        m_headersDirty = true;
+        any = true;
+        logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
+                 fileName + "\".");
+    }
+    if (any)
+        tellPlayerOnce(ePlayerNotice::Restored,
+                       "The list of players was damaged; the players were found again from their own files.");
 }
 
 void cProfile::readProps(const String& _path) {
@@ -278,9 +352,12 @@ void cProfile::readProps(const String& _path) {
     try {
         doc.reset(cResourceManager::getInstance()->getXML(_path));
     } catch (...) {
-        // A damaged player file: the XML reader has set it aside; the player
-        // goes on with the defaults rather than never starting again.
+        // A damaged player file without a good copy: the XML reader has set
+        // it aside; the player goes on with the defaults rather than never
+        // starting again.
         logTrace("void cProfile::load()");
+        tellPlayerOnce(ePlayerNotice::Reset,
+                       "A player's saved progress was damaged and could not be restored; it starts again.");
         return;
     }
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
@@ -300,9 +377,18 @@ void cProfile::loadHeaders(iXML* xml_doc) {
         for (UInt i = 0; i < xml_doc->getNodeCount(); ++i) {
             iXML* profile = nullptr;
             if (!xml_doc->get(i, profile, nullptr) || !profile) continue;
+            const WString name = (*profile)[WString(u"Name")];
+            const WString idText = (*profile)[WString(u"ID")];
             ULong id = 0;
-            fromString(id, (*profile)[WString(u"ID")]);
-            m_profiles.emplace((*profile)[WString(u"Name")], id);  // the first one stays
+            if (!parseID(idText, id)) {
+                // Never pointed at another player's file: the entry is kept
+                // as it is, written back with the list, and not used.
+                logError("The player list names \"" + name.narrow() + "\" with the ID \"" + idText.narrow() +
+                         "\", which is not a number from 1 to 4294967294; the entry is kept aside.");
+                m_refused.emplace_back(name, idText);
+                continue;
+            }
+            m_profiles.emplace(name, id);  // the first one stays
             if (id > highest) highest = id;
         }
         // Never hand out an ID that the list names (a dropped duplicate's
@@ -330,17 +416,18 @@ void cProfile::save() {
     QV_TRY
         if (!m_opened) return;
         m_headersDirty = true;
+        m_saveFailed = true;
         saveHeaders();
         saveAllProps();
+        m_saveFailed = false;
     QV_CATCH("cProfile::save")
 }
 
 void cProfile::saveHeaders() {
     QV_TRY
         if (!m_headersDirty || !m_opened) return;
-        m_headersDirty = false;
         const String path = getProfilesDir() + kProfilesFile;
-        if (!m_profiles.empty()) {
+        if (!m_profiles.empty() || !m_refused.empty()) {
             WString text = kDeclaration;
             text += u"\n<Profiles ";
             appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(m_nextID)));
@@ -353,6 +440,12 @@ void cProfile::saveHeaders() {
                 appendAttribute(text, u"ID", decimal(static_cast<unsigned long long>(id)));
                 text += u"/>\n";
             }
+            for (const auto& [name, id] : m_refused) {
+                text += u"<Profile ";
+                appendAttribute(text, u"Name", name);
+                appendAttribute(text, u"ID", id);
+                text += u"/>\n";
+            }
             text += u"</Profiles>";
             writeWStringAsXml(path, text);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
@@ -360,6 +453,7 @@ void cProfile::saveHeaders() {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             (void)cFileManager::getInstance()->deleteFile(path);
         }
+        m_headersDirty = false;
     QV_CATCH("void cProfile::saveHeaders()")
 }
 
@@ -367,7 +461,10 @@ void cProfile::saveAllProps() {
     QV_TRY
         if (m_name.empty() || !m_opened) return;
         WString text = kDeclaration;
-        text += u"<Props>";
+        // The player's name, so that a lost list entry can be put back.
+        text += u"<Props ";
+        appendAttribute(text, u"Name", m_name);
+        text += u">";
         writeAll(text, AllTypes{});
         text += u"</Props>";
         const String path = getProfilesDir() + getProfileID() + ".xml";
@@ -397,6 +494,7 @@ void cProfile::deleteProfile(const WString& name) {
             const String path = dir + id + ext;
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             if (files->isCommonExist(path)) (void)files->deleteFile(path);
+            (void)files->deleteFile(path + ".last");
         }
     QV_CATCH("cProfile::deleteProfile")
 }

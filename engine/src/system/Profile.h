@@ -5,8 +5,12 @@
 // Files, in the profiles folder (constants game/profiles):
 //   profiles.xml      <Profiles NextID CurrentUser NowPlaying> with one
 //                     <Profile Name ID/> per player, one per line
-//   <ID>.xml          the current player's <Props>, one <prop Name Val Type/>
-//                     per property, all on one line
+//   <ID>.xml          the current player's <Props Name>, one
+//                     <prop Name Val Type/> per property, all on one line;
+//                     the name lets a player missing from the list be put
+//                     back
+// Every file keeps its previous version as "<file>.last" (see
+// iFileManager::writeFile): a damaged file is replaced by it when read.
 // where <ID> is the player's ID as eight zero-padded digits. The game keeps
 // its saved unfinished levels beside them as <ID>.save and <ID>.save_endless.
 //
@@ -16,6 +20,7 @@
 // open.
 #include <list>
 #include <map>
+#include <utility>
 
 #include "system/Math.h"
 #include "system/Singleton.h"
@@ -184,14 +189,22 @@ private:
     // folder + name, lower-cased the way the resource cache keys it.
     static String cacheKey(const String& _path);
     void readProps(const String& _path);
+    // Puts player files that the list does not name back into it, under the
+    // name each file carries.
+    void reattachPlayerFiles();
 
     Bool m_nowPlaying = false;
     WString m_currentUser;
     WString m_name;
     ULong m_nextID = 1;
     PROFILES m_profiles;
+    // List entries whose ID does not read: name and ID text, written back
+    // with the list as they were.
+    std::list<std::pair<WString, WString>> m_refused;
     Bool m_headersDirty = false;
     Bool m_deleted = false;
+    // The last save() failed.
+    Bool m_saveFailed = false;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
 };

@@ -15,6 +15,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/TextConvert.h"
 
 namespace Engine {
@@ -486,6 +487,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("File \"" + file_name + "\" not found.");
         bool fromCommon = files->isCommonExist(file_name);
+        bool restored = false;
         for (;;) {
             std::unique_ptr<iFile> file(files->open(file_name));
             const Bool ok = readFromFile(file.get(), errorTrace());
@@ -496,19 +498,29 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
                 throw String(errorTrace());
             }
             // A broken copy in the common folder is kept aside for a look
-            // later, and the file beneath it is read instead.
-            fromCommon = false;
+            // later; its last good copy takes its place (once), else the file
+            // beneath it is read instead.
             const String reason = errorTrace();
-            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
-                     "); renamed to \"" + file_name + ".broken\".");
             clearContent();
-            const Bool setAside = files->setAsideBroken(file_name);
+            String aside;
+            const Bool setAside = files->setAsideBroken(file_name, &aside);
             if (!setAside) (void)files->deleteFile(file_name);
+            fromCommon = !restored && files->restoreLastGood(file_name);
+            restored = restored || fromCommon;
+            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason + "); " +
+                     (setAside ? "renamed to \"" + aside + "\"" : String("deleted")) +
+                     (fromCommon ? "; its last good copy was restored." : "."));
+            if (fromCommon) {
+                tellPlayerOnce(ePlayerNotice::Restored,
+                               "A saved file was damaged; its last good copy was restored. "
+                               "The most recent changes may be missing.");
+                continue;
+            }
             // Nothing beneath it: the caller learns what was wrong with the
             // file it asked for, not that the name has gone.
             if (!files->isExist(file_name)) {
                 errorTrace() = reason + " filename: " + file_name +
-                               (setAside ? " (set aside as \"" + file_name + ".broken\")" : String(" (deleted)"));
+                               (setAside ? " (set aside as \"" + aside + "\")" : String(" (deleted)"));
                 throw String(errorTrace());
             }
         }

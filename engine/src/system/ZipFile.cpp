@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/filesystem/FileSystem.h"
-#include "platform/messagebox/MessageBox.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/TextConvert.h"
@@ -306,13 +305,9 @@ cZipFile::ZIP_FILE cZipFile::findOpenW(const WString& zip_dir) {
         zip = openArchive(utf8);
         if (!zip && isEmptyArchive(utf8)) zip = kEmptyArchive;
         if (!zip) {
+            // One report, the fatal one, with the reason in words.
             const int error = errno;
-            const String text = utf8 + " cannot be opened.";
-            logError("Pack \"" + utf8 + "\" cannot be opened: " + packFailureReason(utf8, error));
-            const String code = std::to_string(error);
-            platform::messageBox().show({text, text, platform::eMessageIcon::None});
-            platform::messageBox().show({code, code, platform::eMessageIcon::None});
-            throw String(zip_dir.narrow() + " cannot be opened.");
+            throw String(utf8 + " cannot be opened: " + packFailureReason(utf8, error) + ".");
         }
     QV_CATCH("cZipFile::findOpenW")
     return zip;

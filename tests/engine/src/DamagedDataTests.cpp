@@ -183,10 +183,11 @@ TEST(DamagedData, ADamagedPackStopsTheStartNamingItAndWritesTheErrorLog) {
             thrown = trace;
         }
         clearErrorTrace();
-        EXPECT_NE(thrown.find("packs/one.pack"), std::string::npos) << thrown;
-        ASSERT_FALSE(g_logged.empty());
-        EXPECT_NE(g_logged[0].find("packs/one.pack"), std::string::npos) << g_logged[0];
-        EXPECT_NE(g_logged[0].find(damage.reason), std::string::npos) << g_logged[0];
+        // The reason goes with the error, which the fatal path logs once:
+        // no line of its own before it.
+        EXPECT_NE(thrown.find("packs/one.pack cannot be opened: " + std::string(damage.reason)), std::string::npos)
+            << thrown;
+        EXPECT_TRUE(g_logged.empty()) << g_logged[0];
     }
     setErrorLogHook(nullptr);
     platform::setMessageBox(nullptr);

@@ -233,14 +233,13 @@ TEST_F(EngineTest, WindowThatCannotBeMadeStopsTheStart) {
         FAIL() << "the engine started without a window";
     } catch (const String& e) {
         EXPECT_EQ(e,
-                  "Can't create window.\nHWND cEngine::createWindow(HINSTANCE _h_instance, WString "
+                  "Can't create window. no display here\nHWND cEngine::createWindow(HINSTANCE _h_instance, WString "
                   "_window_class_name)\ncEngine::cEngine(sContext &context)");
     }
     EXPECT_EQ(iEngine::getInstance(), nullptr);
     // What was built before the window stays for the shutdown path.
     EXPECT_NE(iSettings::getInstance(), nullptr);
     EXPECT_EQ(cInput::getInstance(), nullptr);
-    EXPECT_NE(inst.errorLog().find("Can't create window: no display here"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- window procedure

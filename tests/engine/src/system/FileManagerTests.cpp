@@ -387,18 +387,18 @@ TEST_F(FileTree, CommonFolderNameFromConstants) {
     EXPECT_TRUE(files->isCommonExist("sys/constants.xml"));
 }
 
-TEST_F(FileTree, UnreadablePackStopsWithTwoMessageBoxes) {
+// An unreadable pack is one report, the fatal error, with its reason; no
+// dialog of its own.
+TEST_F(FileTree, UnreadablePackStopsWithItsReason) {
     exe.write("Data/broken.pack", "this is no zip archive at all");
     auto boxes = std::make_unique<platform::cRecordingMessageBox>();
     auto* recorded = boxes.get();
     platform::setMessageBox(std::move(boxes));
     const std::string pack = exe.path().string() + "/Data/broken.pack";
-    EXPECT_EQ(thrownText([&] { build(); }),
-              pack + " cannot be opened.\ncZipFile::findOpenW\ncFileManager::cFileManager");
-    ASSERT_EQ(recorded->boxes().size(), 2u);
-    EXPECT_EQ(recorded->boxes()[0].text, pack + " cannot be opened.");
-    EXPECT_EQ(recorded->boxes()[0].caption, pack + " cannot be opened.");
-    EXPECT_EQ(recorded->boxes()[1].text, recorded->boxes()[1].caption);
+    EXPECT_EQ(thrownText([&] { build(); }), pack +
+                                                " cannot be opened: not a pack (zip) archive, or damaged or cut short."
+                                                "\ncZipFile::findOpenW\ncFileManager::cFileManager");
+    EXPECT_TRUE(recorded->boxes().empty());
 }
 
 TEST_F(FileTree, DamagedPacksFailCleanly) {
@@ -426,8 +426,10 @@ TEST_F(FileTree, DamagedPacksFailCleanly) {
     // Central header fields: +16 CRC, +20 compressed size, +24 uncompressed size.
     const size_t firstCentral = layout.centralDirectory;
     const Case cases[] = {
-        {"truncated central directory", good.substr(0, layout.endRecord - 10), "cannot be opened.", nullptr, ""},
-        {"end record cut off", good.substr(0, good.size() - 5), "cannot be opened.", nullptr, ""},
+        {"truncated central directory", good.substr(0, layout.endRecord - 10),
+         "cannot be opened: not a pack (zip) archive, or damaged or cut short.", nullptr, ""},
+        {"end record cut off", good.substr(0, good.size() - 5),
+         "cannot be opened: not a pack (zip) archive, or damaged or cut short.", nullptr, ""},
         {"central header signature broken", patch(firstCentral, "XX"),
          "Pack finder raise error during begin of search.", nullptr, ""},
         {"more entries than headers", patch(layout.endRecord + 8, std::string("\x03\x00\x03\x00", 4)),
@@ -534,16 +536,22 @@ TEST_F(FileTree, WholeFileWritesAreSafe) {
         const char* what;
         Op op;
         int error;
+        const char* reason;
     };
     const Case cases[] = {
-        {"write fails", Op::Write, ENOSPC},
-        {"sync fails", Op::Sync, EIO},
-        {"rename fails", Op::Rename, EACCES},
+        {"write fails", Op::Write, ENOSPC, "No space left on device"},
+        {"sync fails", Op::Sync, EIO, "Input/output error"},
+        {"rename fails", Op::Rename, EACCES, "Permission denied"},
+        {"open fails", Op::Open, EROFS, "Read-only file system"},
+        {"folder sync fails", Op::SyncFolder, EIO, "Input/output error"},
     };
     for (const auto& c : cases) {
-        fs->failNext(c.op, c.error, 1);
+        // Every open of the write fails (the old version's, for its last good
+        // copy, and the temporary file's); of the other steps the first.
+        fs->failNext(c.op, c.error, c.op == Op::Open ? 2 : 1);
+        // The file as the caller names it (never the temporary one), and why.
         EXPECT_EQ(firstLine(thrownText([&] { files->writeFile("saved/new.xml", "second", 6); })),
-                  "Can't write file \"saved/new.xml\".")
+                  "Can't write file \"saved/new.xml\": " + std::string(c.reason) + ".")
             << c.what;
         EXPECT_EQ(user.read("Quorvin/Test/saved/new.xml"), "first") << c.what;
         EXPECT_FALSE(std::filesystem::exists(common() / "saved/.new.xml.tmp")) << c.what;

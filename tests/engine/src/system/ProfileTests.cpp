@@ -94,7 +94,7 @@ TEST_F(ProfileTest, FirstStartWritesTheListAtOnceAndThePlayerAtTheEnd) {
     EXPECT_EQ(file("profiles.xml"),
               headers(u"NextID=\"2\" CurrentUser=\"Ann\" NowPlaying=\"0\" ", u"<Profile Name=\"Ann\" ID=\"1\" />\n"));
     const std::u16string props = kDecl +
-                                 u"<Props>"
+                                 u"<Props Name=\"Ann\" >"
                                  u"<prop Name=\"F\" Val=\"0.1\" Type=\"Float\" />"
                                  u"<prop Name=\"D\" Val=\"3.14159\" Type=\"Double\" />"
                                  u"<prop Name=\"Money\" Val=\"100\" Type=\"Int\" />"
@@ -373,7 +373,7 @@ TEST_F(ProfileTest, NextIdIsRepairedAndHeadersReadAsWritten) {
         EXPECT_EQ(cProfile::getInt(u"Money"), 2);                  // the later prop wins
         EXPECT_EQ(cProfile::props<PROP_INT>().count(u"Odd"), 0u);  // unknown type skipped
         EXPECT_EQ(bob.getProfiles().at(u"Ann"), 1u);               // the first Ann keeps her ID
-        EXPECT_EQ(bob.getProfiles().at(u"Dan"), 0u);               // no ID reads as 0
+        EXPECT_EQ(bob.getProfiles().count(u"Dan"), 0u);            // no ID: kept aside
         // Never an ID the list names, even the dropped duplicate's.
         EXPECT_EQ(bob.getNextID(), 10u);
     }
