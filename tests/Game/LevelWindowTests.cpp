@@ -56,7 +56,11 @@ std::vector<UInt> screenshot() {
 struct sChange {
     int count = 0;
     int left = kWidth, top = kHeight, right = -1, bottom = -1;
-    bool contains(const Vector2& _p) const { return _p.x >= left && _p.x <= right && _p.y >= top && _p.y <= bottom; }
+    // A text aligned to its position's side ends a glyph's bearing short of
+    // it, so the point may lie `_margin` pixels outside.
+    bool contains(const Vector2& _p, Float _margin = 0) const {
+        return _p.x >= left - _margin && _p.x <= right + _margin && _p.y >= top - _margin && _p.y <= bottom + _margin;
+    }
 };
 
 sChange compare(const std::vector<UInt>& _a, const std::vector<UInt>& _b) {
@@ -96,7 +100,7 @@ void expectDrawnAround(const sObject& _object, const std::vector<UInt>& _frame) 
     const Vector2 at = _object.view->getPosition();
     const sChange change = drawnBy(*_object.view, _frame);
     EXPECT_GT(change.count, 20);
-    EXPECT_TRUE(change.contains(at)) << "drawn in (" << change.left << ", " << change.top << ") - (" << change.right
+    EXPECT_TRUE(change.contains(at, 4)) << "drawn in (" << change.left << ", " << change.top << ") - (" << change.right
                                      << ", " << change.bottom << "), view at " << at.x << ", " << at.y;
     EXPECT_GE(change.left, at.x - _object.reach);
     EXPECT_LE(change.right, at.x + _object.reach);
