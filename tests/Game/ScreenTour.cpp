@@ -159,27 +159,16 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
 // visited once and closed; with _required, both must come.
 void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, bool _required) {
     bool panelSeen = false, gallerySeen = false;
-    Float quiet = 0;
-    for (Float waited = 0; waited < kWait && quiet < 2; waited += 0.1f) {
-        _game.runFor(0.1f);
-        cAwardManager* manager = cAwardManager::getInstance();
-        cAward* award = manager ? manager->getCurrentAward() : nullptr;
-        cAwards* gallery = cAwards::getInstance();
-        quiet = award || gallery ? 0 : quiet + 0.1f;
-        if (award && award->getMode() == cAward::MODE_PANEL) {
-            for (cView* view : UI::getProcessViews())
-                if (auto* panel = dynamic_cast<cAwardPanel*>(view); panel && panel->getFadeState() == 0) {
-                    if (!panelSeen) stop(_game, _visit, _mode + ": award pop-up");
-                    panelSeen = true;
-                    _game.click(panel->getOkButton());
-                    break;
-                }
-        } else if (!award && gallery && gallery->isVisible() && gallery->isEnabled() && gallery->getFadeState() == 0) {
+    closeAwards(
+        _game, kWait,
+        [&](Int) {
+            if (!panelSeen) stop(_game, _visit, _mode + ": award pop-up");
+            panelSeen = true;
+        },
+        [&] {
             if (!gallerySeen) stop(_game, _visit, _mode + ": awards after a level");
             gallerySeen = true;
-            _game.click(gallery->getReturnButton());
-        }
-    }
+        });
     if (_required && !panelSeen) missed(_mode + ": award pop-up", "no award was presented after the level");
     if (_required && !gallerySeen) missed(_mode + ": awards after a level", "the gallery did not come");
 }

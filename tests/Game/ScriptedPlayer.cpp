@@ -125,8 +125,8 @@ bool takes(const cProductionHouse& _house, Int _product) {
 
 }  // namespace
 
-std::set<Int> presentAwards(GameDriver& _game, Float _limit) {
-    std::set<Int> seen;
+void closeAwards(GameDriver& _game, Float _limit, const std::function<void(Int)>& _onPanel,
+                 const std::function<void()>& _onGallery) {
     Float quiet = 0;
     for (Float waited = 0; waited < _limit && quiet < 2; waited += 0.1f) {
         _game.runFor(0.1f);
@@ -137,16 +137,27 @@ std::set<Int> presentAwards(GameDriver& _game, Float _limit) {
         if (award && award->getMode() == cAward::MODE_PANEL) {
             for (cView* view : UI::getProcessViews())
                 if (auto* panel = dynamic_cast<cAwardPanel*>(view); panel && panel->getFadeState() == 0) {
-                    seen.insert(award->getAward());
+                    _onPanel(award->getAward());
                     _game.click(panel->getOkButton());
-                    EXPECT_TRUE(isAwardWon(award->getAward()));
                     break;
                 }
         } else if (!award && gallery && gallery->isVisible() && gallery->isEnabled() && gallery->getFadeState() == 0) {
-            for (Int won : seen) EXPECT_TRUE(gallery->getButton(won)->isObtained()) << "award " << won + 1;
+            _onGallery();
             _game.click(gallery->getReturnButton());
         }
     }
+}
+
+std::set<Int> presentAwards(GameDriver& _game, Float _limit) {
+    std::set<Int> seen;
+    closeAwards(
+        _game, _limit, [&](Int _award) { seen.insert(_award); },
+        [&] {
+            cAwards* gallery = cAwards::getInstance();
+            for (Int won : seen) EXPECT_TRUE(gallery->getButton(won)->isObtained()) << "award " << won + 1;
+        });
+    // Checked once the OK was clicked: the award is won by then.
+    for (Int award : seen) EXPECT_TRUE(isAwardWon(static_cast<cAwardManager::eAwardType>(award)));
     return seen;
 }
 

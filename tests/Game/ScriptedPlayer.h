@@ -15,6 +15,7 @@
 // calls into the level to change it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -32,7 +33,13 @@ class GameDriver;
 // Plays out what the award manager presents, as a player would: the
 // congratulation's OK once the pop-up waits on it, then (after the flight
 // lit its button) the gallery's return. Done when neither a pop-up nor the
-// gallery has been up for two seconds; gives the awards seen.
+// gallery has been up for two seconds, or after _limit seconds. _onPanel
+// runs on each pop-up before its OK with the award it shows, _onGallery on
+// the gallery before its return.
+void closeAwards(GameDriver& _game, Engine::Float _limit, const std::function<void(Engine::Int)>& _onPanel,
+                 const std::function<void()>& _onGallery);
+// closeAwards that checks each award shown is won and lit in the gallery;
+// gives the awards seen.
 std::set<Engine::Int> presentAwards(GameDriver& _game, Engine::Float _limit);
 
 // How a level went for the player.
