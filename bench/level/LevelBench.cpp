@@ -450,14 +450,7 @@ int runWindow() {
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::cCursorWindow* window = nullptr;
-    options.makeWindow = [&] {
-        auto real = std::make_unique<qvtest::cCursorWindow>(platform::createSdlWindow());
-        window = real.get();
-        window->m_cursor = platform::sPoint{790, 590};
-        return std::unique_ptr<platform::iWindow>(std::move(real));
-    };
-    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
-    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
     try {
         game.start();
@@ -519,14 +512,7 @@ int runEntries() {
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::cCursorWindow* window = nullptr;
-    options.makeWindow = [&] {
-        auto real = std::make_unique<qvtest::cCursorWindow>(platform::createSdlWindow());
-        window = real.get();
-        window->m_cursor = platform::sPoint{790, 590};
-        return std::unique_ptr<platform::iWindow>(std::move(real));
-    };
-    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
-    options.placeCursor = [&](int _x, int _y) { window->m_cursor = platform::sPoint{_x, _y}; };
+    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
     std::vector<double> entries;
     double idleShare = 0, bareShare = 0;

@@ -29,10 +29,7 @@ constexpr auto kPanel = 20s;
 // sanitizers and the software renderer).
 constexpr auto kFollow = 5s;
 
-// Main-screen buttons, on the virtual screen.
-constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380;
-// The credits panel's way back lies where the main screen's Exit is.
-constexpr float kCreditsBackY = 490;
+constexpr float kCreditsBackY = kExitY;
 
 const platform::image::sImage& dataPicture(const std::string& _file) {
     static std::vector<std::pair<std::string, platform::image::sImage>> cache;

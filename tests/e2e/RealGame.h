@@ -106,4 +106,9 @@ inline constexpr sShownPicture comics{"Comics/background.png", 400, 300, true};
 inline constexpr sShownPicture awards{"Awards/gallery_back.png", 400, 300};
 }  // namespace shown
 
+// The main screen's buttons (at x 400) on the virtual screen; the credits
+// panel's way back lies where Exit is.
+inline constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380,
+                       kPlayersY = 435, kExitY = 490;
+
 }  // namespace qvtest

@@ -29,10 +29,6 @@ constexpr auto kScreen = 90s;
 constexpr auto kPanel = 20s;
 constexpr auto kExit = 60s;
 
-// Main-screen buttons and the buttons that lead back, on the virtual screen.
-constexpr float kPlayY = 160, kStoryY = 215, kOptionsY = 270, kAwardsY = 325, kCreditsY = 380, kPlayersY = 435,
-                kExitY = 490;
-
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
 class RealGameTest : public ::testing::Test {
