@@ -115,6 +115,14 @@ void need(bool _ok, const std::string& _what) {
     if (!_ok) throw String("the bench could not reach " + _what);
 }
 
+// A player who has won and seen every award: no award stops a level.
+void seeEveryAward() {
+    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
+        setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+        cProfile::setBool(makeAwardShowKey(a), true);
+    }
+}
+
 // What the bench put into the level, and the level's own operations it
 // keeps running.
 struct sBusy {
@@ -134,10 +142,7 @@ struct sBusy {
     // buildings landed.
     // Returns the wall time from the switch to the level's first drawn frame.
     double enter() {
-        for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
-            setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
-            cProfile::setBool(makeAwardShowKey(a), true);
-        }
+        seeEveryAward();
         const double start = wall();
         cGame* screen = game.enterLevel(kLevel);
         need(screen != nullptr, "the level screen");
@@ -532,11 +537,7 @@ int runEntries() {
         bareShare = bareWindowShare();
         cLevels::getInstance()->loadXML();
         for (int i = 0; i < kWallEntries; ++i) {
-            // A player who has won and seen every award: no award stops the level.
-            for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
-                setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
-                cProfile::setBool(makeAwardShowKey(a), true);
-            }
+            seeEveryAward();
             const double start = wall();
             cGame* screen = game.enterLevel(kLevel);
             need(screen != nullptr, "the level screen");
