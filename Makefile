@@ -40,7 +40,7 @@ export CCACHE_NOHASHDIR := 1
 SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON
 
-.PHONY: run test suite tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke shots clean
+.PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke shots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -63,15 +63,21 @@ build-test: deps
 # processes that open windows on Mesa's software rasteriser end before
 # LeakSanitizer's exit check, whose tracer now and then crashes on the
 # driver's threads (see tests/support/OwnDisplay.cpp); the game started by the
-# end-to-end tests runs without leak checking for the same reason.
-# A test that fails is still run once more, its first output kept in the log:
-# an end-to-end test of the real program can miss its wall-clock bound on an
-# overloaded machine (seen: the exit after Yes, with four suites at once).
+# end-to-end tests runs without leak checking for the same reason. Each test
+# suite runs in a process of its own (cmake/SuiteTests.cmake); nothing is
+# rerun.
 suite:
 	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) --repeat until-pass:2 -j $(JOBS)
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS)
+
+# ctest's record of each suite's time (from the last `make suite`) becomes the
+# checked-in starting order of a fresh tree: the longest suites first.
+suite-costs:
+	cd $(TEST_DIR) && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' > Testing/names.txt
+	awk 'NR==FNR { keep[$$1] = 1; next } /^---/ { exit } ($$1 in keep)' $(TEST_DIR)/Testing/names.txt \
+	  $(TEST_DIR)/Testing/Temporary/CTestCostData.txt | sort > tests/SuiteCosts.txt
 
 # Each phase is timed; the figures land in build/ci-times.txt and are printed
 # at the end.

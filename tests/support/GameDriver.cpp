@@ -40,6 +40,7 @@
 #include "shell/WinMain.h"
 #include "support/BuiltData.h"
 #include "system/ErrorTrace.h"
+#include "system/Random.h"
 
 namespace fs = std::filesystem;
 using namespace Engine;
@@ -55,7 +56,12 @@ constexpr Float kVirtualHeight = 600;
 
 GameDriver::GameDriver() : GameDriver(sOptions{}) {}
 
-GameDriver::GameDriver(sOptions _options) : m_options(std::move(_options)) { install(); }
+// A new driver is a new run: the random sequence starts where a new process
+// starts it, whichever tests ran before in this one.
+GameDriver::GameDriver(sOptions _options) : m_options(std::move(_options)) {
+    randomSeed(1);
+    install();
+}
 
 GameDriver::~GameDriver() {
     if (m_running) stop();

@@ -27,6 +27,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
+#include "system/Random.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
@@ -165,6 +166,9 @@ public:
         clock = manual.get();
         platform::setClock(std::move(manual));
 
+        // A fresh installation is a fresh run: the random sequence starts
+        // where a new process starts it, whichever tests ran before.
+        Engine::randomSeed(1);
         context.m_dataFolder = "Data";
         constants("");
         data("sys/settings.xml", "<main></main>");

@@ -1,0 +1,50 @@
+# One ctest test per GoogleTest suite: each suite runs in a process of its
+# own, its tests one after another in it. A test process of the sanitizer
+# tree costs about a second before its first test (mapping and relocating a
+# 100 MB program, the sanitizers' start-up and leak check), which one process
+# per test paid some 1,600 times; per suite it is paid a few hundred times.
+# The tests of a suite share a fixture's set-up and the process's state, so a
+# test that leaves state behind fails its neighbours, as it would in a whole
+# program run.
+#
+# qv_suite_tests(<target> TIMEOUT <seconds per test> [PREFIX <name prefix>])
+# The list is taken from the built program after each link (POST_BUILD), as
+# gtest_discover_tests does; ctest reads it through an include file. A
+# suite's time-out is the per-test time-out times its number of tests. Tests
+# named DISABLED_ are left out (a test that starts its own copies of the
+# program runs them).
+#
+# ctest starts the suites that took longest on its last run first (its record,
+# Testing/Temporary/CTestCostData.txt), so a long suite does not end a
+# parallel run alone. A fresh tree starts from tests/SuiteCosts.txt, a copy of
+# that record; refresh it with `make suite-costs` after suites were added or
+# grew much longer.
+set(QV_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
+
+function(qv_suite_tests target)
+  cmake_parse_arguments(S "" "TIMEOUT;PREFIX;WORKING_DIRECTORY" "" ${ARGN})
+  if(NOT S_WORKING_DIRECTORY)
+    set(S_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+      -D "PROGRAM=$<TARGET_FILE:${target}>"
+      -D "OUTPUT=${list_file}"
+      -D "TIMEOUT=${S_TIMEOUT}"
+      -D "PREFIX=${S_PREFIX}"
+      -D "WORKING_DIRECTORY=${S_WORKING_DIRECTORY}"
+      -P ${QV_LIST_SUITES_SCRIPT}
+    BYPRODUCTS ${list_file}
+    VERBATIM)
+  # A changed listing script lists again (it runs only after a link).
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_LIST_SUITES_SCRIPT})
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${list_file}]==])\n"
+    "  include([==[${list_file}]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
