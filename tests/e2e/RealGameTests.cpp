@@ -24,10 +24,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // Loading screens, the sanitizers and the software renderer, with other tests
-// beside: the limits are generous, never unbounded.
+// beside: the limits are deadlines for a machine under load, generous but
+// never unbounded; each wait ends as soon as its event is there. The ending
+// (the fade, the saves, the sanitizers' exit work) gets the most.
 constexpr auto kScreen = 90s;
-constexpr auto kPanel = 20s;
-constexpr auto kExit = 60s;
+constexpr auto kPanel = 45s;
+constexpr auto kExit = 120s;
 
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
