@@ -7,6 +7,7 @@
 #include "platform/graphics/Device.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -79,8 +80,8 @@ platform::gfx::iTexture* readImage(const String& _name, sImageInfo& _info) {
     iGraphicsFactory* factory = iGraphicsFactory::getInstance();
     if (!factory) throw "Graphics not created.";
     platform::gfx::iTexture* texture = nullptr;
-    factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture,
-                         RLT_MANAGED, &_info, 0, 0);
+    factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture, RLT_MANAGED,
+                         &_info, 0, 0);
     return texture;
 }
 
@@ -102,8 +103,8 @@ void cTexture::load(const String& _name) {
             if (m_packable && cTextureAtlas::fits(m_imageWidth, m_imageHeight)) cTextureAtlas::get().enqueue(this);
         }
     } catch (...) {
-        // The trace names the file whose load failed.
-        rethrowWithTrace(("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
+        // The trace names the file whose load failed, beside the reason.
+        rethrowNamingFile(_name, ("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
     }
 }
 
@@ -133,9 +134,7 @@ void cTexture::restoreOwnTexture() const {
         if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
 }
 
-platform::gfx::iTexture* cTexture::getPageTexture() const {
-    return m_packing.page ? m_packing.page->texture : nullptr;
-}
+platform::gfx::iTexture* cTexture::getPageTexture() const { return m_packing.page ? m_packing.page->texture : nullptr; }
 
 void cTexture::setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _slot) {
     unpack();
