@@ -141,7 +141,9 @@ TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
 
 TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
     // Each logo stays four seconds unless skipped (more than two once it is
-    // fully shown); a skip shows at once.
+    // fully shown); a skip shows at once. Only the time tells a skip from the
+    // logo's own end, so these two bounds stay tight: a logo seen fully shown
+    // would go by itself two seconds later at the earliest.
     ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
     x.tap("space");
     EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo1); }, 2s)) << "the key did not skip the logo";
