@@ -289,8 +289,8 @@ TEST_F(RealInput, TheCursorPositionFollowsAbsoluteJumpsIntoWithinAndOutOfTheWind
         int x, y;  // client coordinates
     };
     const Jump jumps[] = {
-        {"out of the window", outX, 15},      {"into the window", 10, 20}, {"within it", 200, 100},
-        {"out again", outX, area.height - 5}, {"back in", 300, 230},
+        {"out of the window", outX, 15},        {"into the window", 10, 20}, {"within it", 200, 100},
+        {"out again", outX, area.height - 5},   {"back in", 300, 230},
     };
     for (const Jump& j : jumps) {
         SCOPED_TRACE(j.what);

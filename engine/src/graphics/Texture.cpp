@@ -80,8 +80,8 @@ platform::gfx::iTexture* readImage(const String& _name, sImageInfo& _info) {
     iGraphicsFactory* factory = iGraphicsFactory::getInstance();
     if (!factory) throw "Graphics not created.";
     platform::gfx::iTexture* texture = nullptr;
-    factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture, RLT_MANAGED,
-                         &_info, 0, 0);
+    factory->getResource(buffer.data(), static_cast<ULong>(std::min<size_t>(size, buffer.size())), texture,
+                         RLT_MANAGED, &_info, 0, 0);
     return texture;
 }
 
@@ -134,7 +134,9 @@ void cTexture::restoreOwnTexture() const {
         if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
 }
 
-platform::gfx::iTexture* cTexture::getPageTexture() const { return m_packing.page ? m_packing.page->texture : nullptr; }
+platform::gfx::iTexture* cTexture::getPageTexture() const {
+    return m_packing.page ? m_packing.page->texture : nullptr;
+}
 
 void cTexture::setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _slot) {
     unpack();

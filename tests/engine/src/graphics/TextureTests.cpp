@@ -169,8 +169,11 @@ TEST_F(cTextureTest, AFileThatCannotBeDecodedIsReportedWithItsNameAndReason) {
     struct sCase {
         const char* path;
         std::string bytes;
-        // The report's head: everything before the call trail.
-        const char* head;
+        // A failed texture creation: the reason below the device report's
+        // own three lines, before the call trail.
+        const char* reason;
+        // An error of its own: how its first line begins.
+        const char* start;
     };
     std::string pvr(64, '\0');
     pvr.replace(44, 4, "PVR!");
@@ -178,37 +181,25 @@ TEST_F(cTextureTest, AFileThatCannotBeDecodedIsReportedWithItsNameAndReason) {
         "Direct3D function call failed\nD3DXCreateTextureFromFileInMemoryEx(...)\n"
         "D3DXERR_INVALIDDATA\nCan't decode the image: ";
     const sCase cases[] = {
-        {"cut.png", good.substr(0, good.size() / 2), nullptr},
-        {"noise.dds", std::string(40, 'x'),
-         "unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP) filename: noise.dds"},
-        {"empty.png", "", "the file is empty filename: empty.png"},
-        {"cut.dds", std::string("DDS ") + std::string(20, '\0'), "DDS: truncated header filename: cut.dds"},
-        {"legacy.dds", pvr, nullptr},
+        {"cut.png", good.substr(0, good.size() / 2), nullptr, "Can't decode the image: PNG"},
+        {"noise.dds", std::string(40, 'x'), "unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP)", nullptr},
+        {"empty.png", "", "the file is empty", nullptr},
+        {"cut.dds", std::string("DDS ") + std::string(20, '\0'), "DDS: truncated header", nullptr},
+        {"legacy.dds", pvr, nullptr, "Unsupported texture format: PVR texture container."},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.path);
         file(c.path, c.bytes);
         const String e = errorOf([&] { iResourceManager::getInstance()->getTexture(c.path); });
-        if (c.head) {
-            // The device report's own three lines, then the decoder's reason
-            // with the file, then the call trail.
-            EXPECT_EQ(e.rfind(failedCall + c.head + "\n\nCall Stack:\n", 0), 0u) << e;
+        const String named = String(" filename: ") + c.path;
+        if (c.reason) {
+            EXPECT_EQ(e.rfind(failedCall + c.reason + named + "\n\nCall Stack:\n", 0), 0u) << e;
         } else {
-            // A decoding error of its own: the reason and the file on its
-            // first line.
-            const String first = e.substr(0, e.find('\n'));
-            EXPECT_NE(first.find(String(" filename: ") + c.path), String::npos) << e;
+            EXPECT_EQ(e.rfind(c.start, 0), 0u) << e;
+            EXPECT_NE(e.substr(0, e.find('\n')).find(named), String::npos) << e;
         }
         EXPECT_NE(e.find(String("void cTexture::load(const String& name) \"") + c.path + "\""), String::npos) << e;
     }
-    EXPECT_EQ(errorOf([&] {
-                  iResourceManager::getInstance()->getTexture("cut.png");
-              }).rfind("Can't decode the image: PNG", 0),
-              0u);
-    EXPECT_EQ(errorOf([&] {
-                  iResourceManager::getInstance()->getTexture("legacy.dds");
-              }).rfind("Unsupported texture format: PVR texture container.", 0),
-              0u);
     // Nothing was cached for them, and nothing counted.
     EXPECT_EQ(graphics->getTextureMemory(), 0u);
     std::set<String> names;
