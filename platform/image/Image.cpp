@@ -57,7 +57,7 @@ bool decodeImage(const void* data, std::size_t size, sImage& out, std::string& e
         case eImageFormat::Dds: return decodeDds(data, size, out, error);
         default:
             out = {};
-            error = "unsupported image format";
+            error = size == 0 ? "the file is empty" : "unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP)";
             return false;
     }
 }

@@ -24,10 +24,11 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kScreen = 90s;
-constexpr auto kPanel = 20s;
+constexpr auto kPanel = 45s;
 // How long a look may take to follow the pointer (a few frames under the
-// sanitizers and the software renderer).
-constexpr auto kFollow = 5s;
+// sanitizers and the software renderer; a deadline for a loaded machine, the
+// wait ends as soon as the look follows).
+constexpr auto kFollow = 20s;
 
 constexpr float kCreditsBackY = kExitY;
 

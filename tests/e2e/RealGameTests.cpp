@@ -24,10 +24,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // Loading screens, the sanitizers and the software renderer, with other tests
-// beside: the limits are generous, never unbounded.
+// beside: the limits are deadlines for a machine under load, generous but
+// never unbounded; each wait ends as soon as its event is there. The ending
+// (the fade, the saves, the sanitizers' exit work) gets the most.
 constexpr auto kScreen = 90s;
-constexpr auto kPanel = 20s;
-constexpr auto kExit = 60s;
+constexpr auto kPanel = 45s;
+constexpr auto kExit = 120s;
 
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
@@ -139,7 +141,9 @@ TEST_F(RealGameTest, TheWindowShowsTheGamesTitleAndIcon) {
 
 TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
     // Each logo stays four seconds unless skipped (more than two once it is
-    // fully shown); a skip shows at once.
+    // fully shown); a skip shows at once. Only the time tells a skip from the
+    // logo's own end, so these two bounds stay tight: a logo seen fully shown
+    // would go by itself two seconds later at the earliest.
     ASSERT_TRUE(game->waitUntilShown(shown::logo1, kScreen)) << "no first logo";
     x.tap("space");
     EXPECT_TRUE(waitFor([&] { return !game->shows(shown::logo1); }, 2s)) << "the key did not skip the logo";

@@ -28,6 +28,11 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr const char* kTitle = "Real input";
+// How long an event may take to arrive: a deadline for a machine under load
+// (the sanitizers, other tests beside), not a measure of speed; a wait ends as
+// soon as the event is there.
+constexpr auto kEvent = 30s;
+constexpr auto kWindow = 60s;
 
 class RealInput : public ::testing::Test {
 protected:
@@ -45,7 +50,8 @@ protected:
         params.height = 240;
         ASSERT_TRUE(window->create(params)) << window->errorText();
         window->show();
-        ASSERT_TRUE(waitFor([&] { return (xWindow = x.findWindow(kTitle)) != 0; }, 10s)) << "the window never showed";
+        ASSERT_TRUE(waitFor([&] { return (xWindow = x.findWindow(kTitle)) != 0; }, kWindow))
+            << "the window never showed";
         area = x.geometry(xWindow);
         centreX = area.x + area.width / 2;
         centreY = area.y + area.height / 2;
@@ -84,7 +90,7 @@ protected:
                     if (m.type == type) return true;
                 return false;
             },
-            5s);
+            kEvent);
     }
 
     std::vector<sInputRecord> take(iInputDevice& d) {
@@ -106,7 +112,7 @@ protected:
                     if (r.offset == offset && (anyData || r.data == data)) return true;
                 return false;
             },
-            5s);
+            kEvent);
     }
 
     void drain() {
@@ -189,7 +195,7 @@ TEST_F(RealInput, MotionReachesTheMouseAndTheWindow) {
             for (const sInputRecord& r : take(*mouse)) records.push_back(r);
             return sum(mouseOffset::X) == 30 && sum(mouseOffset::Y) == 20;
         },
-        5s))
+        kEvent))
         << "x " << sum(mouseOffset::X) << " y " << sum(mouseOffset::Y);
     x.moveTo(centreX - 10, centreY);
     ASSERT_TRUE(waitFor(
@@ -198,7 +204,7 @@ TEST_F(RealInput, MotionReachesTheMouseAndTheWindow) {
             for (const sInputRecord& r : take(*mouse)) records.push_back(r);
             return sum(mouseOffset::X) == -10 && sum(mouseOffset::Y) == 0;
         },
-        5s))
+        kEvent))
         << "x " << sum(mouseOffset::X) << " y " << sum(mouseOffset::Y);
     // The window reports where the pointer is, in client coordinates.
     ASSERT_FALSE(messages.empty());
@@ -219,7 +225,7 @@ TEST_F(RealInput, WheelReachesTheMouse) {
             for (const sInputRecord& r : take(*mouse)) records.push_back(r);
             return sum(mouseOffset::Z) == -240;
         },
-        5s))
+        kEvent))
         << sum(mouseOffset::Z);
     // The wheel's buttons are no buttons of the mouse.
     for (const sInputRecord& r : records) EXPECT_EQ(r.offset, mouseOffset::Z);
@@ -239,7 +245,7 @@ TEST_F(RealInput, TypedCharactersReachTheWindow) {
                 if (m.type == eWindowMessage::Char) typed += m.unit;
             return typed.size() >= expected.size();
         },
-        5s));
+        kEvent));
     EXPECT_EQ(typed, expected);
     // The same keys reach the keyboard device too.
     EXPECT_TRUE(waitForRecord(*keyboard, dik::H, 0));
@@ -296,7 +302,7 @@ TEST_F(RealInput, TheCursorPositionFollowsAbsoluteJumpsIntoWithinAndOutOfTheWind
                 seen = window->cursorPosition();
                 return seen.x == j.x && seen.y == j.y;
             },
-            5s))
+            kEvent))
             << "at " << seen.x << "," << seen.y;
         // Still there a moment later: no older report overtakes it.
         pump();

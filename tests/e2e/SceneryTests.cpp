@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kScreen = 90s;
-constexpr auto kPanel = 20s;
+constexpr auto kPanel = 45s;
 
 fs::path dataFolder() {
     const char* data = std::getenv("QV_DATA_DIR");

@@ -4,13 +4,19 @@
 
 namespace Engine {
 
-void raiseDirectXError(HRESULT _result, const String& _expression) {
+void raiseDirectXError(HRESULT _result, const String& _expression) { raiseDirectXError(_result, _expression, ""); }
+
+void raiseDirectXError(HRESULT _result, const String& _expression, const String& _reason) {
     QV_TRY
         String& trace = errorTrace();
-        trace = "Direct3D function call failed\n";
+        trace = DIRECTX_REPORT_START;
         trace += _expression;
         trace += "\n";
         trace += platform::gfx::resultName(_result);
+        if (!_reason.empty()) {
+            trace += "\n";
+            trace += _reason;
+        }
         throw String(trace);
     QV_CATCH("\nCall Stack:")
 }

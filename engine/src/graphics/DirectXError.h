@@ -7,6 +7,7 @@
 //   Direct3D function call failed
 //   CreateTexture(...)
 //   D3DERR_OUTOFVIDEOMEMORY
+//   <the reason in words, when the caller knows one>
 //
 //   Call Stack:
 //   void cGraphics::getResource(...)
@@ -21,5 +22,11 @@ typedef platform::gfx::HResult HRESULT;
 // Sets the calling thread's error trace to the report and throws it as a
 // String. Never returns.
 [[noreturn]] void raiseDirectXError(HRESULT _result, const String& _expression);
+// The same report with the reason on a line of its own below the result
+// code (an image decoder's own words, say), before the call trail.
+[[noreturn]] void raiseDirectXError(HRESULT _result, const String& _expression, const String& _reason);
+
+// The line a report of raiseDirectXError starts with.
+inline constexpr const char* DIRECTX_REPORT_START = "Direct3D function call failed\n";
 
 }  // namespace Engine

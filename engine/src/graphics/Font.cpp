@@ -1,5 +1,7 @@
 #include "graphics/Font.h"
 
+#include <cstdio>
+
 #include "graphics/SourceReader.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
@@ -11,6 +13,15 @@ namespace Engine {
 namespace {
 
 iResourcePtr createFont(const String& _path) { return new cFont(_path); }
+
+// Why bytes of at least four are not a font file, in words: what they start
+// with instead of the font mark.
+String notFontReason(const void* _source) {
+    const Byte* bytes = static_cast<const Byte*>(_source);
+    char start[32];
+    std::snprintf(start, sizeof start, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return String("The file does not begin with the font mark 74 6E 6F 66 but with ") + start + ".";
+}
 
 }  // namespace
 
@@ -40,7 +51,8 @@ cFont::~cFont() = default;
 
 void cFont::parse(const String& _path, const void* _source, ULong _size) {
     cSourceReader in(_source, _size);
-    if (in.readUInt() != kMagic) throw String("Specified resourse (" + _path + ") is not font.");
+    if (in.readUInt() != kMagic)
+        throw String("Specified resourse (" + _path + ") is not font. " + notFontReason(_source));
 
     const UInt rangeCount = in.readUInt();
     // The whole table must be there before anything is kept.

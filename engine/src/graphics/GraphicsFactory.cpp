@@ -156,7 +156,7 @@ void cGraphics::decodeInto(const void* _source, UInt _size, iTexture*& _res, sIm
         platform::image::sImage image;
         std::string error;
         if (!platform::image::decodeImage(_source, _size, image, error)) {
-            if (_expression) raiseDirectXError(kErrInvalidData, _expression);
+            if (_expression) raiseDirectXError(kErrInvalidData, _expression, "Can't decode the image: " + error);
             throw String("Can't decode the image: " + error);
         }
         if (_info) {

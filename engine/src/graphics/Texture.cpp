@@ -7,6 +7,7 @@
 #include "platform/graphics/Device.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -102,8 +103,8 @@ void cTexture::load(const String& _name) {
             if (m_packable && cTextureAtlas::fits(m_imageWidth, m_imageHeight)) cTextureAtlas::get().enqueue(this);
         }
     } catch (...) {
-        // The trace names the file whose load failed.
-        rethrowWithTrace(("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
+        // The trace names the file whose load failed, beside the reason.
+        rethrowNamingFile(_name, ("void cTexture::load(const String& name) \"" + _name + "\"").c_str());
     }
 }
 

@@ -413,7 +413,8 @@ TEST(ImageDecoders, RefusalsNameTheReason) {
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {"unknown bytes", {1, 2, 3, 4, 5}, "unsupported image format"},
+        {"unknown bytes", {1, 2, 3, 4, 5}, "unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP)"},
+        {"no bytes", {}, "the file is empty"},
         {"png too large",
          [] {
              sPngSpec s;

@@ -96,7 +96,10 @@ TEST(Font, BadFilesFailCleanly) {
         std::string bytes;
         std::string error;
     };
-    const std::string notFont = "Specified resourse (fonts/test.fnt) is not font.";
+    // The reason says what the file begins with instead of the mark.
+    const std::string notFont =
+        "Specified resourse (fonts/test.fnt) is not font. The file does not begin with the font mark 74 6E 6F 66 "
+        "but with 66 6F 6E 74.";
     const Case cases[] = {
         {"magic in the wrong byte order", swapped, notFont},
         {"no bytes", "", "Unexpected end of source"},

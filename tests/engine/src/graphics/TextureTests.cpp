@@ -164,25 +164,40 @@ TEST_F(cPow2Test, ANonPowerOfTwoImageFillsTheTopLeftOfALargerTexture) {
     EXPECT_FLOAT_EQ(half->getVScale(), 0.78125f);
 }
 
-TEST_F(cTextureTest, AFileThatCannotBeDecodedIsReportedWithItsName) {
+TEST_F(cTextureTest, AFileThatCannotBeDecodedIsReportedWithItsNameAndReason) {
     const std::string good = files::png(8, 8, picture(8, 8));
     struct sCase {
         const char* path;
         std::string bytes;
-        const char* expected;
+        // A failed texture creation: the reason below the device report's
+        // own three lines, before the call trail.
+        const char* reason;
+        // An error of its own: how its first line begins.
+        const char* start;
     };
     std::string pvr(64, '\0');
     pvr.replace(44, 4, "PVR!");
+    const std::string failedCall =
+        "Direct3D function call failed\nD3DXCreateTextureFromFileInMemoryEx(...)\n"
+        "D3DXERR_INVALIDDATA\nCan't decode the image: ";
     const sCase cases[] = {
-        {"cut.png", good.substr(0, good.size() / 2), "Can't decode the image: PNG"},
-        {"noise.dds", std::string(40, 'x'),
-         "Direct3D function call failed\nD3DXCreateTextureFromFileInMemoryEx(...)\nD3DXERR_INVALIDDATA\n\nCall Stack:"},
-        {"legacy.dds", pvr, "Unsupported texture format: PVR texture container."},
+        {"cut.png", good.substr(0, good.size() / 2), nullptr, "Can't decode the image: PNG"},
+        {"noise.dds", std::string(40, 'x'), "unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP)", nullptr},
+        {"empty.png", "", "the file is empty", nullptr},
+        {"cut.dds", std::string("DDS ") + std::string(20, '\0'), "DDS: truncated header", nullptr},
+        {"legacy.dds", pvr, nullptr, "Unsupported texture format: PVR texture container."},
     };
     for (const sCase& c : cases) {
+        SCOPED_TRACE(c.path);
         file(c.path, c.bytes);
         const String e = errorOf([&] { iResourceManager::getInstance()->getTexture(c.path); });
-        EXPECT_EQ(e.rfind(c.expected, 0), 0u) << e;
+        const String named = String(" filename: ") + c.path;
+        if (c.reason) {
+            EXPECT_EQ(e.rfind(failedCall + c.reason + named + "\n\nCall Stack:\n", 0), 0u) << e;
+        } else {
+            EXPECT_EQ(e.rfind(c.start, 0), 0u) << e;
+            EXPECT_NE(e.substr(0, e.find('\n')).find(named), String::npos) << e;
+        }
         EXPECT_NE(e.find(String("void cTexture::load(const String& name) \"") + c.path + "\""), String::npos) << e;
     }
     // Nothing was cached for them, and nothing counted.
