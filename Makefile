@@ -3,6 +3,8 @@
 #   make test   installs what is missing, builds with ASan+UBSan, runs the
 #               suite, then the thread tests under ThreadSanitizer (tsan-ci)
 #               and every fuzz target briefly on its seeds (fuzz-smoke)
+#   make fuzz   the fuzz targets in a tree of their own, where the libraries
+#               they read with report coverage: for long fuzzing runs
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
 #               display, then lists every figure with a goal and whether it
 #               is met; fails when any of them fails or crashes
@@ -54,9 +56,11 @@ run: build-run
 
 # The test programs are linked as position-dependent executables: a test
 # process starts in half the time without the dynamic loader relocating a
-# hundred megabytes, and the suite starts one process per test.
+# hundred megabytes, and the suite starts a process per test suite. The fuzz
+# targets are built here too, for their smoke run.
 build-test: deps
-	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie >/dev/null
+	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
+	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The whole suite in the sanitizer tree (built by build-test). The test
@@ -86,7 +90,7 @@ test: deps
 	  "sanitizer build" "$(MAKE) --no-print-directory build-test" \
 	  "suite" "$(MAKE) --no-print-directory suite" \
 	  "thread tests (build and run)" "$(MAKE) --no-print-directory tsan-ci" \
-	  "fuzz smoke (build and run)" "$(MAKE) --no-print-directory fuzz-smoke"
+	  "fuzz smoke" "$(MAKE) --no-print-directory fuzz-smoke"
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(SAN_CMAKE) -DQV_TSAN=ON >/dev/null
@@ -122,9 +126,10 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja $(SAN_CMAKE) -DQV_TESTS=OFF -DQV_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target qv_fuzz_all
 
-# Every fuzz target briefly on its seed corpus.
-fuzz-smoke: fuzz
-	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz-smoke.sh $(FUZZ_DIR)
+# Every fuzz target briefly on its seed corpus, JOBS at a time, as built in
+# the sanitizer tree (build-test).
+fuzz-smoke:
+	FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) scripts/fuzz-smoke.sh $(TEST_DIR)
 
 # The gallery: every screen and panel of both modes, drawn by the OpenGL
 # device under a virtual display, one PNG each and a contact sheet of them
