@@ -2,10 +2,11 @@
 // on the whole-game driver, checked the way a player reads them: every text
 // line shown (numbers at their widest) lies inside its frame, no two texts
 // overlap, no icon is drawn over a text, no button is covered by another
-// button that would take its click, and no tip is shown without a text. A
+// button that would take its click, no button is drawn under its own panel,
+// and no tip is shown without a text. A
 // box of wrapped text that holds one of a known set of texts (the award
 // pop-up any award's congratulation or description, an award's tip any
-// description) is laid out with every text of the set, each line inside the
+// description, a level's line on the map any level's name) is laid out with every text of the set, each line inside the
 // box's frame: the text seen on the walk is not the only one a player meets.
 // Texts are measured by the game's own
 // line layout over the demo fonts, which the asset generator renders with
@@ -43,7 +44,9 @@
 #include "Ui/View.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "Game/Levels.h"
 #include "progression/Awards.h"
+#include "progression/LevelInfo.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 #include "system/StringManager.h"
@@ -261,6 +264,12 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
             texts = awardTexts().descriptions;
             break;
         }
+        // A level's line on the map: any level's name of the catalogue.
+        if (auto* line = dynamic_cast<const cLevelInfo*>(v)) {
+            if (line->getName() == &_box && cLevels::getInstance())
+                for (const auto& record : cLevels::getInstance()->records) texts.push_back(record.Name);
+            break;
+        }
     }
     return texts;
 }
@@ -403,6 +412,13 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     for (const sItem& b : items) {
         if (!b.button || behindPanel(b)) continue;
         const Float cx = (b.rect.left + b.rect.right) / 2, cy = (b.rect.top + b.rect.bottom) / 2;
+        // A panel's own button drawn under the panel's picture: its label may
+        // show, the button does not.
+        for (const sItem& o : items)
+            if (!o.text && o.z > b.z && isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f &&
+                o.rect.containsPoint(cx, cy))
+                faults.push_back({_screen, "under-its-panel", b.id, o.id,
+                                  "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
         for (const sItem& o : items)
             if (o.button && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
                 !isAncestor(b.control, o.control))
