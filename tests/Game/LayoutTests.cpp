@@ -412,10 +412,12 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     for (const sItem& b : items) {
         if (!b.button || behindPanel(b)) continue;
         const Float cx = (b.rect.left + b.rect.right) / 2, cy = (b.rect.top + b.rect.bottom) / 2;
-        // A panel's own button drawn under the panel's picture: its label may
-        // show, the button does not.
+        // A panel's own button drawn under the panel's picture, or at the
+        // panel's own depth (which of the two the renderer draws last is not
+        // defined): its label may show, the button does not.
         for (const sItem& o : items)
-            if (!o.text && o.z > b.z && isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f &&
+            if (!o.text && (o.z > b.z || o.control->getDeep() >= b.control->getDeep()) &&
+                isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f &&
                 o.rect.containsPoint(cx, cy))
                 faults.push_back({_screen, "under-its-panel", b.id, o.id,
                                   "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
