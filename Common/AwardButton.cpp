@@ -60,6 +60,10 @@ void cAwardButton::loadXML(iXML* _xml) {
         }
         m_light->updateLight(true);
         m_light->hide();
+        // The light is the lit look of the award, drawn over the button: it
+        // answers no pointer itself, so the button under it alone takes the
+        // hover and the clicks, and lights it (see hovered).
+        m_light->lock();
         if (_xml->get(String("shadow"), child)) m_shadow->loadXML(child);
         if (_xml->get(String("ramka"), child)) {
             m_frame->loadXML(child);
@@ -104,7 +108,10 @@ void cAwardButton::updatePictureState() {
 void cAwardButton::hovered() {
     if (isEnabled()) {
         m_tip->showTip();
-        if (m_obtained) m_effect->show();
+        if (m_obtained) {
+            m_effect->show();
+            m_light->setState(BUTTON_HOVER);
+        }
     }
     cButtonPrototype::hovered();
 }
@@ -112,7 +119,10 @@ void cAwardButton::hovered() {
 void cAwardButton::unhovered() {
     cButtonPrototype::unhovered();
     m_tip->hideTip();
-    if (m_light) m_effect->hide();
+    if (m_light) {
+        m_effect->hide();
+        m_light->setState(BUTTON_NORMAL);
+    }
 }
 
 void cAwardButton::enabled() {

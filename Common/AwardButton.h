@@ -1,6 +1,8 @@
 #pragma once
 // cAwardButton: one award's button on the awards gallery. An obtained award
-// is lit (a light button over it with a shadow and a looping effect); the
+// is lit (a light button over it with a shadow and a looping effect; the
+// light is locked, so the award button under it takes the pointer and passes
+// its hover on to the light); the
 // "ramka" frame highlights while hovered and the award tip opens on hover. A
 // press on an award already shown re-shows its pop-up with its description.
 //

@@ -1,8 +1,14 @@
 // Every screen and panel of both game modes, as the screen tour reaches them
 // on the whole-game driver, checked the way a player reads them: every text
 // line shown (numbers at their widest) lies inside its frame, no two texts
-// overlap, no icon is drawn over a text, and no button is covered by another
-// button that would take its click. Texts are measured by the game's own
+// overlap, no icon is drawn over a text, no button is covered by another
+// button that would take its click, no button is drawn under its own panel,
+// and no tip is shown without a text. A
+// box of wrapped text that holds one of a known set of texts (the award
+// pop-up any award's congratulation or description, an award's tip any
+// description, a level's line on the map any level's name) is laid out with every text of the set, each line inside the
+// box's frame: the text seen on the walk is not the only one a player meets.
+// Texts are measured by the game's own
 // line layout over the demo fonts, which the asset generator renders with
 // FreeType from the pinned face.
 //
@@ -26,15 +32,25 @@
 #include <string>
 #include <vector>
 
+#include "Common/AwardPanel.h"
+#include "Common/Tutorial/Tip.h"
+#include "Game/HouseTip.h"
 #include "Game/ScreenTour.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Control.h"
 #include "Ui/Letter.h"
+#include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
 #include "Ui/View.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "Game/Levels.h"
+#include "progression/Awards.h"
+#include "progression/LevelInfo.h"
+#include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/StringManager.h"
+#include "system/XML.h"
 
 using namespace Engine;
 
@@ -202,6 +218,69 @@ std::string describe(const cControl& _c) {
 // How opaque the control is drawn: its root's fade, its alpha, its colour's.
 Float alphaOf(const cControl& _c) { return _c.getRootAlpha() * _c.getAlpha() * _c.getColor().a; }
 
+// Every award's congratulation and description, as the awards layout gives
+// them (translated as the panel and the tip show them).
+struct sAwardTexts {
+    std::vector<WString> congratulations, descriptions;
+};
+
+const sAwardTexts& awardTexts() {
+    static sAwardTexts texts;
+    static bool read = false;
+    if (read) return texts;
+    read = true;
+    iResourceManager* resources = iResourceManager::getInstance();
+    const cResourceRef<iXML> doc(resources ? resources->getXML(String("Awards/Awards.xml")) : nullptr);
+    iXML* awards = nullptr;
+    if (!doc || !doc->get(String("Awards"), awards)) return texts;
+    auto translated = [](const WString& _text) {
+        iStringManager* strings = iStringManager::getInstance();
+        return strings ? WString(strings->getString(_text)) : _text;
+    };
+    iXML* award = nullptr;
+    for (UInt i = 0; awards->get(i, award); ++i) {
+        WString text;
+        if (award->getNode(String("Congratulation"), text) && !text.empty())
+            texts.congratulations.push_back(translated(text));
+        text.clear();
+        if (award->getNode(String("DescText"), text) && !text.empty()) texts.descriptions.push_back(translated(text));
+    }
+    return texts;
+}
+
+// The texts a box of wrapped text may be given besides the one it shows:
+// none for a box the check knows no set for.
+std::vector<WString> textsItMayHold(const cMultilineText& _box) {
+    std::vector<WString> texts;
+    for (const cView* v = _box.getParent(); v; v = v->getParent()) {
+        if (dynamic_cast<const cAwardPanel*>(v)) {
+            // A new award's congratulation, or an obtained award's
+            // description when it is pressed in the gallery.
+            texts = awardTexts().congratulations;
+            texts.insert(texts.end(), awardTexts().descriptions.begin(), awardTexts().descriptions.end());
+            break;
+        }
+        if (dynamic_cast<const cAwardTip*>(v)) {
+            texts = awardTexts().descriptions;
+            break;
+        }
+        // A level's line on the map: any level's name of the catalogue.
+        if (auto* line = dynamic_cast<const cLevelInfo*>(v)) {
+            if (line->getName() == &_box && cLevels::getInstance())
+                for (const auto& record : cLevels::getInstance()->records) texts.push_back(record.Name);
+            break;
+        }
+    }
+    return texts;
+}
+
+// A tip panel: the hover tips of the field and the map, the awards' tips and
+// the tutorial's tips. Shown, it must say something.
+bool isTip(const cControl& _c) {
+    return dynamic_cast<const cHouseTip*>(&_c) || dynamic_cast<const cAwardTip*>(&_c) ||
+           dynamic_cast<const iTip*>(&_c);
+}
+
 struct sFault {
     std::string screen, rule, first, second, detail;
     std::string key() const { return screen + " | " + rule + " | " + first + (second.empty() ? "" : " | " + second); }
@@ -254,21 +333,24 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     };
     const sRect screenRect{0, 0, 800, 600};
     std::vector<sFault> faults;
-    for (const sItem& t : items) {
-        if (!t.text || behindPanel(t)) continue;
-        // Its frame: the nearest drawn ancestor larger than an icon (a
-        // count beside its good's icon belongs to the panel), else the screen.
-        sRect frame = screenRect;
-        std::string frameId = "the screen";
-        bool found = false;
-        for (cView* v = t.control->getParent(); v && !found; v = v->getParent())
+    // A text's frame: the nearest drawn ancestor larger than an icon (a
+    // count beside its good's icon belongs to the panel), else the screen.
+    auto frameOf = [&](const cView* _view, sRect& _frame, std::string& _frameId) {
+        _frame = screenRect;
+        _frameId = "the screen";
+        for (const cView* v = _view->getParent(); v; v = v->getParent())
             for (const sItem& o : items)
                 if (o.control == v && !o.text && o.rect.area() >= kIconArea) {
-                    frame = o.rect;
-                    frameId = o.id;
-                    found = true;
-                    break;
+                    _frame = o.rect;
+                    _frameId = o.id;
+                    return;
                 }
+    };
+    for (const sItem& t : items) {
+        if (!t.text || behindPanel(t)) continue;
+        sRect frame;
+        std::string frameId;
+        frameOf(t.control, frame, frameId);
         if (!frame.contains(t.rect, kMargin))
             faults.push_back({_screen, "outside-frame", t.id, "",
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
@@ -282,9 +364,63 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                                   "text " + str(t.rect) + " under the picture " + str(o.rect)});
         }
     }
+    // A tip shown with no text in it: an empty box on the screen.
+    for (const sItem& tip : items) {
+        if (tip.text || !isTip(*tip.control) || behindPanel(tip)) continue;
+        const bool says = std::any_of(items.begin(), items.end(), [&](const sItem& _t) {
+            return _t.text && isAncestor(tip.control, _t.control);
+        });
+        if (!says)
+            faults.push_back({_screen, "empty-tip", tip.id, "", "tip " + str(tip.rect) + " shown without a text"});
+    }
+    // Every text a box of wrapped text may hold, laid out as the box lays
+    // out its own, line by line inside the frame of the box's shown lines.
+    // (The box itself is never drawn: it is found through its shown lines.)
+    std::set<cMultilineText*> boxes;
+    for (const sItem& t : items)
+        if (auto* box = t.text ? dynamic_cast<cMultilineText*>(t.control->getParent()) : nullptr;
+            box && !behindPanel(t))
+            boxes.insert(box);
+    for (cMultilineText* box : boxes) {
+        const std::vector<WString> texts = textsItMayHold(*box);
+        if (texts.empty()) continue;
+        sRect frame;
+        std::string frameId;
+        frameOf(box, frame, frameId);
+        const size_t in = frameId.find(' ');
+        for (const WString& text : texts) {
+            cMultilineText copy(*box);
+            copy.hide();
+            copy.setLocalized(false);
+            copy.setText(text, true);
+            sRect extent;
+            bool any = false;
+            for (cTextLine* line : copy.getLines()) {
+                if (line->getText().empty()) continue;
+                const sRect r = widestRect(*line);
+                if (!any) extent = r;
+                grow(extent, r);
+                any = true;
+            }
+            if (any && !frame.contains(extent, kMargin))
+                faults.push_back({_screen, "longest-outside-frame",
+                                  "cMultilineText \"" + textKey(text) + "\" in " +
+                                      (in == std::string::npos ? frameId : frameId.substr(in + 1)),
+                                  "", "text " + str(extent) + " outside its frame " + frameId + " " + str(frame)});
+        }
+    }
     for (const sItem& b : items) {
         if (!b.button || behindPanel(b)) continue;
         const Float cx = (b.rect.left + b.rect.right) / 2, cy = (b.rect.top + b.rect.bottom) / 2;
+        // A panel's own button drawn under the panel's picture, or at the
+        // panel's own depth (which of the two the renderer draws last is not
+        // defined): its label may show, the button does not.
+        for (const sItem& o : items)
+            if (!o.text && (o.z > b.z || o.control->getDeep() >= b.control->getDeep()) &&
+                isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f &&
+                o.rect.containsPoint(cx, cy))
+                faults.push_back({_screen, "under-its-panel", b.id, o.id,
+                                  "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
         for (const sItem& o : items)
             if (o.button && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
                 !isAncestor(b.control, o.control))

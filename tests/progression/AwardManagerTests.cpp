@@ -467,4 +467,31 @@ TEST_F(PresentationTest, HoverFrameFadesAtFivePerSecond) {
     EXPECT_NEAR(button.getFrame().getAlpha(), 0.5f, 1e-5f);
 }
 
+// An obtained award's light lies over its button: it takes no pointer of its
+// own (a hover or a press on it does nothing), and lights while the award
+// button under it is hovered.
+TEST_F(PresentationTest, ObtainedAwardLightLeavesThePointerToItsButton) {
+    cAwardManager manager(nullptr);
+    cAwards gallery(nullptr);
+    gallery.show();
+    gallery.enable();
+    cAwardButton& button = *gallery.getButton(2);
+    button.setObtained(true);
+    cLightButton& light = button.getLight();
+    ASSERT_TRUE(light.isVisible());
+    EXPECT_TRUE(light.isLocked());
+    light.hovered();
+    EXPECT_NE(light.getState(), BUTTON_HOVER);
+    light.clicked();
+    EXPECT_NE(light.getState(), BUTTON_PRESSED);
+    button.hovered();
+    EXPECT_EQ(light.getState(), BUTTON_HOVER);
+    button.unhovered();
+    EXPECT_EQ(light.getState(), BUTTON_NORMAL);
+    // Not obtained: no light to pass the hover to.
+    cAwardButton& other = *gallery.getButton(3);
+    other.hovered();
+    EXPECT_NE(other.getLight().getState(), BUTTON_HOVER);
+}
+
 }  // namespace
