@@ -72,7 +72,7 @@ void cAirplaneUI::cProductBox::clicked() {
 
 // ---------------------------------------------------------------- the hold
 
-cAirplaneUI::cAirplaneUI(cView* _parent) : cBack(_parent) {
+cAirplaneUI::cAirplaneUI(cView* _parent) : cTradeHold(_parent) {
     QV_TRY
         loadLayout(*this, LAYOUT);
     QV_CATCH("cAirplaneUI::cAirplaneUI(cView* _parent)")
@@ -91,12 +91,12 @@ cAirplaneUI::~cAirplaneUI() {
 void cAirplaneUI::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        readAttribute(_xml, u"CenterPosition", CenterPosition);
+        readAttribute(_xml, u"CenterPosition", m_centre);
         iXML* slotProto = getChildXML(_xml, u"SlotProto");
 
         forEachHoldLevel(_xml, LEVELS, [this, slotProto](UInt _n, iXML* _level) {
-            places[_n].clear();
-            levelPictures[_n] = loadHoldLevel(this, _level, slotProto, CenterPosition, places[_n], nullptr);
+            m_places[_n].clear();
+            m_levelPictures[_n] = loadHoldLevel(this, _level, slotProto, m_centre, m_places[_n], nullptr);
         });
 
         iXML* protos = getChildXML(_xml, u"ProductBoxes", u"ProductBoxes");
@@ -120,14 +120,7 @@ void cAirplaneUI::showed() {
 
 void cAirplaneUI::showUpgradePicture() {
     QV_TRY
-        const UInt level = getLevel();
-        for (UInt n = 0; n < LEVELS; ++n) {
-            if (!levelPictures[n]) continue;
-            if (n == level)
-                levelPictures[n]->show();
-            else
-                levelPictures[n]->hide();
-        }
+        showLevelPicture(getLevel());
     QV_CATCH("void cAirplaneUI::showUpgradePicture()")
 }
 
@@ -137,7 +130,7 @@ UInt cAirplaneUI::getLevel() const {
     return level < LEVELS ? level : LEVELS - 1;
 }
 
-UInt cAirplaneUI::getPlacesCount() const { return static_cast<UInt>(places[getLevel()].size()); }
+UInt cAirplaneUI::getPlacesCount() const { return static_cast<UInt>(m_places[getLevel()].size()); }
 
 cAirplaneUI::cProductBox* cAirplaneUI::findNotFilledBox(const eProduct _type) const {
     for (cProductBox* box : boxes)
@@ -156,10 +149,10 @@ void cAirplaneUI::addProduct(const eProduct _type) {
         if (_type < 0 || _type >= BUY_KINDS) throw "Invalid product.";
         cProductBox* box = findNotFilledBox(_type);
         if (!box) {
-            const std::vector<Vector2>& levelPlaces = places[getLevel()];
+            const std::vector<Vector2>& levelPlaces = m_places[getLevel()];
             const size_t n = boxes.size();
             if (n >= levelPlaces.size()) throw "No free place.";
-            box = openHoldBox(*productProtos[static_cast<size_t>(_type)], this, CenterPosition, levelPlaces, n);
+            box = openHoldBox(*productProtos[static_cast<size_t>(_type)], this, m_centre, levelPlaces, n);
             boxes.push_back(box);
         }
         box->setCount(box->getCount() + 1);
@@ -170,7 +163,7 @@ void cAirplaneUI::addProduct(const eProduct _type) {
 void cAirplaneUI::placeBoxes() {
     QV_TRY
         const Float base = productProtos.empty() ? 0 : productProtos[0]->getDeep();
-        placeHoldBoxes(boxes, CenterPosition, places[getLevel()], base);
+        placeHoldBoxes(boxes, m_centre, m_places[getLevel()], base);
     QV_CATCH("void cAirplaneUI::placeBoxes()")
 }
 

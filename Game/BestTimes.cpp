@@ -39,9 +39,7 @@ void readDefaults(const char* _catalogue, cBestTimes::RESULTS& _results) {
     _results.clear();
     iFileManager* files = iFileManager::getInstance();
     if (!files || !files->isExist(_catalogue)) return;
-    // A catalogue that cannot be read gives no designers' times.
     const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_catalogue));
-    if (!doc) return;
     iXML* levels = nullptr;
     if (doc->get("Levels", levels) && levels) {
         _results.resize(levels->getNodeCount());

@@ -152,7 +152,7 @@ void cCarUI::cProductBox::petClicked() {
 
 // ---------------------------------------------------------------- hold
 
-cCarUI::cCarUI(cView* _parent) : cBack(_parent) {
+cCarUI::cCarUI(cView* _parent) : cTradeHold(_parent) {
     QV_TRY
         loadLayout(*this, LAYOUT);
     QV_CATCH("cCarUI::cCarUI")
@@ -167,8 +167,7 @@ void cCarUI::process() {
 }
 
 void cCarUI::loadLevel(UInt _level, iXML* _xml, iXML* _slotProto) {
-    cPicture* picture = loadHoldLevel(this, _xml, _slotProto, CenterPosition, m_places[_level],
-                                      &m_slotPictures[_level]);
+    cPicture* picture = loadHoldLevel(this, _xml, _slotProto, m_centre, m_places[_level], &m_slotPictures[_level]);
     m_levelPictures[_level] = picture;
     MaxStdProductPlaces[_level] = 0;
     readAttribute(_xml, u"MaxStdProductPlaces", MaxStdProductPlaces[_level]);
@@ -187,7 +186,7 @@ void cCarUI::loadLevel(UInt _level, iXML* _xml, iXML* _slotProto) {
 void cCarUI::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        readAttribute(_xml, u"CenterPosition", CenterPosition);
+        readAttribute(_xml, u"CenterPosition", m_centre);
         iXML* slotProto = getChildXML(_xml, u"SlotProto");
         forEachHoldLevel(_xml, LEVELS, [this, slotProto](UInt _n, iXML* _level) { loadLevel(_n, _level, slotProto); });
         iXML* productBoxes = getChildXML(_xml, u"ProductBoxes", u"ProductBoxes");
@@ -255,7 +254,7 @@ Bool cCarUI::canAddPet(const ePet _type) const {
 }
 
 cCarUI::cProductBox* cCarUI::openBox(const cProductBox* _proto) {
-    cProductBox* box = openHoldBox(*_proto, this, CenterPosition, m_places[getCarLevel()], m_boxes.size());
+    cProductBox* box = openHoldBox(*_proto, this, m_centre, m_places[getCarLevel()], m_boxes.size());
     m_boxes.push_back(box);
     return box;
 }
@@ -281,7 +280,7 @@ void cCarUI::addPet(const ePet _type) {
 void cCarUI::placeBoxes() {
     QV_TRY
         const Float base = m_productProtos.empty() ? 0 : m_productProtos[0]->getDeep();
-        placeHoldBoxes(m_boxes, CenterPosition, m_places[getCarLevel()], base);
+        placeHoldBoxes(m_boxes, m_centre, m_places[getCarLevel()], base);
     QV_CATCH("void cCarUI::placeBoxes()")
 }
 
@@ -335,13 +334,7 @@ void cCarUI::showed() {
     QV_TRY
         cBack::showed();
         const UInt level = getCarLevel();
-        for (UInt n = 0; n < LEVELS; ++n) {
-            if (!m_levelPictures[n]) continue;
-            if (n == level)
-                m_levelPictures[n]->show();
-            else
-                m_levelPictures[n]->hide();
-        }
+        showLevelPicture(level);
         const UInt places = getPlacesCount();
         for (UInt i = 0; i < m_slotPictures[level].size(); ++i) {
             if (i < places)

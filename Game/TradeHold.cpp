@@ -47,3 +47,13 @@ cPicture* loadHoldLevel(cView* _hold, iXML* _levelXml, iXML* _slotProto, const V
 Vector2 holdPlace(const Vector2& _centre, const std::vector<Vector2>& _places, std::size_t _index) {
     return _centre + (_index < _places.size() ? _places[_index] : Vector2(0, 0));
 }
+
+void cTradeHold::showLevelPicture(UInt _level) {
+    for (UInt n = 0; n < LEVELS; ++n) {
+        if (!m_levelPictures[n]) continue;
+        if (n == _level)
+            m_levelPictures[n]->show();
+        else
+            m_levelPictures[n]->hide();
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // What the two trade holds (the car's and the airplane's) share: their
-// layout's upgrade levels and the placing of their boxes.
+// layout's upgrade levels, the picture of each level and the placing of
+// their boxes.
 //
 // A hold's layout has an element Upgrades<world> for the current world with
 // one element Up<n> per upgrade level: a Picture of the level, and
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "Ui/Back.h"
 #include "Ui/View.h"
 #include "system/Math.h"
 #include "system/Types.h"
@@ -18,6 +20,27 @@ namespace Engine {
 class cPicture;
 class iXML;
 }  // namespace Engine
+
+// A hold: its centre, and per upgrade level its places and its picture.
+class cTradeHold : public Engine::cBack {
+public:
+    // The upgrade levels a hold knows.
+    static constexpr Engine::UInt LEVELS = 5;
+
+    explicit cTradeHold(Engine::cView* _parent) : cBack(_parent) {}
+
+    const std::vector<Engine::Vector2>& getPlaces(Engine::UInt _level) const { return m_places[_level]; }
+    Engine::cPicture* getLevelPicture(Engine::UInt _level) const { return m_levelPictures[_level]; }
+    const Engine::Vector2& getCenterPosition() const { return m_centre; }
+
+protected:
+    // Shows the picture of that level and hides the others.
+    void showLevelPicture(Engine::UInt _level);
+
+    Engine::Vector2 m_centre{600, 600};
+    std::vector<Engine::Vector2> m_places[LEVELS];
+    Engine::cPicture* m_levelPictures[LEVELS] = {};
+};
 
 // Calls the function with the number and element of each upgrade level of
 // the current world's Upgrades<world> element; levels past the first
