@@ -144,3 +144,28 @@ void cFadeEffect::process() {
         setAlpha(m_current);
     QV_CATCH("void cFadeEffect::process")
 }
+
+// ------------------------------------------------------------ cScreenFade
+
+cScreenFade::cScreenFade(fFadeFinish _opened, void* _data) {
+    m_in.m_finish = _opened;
+    m_in.m_data = _data;
+}
+
+void cScreenFade::loadXML(iXML* _screenXml) {
+    iXML* cover = _screenXml ? getChildXML(_screenXml, u"FadeEffect") : nullptr;
+    if (!cover) throw WString();
+    m_cover.loadXML(cover);
+}
+
+void cScreenFade::open(cView& _screen) {
+    m_cover.start(m_in);
+    _screen.show();
+}
+
+void cScreenFade::close(cView& _screen) {
+    m_cover.start(m_out);
+    _screen.disable();
+}
+
+Bool cScreenFade::isIdle() const { return m_cover.isDone() && UI::getTransparenty().empty(); }

@@ -16,6 +16,10 @@
 // in that frame, after done is set. A fade that ends at 0 hides and disables
 // itself until the next start; one that ends above 0 stays shown as a cover.
 //
+// cScreenFade: the cover a full screen (the map, the super project) opens
+// and closes with: from 1 to 0 in 0.33 s when the screen opens, the callback
+// running on arrival, and back to 1 in 0.15 s when it closes.
+//
 // Main thread only.
 #include <list>
 
@@ -89,4 +93,27 @@ private:
     fFadeFinish m_finish = nullptr;
     void* m_data = nullptr;
     Engine::Bool m_done = true;
+};
+
+class cScreenFade {
+public:
+    // The callback runs with the data when an opening fade arrives.
+    cScreenFade(fFadeFinish _opened, void* _data);
+
+    // The cover from the screen element's FadeEffect child; an element
+    // without one throws an empty WString.
+    void loadXML(Engine::iXML* _screenXml);
+    // Starts the opening fade and shows the screen.
+    void open(Engine::cView& _screen);
+    // Starts the closing fade and disables the screen.
+    void close(Engine::cView& _screen);
+    // No fade of the cover runs and no view of the program is fading.
+    Engine::Bool isIdle() const;
+
+    cFadeEffect& getCover() { return m_cover; }
+
+private:
+    cFadeEffect m_cover{1.0f};
+    sFadeParams m_in{0.0f, 0.33f, nullptr, nullptr};
+    sFadeParams m_out{1.0f, 0.15f, nullptr, nullptr};
 };

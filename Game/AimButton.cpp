@@ -9,6 +9,7 @@
 #include "Game/Level.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
+#include "system/Decimal.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/Serialize.h"
@@ -17,8 +18,6 @@
 using namespace Engine;
 
 namespace {
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 // The level's goals by ascending kind (one amount per kind).
 std::map<eGoal, ULong> sortedGoals(const cLevel& _level) {
@@ -145,6 +144,7 @@ void cAimButton::check() {
         for (Int i = 0; i < BLOCKS; ++i) {
             sAimBlock& block = m_blocks[i];
             if (block.kind == GOAL_COUNT || !block.Tick->isOwnVisible() || level->isGoalDoneFlag(block.kind)) continue;
+            // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
             new cAimAchieveEffect(screen, block.kind, block.Icon->getPosition());
             level->setGoalDoneFlag(block.kind);
             const Int last = cProfile::getInt(u"LastDoneGoal");
@@ -157,6 +157,7 @@ void cAimButton::check() {
         for (const auto& [kind, need] : goals) {
             if (index++ < BLOCKS) continue;
             if (level->isGoalDoneFlag(kind) || level->getCurrentVal(kind) < need) continue;
+            // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
             new cAimAchieveEffect(screen, kind, getPosition());
             level->setGoalDoneFlag(kind);
         }

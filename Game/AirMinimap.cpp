@@ -5,10 +5,10 @@
 #include "Common/AwardManager.h"
 #include "Game/Airplane.h"
 #include "Game/GameKinds.h"
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Ui/Layout.h"
 #include "Ui/Random.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -17,7 +17,7 @@ using namespace Engine;
 
 cAirMinimap::cAirMinimap(cView* _parent) : cTripStrip(_parent) {
     QV_TRY
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
     QV_CATCH("cAirMinimap::cAirMinimap")
 }
 

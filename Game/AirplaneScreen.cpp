@@ -6,14 +6,15 @@
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneUI.h"
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
+#include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -21,8 +22,6 @@
 using namespace Engine;
 
 namespace {
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 UInt buyCost(eProduct _kind) { return cProduct::productsInfo[_kind].BuyCost; }
 
@@ -144,7 +143,7 @@ cAirplaneScreen::cAirplaneScreen(cView* _parent) : cTradeScreen(_parent) {
         for (Int k = 0; k < LINES; ++k) m_lines.push_back(new cProductLine(this, static_cast<eProduct>(k)));
         m_moneyText = new cTextMoney(this);
         m_hold = new cAirplaneUI(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cAirplaneScreen::onOkButton);
         m_cancelButton->setOnClick(&cAirplaneScreen::onCancelButton);
         hide();

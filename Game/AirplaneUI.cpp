@@ -4,9 +4,10 @@
 
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Game/TradeHold.h"
+#include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/Scavenger.h"
@@ -71,9 +72,9 @@ void cAirplaneUI::cProductBox::clicked() {
 
 // ---------------------------------------------------------------- the hold
 
-cAirplaneUI::cAirplaneUI(cView* _parent) : cBack(_parent) {
+cAirplaneUI::cAirplaneUI(cView* _parent) : cTradeHold(_parent) {
     QV_TRY
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
     QV_CATCH("cAirplaneUI::cAirplaneUI(cView* _parent)")
 }
 
@@ -90,37 +91,13 @@ cAirplaneUI::~cAirplaneUI() {
 void cAirplaneUI::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        readAttribute(_xml, u"CenterPosition", CenterPosition);
+        readAttribute(_xml, u"CenterPosition", m_centre);
         iXML* slotProto = getChildXML(_xml, u"SlotProto");
 
-        cLevels* levels = cLevels::getInstance();
-        const Int world = levels ? levels->getCurrentWorld() : 0;
-        if (iXML* upgrades = getChildXML(_xml, u"Upgrades" + intToWString(world))) {
-            // Levels past the hold's five are ignored.
-            const UInt count = std::min(upgrades->getNodeCount(), LEVELS);
-            for (UInt n = 0; n < count; ++n) {
-                iXML* up = getChildXML(upgrades, u"Up" + intToWString(static_cast<Int>(n)));
-                if (!up) continue;
-                if (iXML* picture = getChildXML(up, u"Picture")) {
-                    levelPictures[n] = new cPicture(this);
-                    levelPictures[n]->loadXML(picture);
-                    levelPictures[n]->hide();
-                }
-                places[n].clear();
-                iXML* placeList = getChildXML(up, u"ProductPlaces");
-                if (!placeList) continue;
-                for (UInt j = 0; j < placeList->getNodeCount(); ++j) {
-                    iXML* place = getChildXMLAt(placeList, j);
-                    places[n].push_back(place->asVector2());
-                    // A level without its picture has nothing to hang the
-                    // slot pictures on: its places stay bare.
-                    if (!levelPictures[n] || !slotProto) continue;
-                    cPicture* slot = new cPicture(levelPictures[n]);
-                    slot->loadXML(slotProto);
-                    slot->setPosition(CenterPosition + places[n].back());
-                }
-            }
-        }
+        forEachHoldLevel(_xml, LEVELS, [this, slotProto](UInt _n, iXML* _level) {
+            m_places[_n].clear();
+            m_levelPictures[_n] = loadHoldLevel(this, _level, slotProto, m_centre, m_places[_n], nullptr);
+        });
 
         iXML* protos = getChildXML(_xml, u"ProductBoxes", u"ProductBoxes");
         if (protos->getNodeCount() < static_cast<UInt>(BUY_KINDS)) throw u"ProductBoxes";
@@ -143,14 +120,7 @@ void cAirplaneUI::showed() {
 
 void cAirplaneUI::showUpgradePicture() {
     QV_TRY
-        const UInt level = getLevel();
-        for (UInt n = 0; n < LEVELS; ++n) {
-            if (!levelPictures[n]) continue;
-            if (n == level)
-                levelPictures[n]->show();
-            else
-                levelPictures[n]->hide();
-        }
+        showLevelPicture(getLevel());
     QV_CATCH("void cAirplaneUI::showUpgradePicture()")
 }
 
@@ -160,7 +130,7 @@ UInt cAirplaneUI::getLevel() const {
     return level < LEVELS ? level : LEVELS - 1;
 }
 
-UInt cAirplaneUI::getPlacesCount() const { return static_cast<UInt>(places[getLevel()].size()); }
+UInt cAirplaneUI::getPlacesCount() const { return static_cast<UInt>(m_places[getLevel()].size()); }
 
 cAirplaneUI::cProductBox* cAirplaneUI::findNotFilledBox(const eProduct _type) const {
     for (cProductBox* box : boxes)
@@ -179,15 +149,10 @@ void cAirplaneUI::addProduct(const eProduct _type) {
         if (_type < 0 || _type >= BUY_KINDS) throw "Invalid product.";
         cProductBox* box = findNotFilledBox(_type);
         if (!box) {
-            const std::vector<Vector2>& levelPlaces = places[getLevel()];
+            const std::vector<Vector2>& levelPlaces = m_places[getLevel()];
             const size_t n = boxes.size();
             if (n >= levelPlaces.size()) throw "No free place.";
-            box = new cProductBox(*productProtos[static_cast<size_t>(_type)]);
-            box->setParent(this);
-            box->setPosition(CenterPosition + levelPlaces[n]);
-            box->setDeep(box->getDeep() + static_cast<Float>(n));
-            box->show();
-            box->enable();
+            box = openHoldBox(*productProtos[static_cast<size_t>(_type)], this, m_centre, levelPlaces, n);
             boxes.push_back(box);
         }
         box->setCount(box->getCount() + 1);
@@ -197,15 +162,8 @@ void cAirplaneUI::addProduct(const eProduct _type) {
 
 void cAirplaneUI::placeBoxes() {
     QV_TRY
-        const std::vector<Vector2>& levelPlaces = places[getLevel()];
         const Float base = productProtos.empty() ? 0 : productProtos[0]->getDeep();
-        size_t i = 0;
-        for (cProductBox* box : boxes) {
-            if (i >= levelPlaces.size()) break;
-            const Vector2 at = CenterPosition + levelPlaces[i++];
-            box->setPosition(at);
-            box->setDeep(base + 1 + 0.0001f * at.x - 0.001f * at.y);
-        }
+        placeHoldBoxes(boxes, m_centre, m_places[getLevel()], base);
     QV_CATCH("void cAirplaneUI::placeBoxes()")
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Game/GameKinds.h"
-#include "Ui/Back.h"
+#include "Game/TradeHold.h"
 #include "Ui/Button.h"
 #include "system/Singleton.h"
 
@@ -28,13 +28,11 @@ class cProgressFloat;
 class cPicture;
 }  // namespace Engine
 
-class cAirplaneUI : public Engine::cBack, public Engine::cSingleton<cAirplaneUI> {
+class cAirplaneUI : public cTradeHold, public Engine::cSingleton<cAirplaneUI> {
 public:
     static constexpr const char* LAYOUT = "Game/UI/Airplane.xml";
     // The kinds that can be bought: the caged enemies are not.
     static constexpr Engine::Int BUY_KINDS = 38;
-    // Airplane upgrade levels the hold knows.
-    static constexpr Engine::UInt LEVELS = 5;
 
     class cProductBox : public Engine::cLightButton {
     public:
@@ -102,9 +100,6 @@ public:
 
     const std::list<cProductBox*>& getBoxes() const { return boxes; }
     cProductBox* getPrototype(Engine::Int _kind) const { return productProtos[static_cast<size_t>(_kind)]; }
-    const std::vector<Engine::Vector2>& getPlaces(Engine::UInt _level) const { return places[_level]; }
-    Engine::cPicture* getLevelPicture(Engine::UInt _level) const { return levelPictures[_level]; }
-    const Engine::Vector2& getCenterPosition() const { return CenterPosition; }
 
     // The BuyCost of every item in the hold.
     Engine::UInt total = 0;
@@ -114,7 +109,4 @@ private:
 
     std::list<cProductBox*> boxes;
     std::vector<cProductBox*> productProtos;
-    Engine::Vector2 CenterPosition{600, 600};
-    std::vector<Engine::Vector2> places[LEVELS];
-    Engine::cPicture* levelPictures[LEVELS] = {};
 };

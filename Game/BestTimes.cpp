@@ -9,6 +9,7 @@
 #include "system/File.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/XML.h"
 
@@ -38,7 +39,7 @@ void readDefaults(const char* _catalogue, cBestTimes::RESULTS& _results) {
     _results.clear();
     iFileManager* files = iFileManager::getInstance();
     if (!files || !files->isExist(_catalogue)) return;
-    iXML* doc = cResourceManager::getInstance()->getXML(_catalogue);
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_catalogue));
     iXML* levels = nullptr;
     if (doc->get("Levels", levels) && levels) {
         _results.resize(levels->getNodeCount());
@@ -51,7 +52,6 @@ void readDefaults(const char* _catalogue, cBestTimes::RESULTS& _results) {
             _results[i].time = time;
         }
     }
-    doc->release();
 }
 
 void writeList(WString& _text, const char16_t* _tag, const cBestTimes::RESULTS& _results) {

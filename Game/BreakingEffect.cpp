@@ -8,6 +8,7 @@
 #include "system/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/XML.h"
 
@@ -18,15 +19,9 @@ namespace {
 // Runs the effect's loadXML on a parameter file of the resource manager.
 void loadParameters(cBreakingEffect* _effect, const char* _path) {
     iResourceManager* resources = iResourceManager::getInstance();
-    iXML* xml = resources ? resources->getXML(String(_path)) : nullptr;
+    const cResourceRef<iXML> xml(resources ? resources->getXML(String(_path)) : nullptr);
     if (!xml) throw String("Cannot read ") + _path;
-    try {
-        _effect->loadXML(xml);
-    } catch (...) {
-        xml->release();
-        throw;
-    }
-    xml->release();
+    _effect->loadXML(xml.get());
 }
 
 }  // namespace

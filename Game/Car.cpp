@@ -21,6 +21,7 @@
 #include "Ui/View.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -379,14 +380,9 @@ void cCar::onPlusAnimal(cView* _parent) {
 
     cPicture* picture = new cPicture(nullptr);
     try {
-        iXML* xml = cResourceManager::getInstance()->getXML(cProductionPet::getXMLName(kind).narrow());
-        try {
-            picture->loadXML(xml);
-        } catch (...) {
-            xml->release();
-            throw;
-        }
-        xml->release();
+        const cResourceRef<iXML> xml(
+            cResourceManager::getInstance()->getXML(cProductionPet::getXMLName(kind).narrow()));
+        picture->loadXML(xml.get());
         picture->show();
         picture->enable();
         for (cProductionPet* pet : cProductionPet::REGISTRY::storage) {

@@ -1,9 +1,9 @@
 #include "Game/CarMinimap.h"
 
 #include "Game/Car.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
+#include "Ui/Layout.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 
@@ -11,7 +11,7 @@ using namespace Engine;
 
 cCarMinimap::cCarMinimap(cView* _parent) : cTripStrip(_parent) {
     QV_TRY
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
     QV_CATCH("cCarMinimap::cCarMinimap")
 }
 

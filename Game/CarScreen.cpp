@@ -7,11 +7,11 @@
 #include "Game/CarMinimap.h"
 #include "Game/CarUI.h"
 #include "Game/Depot.h"
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/Scavenger.h"
 #include "Ui/ScrollBox.h"
@@ -19,6 +19,7 @@
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "input/Input.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -29,8 +30,6 @@ using namespace Engine;
 cCarScreen::fFieldPets cCarScreen::s_fieldPets = nullptr;
 
 namespace {
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 Bool isCarAway() {
     cCarMinimap* strip = cCarMinimap::getInstance();
@@ -223,7 +222,7 @@ cCarScreen::cCarScreen(cView* _parent) : cTradeScreen(_parent), m_screenTip(Tip_
         m_moneyText = new cTextMoney(this);
         m_moneyBack = new cPicture(m_moneyText);
         m_hold = new cCarUI(this);
-        loadLayoutFile<cCarScreen>(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cCarScreen::onOkButton);
         m_cancelButton->setOnClick(&cCarScreen::onCancelButton);
         m_scroll->setOnChange(&cCarScreen::onScroll);

@@ -5,11 +5,12 @@
 #include "Game/Car.h"
 #include "Game/CarScreen.h"
 #include "Game/Depot.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
+#include "Game/TradeHold.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/PyroEffect.h"
@@ -151,9 +152,9 @@ void cCarUI::cProductBox::petClicked() {
 
 // ---------------------------------------------------------------- hold
 
-cCarUI::cCarUI(cView* _parent) : cBack(_parent) {
+cCarUI::cCarUI(cView* _parent) : cTradeHold(_parent) {
     QV_TRY
-        loadLayoutFile<cCarUI>(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
     QV_CATCH("cCarUI::cCarUI")
 }
 
@@ -166,28 +167,10 @@ void cCarUI::process() {
 }
 
 void cCarUI::loadLevel(UInt _level, iXML* _xml, iXML* _slotProto) {
-    cPicture* picture = nullptr;
-    if (iXML* node = getChildXML(_xml, u"Picture")) {
-        picture = new cPicture(this);
-        picture->loadXML(node);
-        picture->hide();
-        m_levelPictures[_level] = picture;
-    }
+    cPicture* picture = loadHoldLevel(this, _xml, _slotProto, m_centre, m_places[_level], &m_slotPictures[_level]);
+    m_levelPictures[_level] = picture;
     MaxStdProductPlaces[_level] = 0;
     readAttribute(_xml, u"MaxStdProductPlaces", MaxStdProductPlaces[_level]);
-    if (iXML* places = getChildXML(_xml, u"ProductPlaces")) {
-        const UInt count = places->getNodeCount();
-        for (UInt j = 0; j < count; ++j) {
-            iXML* child = getChildXMLAt(places, j);
-            const Vector2 offset = child ? child->asVector2() : Vector2(0, 0);
-            m_places[_level].push_back(offset);
-            if (!picture || !_slotProto) continue;
-            cPicture* slot = new cPicture(picture);
-            slot->loadXML(_slotProto);
-            slot->setPosition(CenterPosition + offset);
-            m_slotPictures[_level].push_back(slot);
-        }
-    }
     if (iXML* foams = getChildXML(_xml, u"FoamList"); foams && picture) {
         const UInt count = foams->getNodeCount();
         for (UInt j = 0; j < count; ++j) {
@@ -203,19 +186,9 @@ void cCarUI::loadLevel(UInt _level, iXML* _xml, iXML* _slotProto) {
 void cCarUI::loadXML(iXML* _xml) {
     QV_TRY
         cBack::loadXML(_xml);
-        readAttribute(_xml, u"CenterPosition", CenterPosition);
+        readAttribute(_xml, u"CenterPosition", m_centre);
         iXML* slotProto = getChildXML(_xml, u"SlotProto");
-        cLevels* levels = cLevels::getInstance();
-        const Int world = levels ? levels->getCurrentWorld() : 0;
-        const WString upgradesTag = WString(u"Upgrades") + WString(std::to_string(world).c_str());
-        if (iXML* upgrades = getChildXML(_xml, upgradesTag)) {
-            // The hold keeps five levels; any further ones are ignored.
-            const UInt count = std::min<UInt>(LEVELS, upgrades->getNodeCount());
-            for (UInt n = 0; n < count; ++n) {
-                const WString tag = WString(u"Up") + WString(std::to_string(n).c_str());
-                if (iXML* level = getChildXML(upgrades, tag)) loadLevel(n, level, slotProto);
-            }
-        }
+        forEachHoldLevel(_xml, LEVELS, [this, slotProto](UInt _n, iXML* _level) { loadLevel(_n, _level, slotProto); });
         iXML* productBoxes = getChildXML(_xml, u"ProductBoxes", u"ProductBoxes");
         m_productProtos.assign(PRODUCT_COUNT, nullptr);
         for (Int k = 0; k < PRODUCT_COUNT; ++k) {
@@ -281,14 +254,7 @@ Bool cCarUI::canAddPet(const ePet _type) const {
 }
 
 cCarUI::cProductBox* cCarUI::openBox(const cProductBox* _proto) {
-    const UInt n = UInt(m_boxes.size());
-    const std::vector<Vector2>& places = m_places[getCarLevel()];
-    cProductBox* box = new cProductBox(*_proto);
-    box->setParent(this);
-    box->setPosition(CenterPosition + (n < places.size() ? places[n] : Vector2(0, 0)));
-    box->setDeep(box->getDeep() + Float(n));
-    box->show();
-    box->enable();
+    cProductBox* box = openHoldBox(*_proto, this, m_centre, m_places[getCarLevel()], m_boxes.size());
     m_boxes.push_back(box);
     return box;
 }
@@ -313,15 +279,8 @@ void cCarUI::addPet(const ePet _type) {
 
 void cCarUI::placeBoxes() {
     QV_TRY
-        const std::vector<Vector2>& places = m_places[getCarLevel()];
         const Float base = m_productProtos.empty() ? 0 : m_productProtos[0]->getDeep();
-        UInt i = 0;
-        for (cProductBox* box : m_boxes) {
-            const Vector2 pos = CenterPosition + (i < places.size() ? places[i] : Vector2(0, 0));
-            box->setPosition(pos);
-            box->setDeep(base + 1 + 0.0001f * pos.x - 0.001f * pos.y);
-            ++i;
-        }
+        placeHoldBoxes(m_boxes, m_centre, m_places[getCarLevel()], base);
     QV_CATCH("void cCarUI::placeBoxes()")
 }
 
@@ -375,13 +334,7 @@ void cCarUI::showed() {
     QV_TRY
         cBack::showed();
         const UInt level = getCarLevel();
-        for (UInt n = 0; n < LEVELS; ++n) {
-            if (!m_levelPictures[n]) continue;
-            if (n == level)
-                m_levelPictures[n]->show();
-            else
-                m_levelPictures[n]->hide();
-        }
+        showLevelPicture(level);
         const UInt places = getPlacesCount();
         for (UInt i = 0; i < m_slotPictures[level].size(); ++i) {
             if (i < places)

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Game/GameKinds.h"
-#include "Ui/Back.h"
+#include "Game/TradeHold.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "system/Singleton.h"
@@ -27,11 +27,9 @@ class cPicture;
 class cProgressFloat;
 }  // namespace Engine
 
-class cCarUI : public Engine::cBack, public Engine::cSingleton<cCarUI> {
+class cCarUI : public cTradeHold, public Engine::cSingleton<cCarUI> {
 public:
     static constexpr const char* LAYOUT = "Game/UI/Car.xml";
-    // The upgrade levels of the car the hold knows.
-    static constexpr Engine::UInt LEVELS = 5;
     // The looks of the cat and dog boxes, one per shop upgrade level.
     static constexpr Engine::UInt PET_LOOKS = 4;
     static constexpr Engine::UInt PET_KINDS = PET_DOG + 1;
@@ -111,10 +109,7 @@ public:
     const std::list<cProductBox*>& getBoxes() const { return m_boxes; }
     cProductBox* getProductPrototype(eProduct _type) const { return m_productProtos[_type]; }
     cProductBox* getPetPrototype(ePet _type) const { return m_petProtos[_type]; }
-    const Engine::Vector2& getCenterPosition() const { return CenterPosition; }
     Engine::UInt getMaxStdProductPlaces(Engine::UInt _level) const { return MaxStdProductPlaces[_level]; }
-    const std::vector<Engine::Vector2>& getPlaces(Engine::UInt _level) const { return m_places[_level]; }
-    Engine::cPicture* getLevelPicture(Engine::UInt _level) const { return m_levelPictures[_level]; }
     const std::vector<Engine::cPicture*>& getSlotPictures(Engine::UInt _level) const { return m_slotPictures[_level]; }
 
     Engine::UInt total = 0;
@@ -129,9 +124,6 @@ private:
     std::list<cProductBox*> m_boxes;
     std::vector<cProductBox*> m_productProtos;
     std::vector<cProductBox*> m_petProtos;
-    Engine::Vector2 CenterPosition{600, 600};
     Engine::UInt MaxStdProductPlaces[LEVELS] = {};
-    std::vector<Engine::Vector2> m_places[LEVELS];
-    Engine::cPicture* m_levelPictures[LEVELS] = {};
     std::vector<Engine::cPicture*> m_slotPictures[LEVELS];
 };

@@ -35,7 +35,6 @@ const eProduct cCat::exceptedProducts[7] = {
 
 namespace {
 
-
 Bool fitsIntoDepot(const cProduct* _product) {
     const cDepot* depot = cDepot::getInstance();
     return depot && depot->canAddProduct(_product->type, 1);
@@ -43,8 +42,6 @@ Bool fitsIntoDepot(const cProduct* _product) {
 
 // Still on the field and to be seen.
 Bool isThere(const cProduct* _product) { return cProduct::isExist(_product) && _product->isVisible(); }
-
-String whereText(int _line) { return String(std::string(".\\Game\\Cat ") + std::to_string(_line)); }
 
 }  // namespace
 
@@ -202,7 +199,8 @@ void cCat::onFallingFinish() {
 
 Bool cCat::isEnemyCatch(const cEnemy* _enemy) {
     QV_TRY
-        return _enemy && getOnGroundState() != 0 && _enemy->isInCollisionRadius(getPosition()) && Engine::cRegistry<cDog>::storage.empty();
+        return _enemy && getOnGroundState() != 0 && _enemy->isInCollisionRadius(getPosition()) &&
+               Engine::cRegistry<cDog>::storage.empty();
     QV_CATCH("Bool cCat::isEnemyCatch")
 }
 
@@ -226,7 +224,7 @@ void cCat::enemyDestroy(const cEnemy* _enemy) {
         releaseAll();
         setDefaultState();
         if (cLevel* level = cLevel::getInstance()) level->startMoveSizeRotateEffect(this, getGroundPosition());
-        discard(this, whereText(__LINE__));
+        discard(this, whereText("Game\\Cat"));
     QV_CATCH("cCat::enemyDestroy")
 }
 

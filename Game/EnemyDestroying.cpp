@@ -9,24 +9,14 @@
 
 using namespace Engine;
 
-cEnemyDestroying::~cEnemyDestroying() {
-    if (!m_crackSound) return;
-    try {
-        m_crackSound->release();
-    } catch (...) {
-        logError("cEnemyDestroying::~cEnemyDestroying(): " + errorTrace());
-        clearErrorTrace();
-    }
-    m_crackSound = nullptr;
-}
+cEnemyDestroying::~cEnemyDestroying() = default;
 
 void cEnemyDestroying::loadXML(iXML* _xml_doc) {
     QV_TRY
         const WString path = (*_xml_doc)[u"EnemyCrackDethSound"];
         if (path.empty()) return;
         iResourcePtr sound = cResourceManager::getInstance()->getSound(path.narrow());
-        if (m_crackSound) m_crackSound->release();
-        m_crackSound = sound;
+        m_crackSound.reset(sound);
     QV_CATCH("void cEnemyDestroying::loadXML(iXML *xml_doc)")
 }
 
@@ -34,7 +24,7 @@ void cEnemyDestroying::enemyDestroy(const cEnemy* _enemy) {
     QV_TRY
         static_cast<void>(_enemy);
         if (m_crackSound)
-            if (iSoundManager* sound = iSoundManager::getInstance()) sound->playSoundImmediately(m_crackSound);
+            if (iSoundManager* sound = iSoundManager::getInstance()) sound->playSoundImmediately(m_crackSound.get());
         if (cLevel* level = cLevel::getInstance()) {
             level->setAwardFlag(cLevel::AWARD_FLAG_NOTHING_LOST, false);
             level->addObjectLost();

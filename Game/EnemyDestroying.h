@@ -10,6 +10,7 @@
 //
 // Main thread only.
 #include "system/Resource.h"
+#include "system/ResourceRef.h"
 #include "system/Types.h"
 
 namespace Engine {
@@ -40,9 +41,9 @@ public:
     void loadXML(Engine::iXML* _xml_doc);
 
     Engine::Bool isDestroyedByEnemy() const { return m_destroyedByEnemy; }
-    Engine::iResourcePtr getCrackSound() const { return m_crackSound; }
+    Engine::iResourcePtr getCrackSound() const { return m_crackSound.get(); }
 
 private:
-    Engine::iResourcePtr m_crackSound = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_crackSound;
     Engine::Bool m_destroyedByEnemy = false;
 };

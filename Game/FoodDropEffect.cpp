@@ -7,6 +7,7 @@
 #include "system/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceRef.h"
 #include "system/String.h"
 #include "system/XML.h"
 
@@ -15,9 +16,9 @@ using namespace Engine;
 namespace {
 
 // The document of a path from the resource manager; its error when missing.
-iXML* fetchXML(const String& _path) {
+cResourceRef<iXML> fetchXML(const String& _path) {
     iResourceManager* resources = iResourceManager::getInstance();
-    iXML* xml = resources ? resources->getXML(_path) : nullptr;
+    cResourceRef<iXML> xml(resources ? resources->getXML(_path) : nullptr);
     if (!xml) throw String("Cannot read ") + _path;
     return xml;
 }
@@ -27,14 +28,8 @@ iXML* fetchXML(const String& _path) {
 cFoodDropEffect::cFoodDropEffect(cView* _parent, const Vector2& _target, cView* _grass) try
     : cPicture(_parent), m_target(_target), m_grass(_grass) {
     if (iEffectLevel* level = getEffectLevel()) level->addObject(this);
-    iXML* xml = fetchXML("Game/Effects/FoodDropEffects.xml");
-    try {
-        loadXML(xml);
-    } catch (...) {
-        xml->release();
-        throw;
-    }
-    xml->release();
+    const cResourceRef<iXML> xml = fetchXML("Game/Effects/FoodDropEffects.xml");
+    loadXML(xml.get());
     launch();
 } catch (...) {
     rethrowWithTrace("cFoodDropEffect::cFoodDropEffect");

@@ -12,6 +12,7 @@
 #include "Game/SavedLevel.h"
 #include "Game/StatusPanel.h"
 #include "MainMenu/Options.h"
+#include "Ui/Layout.h"
 #include "system/ResourceManager.h"
 #include "Ui/GameMode.h"
 #include "shell/Audio.h"
@@ -34,25 +35,18 @@ cGame::cGame() : cView(nullptr) {
                     if (cLevels* levels = cLevels::getInstance())
                         levels->currentLevel = static_cast<UInt>(saved.levelIndex);
             }
-            m_level = new cLevel();
-            m_back = new cGameBack(this);
-            m_fade = new cFadeEffect(1.0f);
-            m_aimPanel = new cGameAimPanel(this);
-            m_statusPanel = new cStatusPanel(this);
-            m_menu = new cGameMenu(this);
-            m_startPanel = new cLevelStartPanel(this);
-            m_finishPanel = new cLevelFinishPanel(nullptr);
-            m_upgradePanel = new cUpgradePanel(nullptr);
-            m_options = new cOptions(this);
+            m_level = std::make_unique<cLevel>();
+            m_back = std::make_unique<cGameBack>(this);
+            m_fade = std::make_unique<cFadeEffect>(1.0f);
+            m_aimPanel = std::make_unique<cGameAimPanel>(this);
+            m_statusPanel = std::make_unique<cStatusPanel>(this);
+            m_menu = std::make_unique<cGameMenu>(this);
+            m_startPanel = std::make_unique<cLevelStartPanel>(this);
+            m_finishPanel = std::make_unique<cLevelFinishPanel>(nullptr);
+            m_upgradePanel = std::make_unique<cUpgradePanel>(nullptr);
+            m_options = std::make_unique<cOptions>(this);
 
-            iXML* doc = cResourceManager::getInstance()->getXML("Game.xml");
-            try {
-                loadXML(doc);
-            } catch (...) {
-                doc->release();
-                throw;
-            }
-            doc->release();
+            loadLayout(*this, "Game.xml");
 
             absoluteEnable();
             if (m_level->load()) {
@@ -93,32 +87,21 @@ void cGame::deleteMembers() noexcept {
     // The unfinished level is saved before anything of it goes.
     if (m_level) m_level->saveOnLeave();
     try {
-        delete m_level;
-        m_level = nullptr;
-        delete m_upgradePanel;
-        m_upgradePanel = nullptr;
-        delete m_finishPanel;
-        m_finishPanel = nullptr;
-        delete m_startPanel;
-        m_startPanel = nullptr;
-        delete m_menu;
-        m_menu = nullptr;
-        delete m_statusPanel;
-        m_statusPanel = nullptr;
-        delete m_aimPanel;
-        m_aimPanel = nullptr;
-        delete m_options;
-        m_options = nullptr;
-        delete m_fade;
-        m_fade = nullptr;
-        delete m_back;
-        m_back = nullptr;
+        m_level.reset();
+        m_upgradePanel.reset();
+        m_finishPanel.reset();
+        m_startPanel.reset();
+        m_menu.reset();
+        m_statusPanel.reset();
+        m_aimPanel.reset();
+        m_options.reset();
+        m_fade.reset();
+        m_back.reset();
     } catch (...) {
         logError("cGame: " + errorTrace());
         clearErrorTrace();
     }
-    if (m_music) m_music->release();
-    m_music = nullptr;
+    m_music.reset();
 }
 
 void cGame::loadXML(iXML* _xml) {
@@ -135,8 +118,7 @@ void cGame::loadXML(iXML* _xml) {
             const String path = (*tune)[u"Mus"].narrow();
             if (!path.empty()) {
                 iResourcePtr sound = cResourceManager::getInstance()->getSound(path);
-                if (m_music) m_music->release();
-                m_music = sound;
+                m_music.reset(sound);
             }
         }
     QV_CATCH("cGame::loadXML")
@@ -194,7 +176,7 @@ Bool cGame::isAwardAllow() {
 void cGame::startMusic() {
     QV_TRY
         if (cAudio* audio = cAudio::getInstance())
-            if (m_music) audio->playAmbientMusic(m_music, false);
+            if (m_music) audio->playAmbientMusic(m_music.get(), false);
     QV_CATCH("void cGame::startMusic")
 }
 

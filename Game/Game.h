@@ -12,6 +12,8 @@
 // level is not saved), 4 the same level again (story game), 5 super project.
 //
 // Main thread only.
+#include <memory>
+
 #include "Common/Composite.h"
 #include "Ui/View.h"
 #include "system/Resource.h"
@@ -56,29 +58,32 @@ public:
     // Ends the screen with a result (3 also sets the level's no-save flag).
     void exitLevel(Engine::Int _result);
 
-    cFadeEffect* getFade() const { return m_fade; }
-    cLevel* getLevel() const { return m_level; }
-    cGameBack* getBack() const { return m_back; }
+    cFadeEffect* getFade() const { return m_fade.get(); }
+    cLevel* getLevel() const { return m_level.get(); }
+    cGameBack* getBack() const { return m_back.get(); }
     // The settings panel the pause menu drops in.
-    cOptions* getOptions() const { return m_options; }
-    Engine::iResourcePtr getMusic() const { return m_music; }
+    cOptions* getOptions() const { return m_options.get(); }
+    Engine::iResourcePtr getMusic() const { return m_music.get(); }
     Engine::Bool isStartPanelPending() const { return m_startPanelPending; }
 
 private:
+    // Deletes the parts in a fixed order, the level first (it saves itself
+    // before it goes); the panels made with the screen as parent leave its
+    // view tree as they are deleted.
     void deleteMembers() noexcept;
 
-    cLevel* m_level = nullptr;
-    cGameBack* m_back = nullptr;
-    cGameAimPanel* m_aimPanel = nullptr;
-    cStatusPanel* m_statusPanel = nullptr;
-    cLevelStartPanel* m_startPanel = nullptr;
-    cLevelFinishPanel* m_finishPanel = nullptr;
-    cUpgradePanel* m_upgradePanel = nullptr;
-    cOptions* m_options = nullptr;
-    cGameMenu* m_menu = nullptr;
-    cFadeEffect* m_fade = nullptr;
+    std::unique_ptr<cLevel> m_level;
+    std::unique_ptr<cGameBack> m_back;
+    std::unique_ptr<cGameAimPanel> m_aimPanel;
+    std::unique_ptr<cStatusPanel> m_statusPanel;
+    std::unique_ptr<cLevelStartPanel> m_startPanel;
+    std::unique_ptr<cLevelFinishPanel> m_finishPanel;
+    std::unique_ptr<cUpgradePanel> m_upgradePanel;
+    std::unique_ptr<cOptions> m_options;
+    std::unique_ptr<cGameMenu> m_menu;
+    std::unique_ptr<cFadeEffect> m_fade;
     sFadeParams m_fadeIn{0.0f, 0.33f, nullptr, nullptr};
     sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};
-    Engine::iResourcePtr m_music = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_music;
     Engine::Bool m_startPanelPending = true;
 };

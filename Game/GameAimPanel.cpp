@@ -2,38 +2,18 @@
 
 #include <string>
 
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/StatusPanel.h"
+#include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
 
 using namespace Engine;
-
-namespace {
-
-// The child of that tag; its absence is an error with the given text.
-iXML* requireChild(iXML* _xml, const char16_t* _tag, const char* _error) {
-    iXML* child = getChildXML(_xml, _tag);
-    if (!child) throw String(_error);
-    return child;
-}
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
-
-// Loads the element into the view and places it at its own position plus
-// the offset.
-template <class View>
-void loadPlaced(View* _view, iXML* _xml, const Vector2& _offset) {
-    _view->loadXML(_xml);
-    _view->setPosition(_view->getPosition() + _offset);
-}
-
-}  // namespace
 
 cGameAimPanel::sLine::sLine(cView* _parent) : cPicture(_parent) {
     tick = new cPicture(this);
@@ -54,7 +34,7 @@ cGameAimPanel::cGameAimPanel(cView* _parent) : cGamePanel(_parent) {
         m_okButton = new cTextAnimButton(this);
         m_levelName = new cTextLine(this);
         for (sLine*& line : m_lines) line = new sLine(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cGameAimPanel::onOkButton);
         hide();
         disable();

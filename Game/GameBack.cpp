@@ -5,9 +5,9 @@
 #include "Common/Composite.h"
 #include "Game/Clouds.h"
 #include "Game/Foams.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
 #include "Game/TiledSky.h"
+#include "Ui/Layout.h"
 #include "Ui/Random.h"
 #include "Ui/SwingControl.h"
 #include "system/ErrorLog.h"
@@ -57,7 +57,7 @@ void cStar::absoluteProcess() {
 cGameBack::cGameBack(cView* _parent) : cView(_parent) {
     QV_TRY
         m_background = new cComposite(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         show();
         enable();
     QV_CATCH("cGameBack::cGameBack")

@@ -2,12 +2,12 @@
 
 #include "Common/YesNoPanel.h"
 #include "Game/Game.h"
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/RoundHelp.h"
 #include "Game/StatusPanel.h"
 #include "MainMenu/Options.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/TextButton.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
@@ -18,13 +18,6 @@
 using namespace Engine;
 
 namespace {
-
-// The child of that tag; its absence is an error with the given text.
-iXML* requireChild(iXML* _xml, const char16_t* _tag, const char* _error) {
-    iXML* child = getChildXML(_xml, _tag);
-    if (!child) throw String(_error);
-    return child;
-}
 
 constexpr eControl kResumeKeys[] = {CONTROL_ESCAPE, CONTROL_ENTER};
 
@@ -50,7 +43,7 @@ cGameMenu::cGameMenu(cView* _parent) : cGamePanel(_parent) {
         m_map = new cTextAnimButton(this);
         m_options = new cTextAnimButton(this);
         m_help = new cTextAnimButton(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_resume->setOnClick(&cGameMenu::onResumeButton);
         m_mainMenu->setOnClick(&cGameMenu::onButtonToYesNoDialog);
         m_restart->setOnClick(&cGameMenu::onRestart);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Ui/MultilineTextBox.h"
-#include "graphics/Sprite.h"
+#include "Ui/ScreenArea.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Timer.h"
@@ -14,16 +14,6 @@ using namespace Engine;
 cHouseTip::TIPS cHouseTip::liveTips;
 
 namespace {
-
-// The virtual screen of the graphics system; 800 x 600 while there is none.
-Vector2 screenSize() {
-    if (iGraphics* graphics = iGraphics::getInstance()) {
-        if (graphics->getWidth() > 0 && graphics->getHeight() > 0) {
-            return Vector2(static_cast<Float>(graphics->getWidth()), static_cast<Float>(graphics->getHeight()));
-        }
-    }
-    return Vector2(800, 600);
-}
 
 Float realDt() {
     iTimer* timer = iTimer::getInstance();
@@ -89,13 +79,9 @@ void cHouseTip::loadXML(iXML* _xml) {
 
 void cHouseTip::process() {
     QV_TRY
-        const Vector2 screen = screenSize();
         const Vector2& p = getPosition();
-        const Vector2& size = getSize();
-        if (p.x - size.x / 2 < 0 || p.x + size.x / 2 > screen.x || p.y - size.y / 2 < 0 ||
-            p.y + size.y / 2 > screen.y) {
+        if (reachesPastScreen(p, getSize(), screenSize()))
             updatePos(Vector2(p.x + m_offset.x, p.y + m_offset.y), false);
-        }
         const Float rdt = realDt();
         if (rdt != 0) {
             if (m_delayTimer > 0) {

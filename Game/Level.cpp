@@ -29,6 +29,7 @@
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/Random.h"
 #include "system/ResourceManager.h"
 #include "system/Timer.h"
@@ -115,7 +116,8 @@ Bool cLevel::isSavedStateExist(Bool _story) {
 
 void cLevel::deleteSavedState(Bool _story) {
     QV_TRY
-        if (iFileManager* files = iFileManager::getInstance()) (void)files->deleteFile(makeStoredLevelFullFileName(_story));
+        if (iFileManager* files = iFileManager::getInstance())
+            (void)files->deleteFile(makeStoredLevelFullFileName(_story));
     QV_CATCH("void cLevel::deleteSavedState()")
 }
 
@@ -131,24 +133,20 @@ cLevel::cLevel() : cView(nullptr) {
             for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
 
             cResourceManager* resources = cResourceManager::getInstance();
-            m_grassXml = resources->getXML("Game/Grass.xml");
-            iXML* game = resources->getXML("Game.xml");
-            try {
-                loadXML(game);
-            } catch (...) {
-                game->release();
-                throw;
-            }
-            game->release();
+            m_grassXml.reset(resources->getXML("Game/Grass.xml"));
+            loadLayout(*this, "Game.xml");
             cProduct::loadProductsInfo();
             loadEffectsParameters();
 
-            new cCarScreen(nullptr);
-            new cAirplaneScreen(nullptr);
+            m_carScreen = std::make_unique<cCarScreen>(nullptr);
+            m_airplaneScreen = std::make_unique<cAirplaneScreen>(nullptr);
+            // The trip strips, the vehicles, the depot and the well are
+            // children of the level's view tree, reached through their
+            // singletons; deleteOwned deletes them before the tree goes.
             new cCarMinimap(this);
             new cAirMinimap(this);
             new cShipMinimap(this);
-            new cRoundHelp(nullptr);
+            m_roundHelp = std::make_unique<cRoundHelp>(nullptr);
             new cCar(this);
             new cDepot(this);
             new cWell(this);
@@ -207,12 +205,14 @@ void cLevel::deleteOwned() noexcept {
 
 void cLevel::deleteScreens() noexcept {
     try {
-        delete cRoundHelp::getInstance();
+        m_roundHelp.reset();
+        // A strip deleted before (a view may go with its parent) is no
+        // longer its singleton.
         delete cCarMinimap::getInstance();
         delete cAirMinimap::getInstance();
         delete cShipMinimap::getInstance();
-        delete cCarScreen::getInstance();
-        delete cAirplaneScreen::getInstance();
+        m_carScreen.reset();
+        m_airplaneScreen.reset();
     } catch (...) {
         logError("cLevel::~cLevel(): " + errorTrace());
         clearErrorTrace();
@@ -220,12 +220,8 @@ void cLevel::deleteScreens() noexcept {
 }
 
 void cLevel::releaseResources() noexcept {
-    for (iResourcePtr& sound : m_sounds) {
-        if (sound) sound->release();
-        sound = nullptr;
-    }
-    if (m_grassXml) m_grassXml->release();
-    m_grassXml = nullptr;
+    for (cResourceRef<iResource>& sound : m_sounds) sound.reset();
+    m_grassXml.reset();
 }
 
 void cLevel::loadXML(iXML* _xml) {
@@ -235,8 +231,7 @@ void cLevel::loadXML(iXML* _xml) {
             const WString path = (*_xml)[SOUND_ATTRIBUTES[i]];
             if (path.empty()) continue;
             iResourcePtr sound = cResourceManager::getInstance()->getSound(path.narrow());
-            if (m_sounds[i]) m_sounds[i]->release();
-            m_sounds[i] = sound;
+            m_sounds[i].reset(sound);
         }
         readAttribute(_xml, u"OwnProductLifespan", m_ownLifespan);
         readAttribute(_xml, u"OwnProductWarningTime", m_ownWarning);
@@ -291,12 +286,12 @@ void cLevel::loadXML(iXML* _xml) {
 
 void cLevel::loadGrass() {
     if (!m_grassXml) return;
-    readAttribute(m_grassXml, u"EllipseRadiusX", m_ellipseRadiusX);
-    readAttribute(m_grassXml, u"EllipseRadiusY", m_ellipseRadiusY);
-    readAttribute(m_grassXml, u"GrassAppearanceTime", m_grassAppearanceTime);
-    readAttribute(m_grassXml, u"WaterEffectOffset", m_waterEffectOffset);
-    readAttribute(m_grassXml, u"WaterEffectTime", m_waterEffectTime);
-    readAttribute(m_grassXml, u"NearestGrassTilesDistance", m_grassTileDistance);
+    readAttribute(m_grassXml.get(), u"EllipseRadiusX", m_ellipseRadiusX);
+    readAttribute(m_grassXml.get(), u"EllipseRadiusY", m_ellipseRadiusY);
+    readAttribute(m_grassXml.get(), u"GrassAppearanceTime", m_grassAppearanceTime);
+    readAttribute(m_grassXml.get(), u"WaterEffectOffset", m_waterEffectOffset);
+    readAttribute(m_grassXml.get(), u"WaterEffectTime", m_waterEffectTime);
+    readAttribute(m_grassXml.get(), u"NearestGrassTilesDistance", m_grassTileDistance);
 }
 
 void cLevel::loadUpgradeCosts(iXML* _section) {
@@ -499,14 +494,14 @@ void cLevel::updateCarAndAirplaneAccesibility() {
 void cLevel::playFoulSound() {
     QV_TRY
         if (iSoundManager* sound = iSoundManager::getInstance())
-            if (m_sounds[SOUND_FOUL]) sound->playSoundImmediately(m_sounds[SOUND_FOUL]);
+            if (m_sounds[SOUND_FOUL]) sound->playSoundImmediately(m_sounds[SOUND_FOUL].get());
         m_noFailedAction = false;
     QV_CATCH("void cLevel::playFoulSound()")
 }
 
 void cLevel::playHouseBoomSound() {
     if (iSoundManager* sound = iSoundManager::getInstance())
-        if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM]);
+        if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM].get());
 }
 
 // The effect classes join the level separately; until then a landing shows no
@@ -514,6 +509,7 @@ void cLevel::playHouseBoomSound() {
 void cLevel::startCircleWavesEffect(const Vector2& _pos) {
     QV_TRY
         if (iFileManager* files = iFileManager::getInstance(); !files || !files->isExist(CIRCLE_WAVES_FILE)) return;
+        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
         new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
     QV_CATCH("void cLevel::startCircleWavesEffect(const Vector2& _pos)")
 }
@@ -566,18 +562,12 @@ void cLevel::loadEffectsParameters() {
         loadBattleParameters();
         loadFlyParameters();
         static const char* const SPLASHES[] = {"SmallSplash", "MediumSplash", "BigSplash"};
-        iXML* splashes = cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml");
-        try {
-            for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind) {
-                iXML* element = nullptr;
-                if (splashes->get(String(SPLASHES[kind]), element) && element) m_splashProtos[kind]->loadXML(element);
-                m_splashProtos[kind]->hide();
-            }
-        } catch (...) {
-            splashes->release();
-            throw;
+        const cResourceRef<iXML> splashes(cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml"));
+        for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind) {
+            iXML* element = nullptr;
+            if (splashes->get(String(SPLASHES[kind]), element) && element) m_splashProtos[kind]->loadXML(element);
+            m_splashProtos[kind]->hide();
         }
-        splashes->release();
 
         // Dust: one prototype per kind, when the level's data has them.
         static const char* const DUSTS[] = {"PetDust", "HouseDust", "HousePlaceDust"};

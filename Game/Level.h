@@ -12,6 +12,7 @@
 // Main thread only.
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -27,7 +28,10 @@
 #include "system/Singleton.h"
 #include "system/Types.h"
 
+class cAirplaneScreen;
+class cCarScreen;
 class cComposite;
+class cRoundHelp;
 class cSplashEffect;
 class cGrass;
 template <class T>
@@ -218,7 +222,7 @@ public:
     }
     const std::map<Engine::Float, eEnemy>& getEnemySchedule() const { return m_enemySchedule; }
     const std::vector<Engine::Vector2>& getEnemyFallPositions() const { return m_enemyFallPositions; }
-    Engine::iResourcePtr getSound(eSound _sound) const { return m_sounds[_sound]; }
+    Engine::iResourcePtr getSound(eSound _sound) const { return m_sounds[_sound].get(); }
     Engine::Int& storyShopLevel(cUpgrade::eItems _item) { return m_storyShopLevels[_item]; }
     Engine::Bool getNoFailedAction() const { return m_noFailedAction; }
 
@@ -246,7 +250,7 @@ public:
 private:
     void releaseResources() noexcept;
     // The trade screens, the trip strips and the help.
-    static void deleteScreens() noexcept;
+    void deleteScreens() noexcept;
     // The buildings, the screens and the resources the level owns.
     void deleteOwned() noexcept;
     void loadGrass();
@@ -261,7 +265,12 @@ private:
     Engine::Bool m_goalDone[GOAL_COUNT] = {};
     cMovingZone m_movingZone;
     cMovingZone m_grassZone;
-    Engine::iXML* m_grassXml = nullptr;
+    Engine::cResourceRef<Engine::iXML> m_grassXml;
+    // The trade screens and the round help stand outside the level's view
+    // tree: the level owns them and deletes them in deleteScreens.
+    std::unique_ptr<cCarScreen> m_carScreen;
+    std::unique_ptr<cAirplaneScreen> m_airplaneScreen;
+    std::unique_ptr<cRoundHelp> m_roundHelp;
     Engine::Float m_ellipseRadiusX = 0;
     Engine::Float m_ellipseRadiusY = 0;
     Engine::Float m_grassAppearanceTime = 0;
@@ -287,7 +296,7 @@ private:
     Engine::Int m_storyShopLevels[cUpgrade::ITEMS_COUNT] = {};
     std::list<cLevels::sGoal> m_goals;
     Engine::Int m_medal = -1;
-    Engine::iResourcePtr m_sounds[SOUND_COUNT] = {};
+    Engine::cResourceRef<Engine::iResource> m_sounds[SOUND_COUNT];
     Engine::Bool m_noFailedAction = true;
     Engine::Int m_goalCounters[PRODUCT_COUNT] = {};
     Engine::Vector2 m_housesFallDelay{0, 1};
@@ -370,7 +379,7 @@ public:
     // without a break since.
     Engine::Bool isTripStarted() const { return m_tripStarted; }
     Engine::Bool isTripsUnbroken() const { return m_tripsUnbroken; }
-    Engine::iResourcePtr getBattleSound() const { return m_battleSound; }
+    Engine::iResourcePtr getBattleSound() const { return m_battleSound.get(); }
     const std::vector<Engine::Vector2>& getFlyIntervals() const { return m_flyIntervals; }
     Engine::Float getFlyEndY() const { return m_flyEndY; }
 
@@ -407,7 +416,7 @@ private:
     Engine::Bool m_mouseBound = false;
     // A child of the level, hidden.
     cFieldObject<Engine::cPicture>* m_battleProto = nullptr;
-    Engine::iResourcePtr m_battleSound = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_battleSound;
     Engine::Float m_flySize = 0;
     Engine::Float m_flyHeight = 0;
     Engine::Float m_flyRotateSpeed = 0;

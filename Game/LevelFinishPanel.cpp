@@ -6,7 +6,6 @@
 #include "Common/AwardManager.h"
 #include "Game/BonusEffect.h"
 #include "Game/Game.h"
-#include "Game/LayoutFile.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
@@ -17,6 +16,7 @@
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "system/ErrorLog.h"
@@ -33,7 +33,6 @@ namespace {
 
 const char16_t* const SOUND_KEYS[cLevelFinishPanel::SOUNDS_COUNT] = {u"LevelCompleteSound", u"MoneySound", u"TimeSound",
                                                                      u"MedalSound", u"BestTimeSound"};
-
 
 // A count truncated toward zero as decimal text.
 WString countText(Float _value) { return String(std::to_string(static_cast<LongLong>(_value))).widen(); }
@@ -68,7 +67,7 @@ cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
         m_moneyPic = new cPicture(this);
         m_prizeText = new cTextLine(this);
         m_prizeProto = new cPicture(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_prizeProto->hide();
         m_prizeText->hide();
         m_bestNameValue->show();
@@ -395,6 +394,7 @@ void cLevelFinishPanel::showMedalIcon() {
         m_prizeText->enable();
         if (row == 0 || row == 1) {
             if (!m_isMuted) playSound(SOUND_MEDAL, false);
+            // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
             new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffect.xml");
             new cBonusEffect(this, Vector2(0, 0),
                              row == 0 ? "Game/Effects/BonusEffectGold.xml" : "Game/Effects/BonusEffectSilver.xml");
@@ -412,6 +412,7 @@ void cLevelFinishPanel::showNewBestTime() {
         m_bestNameValue->setText(record.name);
         m_bestTimeValue->setText(record.getTimeText());
         m_bestTimeValue->show();
+        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
         new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml");
         if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
         if (cBestTimes* times = cBestTimes::getInstance()) {

@@ -52,7 +52,6 @@ constexpr Int TIP_ANIMAL_REMOVE = 75;
 // Press counts below this many show the empty-well tip.
 constexpr UInt EMPTY_WELL_TIP_LIMIT = 3;
 
-
 Vector2 cursorPosition() {
     iLogic* logic = iLogic::getInstance();
     return logic ? logic->getCursorPosition() : Vector2(0, 0);
@@ -337,7 +336,7 @@ void cLevel::processGrass() {
                 well->setWater(well->getWater() - well->getDeltaWater());
                 const Vector2 point = cursorPosition();
                 if (iSoundManager* sound = iSoundManager::getInstance())
-                    if (m_sounds[SOUND_FISH_FEEDING]) sound->playSoundImmediately(m_sounds[SOUND_FISH_FEEDING]);
+                    if (m_sounds[SOUND_FISH_FEEDING]) sound->playSoundImmediately(m_sounds[SOUND_FISH_FEEDING].get());
                 if (cGrass* grass = growGrassOrFishFeeding(point)) startWateringEffect(grass, point);
             } else {
                 well->showArrowPointer();
@@ -373,8 +372,7 @@ void cLevel::loadBattleParameters() {
     const WString sound = (*enemy)[u"BattleSound"];
     if (!sound.empty()) {
         iResourcePtr battle = cResourceManager::getInstance()->getSound(sound.narrow());
-        if (m_battleSound) m_battleSound->release();
-        m_battleSound = battle;
+        m_battleSound.reset(battle);
     }
     iXML* battle = nullptr;
     if (!enemy->get(String("Battle"), battle) || !battle) throw String();
@@ -406,10 +404,7 @@ void cLevel::loadFlyParameters() {
     }
 }
 
-void cLevel::releaseGrassResources() noexcept {
-    if (m_battleSound) m_battleSound->release();
-    m_battleSound = nullptr;
-}
+void cLevel::releaseGrassResources() noexcept { m_battleSound.reset(); }
 
 void cLevel::startMoveSizeRotateEffect(const cPicture* _picture, const Vector2& _from) {
     QV_TRY
@@ -440,13 +435,14 @@ void cLevel::startBattleEffect(const Vector2& _pos) {
             discard(copy, String("Game/LevelGrass.cpp startBattleEffect"));
         }
         if (m_battleSound)
-            if (iSoundManager* sound = iSoundManager::getInstance()) sound->playSoundImmediately(m_battleSound);
+            if (iSoundManager* sound = iSoundManager::getInstance()) sound->playSoundImmediately(m_battleSound.get());
     QV_CATCH("void cLevel::startBattleEffect")
 }
 
 void cLevel::startWateringEffect(cGrass* _tuft, const Vector2& _pos) {
     QV_TRY
         if (!_tuft) return;
+        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
         new cFoodDropEffect(this, _pos, _tuft);
     QV_CATCH("cLevel::startWateringEffect")
 }
@@ -461,7 +457,7 @@ cGrass* cLevel::growGrassOrFishFeeding(const Vector2& _pos) {
         if (!tile->grass) {
             cGrass* grass = new cStorage<cGrass, 0>(this);
             try {
-                if (m_grassXml) grass->loadXML(m_grassXml);
+                if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(centre);
                 grass->setValue(0.0f);
                 grass->hide();

@@ -239,12 +239,12 @@ const cHousePlace* cLevel::findHousePlaceForTip() const {
 
 void cLevel::playHouseCrashSound() {
     if (iSoundManager* sound = iSoundManager::getInstance())
-        if (m_sounds[SOUND_HOUSE_CRASH]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_CRASH]);
+        if (m_sounds[SOUND_HOUSE_CRASH]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_CRASH].get());
 }
 
 void cLevel::playHouseBoardBoomSound() {
     if (iSoundManager* sound = iSoundManager::getInstance())
-        if (m_sounds[SOUND_HOUSE_BOARD_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOARD_BOOM]);
+        if (m_sounds[SOUND_HOUSE_BOARD_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOARD_BOOM].get());
 }
 
 UInt cLevel::getProductionAnimalCount(ePet _kind) const {

@@ -396,7 +396,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             if (!tile || tile->outside || tile->grass) continue;
             cGrass* grass = new cStorage<cGrass, 0>(this);
             try {
-                if (m_grassXml) grass->loadXML(m_grassXml);
+                if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(at);
                 grass->setValue(g.value);
             } catch (...) {

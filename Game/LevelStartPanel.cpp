@@ -5,11 +5,12 @@
 #include "Game/BestTimes.h"
 #include "Game/Game.h"
 #include "Game/GameAimPanel.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
+#include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Serialize.h"
@@ -18,21 +19,6 @@
 using namespace Engine;
 
 namespace {
-
-// The child of that tag; its absence is an error with the given text.
-iXML* requireChild(iXML* _xml, const char16_t* _tag, const char* _error) {
-    iXML* child = getChildXML(_xml, _tag);
-    if (!child) throw String(_error);
-    return child;
-}
-
-WString decimal(LongLong _value) { return WString(std::to_string(_value).c_str()); }
-
-template <class View>
-void loadPlaced(View* _view, iXML* _xml, const Vector2& _offset) {
-    _view->loadXML(_xml);
-    _view->setPosition(_view->getPosition() + _offset);
-}
 
 const cLevels::sLevel* currentRecord() {
     cLevels* levels = cLevels::getInstance();
@@ -59,7 +45,7 @@ cLevelStartPanel::cLevelStartPanel(cView* _parent) : cGamePanel(_parent) {
             line.cross = new cPicture(this);
             line.number = new cPriceText(this);
         }
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cLevelStartPanel::onOkButton);
         m_bestName->show();
         update();

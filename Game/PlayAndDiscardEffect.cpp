@@ -5,6 +5,7 @@
 #include "system/Resource.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -13,15 +14,9 @@ cPlayAndDiscardEffect::cPlayAndDiscardEffect(cView* _parent, const Vector2& _off
     : cPicture(_parent) {
     iResourceManager* resources = iResourceManager::getInstance();
     const String path = _xml_path.narrow();
-    iXML* xml = resources ? resources->getXML(path) : nullptr;
+    const cResourceRef<iXML> xml(resources ? resources->getXML(path) : nullptr);
     if (!xml) throw String("Cannot read ") + path;
-    try {
-        loadXML(xml);
-    } catch (...) {
-        xml->release();
-        throw;
-    }
-    xml->release();
+    loadXML(xml.get());
     setPosition(getPosition() + _offset);
     if (iEffectLevel* level = getEffectLevel()) level->addObject(this);
 } catch (...) {

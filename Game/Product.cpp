@@ -36,12 +36,10 @@ cProduct::fDepotFullTip cProduct::depotFullTipRequest = &cProduct::requestDepotF
 
 namespace {
 
-
 // Kinds whose definition gave no usable fall speed, logged once each.
 Bool g_noSpeedLogged[PRODUCT_COUNT] = {};
 
 // Where the product hands itself to the deferred deletion.
-String whereText(int _line) { return String(std::string(".\\Game\\Product ") + std::to_string(_line)); }
 
 eTip productTipOf(eProduct _type) {
     switch (static_cast<Int>(_type)) {
@@ -110,8 +108,7 @@ cProduct::cProduct(const eProduct _type, Bool _load_xml) : BUTTON(cLevel::getIns
     } catch (...) {
         liveProducts.erase(this);
         leaveEffectLevel(this, "cProduct::cProduct");
-        if (m_landingSound) m_landingSound->release();
-        m_landingSound = nullptr;
+        m_landingSound.reset();
         rethrowWithTrace("cProduct::cProduct");
     }
 }
@@ -120,15 +117,7 @@ cProduct::~cProduct() {
     liveProducts.erase(this);
     cCat::forgetProduct(this);
     leaveEffectLevel(this, "cProduct::~cProduct()");
-    if (m_landingSound) {
-        try {
-            m_landingSound->release();
-        } catch (...) {
-            logError("cProduct::~cProduct(): " + errorTrace());
-            clearErrorTrace();
-        }
-        m_landingSound = nullptr;
-    }
+    m_landingSound.reset();
 }
 
 void cProduct::placeLight() { getLight().setPosition(Vector2(getPosition().x, getPosition().y - getHeightOffset())); }
@@ -167,8 +156,7 @@ void cProduct::loadXML(iXML* _xml_doc) {
         const WString sound = xml[u"LandingSound"];
         if (!sound.empty()) {
             iResourcePtr loaded = cResourceManager::getInstance()->getSound(sound.narrow());
-            if (m_landingSound) m_landingSound->release();
-            m_landingSound = loaded;
+            m_landingSound.reset(loaded);
         }
     QV_CATCH("void cProduct::loadXML(iXML *xml_doc)")
 }
@@ -230,7 +218,7 @@ void cProduct::process() {
                 enable();
                 if (m_landingSound)
                     if (iSoundManager* sound = iSoundManager::getInstance())
-                        sound->playSoundImmediately(m_landingSound);
+                        sound->playSoundImmediately(m_landingSound.get());
                 if (cLevel* level = cLevel::getInstance()) level->updateProductKindsAward();
             }
             return;
@@ -242,7 +230,7 @@ void cProduct::process() {
         const Int index = level ? level->getLevelIndex() : 0;
         if (m_lifeTime >= lifespan && index != 0 && index != -1) {
             hide();
-            discard(this, whereText(__LINE__));
+            discard(this, whereText("Game\\Product"));
             return;
         }
         if (m_lifeTime > 1.0f && type < PRODUCT_FIRST_CAGED) {
@@ -314,7 +302,7 @@ void cProduct::harvest() {
             flight->setPosition(getGroundPos());
         }
         hide();
-        discard(this, whereText(__LINE__));
+        discard(this, whereText("Game\\Product"));
         m_harvested = true;
     QV_CATCH("void cProduct::harvest()")
 }
@@ -333,7 +321,7 @@ void cProduct::enemyDestroy(const cEnemy* _enemy) {
     QV_TRY
         cEnemyDestroying::enemyDestroy(_enemy);
         hide();
-        discard(this, whereText(__LINE__));
+        discard(this, whereText("Game\\Product"));
         if (_enemy && _enemy->isGiant() && liveProducts.size() == 1) addAwardCounter(cAwardManager::AWARD_13);
     QV_CATCH("cProduct::enemyDestroy")
 }

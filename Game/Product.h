@@ -30,6 +30,7 @@
 #include "Ui/Picture.h"
 #include "Ui/Task.h"
 #include "system/Resource.h"
+#include "system/ResourceRef.h"
 
 class cEnemy;
 
@@ -105,7 +106,7 @@ public:
     const Engine::Vector2& getFallingHeight() const { return m_fallingHeight; }
     Engine::Float getWarningAlpha() const { return m_warningAlpha; }
     Engine::Float getMoveEffectSpeed() const { return m_moveEffectSpeed; }
-    Engine::iResourcePtr getLandingSound() const { return m_landingSound; }
+    Engine::iResourcePtr getLandingSound() const { return m_landingSound.get(); }
     Engine::cPicture& getParachute() { return *m_parachute; }
     cFieldObject<Engine::cPicture>& getShadow() { return *m_shadow; }
     eTip getProductTip() const { return m_productTip.getTip(); }
@@ -130,7 +131,7 @@ private:
     Engine::Vector2 m_fallingHeight{0, 0};
     Engine::Float m_fallingSpeed = 0;
     Engine::Bool m_parachuting = false;
-    Engine::iResourcePtr m_landingSound = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_landingSound;
     cTutorialHook m_productTip;
     cTutorialHook m_depotFullTip;
     Engine::Bool m_fromSky = false;

@@ -39,8 +39,6 @@ iResourcePtr loadSound(const WString& _name) {
     return resources ? resources->getSound(_name.narrow()) : nullptr;
 }
 
-String whereText(int _line) { return String(std::string(".\\Game\\ProductionPet ") + std::to_string(_line)); }
-
 void refreshCar(ePet _kind) {
     if (_kind != PET_YAK && _kind != PET_YAK_UP) return;
     if (cCar* car = cCar::getInstance()) car->updateAnimalInterface();
@@ -402,7 +400,7 @@ void cProductionPet::enemyDestroy(const cEnemy* _enemy) {
         setDefaultState();
         if (cLevel* level = cLevel::getInstance()) level->startMoveSizeRotateEffect(this, getGroundPosition());
         hide();
-        discard(this, whereText(__LINE__));
+        discard(this, whereText("Game\\ProductionPet"));
     QV_CATCH("cProductionPet::enemyDestroy")
 }
 
@@ -595,6 +593,6 @@ void cProductionPet::taskHungryDethDone(void* _data) {
     QV_TRY
         cProductionPet* pet = self(_data);
         if (cLevel* level = cLevel::getInstance()) level->addObjectLost();
-        discard(pet, whereText(__LINE__));
+        discard(pet, whereText("Game\\ProductionPet"));
     QV_CATCH("cProductionPet::taskHungryDethDone")
 }

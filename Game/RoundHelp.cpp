@@ -1,7 +1,7 @@
 #include "Game/RoundHelp.h"
 
 #include "Game/GameMenu.h"
-#include "Game/LayoutFile.h"
+#include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/TextButton.h"
@@ -26,7 +26,7 @@ cRoundHelp::cRoundHelp(cView* _parent) : cBack(_parent) {
         m_okButton = new cTextAnimButton(this);
         m_nextButton = new cTextAnimButton(this);
         m_prevButton = new cTextAnimButton(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cRoundHelp::onOkButon);
         m_nextButton->setOnClick(&cRoundHelp::onNextButton);
         m_prevButton->setOnClick(&cRoundHelp::onPrevButton);

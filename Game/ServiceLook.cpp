@@ -7,6 +7,7 @@
 #include "Game/UpgradeButton.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -27,14 +28,8 @@ String serviceDefinitionPath(const char* _file) {
 
 void loadServiceDefinition(cHouse& _house, const char* _file) {
     QV_TRY
-        iXML* xml = cResourceManager::getInstance()->getXML(serviceDefinitionPath(_file));
-        try {
-            _house.loadXML(xml);
-        } catch (...) {
-            xml->release();
-            throw;
-        }
-        xml->release();
+        const cResourceRef<iXML> xml(cResourceManager::getInstance()->getXML(serviceDefinitionPath(_file)));
+        _house.loadXML(xml.get());
     QV_CATCH("loadServiceDefinition")
 }
 

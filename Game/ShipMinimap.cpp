@@ -1,6 +1,6 @@
 #include "Game/ShipMinimap.h"
 
-#include "Game/LayoutFile.h"
+#include "Ui/Layout.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"
@@ -9,7 +9,7 @@ using namespace Engine;
 
 cShipMinimap::cShipMinimap(cView* _parent) : cTripStrip(_parent) {
     QV_TRY
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
     QV_CATCH("cShipMinimap::cShipMinimap")
 }
 

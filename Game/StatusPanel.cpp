@@ -15,11 +15,13 @@
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
 #include "Ui/GameMode.h"
+#include "Ui/Layout.h"
 #include "Ui/Random.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "input/Controls.h"
 #include "input/Input.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -31,8 +33,6 @@
 using namespace Engine;
 
 namespace {
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 // Loads the child element into the view when both exist.
 template <class View>
@@ -98,14 +98,7 @@ cStatusPanel::cStatusPanel(cView* _parent) : cComposite(_parent) {
             m_sensors[i] = new cBuyPetSensor(m_buyPetsPanel);
         }
 
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadXML(doc);
-        } catch (...) {
-            doc->release();
-            throw;
-        }
-        doc->release();
+        loadLayout(*this, LAYOUT);
 
         m_aimButton->setOnClick(&cStatusPanel::onAimButton);
         m_menuButton->setOnClick(&cStatusPanel::onMenuButton);
@@ -319,6 +312,7 @@ void cStatusPanel::processFanfare(Float _dt) {
     for (Int i = 0; i < BUY_BUTTONS; ++i) {
         if (m_costs[i] > m_money || !isBuyButtonForSale(i) || cProfile::getBool(fanfareKey(i))) continue;
         cProfile::setBool(fanfareKey(i), true);
+        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
         new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL), m_buyButtons[i]->getPosition());
         m_fanfarePause = FANFARE_PAUSE;
         return;

@@ -17,9 +17,6 @@ using namespace Engine;
 
 namespace {
 
-
-String whereText(int _line) { return String(std::string(".\\Game\\SuperPet ") + std::to_string(_line)); }
-
 cSuperPet* self(void* _data) { return static_cast<cSuperPet*>(_data); }
 
 Bool isOnField(const cProduct* _product) {
@@ -112,7 +109,7 @@ void cSuperPet::setOnGround() {
         if (m_shadow) {
             cFieldObject<cPicture>* shadow = m_shadow;
             m_shadow = nullptr;
-            discard(shadow, whereText(__LINE__));
+            discard(shadow, whereText("Game\\SuperPet"));
         }
         setHeightOffset(getFinalHeightOffset());
         onFallingFinish();
@@ -316,7 +313,7 @@ void cSuperPet::taskStartEating(void* _data) {
     if (cProduct* food = pet->m_heldFood) {
         pet->m_heldFood = nullptr;
         food->hide();
-        discard(food, whereText(__LINE__));
+        discard(food, whereText("Game\\SuperPet"));
     }
     if (!pet->isState(STATE_EAT)) pet->showState(STATE_EAT);
 }

@@ -13,6 +13,7 @@
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/Timer.h"
 #include "system/XML.h"
@@ -42,9 +43,8 @@ Bool readTag(const String& _word, Int& _tag) {
 
 }  // namespace
 
-cSuperProject::cSuperProject(cView* _parent) : cBack(_parent), m_fade(1.0f) {
+cSuperProject::cSuperProject(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_fadeIn.m_data = this;
         m_returnButton = new cTextAnimButton(this);
         for (Int i = 0; i < WORLDS; ++i) {
             m_worldButtons[i] = new cTextAnimButton(this);
@@ -92,9 +92,8 @@ void cSuperProject::loadXML(iXML* _xml) {
         if (!music.empty())
             if (iResourceManager* resources = iResourceManager::getInstance())
                 m_music.reset(resources->getSound(music.narrow()));
+        m_fade.loadXML(_xml);
         iXML* child = nullptr;
-        if (!_xml->get(String("FadeEffect"), child) || !child) throw WString();
-        m_fade.loadXML(child);
         if (_xml->get(String("ReturnButton"), child) && child) m_returnButton->loadXML(child);
         if (_xml->get(String("Subst"), child) && child) m_subst->loadXML(child);
         for (Int i = 0; i < WORLDS; ++i) {
@@ -161,12 +160,6 @@ void cSuperProject::showed() {
     QV_CATCH("void cSuperProject::showed")
 }
 
-void cSuperProject::hid() {
-    QV_TRY
-        cBack::hid();
-    QV_CATCH("void cSuperProject::hid")
-}
-
 void cSuperProject::enabled() {
     QV_TRY
         cBack::enabled();
@@ -175,25 +168,17 @@ void cSuperProject::enabled() {
     QV_CATCH("void cSuperProject::enabled")
 }
 
-void cSuperProject::disabled() {
-    QV_TRY
-        cBack::disabled();
-    QV_CATCH("void cSuperProject::disabled")
-}
-
-Bool cSuperProject::isIdle() { return m_fade.isDone() && UI::getTransparenty().empty(); }
+Bool cSuperProject::isIdle() { return m_fade.isIdle(); }
 
 void cSuperProject::startShowing() {
     QV_TRY
-        m_fade.start(m_fadeIn);
-        show();
+        m_fade.open(*this);
     QV_CATCH("void cSuperProject::startShowing")
 }
 
 void cSuperProject::startHiding() {
     QV_TRY
-        m_fade.start(m_fadeOut);
-        disable();
+        m_fade.close(*this);
     QV_CATCH("void cSuperProject::startHiding")
 }
 
@@ -339,14 +324,8 @@ void cSuperProject::loadNodeInfo(iXML* _root, NODES& _nodes) {
 Bool cSuperProject::levelHasTags(UInt _level) {
     QV_TRY
         NODES nodes;
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            loadNodeInfo(doc, nodes);
-        } catch (...) {
-            doc->release();
-            throw;
-        }
-        doc->release();
+        const cResourceRef<iXML> doc(iResourceManager::getInstance()->getXML(LAYOUT));
+        loadNodeInfo(doc.get(), nodes);
         // A level without a node leaves the picture as it is.
         return _level < nodes.size() && !nodes[_level].hasNoTags();
     QV_CATCH("Bool cSuperProject::levelHasTags(UInt)")

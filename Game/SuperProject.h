@@ -89,9 +89,7 @@ public:
     void process() override;
     void loadXML(Engine::iXML* _xml) override;
     void showed() override;
-    void hid() override;
     void enabled() override;
-    void disabled() override;
     Engine::Bool isIdle() override;
 
     void startShowing();
@@ -144,7 +142,7 @@ public:
     Engine::Float getBlinkValue() const { return m_blinkValue; }
     Engine::UInt getBlinkCount() const { return m_blinkCount; }
     Engine::Bool isBlinking() const { return m_isBlinking; }
-    cFadeEffect& getFade() { return m_fade; }
+    cFadeEffect& getFade() { return m_fade.getCover(); }
     Engine::iResourcePtr getMusic() const { return m_music.get(); }
 
 private:
@@ -161,9 +159,7 @@ private:
     cClouds* m_clouds[WORLDS] = {};
     Engine::cPicture* m_subst = nullptr;
     Engine::cResourceRef<Engine::iResource> m_music;
-    cFadeEffect m_fade;
-    sFadeParams m_fadeIn{0.0f, 0.33f, &cSuperProject::onFinishFadeIn, nullptr};
-    sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};
+    cScreenFade m_fade{&cSuperProject::onFinishFadeIn, this};
     // One fade per second unless the layout says otherwise.
     Engine::Float m_blinkSpeed = 1.0f;
     Engine::Float m_pauseTime = 0;

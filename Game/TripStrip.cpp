@@ -34,7 +34,7 @@ cTripStrip::cTripStrip(cView* _parent) : cPicture(_parent) {
 }
 
 cTripStrip::~cTripStrip() {
-    if (m_sound) m_sound->release();
+    m_sound.reset();
     try {
         disable();
         hide();
@@ -88,8 +88,7 @@ void cTripStrip::loadSound(const WString& _name) {
     QV_TRY
         if (_name.empty()) return;
         iResourcePtr sound = iResourceManager::getInstance()->getSound(_name.narrow());
-        if (m_sound) m_sound->release();
-        m_sound = sound;
+        m_sound.reset(sound);
     QV_CATCH("void cTripStrip::loadSound()")
 }
 
@@ -162,7 +161,7 @@ void cTripStrip::processTrips() {
                 vehicle->setPosition(vehicle->getPosition());
             }
             if (m_sound)
-                if (iSoundManager* sounds = iSoundManager::getInstance()) sounds->playSoundImmediately(m_sound);
+                if (iSoundManager* sounds = iSoundManager::getInstance()) sounds->playSoundImmediately(m_sound.get());
             endTrip(icon);
             m_icons.erase(icon);
             discard(icon, String("cTripStrip::processTrips"));

@@ -26,6 +26,7 @@
 #include "Ui/Picture.h"
 #include "Ui/State.h"
 #include "system/Resource.h"
+#include "system/ResourceRef.h"
 
 namespace Engine {
 class cTextMoney;
@@ -50,7 +51,7 @@ public:
     Engine::cPicture* getToFarm() const { return m_toFarm; }
     Engine::cTextMoney* getCostText() const { return m_costText; }
     const ICONS& getIcons() const { return m_icons; }
-    Engine::iResourcePtr getArrivalSound() const { return m_sound; }
+    Engine::iResourcePtr getArrivalSound() const { return m_sound.get(); }
     const Engine::cState& getToMarketState(Engine::Int _level) const { return m_toMarketStates[_level]; }
     const Engine::cState& getToFarmState(Engine::Int _level) const { return m_toFarmStates[_level]; }
 
@@ -90,7 +91,7 @@ protected:
     ICONS m_icons;
     Engine::Float m_tripTime = 3;
     Engine::Bool m_tripActive = false;
-    Engine::iResourcePtr m_sound = nullptr;
+    Engine::cResourceRef<Engine::iResource> m_sound;
     Engine::cState m_toMarketStates[STATES];
     Engine::cState m_toFarmStates[STATES];
 };

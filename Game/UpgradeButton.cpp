@@ -8,6 +8,7 @@
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
 #include "Ui/GameMode.h"
+#include "system/Decimal.h"
 #include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -18,11 +19,7 @@ using namespace Engine;
 
 cUpgradeButton::BUTTONS cUpgradeButton::allButtons;
 
-namespace {
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
-
-}  // namespace
+namespace {}  // namespace
 
 cUpgradeButton::cUpgradeButton(cView* _parent, Bool _next_level) : BASE(_parent), m_nextLevel(_next_level) {
     QV_TRY

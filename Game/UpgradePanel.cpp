@@ -3,12 +3,13 @@
 #include <string>
 
 #include "Game/Game.h"
-#include "Game/LayoutFile.h"
 #include "Game/Levels.h"
 #include "Game/SuperProject.h"
+#include "Ui/Layout.h"
 #include "Ui/TextButton.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/ResourceRef.h"
 
 using namespace Engine;
 
@@ -16,7 +17,7 @@ cUpgradePanel::cUpgradePanel(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
         m_okButton = new cTextAnimButton(this);
         m_content = new cComposite(this);
-        loadLayoutFile(this, LAYOUT);
+        loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cUpgradePanel::onOkButton);
         hide();
         disable();
@@ -53,27 +54,21 @@ void cUpgradePanel::showUpgrade(UInt _index) {
         m_upgrade = record.TechAward[_index].Upgrade;
         const String type = "g" + std::to_string(m_type);
         const String upgrade = "u" + std::to_string(m_upgrade);
-        iXML* doc = iResourceManager::getInstance()->getXML(LAYOUT);
-        try {
-            iXML* style = getChildXML(doc, u"Style");
-            iXML* group = style ? getChildXML(style, WString(type.c_str())) : nullptr;
-            iXML* element = group ? getChildXML(group, WString(upgrade.c_str())) : nullptr;
-            m_content->clear();
-            // A pair without its layout shows an empty panel rather than
-            // stopping the level's end.
-            if (element) {
-                m_content->loadXML(element);
-            } else {
-                m_content->setPicture(String());
-                logError("cUpgradePanel::showUpgrade: no layout Style/" + type + "/" + upgrade + " in " + LAYOUT);
-            }
-            m_content->show();
-            m_content->enable();
-        } catch (...) {
-            doc->release();
-            throw;
+        const cResourceRef<iXML> doc(iResourceManager::getInstance()->getXML(LAYOUT));
+        iXML* style = getChildXML(doc.get(), u"Style");
+        iXML* group = style ? getChildXML(style, WString(type.c_str())) : nullptr;
+        iXML* element = group ? getChildXML(group, WString(upgrade.c_str())) : nullptr;
+        m_content->clear();
+        // A pair without its layout shows an empty panel rather than
+        // stopping the level's end.
+        if (element) {
+            m_content->loadXML(element);
+        } else {
+            m_content->setPicture(String());
+            logError("cUpgradePanel::showUpgrade: no layout Style/" + type + "/" + upgrade + " in " + LAYOUT);
         }
-        doc->release();
+        m_content->show();
+        m_content->enable();
     QV_CATCH("void cUpgradePanel::showUpgrade(UInt)")
 }
 

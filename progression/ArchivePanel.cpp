@@ -127,7 +127,8 @@ void cLevelPanel::onResultUnhover(cView* _sender) {
 
 cArchivePanel::cArchivePanel(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_productTip = new cHouseTip(this);
+        // The view tree owns the tip.
+        m_card.tip = new cHouseTip(this);
         m_menu = new cTextAnimButton(this);
         m_scroll = new cScrollBox(this);
         m_scrollUp = new cAnimButton(m_scroll);
@@ -135,20 +136,7 @@ cArchivePanel::cArchivePanel(cView* _parent) : cBack(_parent) {
         m_scrollUp->setOnClick(&cArchivePanel::onScrollUp);
         m_scrollDown->setOnClick(&cArchivePanel::onScrollDown);
         m_backPanel = new cLightButton(this);
-        m_world = new cPicture(m_backPanel);
-        m_back = new cPicture(m_backPanel);
-        m_name = new cMultilineText(m_backPanel);
-        m_taskText = new cTextLine(m_backPanel);
-        for (sSlot& slot : m_slots) {
-            slot.pic = new cPicture(m_backPanel);
-            slot.back = new cPicture(slot.pic);
-            slot.sensor = new cButton(slot.pic);
-            slot.value = new cTextLine(slot.pic);
-            slot.sensor->setOnHover(&cArchivePanel::onTaskHover);
-            slot.sensor->setOnUnhover(&cArchivePanel::onTaskUnhover);
-        }
-        m_awardText = new cTextLine(m_backPanel);
-        m_prize = new cTextMoney(m_backPanel);
+        m_card.build(m_backPanel, &cArchivePanel::onTaskHover, &cArchivePanel::onTaskUnhover);
         m_play = new cTextAnimButton(m_backPanel);
         loadLayout(*this, "Map/ArchivePanel.xml");
         m_backPanel->setOnClick(&cArchivePanel::onPlay);
@@ -176,47 +164,13 @@ void cArchivePanel::loadXML(iXML* _xml) {
         loadChildXML(m_scrollUp, _xml, u"ScrollUp");
         loadChildXML(m_scrollDown, _xml, u"ScrollDown");
         loadChildXML(m_play, _xml, u"Play");
-        loadChildXML(m_productTip, _xml, u"ProductTip");
+        loadChildXML(m_card.tip, _xml, u"ProductTip");
         const WString& count = (*_xml)[u"CountToView"];
         if (!count.empty()) fromString(m_rowsCount, count);
         readAttribute(_xml, u"Org", m_org);
         readAttribute(_xml, u"Offset", m_offset);
         loadChildXML(m_backPanel, _xml, u"BackPanel");
-        loadChildXML(m_world, _xml, u"World");
-        loadChildXML(m_back, _xml, u"WorldBack");
-        loadChildXML(m_name, _xml, u"Desc");
-        loadChildXML(m_taskText, _xml, u"TaskText");
-        loadChildXML(m_awardText, _xml, u"AwardText");
-        loadChildXML(m_prize, _xml, u"Award");
-        if (iXML* states = getChildXML(_xml, u"WorldBackStates")) {
-            for (Int p = 0; p < PLACES; ++p) {
-                iXML* place = getChildXMLAt(states, static_cast<UInt>(p));
-                if (!place) break;
-                for (Int w = 0; w < WORLDS; ++w) {
-                    iXML* world = getChildXMLAt(place, static_cast<UInt>(w));
-                    if (!world) break;
-                    m_backStates[p * WORLDS + w].loadXML(world);
-                }
-            }
-        }
-        if (iXML* states = getChildXML(_xml, u"TaskStates")) {
-            for (Int g = 0; g < GOALS; ++g) {
-                iXML* goal = getChildXMLAt(states, static_cast<UInt>(g));
-                if (!goal) break;
-                m_goalIcons[g].loadXML(goal);
-                m_goalTexts[g] = (*goal)[u"Text"];
-            }
-        }
-        if (iXML* list = getChildXML(_xml, u"AwardList")) {
-            for (Int i = 0; i < SLOTS; ++i) {
-                iXML* item = getChildXMLAt(list, static_cast<UInt>(i));
-                if (!item) break;
-                m_slots[i].pic->loadXML(item);
-                loadChildXML(m_slots[i].sensor, item, u"TaskSensor");
-                loadChildXML(m_slots[i].value, item, u"TaskText");
-                loadChildXML(m_slots[i].back, item, u"TaskBack");
-            }
-        }
+        m_card.loadXML(_xml);
         for (UInt i = 0; i < m_rowsCount; ++i) {
             auto* row = new cLevelPanel(this);
             row->setPosition(m_org + m_offset * static_cast<Float>(i));
@@ -230,7 +184,7 @@ void cArchivePanel::loadXML(iXML* _xml) {
 void cArchivePanel::enabled() {
     QV_TRY
         cBack::enabled();
-        if (m_productTip) m_productTip->enable();
+        if (m_card.tip) m_card.tip->enable();
         if (cInput* input = cInput::getInstance()) input->bindMouse(&cArchivePanel::onMouse, this);
     QV_CATCH("void cArchivePanel::enabled")
 }
@@ -238,11 +192,7 @@ void cArchivePanel::enabled() {
 void cArchivePanel::disabled() {
     QV_TRY
         cBack::disabled();
-        if (m_productTip) {
-            m_productTip->setFadeDirection(-1);
-            m_productTip->hide();
-        }
-        m_hoveredGoal = -1;
+        m_card.closeTip();
         if (cInput* input = cInput::getInstance()) input->unbindMouse(&cArchivePanel::onMouse, this);
     QV_CATCH("void cArchivePanel::disabled")
 }
@@ -337,26 +287,7 @@ void cArchivePanel::onSelectLevel(Int _level) {
         m_selectedLevel = _level;
         const cLevels::sLevel& record = levels->records[static_cast<UInt>(_level)];
         const Int world = std::clamp(record.World, 0, WORLDS - 1);
-        const Int place = record.Place >= 1 && record.Place <= static_cast<UInt>(PLACES)
-                              ? static_cast<Int>(record.Place) - 1
-                              : 0;
-        m_world->setAnimFrame(static_cast<UInt>(world));
-        static_cast<cState&>(*m_back) = m_backStates[place * WORLDS + world];
-        m_name->setText(record.Name, true);
-        m_prize->setText(intToWString(static_cast<Int>(record.GoldPrize)));
-        Int i = 0;
-        for (const cLevels::sGoal& goal : record.Goals) {
-            if (i >= SLOTS) break;
-            sSlot& slot = m_slots[i++];
-            if (goal.Type >= 0 && goal.Type < GOALS) static_cast<cState&>(*slot.pic) = m_goalIcons[goal.Type];
-            slot.value->setText(intToWString(static_cast<Int>(goal.Val)));
-            slot.goal = goal.Type;
-            slot.pic->show();
-        }
-        for (; i < SLOTS; ++i) {
-            m_slots[i].goal = -1;
-            m_slots[i].pic->hide();
-        }
+        m_card.showLevel(record, world);
         m_backPanel->show();
     QV_CATCH("cArchivePanel::onSelectLevel")
 }
@@ -388,25 +319,11 @@ void cArchivePanel::onMenu(cView*) {
 void cArchivePanel::onTaskHover(cView* _sender) {
     QV_TRY
         cArchivePanel* archive = getInstance();
-        if (!archive || !archive->m_productTip) return;
-        for (sSlot& slot : archive->m_slots) {
-            if (slot.sensor != _sender) continue;
-            if (slot.goal < 0 || slot.goal >= GOALS || slot.goal == archive->m_hoveredGoal) return;
-            archive->m_hoveredGoal = slot.goal;
-            archive->m_productTip->setText(archive->m_goalTexts[slot.goal], "Desc");
-            archive->m_productTip->updatePos(slot.pic->getPosition(), true);
-            archive->m_productTip->showTip();
-            return;
-        }
+        if (archive) archive->m_card.hoverSlot(archive->m_card.slotOf(_sender), false);
     QV_CATCH("void cArchivePanel::onTaskHover")
 }
 
 void cArchivePanel::onTaskUnhover(cView* _sender) {
     cArchivePanel* archive = getInstance();
-    if (!archive || !archive->m_productTip) return;
-    for (sSlot& slot : archive->m_slots)
-        if (slot.sensor == _sender && slot.goal == archive->m_hoveredGoal) {
-            archive->m_hoveredGoal = -1;
-            archive->m_productTip->setFadeDirection(-1);
-        }
+    if (archive) archive->m_card.unhoverSlot(archive->m_card.slotOf(_sender));
 }

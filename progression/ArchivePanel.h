@@ -20,17 +20,16 @@
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "input/Controls.h"
+#include "progression/LevelCard.h"
 #include "shell/Loop.h"
 #include "system/Math.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 
 namespace Engine {
-class cMultilineText;
 class cScrollBox;
 class cTextAnimButton;
 class cTextLine;
-class cTextMoney;
 }  // namespace Engine
 class cHouseTip;
 
@@ -67,10 +66,10 @@ private:
 
 class cArchivePanel : public Engine::cSingleton<cArchivePanel>, public Engine::cBack, public iLoop {
 public:
-    static constexpr Engine::Int SLOTS = 4;
-    static constexpr Engine::Int WORLDS = 7;
-    static constexpr Engine::Int PLACES = 3;
-    static constexpr Engine::Int GOALS = 57;
+    static constexpr Engine::Int SLOTS = cLevelCard::SLOTS;
+    static constexpr Engine::Int WORLDS = cLevelCard::WORLDS;
+    static constexpr Engine::Int PLACES = cLevelCard::PLACES;
+    static constexpr Engine::Int GOALS = cLevelCard::GOALS;
 
     static cArchivePanel* getInstance() { return Engine::cSingleton<cArchivePanel>::getInstance(); }
 
@@ -113,13 +112,6 @@ public:
     Engine::cLightButton* getBackPanel() const { return m_backPanel; }
 
 private:
-    struct sSlot {
-        Engine::cPicture* pic = nullptr;
-        Engine::cPicture* back = nullptr;
-        Engine::cButton* sensor = nullptr;
-        Engine::cTextLine* value = nullptr;
-        Engine::Int goal = -1;
-    };
     void scrollBy(Engine::Int _rows);
 
     Engine::cTextAnimButton* m_menu = nullptr;
@@ -134,17 +126,7 @@ private:
     Engine::Int m_selectedLevel = -1;
     std::vector<cLevelPanel*> m_rows;
     Engine::cLightButton* m_backPanel = nullptr;
-    Engine::cPicture* m_world = nullptr;
-    Engine::cPicture* m_back = nullptr;
-    Engine::cMultilineText* m_name = nullptr;
-    Engine::cTextLine* m_taskText = nullptr;
-    sSlot m_slots[SLOTS];
-    Engine::cTextLine* m_awardText = nullptr;
-    Engine::cTextMoney* m_prize = nullptr;
+    // The selected level's card on the back panel.
+    cLevelCard m_card;
     Engine::cTextAnimButton* m_play = nullptr;
-    Engine::cState m_backStates[PLACES * WORLDS];
-    Engine::cState m_goalIcons[GOALS];
-    Engine::WString m_goalTexts[GOALS];
-    cHouseTip* m_productTip = nullptr;
-    Engine::Int m_hoveredGoal = -1;
 };

@@ -6,7 +6,7 @@
 #include "Common/AwardButton.h"
 #include "Common/AwardPanel.h"
 #include "Ui/Scavenger.h"
-#include "graphics/Sprite.h"
+#include "Ui/ScreenArea.h"
 #include "progression/Award.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -19,12 +19,6 @@
 using namespace Engine;
 
 namespace {
-
-Vector2 screenSize() {
-    if (iGraphics* graphics = iGraphics::getInstance())
-        return Vector2(static_cast<Float>(graphics->getWidth()), static_cast<Float>(graphics->getHeight()));
-    return Vector2(800, 600);
-}
 
 String awardElement(Int _n) { return String("Award") + String(std::to_string(_n)); }
 
@@ -72,11 +66,8 @@ void cAwardTip::updatePos(const Vector2& _anchor) {
 
 void cAwardTip::process() {
     QV_TRY
-        const Vector2 screen = screenSize();
         const Vector2 pos = getPosition();
-        const Vector2 half = getSize() / 2;
-        if (pos.x - half.x < 0 || pos.x + half.x > screen.x || pos.y - half.y < 0 || pos.y + half.y > screen.y)
-            updatePos(pos + m_offset);
+        if (reachesPastScreen(pos, getSize(), screenSize())) updatePos(pos + m_offset);
         if (m_fade != 0) {
             iTimer* timer = iTimer::getInstance();
             Float alpha = getAlpha() + m_fade * FADE_SPEED * (timer ? timer->getRealDt() : 0.0f);

@@ -16,6 +16,7 @@
 // (four goal slots with TaskSensor, TaskText and TaskBack). Surplus children
 // of the lists are ignored.
 #include "Ui/Button.h"
+#include "progression/LevelCard.h"
 #include "Ui/State.h"
 #include "system/Math.h"
 #include "system/String.h"
@@ -29,10 +30,10 @@ class cHouseTip;
 
 class cLevelInfo : public Engine::cLightButton {
 public:
-    static constexpr Engine::Int SLOTS = 4;
-    static constexpr Engine::Int WORLDS = 7;
-    static constexpr Engine::Int PLACES = 3;
-    static constexpr Engine::Int GOALS = 57;
+    static constexpr Engine::Int SLOTS = cLevelCard::SLOTS;
+    static constexpr Engine::Int WORLDS = cLevelCard::WORLDS;
+    static constexpr Engine::Int PLACES = cLevelCard::PLACES;
+    static constexpr Engine::Int GOALS = cLevelCard::GOALS;
     static constexpr Engine::Int ANIMALS = 6;
     static constexpr Engine::Int LOCKED = -1;
     static constexpr Engine::Int PASSED = -2;
@@ -58,49 +59,31 @@ public:
     static void onTaskHover(Engine::cView* _sender);
     static void onTaskUnhover(Engine::cView* _sender);
 
-    struct sSlot {
-        Engine::cPicture* pic = nullptr;
-        Engine::cPicture* back = nullptr;
-        Engine::cButton* sensor = nullptr;
-        Engine::cTextLine* value = nullptr;
-        Engine::Int goal = -1;
-    };
-    const sSlot& getSlot(Engine::Int _i) const { return m_slots[_i]; }
-    Engine::cPicture* getWorld() const { return m_world; }
-    Engine::cPicture* getBack() const { return m_back; }
-    Engine::cMultilineText* getName() const { return m_name; }
-    Engine::cTextMoney* getPrize() const { return m_prize; }
-    cHouseTip* getProductTip() const { return m_productTip; }
-    Engine::Int getHoveredGoal() const { return m_hoveredGoal; }
-    const Engine::cState& getGoalIcon(Engine::Int _goal) const { return m_goalIcons[_goal]; }
+    using sSlot = cLevelCard::sSlot;
+    const sSlot& getSlot(Engine::Int _i) const { return m_card.slots[_i]; }
+    Engine::cPicture* getWorld() const { return m_card.world; }
+    Engine::cPicture* getBack() const { return m_card.back; }
+    Engine::cMultilineText* getName() const { return m_card.name; }
+    Engine::cTextMoney* getPrize() const { return m_card.prize; }
+    cHouseTip* getProductTip() const { return m_card.tip; }
+    Engine::Int getHoveredGoal() const { return m_card.hoveredGoal; }
+    const Engine::cState& getGoalIcon(Engine::Int _goal) const { return m_card.goalIcons[_goal]; }
     const Engine::cState& getAnimalIcon(Engine::Int _animal, Engine::Int _world) const {
         return m_animalIcons[_animal][_world];
     }
-    const Engine::cState& getBackState(Engine::Int _i) const { return m_backStates[_i]; }
-    const Engine::WString& getGoalText(Engine::Int _goal) const { return m_goalTexts[_goal]; }
+    const Engine::cState& getBackState(Engine::Int _i) const { return m_card.backStates[_i]; }
+    const Engine::WString& getGoalText(Engine::Int _goal) const { return m_card.goalTexts[_goal]; }
 
 private:
     static cLevelInfo* ownerOf(Engine::cView* _sensor, Engine::Int& _slot);
     void showContent(Engine::Bool _show);
 
-    Engine::cPicture* m_world = nullptr;
-    Engine::cPicture* m_back = nullptr;
-    Engine::cMultilineText* m_name = nullptr;
-    Engine::cTextLine* m_taskText = nullptr;
-    sSlot m_slots[SLOTS];
-    Engine::cTextLine* m_awardText = nullptr;
-    Engine::cTextMoney* m_prize = nullptr;
+    cLevelCard m_card;
     Engine::Int m_level = LOCKED;
     Engine::Int m_number = 1;
-    Engine::cState m_backStates[PLACES * WORLDS];
-    Engine::Vector2 m_backSizes[PLACES * WORLDS];
     Engine::cState m_animalIcons[ANIMALS][WORLDS];
-    Engine::cState m_goalIcons[GOALS];
-    Engine::WString m_goalTexts[GOALS];
     Engine::cState m_passedState;
     Engine::cState m_lockedState;
     Engine::Vector2 m_passedSize{0, 0};
     Engine::Vector2 m_lockedSize{0, 0};
-    cHouseTip* m_productTip = nullptr;
-    Engine::Int m_hoveredGoal = -1;
 };

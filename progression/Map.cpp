@@ -33,21 +33,13 @@ WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_c
 
 }  // namespace
 
-cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(this), m_fade(1.0f) {
+cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(this) {
     QV_TRY
-        try {
-            build();
-        } catch (...) {
-            // No destructor runs for a constructor that throws.
-            delete cArchivePanel::getInstance();
-            delete cShop::getInstance();
-            throw;
-        }
+        build();
     QV_CATCH("cMap::cMap")
 }
 
 void cMap::build() {
-    m_fadeIn.m_data = this;
     m_clouds = new cClouds(&m_overlay);
     m_clouds->hide();
     m_mainMenuButton = new cTextAnimButton(&m_bottomPanel);
@@ -62,8 +54,8 @@ void cMap::build() {
     m_leftBack = new cPicture(m_toLeft);
     m_rightBack = new cPicture(m_toRight);
 
-    new cShop(nullptr);
-    new cArchivePanel(nullptr);
+    m_shop = std::make_unique<cShop>(nullptr);
+    m_archive = std::make_unique<cArchivePanel>(nullptr);
     loadLayout(*this, LAYOUT);
     for (Int i = 0; i < LINES; ++i) {
         m_lines[i] = new cLevelInfo(&m_bottomPanel, i + 1);
@@ -118,8 +110,8 @@ cMap::~cMap() {
         hide();
         // An open question is a child of the overlay, which deletes it.
         m_question = nullptr;
-        delete cShop::getInstance();
-        delete cArchivePanel::getInstance();
+        m_shop.reset();
+        m_archive.reset();
         m_music.reset();
     } catch (...) {
         logError(errorTrace() + "\ncMap::~cMap");
@@ -147,9 +139,7 @@ void cMap::loadXML(iXML* _xml) {
         } else {
             m_clouds->hide();
         }
-        iXML* fade = getChildXML(_xml, u"FadeEffect");
-        if (!fade) throw WString();
-        m_fade.loadXML(fade);
+        m_fade.loadXML(_xml);
 
         loadChildXML(&m_bottomPanel, _xml, u"BottomPanel");
         loadChildXML(m_shopButton, _xml, u"ShopButton");
@@ -435,15 +425,13 @@ void cMap::onToRight(cView*) {
 
 void cMap::startShowing() {
     QV_TRY
-        m_fade.start(m_fadeIn);
-        show();
+        m_fade.open(*this);
     QV_CATCH("void cMap::startShowing")
 }
 
 void cMap::startHiding() {
     QV_TRY
-        m_fade.start(m_fadeOut);
-        disable();
+        m_fade.close(*this);
     QV_CATCH("void cMap::startHiding")
 }
 
@@ -508,12 +496,6 @@ void cMap::enabled() {
     QV_CATCH("void cMap::enabled")
 }
 
-void cMap::disabled() {
-    QV_TRY
-        cBack::disabled();
-    QV_CATCH("void cMap::disabled")
-}
-
-Bool cMap::isIdle() { return m_fade.isDone() && UI::getTransparenty().empty(); }
+Bool cMap::isIdle() { return m_fade.isIdle(); }
 
 Bool cMap::isReadyForAwards() { return isIdle() && isVisible(); }

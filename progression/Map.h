@@ -17,6 +17,8 @@
 // ArchiveButton, MainMenuButton, ToLeft, ToRight, ToLeftBack, ToRightBack
 // (optional); WorldNames (required: one child per world, attribute String;
 // only the first seven count).
+#include <memory>
+
 #include "Common/Composite.h"
 #include "Common/Tutorial/TutorialHook.h"
 #include "Game/Clouds.h"
@@ -37,6 +39,7 @@ class cTextAnimButton;
 class cLevelInfo;
 class cYesNoPanel;
 class cArchivePanel;
+class cShop;
 
 class cMap : public Engine::cBack, public Engine::cSingleton<cMap>, public iLoop {
 public:
@@ -58,7 +61,6 @@ public:
     void showed() override;
     void hid() override;
     void enabled() override;
-    void disabled() override;
 
     // The fade is done and nothing of the program is fading.
     Engine::Bool isIdle() override;
@@ -110,7 +112,7 @@ public:
     ARROW* getRightArrow() const { return m_toRight; }
     cYesNoPanel* getQuestion() const { return m_question; }
     cClouds& getClouds() { return *m_clouds; }
-    cFadeEffect& getFade() { return m_fade; }
+    cFadeEffect& getFade() { return m_fade.getCover(); }
     const Engine::WString& getWorldName(Engine::Int _w) const { return m_worldNames[_w]; }
     const Engine::WString& getBeginText() const { return m_beginText; }
     const Engine::WString& getContinueText() const { return m_continueText; }
@@ -150,11 +152,13 @@ private:
     Engine::cPicture* m_leftBack = nullptr;
     Engine::cPicture* m_rightBack = nullptr;
     Engine::cResourceRef<Engine::iResource> m_music;
-    cFadeEffect m_fade;
-    sFadeParams m_fadeIn{0.0f, 0.33f, &cMap::onFinishFadeIn, nullptr};
-    sFadeParams m_fadeOut{1.0f, 0.15f, nullptr, nullptr};
+    cScreenFade m_fade{&cMap::onFinishFadeIn, this};
     cLevelInfo* m_lines[LINES] = {};
     Engine::WString m_worldNames[WORLDS];
+    // The shop and the archive are root views of their own; the map owns
+    // them (a map that fails to build deletes the archive first).
+    std::unique_ptr<cShop> m_shop;
+    std::unique_ptr<cArchivePanel> m_archive;
 
     // tutorial: the map's tips, tried every ready frame.
     void processTips();

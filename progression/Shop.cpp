@@ -13,6 +13,7 @@
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
 #include "progression/Map.h"
+#include "system/Decimal.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/XML.h"
@@ -22,8 +23,6 @@ using namespace Engine;
 namespace {
 
 ULong gold() { return cProfile::getULong(modeKey(u"GoldMoney")); }
-
-WString decimal(ULong _value) { return WString(std::to_string(_value).c_str()); }
 
 // Moves a part of a tile by the tile's position.
 void moveBy(cControl* _view, const Vector2& _offset) {

@@ -20,20 +20,6 @@ long g_framesRun = 0;
 // (the switcher is gone by the time the summary is written).
 int g_lastLoop = LOOP_NONE;
 
-const char* screenName(int _id) {
-    switch (_id) {
-        case LOOP_NONE: return "none";
-        case LOOP_LOGO: return "logo";
-        case LOOP_MAIN_MENU: return "main menu";
-        case LOOP_MAP: return "map";
-        case LOOP_GAME: return "game";
-        case LOOP_STORY_GAME: return "story game";
-        case LOOP_COMICS: return "comics";
-        case LOOP_SUPER_PROJECT: return "super project";
-        default: return "unknown";
-    }
-}
-
 // A window in memory. The engine draws one frame each time its message
 // queue runs empty: that is what is counted here.
 class cHeadlessWindow : public platform::cFakeWindow {

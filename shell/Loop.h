@@ -17,6 +17,22 @@ enum eLoopType : Engine::Int {
     LOOP_SUPER_PROJECT = 7,
 };
 
+// The name a log or summary gives the screen: "none", "main menu", ...;
+// "unknown" for an id that names no screen.
+constexpr const char* screenName(Engine::Int _id) {
+    switch (_id) {
+        case LOOP_NONE: return "none";
+        case LOOP_LOGO: return "logo";
+        case LOOP_MAIN_MENU: return "main menu";
+        case LOOP_MAP: return "map";
+        case LOOP_GAME: return "game";
+        case LOOP_STORY_GAME: return "story game";
+        case LOOP_COMICS: return "comics";
+        case LOOP_SUPER_PROJECT: return "super project";
+        default: return "unknown";
+    }
+}
+
 class iLoop {
 public:
     iLoop() = default;

@@ -26,19 +26,6 @@ namespace {
 // The id handed to create, until the constructor uses it.
 Int g_startLoop = LOOP_NONE;
 
-const char* loopName(Int _id) {
-    switch (_id) {
-        case LOOP_LOGO: return "logo";
-        case LOOP_MAIN_MENU: return "main menu";
-        case LOOP_MAP: return "map";
-        case LOOP_GAME: return "game";
-        case LOOP_STORY_GAME: return "story game";
-        case LOOP_COMICS: return "comics";
-        case LOOP_SUPER_PROJECT: return "super project";
-        default: return "unknown";
-    }
-}
-
 void reloadLevels() {
     if (cLevels* levels = cLevels::getInstance()) levels->loadXML();
 }
@@ -161,7 +148,7 @@ void cMainLoop::createLoop() {
         m_loop = createScreen(id);
         if (!m_loop) {
             if (id != LOOP_MAIN_MENU) {
-                logError(String("Screen ") + loopName(id) + " does not exist yet: going to the main menu.");
+                logError(String("Screen ") + screenName(id) + " does not exist yet: going to the main menu.");
                 changeLoop(LOOP_MAIN_MENU);
             } else {
                 logError("Screen main menu does not exist yet: closing the window.");

@@ -3,8 +3,8 @@
 #include "Common/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
+#include "Ui/ScreenArea.h"
 #include "Ui/TextButton.h"
-#include "graphics/Sprite.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Timer.h"
@@ -13,15 +13,6 @@
 using namespace Engine;
 
 namespace {
-
-// The virtual screen of the graphics system; 800 x 600 while there is none.
-Vector2 screenSize() {
-    if (iGraphics* graphics = iGraphics::getInstance()) {
-        if (graphics->getWidth() > 0 && graphics->getHeight() > 0)
-            return Vector2(static_cast<Float>(graphics->getWidth()), static_cast<Float>(graphics->getHeight()));
-    }
-    return Vector2(800, 600);
-}
 
 Float realDt() {
     iTimer* timer = iTimer::getInstance();
@@ -230,13 +221,9 @@ void cFlyingTip::loadXML(iXML* _xml) {
 
 void cFlyingTip::process() {
     QV_TRY
-        const Vector2 screen = screenSize();
         const Vector2& p = getPosition();
-        const Vector2& size = getSize();
-        if (p.x - size.x / 2 < 0 || p.x + size.x / 2 > screen.x || p.y - size.y / 2 < 0 ||
-            p.y + size.y / 2 > screen.y) {
+        if (reachesPastScreen(p, getSize(), screenSize()))
             updatePos(Vector2(p.x - m_pointOffset.x, p.y - m_pointOffset.y));
-        }
         if (m_arrow) m_arrow->rollAnimation(realDt());
         iTip::process();
     QV_CATCH("void cFlyingTip::process()")

@@ -11,6 +11,7 @@
 // deleting directly is harmless.
 #include <functional>
 #include <map>
+#include <string>
 
 #include "system/ErrorTrace.h"
 #include "system/String.h"
@@ -45,6 +46,12 @@ void discard(_Inherited* instance, const String& _where) {
         if (!instance) throw "discard";
         cScavenger::push(instance, _where);
     QV_CATCH("void discard(_Inherited *instance)")
+}
+
+// The where-text of a source place: ".\\<place> <line>", the line being the
+// caller's own, e.g. whereText("Game\\Cat") gives ".\\Game\\Cat 229".
+inline String whereText(const char* _place, int _line = __builtin_LINE()) {
+    return String(".\\") + _place + " " + std::to_string(_line);
 }
 
 }  // namespace Engine

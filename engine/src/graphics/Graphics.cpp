@@ -14,6 +14,7 @@
 #include "graphics/TextureMask.h"
 #include "platform/clock/Clock.h"
 #include "platform/window/Window.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/ResourceManager.h"
@@ -62,8 +63,6 @@ template <class T>
 void setting(const char16_t* _section, const char16_t* _key, T& _value) {
     if (iSettings* s = iSettings::getInstance()) s->getPropertyT(_section, _key, _value);
 }
-
-WString decimal(UInt _value) { return String(std::to_string(_value)).widen(); }
 
 iResourcePtr textureCreator(const String& _path) { return new cTexture(_path); }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -20,9 +21,6 @@ namespace {
 
 const char* const kProfilesFile = "profiles.xml";
 const char16_t* const kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
-
-WString decimal(unsigned long long value) { return String(std::to_string(value)).widen(); }
-WString decimal(long long value) { return String(std::to_string(value)).widen(); }
 
 // Val texts of the player file.
 WString valueText(Float v) { return floatToText(v); }

@@ -125,8 +125,6 @@ WString wideOf(const char* utf8) {
     return out;
 }
 
-String decimal(unsigned long long value) { return std::to_string(value); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -263,8 +261,7 @@ struct sXmlParse {
                 auto& byName = referencedDocuments().byName;
                 String key = documentKey(file);
                 auto found = byName.find(key);
-                if (found == byName.end())
-                    found = byName.emplace(std::move(key), std::make_unique<cXML>(file)).first;
+                if (found == byName.end()) found = byName.emplace(std::move(key), std::make_unique<cXML>(file)).first;
                 node = found->second.get();
             }
             if (!node) return;
@@ -458,8 +455,8 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
     if (status != XML_STATUS_OK) {
         const String reason = !parse.failure.empty() ? parse.failure
                                                      : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
-        error = reason + " line " + decimal(XML_GetCurrentLineNumber(parser.get())) + " char " +
-                decimal(XML_GetCurrentColumnNumber(parser.get()));
+        error = reason + " line " + std::to_string(XML_GetCurrentLineNumber(parser.get())) + " char " +
+                std::to_string(XML_GetCurrentColumnNumber(parser.get()));
     }
     return status == XML_STATUS_OK;
 }

@@ -142,3 +142,10 @@ TEST_F(ScavengerTest, EmptyQueueIsANoOp) {
     cScavenger::freeAll();
     EXPECT_TRUE(g_events.empty());
 }
+
+// A where-text names the source place and the line of the call itself.
+TEST(ScavengerWhere, NamesThePlaceAndTheCallersLine) {
+    const int line = __LINE__ + 1;
+    const String where = whereText("Game\\Cat");
+    EXPECT_EQ(where, ".\\Game\\Cat " + std::to_string(line));
+}
