@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
 #include "Game/HousePlace.h"
 #include "Game/HouseProgress.h"
@@ -913,11 +914,12 @@ void cProductionHouse::dropNewPet(UInt _index, cProductionPet* _pet, Bool _rando
 }
 
 void cProductionHouse::showNewPet(cSimpleMoveEffect* _effect, void* _data) {
-    static_cast<void>(_effect);
+    static_cast<void>(_data);
     QV_TRY
-        auto* pet = static_cast<cProductionPet*>(_data);
-        // The animal may have gone while its copy flew.
-        if (!cProductionPet::REGISTRY::isAlive(pet)) return;
+        // The animal may have gone while its copy flew (and another may
+        // stand at its address): only the one named at the start.
+        auto* pet = dynamic_cast<cProductionPet*>(_effect ? _effect->getSubject() : nullptr);
+        if (!pet || !cProductionPet::REGISTRY::isAlive(pet)) return;
         pet->show();
         pet->enable();
         pet->setOnGround();
@@ -937,6 +939,7 @@ void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _he
     auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _product, target, 768,
                                          &cProductionHouse::showNewProduct, _product, false, 1.0f,
                                          static_cast<Float>(_index) * 0.1f);
+    flight->setSubject(_product);
     flight->setPosition(getGroundPos());
     flight->show();
     flight->enable();
@@ -944,11 +947,13 @@ void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _he
 }
 
 void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
-    static_cast<void>(_effect);
+    static_cast<void>(_data);
     QV_TRY
-        auto* product = static_cast<cProduct*>(_data);
-        // An enemy may have taken the product while its copy flew.
-        if (!cProduct::isExist(product)) return;
+        // An enemy may have taken the product while its copy flew, and a new
+        // product may stand at its address: only the product named at the
+        // start is shown.
+        auto* product = dynamic_cast<cProduct*>(_effect ? _effect->getSubject() : nullptr);
+        if (!product || !cProduct::isExist(product)) return;
         product->show();
         product->enable();
     QV_CATCH("cProductionHouse::showNewProduct")
@@ -957,13 +962,19 @@ void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
 Bool cProductionHouse::showHelpTip(cControl* _house) {
     QV_TRY
         auto* house = static_cast<cProductionHouse*>(_house);
-        if (house->isBusy()) return false;
-        if (house->m_kind == HOUSE_MELT) {
+        const eTip tip = static_cast<eTip>(house->m_tip);
+        Bool offer = !house->isBusy();
+        if (offer && house->m_kind == HOUSE_MELT) {
             const cDepot* depot = cDepot::getInstance();
-            if (!depot || depot->counts[PRODUCT_ORE] == 0) return false;
+            offer = depot && depot->counts[PRODUCT_ORE] > 0;
         }
-        cTutorialHook hook(static_cast<eTip>(house->m_tip));
-        const Vector2 ground = house->getGroundPos();
-        return hook.tryShowBlockingTip(house, &ground);
+        if (offer) {
+            cTutorialHook hook(tip);
+            const Vector2 ground = house->getGroundPos();
+            hook.tryShowBlockingTip(house, &ground);
+        }
+        // Retires once the player has had the tip, in this level or before.
+        const cTutorial* tutorial = cTutorial::getInstance();
+        return !tutorial || tutorial->isShown(tip);
     QV_CATCH("cProductionHouse::showHelpTip")
 }

@@ -18,6 +18,7 @@
 // (named in the error) are refused.
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Common/Tutorial/TutorialHook.h"
@@ -103,7 +104,7 @@ public:
     static constexpr Engine::UInt PLACES = 7;
     // Houses right of this x are mirrored.
     static constexpr Engine::Float MIRROR_X = 512.0f;
-    typedef std::set<cProductionHouse*, std::less<>> HOUSES;
+    typedef Engine::tOrderedSet<cProductionHouse*> HOUSES;
     static HOUSES allHouses;
 
     static cProductionHouse* create(const eProdHouse _type);

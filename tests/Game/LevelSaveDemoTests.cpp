@@ -240,7 +240,7 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_GE(cCarMinimap::getInstance()->getTripElapsed(), 1.5f);
              EXPECT_FALSE(cCar::getInstance()->isVisible());
          }},
-        {"a caged enemy keeps its cage level and task",
+        {"a caged enemy keeps its cage level and task and starts at a cage time of 4 s",
          [centre](sSavedLevel& r) {
              r.products.push_back({41, 9.0f, centre.x, centre.y, 3, 2});
          },
@@ -252,7 +252,8 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_EQ(caged->type, static_cast<eProduct>(41));
              EXPECT_EQ(caged->getCageLevel(), CAGE_3);
              EXPECT_EQ(caged->getTask(), ENEMY_TASK_2);
-             EXPECT_LT(caged->getAge(), 2.0f);
+             EXPECT_GE(caged->getAge(), 4.0f);
+             EXPECT_LT(caged->getAge(), 6.0f);
          }},
         {"dogs of two levels come back as two dogs at the player's level",
          [](sSavedLevel& r) {
