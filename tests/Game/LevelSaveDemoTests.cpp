@@ -159,13 +159,16 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_EQ(cRegistry<cDog>::storage.size(),
               static_cast<size_t>(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3]));
     EXPECT_GE(after.levelTime, saved.levelTime);
-    // The product keeps its age; the caged enemy starts its cage afresh.
+    // The product keeps its age; the caged enemy comes back at the cage time
+    // of 4 seconds, whatever its age was.
     for (const sSavedLevel::sProduct& p : after.products) {
+        SCOPED_TRACE(p.kind);
         if (p.kind == 12) {
             EXPECT_GE(p.lifetime, 2.0f);
             EXPECT_LT(p.lifetime, 4.0f);
         } else {
-            EXPECT_LT(p.lifetime, 2.0f);
+            EXPECT_GE(p.lifetime, 4.0f);
+            EXPECT_LT(p.lifetime, 6.0f);
         }
     }
 
