@@ -8,6 +8,8 @@
 #include "Common/AwardManager.h"
 #include "Common/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
+#include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/HousePlace.h"
 #include "Game/HouseProgress.h"
 #include "Game/HouseTip.h"
@@ -76,6 +78,14 @@ Vector2 unit(Vector2 _v) {
 }
 
 void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
+
+// The goods and animals on their way into a house, and the upgrade's boxes,
+// travel over the game's backdrop; the level stands in for it when there is
+// no game screen (a level on its own).
+cView* travelParent() {
+    if (cGame* game = cGame::getInstance(); game && game->getBack()) return game->getBack();
+    return cLevel::getInstance();
+}
 
 // Amplitude and wave length of the boxes' sine path by input slot.
 const Float BOX_AMPLITUDE[4] = {40, 40, 80, 80};
@@ -305,12 +315,17 @@ void cProductionHouse::loadUpgrade(UInt _index, iXML* _node) {
     QV_CATCH("cProductionHouse::loadUpgrade")
 }
 
+void cProductionHouse::placeLight(const Vector2& _offset) {
+    const Float ox = m_inverseX ? -_offset.x : _offset.x;
+    const Float oy = m_inverseY ? -_offset.y : _offset.y;
+    getLight().setPosition(Vector2(getPosition().x + ox, getPosition().y + oy - m_finalHeightOffset));
+}
+
 void cProductionHouse::applyLook(const sServiceLook& _look, const cState& _state) {
     static_cast<cState&>(*this) = _state;
     setSize(_look.frameSize);
     setOffset(_look.offset);
-    const Float ox = m_inverseX ? -_look.offset.x : _look.offset.x;
-    getLight().setPosition(Vector2(getPosition().x + ox, getPosition().y + _look.offset.y - m_finalHeightOffset));
+    placeLight(_look.offset);
     setDirty();
 }
 
@@ -429,6 +444,9 @@ void cProductionHouse::onEndFalling() {
         if (m_upgradeButton) m_upgradeButton->updateButton();
         m_levelBadge->show();
         m_levelText->show();
+        // The light stands where the level's look has it, also when the
+        // house lands without a landing look.
+        placeLight(currentLevel().look.offset);
         if (level) {
             const Int place = m_placeIndex;
             m_placeIndex = -1;
@@ -490,7 +508,7 @@ void cProductionHouse::houseUpgrade() {
         }
         if (!boxes.empty()) {
             cPicture* last = boxes.back();
-            auto* flight = new cSinusMoveEffect(game, last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
+            auto* flight = new cSinusMoveEffect(travelParent(), last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
                                                 nullptr, nullptr, 0, false);
             flight->setDeep(1000);
             flight->show();
@@ -660,7 +678,6 @@ UInt cProductionHouse::getStartCount() {
 void cProductionHouse::startProduce() {
     QV_TRY
         cDepot* depot = cDepot::getInstance();
-        cLevel* level = cLevel::getInstance();
         const UInt n = m_productionCount;
         for (UInt slot = 0; slot < 4; ++slot) {
             const Int input = m_inputs[slot];
@@ -681,7 +698,7 @@ void cProductionHouse::startProduce() {
             box->enable();
             for (UInt k = 0; k < n; ++k) {
                 cSinusMoveEffect* flight = new cSinusMoveEffect(
-                    level, box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
+                    travelParent(), box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
                     k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this, static_cast<Float>(k) * 0.1f, false);
                 flight->setDeep(1000);
                 flight->show();
@@ -877,17 +894,18 @@ void cProductionHouse::takeAnimals(UInt _n) {
             continue;
         }
         const Float speed = pet->getSpeed() * m_ramAccel;
-        auto* walker = new cProductionPet(level, kind);
+        cView* over = travelParent();
+        auto* walker = new cProductionPet(over, kind);
         walker->setDeep(pet->getDeep());
         walker->setPosition(entry);
         walker->applyDirection(unit(finish - entry));
-        auto* second = new cSimpleMoveEffect(level, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
+        auto* second = new cSimpleMoveEffect(over, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
                                              true, m_ramAccel, 0);
         second->hide();
         second->disable();
         walker->setPosition(pet->getPosition());
         walker->applyDirection(unit(entry - pet->getPosition()));
-        auto* first = new cSimpleMoveEffect(level, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
+        auto* first = new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
         walker->hide();
         discard(walker, String("cProductionHouse::startProduce"));
         first->show();

@@ -212,6 +212,9 @@ private:
     // A fresh animal of the run's kind A or B (by its index) for the drop.
     cProductionPet* makeRunAnimal(Engine::UInt _index);
     void applyLook(const sServiceLook& _look, const Engine::cState& _state);
+    // Puts the light overlay over the house by a look's frame offset,
+    // mirrored with the house.
+    void placeLight(const Engine::Vector2& _offset);
     void loadPoints(Engine::iXML* _root);
 
     Engine::UInt m_animalsOnWay = 0;

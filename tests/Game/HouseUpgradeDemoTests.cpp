@@ -12,11 +12,13 @@
 #include "Common/AwardManager.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
+#include "Game/SinusMoveEffect.h"
 #include "Game/ScriptedPlayer.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
@@ -92,7 +94,19 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
     depot->addProduct(PRODUCT_WOOD, cost.wood);
     panel->updateGameObjectsButtons();
     ASSERT_TRUE(button->isOwnEnabled());
+    // The goods on their way into the house travel over the game's
+    // backdrop, not the level.
+    auto flightsUnder = [](const cView& _parent) {
+        size_t count = 0;
+        for (const cView* child : _parent.getChildren())
+            if (dynamic_cast<const cSinusMoveEffect*>(child)) ++count;
+        return count;
+    };
+    ASSERT_NE(screen->getBack(), nullptr);
+    const size_t flightsBefore = flightsUnder(*screen->getBack());
     game.click(*button);
+    EXPECT_EQ(flightsUnder(*screen->getBack()), flightsBefore + 1);
+    EXPECT_EQ(flightsUnder(*level), 0u);
     EXPECT_EQ(spinnery->getUpgrade(), 1u);
     EXPECT_EQ(level->findProdHouse(0), spinnery);
     EXPECT_EQ(panel->getMoney(), 0u);
@@ -106,6 +120,8 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
         depot->addProduct(PRODUCT_WOOL, 2);
         game.click(*spinnery);
         ASSERT_TRUE(spinnery->isProducing());
+        EXPECT_GT(flightsUnder(*screen->getBack()), 0u);
+        EXPECT_EQ(flightsUnder(*level), 0u);
         ASSERT_TRUE(untilClosingAwards(game, [&] { return spinnery->isWorkingPhase(); }, "the Wool arriving"));
         for (int k = 0; k < 3 && level->findProdHouse(0) == spinnery; ++k) {
             game.click(*spinnery);
