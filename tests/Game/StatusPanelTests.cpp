@@ -124,10 +124,10 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
     cProfile::setUInt(u"UpCat", 7);
     cProfile::setUInt(u"UpDog", 2);
     logged.clear();
-    setErrorLogHook(&recordLog);
+    const ErrorLogHook previous = setErrorLogHook(&recordLog);
     {
         cStatusPanel panel;
-        setErrorLogHook(nullptr);
+        setErrorLogHook(previous);
         EXPECT_FLOAT_EQ(panel.getPetSellCoeff(), 0.5f);
         EXPECT_FLOAT_EQ(panel.getDogSellCoeff(), 0);
         EXPECT_FLOAT_EQ(panel.getUpPetSellCoeff(), 0);
@@ -138,7 +138,6 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
         EXPECT_EQ(panel.getBuyButton(5)->getPictureName(), "skin2.png");
         EXPECT_EQ(cProfile::getUInt(u"UpCat"), 7u);
     }
-    setErrorLogHook(nullptr);
 }
 
 // The sale price is figured in single precision, as the coefficients are
