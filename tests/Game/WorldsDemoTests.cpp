@@ -349,7 +349,10 @@ TEST(WorldsDemo, TheCampaignPlaysAlikeInOneProcessAndInAnother) {
     std::random_device entropy;
     const std::string shift = std::to_string(entropy() % 100000 + 1);
     std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    // Not the parent's share of a sharded run: the child runs its one test.
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && std::string(*e).rfind("GTEST_SHARD_INDEX=", 0) != 0)
+            environment.emplace_back(*e);
     environment.push_back("QV_CAMPAIGN_FILE=" + file.string());
     environment.push_back("QV_HEAP_SHIFT=" + shift);
     std::vector<char*> envp;
