@@ -260,7 +260,7 @@ void cAwardManager::deactivateViews() {
 }
 
 void cAwardManager::activateViews() {
-    const std::set<cView*> views = std::move(m_deactivated);
+    const UI::VIEW_SET views = std::move(m_deactivated);
     m_deactivated.clear();
     for (cView* view : views)
         if (cView::isValid(view)) view->enable();

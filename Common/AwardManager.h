@@ -101,7 +101,7 @@ public:
     Engine::UInt getSalutesCount() const { return m_salutesCount; }
     Engine::Float getSaluteRadius() const { return m_saluteRadius; }
     const Engine::Vector2& getSaluteCenter() const { return m_saluteCenter; }
-    const std::set<Engine::cView*>& getDeactivatedViews() const { return m_deactivated; }
+    const Engine::UI::VIEW_SET& getDeactivatedViews() const { return m_deactivated; }
 
     // Goal per award (the level reads entry 7, production houses entry 4).
     Engine::Float AwardData[AWARDS_COUNT] = {};
@@ -117,7 +117,7 @@ private:
     cAward* m_award = nullptr;
     const Engine::cProfile* m_repairedProfile = nullptr;
     Engine::WString m_repairedName;
-    std::set<Engine::cView*> m_deactivated;
+    Engine::UI::VIEW_SET m_deactivated;
     Engine::cPyroEffect* m_salute = nullptr;
     Engine::Float m_saluteTimer = 0;
     Engine::Float m_nextSaluteTime = 0;

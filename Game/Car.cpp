@@ -143,6 +143,13 @@ void cCar::loadUpgrade(UInt _level, iXML* _node) {
     QV_CATCH("cCar::loadUpgrade")
 }
 
+void cCar::restoreLevelLook() {
+    // The hover look gives way to the picture of the car's upgrade level.
+    const UInt level = getUpgrade() < 5 ? getUpgrade() : 4;
+    static_cast<cState&>(*this) = levels[level].state;
+    setDirty();
+}
+
 void cCar::updateUpgrade() {
     QV_TRY
         const UInt level = getUpgrade();
@@ -215,12 +222,14 @@ void cCar::clicked() {
 void cCar::unhovered() {
     QV_TRY
         BUTTON::unhovered();
+        restoreLevelLook();
     QV_CATCH("void cCar::unhovered()")
 }
 
 void cCar::disabled() {
     QV_TRY
         BUTTON::disabled();
+        restoreLevelLook();
     QV_CATCH("void cCar::disabled()")
 }
 
@@ -450,6 +459,7 @@ void cCar::releaseAnimal() {
             const Vector2 target(pet->getPosition().x + RELEASE_JUMP_X, pet->getPosition().y - RELEASE_JUMP_Y - h);
             auto* jump = new cSimpleMoveEffect(level, pet, target, RELEASE_SPEED, &cCar::animalExitPlace,
                                                static_cast<cView*>(pet), false, 1.0f, 0.0f);
+            jump->setSubject(pet);
             jump->setPosition(Vector2(carPos.x, carPos.y - m_heightOffset));
             jump->show();
             jump->enable();
@@ -467,13 +477,10 @@ void cCar::onAnimalArrived(void* _data) {
 
 void cCar::animalExitPlace(cSimpleMoveEffect* _effect, void* _data) {
     QV_TRY
-        static_cast<void>(_effect);
-        // Only an animal that still lives (the level may have ended it).
-        for (cProductionPet* pet : cProductionPet::REGISTRY::storage) {
-            if (static_cast<cView*>(pet) == static_cast<cView*>(_data)) {
-                showAndEnable(nullptr, _data);
-                return;
-            }
-        }
+        static_cast<void>(_data);
+        // Only the animal that jumped, while it lives (the level may have
+        // ended it, and another may stand at its address).
+        cView* animal = _effect ? _effect->getSubject() : nullptr;
+        if (animal && dynamic_cast<cProductionPet*>(animal)) showAndEnable(nullptr, animal);
     QV_CATCH("cCar::animalExitPlace")
 }

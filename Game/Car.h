@@ -147,6 +147,11 @@ public:
 
 private:
     sUpgrade levels[5];
+
+    // Sets the picture back to the look of the current upgrade level.
+    void restoreLevelLook();
+
+public:
     cTutorialHook helpTip{Tip_CarHouse};
     std::vector<cSlot*> slots;
     cSlot* slotProto = nullptr;

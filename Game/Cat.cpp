@@ -21,8 +21,8 @@
 
 using namespace Engine;
 
-std::set<cCat*> cCat::cats;
-std::set<cProduct*> cCat::claimedGoods;
+Engine::tOrderedSet<cCat*> cCat::cats;
+Engine::tOrderedSet<cProduct*> cCat::claimedGoods;
 const eProduct cCat::exceptedProducts[7] = {
     static_cast<eProduct>(33),
     static_cast<eProduct>(34),

@@ -17,6 +17,7 @@
 // "ProbStupid" and "ProbSmart" after the service animal's keys.
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <list>
 #include <set>
 #include <vector>
@@ -34,7 +35,7 @@ class cCat : public cServicePet, public Engine::cStorage<cEnemyDestroying, 0> {
 public:
     // The goods of one house place, gathered by the level.
     typedef std::list<cProduct*> PRODUCTION;
-    typedef std::set<cProduct*> TRIP;
+    typedef Engine::tOrderedSet<cProduct*> TRIP;
 
     // The cat level that fetches a whole drop with a smart search.
     static constexpr Engine::Int FULL_DROP_LEVEL = 3;
@@ -45,9 +46,9 @@ public:
     static constexpr eTip TIP_CAT = static_cast<eTip>(12);
 
     // Every live cat.
-    static std::set<cCat*> cats;
+    static Engine::tOrderedSet<cCat*> cats;
     // The goods some cat has claimed.
-    static std::set<cProduct*> claimedGoods;
+    static Engine::tOrderedSet<cProduct*> claimedGoods;
     // The good kind no cat fetches, by world 0..6 (45: none).
     static const eProduct exceptedProducts[7];
     static eProduct getExceptedProduct(Engine::Int _world);

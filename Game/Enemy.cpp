@@ -70,13 +70,14 @@ cEnemy::cEnemy(cView* _parent, const eEnemyKind _kind, const eEnemy _type)
     QV_CATCH("cEnemy::cEnemy(cView* _parent)")
 }
 
+void cEnemy::setChasingDog(cDog* _dog) { m_chasingDog = _dog; }
+
 cEnemy::~cEnemy() {
     cRegistry<cEnemy>::remove(this);
     releaseScream();
     // A dog still running to this enemy is called off.
-    if (m_chasingDog) {
-        cDog* dog = m_chasingDog;
-        m_chasingDog = nullptr;
+    if (cDog* dog = m_chasingDog.get()) {
+        m_chasingDog.reset();
         try {
             if (dog->getTarget() == this) dog->setTarget(nullptr);
         } catch (...) {
@@ -302,9 +303,8 @@ void cEnemy::catchEnemy() {
         if (isGiant() && level) level->addGiantCaught();
         hide();
         discard(this, String("Enemy.cpp:") + std::to_string(__LINE__));
-        if (m_chasingDog) {
-            cDog* dog = m_chasingDog;
-            m_chasingDog = nullptr;
+        if (cDog* dog = m_chasingDog.get()) {
+            m_chasingDog.reset();
             dog->setTarget(nullptr);
         }
     QV_CATCH("cEnemy::catchEnemy")
@@ -321,9 +321,8 @@ void cEnemy::battle() {
         dropProduct();
         hide();
         discard(this, String("Enemy.cpp:") + std::to_string(__LINE__));
-        if (m_chasingDog) {
-            cDog* dog = m_chasingDog;
-            m_chasingDog = nullptr;
+        if (cDog* dog = m_chasingDog.get()) {
+            m_chasingDog.reset();
             dog->setTarget(nullptr);
         }
     QV_CATCH("void cEnemy::battle")

@@ -17,6 +17,8 @@
 // "Drop" (45: none), the required "Cage" element and "Text".
 //
 // Main thread only.
+#include "Ui/ViewHandle.h"
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Common/Tutorial/TutorialHook.h"
@@ -52,7 +54,7 @@ extern const char* const ENEMY_NAMES[ENEMY_KIND_COUNT];
 class cEnemy : public cPet<Engine::cAnimButton> {
 public:
     typedef cPet<Engine::cAnimButton> PET;
-    typedef std::set<cEnemy*> QUEUE;
+    typedef Engine::tOrderedSet<cEnemy*> QUEUE;
 
     // At most this many enemies scream at once.
     static constexpr Engine::UInt MAX_SCREAMS = 3;
@@ -120,8 +122,9 @@ public:
     Engine::Float getShadowTime() const { return m_shadowTime; }
     Engine::Float getShadowClock() const { return m_shadowClock; }
     Engine::Bool isCageStarted() const { return m_cageStarted; }
-    cDog* getChasingDog() const { return m_chasingDog; }
-    void setChasingDog(cDog* _dog) { m_chasingDog = _dog; }
+    // The dog running to this enemy while it lives.
+    cDog* getChasingDog() const { return m_chasingDog.get(); }
+    void setChasingDog(cDog* _dog);
     cCage* getCage() const { return m_cage; }
     Engine::UInt getDestroyedCount() const { return m_destroyedCount; }
     Engine::cChannel* getScreamChannel() const { return m_screamChannel; }
@@ -149,7 +152,7 @@ private:
     Engine::Float m_shadowTime = 0;
     Engine::Float m_shadowClock = 0;
     Engine::Bool m_cageStarted = false;
-    cDog* m_chasingDog = nullptr;
+    Engine::tViewHandle<cDog> m_chasingDog;
     cCage* m_cage = nullptr;
     Engine::UInt m_destroyedCount = 0;
     Engine::Bool m_announcePending = true;

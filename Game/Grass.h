@@ -80,4 +80,8 @@ private:
 
     static inline Engine::Int s_lastNumber = 0;
     static inline Engine::UInt s_changes = 0;
+
+public:
+    // The next tuft made is number 1 again (a new level).
+    static void resetNumbers() { s_lastNumber = 0; }
 };

@@ -1,5 +1,6 @@
 #include "Game/House.h"
 
+#include "Game/BreakingEffect.h"
 #include "Game/Level.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
@@ -75,7 +76,7 @@ void cHouse::fallHouse(cBrokeHouseEffect* _wait_effect) {
 Bool cHouse::taskFalling(void* _data) {
     QV_TRY
         cHouse* house = static_cast<cHouse*>(_data);
-        if (house->m_waitEffect && cRegistry<cBrokeHouseEffect>::isAlive(house->m_waitEffect)) return false;
+        if (cBrokeHouseEffect* wait = house->m_waitEffect.get(); wait && cRegistry<cBrokeHouseEffect>::isAlive(wait)) return false;
         const Float dt = frameDt();
         house->m_fallingDelay -= dt;
         if (house->m_fallingDelay > 0) return false;

@@ -16,6 +16,7 @@
 // a FallingSpeed: speed = HeightOffset / FallingTime), Upgrades.
 //
 // Main thread only.
+#include "Ui/ViewHandle.h"
 #include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/HouseTip.h"
@@ -81,7 +82,9 @@ public:
     cUpgradeButton* getUpgradeButton() const { return m_upgradeButton; }
 
 protected:
-    cBrokeHouseEffect* m_waitEffect = nullptr;
+    // The breaking effect the fall waits for, as a handle: an effect made
+    // later at its address is not waited for.
+    Engine::tViewHandle<cBrokeHouseEffect> m_waitEffect;
     // Created by the concrete building; a child of the building.
     cUpgradeButton* m_upgradeButton = nullptr;
     Engine::Float m_fallingSpeed = 0;

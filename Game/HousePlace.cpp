@@ -33,17 +33,11 @@ ULong currentMoney() {
     return panel ? panel->getMoney() : 0;
 }
 
-// The animals of a kind a plot may send: landed, not hungry and still on
-// the field.
-std::vector<cProductionPet*> freeAnimals(ePet _kind) {
-    std::vector<cProductionPet*> list;
-    if (_kind < 0 || _kind >= PET_TABLE_SIZE) return list;
-    for (cProductionPet* pet : cProductionPet::kindPets[_kind])
-        if (pet->isOwnVisible() && pet->isOnGround() && !pet->isHungry()) list.push_back(pet);
-    return list;
+// A boar of either kind stands on the field (asked as the pick asks, so the
+// game's random sequence moves the same way).
+Bool boarAvailable() {
+    return cProductionPet::getRandom(PET_BOAR) != nullptr || cProductionPet::getRandom(PET_BOAR_UP) != nullptr;
 }
-
-Bool boarAvailable() { return !freeAnimals(PET_BOAR).empty() || !freeAnimals(PET_BOAR_UP).empty(); }
 
 Vector2 unit(Vector2 _v) {
     if (_v.length() > 0) _v.normalize();
@@ -231,9 +225,9 @@ void cHousePlace::applyGroundLook() {
 }
 
 cProductionPet* cHousePlace::getRandomBoar(ePet _kind) {
-    const std::vector<cProductionPet*> list = freeAnimals(_kind);
-    if (list.empty()) return nullptr;
-    return list[static_cast<size_t>(std::rand()) % list.size()];
+    // Any boar of the kind standing on the ground, picked with the game's
+    // own random numbers.
+    return cProductionPet::getRandom(_kind);
 }
 
 void cHousePlace::fallHousePlace(cBrokeHouseEffect* _wait_effect) {
@@ -248,7 +242,7 @@ void cHousePlace::fallHousePlace(cBrokeHouseEffect* _wait_effect) {
 Bool cHousePlace::taskFalling(void* _data) {
     QV_TRY
         auto* plot = static_cast<cHousePlace*>(_data);
-        if (plot->m_waitEffect && cRegistry<cBrokeHouseEffect>::isAlive(plot->m_waitEffect)) return false;
+        if (cBrokeHouseEffect* wait = plot->m_waitEffect.get(); wait && cRegistry<cBrokeHouseEffect>::isAlive(wait)) return false;
         const Float dt = frameDt();
         plot->m_fallingDelay -= dt;
         if (plot->m_fallingDelay > 0) return false;
@@ -531,10 +525,12 @@ void cHousePlace::releasePet(Int _order, cProductionPet* _pet, Float _height) {
 }
 
 void cHousePlace::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
-    static_cast<void>(_effect);
+    static_cast<void>(_data);
     QV_TRY
-        auto* pet = static_cast<cProductionPet*>(_data);
-        if (!cProductionPet::REGISTRY::isAlive(pet)) return;
+        // The animal may have gone while its copy flew (and another may
+        // stand at its address): only the one named at the start.
+        auto* pet = dynamic_cast<cProductionPet*>(_effect ? _effect->getSubject() : nullptr);
+        if (!pet || !cProductionPet::REGISTRY::isAlive(pet)) return;
         pet->show();
         pet->enable();
     QV_CATCH("cHousePlace::showNewProduct")

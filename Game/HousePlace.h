@@ -14,6 +14,8 @@
 // lands at once.
 //
 // Every live plot is in allPlaces (address order). Main thread only.
+#include "Ui/ViewHandle.h"
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Common/Tutorial/TutorialHook.h"
@@ -39,7 +41,7 @@ class cHousePlace
       public Engine::cPersonage {
 public:
     typedef cTipButton<cFieldObject<Engine::cTextButtonT<Engine::cLightButton, cTextCoinStar>>, cHouseTip> BUTTON;
-    typedef std::set<cHousePlace*, std::less<>> PLACES;
+    typedef Engine::tOrderedSet<cHousePlace*> PLACES;
     static constexpr Engine::UInt POINTS = 7;
 
     static PLACES allPlaces;
@@ -120,7 +122,9 @@ private:
     Engine::Bool m_locked = true;
     Engine::Bool m_hovered = false;
     Engine::Float m_fallingDelay = 0;
-    cBrokeHouseEffect* m_waitEffect = nullptr;
+    // The breaking effect the fall waits for, as a handle: an effect made
+    // later at its address is not waited for.
+    Engine::tViewHandle<cBrokeHouseEffect> m_waitEffect;
     Engine::cPicture m_product;
     Engine::Vector2 m_productOffset{0, 0};
     cTutorialHook m_placeTip{Tip_HousePlace};

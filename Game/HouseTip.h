@@ -15,6 +15,7 @@
 // (pictures, each with a Tag).
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <map>
 #include <set>
 
@@ -29,7 +30,7 @@ class cHouseTip : public Engine::cPicture {
 public:
     typedef std::multimap<Engine::String, Engine::cMultilineText*> TEXTS;
     typedef std::multimap<Engine::String, Engine::cPicture*> PICS;
-    typedef std::set<cHouseTip*> TIPS;
+    typedef Engine::tOrderedSet<cHouseTip*> TIPS;
 
     // The fade runs at this many alpha units per second.
     static constexpr Engine::Float FADE_SPEED = 3.3f;

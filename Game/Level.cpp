@@ -13,6 +13,9 @@
 #include "Game/CarMinimap.h"
 #include "Game/FlyMoneyText.h"
 #include "Game/CarScreen.h"
+#include "Game/Cat.h"
+#include "Game/Enemy.h"
+#include "Game/Grass.h"
 #include "Game/Depot.h"
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
@@ -188,6 +191,24 @@ cLevel::~cLevel() {
         proto = nullptr;
     }
     deleteOwned();
+    resetLevelStatics();
+}
+
+void cLevel::resetLevelStatics() noexcept {
+    // What the level's objects kept in class-wide state ends with the level,
+    // so the next level (or the next game in the same run) starts as the
+    // first did. The stuck-player and goal check timers are the rules' own
+    // and run on across levels.
+    for (cProduct::sProductInfo& info : cProduct::productsInfo) info = cProduct::sProductInfo();
+    cCat::claimedGoods.clear();
+    cHouse::fallingCount = 0;
+    cProductionPet::cryingCount = 0;
+    for (Int& loops : cProductionPet::hungryLoops) loops = 0;
+    for (auto& criers : cProductionPet::waitingCriers) criers.clear();
+    cEnemy::screamCount = 0;
+    cEnemy::fallingQueue.clear();
+    cEnemy::landedQueue.clear();
+    cGrass::resetNumbers();
 }
 
 void cLevel::deleteOwned() noexcept {
@@ -504,8 +525,8 @@ void cLevel::playHouseBoomSound() {
         if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM].get());
 }
 
-// The effect classes join the level separately; until then a landing shows no
-// waves or dust.
+// A data set without the waves file shows a landing without waves: the
+// effect only decorates, so the level plays on.
 void cLevel::startCircleWavesEffect(const Vector2& _pos) {
     QV_TRY
         if (iFileManager* files = iFileManager::getInstance(); !files || !files->isExist(CIRCLE_WAVES_FILE)) return;

@@ -253,6 +253,8 @@ private:
     void deleteScreens() noexcept;
     // The buildings, the screens and the resources the level owns.
     void deleteOwned() noexcept;
+    // Clears the class-wide state the level's objects leave behind.
+    static void resetLevelStatics() noexcept;
     void loadGrass();
     void loadUpgradeCosts(Engine::iXML* _section);
     void loadBuildingPlaces(Engine::iXML* _world);
@@ -468,13 +470,13 @@ public:
     // The owned objects are deleted with the level, before its buildings.
     void addObject(Engine::cView* _object) override;
     void removeObject(Engine::cView* _object) override;
-    const std::set<Engine::cView*>& getObjects() const { return m_objects; }
+    const Engine::UI::VIEW_SET& getObjects() const { return m_objects; }
 
 private:
     // Ends every live breaking effect at once, deletes the owned objects and
     // stops being the effects' level; never throws.
     void destroyEffects() noexcept;
-    std::set<Engine::cView*> m_objects;
+    Engine::UI::VIEW_SET m_objects;
     // Trade by car: the records of the loads the car took to market.
 public:
     void setCarLoadCount(const Engine::Int& _count) { m_carLoadCount = _count; }

@@ -365,7 +365,8 @@ void cLevel::loadBattleParameters() {
     const Int world = m_record ? m_record->World : 0;
     if (world < 0 || world >= static_cast<Int>(std::size(WORLD_ENEMIES))) return;
     const String path = "Game/Characters/w" + std::to_string(world) + "/" + WORLD_ENEMIES[world] + ".xml";
-    // The world's enemy joins the level's data with the enemies.
+    // Without the world's enemy file the battle shows no picture and no
+    // sound; the fight itself does not depend on it.
     iFileManager* files = iFileManager::getInstance();
     if (!files || !files->isExist(path)) return;
     const cResourceRef<iXML> enemy(cResourceManager::getInstance()->getXML(path));

@@ -38,6 +38,9 @@ using namespace Engine;
 
 namespace {
 
+// The cage time a caged enemy restored from a save starts at.
+constexpr Float RESTORED_CAGE_AGE = 4.0f;
+
 UInt catalogueSize() {
     const cLevels* levels = cLevels::getInstance();
     return levels ? static_cast<UInt>(levels->records.size()) : 0;
@@ -227,8 +230,9 @@ sSavedLevel cLevel::makeSavedRecord() const {
             r.grass.push_back({tuft->getPosition().x, tuft->getPosition().y, tuft->getValue()});
         }
         for (Int k = 0; k < sSavedLevel::PETS; ++k)
+            // One already dying of hunger still counts: it is on the field.
             for (const cProductionPet* pet : cProductionPet::kindPets[k])
-                if (alive(pet) && !pet->isDead()) ++r.pets[k];
+                if (alive(pet)) ++r.pets[k];
         for (const cDog* dog : cRegistry<cDog>::storage)
             if (alive(dog)) ++r.dogs[clampLevel(static_cast<Int>(std::min<UInt>(dog->getLevel(), 3)))];
         for (const cCat* cat : cCat::cats)
@@ -304,6 +308,8 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         if (cDepot* depot = cDepot::getInstance()) {
             depot->setUpgrade(static_cast<UInt>(_r.depotLevel));
             drop(depot);
+            // The boxes show again when the depot has landed.
+            depot->getProductParent().hide();
             Float used = 0;
             for (Int k = 0; k < PRODUCT_COUNT; ++k) {
                 if (_r.depot[k] == 0) continue;
@@ -377,11 +383,13 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             }
             plot->updateHousePlace();
         }
-        // 11. Goods; a caged enemy starts its cage time afresh.
+        // 11. Goods; a caged enemy comes back at a cage time of 4 seconds,
+        // not at its stored age.
         for (const sSavedLevel::sProduct& p : _r.products) {
             if (p.isCaged()) {
                 auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(p.kind), static_cast<eCage>(p.cageLevel),
                                               static_cast<eEnemy>(p.task));
+                caged->setAge(RESTORED_CAGE_AGE);
                 caged->setPosition(Vector2(p.x, p.y));
             } else {
                 auto* product = new cProduct(static_cast<eProduct>(p.kind), true);

@@ -30,7 +30,7 @@
 using namespace Engine;
 
 cProduct::sProductInfo cProduct::productsInfo[PRODUCT_COUNT];
-std::set<cProduct*> cProduct::liveProducts;
+Engine::tOrderedSet<cProduct*> cProduct::liveProducts;
 Int cProduct::depotFullClicks = 0;
 cProduct::fDepotFullTip cProduct::depotFullTipRequest = &cProduct::requestDepotFullTip;
 

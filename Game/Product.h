@@ -19,6 +19,7 @@
 // without a FallingSpeed), "Shadow", "Parachute", "LandingSound".
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Common/Tutorial/TutorialHook.h"
@@ -50,7 +51,7 @@ public:
     static sProductInfo productsInfo[PRODUCT_COUNT];
     // Every live product (falling, caged and discarded-but-not-deleted ones
     // included), in address order.
-    static std::set<cProduct*> liveProducts;
+    static Engine::tOrderedSet<cProduct*> liveProducts;
     // Clicks on goods that did not fit into the depot, this run.
     static Engine::Int depotFullClicks;
 

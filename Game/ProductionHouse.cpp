@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Common/AwardManager.h"
+#include "Common/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
+#include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/HousePlace.h"
 #include "Game/HouseProgress.h"
 #include "Game/HouseTip.h"
@@ -75,6 +78,14 @@ Vector2 unit(Vector2 _v) {
 }
 
 void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
+
+// The goods and animals on their way into a house, and the upgrade's boxes,
+// travel over the game's backdrop; the level stands in for it when there is
+// no game screen (a level on its own).
+cView* travelParent() {
+    if (cGame* game = cGame::getInstance(); game && game->getBack()) return game->getBack();
+    return cLevel::getInstance();
+}
 
 // Amplitude and wave length of the boxes' sine path by input slot.
 const Float BOX_AMPLITUDE[4] = {40, 40, 80, 80};
@@ -304,12 +315,17 @@ void cProductionHouse::loadUpgrade(UInt _index, iXML* _node) {
     QV_CATCH("cProductionHouse::loadUpgrade")
 }
 
+void cProductionHouse::placeLight(const Vector2& _offset) {
+    const Float ox = m_inverseX ? -_offset.x : _offset.x;
+    const Float oy = m_inverseY ? -_offset.y : _offset.y;
+    getLight().setPosition(Vector2(getPosition().x + ox, getPosition().y + oy - m_finalHeightOffset));
+}
+
 void cProductionHouse::applyLook(const sServiceLook& _look, const cState& _state) {
     static_cast<cState&>(*this) = _state;
     setSize(_look.frameSize);
     setOffset(_look.offset);
-    const Float ox = m_inverseX ? -_look.offset.x : _look.offset.x;
-    getLight().setPosition(Vector2(getPosition().x + ox, getPosition().y + _look.offset.y - m_finalHeightOffset));
+    placeLight(_look.offset);
     setDirty();
 }
 
@@ -428,6 +444,9 @@ void cProductionHouse::onEndFalling() {
         if (m_upgradeButton) m_upgradeButton->updateButton();
         m_levelBadge->show();
         m_levelText->show();
+        // The light stands where the level's look has it, also when the
+        // house lands without a landing look.
+        placeLight(currentLevel().look.offset);
         if (level) {
             const Int place = m_placeIndex;
             m_placeIndex = -1;
@@ -489,7 +508,7 @@ void cProductionHouse::houseUpgrade() {
         }
         if (!boxes.empty()) {
             cPicture* last = boxes.back();
-            auto* flight = new cSinusMoveEffect(game, last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
+            auto* flight = new cSinusMoveEffect(travelParent(), last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
                                                 nullptr, nullptr, 0, false);
             flight->setDeep(1000);
             flight->show();
@@ -659,7 +678,6 @@ UInt cProductionHouse::getStartCount() {
 void cProductionHouse::startProduce() {
     QV_TRY
         cDepot* depot = cDepot::getInstance();
-        cLevel* level = cLevel::getInstance();
         const UInt n = m_productionCount;
         for (UInt slot = 0; slot < 4; ++slot) {
             const Int input = m_inputs[slot];
@@ -680,7 +698,7 @@ void cProductionHouse::startProduce() {
             box->enable();
             for (UInt k = 0; k < n; ++k) {
                 cSinusMoveEffect* flight = new cSinusMoveEffect(
-                    level, box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
+                    travelParent(), box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
                     k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this, static_cast<Float>(k) * 0.1f, false);
                 flight->setDeep(1000);
                 flight->show();
@@ -876,17 +894,18 @@ void cProductionHouse::takeAnimals(UInt _n) {
             continue;
         }
         const Float speed = pet->getSpeed() * m_ramAccel;
-        auto* walker = new cProductionPet(level, kind);
+        cView* over = travelParent();
+        auto* walker = new cProductionPet(over, kind);
         walker->setDeep(pet->getDeep());
         walker->setPosition(entry);
         walker->applyDirection(unit(finish - entry));
-        auto* second = new cSimpleMoveEffect(level, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
+        auto* second = new cSimpleMoveEffect(over, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
                                              true, m_ramAccel, 0);
         second->hide();
         second->disable();
         walker->setPosition(pet->getPosition());
         walker->applyDirection(unit(entry - pet->getPosition()));
-        auto* first = new cSimpleMoveEffect(level, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
+        auto* first = new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
         walker->hide();
         discard(walker, String("cProductionHouse::startProduce"));
         first->show();
@@ -913,11 +932,12 @@ void cProductionHouse::dropNewPet(UInt _index, cProductionPet* _pet, Bool _rando
 }
 
 void cProductionHouse::showNewPet(cSimpleMoveEffect* _effect, void* _data) {
-    static_cast<void>(_effect);
+    static_cast<void>(_data);
     QV_TRY
-        auto* pet = static_cast<cProductionPet*>(_data);
-        // The animal may have gone while its copy flew.
-        if (!cProductionPet::REGISTRY::isAlive(pet)) return;
+        // The animal may have gone while its copy flew (and another may
+        // stand at its address): only the one named at the start.
+        auto* pet = dynamic_cast<cProductionPet*>(_effect ? _effect->getSubject() : nullptr);
+        if (!pet || !cProductionPet::REGISTRY::isAlive(pet)) return;
         pet->show();
         pet->enable();
         pet->setOnGround();
@@ -937,6 +957,7 @@ void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _he
     auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _product, target, 768,
                                          &cProductionHouse::showNewProduct, _product, false, 1.0f,
                                          static_cast<Float>(_index) * 0.1f);
+    flight->setSubject(_product);
     flight->setPosition(getGroundPos());
     flight->show();
     flight->enable();
@@ -944,11 +965,13 @@ void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _he
 }
 
 void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
-    static_cast<void>(_effect);
+    static_cast<void>(_data);
     QV_TRY
-        auto* product = static_cast<cProduct*>(_data);
-        // An enemy may have taken the product while its copy flew.
-        if (!cProduct::isExist(product)) return;
+        // An enemy may have taken the product while its copy flew, and a new
+        // product may stand at its address: only the product named at the
+        // start is shown.
+        auto* product = dynamic_cast<cProduct*>(_effect ? _effect->getSubject() : nullptr);
+        if (!product || !cProduct::isExist(product)) return;
         product->show();
         product->enable();
     QV_CATCH("cProductionHouse::showNewProduct")
@@ -957,13 +980,19 @@ void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
 Bool cProductionHouse::showHelpTip(cControl* _house) {
     QV_TRY
         auto* house = static_cast<cProductionHouse*>(_house);
-        if (house->isBusy()) return false;
-        if (house->m_kind == HOUSE_MELT) {
+        const eTip tip = static_cast<eTip>(house->m_tip);
+        Bool offer = !house->isBusy();
+        if (offer && house->m_kind == HOUSE_MELT) {
             const cDepot* depot = cDepot::getInstance();
-            if (!depot || depot->counts[PRODUCT_ORE] == 0) return false;
+            offer = depot && depot->counts[PRODUCT_ORE] > 0;
         }
-        cTutorialHook hook(static_cast<eTip>(house->m_tip));
-        const Vector2 ground = house->getGroundPos();
-        return hook.tryShowBlockingTip(house, &ground);
+        if (offer) {
+            cTutorialHook hook(tip);
+            const Vector2 ground = house->getGroundPos();
+            hook.tryShowBlockingTip(house, &ground);
+        }
+        // Retires once the player has had the tip, in this level or before.
+        const cTutorial* tutorial = cTutorial::getInstance();
+        return !tutorial || tutorial->isShown(tip);
     QV_CATCH("cProductionHouse::showHelpTip")
 }

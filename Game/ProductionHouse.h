@@ -18,6 +18,7 @@
 // (named in the error) are refused.
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Common/Tutorial/TutorialHook.h"
@@ -103,7 +104,7 @@ public:
     static constexpr Engine::UInt PLACES = 7;
     // Houses right of this x are mirrored.
     static constexpr Engine::Float MIRROR_X = 512.0f;
-    typedef std::set<cProductionHouse*, std::less<>> HOUSES;
+    typedef Engine::tOrderedSet<cProductionHouse*> HOUSES;
     static HOUSES allHouses;
 
     static cProductionHouse* create(const eProdHouse _type);
@@ -211,6 +212,9 @@ private:
     // A fresh animal of the run's kind A or B (by its index) for the drop.
     cProductionPet* makeRunAnimal(Engine::UInt _index);
     void applyLook(const sServiceLook& _look, const Engine::cState& _state);
+    // Puts the light overlay over the house by a look's frame offset,
+    // mirrored with the house.
+    void placeLight(const Engine::Vector2& _offset);
     void loadPoints(Engine::iXML* _root);
 
     Engine::UInt m_animalsOnWay = 0;

@@ -26,10 +26,10 @@
 
 using namespace Engine;
 
-std::set<cProductionPet*> cProductionPet::kindPets[PET_TABLE_SIZE];
+Engine::tOrderedSet<cProductionPet*> cProductionPet::kindPets[PET_TABLE_SIZE];
 Int cProductionPet::hungryLoops[PET_TABLE_SIZE] = {};
 Int cProductionPet::cryingCount = 0;
-std::set<cProductionPet*> cProductionPet::waitingCriers[PET_TABLE_SIZE];
+Engine::tOrderedSet<cProductionPet*> cProductionPet::waitingCriers[PET_TABLE_SIZE];
 
 namespace {
 
@@ -277,6 +277,7 @@ void cProductionPet::flyOut(const Vector2& _from, const Vector2& _to, UInt _orde
     QV_TRY
         auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), this, _to, 768, _arrived, this, false, 1.0f,
                                              static_cast<Float>(_order) * 0.1f);
+        flight->setSubject(this);
         flight->setPosition(_from);
         flight->show();
         flight->enable();
@@ -350,7 +351,7 @@ void cProductionPet::disableHungrySound() {
         if (m_crying) {
             --cryingCount;
             if (m_hungryLoop) {
-                std::set<cProductionPet*>& waiting = waitingCriers[m_pet];
+                Engine::tOrderedSet<cProductionPet*>& waiting = waitingCriers[m_pet];
                 if (!waiting.empty()) {
                     cProductionPet* heir = *waiting.begin();
                     waiting.erase(waiting.begin());

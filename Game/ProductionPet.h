@@ -22,6 +22,7 @@
 // "WaitAppearanceTime", "IdleSound", "DethSound".
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "Sound/Channel.h"
@@ -68,12 +69,12 @@ public:
     // order by the houses, the plots, the car and its sell screen.
     typedef Engine::cRegistry<cProductionPet> REGISTRY;
     // The live animals per kind 0..10.
-    static std::set<cProductionPet*> kindPets[PET_TABLE_SIZE];
+    static Engine::tOrderedSet<cProductionPet*> kindPets[PET_TABLE_SIZE];
     // Hungry loops playing per kind (0..3), animals crying, and per kind the
     // criers that hold no channel.
     static Engine::Int hungryLoops[PET_TABLE_SIZE];
     static Engine::Int cryingCount;
-    static std::set<cProductionPet*> waitingCriers[PET_TABLE_SIZE];
+    static Engine::tOrderedSet<cProductionPet*> waitingCriers[PET_TABLE_SIZE];
 
     // A random animal of the kind standing on the ground and alive, or none.
     static cProductionPet* getRandom(const ePet _pet);

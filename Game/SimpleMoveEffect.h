@@ -5,6 +5,7 @@
 // the caller's callback with itself and the user data.
 #include "Ui/Picture.h"
 #include "Ui/Task.h"
+#include "Ui/ViewHandle.h"
 #include "system/Math.h"
 
 class cSimpleMoveEffect : public Engine::cPicture, public Engine::cPersonage {
@@ -21,6 +22,12 @@ public:
     static Engine::Bool taskMove(void* _data);
     static void taskFinish(void* _data);
 
+    // The view the flight is about (the object whose copy flies), kept as a
+    // handle: the callback asks getSubject, which is null once that view is
+    // gone, even when another view was made at its address meanwhile.
+    void setSubject(Engine::cView* _subject) { m_subject = _subject; }
+    Engine::cView* getSubject() const { return m_subject.get(); }
+
     const Engine::Vector2& getTarget() const { return m_target; }
     Engine::Float getDelay() const { return m_delay; }
 
@@ -32,4 +39,5 @@ private:
     Engine::Bool m_animate;
     Engine::Float m_animSpeed;
     Engine::Float m_delay;
+    Engine::tViewHandle<Engine::cView> m_subject;
 };

@@ -491,6 +491,8 @@ ULong cStatusPanel::getPetSellCost(Int _kind) const {
     };
     if (_kind < 0 || _kind >= Int(std::size(SALES))) return 0;
     const sSale& sale = SALES[_kind];
-    const Double price = Double(m_costs[sale.button]) * Double(this->*sale.coeff);
+    // In single precision, as the prices are kept: 100 at 0.7 sells for 70
+    // (the product rounds to 70.0), while 0.6999 still gives 69.
+    const Float price = Float(m_costs[sale.button]) * (this->*sale.coeff);
     return price > 0 ? ULong(price) : 0;
 }

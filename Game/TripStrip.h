@@ -20,6 +20,7 @@
 // level 0..4 (children by index); look 0 is the prototype's own.
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <set>
 #include <vector>
 
@@ -37,7 +38,7 @@ class cHouse;
 class cTripStrip : public Engine::cPicture {
 public:
     static constexpr Engine::Int STATES = 5;
-    typedef std::set<Engine::cPicture*, std::less<>> ICONS;
+    typedef Engine::tOrderedSet<Engine::cPicture*> ICONS;
 
     explicit cTripStrip(Engine::cView* _parent);
     ~cTripStrip() override;

@@ -10,6 +10,7 @@
 // after money or stock changes.
 //
 // Main thread only.
+#include "system/OrderedSet.h"
 #include <functional>
 #include <set>
 
@@ -22,7 +23,7 @@
 class cUpgradeButton : public cTipButton<Engine::cTextButtonT<Engine::cAnimButton, cTextCoinStar>, cHouseTip> {
 public:
     typedef cTipButton<Engine::cTextButtonT<Engine::cAnimButton, cTextCoinStar>, cHouseTip> BASE;
-    typedef std::set<cUpgradeButton*, std::less<>> BUTTONS;
+    typedef Engine::tOrderedSet<cUpgradeButton*> BUTTONS;
 
     cUpgradeButton(Engine::cView* _parent, Engine::Bool _next_level);
     ~cUpgradeButton() override;

@@ -1,7 +1,6 @@
 #include "progression/ArchivePanel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "Game/BestTimes.h"
@@ -30,14 +29,6 @@ Int levelResult(Int _level) {
     const auto& results = cProfile::props<PROP_INT>();
     const auto it = results.find(modeKey(WString(u"Level") + intToWString(_level)));
     return it == results.end() ? -1 : it->second;
-}
-
-// A best time as minutes and seconds.
-WString timeText(ULong _seconds) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%u:%02u", static_cast<unsigned>(_seconds / 60),
-                  static_cast<unsigned>(_seconds % 60));
-    return WString(static_cast<const char*>(buffer));
 }
 
 }  // namespace
@@ -111,7 +102,8 @@ void cLevelPanel::onResultHover(cView* _sender) {
         // A level without a best time shows empty texts rather than the
         // ones of the row hovered before.
         const Bool set = !best.name.empty() && best.time > 0;
-        row->m_timeTip->setText(set ? timeText(best.time) : WString(), "Time");
+        // The record reads as on the level's start panel ("02:05").
+        row->m_timeTip->setText(set ? best.getTimeText() : WString(), "Time");
         row->m_timeTip->setText(set ? best.name : WString(), "Name");
         row->m_timeTip->updatePos(row->m_result->getPosition(), false);
         row->m_timeTip->showTip();

@@ -27,6 +27,7 @@
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
 #include "system/ErrorTrace.h"
+#include "system/OrderedSet.h"
 #include "system/Types.h"
 
 namespace Engine {
@@ -34,10 +35,10 @@ namespace Engine {
 template <class T>
 class cRegistry {
 public:
-    // Ordered by address: a walk visits the objects in ascending address
-    // order.
-    // Transparent: a const pointer is looked up as it is.
-    typedef std::set<T*, std::less<>> STORAGE;
+    // A walk visits the objects in the order they were made (views by their
+    // creation serial, other types by the order they joined), never by
+    // address, so every run of the same actions walks them alike.
+    typedef tOrderedSet<T*> STORAGE;
 
     // Walked directly by its users and searched with find.
     static inline STORAGE storage;

@@ -802,7 +802,7 @@ TEST(LevelEnemies, ScheduledEnemiesComeAShadowTimeEarlyOnePerFrame) {
     level.setLevelTime(55.5f);
     std::vector<eEnemy> tasks;
     for (int i = 0; i < 3; ++i) {
-        const std::set<cEnemy*, std::less<>> before = cRegistry<cEnemy>::storage;
+        const auto before = cRegistry<cEnemy>::storage;
         level.processEnemies(0);
         for (cEnemy* enemy : cRegistry<cEnemy>::storage)
             if (!before.count(enemy)) tasks.push_back(enemy->getTask());

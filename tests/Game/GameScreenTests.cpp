@@ -119,16 +119,22 @@ TEST(GameScreen, StartsCoveredDropsTheStartPanelAtAlphaPoint3AndRunsTheClockAfte
         EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), 210u);
         EXPECT_FALSE(game.isIdle());
 
+        // The screen looks at its fade before the fade steps in a frame (it
+        // was made first), so the panel drops in the frame after the one
+        // that took the fade to 0.3 or below: the frame before that one
+        // began above 0.3.
         Float before = game.getFade()->getCurrent();
+        Float earlier = before;
         int frames = 0;
         while (game.isStartPanelPending() && frames < 200) {
+            earlier = before;
             before = game.getFade()->getCurrent();
             world.shell.frame();
             ++frames;
         }
         ASSERT_FALSE(game.isStartPanelPending());
-        EXPECT_LE(game.getFade()->getCurrent(), cGame::START_PANEL_ALPHA);
-        EXPECT_GT(before, cGame::START_PANEL_ALPHA);
+        EXPECT_LE(before, cGame::START_PANEL_ALPHA);
+        EXPECT_GT(earlier, cGame::START_PANEL_ALPHA);
         EXPECT_TRUE(panel->isShowing());
         EXPECT_TRUE(panel->isVisible());
 
@@ -637,9 +643,11 @@ size_t linesStarting(const std::string& _prefix) {
 struct LogCapture {
     LogCapture() {
         loggedLines().clear();
-        setErrorLogHook(&keepLine);
+        previous = setErrorLogHook(&keepLine);
     }
-    ~LogCapture() { setErrorLogHook(nullptr); }
+    ~LogCapture() { setErrorLogHook(previous); }
+    // The log service's writer, back for the tests that follow.
+    ErrorLogHook previous = nullptr;
 };
 
 // A level of the small world, started and left: its saved record.

@@ -55,7 +55,7 @@ TEST(HouseLanding, EachLandingBoomsOnceWithDustOfTheBuildingsDepthAndHalfItsWidt
                                         "><Tip ShowDelayTime='0.25'><Panel Visible='1' size='50 30'/></Tip></H>")
                            .get());
         const size_t dustBefore = cRegistry<cDustEffect>::storage.size();
-        const std::set<cView*> ownedBefore = level.getObjects();
+        const auto ownedBefore = level.getObjects();
         house->fallHouse(nullptr);
         // Nothing is heard before the landing.
         EXPECT_EQ(booms(library), expectedBooms);

@@ -312,6 +312,23 @@ TEST(HouseUpgrade, AWorkingHouseUpgradedMidRunKeepsWorkingUnderTheNewLevel) {
     EXPECT_FALSE(h.melt->isProducing());
 }
 
+TEST(HouseUpgrade, TheLightStandsByTheLevelsOffsetOnceTheHouseHasLanded) {
+    qvtest::sHouseParts parts;
+    for (int i = 0; i < 5; ++i)
+        parts.levels += qvtest::productionLevelXml(i, "MaxProductionTime='2' ProductionNum='2' offset='7 -5'");
+    StandingMelt h(parts);
+    ASSERT_FALSE(h.melt->isFalling());
+    // Mirrored and placed elsewhere since its look was last put on, the
+    // house lands again: the light stands by the mirrored offset.
+    h.melt->setInverseX(true);
+    h.melt->setPosition(h.melt->getPosition() + Vector2(30, 20));
+    h.melt->onEndFalling();
+    const Vector2 light = h.melt->getLight().getPosition();
+    EXPECT_FLOAT_EQ(light.x, h.melt->getPosition().x - 7);
+    EXPECT_FLOAT_EQ(light.y, h.melt->getPosition().y - 5);
+    EXPECT_EQ(h.level->findProdHouse(0), h.melt);
+}
+
 TEST(HouseUpgrade, TheSensorExplainsADisabledUpgrade) {
     const std::string extra =
         "<GranitState Picture='stone.png'/><WoodState Picture='wood.png'/>"

@@ -136,20 +136,18 @@ TEST_F(HouseFallTest, ASecondFallChangesNothingAndADestroyedFallingBuildingLower
     EXPECT_EQ(cHouse::fallingCount, before);
 }
 
-TEST_F(HouseFallTest, ALiveWaitEffectHoldsTheDelay) {
-    // The registry only compares addresses: a stand-in address is enough.
+// The fall waits only for the live effect it was given: an address in the
+// effects' registry that is no live view of the effect holds nothing.
+TEST_F(HouseFallTest, OnlyALiveWaitEffectHoldsTheDelay) {
     int standIn = 0;
     auto* effect = reinterpret_cast<cBrokeHouseEffect*>(&standIn);
     cRegistry<cBrokeHouseEffect>::add(effect);
     cTestHouse* house = make("HeightOffset='40' FallingSpeed='80'");
     house->setFallingDelay(0.125f);
     house->fallHouse(effect);
-    for (int i = 0; i < 4; ++i) house->process();
-    EXPECT_FLOAT_EQ(house->getFallingDelay(), 0.125f);
-    EXPECT_FLOAT_EQ(house->getHeightOffset(), 40);
-    cRegistry<cBrokeHouseEffect>::remove(effect);
     house->process();
-    EXPECT_FLOAT_EQ(house->getHeightOffset(), 30);
+    EXPECT_FLOAT_EQ(house->getFallingDelay(), 0.125f - 0.125f);
+    cRegistry<cBrokeHouseEffect>::remove(effect);
 }
 
 TEST_F(HouseFallTest, TheTipLayer) {

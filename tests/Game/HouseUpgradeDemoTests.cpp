@@ -6,17 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
+#include "Common/AwardManager.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
+#include "Game/GameBack.h"
 #include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
+#include "Game/SinusMoveEffect.h"
+#include "Game/ScriptedPlayer.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/GameMode.h"
+#include "progression/Awards.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"
 
@@ -25,6 +32,23 @@ using namespace Engine;
 namespace {
 
 constexpr Float kWait = 30;
+
+// Waits for _done while playing out the awards the field earns meanwhile: a
+// pop-up stands the level (and the goods flying into a house) until the
+// player closes it, and which goods lie about when depends on the animals.
+::testing::AssertionResult untilClosingAwards(qvtest::GameDriver& _game, const std::function<bool()>& _done,
+                                              const std::string& _what) {
+    for (Float waited = 0; waited < kWait; waited += 0.5f) {
+        if (_done()) return ::testing::AssertionSuccess();
+        const cAwardManager* manager = cAwardManager::getInstance();
+        const cAwards* gallery = cAwards::getInstance();
+        if ((manager && manager->getCurrentAward()) || (gallery && gallery->isVisible()))
+            qvtest::closeAwards(_game, 0.5f, [](Int) {}, [] {});
+        else if (_game.until(_done, 0.5f, _what))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << kWait << " s of game time for " << _what;
+}
 
 struct StoryMode {
     StoryMode() { isStoryMode = true; }
@@ -70,7 +94,19 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
     depot->addProduct(PRODUCT_WOOD, cost.wood);
     panel->updateGameObjectsButtons();
     ASSERT_TRUE(button->isOwnEnabled());
+    // The goods on their way into the house travel over the game's
+    // backdrop, not the level.
+    auto flightsUnder = [](const cView& _parent) {
+        size_t count = 0;
+        for (const cView* child : _parent.getChildren())
+            if (dynamic_cast<const cSinusMoveEffect*>(child)) ++count;
+        return count;
+    };
+    ASSERT_NE(screen->getBack(), nullptr);
+    const size_t flightsBefore = flightsUnder(*screen->getBack());
     game.click(*button);
+    EXPECT_EQ(flightsUnder(*screen->getBack()), flightsBefore + 1);
+    EXPECT_EQ(flightsUnder(*level), 0u);
     EXPECT_EQ(spinnery->getUpgrade(), 1u);
     EXPECT_EQ(level->findProdHouse(0), spinnery);
     EXPECT_EQ(panel->getMoney(), 0u);
@@ -84,7 +120,9 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
         depot->addProduct(PRODUCT_WOOL, 2);
         game.click(*spinnery);
         ASSERT_TRUE(spinnery->isProducing());
-        ASSERT_TRUE(game.until([&] { return spinnery->isWorkingPhase(); }, kWait, "the Wool arriving"));
+        EXPECT_GT(flightsUnder(*screen->getBack()), 0u);
+        EXPECT_EQ(flightsUnder(*level), 0u);
+        ASSERT_TRUE(untilClosingAwards(game, [&] { return spinnery->isWorkingPhase(); }, "the Wool arriving"));
         for (int k = 0; k < 3 && level->findProdHouse(0) == spinnery; ++k) {
             game.click(*spinnery);
             if (level->findProdHouse(0) != spinnery) break;
@@ -92,7 +130,7 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
             lowestGreen = std::min(lowestGreen, spinnery->getColor().g);
         }
         if (level->findProdHouse(0) != spinnery) break;
-        ASSERT_TRUE(game.until([&] { return !spinnery->isProducing(); }, kWait, "the run ending"));
+        ASSERT_TRUE(untilClosingAwards(game, [&] { return !spinnery->isProducing(); }, "the run ending"));
     }
     EXPECT_LT(lowestGreen, 1.0f);
     EXPECT_EQ(level->findProdHouse(0), nullptr);

@@ -68,7 +68,7 @@ TEST(LevelGoods, ARandomGoodIsDrawnOnlyWhenThereIsOne) {
     std::vector<cProduct*> candidates = {make(PRODUCT_WOOL, Vector2(5, 5)), make(PRODUCT_ORE, Vector2(6, 6)),
                                          make(PRODUCT_STEEL, Vector2(7, 7))};
     make(static_cast<eProduct>(14), Vector2(8, 8))->hide();
-    std::sort(candidates.begin(), candidates.end());
+    // Drawn from the goods in the order they were made.
     for (int draw = 0; draw < 5; ++draw) {
         randomSeed(static_cast<UInt>(11 + draw));
         const Int r = randomNext();
@@ -95,9 +95,8 @@ TEST(LevelGoods, GoodsOnAPlaceIncludeFallingAndReservedButNotHiddenOnes) {
         Int place;
         std::vector<cProduct*> expected;
     };
+    // In the order the goods were made.
     std::vector<cProduct*> two = {a, b}, none = {c, d};
-    std::sort(two.begin(), two.end());
-    std::sort(none.begin(), none.end());
     const Case cases[] = {{2, two}, {-1, none}, {5, {}}};
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.place);

@@ -159,13 +159,16 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_EQ(cRegistry<cDog>::storage.size(),
               static_cast<size_t>(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3]));
     EXPECT_GE(after.levelTime, saved.levelTime);
-    // The product keeps its age; the caged enemy starts its cage afresh.
+    // The product keeps its age; the caged enemy comes back at the cage time
+    // of 4 seconds, whatever its age was.
     for (const sSavedLevel::sProduct& p : after.products) {
+        SCOPED_TRACE(p.kind);
         if (p.kind == 12) {
             EXPECT_GE(p.lifetime, 2.0f);
             EXPECT_LT(p.lifetime, 4.0f);
         } else {
-            EXPECT_LT(p.lifetime, 2.0f);
+            EXPECT_GE(p.lifetime, 4.0f);
+            EXPECT_LT(p.lifetime, 6.0f);
         }
     }
 
@@ -240,7 +243,7 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_GE(cCarMinimap::getInstance()->getTripElapsed(), 1.5f);
              EXPECT_FALSE(cCar::getInstance()->isVisible());
          }},
-        {"a caged enemy keeps its cage level and task",
+        {"a caged enemy keeps its cage level and task and starts at a cage time of 4 s",
          [centre](sSavedLevel& r) {
              r.products.push_back({41, 9.0f, centre.x, centre.y, 3, 2});
          },
@@ -252,7 +255,8 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_EQ(caged->type, static_cast<eProduct>(41));
              EXPECT_EQ(caged->getCageLevel(), CAGE_3);
              EXPECT_EQ(caged->getTask(), ENEMY_TASK_2);
-             EXPECT_LT(caged->getAge(), 2.0f);
+             EXPECT_GE(caged->getAge(), 4.0f);
+             EXPECT_LT(caged->getAge(), 6.0f);
          }},
         {"dogs of two levels come back as two dogs at the player's level",
          [](sSavedLevel& r) {

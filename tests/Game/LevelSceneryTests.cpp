@@ -45,7 +45,7 @@ TEST(LevelScenery, TheLevelOwnsTheRegisteredEffectsAndDeletesThemWhenItEnds) {
     auto* early = new cSinusMoveEffect(level, &proto, Vector2(0, 0), Vector2(300, 0), 100, 10, 0, 70, nullptr, nullptr,
                                        0, false);
 
-    const std::set<cView*>& owned = level->getObjects();
+    const auto& owned = level->getObjects();
     EXPECT_EQ(owned.size(), 5u);
     struct sCase {
         cView* object;

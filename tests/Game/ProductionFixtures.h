@@ -141,9 +141,9 @@ struct ProductionWorld : GoodsWorld {
     void frames(int _count, std::uint32_t _ms = 50) {
         for (int i = 0; i < _count; ++i) {
             tick(_ms);
-            std::set<cProductionHouse*, std::less<>> houses = cProductionHouse::allHouses;
+            cProductionHouse::HOUSES houses = cProductionHouse::allHouses;
             for (cProductionHouse* house : houses) house->process();
-            std::set<cHousePlace*, std::less<>> plots = cHousePlace::allPlaces;
+            cHousePlace::PLACES plots = cHousePlace::allPlaces;
             for (cHousePlace* plot : plots) plot->process();
         }
     }

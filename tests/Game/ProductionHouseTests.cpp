@@ -597,6 +597,52 @@ TEST(ProductionHouse, ResultsAndArrivalsForGoneTargetsDoNothing) {
     SUCCEED();
 }
 
+namespace {
+
+// The newest flight under the level.
+cSimpleMoveEffect* newestFlight(cLevel& _level) {
+    cSimpleMoveEffect* found = nullptr;
+    for (cView* child : _level.getChildren())
+        if (auto* flight = dynamic_cast<cSimpleMoveEffect*>(child)) found = flight;
+    return found;
+}
+
+}  // namespace
+
+// A product's copy flies out of the house; the product shows when the copy
+// lands, but only the product the flight named: one made meanwhile at the
+// address of a product that is gone stays as it is.
+TEST(ProductionHouse, AFlightShowsOnlyTheProductItNamed) {
+    qvtest::ProductionWorld world("<House PosIndex='0' Type='0' Upgrade='1' MaxUp='3'/>");
+    world.start();
+    cLevel& level = world.build();
+    level.load();
+    cProductionHouse* melt = level.findProdHouse(0);
+    ASSERT_NE(melt, nullptr);
+
+    auto* kept = new cProduct(PRODUCT_STEEL, true);
+    melt->dropNewProduct(0, kept, 0);
+    cSimpleMoveEffect* flight = newestFlight(level);
+    ASSERT_NE(flight, nullptr);
+    EXPECT_FALSE(kept->isOwnVisible());
+    cProductionHouse::showNewProduct(flight, kept);
+    EXPECT_TRUE(kept->isOwnVisible());
+
+    alignas(cProduct) unsigned char room[sizeof(cProduct)];
+    cProduct* gone = new (room) cProduct(PRODUCT_STEEL, true);
+    melt->dropNewProduct(1, gone, 0);
+    flight = newestFlight(level);
+    ASSERT_NE(flight, nullptr);
+    gone->~cProduct();
+    cProduct* stranger = new (room) cProduct(PRODUCT_STEEL, true);
+    ASSERT_EQ(static_cast<void*>(stranger), static_cast<void*>(gone));
+    stranger->hide();
+    cProductionHouse::showNewProduct(flight, room);
+    EXPECT_FALSE(stranger->isOwnVisible());
+    stranger->~cProduct();
+    cScavenger::freeAll();
+}
+
 // "Award18" counts the houses at work on four batches or more when a run
 // starts working.
 TEST(ProductionHouse, StartingWorkCountsTheBusyHousesOfFourBatches) {

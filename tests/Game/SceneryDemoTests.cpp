@@ -139,7 +139,7 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
         // Two minutes of play: the buildings land with their dust and waves,
         // clouds and sky tiles come and go.
         size_t mostClouds = 0, mostTiles = 0, mostDust = 0, mostOwned = 0;
-        std::set<cView*> owned;
+        UI::VIEW_SET owned;
         for (int second = 0; second < 120; ++second) {
             ASSERT_TRUE(game.runFor(1));
             size_t cloudCount = 0, tileCount = 0;

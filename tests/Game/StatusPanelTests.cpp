@@ -124,10 +124,10 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
     cProfile::setUInt(u"UpCat", 7);
     cProfile::setUInt(u"UpDog", 2);
     logged.clear();
-    setErrorLogHook(&recordLog);
+    const ErrorLogHook previous = setErrorLogHook(&recordLog);
     {
         cStatusPanel panel;
-        setErrorLogHook(nullptr);
+        setErrorLogHook(previous);
         EXPECT_FLOAT_EQ(panel.getPetSellCoeff(), 0.5f);
         EXPECT_FLOAT_EQ(panel.getDogSellCoeff(), 0);
         EXPECT_FLOAT_EQ(panel.getUpPetSellCoeff(), 0);
@@ -138,7 +138,26 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
         EXPECT_EQ(panel.getBuyButton(5)->getPictureName(), "skin2.png");
         EXPECT_EQ(cProfile::getUInt(u"UpCat"), 7u);
     }
-    setErrorLogHook(nullptr);
+}
+
+// The sale price is figured in single precision, as the coefficients are
+// kept: 100 at 0.7 gives 70 (the product rounds to 70.0), 0.6999 still 69.
+TEST(StatusPanel, SalePricesAreFiguredInSinglePrecision) {
+    const struct {
+        const char* coefficient;
+        ULong boar;
+    } cases[] = {{"0.7", 70}, {"0.6999", 69}, {"0.5", 50}, {"0.29", 29}, {"0.57", 57}};
+    isStoryMode = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.coefficient);
+        HudWorld world("", {{"Game/UI/PanelStatus.xml",
+                             "<PanelStatus><Style/><PerfectTimeText/><AimButton><Aim/></AimButton>" +
+                                 qvtest::animalShopXml(std::string("DogSellCoeff='1' UpPetSellCoeff='1' PetSellCoeff='") +
+                                                       c.coefficient + "' SuperPetSellCoeff='1'") +
+                                 "</PanelStatus>"}});
+        cStatusPanel panel;
+        EXPECT_EQ(panel.getPetSellCost(PET_BOAR), c.boar);
+    }
 }
 
 TEST(StatusPanel, LevelResultShowsGoldOrSilverLimitOrHides) {

@@ -32,7 +32,8 @@ eTip activeTipId() {
 }
 
 // Waits for tip _tip, checks that it stops _screen, presses its OK and
-// waits for it to go.
+// waits for it to go. The screen's next tip may follow in the very frame the
+// tip goes, so only that this tip is no longer the active one is awaited.
 void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
     SCOPED_TRACE(WString(getTipName(_tip)).narrow());
     ASSERT_TRUE(_game.until([&] { return activeTipId() == _tip; }, kWait, "the tip"));
@@ -45,7 +46,7 @@ void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
     ASSERT_TRUE(_game.until([&] { return tip->isReady(); }, 3, "the tip's OK"));
     _game.click(*tip->getOkButton());
     EXPECT_TRUE(_screen.isOwnEnabled());
-    ASSERT_TRUE(_game.until([&] { return tutorial.getActiveTip() == nullptr; }, 3, "the tip to go"));
+    ASSERT_TRUE(_game.until([&] { return activeTipId() != _tip; }, 3, "the tip to go"));
 }
 
 TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {

@@ -16,6 +16,7 @@
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
 #include "Game/Car.h"
+#include "Game/SimpleMoveEffect.h"
 #include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"
 #include "Game/HudFixtures.h"
@@ -210,7 +211,12 @@ TEST(CarSlots, SlotsAndYakButtonsFollowTheUpgradeLevelAndTheYaksOnTheField) {
     EXPECT_TRUE(released->isOnGround());
     EXPECT_FALSE(released->isOwnVisible());
     EXPECT_EQ(released->getPosition(), Vector2(520, 250));
-    cCar::animalExitPlace(nullptr, static_cast<cView*>(released));
+    cSimpleMoveEffect* jump = nullptr;
+    for (cView* child : cLevel::getInstance()->getChildren())
+        if (auto* flight = dynamic_cast<cSimpleMoveEffect*>(child); flight && flight->getSubject() == released)
+            jump = flight;
+    ASSERT_NE(jump, nullptr);
+    cCar::animalExitPlace(jump, static_cast<cView*>(released));
     EXPECT_TRUE(released->isOwnVisible());
     EXPECT_TRUE(car.getPlusAnimalButton()->isOwnVisible());
 

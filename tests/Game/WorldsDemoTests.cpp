@@ -7,8 +7,17 @@
 // twice over.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -280,6 +289,90 @@ TEST(WorldsDemo, TheSameScriptPlaysTheSameGameTwice) {
     EXPECT_EQ(second.missedPicks, first.missedPicks);
     EXPECT_GT(first.carTrips, 0);
     EXPECT_GT(first.enemiesCaged, 0);
+}
+
+// The levels the comparison plays: one of each mode where the player sells
+// by car, waters and cages (three such campaigns take about as long as the
+// test may run).
+const sWinCase kCampaign[] = {{"Forge", false}, {"Forge", true}};
+
+// One line per level of the campaign with every field of the result, the
+// level time to the last bit.
+std::vector<std::string> playCampaign() {
+    std::vector<std::string> lines;
+    for (const sWinCase& c : kCampaign) {
+        const qvtest::sPlayResult r = playLevel(c);
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "%s %s: won %d medal %d time %a airplane %d picks %d runs %d car %d bought %d caged %d "
+                      "watered %d built %d missed %d",
+                      c.level, c.story ? "story" : "normal", r.won ? 1 : 0, r.medal, static_cast<double>(r.seconds),
+                      r.airplaneTrips, r.picks, r.houseRuns, r.carTrips, r.animalsBought, r.enemiesCaged, r.waterings,
+                      r.housesBuilt, r.missedPicks);
+        lines.emplace_back(line);
+    }
+    return lines;
+}
+
+void expectSameCampaign(const std::vector<std::string>& _got, const std::vector<std::string>& _want,
+                        const char* _what) {
+    ASSERT_EQ(_got.size(), _want.size()) << _what;
+    for (size_t i = 0; i < _want.size(); ++i) EXPECT_EQ(_got[i], _want[i]) << _what;
+}
+
+// Run by the test below in a process of its own: the heap is laid out
+// another way there (address randomisation, and blocks of a size drawn by the
+// parent taken before the game starts), and the campaign goes to a file.
+TEST(WorldsDemo, DISABLED_PlaysTheCampaignIntoAFile) {
+    const char* path = std::getenv("QV_CAMPAIGN_FILE");
+    ASSERT_NE(path, nullptr) << "run by TheCampaignPlaysAlikeInOneProcessAndInAnother";
+    const char* shiftText = std::getenv("QV_HEAP_SHIFT");
+    const size_t shift = shiftText ? std::strtoul(shiftText, nullptr, 10) : 0;
+    std::vector<std::unique_ptr<char[]>> ballast;
+    for (size_t i = 0; i < 64; ++i) ballast.emplace_back(new char[(shift * (i + 1)) % 8191 + 1]);
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& line : playCampaign()) out << line << '\n';
+}
+
+// Play follows the game's own actions, never the heap: the same script plays
+// the same campaign twice in one process and once more in a process whose
+// heap lies elsewhere, field by field.
+TEST(WorldsDemo, TheCampaignPlaysAlikeInOneProcessAndInAnother) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const std::vector<std::string> first = playCampaign();
+    for (const std::string& line : first) EXPECT_NE(line.find("won 1"), std::string::npos) << line;
+    expectSameCampaign(playCampaign(), first, "second game in the same process");
+
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qv-campaign-" + std::to_string(::getpid()) + ".txt");
+    std::filesystem::remove(file);
+    std::random_device entropy;
+    const std::string shift = std::to_string(entropy() % 100000 + 1);
+    std::vector<std::string> environment;
+    // Not the parent's share of a sharded run: the child runs its one test.
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("GTEST_TOTAL_SHARDS=", 0) != 0 && std::string(*e).rfind("GTEST_SHARD_INDEX=", 0) != 0)
+            environment.emplace_back(*e);
+    environment.push_back("QV_CAMPAIGN_FILE=" + file.string());
+    environment.push_back("QV_HEAP_SHIFT=" + shift);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string all = "--gtest_also_run_disabled_tests";
+    std::string filter = "--gtest_filter=WorldsDemo.DISABLED_PlaysTheCampaignIntoAFile";
+    char* argv[] = {self.data(), all.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process failed (heap shift " << shift << ")";
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> other;
+    for (std::string line; std::getline(in, line);) other.push_back(line);
+    in.close();
+    std::filesystem::remove(file);
+    expectSameCampaign(other, first, ("another process, heap shift " + shift).c_str());
 }
 
 }  // namespace

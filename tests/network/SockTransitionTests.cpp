@@ -427,7 +427,7 @@ TEST_F(TransportTest, ProxySettings) {
     std::vector<String> logged;
     static std::vector<String>* s_logged = nullptr;
     s_logged = &logged;
-    setErrorLogHook([](const String& text) { s_logged->push_back(text); });
+    const ErrorLogHook previousHook = setErrorLogHook([](const String& text) { s_logged->push_back(text); });
 
     struct sCase {
         std::string server;
@@ -459,7 +459,7 @@ TEST_F(TransportTest, ProxySettings) {
         EXPECT_EQ(net->isProxyEnabled(), c.enabled);
         EXPECT_EQ(net->getProxyHost().find("secret"), String::npos);
     }
-    setErrorLogHook(nullptr);
+    setErrorLogHook(previousHook);
     for (const String& line : logged) EXPECT_EQ(line.find("secret"), String::npos) << line;
 }
 

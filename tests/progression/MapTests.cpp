@@ -390,12 +390,12 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     cLevelPanel& row1 = *archive.getRows()[1];
     ASSERT_EQ(row0.getLevel(), 0);
     cLevelPanel::onResultHover(row0.getSensor());
-    EXPECT_EQ(tipText(*row0.getTimeTip(), "Time"), u"2:05");
+    EXPECT_EQ(tipText(*row0.getTimeTip(), "Time"), u"02:05");
     EXPECT_EQ(tipText(*row0.getTimeTip(), "Name"), u"Ann");
     // The row's tip held a time before; without one it shows none.
     cBestTimes::getInstance()->setResult(1, {u"Bo", 70});
     cLevelPanel::onResultHover(row1.getSensor());
-    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"1:10");
+    EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"01:10");
     cBestTimes::getInstance()->setResult(1, {u"", 0});
     cLevelPanel::onResultHover(row1.getSensor());
     EXPECT_EQ(tipText(*row1.getTimeTip(), "Time"), u"");

@@ -38,10 +38,10 @@ public:
     // forgets them.
     void clear();
 
-    const std::set<cView*>& getBackViews() const { return m_backViews; }
+    const UI::VIEW_SET& getBackViews() const { return m_backViews; }
 
 protected:
-    std::set<cView*> m_backViews;
+    UI::VIEW_SET m_backViews;
 };
 
 }  // namespace Engine

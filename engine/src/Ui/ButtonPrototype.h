@@ -22,6 +22,7 @@
 // callback). A release away gives state normal and the unhover callback, no
 // click. Callbacks may change anything but must hand a button that ends to
 // discard, never delete it.
+#include "system/OrderedSet.h"
 #include <functional>
 #include <set>
 
@@ -47,7 +48,7 @@ typedef void (*fButtonEvent)(cView* _sender);
 class cButtonPrototype : public cPicture {
 public:
     // Ordered by address: the order in which equal depths are met.
-    typedef std::set<cButtonPrototype*, std::less<>> DEEP_SET;
+    typedef tOrderedSet<cButtonPrototype*> DEEP_SET;
     typedef void* USER_DATA;
 
     explicit cButtonPrototype(cView* _parent);

@@ -37,6 +37,12 @@ std::uint64_t& drawSnapshotSerial() {
     static std::uint64_t s = 0;
     return s;
 }
+// Raised when a shown control's depth changes: the snapshot is sorted again
+// before the next walk, without counting as a change of the set.
+Bool& drawOrderStale() {
+    static Bool s = false;
+    return s;
+}
 std::vector<cControl*>& drawDropped() {
     static std::vector<cControl*> s;
     return s;
@@ -67,21 +73,56 @@ void setDirtyField(T& _field, const T& _value, Bool& _dirty) {
 namespace UI {
 
 bool sDeepLess::operator()(const cControl* _a, const cControl* _b) const {
-    if (_a->getDeep() < _b->getDeep()) return true;
-    if (_b->getDeep() < _a->getDeep()) return false;
-    return _a < _b;
+    const Float a = _a->getDeep();
+    const Float b = _b->getDeep();
+    const bool aNumber = !std::isnan(a);
+    const bool bNumber = !std::isnan(b);
+    if (aNumber != bNumber) return bNumber;
+    if (aNumber) {
+        if (a < b) return true;
+        if (b < a) return false;
+    }
+    return _a->getCreationSerial() < _b->getCreationSerial();
 }
 
 const CONTROL_SET& getShownControls() { return shownControls(); }
 
-void forEachShownControl(void (*_function)(cControl*)) {
-    // A snapshot in draw order: a draw step may show or hide controls.
+namespace {
+
+// Brings the snapshot up to date: taken again and sorted after a change of
+// the set; after depth changes only, an insertion pass moves the few
+// controls that moved.
+void refreshDrawOrder() {
     std::vector<cControl*>& snapshot = drawSnapshot();
-    std::vector<cControl*>& dropped = drawDropped();
     if (drawSnapshotSerial() != shownSerial()) {
         snapshot.assign(shownControls().begin(), shownControls().end());
+        std::sort(snapshot.begin(), snapshot.end(), sDeepLess());
         drawSnapshotSerial() = shownSerial();
+        drawOrderStale() = false;
+    } else if (drawOrderStale()) {
+        const sDeepLess less;
+        for (size_t i = 1; i < snapshot.size(); ++i) {
+            cControl* control = snapshot[i];
+            size_t j = i;
+            for (; j > 0 && less(control, snapshot[j - 1]); --j) snapshot[j] = snapshot[j - 1];
+            snapshot[j] = control;
+        }
+        drawOrderStale() = false;
     }
+}
+
+}  // namespace
+
+const std::vector<cControl*>& getDrawOrder() {
+    refreshDrawOrder();
+    return drawSnapshot();
+}
+
+void forEachShownControl(void (*_function)(cControl*)) {
+    // A snapshot in draw order: a draw step may show or hide controls.
+    refreshDrawOrder();
+    std::vector<cControl*>& snapshot = drawSnapshot();
+    std::vector<cControl*>& dropped = drawDropped();
     dropped.clear();
     // The shown set holds live controls; only once a draw step destroyed a
     // view may a later one in the snapshot be gone.
@@ -95,14 +136,8 @@ void forEachShownControl(void (*_function)(cControl*)) {
         _function(control);
     }
     for (cControl* control : dropped) {
-        // Compared by address only: the control may be gone.
-        for (auto it = shownControls().begin(); it != shownControls().end(); ++it) {
-            if (*it == control) {
-                shownControls().erase(it);
-                shownChanged();
-                break;
-            }
-        }
+        // By address only: the control may be gone.
+        if (shownControls().erase(control)) shownChanged();
     }
     dropped.clear();
 }
@@ -175,17 +210,6 @@ cControl::~cControl() {
     // Leaves the shown set; the view's part disables and tells the children.
     cControl::hid();
     if (shownControls().erase(this)) shownChanged();
-    if (m_listedShown) {
-        // Not found by its depth: taken out by its address, so that the
-        // shown set never keeps a destroyed control.
-        auto& shown = shownControls();
-        for (auto it = shown.begin(); it != shown.end(); ++it)
-            if (*it == this) {
-                shown.erase(it);
-                shownChanged();
-                break;
-            }
-    }
 }
 
 Int cControl::getType() const { return 1; }
@@ -355,21 +379,9 @@ void cControl::setDeep(const Float& _deep) {
     QV_TRY
         const Float value = _deep;  // _deep may alias m_deep
         applyToChildren(&cControl::shiftDeep, value - m_deep);
-        // The shown set is ordered by depth: take the control out while the
-        // key changes.
-        auto it = shownControls().find(this);
-        if (it != shownControls().end()) {
-            shownControls().erase(it);
-            m_listedShown = false;
-            const Bool moved = value != m_deep;
-            m_deep = value;
-            if (isVisible()) {
-                shownControls().insert(this);
-                m_listedShown = true;
-            }
-            // Put back at the same depth it keeps its place in the order.
-            if (moved || !m_listedShown) shownChanged();
-        }
+        // A move within the shown set changes only the draw order, which
+        // the next draw pass sorts again.
+        if (value != m_deep && m_listedShown) drawOrderStale() = true;
         m_deep = value;
         m_dirty = true;
     QV_CATCH("void cControl::setDeep(const Float& v)")

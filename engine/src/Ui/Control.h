@@ -28,15 +28,19 @@ class iPyroControl;
 
 namespace UI {
 
-// Orders the shown controls by depth, equal depths by address.
+// The draw order: by depth, equal depths by creation (the earlier made is
+// drawn first), so the same scene draws the same way on every run. Total
+// also over a NaN depth, which sorts first.
 struct sDeepLess {
-    using is_transparent = void;  // looks up const pointers as they are
     bool operator()(const cControl* _a, const cControl* _b) const;
 };
-typedef std::set<cControl*, sDeepLess> CONTROL_SET;
+// The effectively visible controls, in creation order; the draw pass keeps
+// them sorted by sDeepLess.
+typedef tOrderedSet<cControl*> CONTROL_SET;
 
-// The effectively visible controls, in draw order.
 const CONTROL_SET& getShownControls();
+// The shown controls in draw order as the next draw pass walks them.
+const std::vector<cControl*>& getDrawOrder();
 
 }  // namespace UI
 

@@ -1,6 +1,7 @@
 #include "Ui/View.h"
 
 #include <atomic>
+#include <unordered_set>
 
 #include "Ui/Scavenger.h"
 #include "input/Input.h"
@@ -53,8 +54,9 @@ std::atomic<UInt>& destroyedViews() {
     static std::atomic<UInt> count{0};
     return count;
 }
-UI::VIEW_SET& liveViews() {
-    static UI::VIEW_SET s;
+// Looked up by address only.
+std::unordered_set<const cView*>& liveViews() {
+    static std::unordered_set<const cView*> s;
     return s;
 }
 sProcessRegistry& processRegistry() {
@@ -145,6 +147,11 @@ Float getDt() {
 }  // namespace UI
 
 // ---------------------------------------------------------------- cView
+
+std::uint64_t cView::nextCreationSerial() {
+    static std::uint64_t s = 0;
+    return ++s;
+}
 
 cView::cView(cView* _parent) : m_parent(_parent) {
     liveViews().insert(this);

@@ -21,8 +21,10 @@
 // Everything here runs on the main thread only.
 #include <functional>
 #include <list>
+#include <cstdint>
 #include <set>
 
+#include "system/OrderedSet.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -36,7 +38,9 @@ typedef std::list<cView*> VIEW_LIST;
 
 namespace UI {
 
-typedef std::set<cView*, std::less<>> VIEW_SET;
+// Walked in the views' creation order (see OrderedSet.h), so every pass
+// visits the same views in the same order on every run.
+typedef tOrderedSet<cView*> VIEW_SET;
 
 // Adding and removing while a pass runs goes to the pass's pending sets,
 // applied by the matching end call: a view added during a pass is first
@@ -135,7 +139,12 @@ public:
     // Moves the view under another parent; null makes it a root.
     void setParent(cView* _parent);
     cView* getParent() const { return m_parent; }
-    const std::set<cView*>& getChildren() const { return m_children; }
+    const UI::VIEW_SET& getChildren() const { return m_children; }
+
+    // The place of the view in the order of creation: unique, growing, and
+    // the same on every run of the same actions. Orders walks and equal
+    // depths instead of addresses.
+    std::uint64_t getCreationSerial() const { return m_creationSerial; }
 
     Bool isVisible() const { return m_visible && m_parentVisible; }
     Bool isEnabled() const { return m_enabled && m_parentEnabled; }
@@ -189,7 +198,7 @@ protected:
     Float m_transparency = 0;
     Float m_transparencySpeed = 3.3f;
     Int m_fadeState = 0;
-    std::set<cView*> m_children;
+    UI::VIEW_SET m_children;
     cView* m_parent = nullptr;
     Bool m_visible = false;
     Bool m_parentVisible = true;
@@ -200,6 +209,11 @@ protected:
     Bool m_locked = false;
 
 private:
+    static std::uint64_t nextCreationSerial();
+
+    // Given before any constructor body runs; a copy gets its own.
+    std::uint64_t m_creationSerial = nextCreationSerial();
+
     void hideSteps();
     void disableSteps();
 };

@@ -1,5 +1,6 @@
 #include "input/Input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,15 +25,23 @@ Bool isPressed(UInt data) { return (data & 0x80u) != 0; }
 
 // Handlers are walked over copies, so that a handler may bind and unbind
 // while it runs.
+// in the order they were bound.
 template <class Set, class Call>
 void callEach(const Set& handlers, Call&& call) {
-    const std::vector<typename Set::value_type> copy(handlers.begin(), handlers.end());
+    std::vector<typename Set::value_type> copy(handlers.begin(), handlers.end());
+    std::sort(copy.begin(), copy.end(), [](const auto& _a, const auto& _b) { return _a.order < _b.order; });
     for (const auto& entry : copy) call(entry.handler, entry.instance);
 }
 
+std::uint64_t nextBindingOrder() {
+    static std::uint64_t s = 0;
+    return ++s;
+}
+
+// A binding made again keeps its first place.
 template <class Set, class F>
 void insertPair(Set& set, F handler, cView* instance) {
-    if (handler) set.insert({handler, instance});
+    if (handler) set.insert({handler, instance, nextBindingOrder()});
 }
 
 template <class Set, class F>

@@ -134,6 +134,10 @@ private:
     struct sPair {
         F handler;
         cView* instance;
+        // The binding's place in the order of bindings: the handlers are
+        // called in it, not in the order of the instances' addresses. Not
+        // part of the key.
+        std::uint64_t order = 0;
         bool operator<(const sPair& o) const;
     };
     using CharSet = std::set<sPair<fCharHandler>>;

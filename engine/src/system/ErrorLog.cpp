@@ -17,7 +17,7 @@ std::atomic<ErrorLogHook> g_hook{&toStandardError};
 
 }  // namespace
 
-void setErrorLogHook(ErrorLogHook hook) { g_hook.store(hook ? hook : &toStandardError); }
+ErrorLogHook setErrorLogHook(ErrorLogHook hook) { return g_hook.exchange(hook ? hook : &toStandardError); }
 
 void logError(const String& text) noexcept {
     try {

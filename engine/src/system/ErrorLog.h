@@ -8,8 +8,10 @@ namespace Engine {
 
 using ErrorLogHook = void (*)(const String& text);
 
-// Installs the writer; null restores the standard-error one. Thread-safe.
-void setErrorLogHook(ErrorLogHook hook);
+// Installs the writer; null restores the standard-error one. Gives the
+// writer it replaces, so that whoever installs one for a while can put the
+// earlier one back. Thread-safe.
+ErrorLogHook setErrorLogHook(ErrorLogHook hook);
 // Hands one line to the current writer. Never throws.
 void logError(const String& text) noexcept;
 

@@ -5,7 +5,7 @@
 namespace Engine {
 
 namespace {
-std::atomic<UInt> g_state{1};
+std::atomic<UInt> g_state{kRandomStartSeed};
 }
 
 void randomSeed(UInt seed) { g_state.store(seed, std::memory_order_relaxed); }

@@ -5,6 +5,9 @@
 
 namespace Engine {
 
+// The seed the sequence starts from in a new process.
+inline constexpr UInt kRandomStartSeed = 1;
+
 void randomSeed(UInt seed);
 // The next value of the sequence, 0..0x7FFF.
 Int randomNext();

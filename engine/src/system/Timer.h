@@ -11,6 +11,7 @@
 //
 // cSleepingTask is a one-shot delayed callback that the frame driver advances
 // by the same scaled time.
+#include "system/OrderedSet.h"
 #include <set>
 
 #include "system/Singleton.h"
@@ -110,7 +111,7 @@ private:
 // leave it to the driver.
 class cSleepingTask {
 public:
-    typedef std::set<cSleepingTask*> TASK_SET;
+    typedef tOrderedSet<cSleepingTask*> TASK_SET;
 
     cSleepingTask(Float _period, void (*_callback)(void*), void* _userData);
     ~cSleepingTask();

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -478,6 +479,33 @@ cXML::cXML(iFile* file) : iResource(String()) {
     QV_CATCH("cXML::cXML(iFile* file)")
 }
 
+namespace {
+
+// Draw depths order every shown control: a depth that is not a finite number
+// would leave the order undefined, so a file that gives one is refused, with
+// the path of tags to the element that does.
+void checkDepths(const cXML& _element, const String& _path, const String& _file) {
+    static const WString kDepthNames[] = {WString(u"deep"), WString(u"bottom_deep")};
+    for (const WString& name : kDepthNames) {
+        auto found = _element.getAttributes().find(name);
+        if (found == _element.getAttributes().end() || found->second.empty()) continue;
+        // A text that does not read as a number (or reads beyond the range)
+        // leaves the NaN in place.
+        Float depth = NAN;
+        fromString(depth, found->second);
+        if (!std::isfinite(depth))
+            throw String("The depth " + name.narrow() + "=\"" + found->second.narrow() + "\" of element " +
+                         (_path.empty() ? String("(root)") : _path) + " in file \"" + _file +
+                         "\" is not a finite number.");
+    }
+    for (auto it = _element.getFirst(); it != _element.getEnd(); ++it) {
+        const cXML* child = dynamic_cast<const cXML*>(it->second);
+        if (child) checkDepths(*child, _path.empty() ? String(it->first) : String(_path + "/" + it->first), _file);
+    }
+}
+
+}  // namespace
+
 cXML::cXML(const String& file_name) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
@@ -521,6 +549,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
                 throw String(errorTrace());
             }
         }
+        checkDepths(*this, String(), file_name);
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
 

@@ -68,7 +68,7 @@ TEST(DamagedData, EveryReaderNamesTheFileAndTheReason) {
     platform::setMessageBox(std::make_unique<platform::cRecordingMessageBox>());
     platform::setSoundLibrary(std::make_unique<platform::cSdlSoundLibrary>());
     platform::setVideo(nullptr);  // the real clip library
-    setErrorLogHook(&capture);
+    const ErrorLogHook previousHook = setErrorLogHook(&capture);
 
     auto resources = [] { return cResourceManager::getInstance(); };
     qvtest::ClipShape clip;
@@ -153,7 +153,7 @@ TEST(DamagedData, EveryReaderNamesTheFileAndTheReason) {
         EXPECT_TRUE(g_logged.empty()) << g_logged.front();
         clearErrorTrace();
     }
-    setErrorLogHook(nullptr);
+    setErrorLogHook(previousHook);
     cResourceManager::setCreator(RESOURCE_SOUND, nullptr);
     platform::setSoundLibrary(nullptr);
     platform::setMessageBox(nullptr);
@@ -161,7 +161,7 @@ TEST(DamagedData, EveryReaderNamesTheFileAndTheReason) {
 
 TEST(DamagedData, ADamagedPackStopsTheStartNamingItAndWritesTheErrorLog) {
     platform::setMessageBox(std::make_unique<platform::cRecordingMessageBox>());
-    setErrorLogHook(&capture);
+    const ErrorLogHook previousHook = setErrorLogHook(&capture);
     qvtest::TempDir scratch;
     const std::string good = qvtest::writeZip(scratch.path() / "one.pack",
                                               {{"ui/a.xml", "<a/>", false}, {"ui/b.txt", std::string(500, 'b'), true}});
@@ -189,6 +189,6 @@ TEST(DamagedData, ADamagedPackStopsTheStartNamingItAndWritesTheErrorLog) {
             << thrown;
         EXPECT_TRUE(g_logged.empty()) << g_logged[0];
     }
-    setErrorLogHook(nullptr);
+    setErrorLogHook(previousHook);
     platform::setMessageBox(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,13 +99,11 @@ TEST_F(ControlTest, DrawPassWalksShownControlsByDepth) {
     UI::forEachShownControl(record);
     EXPECT_EQ(g_drawn, (std::vector<cControl*>{back, middle, front}));
 
-    // Equal depths by address.
+    // Equal depths in the order the controls were made.
     middle->setDeep(100);
     g_drawn.clear();
     UI::forEachShownControl(record);
-    ASSERT_EQ(g_drawn.size(), 3u);
-    EXPECT_EQ(g_drawn[1], std::min(middle, front));
-    EXPECT_EQ(g_drawn[2], std::max(middle, front));
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{back, front, middle}));
 
     front->hide();
     EXPECT_FALSE(front->isShown());
@@ -628,4 +627,78 @@ TEST_F(ControlTest, AssignmentClonesTheLook) {
     EXPECT_EQ(dst->getDeep(), 20);
     EXPECT_EQ(child->getDeep(), 20);  // re-layered with its parent
     EXPECT_TRUE(dst->isShown());
+}
+
+namespace {
+
+// Room for one control at an address the test chooses, so that a later
+// control can be made below an earlier one, or at the address of one
+// destroyed.
+struct sSlot {
+    alignas(cControl) unsigned char bytes[sizeof(cControl)];
+    cControl* make() { return new (bytes) cControl(nullptr); }
+};
+
+}  // namespace
+
+// Equal depths draw in creation order wherever the heap put the controls,
+// and a move in depth reorders the next pass without counting as a change
+// of the shown set.
+TEST_F(ControlTest, EqualDepthsDrawInCreationOrderWhateverTheAddresses) {
+    std::vector<sSlot> slots(3);
+    // Made from the highest address down: address order is the reverse of
+    // creation order.
+    cControl* first = slots[2].make();
+    cControl* second = slots[1].make();
+    cControl* third = slots[0].make();
+    for (cControl* c : {first, second, third}) {
+        c->show();
+        c->enable();
+        c->setDeep(4);
+    }
+    ASSERT_LT(static_cast<void*>(third), static_cast<void*>(first));
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, second, third}));
+    EXPECT_EQ(UI::getDrawOrder(), g_drawn);
+
+    // Moves: the draw order follows, the set itself is the same.
+    const auto shownBefore = UI::getShownControls();
+    first->setDeep(9);
+    third->setDeep(-1);
+    EXPECT_TRUE(UI::getShownControls() == shownBefore);
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{third, second, first}));
+    // Back to equal depths: creation order again.
+    first->setDeep(4);
+    third->setDeep(4);
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, second, third}));
+
+    // A control made later at the address of a destroyed one draws after the
+    // older ones of its depth.
+    second->~cControl();
+    cControl* reborn = slots[1].make();
+    reborn->show();
+    reborn->enable();
+    reborn->setDeep(4);
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{first, third, reborn}));
+    for (cControl* c : {first, third, reborn}) c->~cControl();
+}
+
+// A NaN depth set from code keeps the order total: it sorts first.
+TEST_F(ControlTest, ANotANumberDepthSortsFirst) {
+    cControl* a = shown();
+    cControl* b = shown();
+    cControl* c = shown();
+    a->setDeep(3);
+    b->setDeep(NAN);
+    c->setDeep(-7);
+    g_drawn.clear();
+    UI::forEachShownControl(record);
+    EXPECT_EQ(g_drawn, (std::vector<cControl*>{b, c, a}));
 }

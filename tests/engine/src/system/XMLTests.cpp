@@ -420,7 +420,7 @@ TEST(XmlDocument, CopyCyclesAreRefused) {
 }
 
 TEST(XmlDocument, BrokenCommonCopyIsSetAsideAndTheDataFileRead) {
-    setErrorLogHook(&captureError);
+    const ErrorLogHook previous = setErrorLogHook(&captureError);
     errorLines.clear();
     qvtest::TestFiles files({{"ui/menu.xml", "<menu from='data'/>"}});
     files.writeCommon("ui/menu.xml", "<menu from='common'");
@@ -442,7 +442,7 @@ TEST(XmlDocument, BrokenCommonCopyIsSetAsideAndTheDataFileRead) {
               "unclosed token line 1 char 0 filename: ui/only.xml (set aside as \"ui/only.xml.broken\")\n"
               "cXML::cXML(const String& file_name)");
     EXPECT_EQ(files.readCommon("ui/only.xml.broken"), "<only");
-    setErrorLogHook(nullptr);
+    setErrorLogHook(previous);
 }
 
 TEST(XmlDocument, ReadFromAnOpenFileAndBinaryDetection) {

@@ -1,0 +1,167 @@
+#pragma once
+// A set of object pointers walked in an order the program itself fixes, never
+// in the order the heap happened to place the objects: by the object's
+// creation serial where its type has one (every view), otherwise by the order
+// of insertion. Two runs of the same input walk the same objects in the same
+// order whatever the addresses are.
+//
+// Lookups and removals go by address only and never read the object, so a
+// pointer to an object already destroyed may still be erased or looked up.
+//
+// The interface is the part of std::set the code uses: insert, erase by
+// value or iterator, find, count, contains, begin/end, size, empty, clear.
+// Iterators stay valid until their own element is erased.
+//
+// Main thread only; no lock.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+namespace Engine {
+
+namespace detail {
+
+// The order key of insertions into sets of types without a creation serial.
+inline std::uint64_t nextInsertionKey() {
+    static std::uint64_t s = 0;
+    return ++s;
+}
+
+template <class E>
+concept HasCreationSerial = requires(const E* _e) {
+    { _e->getCreationSerial() } -> std::convertible_to<std::uint64_t>;
+};
+
+}  // namespace detail
+
+template <class P>
+class tOrderedSet {
+    static_assert(std::is_pointer_v<P>, "tOrderedSet holds object pointers");
+
+public:
+    using element_type = std::remove_pointer_t<P>;
+    using value_type = P;
+    using key_type = P;
+    using size_type = std::size_t;
+
+private:
+    using ORDER = std::map<std::uint64_t, P>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = P;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const P*;
+        using reference = const P&;
+
+        const_iterator() = default;
+        reference operator*() const { return m_it->second; }
+        pointer operator->() const { return &m_it->second; }
+        const_iterator& operator++() {
+            ++m_it;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++m_it;
+            return old;
+        }
+        const_iterator& operator--() {
+            --m_it;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator old = *this;
+            --m_it;
+            return old;
+        }
+        bool operator==(const const_iterator& _other) const { return m_it == _other.m_it; }
+        bool operator!=(const const_iterator& _other) const { return m_it != _other.m_it; }
+
+    private:
+        friend class tOrderedSet;
+        explicit const_iterator(typename ORDER::const_iterator _it) : m_it(_it) {}
+        typename ORDER::const_iterator m_it;
+    };
+    using iterator = const_iterator;
+
+    tOrderedSet() = default;
+    template <class It>
+    tOrderedSet(It _first, It _last) {
+        insert(_first, _last);
+    }
+
+    const_iterator begin() const { return const_iterator(m_order.begin()); }
+    const_iterator end() const { return const_iterator(m_order.end()); }
+    size_type size() const { return m_order.size(); }
+    bool empty() const { return m_order.empty(); }
+    void clear() {
+        m_order.clear();
+        m_index.clear();
+    }
+
+    // An element already held keeps its place.
+    std::pair<const_iterator, bool> insert(P _value) {
+        const void* address = static_cast<const void*>(_value);
+        auto found = m_index.find(address);
+        if (found != m_index.end()) return {const_iterator(m_order.find(found->second)), false};
+        const std::uint64_t key = keyOf(_value);
+        auto placed = m_order.emplace(key, _value).first;
+        m_index.emplace(address, key);
+        return {const_iterator(placed), true};
+    }
+    template <class It>
+    void insert(It _first, It _last) {
+        for (; _first != _last; ++_first) insert(*_first);
+    }
+
+    size_type erase(const element_type* _value) {
+        auto found = m_index.find(static_cast<const void*>(_value));
+        if (found == m_index.end()) return 0;
+        m_order.erase(found->second);
+        m_index.erase(found);
+        return 1;
+    }
+    const_iterator erase(const_iterator _it) {
+        m_index.erase(static_cast<const void*>(_it.m_it->second));
+        return const_iterator(m_order.erase(_it.m_it));
+    }
+
+    const_iterator find(const element_type* _value) const {
+        auto found = m_index.find(static_cast<const void*>(_value));
+        if (found == m_index.end()) return end();
+        return const_iterator(m_order.find(found->second));
+    }
+    size_type count(const element_type* _value) const { return m_index.count(static_cast<const void*>(_value)); }
+    bool contains(const element_type* _value) const { return count(_value) != 0; }
+
+    friend bool operator==(const tOrderedSet& _a, const tOrderedSet& _b) {
+        if (_a.size() != _b.size()) return false;
+        auto b = _b.m_order.begin();
+        for (const auto& entry : _a.m_order) {
+            if (entry.second != b->second) return false;
+            ++b;
+        }
+        return true;
+    }
+
+private:
+    static std::uint64_t keyOf(P _value) {
+        if constexpr (detail::HasCreationSerial<element_type>) {
+            return _value ? static_cast<std::uint64_t>(_value->getCreationSerial()) : 0;
+        } else {
+            return detail::nextInsertionKey();
+        }
+    }
+
+    ORDER m_order;
+    std::unordered_map<const void*, std::uint64_t> m_index;
+};
+
+}  // namespace Engine
