@@ -59,7 +59,7 @@ GameDriver::GameDriver() : GameDriver(sOptions{}) {}
 // A new driver is a new run: the random sequence starts where a new process
 // starts it, whichever tests ran before in this one.
 GameDriver::GameDriver(sOptions _options) : m_options(std::move(_options)) {
-    randomSeed(1);
+    randomSeed(kRandomStartSeed);
     install();
 }
 

@@ -168,7 +168,7 @@ public:
 
         // A fresh installation is a fresh run: the random sequence starts
         // where a new process starts it, whichever tests ran before.
-        Engine::randomSeed(1);
+        Engine::randomSeed(Engine::kRandomStartSeed);
         context.m_dataFolder = "Data";
         constants("");
         data("sys/settings.xml", "<main></main>");
