@@ -86,9 +86,18 @@ public:
     // while the GPU holds this version of the contents and nothing has the
     // texture locked (false when it is kept), read back from the GPU
     // (false when it cannot be). texels() is empty without the copy.
+    // Without it, a read-only lock brings it back; a writing lock gives the
+    // rectangle alone, its old texels not kept (the caller writes all of
+    // it), and the rectangle waits as a patch for the next upload.
     bool dropTexels(std::uint64_t uploadedVersion);
     bool restoreTexels();
     bool hasTexels() const { return !m_dropped.load(std::memory_order_acquire); }
+    struct sPatch {
+        sRect rect;
+        std::vector<std::uint32_t> texels;
+    };
+    // The patches written since the last upload, handed over (main thread).
+    std::vector<sPatch> takePatches();
 
     sGpuSlot gpu;
 
@@ -104,6 +113,8 @@ private:
     bool m_lockWrites = false;
     std::uint64_t m_version = 1;
     std::atomic<bool> m_dropped{false};
+    std::vector<sPatch> m_patches;
+    bool m_patchLocked = false;
 };
 
 // Vertex and index buffers share one implementation.

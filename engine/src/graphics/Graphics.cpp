@@ -668,8 +668,10 @@ void cGraphics::endRender() {
             m_output_vertex_counter = 0;
             m_index_counter = 0;
             ++m_savedFrames;
+            m_frameSaved = true;
             return;
         }
+        m_frameSaved = false;
         unlockBuffers();
         if (!m_sceneBegun) beginScene();
         renderScene();

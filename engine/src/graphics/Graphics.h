@@ -167,6 +167,7 @@ public:
     Bool isRedrawSaving() const { return m_redrawSaving; }
     // Frames left undrawn by redraw saving since the renderer was made.
     std::uint64_t getSavedFrameCount() const { return m_savedFrames; }
+    Bool wasFrameSaved() const override { return m_frameSaved; }
     UInt getBackColor() const { return m_backColor; }
     // The chunks queued so far this frame (the pending one not included).
     const std::vector<sChunk>& getChunks() const { return m_chunks; }
@@ -388,6 +389,7 @@ private:
     Bool m_redrawSaving = false;
     sShownFrame m_shown;
     std::uint64_t m_savedFrames = 0;
+    Bool m_frameSaved = false;
 };
 
 }  // namespace Engine

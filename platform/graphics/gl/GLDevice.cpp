@@ -829,6 +829,14 @@ private:
             return;
         }
         t->gpu.uploadedAtFrame = m_presentCount;
+        if (!t->hasTexels()) {
+            // Kept on the GPU alone: only the rectangles written since.
+            for (const cTextureObject::sPatch& patch : t->takePatches())
+                glTexSubImage2D(GL_TEXTURE_2D, 0, patch.rect.left, patch.rect.top, patch.rect.right - patch.rect.left,
+                                patch.rect.bottom - patch.rect.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                                patch.texels.data());
+            return;
+        }
         if (fresh) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

@@ -241,7 +241,7 @@ TEST_F(GLDevice, TexturedQuadUsesTheTexelsAndLaterUpdates) {
 }
 
 // A texture that may live on the GPU alone gives up its CPU copy once drawn
-// unchanged for a while; a lock on the main thread brings the texels back,
+// unchanged for a while; a read on the main thread brings the texels back,
 // on another thread it fails, and the device's end gives every copy back.
 TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
     const std::vector<UInt> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
@@ -275,21 +275,40 @@ TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
     }).join();
     EXPECT_EQ(elsewhere, kErrInvalidCall);
 
-    // Back on this thread: the texels as written, and a texel written into
-    // them reaches the next draw beside the others.
+    // A rectangle written without the copy goes to the GPU alone, beside the
+    // texels it already holds; a read on this thread brings the copy back
+    // with the rectangle in it.
     const sRect one{1, 1, 2, 2};
     ASSERT_EQ(t->lockRect(0, lr, &one, 0), kOk);
+    EXPECT_EQ(lr.pitch, 4);
     *static_cast<UInt*>(lr.bits) = 0xFFFFFF00u;
     t->unlockRect(0);
-    EXPECT_TRUE(object->hasTexels());
-    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
-    const auto* read = static_cast<const UInt*>(lr.bits);
-    EXPECT_EQ(std::vector<UInt>(read, read + 3), std::vector<UInt>(texels.begin(), texels.begin() + 3));
-    EXPECT_EQ(read[3], 0xFFFFFF00u);
-    t->unlockRect(0);
+    EXPECT_FALSE(object->hasTexels());
     frames(1);
     EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(15, 4) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(pixel(15, 15) & 0xFFFFFF, 0xFFFF00u);
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+    EXPECT_TRUE(object->hasTexels());
+    const auto* read = static_cast<const UInt*>(lr.bits);
+    EXPECT_EQ(std::vector<UInt>(read, read + 4),
+              (std::vector<UInt>{texels[0], texels[1], texels[2], 0xFFFFFF00u}));
+    t->unlockRect(0);
+
+    // Written and not yet sent when the copy comes back: the patch is in it.
+    frames(130);
+    ASSERT_FALSE(object->hasTexels());
+    const sRect first{0, 0, 1, 1};
+    ASSERT_EQ(t->lockRect(0, lr, &first, 0), kOk);
+    *static_cast<UInt*>(lr.bits) = 0xFF000080u;
+    t->unlockRect(0);
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+    read = static_cast<const UInt*>(lr.bits);
+    EXPECT_EQ(std::vector<UInt>(read, read + 4),
+              (std::vector<UInt>{0xFF000080u, texels[1], texels[2], 0xFFFFFF00u}));
+    t->unlockRect(0);
+    frames(1);
+    EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0x000080u);
 
     // Given up again, then the device ends: the texture keeps its texels.
     frames(130);
@@ -298,7 +317,7 @@ TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
     dev.reset();
     EXPECT_TRUE(object->hasTexels());
     ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
-    EXPECT_EQ(static_cast<const UInt*>(lr.bits)[0], 0xFFFF0000u);
+    EXPECT_EQ(static_cast<const UInt*>(lr.bits)[0], 0xFF000080u);
     EXPECT_EQ(static_cast<const UInt*>(lr.bits)[3], 0xFFFFFF00u);
     t->unlockRect(0);
     t->release();
