@@ -1,5 +1,7 @@
 #include "platform/graphics/Device.h"
 
+#include <atomic>
+
 #include "platform/graphics/NullDevice.h"
 
 namespace platform::gfx {
@@ -11,7 +13,13 @@ std::unique_ptr<iGraphicsSystem>& current() {
     return instance;
 }
 
+std::atomic<std::uint64_t> g_contentGeneration{1};
+
 }  // namespace
+
+std::uint64_t contentGeneration() { return g_contentGeneration.load(std::memory_order_acquire); }
+
+void bumpContentGeneration() { g_contentGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 iGraphicsSystem& graphicsSystem() { return *current(); }
 

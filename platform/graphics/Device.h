@@ -100,6 +100,10 @@ public:
     // the last present() closed. Main thread.
     virtual sFrameCounters currentFrameCounters() const = 0;
     virtual sFrameCounters lastFrameCounters() const = 0;
+    // Whether the frame drawn last stays on screen and in the back buffer
+    // (readBackBuffer) when the renderer neither draws nor presents a new
+    // one: the renderer may then leave a frame equal to the last one undrawn.
+    virtual bool keepsLastFrame() const { return false; }
 
     // ---- states (read back exactly what was written)
     virtual HResult setRenderState(UInt state, UInt value) = 0;
@@ -169,6 +173,12 @@ iGraphicsSystem& graphicsSystem();
 // Installs a system; null restores the null one. Call at start-up or between
 // tests only.
 void setGraphicsSystem(std::unique_ptr<iGraphicsSystem> system);
+
+// A count that grows whenever what a frame drawn with the same calls would
+// show may have changed outside those calls: a texture created or written
+// (any device, any thread), a device reset, a draw target rebuilt. Thread-safe.
+std::uint64_t contentGeneration();
+void bumpContentGeneration();
 
 // Number of bytes one vertex of the format takes; 0 for an invalid code.
 UInt fvfVertexSize(UInt fvf);

@@ -228,9 +228,13 @@ cTextureObject::cTextureObject(UInt width, UInt height, UInt format, UInt usage,
       m_usage(usage),
       m_pool(pool),
       m_releaser(std::move(releaser)),
-      m_texels(static_cast<std::size_t>(width) * height, 0u) {}
+      m_texels(static_cast<std::size_t>(width) * height, 0u) {
+    // A new texture may sit where a released one was drawn from.
+    bumpContentGeneration();
+}
 
 cTextureObject::~cTextureObject() {
+    if (m_dropped && m_releaser) m_releaser->copyRestored(this);
     if (gpu.name && m_releaser) m_releaser->releaseName(iGpuReleaser::Texture, gpu.name);
 }
 
@@ -257,6 +261,18 @@ HResult cTextureObject::lockRect(UInt level, sLockedRect& locked, const sRect* r
             return kErrInvalidCall;
         r = *rect;
     }
+    if (m_dropped && (flags & LOCK_READONLY) == 0) {
+        // Written without the CPU copy: the rectangle alone, sent as a patch.
+        sPatch patch{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), 0u)};
+        m_patches.push_back(std::move(patch));
+        m_locked = true;
+        m_lockWrites = true;
+        m_patchLocked = true;
+        locked.pitch = static_cast<Int>(r.right - r.left) * 4;
+        locked.bits = m_patches.back().texels.data();
+        return kOk;
+    }
+    if (!restoreLocked()) return kErrInvalidCall;
     m_locked = true;
     m_lockWrites = (flags & LOCK_READONLY) == 0;
     locked.pitch = static_cast<Int>(m_width * 4);
@@ -269,8 +285,54 @@ HResult cTextureObject::unlockRect(UInt level) {
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_locked) return kErrInvalidCall;
     m_locked = false;
-    if (m_lockWrites) ++m_version;
+    m_patchLocked = false;
+    if (m_lockWrites) {
+        ++m_version;
+        bumpContentGeneration();
+    }
     return kOk;
+}
+
+bool cTextureObject::dropTexels(std::uint64_t uploadedVersion) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (!(m_usage & USAGE_DEVICE_COPY) || m_locked || m_dropped || m_version != uploadedVersion || !m_releaser)
+        return false;
+    std::vector<std::uint32_t>().swap(m_texels);
+    m_dropped = true;
+    m_releaser->copyDropped(this);
+    return true;
+}
+
+bool cTextureObject::restoreTexels() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return restoreLocked();
+}
+
+std::vector<cTextureObject::sPatch> cTextureObject::takePatches() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_patchLocked) return {};
+    std::vector<sPatch> patches;
+    patches.swap(m_patches);
+    return patches;
+}
+
+bool cTextureObject::restoreLocked() {
+    if (!m_dropped) return true;
+    if (m_patchLocked) return false;
+    std::vector<std::uint32_t> texels(static_cast<std::size_t>(m_width) * m_height, 0u);
+    if (!m_releaser || !m_releaser->readTexels(*this, texels)) return false;
+    // Patches the GPU has not had yet go over what it holds.
+    for (const sPatch& patch : m_patches) {
+        const auto w = static_cast<std::size_t>(patch.rect.right - patch.rect.left);
+        for (Int y = patch.rect.top; y < patch.rect.bottom; ++y)
+            std::copy_n(patch.texels.data() + static_cast<std::size_t>(y - patch.rect.top) * w, w,
+                        texels.data() + static_cast<std::size_t>(y) * m_width + patch.rect.left);
+    }
+    m_patches.clear();
+    m_texels.swap(texels);
+    m_dropped = false;
+    m_releaser->copyRestored(this);
+    return true;
 }
 
 bool cTextureObject::isLocked() const {

@@ -13,6 +13,8 @@
 
 namespace platform::gfx {
 
+class cTextureObject;
+
 // Takes GPU names of dying objects; they are deleted later on the main thread.
 // Thread-safe.
 class iGpuReleaser {
@@ -20,6 +22,14 @@ public:
     enum eKind { Texture, Buffer, Program };
     virtual ~iGpuReleaser() = default;
     virtual void releaseName(eKind kind, UInt name) = 0;
+    // The GPU's copy of a texture that gave up its CPU copy, read into
+    // texels (width x height). False off the main thread or without a GPU copy.
+    virtual bool readTexels(const cTextureObject& /*texture*/, std::vector<std::uint32_t>& /*texels*/) {
+        return false;
+    }
+    // A texture gave up its CPU copy; and one got it back or dies.
+    virtual void copyDropped(cTextureObject* /*texture*/) {}
+    virtual void copyRestored(cTextureObject* /*texture*/) {}
 };
 
 // What a GPU backend keeps per object. Touched on the main thread only.
@@ -33,6 +43,8 @@ struct sGpuSlot {
     UInt storage = 0;
     UInt validFrom = 0, validTo = 0;
     std::vector<std::uint8_t> sent;
+    // Textures: the presented-frame count when the contents were last sent.
+    std::uint64_t uploadedAtFrame = 0;
 };
 
 template <class I>
@@ -68,11 +80,30 @@ public:
     const std::uint32_t* texels() const { return m_texels.data(); }
     bool isLocked() const;
     std::uint64_t version() const;
+    UInt usage() const { return m_usage; }
+
+    // The CPU copy of a USAGE_DEVICE_COPY texture (main thread): given up
+    // while the GPU holds this version of the contents and nothing has the
+    // texture locked (false when it is kept), read back from the GPU
+    // (false when it cannot be). texels() is empty without the copy.
+    // Without it, a read-only lock brings it back; a writing lock gives the
+    // rectangle alone, its old texels not kept (the caller writes all of
+    // it), and the rectangle waits as a patch for the next upload.
+    bool dropTexels(std::uint64_t uploadedVersion);
+    bool restoreTexels();
+    bool hasTexels() const { return !m_dropped.load(std::memory_order_acquire); }
+    struct sPatch {
+        sRect rect;
+        std::vector<std::uint32_t> texels;
+    };
+    // The patches written since the last upload, handed over (main thread).
+    std::vector<sPatch> takePatches();
 
     sGpuSlot gpu;
 
 private:
     ~cTextureObject() override;
+    bool restoreLocked();
 
     const UInt m_width, m_height, m_format, m_usage, m_pool;
     std::shared_ptr<iGpuReleaser> m_releaser;
@@ -81,6 +112,9 @@ private:
     bool m_locked = false;
     bool m_lockWrites = false;
     std::uint64_t m_version = 1;
+    std::atomic<bool> m_dropped{false};
+    std::vector<sPatch> m_patches;
+    bool m_patchLocked = false;
 };
 
 // Vertex and index buffers share one implementation.

@@ -453,6 +453,14 @@ private:
             case SDL_WINDOWEVENT_CLOSE: post(eWindowMessage::Close); break;
             default: break;
         }
+        switch (event.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: requestRepaint(); break;
+            default: break;
+        }
     }
 
     SDL_Window* m_window = nullptr;

@@ -23,6 +23,7 @@ std::unique_ptr<iWindow>& current() {
 }
 
 std::atomic<void (*)()> g_displayLostHook{nullptr};
+std::atomic<std::uint64_t> g_repaintRequests{0};
 
 tRawEventHook& hook() {
     static tRawEventHook instance = nullptr;
@@ -52,6 +53,9 @@ void requestTermination() { g_terminationRequested.store(true); }
 
 void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
 void (*displayLostHook())() { return g_displayLostHook.load(); }
+
+std::uint64_t repaintRequests() { return g_repaintRequests.load(std::memory_order_acquire); }
+void requestRepaint() { g_repaintRequests.fetch_add(1, std::memory_order_acq_rel); }
 tRawEventHook rawEventHook() { return hook(); }
 
 bool iWindow::peekMessage(sWindowMessage& out) {

@@ -203,6 +203,12 @@ void requestTermination();
 void setDisplayLostHook(void (*hook)());
 void (*displayLostHook())();
 
+// A count that grows each time the system asks for the window's contents
+// again (shown, exposed, resized, restored): a frame equal to the last one
+// must then still be drawn. Thread-safe.
+std::uint64_t repaintRequests();
+void requestRepaint();
+
 // Windows virtual-key codes used by the translation.
 namespace vk {
 inline constexpr std::uint32_t Back = 0x08;

@@ -126,6 +126,7 @@ cGraphics::cGraphics(HWND _hwnd) {
             m_device->setMaterial(m_material);
             setupDevice();
             crateSysFont();
+            m_redrawSaving = m_device->keepsLastFrame();
         } catch (...) {
             releaseAll();
             throw;
@@ -604,11 +605,73 @@ void cGraphics::beginScene() {
     m_sceneBegun = true;
 }
 
+void cGraphics::setRedrawSaving(Bool _on) {
+    m_redrawSaving = _on;
+    m_shown.valid = false;
+}
+
+Bool cGraphics::sameAsShown() {
+    sShownFrame& shown = m_shown;
+    // Read before anything is compared: a texture written from now on counts
+    // for the next frame.
+    const std::uint64_t content = platform::gfx::contentGeneration();
+    const std::uint64_t repaints = platform::repaintRequests();
+    const UInt vertexBytes = m_output_vertex_counter * kVertexSize;
+    // A frame already drawn in parts, one with render units or shaders (whose
+    // meshes, bones and constants are not in the buffers), one with overlay
+    // text, or one drawn while the device was being reset is not compared.
+    Bool comparable = m_redrawSaving && !m_sceneBegun && !m_resetting && m_lockedVertices && m_lockedIndices &&
+                      m_overlayText.empty() && !m_showFps && !m_showTriangles && !m_showCursorPos &&
+                      !m_showTextureMemory;
+    if (comparable)
+        for (const sChunk& chunk : m_chunks)
+            if (chunk.m_unit || chunk.m_shader) {
+                comparable = false;
+                break;
+            }
+    if (!comparable) {
+        shown.valid = false;
+        return false;
+    }
+    if (shown.valid && shown.content == content && shown.repaints == repaints && shown.backColor == m_backColor &&
+        shown.fullScreen == m_is_full_screen && shown.borderShown == m_borderShown &&
+        shown.trianglesMode == m_trianglesMode && shown.chunks == m_chunks && shown.vertices.size() == vertexBytes &&
+        shown.indices.size() == m_index_counter &&
+        std::memcmp(shown.vertices.data(), m_lockedVertices, vertexBytes) == 0 &&
+        std::memcmp(shown.indices.data(), m_lockedIndices, m_index_counter * sizeof(UInt16)) == 0)
+        return true;
+    shown.valid = true;
+    shown.content = content;
+    shown.repaints = repaints;
+    shown.backColor = m_backColor;
+    shown.fullScreen = m_is_full_screen;
+    shown.borderShown = m_borderShown;
+    shown.trianglesMode = m_trianglesMode;
+    shown.chunks = m_chunks;
+    shown.vertices.assign(m_lockedVertices, m_lockedVertices + vertexBytes);
+    shown.indices.assign(m_lockedIndices, m_lockedIndices + m_index_counter);
+    return false;
+}
+
 void cGraphics::endRender() {
     QV_TRY
         if (!m_frameBegun) return;
-        unlockBuffers();
         closePending();
+        if (sameAsShown()) {
+            // The screen already shows this frame: nothing is drawn and, the
+            // last frame having been presented, nothing is presented.
+            unlockBuffers();
+            m_overlayText.clear();
+            m_triangles = 0;
+            m_frameBegun = false;
+            m_output_vertex_counter = 0;
+            m_index_counter = 0;
+            ++m_savedFrames;
+            m_frameSaved = true;
+            return;
+        }
+        m_frameSaved = false;
+        unlockBuffers();
         if (!m_sceneBegun) beginScene();
         renderScene();
         m_resetting = false;
@@ -639,6 +702,7 @@ void cGraphics::flush(Bool _relock) {
 void cGraphics::reset() {
     QV_TRY
         m_resetting = true;
+        m_shown.valid = false;
         for (iVertexBuffer** vb : {&m_borderVertices, &m_vertices}) {
             if (*vb) (*vb)->release();
             *vb = nullptr;

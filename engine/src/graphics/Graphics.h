@@ -19,6 +19,7 @@
 //
 // Threads: main thread, except the factory operations (see
 // GraphicsFactory.h) and the texture-memory count.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,8 @@ public:
         SHADER m_shader = 0;
         const SHADER_CONSTANTS* m_constants = nullptr;
         const sUnit* m_unit = nullptr;
+
+        bool operator==(const sChunk&) const = default;
     };
 
     // Bytes of one sprite vertex: position, packed colour, one texture
@@ -156,6 +159,15 @@ public:
     const std::vector<sLightConfig>& getLightConfigs() const { return m_lightConfigs; }
     Bool isResetting() const { return m_resetting; }
     Bool isFrameBegun() const { return m_frameBegun; }
+    // Redraw saving: a frame that would show exactly what the last drawn one
+    // shows (the same sprites, the same texture contents, no repaint asked by
+    // the window) is neither drawn nor presented; the screen keeps the last
+    // one. On by default where the device keeps its last frame (OpenGL).
+    void setRedrawSaving(Bool _on);
+    Bool isRedrawSaving() const { return m_redrawSaving; }
+    // Frames left undrawn by redraw saving since the renderer was made.
+    std::uint64_t getSavedFrameCount() const { return m_savedFrames; }
+    Bool wasFrameSaved() const override { return m_frameSaved; }
     UInt getBackColor() const { return m_backColor; }
     // The chunks queued so far this frame (the pending one not included).
     const std::vector<sChunk>& getChunks() const { return m_chunks; }
@@ -244,6 +256,10 @@ private:
                         std::size_t _count);
     void drawBorder();
     void drawOverlay();
+    // Whether the frame queued now shows what the frame drawn last shows;
+    // when it does not, the queued one is kept as the last drawn. Reads the
+    // locked buffers: called before they are unlocked.
+    Bool sameAsShown();
 
     // Read-compare-write: a state is written only when it differs.
     void setRenderState(UInt _state, UInt _value);
@@ -355,6 +371,25 @@ private:
     cResourceRef<cTexture> m_leftBorder;
     cResourceRef<cTexture> m_upBorder;
     Bool m_borderShown = false;
+    // 24. Redraw saving: what the frame drawn last was made of; valid false
+    // when it cannot be compared (never drawn, drawn in parts, with meshes,
+    // shaders or overlay text).
+    struct sShownFrame {
+        Bool valid = false;
+        std::vector<sChunk> chunks;
+        std::vector<Byte> vertices;
+        std::vector<UInt16> indices;
+        std::uint64_t content = 0;
+        std::uint64_t repaints = 0;
+        UInt backColor = 0;
+        Bool fullScreen = false;
+        Bool borderShown = false;
+        Bool trianglesMode = false;
+    };
+    Bool m_redrawSaving = false;
+    sShownFrame m_shown;
+    std::uint64_t m_savedFrames = 0;
+    Bool m_frameSaved = false;
 };
 
 }  // namespace Engine

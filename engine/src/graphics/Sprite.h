@@ -138,6 +138,9 @@ public:
     virtual void beginRender() = 0;
     // Draws what the frame queued, the letterbox bars and the overlay.
     virtual void endRender() = 0;
+    // Whether the last frame ended was left undrawn, the screen showing it
+    // already (nothing on it changed).
+    virtual Bool wasFrameSaved() const { return false; }
     // The virtual screen (800 x 600 unless the settings say otherwise).
     virtual Int getHeight() = 0;
     virtual Int getWidth() = 0;

@@ -214,7 +214,10 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
         }
     if (!page) {
         gfx::iTexture* texture = nullptr;
-        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1, 0, gfx::FMT_A8R8G8B8, gfx::POOL_MANAGED,
+        // A page is written only when images join it (on this thread): the
+        // device may keep it on the GPU alone in between.
+        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1, gfx::USAGE_DEVICE_COPY, gfx::FMT_A8R8G8B8,
+                                               gfx::POOL_MANAGED,
                                                texture)) ||
             !texture)
             return false;

@@ -108,7 +108,11 @@ void cLogic::process() {
                 m_rateTime = t;
                 m_updateCount = 0;
             }
-            if (timer->takeDrawTick()) drawProcess();
+            if (timer->takeDrawTick()) {
+                drawProcess();
+                iGraphics* graphics = iGraphics::getInstance();
+                timer->setStill(graphics && graphics->wasFrameSaved());
+            }
         }
 
         // Views discarded during this frame go now, when no pass is walking.

@@ -1,5 +1,7 @@
 #include "system/Timer.h"
 
+#include <algorithm>
+
 #include "platform/clock/Clock.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
@@ -84,9 +86,12 @@ void cTimer::update() {
     }
 
     // Pacing: sleep away the rest of the shortest frame, or at least yield.
+    // While the screen is still, a frame lasts one draw tick: nothing is
+    // shown faster, and input still arrives within one tick.
     const Float spent = m_time - start;
-    if (m_minFrameTime > spent)
-        sleepMs(static_cast<UInt>((m_minFrameTime - spent) * 1000.0f));
+    const Float shortest = m_still ? std::max(m_minFrameTime, 1 / m_ticksPerSecond) : m_minFrameTime;
+    if (shortest > spent)
+        sleepMs(static_cast<UInt>((shortest - spent) * 1000.0f));
     else
         platform::clock().yield();
 

@@ -45,6 +45,9 @@ public:
     virtual Bool takeDrawTick() = 0;
     // Sets the draw tick and answers the previous value.
     virtual Bool setDrawTick(Bool _tick) = 0;
+    // A still screen (its last frame left undrawn, nothing on it changed):
+    // frames are then paced at the draw rate, not at the highest frame rate.
+    virtual void setStill(Bool /*_still*/) {}
 };
 
 class cTimer : public iTimer {
@@ -76,6 +79,8 @@ public:
     Float getTime() override { return m_time; }
     Bool takeDrawTick() override;
     Bool setDrawTick(Bool _tick) override;
+    void setStill(Bool _still) override { m_still = _still; }
+    Bool isStill() const { return m_still; }
 
     // The measuring step of update alone: the timestamp and the time advance,
     // nothing else.
@@ -103,6 +108,7 @@ private:
     Bool m_drawTick = true;
     Float m_tickAccumulator = 0;
     Float m_ticksPerSecond = MAX_TICKS_PER_SECOND;
+    Bool m_still = false;
 };
 
 // A one-shot delayed callback. It lives in the set of live tasks from its

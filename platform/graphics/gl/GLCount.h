@@ -71,6 +71,7 @@ inline thread_local std::uint64_t t_glCalls = 0;
 #define glMapBufferRange(...) (++::platform::gfx::gl::t_glCalls, ::glMapBufferRange(__VA_ARGS__))
 #define glPixelStorei(...) (++::platform::gfx::gl::t_glCalls, ::glPixelStorei(__VA_ARGS__))
 #define glPolygonMode(...) (++::platform::gfx::gl::t_glCalls, ::glPolygonMode(__VA_ARGS__))
+#define glGetTexImage(...) (++::platform::gfx::gl::t_glCalls, ::glGetTexImage(__VA_ARGS__))
 #define glReadPixels(...) (++::platform::gfx::gl::t_glCalls, ::glReadPixels(__VA_ARGS__))
 #define glRenderbufferStorage(...) (++::platform::gfx::gl::t_glCalls, ::glRenderbufferStorage(__VA_ARGS__))
 #define glSamplerParameterf(...) (++::platform::gfx::gl::t_glCalls, ::glSamplerParameterf(__VA_ARGS__))

@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -57,17 +60,54 @@ public:
         }
         return true;
     }
-    // The context is going: its names go with it.
+    // The context is going: its names go with it. Textures that gave up
+    // their CPU copy get it back first (main thread, context current), so
+    // they outlive the device whole.
     void close() {
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+            while (!m_withoutCopy.empty()) {
+                cTextureObject* texture = *m_withoutCopy.begin();
+                // Restoring takes it out of the set; failing, it is given up.
+                if (!texture->restoreTexels()) m_withoutCopy.erase(texture);
+            }
+            m_reader = nullptr;
+        }
         std::lock_guard<std::mutex> guard(m_mutex);
         m_alive = false;
         m_pending.clear();
+    }
+
+    // How the device reads a texture's GPU copy (main thread, any binding kept).
+    using tReader = std::function<bool(UInt name, UInt width, UInt height, std::uint32_t* texels)>;
+    void setReader(tReader reader) {
+        std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+        m_reader = std::move(reader);
+        m_mainThread = std::this_thread::get_id();
+    }
+
+    bool readTexels(const cTextureObject& texture, std::vector<std::uint32_t>& texels) override {
+        std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+        if (!m_reader || std::this_thread::get_id() != m_mainThread || texture.gpu.name == 0) return false;
+        return m_reader(texture.gpu.name, texture.width(), texture.height(), texels.data());
+    }
+    void copyDropped(cTextureObject* texture) override {
+        std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+        m_withoutCopy.insert(texture);
+    }
+    void copyRestored(cTextureObject* texture) override {
+        std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+        m_withoutCopy.erase(texture);
     }
 
 private:
     std::mutex m_mutex;
     bool m_alive = true;
     std::vector<std::pair<eKind, UInt>> m_pending;
+    std::recursive_mutex m_copiesMutex;
+    std::set<cTextureObject*> m_withoutCopy;
+    tReader m_reader;
+    std::thread::id m_mainThread;
 };
 
 // ------------------------------------------------------------------ value mapping
@@ -330,7 +370,11 @@ class cGLDevice final : public cDeviceCore {
 public:
     cGLDevice(SDL_Window* window, SDL_GLContext context, const sPresentParameters& params, const sDeviceCaps& caps,
               std::shared_ptr<cGLReleaser> releaser)
-        : cDeviceCore(params, caps, releaser), m_window(window), m_context(context), m_gl(std::move(releaser)) {}
+        : cDeviceCore(params, caps, releaser), m_window(window), m_context(context), m_gl(std::move(releaser)) {
+        m_gl->setReader([this](UInt name, UInt width, UInt height, std::uint32_t* texels) {
+            return readTexture(name, width, height, texels);
+        });
+    }
 
     ~cGLDevice() override {
         SDL_GL_MakeCurrent(m_window, m_context);
@@ -388,6 +432,7 @@ public:
         }
         resetState();
         forgetSentState();
+        bumpContentGeneration();
         for (auto& [key, fp] : m_fixedPrograms) fp.fixed.transforms = fp.fixed.lights = fp.fixed.lightingState = 0;
         return kOk;
     }
@@ -411,6 +456,7 @@ public:
             glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         }
         masksTouched(CLEAR_TARGET);  // the copy writes through a full colour mask
+        ++m_presentCount;
         if (m_exitAfterFirstFrame) {
             // Start-up measurement: the process ends once its first frame is on screen.
             glFinish();
@@ -510,6 +556,10 @@ public:
         }
         return kOk;
     }
+
+    // The off-screen target keeps its frame; so does the window's back
+    // buffer, which this driver copies to the front on a swap.
+    bool keepsLastFrame() const override { return true; }
 
     sFrameCounters currentFrameCounters() const override {
         sFrameCounters counters = m_frame;
@@ -687,6 +737,7 @@ private:
                 (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
         forgetSentState();
         m_attributesKnown = false;  // every array is set again
+        bumpContentGeneration();    // the new target holds no frame yet
         return true;
     }
 
@@ -769,7 +820,23 @@ private:
         if (fresh) glGenTextures(1, &t->gpu.name);
         if (changed || m_boundTexture != t->gpu.name) glBindTexture(GL_TEXTURE_2D, t->gpu.name);
         m_boundTexture = t->gpu.name;
-        if (!textureNeedsUpload(t)) return;
+        if (!textureNeedsUpload(t)) {
+            // Unchanged for a while on the GPU: the CPU copy of a texture
+            // that allows it goes.
+            if ((t->usage() & USAGE_DEVICE_COPY) && t->hasTexels() &&
+                m_presentCount - t->gpu.uploadedAtFrame >= kKeepCopyFrames)
+                t->dropTexels(t->gpu.uploadedVersion);
+            return;
+        }
+        t->gpu.uploadedAtFrame = m_presentCount;
+        if (!t->hasTexels()) {
+            // Kept on the GPU alone: only the rectangles written since.
+            for (const cTextureObject::sPatch& patch : t->takePatches())
+                glTexSubImage2D(GL_TEXTURE_2D, 0, patch.rect.left, patch.rect.top, patch.rect.right - patch.rect.left,
+                                patch.rect.bottom - patch.rect.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                                patch.texels.data());
+            return;
+        }
         if (fresh) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -780,6 +847,21 @@ private:
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(t->width()), GLsizei(t->height()), GL_BGRA,
                             GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
         }
+    }
+
+    // A texture's GPU copy into texels; the binding in force is kept.
+    bool readTexture(UInt name, UInt width, UInt height, std::uint32_t* texels) {
+        current();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
+        glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        (void)width;
+        (void)height;
+        return glGetError() == GL_NO_ERROR;
     }
 
     void applySampler() {
@@ -1223,6 +1305,10 @@ private:
     SDL_Window* m_window;
     SDL_GLContext m_context;
     std::shared_ptr<cGLReleaser> m_gl;
+    // Frames presented; a texture allowed to give up its CPU copy does so
+    // once the GPU has held it unchanged this many frames.
+    std::uint64_t m_presentCount = 0;
+    static constexpr std::uint64_t kKeepCopyFrames = 120;
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;  // the off-screen target, when used
     bool m_direct = false;                           // frames go straight into the window
     PFNGLCLIPCONTROLPROC m_clipControl = nullptr;    // null when the context lacks it

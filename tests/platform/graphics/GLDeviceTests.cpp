@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/DeviceObjects.h"
 #include "platform/graphics/GLDevice.h"
 #include "platform/graphics/vs11/Vs11.h"
 #include "support/OwnDisplay.h"
@@ -236,6 +237,89 @@ TEST_F(GLDevice, TexturedQuadUsesTheTexelsAndLaterUpdates) {
     EXPECT_NEAR_ARGB(pixel(4, 4), 0x808000u, 2);
     EXPECT_NEAR_ARGB(pixel(15, 15), 0x808080u, 2);
     dev->setTexture(0, nullptr);
+    t->release();
+}
+
+// A texture that may live on the GPU alone gives up its CPU copy once drawn
+// unchanged for a while; a read on the main thread brings the texels back,
+// on another thread it fails, and the device's end gives every copy back.
+TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
+    const std::vector<UInt> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    iTexture* t = nullptr;
+    ASSERT_EQ(dev->createTexture(2, 2, 1, USAGE_DEVICE_COPY, FMT_A8R8G8B8, POOL_MANAGED, t), kOk);
+    sLockedRect lr;
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, 0), kOk);
+    std::memcpy(lr.bits, texels.data(), 16);
+    t->unlockRect(0);
+    auto* object = static_cast<cTextureObject*>(t);
+    auto frames = [&](int _count) {
+        for (int i = 0; i < _count; ++i) {
+            dev->setTexture(0, t);
+            begin();
+            drawQuad(0, 0, 20, 20, 0xFFFFFFFFu);
+            end();
+            ASSERT_EQ(dev->present(), kOk);
+        }
+    };
+    frames(3);
+    EXPECT_TRUE(object->hasTexels()) << "given up while just sent";
+    frames(130);
+    ASSERT_FALSE(object->hasTexels());
+    EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+
+    HResult elsewhere = kOk;
+    std::thread([&] {
+        sLockedRect other;
+        elsewhere = t->lockRect(0, other, nullptr, LOCK_READONLY);
+        if (succeeded(elsewhere)) t->unlockRect(0);
+    }).join();
+    EXPECT_EQ(elsewhere, kErrInvalidCall);
+
+    // A rectangle written without the copy goes to the GPU alone, beside the
+    // texels it already holds; a read on this thread brings the copy back
+    // with the rectangle in it.
+    const sRect one{1, 1, 2, 2};
+    ASSERT_EQ(t->lockRect(0, lr, &one, 0), kOk);
+    EXPECT_EQ(lr.pitch, 4);
+    *static_cast<UInt*>(lr.bits) = 0xFFFFFF00u;
+    t->unlockRect(0);
+    EXPECT_FALSE(object->hasTexels());
+    frames(1);
+    EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(15, 4) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(pixel(15, 15) & 0xFFFFFF, 0xFFFF00u);
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+    EXPECT_TRUE(object->hasTexels());
+    const auto* read = static_cast<const UInt*>(lr.bits);
+    EXPECT_EQ(std::vector<UInt>(read, read + 4),
+              (std::vector<UInt>{texels[0], texels[1], texels[2], 0xFFFFFF00u}));
+    t->unlockRect(0);
+
+    // Written and not yet sent when the copy comes back: the patch is in it.
+    frames(130);
+    ASSERT_FALSE(object->hasTexels());
+    const sRect first{0, 0, 1, 1};
+    ASSERT_EQ(t->lockRect(0, lr, &first, 0), kOk);
+    *static_cast<UInt*>(lr.bits) = 0xFF000080u;
+    t->unlockRect(0);
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+    read = static_cast<const UInt*>(lr.bits);
+    EXPECT_EQ(std::vector<UInt>(read, read + 4),
+              (std::vector<UInt>{0xFF000080u, texels[1], texels[2], 0xFFFFFF00u}));
+    t->unlockRect(0);
+    frames(1);
+    EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0x000080u);
+
+    // Given up again, then the device ends: the texture keeps its texels.
+    frames(130);
+    ASSERT_FALSE(object->hasTexels());
+    dev->setTexture(0, nullptr);
+    dev.reset();
+    EXPECT_TRUE(object->hasTexels());
+    ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+    EXPECT_EQ(static_cast<const UInt*>(lr.bits)[0], 0xFF000080u);
+    EXPECT_EQ(static_cast<const UInt*>(lr.bits)[3], 0xFFFFFF00u);
+    t->unlockRect(0);
     t->release();
 }
 

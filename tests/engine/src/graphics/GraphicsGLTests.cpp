@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "platform/graphics/GLDevice.h"
+#include "platform/window/Window.h"
 #include "support/SdlTestSupport.h"
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
@@ -146,6 +148,93 @@ TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
     EXPECT_EQ(pixel(45, 75) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(pixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
     res->release();
+}
+
+// A still screen: the frame that shows what the last one showed is left
+// undrawn, and the back buffer still holds exactly what drawing it would give.
+TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
+    qvtest::files::Pixels texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    iFileManager* files = iFileManager::getInstance();
+    const std::string png = qvtest::files::png(2, 2, texels);
+    files->writeFile("still.png", png.data(), static_cast<ULong>(png.size()));
+    const cTexture texture{String("still.png")};
+    auto frame = [&] {
+        graphics->beginRender();
+        graphics->render(rectSprite(0, 0, 320, 240, 0xFF204060), static_cast<cTexture*>(nullptr), 0, 0);
+        graphics->render(rectSprite(40, 40, 120, 120), const_cast<cTexture*>(&texture), cGraphics::RT_LINEAR, 0);
+        graphics->render(rectSprite(100, 90, 260, 200, 0x80FFC000), static_cast<cTexture*>(nullptr),
+                         cGraphics::RT_ADDITIVE, 0);
+        graphics->endRender();
+    };
+    auto screen = [&] {
+        std::vector<UInt> px;
+        EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
+        return px;
+    };
+    EXPECT_TRUE(graphics->isRedrawSaving()) << "the OpenGL device keeps its last frame";
+
+    graphics->setRedrawSaving(false);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(graphics->getSavedFrameCount(), 0u);
+    const std::vector<UInt> drawn = screen();
+
+    graphics->setRedrawSaving(true);
+    frame();  // drawn: nothing to compare with yet
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(graphics->getSavedFrameCount(), 4u);
+    const std::vector<UInt> kept = screen();
+    ASSERT_EQ(kept.size(), drawn.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); ++i) differing += kept[i] != drawn[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the still frame that differ with redraw saving";
+    EXPECT_EQ(pixel(10, 10) & 0xFFFFFF, 0x204060u);
+}
+
+// What must make a frame equal in its calls be drawn again.
+TEST_F(cGLGraphicsTest, RedrawSavingDrawsAgainWhenTheFrameOrWhatItShowsChanged) {
+    struct sCase {
+        const char* what;
+        std::function<void(cGraphics&)> change;
+        Float x;  // where the sprite is drawn after the change
+        bool saved;
+    };
+    const sCase cases[] = {
+        {"nothing", [](cGraphics&) {}, 40, true},
+        {"the sprite moved", [](cGraphics&) {}, 60, false},
+        {"a texture's texels were written",
+         [](cGraphics& _g) {
+             iTexture* t = nullptr;
+             ASSERT_EQ(_g.getDevice()->createTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, t), kOk);
+             sLockedRect locked;
+             ASSERT_EQ(t->lockRect(0, locked, nullptr, 0), kOk);
+             static_cast<UInt*>(locked.bits)[0] = 0xFF00FF00u;
+             t->unlockRect(0);
+             t->release();
+         },
+         40, false},
+        {"the window asked for a repaint", [](cGraphics&) { platform::requestRepaint(); }, 40, false},
+        {"redraw saving was switched off", [](cGraphics& _g) { _g.setRedrawSaving(false); }, 40, false},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        graphics->setRedrawSaving(true);
+        auto frame = [&](Float _x) {
+            graphics->beginRender();
+            graphics->render(rectSprite(_x, 40, _x + 40, 80, 0xFFFF0000), static_cast<cTexture*>(nullptr), 0, 0);
+            graphics->endRender();
+        };
+        frame(40);
+        frame(40);
+        const std::uint64_t before = graphics->getSavedFrameCount();
+        c.change(*graphics);
+        frame(c.x);
+        EXPECT_EQ(graphics->getSavedFrameCount() - before, c.saved ? 1u : 0u);
+        // Whichever way, the sprite is where the last frame put it, and
+        // nowhere else.
+        EXPECT_EQ(pixel(int(c.x) + 35, 60) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(pixel(int(c.x) - 5, 60) & 0xFFFFFF, 0u);
+        EXPECT_EQ(pixel(45, 60) & 0xFFFFFF, c.x == 40 ? 0xFF0000u : 0u);
+    }
 }
 
 // Images packed side by side into one page, drawn enlarged with bilinear

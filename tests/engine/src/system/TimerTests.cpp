@@ -123,26 +123,28 @@ TEST_F(TimerTest, SetMinFpsIsGuardedToo) {
 }
 
 // An idle frame sleeps the rest of 1 / MaxFps (truncated to whole
-// milliseconds) and its step is the time that really passed.
+// milliseconds) and its step is the time that really passed. While the
+// screen is still a frame lasts at least one draw tick (60 a second at most).
 TEST_F(TimerTest, PacesFramesAtMaxFps) {
     struct Case {
         const char* attributes;
+        bool still;
         std::uint32_t sleepMs;
     };
     const Case cases[] = {
-        {"MaxFps='200'", 5},
-        {"MaxFps='100'", 10},
-        {"MaxFps='60'", 16},
-        {"MaxFps='30'", 33},
+        {"MaxFps='200'", false, 5}, {"MaxFps='100'", false, 10}, {"MaxFps='60'", false, 16},
+        {"MaxFps='30'", false, 33}, {"MaxFps='200'", true, 16},  {"MaxFps='30'", true, 33},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attributes) + (c.still ? " still" : ""));
         makeTimer(c.attributes);
+        m_timer->setStill(c.still);
         const std::size_t before = m_clock->sleeps().size();
         m_timer->update();
-        ASSERT_EQ(m_clock->sleeps().size(), before + 1) << c.attributes;
-        EXPECT_EQ(m_clock->sleeps().back(), c.sleepMs) << c.attributes;
-        EXPECT_NEAR(m_timer->getRealDt(), c.sleepMs * 0.001f, 1e-6) << c.attributes;
-        EXPECT_NEAR(m_timer->getTime(), c.sleepMs * 0.001f, 1e-6) << c.attributes;
+        ASSERT_EQ(m_clock->sleeps().size(), before + 1);
+        EXPECT_EQ(m_clock->sleeps().back(), c.sleepMs);
+        EXPECT_NEAR(m_timer->getRealDt(), c.sleepMs * 0.001f, 1e-6);
+        EXPECT_NEAR(m_timer->getTime(), c.sleepMs * 0.001f, 1e-6);
         m_timer.reset();
         m_folders.reset();
     }
