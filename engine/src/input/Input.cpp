@@ -199,6 +199,8 @@ void cInput::cursorMotion(platform::sMouseState& _state) {
 }
 
 void cInput::collect(eControl _control) {
+    if (m_controls[_control].empty()) return;
+    m_collected.push_back({});
     for (const auto& entry : m_controls[_control]) m_collected.push_back({entry.handler, entry.instance});
 }
 
@@ -410,7 +412,16 @@ void cInput::process() {
         // The control handlers, last; those of views that are gone are skipped.
         const std::vector<ControlHandler> collected = std::move(m_collected);
         m_collected.clear();
+        struct sDispatching {
+            Bool& flag;
+            ~sDispatching() { flag = false; }
+        } dispatching{m_dispatching};
+        m_dispatching = true;
         for (const ControlHandler& it : collected) {
+            if (!it.m_handler) {
+                ++m_eventSerial;
+                continue;
+            }
             if (it.m_instance && g_viewAlive && !g_viewAlive(it.m_instance)) continue;
             try {
                 it.m_handler(it.m_instance);
