@@ -1,5 +1,7 @@
 #include "input/Input.h"
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -197,6 +199,14 @@ void cInput::cursorMotion(platform::sMouseState& _state) {
     m_lastCursor = cursor;
     m_cursorKnown = true;
 }
+
+namespace {
+// Runs on over every input the program makes, so that a number seen with
+// one input is never taken for an event of the next.
+std::atomic<UInt> g_eventSerial{0};
+}  // namespace
+
+UInt cInput::getEventSerial() const { return g_eventSerial.load(); }
 
 void cInput::collect(eControl _control) {
     if (m_controls[_control].empty()) return;
@@ -419,7 +429,7 @@ void cInput::process() {
         m_dispatching = true;
         for (const ControlHandler& it : collected) {
             if (!it.m_handler) {
-                ++m_eventSerial;
+                ++g_eventSerial;
                 continue;
             }
             if (it.m_instance && g_viewAlive && !g_viewAlive(it.m_instance)) continue;

@@ -104,8 +104,9 @@ public:
     virtual void process();
     // While process() runs the control handlers: the number of the event
     // whose handlers run (it changes from one collected event to the next),
-    // so a handler can tell the handlers of one press from the next.
-    UInt getEventSerial() const { return m_eventSerial; }
+    // so a handler can tell the handlers of one press from the next. The
+    // numbers run on over every input the program makes.
+    UInt getEventSerial() const;
     Bool isDispatching() const { return m_dispatching; }
 
     // Whether the key (0..255) is down; the keyboard is read once per frame,
@@ -178,7 +179,6 @@ private:
     JoystickSet m_joystickHandlers;
     // The handlers of each collected event, each event led by an empty entry.
     std::vector<ControlHandler> m_collected;
-    UInt m_eventSerial = 0;
     Bool m_dispatching = false;
     platform::sKeyboardState m_keyboardState;
     Bool m_keyboardRead = false;
