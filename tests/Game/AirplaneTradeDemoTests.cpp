@@ -16,6 +16,7 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
+#include "Ui/ButtonPrototype.h"
 #include "Ui/TextButton.h"
 #include "platform/input/DikCodes.h"
 #include "support/GameDriver.h"
@@ -71,7 +72,13 @@ TEST(AirplaneTradeDemo, GoodsBoughtByAirplaneLandOnTheFieldAndGoToTheDepot) {
 
     cDepot& depot = *cDepot::getInstance();
     const UInt before = depot.counts[PRODUCT_WOOD];
-    const Vector2 drawn = landed.front()->getGroundPos();
+    // A good that no other good lies on: the topmost good under the pointer
+    // takes the click.
+    cProduct* pick = nullptr;
+    for (cProduct* product : landed)
+        if (!pick && cButtonPrototype::getDeepButtonAt(product->getGroundPos()) == product) pick = product;
+    ASSERT_NE(pick, nullptr) << "every landed good lies under another";
+    const Vector2 drawn = pick->getGroundPos();
     game.clickAt(drawn.x, drawn.y);
     ASSERT_TRUE(game.until([&] { return depot.counts[PRODUCT_WOOD] == before + 1; }, 3, "the good in the depot"));
     EXPECT_TRUE(game.leaveLevel());

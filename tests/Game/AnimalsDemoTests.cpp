@@ -2,13 +2,17 @@
 // in and wander, the shop sells a boar, a hungry boar eats grass grown by
 // watering and drops its good, which the level's cat carries to the depot
 // without a click (and a click takes the next one there); a super animal
-// calls for its food, eats a dropped one and drills its good.
+// calls for its food, eats a dropped one and drills its good. The shop's
+// buttons answer the pointer through the hover sensors that lie over them.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "Game/Cat.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/Grass.h"
+#include "Game/HouseTip.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/ProductionPet.h"
@@ -119,6 +123,41 @@ TEST(AnimalsDemo, BoarsGrazeEatWateredGrassAndTheirGoodsReachTheDepot) {
 
     ASSERT_TRUE(game.leaveLevel());
     EXPECT_TRUE(cProductionPet::REGISTRY::storage.empty());
+}
+
+// Over each buy button lies a hover sensor with the button's tip. The
+// pointer resting on a button opens that tip alone (the last one closes) and
+// gives the button its hover look; a click there reaches the button and buys.
+TEST(AnimalsDemo, EachShopButtonUnderItsSensorShowsItsTipAndIsBoughtByAClick) {
+    qvtest::GameDriver game;
+    ASSERT_NE(game.startLevel(1), nullptr);
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    panel.changeMoney(100000);
+    game.step();
+    cHouseTip* lastTip = nullptr;
+    int sold = 0;
+    for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) {
+        if (!panel.isBuyButtonForSale(i)) continue;
+        SCOPED_TRACE("button " + std::to_string(i));
+        ++sold;
+        cTextAnimButton& button = *panel.getBuyButton(i);
+        cBuyPetSensor& sensor = *panel.getBuySensor(i);
+        ASSERT_TRUE(sensor.isShown());
+        ASSERT_TRUE(button.isEnabled());
+        game.moveTo(button.getPosition().x, button.getPosition().y);
+        ASSERT_TRUE(game.runFor(sensor.getTip().getShowDelayTime() + 0.5f));
+        EXPECT_EQ(button.getState(), BUTTON_HOVER);
+        EXPECT_TRUE(sensor.getTip().isShown());
+        EXPECT_GT(sensor.getTip().getAlpha(), 0.9f);
+        if (lastTip) EXPECT_FALSE(lastTip->isShown()) << "the last button's tip stays open";
+        lastTip = &sensor.getTip();
+
+        const ULong money = panel.getMoney();
+        game.click(button);
+        EXPECT_EQ(panel.getMoney(), money - panel.getCost(i));
+    }
+    EXPECT_GE(sold, 2);
+    ASSERT_TRUE(game.leaveLevel());
 }
 
 }  // namespace

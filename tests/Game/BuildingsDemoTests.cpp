@@ -1,18 +1,22 @@
 // The second demo level on the shared driver: the depot, the well and the
 // car fall in after their delays and land, the airplane (not serving the
 // level) stands on the ground at once, and the depot shows its tip while the
-// cursor rests on it.
+// cursor rests on it. A good lying on a plot is taken by a click on it; the
+// plot under it is not clicked as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include <cmath>
+#include <vector>
 
 #include "Game/Airplane.h"
 #include "Game/Car.h"
+#include "Game/Cat.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/House.h"
+#include "Game/HousePlace.h"
 #include "Game/Level.h"
 #include "Game/LevelStartPanel.h"
 #include "Game/Levels.h"
@@ -28,6 +32,8 @@
 #include "support/GameDriver.h"
 #include "Game/DustEffect.h"
 #include "Game/PlayAndDiscardEffect.h"
+#include "Game/Product.h"
+#include "Ui/Scavenger.h"
 #include "Storage.h"
 #include "system/Profile.h"
 #include "system/String.h"
@@ -114,6 +120,39 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     moveTo(game, 790, 10);
     ASSERT_TRUE(game.until([&] { return !depot->getTip().isOwnVisible(); }, 2, "the depot's tip fading"));
 
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// Goods drop where the animals walk, plots lie on that ground too: a click
+// on a good lying on a plot picks up the good alone (a rubble plot would
+// send a boar, a free plot would build and take the money). A click on the
+// plot beside the good still reaches the plot.
+TEST(BuildingsDemo, AClickOnAGoodLyingOnAPlotTakesTheGoodAndLeavesThePlot) {
+    qvtest::GameDriver game;
+    ASSERT_NE(game.startLevel(1), nullptr);
+    cHousePlace* rubble = nullptr;
+    for (cHousePlace* place : cHousePlace::allPlaces)
+        if (place->isBroken() && place->isShown() && place->isEnabled()) rubble = place;
+    ASSERT_NE(rubble, nullptr) << "the second level has a plot under rubble";
+    const Vector2 ground = rubble->getGroundPosition();
+    const Vector2 drawn = ground + Vector2(rubble->getFieldOffset().x, rubble->getFieldOffset().y);
+
+    // No cat to carry the good away; a good lying on the plot's middle, its
+    // ground point inside the plot.
+    for (cCat* cat : std::vector<cCat*>(cCat::cats.begin(), cCat::cats.end())) discard(cat, String("test"));
+    auto* good = new cProduct(PRODUCT_ORE, true);
+    good->setPosition(Vector2(drawn.x, drawn.y + 12));
+    ASSERT_TRUE(game.runFor(3));
+    ASSERT_TRUE(cProduct::liveProducts.count(good));
+    const UInt stored = cDepot::getInstance()->counts[PRODUCT_ORE];
+    game.click(*good);
+    ASSERT_TRUE(game.runFor(1));
+    EXPECT_EQ(cDepot::getInstance()->counts[PRODUCT_ORE], stored + 1);
+    EXPECT_FALSE(rubble->isBoarSent()) << "the click on the good also cleared the plot";
+
+    // The plot beside any good: its click sends a boar.
+    game.clickAt(drawn.x, drawn.y + 12);
+    EXPECT_TRUE(rubble->isBoarSent());
     ASSERT_TRUE(game.leaveLevel());
 }
 

@@ -121,6 +121,10 @@ struct sItem {
     bool button = false;
     // A hit area drawn with a clear picture: it hides nothing.
     bool sensor = false;
+    // A button over another takes its click unless it is a sensor with no
+    // click of its own: every button under the pointer gets the press, and
+    // such a sensor only opens its tip on hover.
+    bool takesClick = false;
     std::string id;
 };
 
@@ -314,7 +318,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 continue;
             }
             item.sensor = pictureName(*c).rfind("sensor", 0) == 0;
-            item.button = dynamic_cast<cButtonPrototype*>(c) != nullptr && c->isEnabled() && !c->isLocked();
+            auto* button = dynamic_cast<cButtonPrototype*>(c);
+            item.button = button != nullptr && c->isEnabled() && !c->isLocked();
+            item.takesClick = item.button && (!item.sensor || button->getOnClick() || button->getOnPress());
         }
         if (item.rect.area() <= 0) continue;
         item.id = describe(*c);
@@ -422,7 +428,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "under-its-panel", b.id, o.id,
                                   "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
         for (const sItem& o : items)
-            if (o.button && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
+            if (o.takesClick && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
                 !isAncestor(b.control, o.control))
                 faults.push_back({_screen, "click-covered", b.id, o.id,
                                   "button " + str(b.rect) + " covered at its middle by the button " + str(o.rect)});

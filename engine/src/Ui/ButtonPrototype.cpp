@@ -257,11 +257,33 @@ const cButtonPrototype::DEEP_SET& cButtonPrototype::getDeepSet() { return deepSe
 
 // ---------------------------------------------------------------- input handlers
 
+// The deep-processing button that one press goes to: picked once, before
+// the first of the press's handlers acts, so that a button leaving the set
+// in its own click (a good picked up from the field) does not hand the same
+// press on to the button under it. Outside the input's dispatch the rule is
+// applied afresh.
+cButtonPrototype* cButtonPrototype::pressWinner(const Vector2& _pnt) {
+    cInput* input = cInput::getInstance();
+    if (!input || !input->isDispatching()) return getDeepButtonAt(_pnt);
+    struct sPress {
+        Bool known = false;
+        UInt serial = 0;
+        cButtonPrototype* winner = nullptr;
+    };
+    static sPress press;
+    if (!press.known || press.serial != input->getEventSerial()) {
+        press.known = true;
+        press.serial = input->getEventSerial();
+        press.winner = getDeepButtonAt(_pnt);
+    }
+    return press.winner;
+}
+
 void cButtonPrototype::onMouseDown(void* _instance) {
     cButtonPrototype* button = buttonOf(_instance);
     const Vector2& cursor = cursorPosition();
     if (!button->pointInRect(cursor)) return;
-    if (button->m_isDeepProcessing && !passesDeepRule(button, cursor)) return;
+    if (button->m_isDeepProcessing && pressWinner(cursor) != button) return;
     button->clicked();
 }
 

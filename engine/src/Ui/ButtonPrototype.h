@@ -129,6 +129,9 @@ public:
     static cButtonPrototype* getDeepButtonAt(const Vector2& _pnt);
     // True when the button is that member.
     static Bool passesDeepRule(cButtonPrototype* _button, const Vector2& _pnt);
+    // The deep-processing button a press at the point goes to: the deep
+    // rule's pick at the first deep-processing handler of the press.
+    static cButtonPrototype* pressWinner(const Vector2& _pnt);
     // True when the button is a member and no member lies deeper.
     static Bool isDeepest(const cButtonPrototype* _button);
     static const DEEP_SET& getDeepSet();

@@ -1,6 +1,7 @@
 #include "input/Input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -207,7 +208,17 @@ void cInput::cursorMotion(platform::sMouseState& _state) {
     m_cursorKnown = true;
 }
 
+namespace {
+// Runs on over every input the program makes, so that a number seen with
+// one input is never taken for an event of the next.
+std::atomic<UInt> g_eventSerial{0};
+}  // namespace
+
+UInt cInput::getEventSerial() const { return g_eventSerial.load(); }
+
 void cInput::collect(eControl _control) {
+    if (m_controls[_control].empty()) return;
+    m_collected.push_back({});
     for (const auto& entry : m_controls[_control]) m_collected.push_back({entry.handler, entry.instance});
 }
 
@@ -419,7 +430,16 @@ void cInput::process() {
         // The control handlers, last; those of views that are gone are skipped.
         const std::vector<ControlHandler> collected = std::move(m_collected);
         m_collected.clear();
+        struct sDispatching {
+            Bool& flag;
+            ~sDispatching() { flag = false; }
+        } dispatching{m_dispatching};
+        m_dispatching = true;
         for (const ControlHandler& it : collected) {
+            if (!it.m_handler) {
+                ++g_eventSerial;
+                continue;
+            }
             if (it.m_instance && g_viewAlive && !g_viewAlive(it.m_instance)) continue;
             try {
                 it.m_handler(it.m_instance);

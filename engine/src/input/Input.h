@@ -102,6 +102,12 @@ public:
     virtual void changeCursor();
 
     virtual void process();
+    // While process() runs the control handlers: the number of the event
+    // whose handlers run (it changes from one collected event to the next),
+    // so a handler can tell the handlers of one press from the next. The
+    // numbers run on over every input the program makes.
+    UInt getEventSerial() const;
+    Bool isDispatching() const { return m_dispatching; }
 
     // Whether the key (0..255) is down; the keyboard is read once per frame,
     // so every call of a frame sees the same snapshot. Larger codes: false.
@@ -175,7 +181,9 @@ private:
     CharSet m_charHandlers;
     KeySet m_keyHandlers;
     JoystickSet m_joystickHandlers;
+    // The handlers of each collected event, each event led by an empty entry.
     std::vector<ControlHandler> m_collected;
+    Bool m_dispatching = false;
     platform::sKeyboardState m_keyboardState;
     Bool m_keyboardRead = false;
     Bool m_mouseKeyOpen = false;

@@ -350,6 +350,33 @@ TEST_F(ButtonTest, HiddenDeepButtonNoLongerShadows) {
     EXPECT_EQ(run(lower, {"move 110 100"}), (Events{"L state 2", "L hover", "sound hover"}));
 }
 
+// A press goes to the deep button that was on top when it came, also when
+// that button leaves the set in its own press (a good picked up from the
+// field): the button under it does not get the same press. The input calls
+// the handlers in an order of its own, so both orders of making are tried.
+TEST_F(ButtonTest, ADeepButtonLeavingInItsOwnPressDoesNotPassThatPressOn) {
+    for (const bool upperFirst : {true, false}) {
+        SCOPED_TRACE(upperFirst ? "upper made first" : "lower made first");
+        mouse.placeCursor(300, 300);
+        Recorder* lower = nullptr;
+        Recorder* upper = nullptr;
+        if (upperFirst) upper = make("U", 120, 100, 40, 20, 2, "IsDeepProcessing='1'");
+        lower = make("L", 100, 100, 40, 20, 1, "IsDeepProcessing='1'");
+        if (!upperFirst) upper = make("U", 120, 100, 40, 20, 2, "IsDeepProcessing='1'");
+        upper->setOnPress([](cView* _v) {
+            g_log.push_back(nameOf(_v) + " press");
+            _v->hide();
+        });
+        const Events first = run(lower, {"move 110 100", "press", "release"});
+        EXPECT_NE(std::find(first.begin(), first.end(), "U press"), first.end());
+        EXPECT_EQ(std::find(first.begin(), first.end(), "L press"), first.end());
+        // The next press there is the lower one's.
+        const Events second = run(lower, {"press", "release"});
+        EXPECT_NE(std::find(second.begin(), second.end(), "L press"), second.end());
+        roots.clear();
+    }
+}
+
 TEST_F(ButtonTest, ButtonsWithoutTheRuleNeitherShadowNorAreShadowed) {
     mouse.placeCursor(300, 300);
     Recorder* lower = make("L", 100, 100, 40, 20, 1);
