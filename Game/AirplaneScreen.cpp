@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneUI.h"
@@ -10,6 +9,7 @@
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"

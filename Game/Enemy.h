@@ -19,9 +19,9 @@
 // Main thread only.
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/Pet.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "system/Math.h"

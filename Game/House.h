@@ -16,9 +16,9 @@
 // a FallingSpeed: speed = HeightOffset / FallingTime), Upgrades.
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Game/Upgrade.h"
 #include "Ui/Button.h"
 #include "Ui/Task.h"

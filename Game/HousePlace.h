@@ -16,10 +16,10 @@
 // Every live plot is in allPlaces (address order). Main thread only.
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"
 #include "Ui/State.h"

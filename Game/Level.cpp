@@ -3,9 +3,9 @@
 #include <cctype>
 #include <sstream>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Common/Composite.h"
-#include "Common/Tutorial/TutorialHook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
@@ -28,7 +28,7 @@
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Sound/SoundManager.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Random.h"
 #include "system/ResourceManager.h"
 #include "system/Timer.h"

@@ -21,10 +21,10 @@
 // Main thread only.
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/EnemyDestroying.h"
 #include "Game/FieldObject.h"
 #include "Game/GameKinds.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"

@@ -20,10 +20,10 @@
 // Main thread only.
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/ServiceLook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/State.h"
 #include "system/Math.h"

@@ -7,7 +7,7 @@
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

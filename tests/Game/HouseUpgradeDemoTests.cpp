@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Common/GameMode.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/HousePlace.h"
@@ -16,7 +17,6 @@
 #include "Game/ProductionPet.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
-#include "Ui/GameMode.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"
 

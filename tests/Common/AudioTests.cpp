@@ -1,10 +1,10 @@
 // The audio holder and the typed-character buffer.
 #include <gtest/gtest.h>
 
+#include "Common/Audio.h"
 #include "ShellSupport.h"
 #include "Sound/Channel.h"
 #include "input/Input.h"
-#include "shell/Audio.h"
 #include "shell/Cheats.h"
 #include "support/SoundFixtures.h"
 #include "system/ResourceManager.h"
