@@ -20,7 +20,7 @@
 // Layout (default "Common/PanelYesNo.xml"): StyleCommon (required: the
 // panel itself), YesButton, NoButton, Text (the question); a missing button
 // or text stays hidden and disabled.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "system/String.h"
 
 namespace Engine {

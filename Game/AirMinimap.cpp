@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Game/Airplane.h"
 #include "Game/GameKinds.h"
 #include "Game/Level.h"
@@ -96,5 +96,5 @@ void cAirMinimap::endTrip(cPicture* _icon) {
     std::set<UInt> kinds;
     for (size_t i = 0; i + 1 < data.counts.size(); i += 2)
         if (data.counts[i] < static_cast<UInt>(PRODUCT_COUNT)) kinds.insert(data.counts[i]);
-    setAwardCounter(cAwardManager::AWARD_06, static_cast<ULong>(kinds.size()));
+    setAwardCounter(cAwardStore::AWARD_06, static_cast<ULong>(kinds.size()));
 }

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/AirplaneScreen.h"
 #include "Game/Level.h"
 #include "Game/ServiceLook.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/Random.h"
 #include "Ui/View.h"

@@ -13,8 +13,8 @@
 // during the level).
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/House.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/State.h"
 #include "system/Singleton.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneUI.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"

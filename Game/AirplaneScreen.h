@@ -17,10 +17,10 @@
 // Main thread only.
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
 #include "Game/TradeScreen.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/TipButton.h"
 #include "system/Singleton.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "system/ResourceManager.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/XML.h"

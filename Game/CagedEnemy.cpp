@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Game/BreakingEffect.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
@@ -97,7 +97,7 @@ void cCagedEnemy::breakOut() {
         if (iResourcePtr running = level->getRunningSound())
             if (iSoundManager* sounds = iSoundManager::getInstance()) sounds->playSoundImmediately(running);
     }
-    addAwardCounter(cAwardManager::AWARD_21);
+    addAwardCounter(cAwardStore::AWARD_21);
     hide();
     discard(this, String("CagedEnemy.cpp:") + std::to_string(__LINE__));
 }

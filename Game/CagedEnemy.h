@@ -10,9 +10,9 @@
 // "CageBreakUp" + cage level and "BrokeCageSound".
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/Product.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Picture.h"
 #include "system/Math.h"
 #include "system/ResourceRef.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"
 #include "Game/Game.h"
@@ -15,6 +14,7 @@
 #include "Game/SimpleMoveEffect.h"
 #include "Game/SinusMoveEffect.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/Scavenger.h"
 #include "Ui/SwingControl.h"

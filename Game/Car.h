@@ -23,10 +23,10 @@
 // Main thread only.
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/CarMinimap.h"
 #include "Game/CarUI.h"
 #include "Game/Depot.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/Scavenger.h"

@@ -16,10 +16,10 @@
 #include <map>
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
 #include "Game/TradeScreen.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/State.h"
 #include "Ui/TipButton.h"

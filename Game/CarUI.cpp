@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Common/GameMode.h"
 #include "Game/Car.h"
 #include "Game/CarScreen.h"
 #include "Game/Depot.h"
@@ -9,7 +10,6 @@
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
 #include "Game/TradeHold.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/Picture.h"
 #include "Ui/ProgressFloat.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/Depot.h"
 #include "Game/Dog.h"
 #include "Game/Enemy.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

@@ -22,10 +22,10 @@
 #include <set>
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/EnemyDestroying.h"
 #include "Game/GameKinds.h"
 #include "Game/ServicePet.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 
 class cProduct;

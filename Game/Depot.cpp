@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Game/CarScreen.h"
 #include "Game/HouseProgress.h"
 #include "Game/Level.h"
@@ -192,7 +192,7 @@ void cDepot::addProduct(const eProduct _type, UInt _count) {
             Bool onlyCaged = true;
             for (Int k = 0; k < PRODUCT_COUNT && onlyCaged; ++k)
                 if (counts[k] > 0 && !isCaged(k)) onlyCaged = false;
-            if (onlyCaged && !canAddProduct(_type, 1)) addAwardCounter(cAwardManager::AWARD_19);
+            if (onlyCaged && !canAddProduct(_type, 1)) addAwardCounter(cAwardStore::AWARD_19);
         }
         refreshBuildingButtons(_type, _count);
     QV_CATCH("void cDepot::addProduct(const eProduct _type, UInt _count)")

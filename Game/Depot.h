@@ -24,10 +24,10 @@
 #include <list>
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/ServiceLook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Picture.h"
 #include "Ui/State.h"

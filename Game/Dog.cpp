@@ -1,12 +1,12 @@
 #include "Game/Dog.h"
 
+#include "Common/GameMode.h"
 #include "Game/Enemy.h"
 #include "Game/Level.h"
 #include "Game/Upgrade.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

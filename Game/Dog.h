@@ -10,8 +10,8 @@
 // "ReloadTime".
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/ServicePet.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "system/ResourceRef.h"
 
 namespace Engine {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/Cage.h"
 #include "Game/CagedEnemy.h"
 #include "Game/Dog.h"
@@ -12,10 +12,10 @@
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"

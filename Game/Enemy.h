@@ -21,9 +21,9 @@
 #include "system/OrderedSet.h"
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/Pet.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "system/Math.h"

@@ -17,7 +17,7 @@
 #include "Common/Composite.h"
 #include "Ui/View.h"
 #include "system/Resource.h"
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "system/Singleton.h"
 
 class cLevel;

@@ -19,7 +19,7 @@
 // Main thread only.
 #include <array>
 
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Game/Levels.h"
 #include "Ui/Picture.h"
 #include "Ui/State.h"

@@ -21,7 +21,7 @@
 // HelpButton (each optional).
 //
 // Main thread only.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 

@@ -16,14 +16,14 @@
 // a FallingSpeed: speed = HeightOffset / FallingTime), Upgrades.
 //
 // Main thread only.
-#include "Ui/ViewHandle.h"
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Game/Upgrade.h"
 #include "Ui/Button.h"
 #include "Ui/Task.h"
 #include "Ui/TipButton.h"
+#include "Ui/ViewHandle.h"
 
 class cBrokeHouseEffect;
 class cUpgradeButton;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/BreakingEffect.h"
 #include "Game/Level.h"
 #include "Game/ProductionHouse.h"
@@ -11,7 +11,7 @@
 #include "Game/SimpleMoveEffect.h"
 #include "Game/StatusPanel.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Random.h"
 #include "graphics/Sprite.h"
 #include "Ui/Scavenger.h"

@@ -18,10 +18,10 @@
 #include "system/OrderedSet.h"
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/FieldObject.h"
 #include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"
 #include "Ui/State.h"

@@ -16,11 +16,11 @@
 #include <set>
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/Cat.h"
 #include "Game/EffectLevel.h"
 #include "Game/Levels.h"
 #include "Game/MovingZone.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Game/Upgrade.h"
 #include "Ui/View.h"
 #include "system/Resource.h"

@@ -5,17 +5,16 @@
 #include <locale>
 #include <sstream>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/Audio.h"
+#include "Common/AwardStore.h"
+#include "Common/GameMode.h"
 #include "Game/Cat.h"
 #include "Game/House.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
-#include "shell/Audio.h"
-#include "shell/MainLoop.h"
 #include "system/ErrorTrace.h"
 #include "system/Log.h"
 #include "system/Profile.h"
@@ -76,8 +75,7 @@ void cLevel::preFinish() {
         Int stored = -1;
         const Bool known = findLevelResult(m_levelIndex, stored);
         if (!known || stored < 0) {
-            Int completed = m_levelIndex;
-            if (cMainLoop* loop = cMainLoop::getInstance()) loop->setNewCompletedLevel(completed);
+            if (Int* slot = newCompletedLevelSlot()) *slot = m_levelIndex;
             cProfile::setInt(levelKey, m_medal);
         } else if (m_medal < stored) {
             cProfile::setInt(levelKey, m_medal);
@@ -95,20 +93,20 @@ void cLevel::preFinish() {
         cProfile::setULong(goldKey, cProfile::getULong(goldKey) + prize);
 
         // The award counters the level's play decides.
-        if (!getBuildingUpgradedFlag()) addAwardCounter(cAwardManager::AWARD_17, 1);
+        if (!getBuildingUpgradedFlag()) addAwardCounter(cAwardStore::AWARD_17, 1);
         if (!getAwardFlag(AWARD_FLAG_PICKED_BY_HAND) && !cCat::cats.empty())
-            addAwardCounter(cAwardManager::AWARD_16, 1);
-        if (m_tripStarted && m_tripsUnbroken) addAwardCounter(cAwardManager::AWARD_07, 1);
+            addAwardCounter(cAwardStore::AWARD_16, 1);
+        if (m_tripStarted && m_tripsUnbroken) addAwardCounter(cAwardStore::AWARD_07, 1);
         if (m_objectsLost == 0)
-            addAwardCounter(cAwardManager::AWARD_10, 1);
+            addAwardCounter(cAwardStore::AWARD_10, 1);
         else
-            setAwardCounter(cAwardManager::AWARD_10, 0);
+            setAwardCounter(cAwardStore::AWARD_10, 0);
         if (m_grassMisses == 0)
-            addAwardCounter(cAwardManager::AWARD_11, 1);
+            addAwardCounter(cAwardStore::AWARD_11, 1);
         else
-            setAwardCounter(cAwardManager::AWARD_11, 0);
-        if (m_giantsCaught == 0 && m_giantsLanded > 0) addAwardCounter(cAwardManager::AWARD_12, 1);
-        if (m_woodStoneLoadSent && m_onlyWoodStoneLoads) addAwardCounter(cAwardManager::AWARD_20, 1);
+            setAwardCounter(cAwardStore::AWARD_11, 0);
+        if (m_giantsCaught == 0 && m_giantsLanded > 0) addAwardCounter(cAwardStore::AWARD_12, 1);
+        if (m_woodStoneLoadSent && m_onlyWoodStoneLoads) addAwardCounter(cAwardStore::AWARD_20, 1);
 
         m_finished = true;
         if (cLevelFinishPanel* panel = cLevelFinishPanel::getInstance()) panel->startShowing();

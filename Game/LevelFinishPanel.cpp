@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
+#include "Common/GameMode.h"
 #include "Game/BonusEffect.h"
 #include "Game/Game.h"
 #include "Game/Level.h"
@@ -12,10 +13,8 @@
 #include "Game/SuperProject.h"
 #include "Game/Upgrade.h"
 #include "Game/UpgradePanel.h"
-#include "MainMenu/MainMenu.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
@@ -424,7 +423,7 @@ void cLevelFinishPanel::showNewBestTime() {
             const WString key = modeKey(WString(u"LevelDone") + intToWString(static_cast<Int>(m_levelIndex)));
             if (cProfile::getULong(key) != 1) {
                 cProfile::setULong(key, 1);
-                addAwardCounter(cAwardManager::AWARD_22, 1);
+                addAwardCounter(cAwardStore::AWARD_22, 1);
             }
         }
     QV_CATCH("void cLevelFinishPanel::showNewBestTime()")

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Game/Level.h"
 #include "Game/Product.h"
 #include "system/ErrorLog.h"
@@ -94,7 +94,7 @@ void cLevel::updateProductKindsAward() {
         for (const cProduct* product : cProduct::liveProducts)
             if (!product->isParachuting() && product->type >= 0 && product->type < PRODUCT_COUNT)
                 kinds.insert(product->type);
-        setAwardCounter(cAwardManager::AWARD_15, static_cast<ULong>(kinds.size()));
+        setAwardCounter(cAwardStore::AWARD_15, static_cast<ULong>(kinds.size()));
     QV_CATCH("void cLevel::updateProductKindsAward()")
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/CarMinimap.h"
 #include "Game/AirMinimap.h"
 #include "Game/FieldObject.h"
@@ -19,7 +19,7 @@
 #include "Game/Well.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
 #include "input/Input.h"

@@ -1,4 +1,4 @@
-#include "Common/AwardManager.h"
+#include "Common/AwardStore.h"
 #include "Game/Level.h"
 #include "system/ErrorTrace.h"
 
@@ -6,9 +6,9 @@ using namespace Engine;
 
 void cLevel::checkTripAward() {
     QV_TRY
-        const cAwardManager* awards = cAwardManager::getInstance();
-        if (awards && m_tripAwardTimer < awards->AwardData[cAwardManager::AWARD_08])
-            addAwardCounter(cAwardManager::AWARD_08, 1);
+        const Float* goals = liveAwardGoals();
+        if (goals && m_tripAwardTimer < goals[cAwardStore::AWARD_08])
+            addAwardCounter(cAwardStore::AWARD_08, 1);
         m_tripAwardTimer = 0;
     QV_CATCH("void cLevel::checkTripAward()")
 }

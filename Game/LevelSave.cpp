@@ -26,7 +26,7 @@
 #include "Game/StatusPanel.h"
 #include "Game/Well.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"

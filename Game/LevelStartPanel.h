@@ -17,7 +17,7 @@
 // Main thread only.
 #include <array>
 
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "system/Singleton.h"
 
 namespace Engine {

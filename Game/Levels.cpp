@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/Level.h"
 #include "Game/Upgrade.h"
-#include "Ui/GameMode.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/AwardStore.h"
+#include "Common/GameMode.h"
 #include "Game/Cat.h"
 #include "Game/Depot.h"
 #include "Game/EffectLevel.h"
@@ -14,8 +14,8 @@
 #include "Game/Levels.h"
 #include "Game/SimpleMoveEffect.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Sound/SoundManager.h"
-#include "Ui/GameMode.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
@@ -286,7 +286,7 @@ void cProduct::harvest() {
     QV_TRY
         BUTTON::clicked();
         if (!isOwnVisible()) return;
-        if (m_parachuting) addAwardCounter(cAwardManager::AWARD_09);
+        if (m_parachuting) addAwardCounter(cAwardStore::AWARD_09);
         cLevel* level = cLevel::getInstance();
         if (level) level->goalCounter(type) += 1;
         cDepot* depot = cDepot::getInstance();
@@ -322,7 +322,7 @@ void cProduct::enemyDestroy(const cEnemy* _enemy) {
         cEnemyDestroying::enemyDestroy(_enemy);
         hide();
         discard(this, whereText("Game\\Product"));
-        if (_enemy && _enemy->isGiant() && liveProducts.size() == 1) addAwardCounter(cAwardManager::AWARD_13);
+        if (_enemy && _enemy->isGiant() && liveProducts.size() == 1) addAwardCounter(cAwardStore::AWARD_13);
     QV_CATCH("cProduct::enemyDestroy")
 }
 

@@ -22,10 +22,10 @@
 #include "system/OrderedSet.h"
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/EnemyDestroying.h"
 #include "Game/FieldObject.h"
 #include "Game/GameKinds.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"

@@ -5,8 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/AwardStore.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
@@ -19,6 +18,7 @@
 #include "Game/SimpleMoveEffect.h"
 #include "Game/SinusMoveEffect.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/Button.h"
 #include "Ui/Picture.h"
@@ -623,12 +623,12 @@ void cProductionHouse::speedUpClick() {
         return;
     }
     UInt mask = cProfile::getUInt(u"NearDestroy");
-    const cAwardManager* awards = cAwardManager::getInstance();
-    const Float threshold = awards ? awards->AwardData[cAwardManager::AWARD_05] : 0.0f;
+    const Float* goals = liveAwardGoals();
+    const Float threshold = goals ? goals[cAwardStore::AWARD_05] : 0.0f;
     for (cProductionHouse* house : allHouses)
         if (house->getOverloadPart() <= threshold) mask |= 1u << (static_cast<UInt>(house->m_placeIndex) & 31u);
     cProfile::setUInt(u"NearDestroy", mask);
-    if (mask == 63) addAwardCounter(cAwardManager::AWARD_05, 1);
+    if (mask == 63) addAwardCounter(cAwardStore::AWARD_05, 1);
 }
 
 void cProductionHouse::clicked() {
@@ -744,7 +744,7 @@ void cProductionHouse::startWorking() {
         ULong busy = 0;
         for (const cProductionHouse* house : allHouses)
             if ((house->m_producing || house->m_landing) && house->m_productionCount >= 4) ++busy;
-        setAwardCounter(cAwardManager::AWARD_18, busy);
+        setAwardCounter(cAwardStore::AWARD_18, busy);
     QV_CATCH("void cProductionHouse::startWorking()")
 }
 

@@ -21,10 +21,10 @@
 #include "system/OrderedSet.h"
 #include <set>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/GameKinds.h"
 #include "Game/House.h"
 #include "Game/ServiceLook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/State.h"
 #include "system/Math.h"

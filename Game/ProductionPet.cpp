@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/Car.h"
 #include "Game/Dog.h"
 #include "Game/Enemy.h"
@@ -12,8 +12,8 @@
 #include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Sound/SoundManager.h"
-#include "Ui/GameMode.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"

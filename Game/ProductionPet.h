@@ -27,11 +27,11 @@
 
 #include "Sound/Channel.h"
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/EnemyDestroying.h"
 #include "Game/GameKinds.h"
 #include "Game/Pet.h"
 #include "Game/SimpleMoveEffect.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/State.h"

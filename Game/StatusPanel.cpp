@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/AimAchieveEffect.h"
 #include "Game/AimButton.h"
 #include "Game/FlyMoneyText.h"
@@ -12,9 +12,9 @@
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Pet.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/Random.h"
 #include "Ui/TextButton.h"

@@ -21,10 +21,10 @@
 //
 // Main thread only.
 #include "Common/Composite.h"
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/DecorItem.h"
 #include "Game/GameKinds.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "Ui/TipButton.h"

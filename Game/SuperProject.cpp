@@ -1,14 +1,13 @@
 #include "Game/SuperProject.h"
 
+#include "Common/Audio.h"
+#include "Common/GameMode.h"
 #include "Game/Clouds.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
-#include "shell/Audio.h"
-#include "shell/MainLoop.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -56,8 +55,8 @@ cSuperProject::cSuperProject(cView* _parent) : cBack(_parent) {
         // The world of the level just completed; the last two worlds have no
         // page of their own.
         m_currentWorld = 0;
-        if (cMainLoop* loop = cMainLoop::getInstance()) {
-            const Int level = loop->getNewCompletedLevel();
+        if (const Int* slot = newCompletedLevelSlot()) {
+            const Int level = *slot;
             cLevels* levels = cLevels::getInstance();
             if (level >= 0 && levels && static_cast<UInt>(level) < levels->records.size()) {
                 const Int world = levels->records[static_cast<UInt>(level)].World;
@@ -416,8 +415,8 @@ void cSuperProject::updateDecorItems() {
         TAGS visible;
         calcVisibleItemsTags(visible);
         Int level = -1;
-        cMainLoop* loop = cMainLoop::getInstance();
-        if (loop) level = loop->getNewCompletedLevel();
+        Int* slot = newCompletedLevelSlot();
+        if (slot) level = *slot;
         TAGS newShown;
         TAGS newHidden;
         if (level >= 0 && static_cast<size_t>(level) < m_levelStatus.size()) {
@@ -433,7 +432,7 @@ void cSuperProject::updateDecorItems() {
                 if (!visible.count(tag)) newHidden.insert(tag);
         }
         // The new level blinks once only.
-        if (loop) loop->getNewCompletedLevel() = -1;
+        if (slot) *slot = -1;
 
         if (m_itemViews.size() < visible.size() + newHidden.size())
             m_itemViews.resize(visible.size() + newHidden.size(), nullptr);

@@ -26,9 +26,9 @@
 #include "Game/DecorItem.h"
 
 #include "Common/Composite.h"
+#include "Common/Loop.h"
 #include "Ui/Back.h"
 #include "Ui/Picture.h"
-#include "shell/Loop.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 #include "system/Singleton.h"

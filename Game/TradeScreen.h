@@ -6,7 +6,7 @@
 // goods come with the trade itself.
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Back.h"
 
 namespace Engine {

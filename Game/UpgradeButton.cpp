@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/Depot.h"
 #include "Game/House.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
 #include "system/Decimal.h"
-#include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 #include "system/String.h"
 #include "system/XML.h"
 

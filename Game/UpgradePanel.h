@@ -9,7 +9,7 @@
 // OkButton and Style.
 //
 // Main thread only.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "system/Singleton.h"
 
 namespace Engine {

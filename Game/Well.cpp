@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/HouseProgress.h"
 #include "Game/Level.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Sound/SoundManager.h"
 #include "Ui/Picture.h"

@@ -17,9 +17,9 @@
 // well capacity.", "Invalid ReloadTime.").
 //
 // Main thread only.
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/House.h"
 #include "Game/ServiceLook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "system/ResourceRef.h"
 #include "system/Singleton.h"

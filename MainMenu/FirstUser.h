@@ -12,7 +12,7 @@
 // child leaves its control hidden and disabled.
 //
 // Names pass the character filter of MainMenu/NameFilter.h.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Ui/TextBox.h"
 #include "Ui/TextButton.h"
 #include "system/Singleton.h"

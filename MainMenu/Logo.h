@@ -7,9 +7,9 @@
 // is fully transparent.
 //
 // The screen reads no layout: its images and timings are fixed.
+#include "Common/Loop.h"
 #include "Ui/Picture.h"
 #include "Ui/View.h"
-#include "shell/Loop.h"
 #include "system/Singleton.h"
 
 class cLogo : public Engine::cView, public iLoop, public Engine::cSingleton<cLogo> {

@@ -1,19 +1,17 @@
 #include "MainMenu/MainMenu.h"
 
+#include "Common/Audio.h"
+#include "Common/GameMode.h"
 #include "MainMenu/AnimatedHouse.h"
 #include "MainMenu/Credits.h"
 #include "MainMenu/MenuPanels.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
-#include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
 using namespace Engine;
-
-UInt accesibilityAfterLevel = 0;
 
 cMainMenu::cMainMenu(cView* _parent)
     : cView(_parent), m_fade(1.0f), m_back(this), m_mainScreen(this), m_exitPanel(this) {

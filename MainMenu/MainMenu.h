@@ -17,18 +17,15 @@
 // FadeEffect (required), Back, Waves, AnimatedHouses (each child one house)
 // and EndlessMode (AccesibilityAfterLevel).
 #include "Common/Composite.h"
+#include "Common/GameMode.h"
 #include "MainMenu/MainScreen.h"
 #include "MainMenu/YesNoExitPanel.h"
 #include "Ui/SwingControl.h"
 #include "Ui/View.h"
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 #include "system/Singleton.h"
-
-// Read from the menu layout: the number of the level (its index plus 1)
-// whose finishing opens the story game's endless mode; 0 when unset.
-extern Engine::UInt accesibilityAfterLevel;
 
 class cMainMenu : public Engine::cView, public Engine::cSingleton<cMainMenu>, public iLoop {
 public:

@@ -1,7 +1,7 @@
 #include "MainMenu/MainScreen.h"
 
+#include "Common/GameMode.h"
 #include "MainMenu/MainMenu.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"

@@ -1,7 +1,7 @@
 #include "MainMenu/MenuPanels.h"
 
+#include "MainMenu/AwardsMenu.h"
 #include "MainMenu/PlayerPanels.h"
-#include "progression/AwardsMenu.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "MainMenu/PlayerPanels.h"
 
+#include "Common/Options.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"
-#include "MainMenu/Options.h"
 #include "MainMenu/SelectUser.h"
 #include "system/ErrorTrace.h"
 

@@ -17,7 +17,7 @@
 // label for a new name) and StringConfirm (the delete question); children
 // NameEdit, OkButton, ExitButton, DeleteButton and UserList. A missing child
 // leaves its control hidden and disabled.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Ui/ListBox.h"
 #include "Ui/TextBox.h"
 #include "Ui/TextButton.h"

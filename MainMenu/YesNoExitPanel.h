@@ -10,7 +10,7 @@
 // Layout "MainMenu/YesNoExit.xml": the panel's own attributes (position,
 // ShowingSound, composite lists) on the root, and the children YesButton,
 // NoButton, LogoNormal, LogoGloomy and LogoGlad; a missing one stays hidden.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Ui/Picture.h"
 #include "Ui/TextButton.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/BestTimes.h"
 #include "Game/HouseTip.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/ScrollBox.h"

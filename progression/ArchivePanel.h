@@ -16,12 +16,12 @@
 // ResultSensor, World, Name, TimeTip with the texts "Time" and "Name").
 #include <vector>
 
+#include "Common/Loop.h"
 #include "Ui/Back.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"
 #include "input/Controls.h"
 #include "progression/LevelCard.h"
-#include "shell/Loop.h"
 #include "system/Math.h"
 #include "system/Singleton.h"
 #include "system/String.h"

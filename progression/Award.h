@@ -8,8 +8,8 @@
 // picture, with PositionPanel, MoveSpeed and AppearScaleSpeed), Button (its
 // size is the size on arrival) and Congratulation; the root's Sound is the
 // fanfare.
-#include "Common/AwardManager.h"
 #include "Ui/Picture.h"
+#include "progression/AwardManager.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 

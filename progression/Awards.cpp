@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Storage.h"
-#include "Common/AwardButton.h"
-#include "Common/AwardPanel.h"
+#include "progression/AwardButton.h"
+#include "progression/AwardPanel.h"
 #include "Ui/Scavenger.h"
 #include "Ui/ScreenArea.h"
 #include "progression/Award.h"

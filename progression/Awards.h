@@ -10,12 +10,12 @@
 // Layouts: "Awards/Awards.xml" (background keys, ReturnButton, CaptionText,
 // Awards with Award1 .. Award22 each holding DescText and Button) and
 // "Awards/AwardTip.xml" (Text, Progress, ProgressText, Panel with Offset).
-#include "Common/AwardManager.h"
 #include "Ui/Back.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
+#include "progression/AwardManager.h"
 #include "system/Singleton.h"
 
 class cAward;

@@ -20,13 +20,13 @@
 #include <memory>
 
 #include "Common/Composite.h"
-#include "Common/Tutorial/TutorialHook.h"
+#include "Common/Loop.h"
 #include "Game/Clouds.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Back.h"
 #include "Ui/Button.h"
 #include "Ui/TipButton.h"
-#include "shell/Loop.h"
 #include "system/Math.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"

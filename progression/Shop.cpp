@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"

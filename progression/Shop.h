@@ -25,8 +25,8 @@
 #include <array>
 #include <vector>
 
-#include "Common/Tutorial/TutorialHook.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Game/Upgrade.h"
 #include "Ui/Back.h"
 #include "Ui/Button.h"

@@ -3,14 +3,22 @@
 
 Every folder belongs to a layer; a file may include headers of its own layer
 and of the layers below it, never of a layer above it, and never of a peer
-(two folders on the same level stay apart). The order, from the bottom:
+(two folders on the same level stay apart). A lower folder reaches a higher
+one only through a callback or slot that the higher one installs. The order,
+from the bottom:
 
     platform/                                   the platform layers
     engine/src/system                           files, XML, settings, resources, timer
     engine/src/input, Sound, graphics; network/ the devices the engine drives
     engine/src/Ui                               views and controls
     engine/src/logic, engine/src/*.h            engine root, frame driver, registries
-    Game/ Common/ MainMenu/ progression/ shell/ the game
+    Common/                                     the game's shared panels and services
+    Game/                                       the level
+    progression/                                map, shop, awards
+    MainMenu/                                   the main menu and its panels
+    shell/                                      start-up and the screen switcher
+                                                (the composition root: nothing
+                                                includes it)
 
 A library's internal headers (PRIVATE below) are included only from inside
 their own folder and from that folder's tests.
@@ -34,14 +42,12 @@ LAYERS = [
     (3, "engine/src/Ui"),
     (4, "engine/src/logic"),
     (4, "engine/src"),
-    (5, "Game"),
     (5, "Common"),
-    (5, "MainMenu"),
-    (5, "progression"),
-    (5, "shell"),
+    (6, "Game"),
+    (7, "progression"),
+    (8, "MainMenu"),
+    (9, "shell"),
 ]
-# The game's folders are one layer whose parts call each other freely.
-GAME_LEVEL = 5
 # Headers internal to one library folder: the backends' shared parts.
 PRIVATE = [
     "platform/graphics/DeviceCore.h",
@@ -145,7 +151,7 @@ def check(root):
                 continue
             if there[0] > here[0]:
                 faults.append(f"{rel}:{line}: includes {m.group(1)}: {there[1]} is above {here[1]}")
-            elif there[0] == here[0] and here[0] != GAME_LEVEL and not (
+            elif there[0] == here[0] and not (
                 {here[1], there[1]} == {"engine/src", "engine/src/logic"}
             ):
                 faults.append(f"{rel}:{line}: includes {m.group(1)}: {there[1]} and {here[1]} are peers")

@@ -9,7 +9,7 @@
 // mode once. isComicsDue picks the first comic that is due and not shown.
 #include <vector>
 
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Common/Audio.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Video.h"
 #include "input/Input.h"
-#include "shell/Audio.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/XML.h"

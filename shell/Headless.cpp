@@ -3,12 +3,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Common/Loop.h"
 #include "platform/graphics/Device.h"
 #include "platform/graphics/NullDevice.h"
 #include "platform/input/FakeInput.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/window/FakeWindow.h"
-#include "shell/Loop.h"
 #include "shell/MainLoop.h"
 
 namespace headless {

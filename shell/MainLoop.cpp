@@ -1,15 +1,15 @@
 #include "shell/MainLoop.h"
 
-#include "Common/AwardManager.h"
-#include "Common/ResourceLoader.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/Audio.h"
+#include "Common/GameMode.h"
 #include "Game/BestTimes.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "logic/Logic.h"
-#include "shell/Audio.h"
+#include "progression/AwardManager.h"
 #include "shell/Cheats.h"
+#include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -18,8 +18,6 @@
 #include "system/Timer.h"
 
 using namespace Engine;
-
-Bool isMapFromMenu = true;
 
 namespace {
 
@@ -48,6 +46,7 @@ cMainLoop::cMainLoop() {
             m_loader = new cResourceLoader();
             m_audio = new cAudio();
             m_cheats = new cCheats();
+            setNewCompletedLevelSlot(&m_newCompletedLevel);
             if (g_startLoop != LOOP_NONE) {
                 const Int start = g_startLoop;
                 g_startLoop = LOOP_NONE;
@@ -70,6 +69,7 @@ cMainLoop::~cMainLoop() { deleteMembers(); }
 
 void cMainLoop::deleteMembers() noexcept {
     destroyAllLoops();
+    if (newCompletedLevelSlot() == &m_newCompletedLevel) setNewCompletedLevelSlot(nullptr);
     delete m_cheats;
     m_cheats = nullptr;
     delete m_audio;

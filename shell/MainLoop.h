@@ -1,6 +1,6 @@
 #pragma once
 // cMainLoop: the screen switcher. One screen runs at a time, by loop id
-// (shell/Loop.h). Once per frame (from the engine's idle callback
+// (Common/Loop.h). Once per frame (from the engine's idle callback
 // onEngineFrame) the switcher polls the running screen; when it has finished
 // and is idle, the switcher picks the next id from the screen's result,
 // deletes the screen, has the resource loader load the next screen's folders
@@ -15,7 +15,8 @@
 // does not exist in the game yet, the switcher logs that and goes to the
 // main menu instead, or closes the window when the main menu is the one
 // missing.
-#include "shell/Loop.h"
+#include "Common/GameMode.h"
+#include "Common/Loop.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
 
@@ -40,7 +41,8 @@ public:
     // and the resource loader.
     ~cMainLoop() override;
 
-    // The level completed for the first time just now, -1 when none.
+    // The level completed for the first time just now, -1 when none; the
+    // switcher's slot for newCompletedLevelSlot (Common/GameMode.h).
     virtual Engine::Int& getNewCompletedLevel();
     virtual void setNewCompletedLevel(Engine::Int& _level);
     // One step per frame.
@@ -80,10 +82,6 @@ private:
     Engine::Int m_newCompletedLevel = -1;
     iLoop* m_loop = nullptr;
 };
-
-// True when the map is entered from the main menu (it then offers to go on
-// with a saved level); false when a level leads to it.
-extern Engine::Bool isMapFromMenu;
 
 // The engine's idle callback: the switcher's step, unless the frame driver
 // is inactive or paused.

@@ -4,7 +4,7 @@
 // yet answers null, and the switcher then falls back (Main loop).
 //
 // Tests replace the whole set with screens of their own.
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "system/Types.h"
 
 struct sScreenFactory {

@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "../common/Rounds.h"
-#include "Common/AwardManager.h"
+#include "Common/GameMode.h"
 #include "Game/AirMinimap.h"
 #include "Game/CarMinimap.h"
 #include "Game/Game.h"
@@ -58,7 +58,6 @@
 #include "Game/ProductionHouse.h"
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
 #include "graphics/Graphics.h"
@@ -68,6 +67,7 @@
 #include "platform/graphics/GLDevice.h"
 #include "platform/graphics/NullDevice.h"
 #include "platform/window/Window.h"
+#include "progression/AwardManager.h"
 #include "shell/MainLoop.h"
 #include "support/CursorWindow.h"
 #include "support/GameDriver.h"

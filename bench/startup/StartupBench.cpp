@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "../common/Rounds.h"
-#include "Common/ResourceLoader.h"
 #include "Game/Game.h"
 #include "Game/Levels.h"
 #include "graphics/Graphics.h"
@@ -47,6 +46,7 @@
 #include "platform/graphics/GLDevice.h"
 #include "platform/window/Window.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "shell/WinMain.h"
 
 extern char** environ;

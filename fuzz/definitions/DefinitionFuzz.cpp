@@ -18,7 +18,7 @@
 #include "Game/BestTimes.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "platform/paths/Paths.h"
 #include "shell/Protection.h"
 #include "system/ErrorLog.h"

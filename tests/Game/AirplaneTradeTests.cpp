@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneFixtures.h"
@@ -23,6 +22,7 @@
 #include "Ui/Picture.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
+#include "progression/AwardManager.h"
 #include "support/Thrown.h"
 #include "system/ErrorTrace.h"
 

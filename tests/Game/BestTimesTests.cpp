@@ -9,7 +9,7 @@
 
 #include "Game/BestTimes.h"
 #include "Game/LevelFixtures.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "shell/ShellSupport.h"
 #include "platform/filesystem/FileSystem.h"
 #include "shell/WinMain.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
 #include "Game/CarScreen.h"
 #include "Game/GoodsFixtures.h"
 #include "Game/HouseProgress.h"
+#include "progression/AwardManager.h"
 #include "support/Thrown.h"
 
 using namespace Engine;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/BreakingEffect.h"
 #include "Game/Cage.h"
@@ -29,7 +29,7 @@
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "platform/sound/SoundLibrary.h"
 #include "support/SoundFixtures.h"

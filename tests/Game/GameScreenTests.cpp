@@ -26,7 +26,7 @@
 #include "Game/House.h"
 #include "Game/UpgradeButton.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "graphics/PyroLibrary.h"

@@ -10,8 +10,8 @@
 
 #include "Game/CarMinimap.h"
 #include "Game/CarScreen.h"
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/AnimalFixtures.h"
 #include "Game/CarUI.h"
 #include "Game/Depot.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/Depot.h"
 #include "Game/GameKinds.h"
 #include "Game/Level.h"
@@ -13,7 +14,6 @@
 #include "Game/Levels.h"
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "platform/clock/Clock.h"
 #include "shell/ShellSupport.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "Game/FieldObject.h"
 #include "Game/FoodDropEffect.h"
 #include "Game/Grass.h"
@@ -17,7 +18,6 @@
 #include "Game/StatusPanel.h"
 #include "Game/Well.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "logic/Logic.h"
 #include "platform/window/FakeWindow.h"

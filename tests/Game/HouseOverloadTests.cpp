@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "progression/AwardManager.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Depot.h"
 #include "Game/HouseProgress.h"
 #include "Game/HousePlace.h"
@@ -21,7 +21,7 @@
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/Button.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
 #include "progression/AwardsFixture.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "Common/GameMode.h"
 #include "Game/Depot.h"
 #include "Game/Game.h"
 #include "Game/GameBack.h"
@@ -18,11 +18,11 @@
 #include "Game/Levels.h"
 #include "Game/ProductionHouse.h"
 #include "Game/ProductionPet.h"
-#include "Game/SinusMoveEffect.h"
 #include "Game/ScriptedPlayer.h"
+#include "Game/SinusMoveEffect.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
-#include "Ui/GameMode.h"
+#include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "graphics/PyroLibrary.h"
 #include "platform/particles/Particles.h"

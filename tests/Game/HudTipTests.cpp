@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/AimButton.h"
 #include "Game/HudFixtures.h"
 #include "Game/Level.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
 #include "system/Profile.h"

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardPanel.h"
-#include "Common/Tutorial/Tip.h"
+#include "progression/AwardPanel.h"
+#include "Game/Tutorial/Tip.h"
 #include "Game/HouseTip.h"
 #include "Game/ScreenTour.h"
 #include "Ui/ButtonPrototype.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "Game/BreakingEffect.h"
 #include "Game/Dog.h"
 #include "Game/DustEffect.h"
@@ -24,7 +25,6 @@
 #include "Game/ProductionPet.h"
 #include "MainMenu/MainMenu.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "support/GameDriver.h"
 #include "system/ResourceManager.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "Common/GameMode.h"
 #include "Game/AimAchieveEffect.h"
 #include "Game/BestTimes.h"
 #include "Game/Cat.h"
@@ -25,10 +25,10 @@
 #include "Game/Levels.h"
 #include "Game/PanelsWorld.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "graphics/PyroLibrary.h"
 #include "platform/particles/Particles.h"
+#include "progression/AwardManager.h"
 #include "progression/AwardsFixture.h"
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"

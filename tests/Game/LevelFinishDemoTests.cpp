@@ -8,6 +8,8 @@
 #include <string>
 
 #include "Common/Composite.h"
+#include "Common/GameMode.h"
+#include "Common/Loop.h"
 #include "Game/Game.h"
 #include "Game/Level.h"
 #include "Game/LevelFinishPanel.h"
@@ -19,12 +21,10 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
-#include "Ui/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
 #include "progression/Map.h"
-#include "shell/Loop.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "Common/AwardManager.h"
+#include "progression/AwardManager.h"
 #include "Game/BestTimes.h"
 #include "Game/BonusEffect.h"
 #include "Game/Game.h"
@@ -26,7 +26,7 @@
 #include "Game/Upgrade.h"
 #include "Game/UpgradePanel.h"
 #include "MainMenu/MainMenu.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "graphics/PyroLibrary.h"

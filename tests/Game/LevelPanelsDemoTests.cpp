@@ -21,7 +21,7 @@
 #include "platform/input/DikCodes.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "system/FileManager.h"

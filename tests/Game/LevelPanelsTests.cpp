@@ -18,7 +18,7 @@
 #include "Game/RoundHelp.h"
 #include "Game/AimButton.h"
 #include "Game/StatusPanel.h"
-#include "MainMenu/Options.h"
+#include "Common/Options.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"

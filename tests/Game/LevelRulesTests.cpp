@@ -6,8 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/DustEffect.h"
 #include "Game/House.h"
 #include "Game/HousePlace.h"
@@ -15,6 +13,8 @@
 #include "Game/ProductionFixtures.h"
 #include "Game/ProductionHouse.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Storage.h"
 #include "Ui/Scavenger.h"
 

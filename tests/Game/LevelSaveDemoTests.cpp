@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/CagedEnemy.h"
@@ -30,7 +31,6 @@
 #include "Game/SavedLevel.h"
 #include "Game/StatusPanel.h"
 #include "Storage.h"
-#include "Ui/GameMode.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"

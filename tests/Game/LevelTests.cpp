@@ -11,7 +11,7 @@
 #include "Game/Well.h"
 #include "Game/LevelFixtures.h"
 #include "Game/StatusPanel.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "system/ResourceManager.h"
 #include "system/Timer.h"
 #include "shell/ShellSupport.h"

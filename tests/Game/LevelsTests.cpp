@@ -2,9 +2,9 @@
 // arcs and the progress queries over the player's profile.
 #include <gtest/gtest.h>
 
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "shell/ShellSupport.h"
 #include "support/Thrown.h"
 #include "system/Profile.h"

@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
 #include "system/Profile.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
 #include "Game/Enemy.h"
 #include "Game/GoodsFixtures.h"
 #include "Ui/Scavenger.h"
+#include "progression/AwardManager.h"
 
 using namespace Engine;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
+#include "progression/AwardManager.h"
 #include "Game/Depot.h"
 #include "Game/HouseProgress.h"
 #include "Game/HousePlace.h"
@@ -19,7 +19,7 @@
 #include "Game/SimpleMoveEffect.h"
 #include "Game/StatusPanel.h"
 #include "Game/UpgradeButton.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "support/Thrown.h"
 #include "system/Profile.h"

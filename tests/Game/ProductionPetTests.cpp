@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
+#include "progression/AwardManager.h"
 #include "Game/CarScreen.h"
 #include "Game/Cat.h"
 #include "Game/Dog.h"
@@ -22,7 +22,7 @@
 #include "Game/Product.h"
 #include "Game/StatusPanel.h"
 #include "Game/ProductionPet.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Random.h"
 #include "Ui/TextButton.h"
 #include "Ui/Scavenger.h"

@@ -2,9 +2,9 @@
 // tutorial hook while no tutorial manager exists.
 #include <gtest/gtest.h>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/TutorialHook.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
+#include "Game/Tutorial/TutorialHook.h"
+#include "progression/AwardManager.h"
 #include "system/Profile.h"
 
 using namespace Engine;

@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Well.h"
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "logic/Logic.h"
 #include "platform/window/FakeWindow.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <set>
 
-#include "Common/AwardManager.h"
-#include "Common/AwardPanel.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "progression/AwardManager.h"
+#include "progression/AwardPanel.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/AimButton.h"
 #include "Game/Airplane.h"
@@ -34,7 +34,7 @@
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
 #include "Ui/Button.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
 #include "Ui/View.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <set>
 
-#include "Common/AwardButton.h"
-#include "Common/AwardManager.h"
-#include "Common/AwardPanel.h"
+#include "progression/AwardButton.h"
+#include "progression/AwardManager.h"
+#include "progression/AwardPanel.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
@@ -31,7 +31,7 @@
 #include "Game/StatusPanel.h"
 #include "Game/Upgrade.h"
 #include "Game/Well.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/View.h"
 #include "progression/Award.h"
 #include "progression/Awards.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
 #include "Game/SuperProject.h"
-#include "Ui/GameMode.h"
 #include "Ui/Picture.h"
 #include "Ui/PyroEffect.h"
 #include "graphics/PyroLibrary.h"

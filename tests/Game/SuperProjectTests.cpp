@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "Common/Loop.h"
 #include "Game/SuperProject.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -20,7 +21,6 @@
 #include "Ui/TextButton.h"
 #include "platform/input/DikCodes.h"
 #include "progression/Map.h"
-#include "shell/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 

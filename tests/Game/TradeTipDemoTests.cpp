@@ -4,8 +4,6 @@
 // then its buy buttons. Each tip stops its screen until OK.
 #include <gtest/gtest.h>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
 #include "Game/CarScreen.h"
@@ -14,6 +12,8 @@
 #include "Game/Level.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/TextButton.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"

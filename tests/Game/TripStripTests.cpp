@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/AwardManager.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/Car.h"
@@ -22,6 +21,7 @@
 #include "Storage.h"
 #include "Ui/Random.h"
 #include "Ui/TextMoney.h"
+#include "progression/AwardManager.h"
 
 using namespace Engine;
 using qvtest::HudWorld;

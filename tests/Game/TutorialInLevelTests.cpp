@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/CarScreen.h"
 #include "Game/House.h"
 #include "Game/HouseTip.h"
 #include "Game/Level.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
 #include "shell/ShellSupport.h"

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
 #include "Game/AirMinimap.h"
 #include "Game/Airplane.h"
 #include "Game/AirplaneScreen.h"
@@ -24,6 +22,8 @@
 #include "Game/ProductionPet.h"
 #include "Game/SplashEffect.h"
 #include "Game/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/UpgradeButton.h"
 #include "Ui/Scavenger.h"
 #include "Ui/SwingControl.h"

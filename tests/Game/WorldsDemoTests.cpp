@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "Game/Enemy.h"
 #include "Game/Game.h"
 #include "Game/GameKinds.h"
@@ -33,7 +34,6 @@
 #include "Game/ProductionPet.h"
 #include "Game/ScriptedPlayer.h"
 #include "Game/Upgrade.h"
-#include "Ui/GameMode.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "system/Profile.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <memory>
 
+#include "Common/GameMode.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"
-#include "Ui/GameMode.h"
 #include "tests/MainMenu/MenuFixture.h"
 
 using namespace Engine;

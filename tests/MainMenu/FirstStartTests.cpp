@@ -11,15 +11,15 @@
 #include <iterator>
 #include <vector>
 
+#include "Common/Loop.h"
+#include "Common/Options.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
-#include "MainMenu/Options.h"
 #include "MainMenu/SelectUser.h"
 #include "Sound/SoundManager.h"
 #include "platform/graphics/NullDevice.h"
 #include "platform/input/DikCodes.h"
 #include "platform/messagebox/MessageBox.h"
-#include "shell/Loop.h"
 #include "support/GameDriver.h"
 #include "system/Log.h"
 #include "system/Profile.h"

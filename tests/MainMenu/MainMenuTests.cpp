@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameMode.h"
 #include "MainMenu/AnimatedHouse.h"
 #include "MainMenu/Credits.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"
-#include "Ui/GameMode.h"
 #include "platform/input/DikCodes.h"
 #include "tests/MainMenu/MenuFixture.h"
 

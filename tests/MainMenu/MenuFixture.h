@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "Common/Audio.h"
 #include "MainMenu/MenuPanels.h"
 #include "Sound/Sound.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
 #include "graphics/Texture.h"
-#include "shell/Audio.h"
 #include "support/GameFolders.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Common/SystemMessage.h"
 #include "MainMenu/MenuLinks.h"
 #include "Sound/SoundManager.h"
 #include "Ui/Control.h"

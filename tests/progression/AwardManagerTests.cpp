@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "Common/AwardButton.h"
-#include "Common/AwardPanel.h"
 #include "progression/Award.h"
+#include "progression/AwardButton.h"
+#include "progression/AwardPanel.h"
 #include "progression/AwardsFixture.h"
 
 using namespace Engine;
@@ -136,7 +136,21 @@ TEST(AwardRules, LayoutErrors) {
             EXPECT_NE(trace.find("cAwardManager::cAwardManager"), String::npos);
         }
         EXPECT_EQ(cAwardManager::getInstance(), nullptr);
+        EXPECT_EQ(liveAwardGoals(), nullptr);
     }
+}
+
+// The level reads the goals of its timed awards through the store; they are
+// the live manager's, and gone with it.
+TEST(AwardStore, GoalsAreLiveWhileAManagerLives) {
+    AwardWorld world;
+    EXPECT_EQ(liveAwardGoals(), nullptr);
+    {
+        cAwardManager manager(nullptr);
+        ASSERT_EQ(liveAwardGoals(), manager.AwardData);
+        EXPECT_FLOAT_EQ(liveAwardGoals()[cAwardStore::AWARD_06], 3);
+    }
+    EXPECT_EQ(liveAwardGoals(), nullptr);
 }
 
 TEST(AwardStore, ResetBringsShownFlagsBackToWon) {

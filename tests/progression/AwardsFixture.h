@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "Common/AwardManager.h"
 #include "Ui/Scavenger.h"
+#include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "support/UiSupport.h"
 #include "support/WidgetFixtures.h"

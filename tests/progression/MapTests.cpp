@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Common/AwardManager.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "progression/AwardManager.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/BestTimes.h"
 #include "Game/Game.h"
@@ -23,7 +23,7 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/ScrollBox.h"
 #include "Ui/TextButton.h"
@@ -34,7 +34,7 @@
 #include "progression/Map.h"
 #include "progression/Shop.h"
 #include "Game/Level.h"
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "system/FileManager.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Game/Level.h"
 #include "Game/Levels.h"
-#include "Ui/GameMode.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/Scavenger.h"

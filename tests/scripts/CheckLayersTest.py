@@ -28,8 +28,20 @@ CASES = [
     ("peers stay apart",
      {"engine/src/Sound/S.cpp": '#include "graphics/Resource.h"\n', "engine/src/graphics/Resource.h": ""}, 1,
      "are peers"),
-    ("game folders call each other",
-     {"Common/A.cpp": '#include "Game/B.h"\n', "Game/B.h": '#include "Common/A.h"\n', "Common/A.h": ""}, 0, ""),
+    ("game folders including each other in a circle fail",
+     {"Common/A.cpp": '#include "Game/B.h"\n', "Game/B.h": '#include "Common/A.h"\n', "Common/A.h": ""}, 1,
+     "Common/A.cpp:1: includes Game/B.h: Game is above Common"),
+    ("the game folders include downwards, down into the engine",
+     {"shell/S.cpp": '#include "MainMenu/M.h"\n#include "progression/P.h"\n#include "Common/C.h"\n',
+      "MainMenu/M.h": '#include "progression/P.h"\n#include "Game/G.h"\n',
+      "progression/P.h": '#include "Game/G.h"\n#include "Common/C.h"\n',
+      "Game/G.h": '#include "Common/C.h"\n#include "logic/Logic.h"\n',
+      "Game/Tutorial/T.cpp": '#include "Game/G.h"\n',
+      "Common/C.h": '#include "Ui/View.h"\n', "engine/src/Ui/View.h": "", "engine/src/logic/Logic.h": ""}, 0, ""),
+    ("a subfolder of a game folder is judged as its folder",
+     {"Game/Tutorial/T.cpp": '#include "Game/G.h"\n\n#include "progression/Map.h"\n', "Game/G.h": "",
+      "progression/Map.h": ""}, 1,
+     "Game/Tutorial/T.cpp:3: includes progression/Map.h: progression is above Game"),
     ("engine root header sees the logic folder",
      {"engine/src/Storage.h": '#include "logic/Engine.h"\n', "engine/src/logic/Engine.h": '#include "Storage.h"\n'}, 0, ""),
     ("system and unknown headers are not judged",
@@ -54,6 +66,16 @@ CASES = [
       "platform/graphics/gl/GLShaders.h": ""}, 1,
      "internal to platform/graphics"),
 ]
+
+# The game folders from the bottom; each may include only those before it,
+# and nothing includes the last (the composition root).
+GAME_ORDER = ["Common", "Game", "progression", "MainMenu", "shell"]
+for low, lower in enumerate(GAME_ORDER):
+    for higher in GAME_ORDER[low + 1:]:
+        CASES.append((f"{lower} including {higher} fails",
+                      {f"{lower}/A.cpp": f'#include "{lower}/A.h"\n#include "{higher}/B.h"\n',
+                       f"{lower}/A.h": "", f"{higher}/B.h": ""}, 1,
+                      f"{lower}/A.cpp:2: includes {higher}/B.h: {higher} is above {lower}"))
 
 
 class CheckLayers(unittest.TestCase):

@@ -2,9 +2,9 @@
 // to every due comic in turn, Escape ending each, and then to the map.
 #include <gtest/gtest.h>
 
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "ShellSupport.h"
-#include "Ui/GameMode.h"
 #include "platform/input/DikCodes.h"
 #include "platform/video/Video.h"
 #include "shell/ComicsLoop.h"

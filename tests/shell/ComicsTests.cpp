@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Common/Audio.h"
+#include "Common/GameMode.h"
 #include "Game/Levels.h"
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
-#include "Ui/GameMode.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Video.h"
@@ -22,7 +23,6 @@
 #include "platform/messagebox/MessageBox.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/video/Video.h"
-#include "shell/Audio.h"
 #include "shell/ComicsLoop.h"
 #include "shell/ComicsManager.h"
 #include "shell/Protection.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "Common/ResourceLoader.h"
+#include "shell/ResourceLoader.h"
 #include "system/Resource.h"
 #include "system/ResourceManager.h"
 #include "shell/MainLoop.h"

@@ -3,11 +3,11 @@
 // engine's own start-up.
 #include <gtest/gtest.h>
 
-#include "Common/ResourceLoader.h"
 #include "Game/Levels.h"
 #include "ShellSupport.h"
 #include "logic/Engine.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"

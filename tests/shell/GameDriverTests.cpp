@@ -2,8 +2,8 @@
 // they waited for, registry lookups.
 #include <gtest/gtest.h>
 
+#include "Common/Loop.h"
 #include "Storage.h"
-#include "shell/Loop.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;

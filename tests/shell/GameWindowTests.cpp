@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "Common/ResourceLoader.h"
+#include "shell/ResourceLoader.h"
 #include "ShellFixtures.h"
 #include "Ui/ProgressFloat.h"
 #include "graphics/Graphics.h"

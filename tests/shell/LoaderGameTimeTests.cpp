@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "Common/ResourceLoader.h"
+#include "Common/Loop.h"
 #include "shell/LoadProgress.h"
-#include "shell/Loop.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;

@@ -3,15 +3,15 @@
 // gets, and the engine's idle callback.
 #include <gtest/gtest.h>
 
-#include "Common/AwardManager.h"
-#include "Common/ResourceLoader.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "ShellSupport.h"
-#include "Ui/GameMode.h"
 #include "logic/Logic.h"
+#include "progression/AwardManager.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "shell/WinMain.h"
 #include "system/Profile.h"
 
@@ -300,6 +300,11 @@ TEST(MainLoop, NewCompletedLevel) {
     EXPECT_EQ(loop->getNewCompletedLevel(), 4);
     loop->getNewCompletedLevel() = -1;
     EXPECT_EQ(loop->getNewCompletedLevel(), -1);
+    // The level and the super project reach the mark through the slot the
+    // switcher installs; it goes with the switcher.
+    EXPECT_EQ(newCompletedLevelSlot(), &loop->getNewCompletedLevel());
+    destroyGameSingletons();
+    EXPECT_EQ(newCompletedLevelSlot(), nullptr);
 }
 
 // The idle callback does nothing while the frame driver is inactive or

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/Loop.h"
 #include "Ui/View.h"
 #include "platform/links/LinkOpener.h"
 #include "platform/messagebox/MessageBox.h"
-#include "shell/Loop.h"
 #include "system/ResourceManager.h"
 
 namespace qvtest {

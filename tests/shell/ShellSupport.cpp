@@ -3,13 +3,13 @@
 #include <chrono>
 #include <thread>
 
-#include "Common/ResourceLoader.h"
-#include "Common/Tutorial/TutorialHook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Scavenger.h"
 #include "graphics/PyroLibrary.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
 #include "shell/WinMain.h"
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "Ui/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "Ui/SwingControl.h"
 #include "graphics/Texture.h"
@@ -179,22 +178,4 @@ TEST_F(WidgetTest, TextureAnimationHoldsOneReferencePerEntry) {
     }
     EXPECT_EQ(count("waves/a.png"), 0);
     EXPECT_EQ(count("waves/c.png"), 0);
-}
-
-TEST(ModeKey, PrefixesTheStoryGame) {
-    struct Case {
-        Bool story;
-        const char16_t* name;
-        const char16_t* key;
-    };
-    const Case cases[] = {
-        {false, u"Money", u"Money"}, {true, u"Money", u"s_Money"}, {true, u"Level3", u"s_Level3"},
-        {false, u"", u""},           {true, u"", u"s_"},
-    };
-    const Bool saved = isStoryMode;
-    for (const Case& c : cases) {
-        isStoryMode = c.story;
-        EXPECT_TRUE(modeKey(c.name) == WString(c.key)) << int(c.story);
-    }
-    isStoryMode = saved;
 }

@@ -1,11 +1,12 @@
-#include "Common/AwardManager.h"
+#include "progression/AwardManager.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "Common/Audio.h"
+#include "Common/GameMode.h"
 #include "Game/Game.h"
-#include "Ui/GameMode.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
@@ -13,7 +14,6 @@
 #include "progression/Awards.h"
 #include "progression/Map.h"
 #include "progression/Shop.h"
-#include "shell/Audio.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/Resource.h"
@@ -22,8 +22,6 @@
 #include "system/XML.h"
 
 using namespace Engine;
-
-Bool awardsResetPending = false;
 
 namespace {
 
@@ -48,66 +46,6 @@ Float timerDt() {
 
 }  // namespace
 
-namespace {
-
-const WString AWARD_KEYS[cAwardManager::AWARDS_COUNT] = {
-    u"Award01", u"Award02", u"Award03", u"Award04", u"Award05", u"Award06", u"Award07", u"Award08",
-    u"Award09", u"Award10", u"Award11", u"Award12", u"Award13", u"Award14", u"Award15", u"Award16",
-    u"Award17", u"Award18", u"Award19", u"Award20", u"Award21", u"Award22"};
-
-}  // namespace
-
-const WString& getAwardKey(cAwardManager::eAwardType _award) {
-    const Int a = static_cast<Int>(_award);
-    if (a < 0 || a >= cAwardManager::AWARDS_COUNT) throw String("Invalid award " + std::to_string(a) + ".");
-    return AWARD_KEYS[a];
-}
-
-String makeAwardTag(Int _n) { return String("Award") + String(std::to_string(_n)); }
-
-WString makeAwardShowKey(Int _award) { return String("awardShow" + std::to_string(_award)).widen(); }
-
-ULong getAwardCounter(cAwardManager::eAwardType _award) { return cProfile::getULong(getAwardKey(_award)); }
-
-void addAwardCounter(cAwardManager::eAwardType _award, Int _value) {
-    cProfile::setULong(getAwardKey(_award), getAwardCounter(_award) + static_cast<ULong>(_value));
-}
-
-void setAwardCounter(cAwardManager::eAwardType _award, ULong _value) {
-    cProfile::setULong(getAwardKey(_award), _value);
-}
-
-void setAwardFlag(cAwardManager::eAwardType _award, Bool _won) { cProfile::setBool(getAwardKey(_award), _won); }
-
-Bool isAwardWon(cAwardManager::eAwardType _award) { return cProfile::getBool(getAwardKey(_award)); }
-
-Bool isAwardShown(cAwardManager::eAwardType _award) { return cProfile::getBool(makeAwardShowKey(_award)); }
-
-void resetAwards() {
-    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
-        const auto award = static_cast<cAwardManager::eAwardType>(a);
-        setAwardFlag(award, false);
-        setAwardCounter(award, 0);
-        cProfile::setBool(makeAwardShowKey(a), false);
-    }
-    awardsResetPending = true;
-}
-
-void syncAwardShowFlags() {
-    if (cAwardManager::getInstance())
-        for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a)
-            cProfile::setBool(makeAwardShowKey(a), isAwardWon(static_cast<cAwardManager::eAwardType>(a)));
-    awardsResetPending = false;
-}
-
-UInt getCurrentRWorld() {
-    const auto& map = cProfile::props<PROP_UINT>();
-    const auto it = map.find(modeKey(u"CurrentRWorld"));
-    return it == map.end() ? 0 : it->second;
-}
-
-void setCurrentRWorld(UInt _world) { cProfile::props<PROP_UINT>()[modeKey(u"CurrentRWorld")] = _world; }
-
 void cAwardManager::addReadyCheck(fReadyCheck _check) {
     auto& checks = readyChecks();
     if (_check && std::find(checks.begin(), checks.end(), _check) == checks.end()) checks.push_back(_check);
@@ -127,10 +65,12 @@ cAwardManager::cAwardManager(cView* _parent) : cView(_parent) {
         repairForPlayer();
         show();
         enable();
+        setLiveAwardGoals(AwardData);
     QV_CATCH("cAwardManager::cAwardManager")
 }
 
 cAwardManager::~cAwardManager() {
+    if (liveAwardGoals() == AwardData) setLiveAwardGoals(nullptr);
     hide();
     disable();
 }

@@ -1,6 +1,6 @@
-#include "Common/Tutorial/Tip.h"
+#include "Game/Tutorial/Tip.h"
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/ScreenArea.h"

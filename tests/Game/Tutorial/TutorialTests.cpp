@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"

@@ -1,4 +1,4 @@
-#include "MainMenu/SystemMessage.h"
+#include "Common/SystemMessage.h"
 
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
@@ -8,6 +8,27 @@
 #include "system/XML.h"
 
 using namespace Engine;
+
+namespace {
+
+fMessageOpener g_opener = nullptr;
+
+}  // namespace
+
+cView* openSystemMessage(fMessageClosed _onOk, void* _data) {
+    QV_TRY
+        if (g_opener) return g_opener(_onOk, _data);
+        // A root view over everything, until its OK.
+        auto* message = new cSystemMessage(nullptr);
+        message->show();
+        message->enable();
+        message->m_okCallback = _onOk;
+        message->m_okData = _data;
+        return message;
+    QV_CATCH("openSystemMessage")
+}
+
+void setMessageOpener(fMessageOpener _opener) { g_opener = _opener; }
 
 cSystemMessage::cSystemMessage(cView* _parent) : cBack(_parent) {
     QV_TRY

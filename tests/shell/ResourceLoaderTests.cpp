@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Common/ResourceLoader.h"
+#include "shell/ResourceLoader.h"
 #include "Game/LevelFixtures.h"
 #include "Game/Levels.h"
 #include "graphics/Texture.h"

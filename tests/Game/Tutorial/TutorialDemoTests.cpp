@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Common/Tutorial/Tip.h"
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/Game.h"
 #include "Game/AimButton.h"
 #include "Game/GameAimPanel.h"
@@ -26,7 +26,7 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
-#include "Ui/GameMode.h"
+#include "Common/GameMode.h"
 #include "Ui/TextButton.h"
 #include "platform/input/DikCodes.h"
 #include "progression/LevelInfo.h"

@@ -7,13 +7,15 @@
 //
 // The award store: per award a ULong counter ("Award01" .. "Award22"), a Bool
 // won flag under the same key and a Bool shown flag ("awardShow" + index).
-// All of them are shared by both game modes.
+// All of them are shared by both game modes (Common/AwardStore.h). While
+// the manager lives, its goals are the store's live goals.
 //
 // Layout "Awards/Awards.xml" (root): SaluteDuration, SalutesCount,
 // SaluteRadius, SaluteCenter, an optional Salute (the particle effect) and the
 // required Awards with Award1 .. Award22, each with its AwardData goal.
 #include <set>
 
+#include "Common/AwardStore.h"
 #include "Ui/View.h"
 #include "system/Singleton.h"
 #include "system/Math.h"
@@ -28,37 +30,11 @@ class iXML;
 
 class cAward;
 
-class cAwardManager : public Engine::cView, public Engine::cSingleton<cAwardManager> {
+// The award kinds and the goal of the upgrades award come from the store
+// (cAwardStore), so cAwardManager::AWARD_xx names them too.
+class cAwardManager : public Engine::cView, public Engine::cSingleton<cAwardManager>, public cAwardStore {
 public:
     static cAwardManager* getInstance() { return Engine::cSingleton<cAwardManager>::getInstance(); }
-
-    enum eAwardType {
-        AWARD_01 = 0,
-        AWARD_02,
-        AWARD_03,
-        AWARD_04,
-        AWARD_05,
-        AWARD_06,
-        AWARD_07,
-        AWARD_08,
-        AWARD_09,
-        AWARD_10,
-        AWARD_11,
-        AWARD_12,
-        AWARD_13,
-        AWARD_14,
-        AWARD_15,
-        AWARD_16,
-        AWARD_17,
-        AWARD_18,
-        AWARD_19,
-        AWARD_20,
-        AWARD_21,
-        AWARD_22,
-        AWARDS_COUNT
-    };
-    // The number of shop items: the goal of the upgrades award.
-    static constexpr Engine::Float SHOP_ITEMS_GOAL = 26;
 
     // A new award is presented while the level screen allows it, the shop
     // or the map stands ready, or any installed check holds (screens of
@@ -103,7 +79,8 @@ public:
     const Engine::Vector2& getSaluteCenter() const { return m_saluteCenter; }
     const Engine::UI::VIEW_SET& getDeactivatedViews() const { return m_deactivated; }
 
-    // Goal per award (the level reads entry 7, production houses entry 4).
+    // Goal per award (the level reads entry 7, production houses entry 4,
+    // through liveAwardGoals).
     Engine::Float AwardData[AWARDS_COUNT] = {};
 
 private:
@@ -127,32 +104,3 @@ private:
     Engine::Float m_saluteRadius = 100;
     Engine::Vector2 m_saluteCenter = Engine::Vector2(512, 384);
 };
-
-// The award store, shared by both game modes. None of these saves the
-// profile.
-// The profile key of an award, "Award01" .. "Award22": its counter (ULong)
-// and its won flag (Bool) share it.
-const Engine::WString& getAwardKey(cAwardManager::eAwardType _award);
-// "Award" + n without leading zeros: the award's element in "Awards/Awards.xml".
-Engine::String makeAwardTag(Engine::Int _n);
-// "awardShow" + the 0-based award index: the shown flag.
-Engine::WString makeAwardShowKey(Engine::Int _award);
-Engine::ULong getAwardCounter(cAwardManager::eAwardType _award);
-// Counter + value in 32-bit unsigned arithmetic: a negative value subtracts
-// and the sum wraps around.
-void addAwardCounter(cAwardManager::eAwardType _award, Engine::Int _value = 1);
-void setAwardCounter(cAwardManager::eAwardType _award, Engine::ULong _value);
-void setAwardFlag(cAwardManager::eAwardType _award, Engine::Bool _won);
-Engine::Bool isAwardWon(cAwardManager::eAwardType _award);
-Engine::Bool isAwardShown(cAwardManager::eAwardType _award);
-// Clears every counter, won flag and shown flag and marks the reset as
-// pending for the manager.
-void resetAwards();
-// With a manager: every shown flag takes the value of its won flag. Always
-// clears the pending reset.
-void syncAwardShowFlags();
-extern Engine::Bool awardsResetPending;
-// The story game's world page of the map, "CurrentRWorld" through modeKey
-// (so each mode keeps its own); 0 when missing.
-Engine::UInt getCurrentRWorld();
-void setCurrentRWorld(Engine::UInt _world);

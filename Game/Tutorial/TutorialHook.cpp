@@ -1,6 +1,6 @@
-#include "Common/Tutorial/TutorialHook.h"
+#include "Game/Tutorial/TutorialHook.h"
 
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "system/Profile.h"
 
 using namespace Engine;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MainMenu/SystemMessage.h"
+#include "Common/SystemMessage.h"
 #include "Ui/TextButton.h"
 #include "platform/input/DikCodes.h"
 #include "tests/MainMenu/MenuFixture.h"

@@ -1,4 +1,4 @@
-#include "progression/AwardsMenu.h"
+#include "MainMenu/AwardsMenu.h"
 
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"

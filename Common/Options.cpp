@@ -1,8 +1,8 @@
-#include "MainMenu/Options.h"
+#include "Common/Options.h"
 
 #include <cmath>
 
-#include "MainMenu/MenuLinks.h"
+#include "Common/SystemMessage.h"
 #include "Sound/SoundManager.h"
 #include "Ui/Layout.h"
 #include "graphics/Sprite.h"

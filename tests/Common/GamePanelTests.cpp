@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Ui/Scavenger.h"
 #include "support/MouseHarness.h"
 #include "support/UiSupport.h"

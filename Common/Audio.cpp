@@ -1,4 +1,4 @@
-#include "shell/Audio.h"
+#include "Common/Audio.h"
 
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"

@@ -18,7 +18,7 @@
 // Main thread only.
 #include <array>
 
-#include "Common/Tutorial/TutorialHook.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "Ui/View.h"
 #include "system/Singleton.h"
 #include "system/String.h"

@@ -3,11 +3,11 @@
 // brings the main screen back.
 #include <gtest/gtest.h>
 
-#include "Common/AwardButton.h"
-#include "Common/AwardManager.h"
 #include "MainMenu/MainMenu.h"
 #include "platform/input/DikCodes.h"
 #include "progression/Award.h"
+#include "progression/AwardButton.h"
+#include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "support/GameDriver.h"
 

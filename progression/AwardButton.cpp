@@ -1,9 +1,9 @@
-#include "Common/AwardButton.h"
+#include "progression/AwardButton.h"
 
-#include "Common/AwardManager.h"
-#include "Common/AwardPanel.h"
 #include "Ui/Scavenger.h"
 #include "progression/Award.h"
+#include "progression/AwardManager.h"
+#include "progression/AwardPanel.h"
 #include "progression/Awards.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"

@@ -1,4 +1,4 @@
-#include "Common/AwardPanel.h"
+#include "progression/AwardPanel.h"
 
 #include "Storage.h"
 #include "Sound/SoundManager.h"

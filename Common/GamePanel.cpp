@@ -1,4 +1,4 @@
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 
 #include <algorithm>
 

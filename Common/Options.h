@@ -15,7 +15,7 @@
 // 0..100), SoundFloat, MusicFloat (bars), FullScreen (check box),
 // FullScreenText, MusicText, SoundText, CaptionText (captions) and OkButton.
 // A missing child leaves its control hidden and disabled.
-#include "Game/GamePanel.h"
+#include "Common/GamePanel.h"
 #include "Ui/Button.h"
 #include "Ui/ProgressFloat.h"
 #include "Ui/ScrollBox.h"

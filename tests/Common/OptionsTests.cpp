@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "MainMenu/MenuLinks.h"
-#include "MainMenu/Options.h"
-#include "MainMenu/SystemMessage.h"
+#include "Common/Options.h"
+#include "Common/SystemMessage.h"
 #include "Ui/TextButton.h"
 #include "MainMenu/PanelWorld.h"
 #include "Sound/SoundManager.h"

@@ -1,4 +1,4 @@
-#include "Common/ResourceLoader.h"
+#include "shell/ResourceLoader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,11 +1,9 @@
-// The audio holder and the typed-character buffer.
+// The audio holder.
 #include <gtest/gtest.h>
 
-#include "ShellSupport.h"
+#include "Common/Audio.h"
 #include "Sound/Channel.h"
-#include "input/Input.h"
-#include "shell/Audio.h"
-#include "shell/Cheats.h"
+#include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
 #include "system/ResourceManager.h"
 
@@ -49,21 +47,4 @@ TEST(Audio, AmbientMusicRestartsOnlyWhenAsked) {
     EXPECT_EQ(shell.inst.sound->channelCount(), 0u);
     a->release();
     b->release();
-}
-
-TEST(Cheats, KeepsTheLastTwentyCharacters) {
-    qvtest::ShellInstallation shell;
-    shell.start();
-    cInput* input = cInput::getInstance();
-    {
-        cCheats cheats;
-        const std::u16string typed = u"abcdefghijklmnopqrstuvwxy";  // 25
-        for (char16_t c : typed) input->insertChar(c);
-        input->process();
-        EXPECT_EQ(cCheats::getBuffer(), WString(typed.substr(5)));
-    }
-    EXPECT_TRUE(cCheats::getBuffer().empty());
-    input->insertChar(u'z');
-    input->process();
-    EXPECT_TRUE(cCheats::getBuffer().empty());
 }

@@ -40,3 +40,15 @@ private:
     Engine::cTextAnimButton* m_okButton = nullptr;
     Engine::Bool m_closed = false;
 };
+
+// Run once when the message's OK is pressed.
+typedef void (*fMessageClosed)(void* _data);
+// Shows a system message and returns it (null when none could be shown).
+typedef Engine::cView* (*fMessageOpener)(fMessageClosed _onOk, void* _data);
+
+// A new system message without a parent, shown and enabled, whose OK runs
+// the callback with the data; the options panel raises one when it refuses
+// to leave full screen. Tests may put a stand-in in its place.
+Engine::cView* openSystemMessage(fMessageClosed _onOk, void* _data);
+// The stand-in; null restores the real message.
+void setMessageOpener(fMessageOpener _opener);

@@ -14,7 +14,7 @@
 //
 // Main thread only.
 #include "Common/Composite.h"
-#include "shell/Loop.h"
+#include "Common/Loop.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 

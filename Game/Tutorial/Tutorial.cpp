@@ -1,10 +1,10 @@
-#include "Common/Tutorial/Tutorial.h"
+#include "Game/Tutorial/Tutorial.h"
 
-#include "Common/Tutorial/Tip.h"
 #include "Game/AirplaneScreen.h"
 #include "Game/CarScreen.h"
 #include "Game/HouseTip.h"
 #include "Game/Level.h"
+#include "Game/Tutorial/Tip.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TipButton.h"
