@@ -418,17 +418,18 @@ bool ScriptedPlayer::feed() {
         m_game.clickAt(at.x, at.y);
         return well->isFilling();
     }
-    // Grass beside the topmost hungry animal.
-    std::sort(hungry.begin(), hungry.end(), [](const cProductionPet* _a, const cProductionPet* _b) {
-        const Vector2 a = _a->getGroundPos();
-        const Vector2 b = _b->getGroundPos();
-        return a.y < b.y || (a.y == b.y && a.x < b.x);
-    });
+    // Grass beside the topmost hungry animal. The animals' places are taken
+    // now: an animal may be gone (sold, eaten, caught) after a step below.
+    std::vector<Vector2> places;
+    places.reserve(hungry.size());
+    for (const cProductionPet* pet : hungry) places.push_back(pet->getGroundPos());
+    std::sort(places.begin(), places.end(),
+              [](const Vector2& a, const Vector2& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
     const cMovingZone& zone = m_level.getGrassZone();
     static const Vector2 offsets[] = {{0, 60}, {60, 0}, {-60, 0}, {0, -60}, {60, 60}, {-60, 60}, {60, -60}, {-60, -60}};
-    for (const cProductionPet* pet : hungry) {
+    for (const Vector2& place : places) {
         for (const Vector2& offset : offsets) {
-            const Vector2 at = pet->getGroundPos() + offset;
+            const Vector2 at = place + offset;
             if (!zone.isInside(at) || !bareGround(at)) continue;
             const Float water = well->getWater();
             m_game.clickAt(at.x, at.y);

@@ -151,15 +151,16 @@ bool RealGame::shows(const sShownPicture& _picture) {
     if (image.pixels.empty()) return false;
     const int w = static_cast<int>(image.width);
     const int h = static_cast<int>(image.height);
-    // Full-screen pictures: four spots across them; panels: both sides and
-    // the top, where no button or text of theirs lies.
+    // Full-screen pictures: four spots across them; panels: their frame at
+    // both sides and the top, where no button or text of theirs lies (the
+    // main menu's buttons reach within 18 pixels of its sides).
     std::vector<std::pair<int, int>> spots;
     if (_picture.backdrop)
         spots = {{40, 40}, {w - 40, 40}, {40, h - 40}, {w / 2, h - 20}};
     else if (w >= 800)
         spots = {{100, 100}, {400, 150}, {700, 500}, {400, 450}};
     else
-        spots = {{24, h / 2}, {w - 24, h / 2}, {w / 2, 12}};
+        spots = {{10, h / 2}, {w - 10, h / 2}, {w / 2, 10}};
     for (const auto& [px, py] : spots) {
         int sx = 0, sy = 0;
         at(_picture.x - static_cast<float>(w) / 2 + static_cast<float>(px),

@@ -126,7 +126,9 @@ cGraphics::cGraphics(HWND _hwnd) {
             m_device->setMaterial(m_material);
             setupDevice();
             crateSysFont();
-            m_redrawSaving = m_device->keepsLastFrame();
+            // Redraw saving stays off until it is asked for: on a virtual X
+            // display the window's content was seen lost (black) while frames
+            // were being saved.
         } catch (...) {
             releaseAll();
             throw;

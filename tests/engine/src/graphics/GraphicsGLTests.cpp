@@ -171,7 +171,7 @@ TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
         EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
         return px;
     };
-    EXPECT_TRUE(graphics->isRedrawSaving()) << "the OpenGL device keeps its last frame";
+    EXPECT_FALSE(graphics->isRedrawSaving()) << "redraw saving is off until asked for";
 
     graphics->setRedrawSaving(false);
     for (int i = 0; i < 3; ++i) frame();
