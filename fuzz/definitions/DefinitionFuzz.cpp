@@ -15,10 +15,11 @@
 #include <memory>
 #include <string>
 
+#include "Common/GameMode.h"
+#include "fuzz/FuzzFolder.h"
 #include "Game/BestTimes.h"
 #include "Game/Levels.h"
 #include "Game/Product.h"
-#include "Common/GameMode.h"
 #include "platform/paths/Paths.h"
 #include "shell/Protection.h"
 #include "system/ErrorLog.h"
@@ -40,12 +41,6 @@ std::filesystem::path g_root;
 // The demo data files the readers take beside the input.
 const char* const kDemoFiles[] = {"Levels.xml", "LevelsStory.xml", "Shop/Shop.xml", "Game.xml", "sys/constants.xml"};
 
-std::filesystem::path makeRoot() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qvfuzz-definitions-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
 
 std::string readAll(const std::filesystem::path& _path) {
     std::ifstream in(_path, std::ios::binary);
@@ -106,11 +101,7 @@ void guarded(Body _body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_root = makeRoot();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_root, ignored);
-    });
+    g_root = qvfuzz::scratchFolder("definitions");
     std::filesystem::create_directories(g_root / "Data/sys");
     std::filesystem::create_directories(g_root / "Data/Shop");
     std::filesystem::create_directories(g_root / "user");

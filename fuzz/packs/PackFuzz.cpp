@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzFolder.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "system/ErrorLog.h"
@@ -38,14 +39,6 @@ sContext& context() {
     return made;
 }
 
-// A temporary folder in memory when the system has one: every input is
-// written to disk once.
-std::filesystem::path makeRoot() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qvfuzz-pack-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
 
 void readEntry(cFileManager& files, const String& path) {
     try {
@@ -67,11 +60,7 @@ void readEntry(cFileManager& files, const String& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    root() = makeRoot();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root(), ignored);
-    });
+    root() = qvfuzz::scratchFolder("pack");
     std::filesystem::create_directories(root() / "Data/sys");
     std::filesystem::create_directories(root() / "user");
     std::ofstream(root() / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz'/></main>";

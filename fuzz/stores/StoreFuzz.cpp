@@ -12,13 +12,14 @@
 #include <memory>
 #include <string>
 
-#include "system/ResourceManager.h"
+#include "fuzz/FuzzFolder.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
 
@@ -31,14 +32,6 @@ void ignoreLine(const String&) {}
 cFileManager* g_files = nullptr;
 cResourceManager* g_resources = nullptr;
 
-// A temporary folder in memory when the system has one: the stores write
-// (and sync) their files for every input.
-std::filesystem::path makeRoot() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qvfuzz-stores-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
 
 void put(const String& path, const std::uint8_t* data, std::size_t size) {
     g_resources->releaseResource(path);
@@ -58,11 +51,7 @@ void guarded(Body body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const std::filesystem::path root = makeRoot();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    const std::filesystem::path& root = qvfuzz::scratchFolder("stores");
     std::filesystem::create_directories(root / "Data/sys");
     std::filesystem::create_directories(root / "user");
     std::ofstream(root / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz' profiles='profiles'/></main>";

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/FuzzFolder.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
 #include "platform/clock/Clock.h"
@@ -36,12 +37,6 @@ cFileManager* g_files = nullptr;
 cResourceManager* g_resources = nullptr;
 cGraphics* g_graphics = nullptr;
 
-std::filesystem::path makeRoot() {
-    const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string pattern = std::string(base) + "/qvfuzz-textures-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
 
 // A broken promise of the texture path: said, then the run stops.
 [[noreturn]] void fail(const char* _what) {
@@ -63,11 +58,7 @@ void guarded(Body _body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    static const std::filesystem::path root = makeRoot();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    });
+    const std::filesystem::path& root = qvfuzz::scratchFolder("textures");
     std::filesystem::create_directories(root / "Data/sys");
     std::filesystem::create_directories(root / "user");
     std::ofstream(root / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz'/><graphics/></main>";
