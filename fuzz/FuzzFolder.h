@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <memory>
 #include <system_error>
+
+#include "platform/paths/Paths.h"
+#include "system/ErrorLog.h"
+#include "system/String.h"
 
 namespace qvfuzz {
 
@@ -28,6 +33,18 @@ inline const std::filesystem::path& scratchFolder(const char* _target) {
     }();
     (void)removedAtExit;
     return *folder;
+}
+
+// The program's installation in the scratch folder: its data folder with
+// "sys" ("Data/sys") and the per-user folder ("user"), the paths pointing at
+// them, and the error log quiet (a fuzz run refuses most of its inputs).
+inline const std::filesystem::path& installInScratchFolder(const char* _target) {
+    const std::filesystem::path& root = scratchFolder(_target);
+    std::filesystem::create_directories(root / "Data/sys");
+    std::filesystem::create_directories(root / "user");
+    platform::setPaths(std::make_unique<platform::cFixedPaths>(root.string() + "/", (root / "user").string() + "/"));
+    Engine::setErrorLogHook([](const Engine::String&) {});
+    return root;
 }
 
 }  // namespace qvfuzz

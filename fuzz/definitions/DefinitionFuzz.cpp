@@ -32,8 +32,6 @@ using namespace Engine;
 
 namespace {
 
-void ignoreLine(const String&) {}
-
 cFileManager* g_files = nullptr;
 cResourceManager* g_resources = nullptr;
 std::filesystem::path g_root;
@@ -101,15 +99,10 @@ void guarded(Body _body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_root = qvfuzz::scratchFolder("definitions");
-    std::filesystem::create_directories(g_root / "Data/sys");
+    g_root = qvfuzz::installInScratchFolder("definitions");
     std::filesystem::create_directories(g_root / "Data/Shop");
-    std::filesystem::create_directories(g_root / "user");
     for (const char* file : kDemoFiles)
         std::filesystem::copy_file(std::filesystem::path(QV_DEMO_DATA) / file, g_root / "Data" / file);
-    platform::setPaths(
-        std::make_unique<platform::cFixedPaths>(g_root.string() + "/", (g_root / "user").string() + "/"));
-    setErrorLogHook(&ignoreLine);
     static sContext context;
     context.m_dataFolder = "Data";
     g_files = new cFileManager(context, String(g_root.string() + "/").widen(), "pack", nullptr);

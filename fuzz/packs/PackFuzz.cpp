@@ -27,8 +27,6 @@ public:
     void show(const platform::sMessageBox&) noexcept override {}
 };
 
-void ignoreLine(const String&) {}
-
 std::filesystem::path& root() {
     static std::filesystem::path folder;
     return folder;
@@ -60,14 +58,9 @@ void readEntry(cFileManager& files, const String& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    root() = qvfuzz::scratchFolder("pack");
-    std::filesystem::create_directories(root() / "Data/sys");
-    std::filesystem::create_directories(root() / "user");
+    root() = qvfuzz::installInScratchFolder("pack");
     std::ofstream(root() / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz'/></main>";
-    platform::setPaths(
-        std::make_unique<platform::cFixedPaths>(root().string() + "/", (root() / "user").string() + "/"));
     platform::setMessageBox(std::make_unique<cSilentBox>());
-    setErrorLogHook(&ignoreLine);
     context().m_dataFolder = "Data";
     return 0;
 }

@@ -27,8 +27,6 @@ using namespace Engine;
 
 namespace {
 
-void ignoreLine(const String&) {}
-
 cFileManager* g_files = nullptr;
 cResourceManager* g_resources = nullptr;
 
@@ -51,12 +49,8 @@ void guarded(Body body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path& root = qvfuzz::scratchFolder("stores");
-    std::filesystem::create_directories(root / "Data/sys");
-    std::filesystem::create_directories(root / "user");
+    const std::filesystem::path& root = qvfuzz::installInScratchFolder("stores");
     std::ofstream(root / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz' profiles='profiles'/></main>";
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(root.string() + "/", (root / "user").string() + "/"));
-    setErrorLogHook(&ignoreLine);
     static sContext context;
     context.m_dataFolder = "Data";
     g_files = new cFileManager(context, String(root.string() + "/").widen(), "pack", nullptr);

@@ -31,8 +31,6 @@ using namespace Engine;
 
 namespace {
 
-void ignoreLine(const String&) {}
-
 cFileManager* g_files = nullptr;
 cResourceManager* g_resources = nullptr;
 cGraphics* g_graphics = nullptr;
@@ -58,13 +56,9 @@ void guarded(Body _body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path& root = qvfuzz::scratchFolder("textures");
-    std::filesystem::create_directories(root / "Data/sys");
-    std::filesystem::create_directories(root / "user");
+    const std::filesystem::path& root = qvfuzz::installInScratchFolder("textures");
     std::ofstream(root / "Data/sys/constants.xml") << "<main><game app_directory='Fuzz'/><graphics/></main>";
     std::ofstream(root / "Data/sys/settings.xml") << "<main><graphics width='800' height='600' fullscreen='0'/></main>";
-    platform::setPaths(std::make_unique<platform::cFixedPaths>(root.string() + "/", (root / "user").string() + "/"));
-    setErrorLogHook(&ignoreLine);
     static sContext context;
     context.m_dataFolder = "Data";
     g_files = new cFileManager(context, String(root.string() + "/").widen(), "pack", nullptr);
