@@ -6,8 +6,10 @@
 // and no tip is shown without a text. A
 // box of wrapped text that holds one of a known set of texts (the award
 // pop-up any award's congratulation or description, an award's tip any
-// description, a level's line on the map any level's name) is laid out with every text of the set, each line inside the
-// box's frame: the text seen on the walk is not the only one a player meets.
+// description, a tutorial's tip any tip's text, a plot's hover tip either
+// rubble text, a level's line on the map any level's name) is laid out with
+// every text of the set, each line inside the box's frame: the text seen on
+// the walk is not the only one a player meets.
 // Texts are measured by the game's own
 // line layout over the demo fonts, which the asset generator renders with
 // FreeType from the pinned face.
@@ -34,7 +36,9 @@
 
 #include "progression/AwardPanel.h"
 #include "Game/Tutorial/Tip.h"
+#include "Game/HousePlace.h"
 #include "Game/HouseTip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/ScreenTour.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Control.h"
@@ -266,6 +270,22 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
         }
         if (dynamic_cast<const cAwardTip*>(v)) {
             texts = awardTexts().descriptions;
+            break;
+        }
+        // A tutorial's tip: any tip's text (which tip a view shows is the
+        // calling screen's choice).
+        if (dynamic_cast<const iTip*>(v)) {
+            if (const cTutorial* tutorial = cTutorial::getInstance())
+                for (Int tip = 0; tip < TIP_COUNT; ++tip) texts.push_back(tutorial->getText(static_cast<eTip>(tip)));
+            break;
+        }
+        // A hover tip: a plot's description line says either of the plot's
+        // rubble texts; the tip's other lines are its own.
+        if (auto* tip = dynamic_cast<const cHouseTip*>(v)) {
+            auto* plot = dynamic_cast<const cHousePlace*>(tip->getParent());
+            const auto desc = tip->getTexts().equal_range("Desc");
+            for (auto it = desc.first; plot && it != desc.second; ++it)
+                if (it->second == &_box) texts = {plot->getZavalString(), plot->getZavalNeedBoar()};
             break;
         }
         // A level's line on the map: any level's name of the catalogue.

@@ -1,5 +1,6 @@
 #include "Game/ScreenTour.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -179,6 +180,8 @@ struct sLevelStops {
     bool airplane = false;  // the airplane screen
     bool car = false;       // the car screen
     bool plotTip = false;   // a plot's hover tip
+    bool allPlots = false;  // every plot's hover tip, not only the first
+    bool play = true;       // won by the scripted player; else left after the pause menu
 };
 
 // A field object's hover tip: the pointer rests on the object where it is
@@ -196,8 +199,11 @@ void hoverTip(GameDriver& _game, const ScreenVisitor& _visit, tObject& _object, 
 }
 
 // Every house's hover tip (the depot, the well, the production houses) and,
-// where the level has one, a plot's.
-void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _plot) {
+// where the level has one, a plot's: the plot of the lowest house kind, or
+// with _allPlots every plot shown, in the order of their house kinds and
+// places.
+void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _plot,
+               bool _allPlots) {
     for (cHouse* house : GameDriver::live<cHouse>()) {
         if (!house->isShown()) continue;
         std::string what;
@@ -212,16 +218,26 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
         hoverTip(_game, _visit, *house, _name + ": tip of " + what);
     }
     if (!_plot) return;
-    cHousePlace* plot = nullptr;
-    // The plot of the lowest house kind: the set's order is the plots'
-    // addresses, which differ from run to run.
+    // The set's order is the plots' addresses, which differ from run to run.
+    std::vector<cHousePlace*> plots;
     for (cHousePlace* place : cHousePlace::allPlaces)
-        if (place->isShown() && place->isEnabled() && (!plot || place->getKind() < plot->getKind())) plot = place;
-    if (!plot) {
+        if (place->isShown() && place->isEnabled()) plots.push_back(place);
+    std::sort(plots.begin(), plots.end(), [](const cHousePlace* _a, const cHousePlace* _b) {
+        return _a->getKind() != _b->getKind() ? _a->getKind() < _b->getKind()
+                                              : _a->getPlaceIndex() < _b->getPlaceIndex();
+    });
+    if (plots.empty()) {
         missed(_name + ": tip of a plot", "the level shows no plot");
         return;
     }
-    hoverTip(_game, _visit, *plot, _name + ": tip of a plot");
+    if (!_allPlots) {
+        hoverTip(_game, _visit, *plots.front(), _name + ": tip of a plot");
+        return;
+    }
+    for (cHousePlace* plot : plots)
+        hoverTip(_game, _visit, *plot,
+                 _name + ": tip of the " + getProdHouseName(plot->getKind()) + " plot on place " +
+                     std::to_string(plot->getPlaceIndex()));
 }
 
 // A trade screen: its building clicked where it is drawn, visited, left.
@@ -277,7 +293,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     }
     _game.seeTips();
     stop(_game, _visit, name + ": level with HUD");
-    houseTips(_game, _visit, name, _stops.plotTip);
+    houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -306,6 +322,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
         _game.click(*cGameMenu::getInstance()->getResumeButton());
         (void)_game.until([&] { return level.isReady(); }, 5, "the level after the pause menu");
     }
+    if (!_stops.play) return true;
     // Played to its end: the screens after it come only after a won level.
     ScriptedPlayer player(_game, level, level.getRecord());
     const sPlayResult result = player.playToEnd(320);
@@ -498,7 +515,11 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     awards(_game, _visit, "normal", true);
     mapPanels(_game, _visit, "normal", true);
     if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true})) return;
-    reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after the second level");
+    if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
+                 "normal: map after the second level"))
+        return;
+    // Harbour, the third level: its plots' tips; the walk ends in it.
+    level(_game, _visit, "normal", 2, {.plotTip = true, .allPlots = true, .play = false});
     isStoryMode = false;
 }
 

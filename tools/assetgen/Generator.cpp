@@ -178,10 +178,24 @@ Image strip(int frames, int w, int h, const std::function<void(Image&, int)>& dr
 
 using ImageRecipe = std::function<Image(const ManifestEntry&, Context&)>;
 
-Image buttonSheet(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h", "color"});
+constexpr float kPi = 3.14159265f;
+
+void creature(Image& img, FontFace& face, const std::string& shape, Color color, const std::string& letter, float cx,
+              float cy, float s, float angle, float phase);
+
+// A button's four looks; with "animal" (a creature shape) the animal it buys
+// stands in the lower half of its face (the upper half holds the price), in
+// "animal_color", with a star for a prize breed, greyed when disabled.
+Image buttonSheet(const ManifestEntry& e, Context& ctx) {
+    e.allowOnly({"w", "h", "color", "animal", "animal_color", "star"});
     int w = e.integer("w", 160), h = e.integer("h", 48);
     Color base = e.color("color", Color::rgb(0x4CAF50));
+    const std::string animal = e.text("animal");
+    if (!animal.empty() && animal != "bird" && animal != "quad" && animal != "biped" && animal != "blob")
+        e.fail("animal must be bird, quad, biped or blob");
+    if (!animal.empty() && (w < 40 || h < 40)) e.fail("a button with an animal is at least 40x40");
+    const Color animalColor = e.color("animal_color", Color::rgb(0x8D6E63));
+    const bool star = e.integer("star", 0) != 0;
     // Columns: normal, hover, pressed, disabled.
     return strip(4, w, h, [&](Image& cell, int state) {
         Rect r{3, 2, static_cast<float>(w) - 6, static_cast<float>(h) - 8};
@@ -194,6 +208,19 @@ Image buttonSheet(const ManifestEntry& e, Context&) {
             case 2: buttonFace(cell, r.moved(0, 2), darker(base, 0.25f), 12); break;
             default: buttonFace(cell, r, Color::rgb(0x9E9E9E), 12); break;
         }
+        if (animal.empty()) return;
+        const float s = static_cast<float>(std::min(w, h)) / 112;
+        const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) * 0.66f + (state == 2 ? 2.0f : 0.0f);
+        const Color look = state == 3 ? mix(animalColor, Color::rgb(0xBDBDBD), 0.7f) : animalColor;
+        creature(cell, ctx.face, animal, look, "", cx, cy, s, 0, 0);
+        if (!star) return;
+        std::vector<Point> points;
+        for (int k = 0; k < 10; ++k) {
+            const float a = -kPi / 2 + static_cast<float>(k) * kPi / 5, arm = k % 2 ? 6 * s : 14 * s;
+            points.push_back({cx + 32 * s + arm * std::cos(a), cy - 18 * s + arm * std::sin(a)});
+        }
+        cell.fillPolygon(points, state == 3 ? Color::rgb(0xE0E0E0) : Color::rgb(0xFFD54F));
+        cell.strokePolygon(points, 1, kInk);
     });
 }
 
@@ -542,7 +569,6 @@ Image waves(const ManifestEntry& e, Context&) {
 // Level pictures: creatures, houses per upgrade level, products, backdrops,
 // grass, clouds, sky, foam, particles and cages.
 
-constexpr float kPi = 3.14159265f;
 
 // One creature facing `angle` (radians, 0 = right, y down) at walking phase
 // `phase` (0..1): bird, quad (four legs), biped or blob, in its colour, with
