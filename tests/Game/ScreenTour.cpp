@@ -202,8 +202,7 @@ void hoverTip(GameDriver& _game, const ScreenVisitor& _visit, tObject& _object, 
 // where the level has one, a plot's: the plot of the lowest house kind, or
 // with _allPlots every plot shown, in the order of their house kinds and
 // places.
-void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _plot,
-               bool _allPlots) {
+void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _plot, bool _allPlots) {
     for (cHouse* house : GameDriver::live<cHouse>()) {
         if (!house->isShown()) continue;
         std::string what;
@@ -506,7 +505,8 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!mainMenu(_game, _visit, true)) return;
     if (!reached(_game.openMap(false), "normal: map")) return;
     stop(_game, _visit, "normal: map");
-    // Meadow: the tutorial's tip, the airplane; Forge: the car and a plot.
+    // Meadow: the tutorial's tip, the airplane; Forge: the car and its plots,
+    // the one with rubble too.
     if (!level(_game, _visit, "normal", 0, {.tip = true, .airplane = true})) return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
@@ -514,7 +514,7 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     stop(_game, _visit, "normal: map after a level");
     awards(_game, _visit, "normal", true);
     mapPanels(_game, _visit, "normal", true);
-    if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true})) return;
+    if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true, .allPlots = true})) return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
         return;

@@ -6,7 +6,9 @@
 // airplane and car screens and the pause menu, the finish panel and the award
 // pop-ups, the shop, the archive, and in the story game the comics, the
 // level-end upgrade panel, the super project and the map's world pages. The
-// scripted player wins each level. At each stop the walk lets the screen
+// scripted player wins each level; the normal game's walk hovers every plot
+// of its second level (one lies under rubble) and ends in its third level
+// (Harbour), with the hover tip of every house and every plot. At each stop the walk lets the screen
 // settle and hands its name to the visitor, which looks at the shown controls
 // (the layout check) or reads the frame back (the gallery).
 //

@@ -1050,6 +1050,29 @@ Image grassStages(const ManifestEntry& e, Context&) {
     });
 }
 
+// An empty building place: a patch of tilled soil lying flat on the field,
+// darker at its rim, with furrows across it; no frame or shadow that would
+// make it read as a panel.
+Image plotGround(const ManifestEntry& e, Context&) {
+    e.allowOnly({"w", "h", "color"});
+    const int w = e.integer("w", 150), h = e.integer("h", 60);
+    if (w < 32 || h < 16 || w > 512 || h > 256) e.fail("a building place is 32x16 to 512x256 pixels");
+    const Color soil = e.color("color", Color::rgb(0x9C7B55));
+    const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2;
+    const float rx = static_cast<float>(w) * 0.48f, ry = static_cast<float>(h) * 0.44f;
+    Image img(w, h);
+    img.fillEllipse(cx, cy, rx, ry, darker(soil, 0.2f).withAlpha(0xC0));
+    img.fillEllipse(cx, cy, rx * 0.94f, ry * 0.88f,
+                    Paint::vertical(darker(soil, 0.1f), lighter(soil, 0.1f), cy - ry, cy + ry));
+    for (int k = -2; k <= 2; ++k) {
+        const float y = cy + static_cast<float>(k) * ry * 0.34f;
+        const float half = rx * 0.85f * std::sqrt(std::max(0.0f, 1 - (y - cy) * (y - cy) / (ry * ry)));
+        img.drawLine({cx - half, y}, {cx + half, y}, std::max(1.5f, static_cast<float>(h) * 0.04f),
+                     darker(soil, 0.3f).withAlpha(0xA0));
+    }
+    return img;
+}
+
 Image cloudPicture(const ManifestEntry& e, Context&) {
     e.allowOnly({"w", "h"});
     const int w = e.integer("w", 160), h = e.integer("h", 80);
@@ -1217,6 +1240,7 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
         {"backdrop", backdrop},
         {"grass", grassStages},
         {"cloud", cloudPicture},
+        {"plot_ground", plotGround},
         {"sky_tile", skyTile},
         {"foam", foam},
         {"particle", particle},
