@@ -1,6 +1,7 @@
 // Every screen and panel of both game modes, as the screen tour reaches them
 // on the whole-game driver, checked the way a player reads them: every text
-// line shown (numbers at their widest) lies inside its frame, no two texts
+// line shown (numbers at their widest, a plot's price with its hover wave) lies
+// inside its frame, no two texts
 // overlap, no icon is drawn over a text, no button is covered by another
 // button that would take its click, no button is drawn under its own panel,
 // and no tip is shown without a text. A
@@ -328,6 +329,14 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (trimmed.empty()) continue;
             item.text = true;
             item.rect = widestRect(*line);
+            // A plot's price steps out of its line, a letter up and the next
+            // down, by the wave offset while the pointer rests on the plot.
+            if (auto* plot = dynamic_cast<cHousePlace*>(line->getParent());
+                plot && static_cast<cView*>(plot->getLabel()) == static_cast<cView*>(line)) {
+                const Float wave = std::fabs(plot->getLabel()->getWaveOffset());
+                item.rect.top -= wave;
+                item.rect.bottom += wave;
+            }
         } else {
             if (!c->getPicture()) continue;
             // A picture the null device cannot make a sprite of (a video
