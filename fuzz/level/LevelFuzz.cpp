@@ -237,7 +237,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         g_demo[file] = readAll(qvtest::GameDriver::builtData() / file);
         options.files[file] = g_demo[file];
     }
+    const std::filesystem::path caller = std::filesystem::current_path();
     g_game = new qvtest::GameDriver(options);
+    // The driver works in its folder; libFuzzer reads the corpus folders
+    // named on its command line after this, relative to the caller's.
+    std::filesystem::current_path(caller);
     g_data = g_game->programFolder() / "Data";
     g_game->start();
     if (!g_game->nameFirstPlayer(u"Fuzz")) {
