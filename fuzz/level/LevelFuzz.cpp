@@ -86,6 +86,7 @@ const std::vector<std::vector<const char*>> kFeeds = {
 qvtest::GameDriver* g_game = nullptr;
 std::filesystem::path g_data;
 std::map<std::string, std::string> g_demo;  // the demo bytes of each fed file
+std::set<std::string> g_changed;            // the fed files that hold an input
 
 std::vector<const char*> fedFiles() {
     std::vector<const char*> files;
@@ -185,7 +186,14 @@ bool restart(const std::vector<const char*>& _feed, const std::string_view _inpu
     if (cLevel* level = cLevel::getInstance()) level->setNoSave(true);
     cMainLoop::getInstance()->changeLoop(kScreen);
     cLevel::deleteSavedState(isStoryMode);
-    for (const char* file : _feed) put(file, _input.data(), _input.size());
+    // The files the previous input was written over get their demo bytes
+    // back now that nothing of the screen holds their documents.
+    for (const auto& [file, demo] : g_demo)
+        if (g_changed.erase(file)) put(file, demo.data(), demo.size());
+    for (const char* file : _feed) {
+        put(file, _input.data(), _input.size());
+        g_changed.insert(file);
+    }
     for (int i = 0; i < 10; ++i) {
         if (!frame()) return false;
         if (screenRuns()) return true;
@@ -270,11 +278,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // QV_FUZZ_LEVEL_TRACE set: a line per input, whether the screen took it.
     if (std::getenv("QV_FUZZ_LEVEL_TRACE"))
         std::fprintf(stderr, "%s: %s\n", kFeeds[fed].front(), built ? "built" : "refused");
-    // The demo files back, for the next input.
-    for (const char* file : kFeeds[fed]) {
-        const std::string& demo = g_demo[file];
-        put(file, demo.data(), demo.size());
-    }
     clearErrorTrace();
     return 0;
 }
