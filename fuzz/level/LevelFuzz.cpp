@@ -13,7 +13,6 @@
 // document by throwing its text (the error path that ends the real game with
 // its message); the next input restarts it. A crash, a sanitizer report or a
 // leak is a finding.
-#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +48,6 @@
 #define QV_FUZZ_LEVEL_NAME "level-service"
 #elif defined(QV_FUZZ_LEVEL_MAP)
 #define QV_FUZZ_LEVEL_NAME "level-map"
-#include "progression/ArchivePanel.h"
 #include "progression/Map.h"
 #else
 #error "Which files does this target feed?"
@@ -202,7 +200,7 @@ bool restart(const std::vector<const char*>& _feed, const std::string_view _inpu
 }
 
 // The screen runs: a level has its start panel confirmed and plays a little,
-// the map opens its archive and goes back.
+// the map opens its archive.
 void play() {
     g_game->seeTips();
 #if defined(QV_FUZZ_LEVEL_MAP)
