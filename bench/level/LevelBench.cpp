@@ -520,7 +520,7 @@ int runEntries() {
     qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
     std::vector<double> entries;
-    double idleShare = 0, bareShare = 0;
+    double idleShare = 0, bareShare = 0, idleRate = 0, idleSaved = 0;
     try {
         game.start();
         cMainLoop* loop = cMainLoop::getInstance();
@@ -531,9 +531,16 @@ int runEntries() {
         // The idle main menu as a player leaves it, paced by the game's own
         // timer, against a bare window presenting at 60 Hz.
         game.step(30);
+        auto* graphics = dynamic_cast<cGraphics*>(iGraphics::getInstance());
+        const std::uint64_t savedBefore = graphics ? graphics->getSavedFrameCount() : 0;
         const double idleStart = wall(), idleCpu = processCpu();
-        while (wall() - idleStart < 4) game.step();
-        idleShare = (processCpu() - idleCpu) / (wall() - idleStart);
+        int idleFrames = 0;
+        for (; wall() - idleStart < 4; ++idleFrames) game.step();
+        const double idleSeconds = wall() - idleStart;
+        idleShare = (processCpu() - idleCpu) / idleSeconds;
+        idleRate = idleFrames / idleSeconds;
+        if (graphics && idleFrames > 0)
+            idleSaved = double(graphics->getSavedFrameCount() - savedBefore) / idleFrames;
         bareShare = bareWindowShare();
         cLevels::getInstance()->loadXML();
         for (int i = 0; i < kWallEntries; ++i) {
@@ -562,6 +569,8 @@ int runEntries() {
                                            s.median <= kLevelBarSeconds + 1 ? "met" : "NOT met");
     qvbench::printLine("level entry: Yes on the map to the level screen, wall time", entries, 1, "s", goal.c_str());
     std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
+    std::printf("  %-58s %11.4g /s\n", "idle main menu: frames (wake-ups) per second", idleRate);
+    std::printf("  %-58s %11.4g %%\n", "idle main menu: frames left undrawn (still)", idleSaved * 100);
     std::printf("  %-58s %11.4g %%     (of one core)\n", "bare SDL+GL window at 60 Hz: CPU share", bareShare * 100);
     if (bareShare > 0)
         std::printf("  %-58s %11.4g x     (goal: at most 1.5) %s\n", "idle main menu CPU / bare window CPU",

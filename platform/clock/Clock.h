@@ -17,7 +17,18 @@ public:
     virtual std::uint32_t milliseconds() = 0;
     virtual void sleep(std::uint32_t ms) = 0;
     virtual void yield() = 0;
+    // A sleep that ends early when an event for the program arrives (input,
+    // a window asking to be drawn): the real clock waits with the event
+    // waiter when one is set. Other clocks sleep.
+    virtual void idle(std::uint32_t ms) { sleep(ms); }
 };
+
+// What the real clock's idle waits with: returns once an event is queued for
+// the program or ms passed, leaving the event queued. Set by the window
+// service while its window exists; null: a plain sleep. Main thread only.
+using tEventWaiter = void (*)(std::uint32_t ms);
+void setEventWaiter(tEventWaiter waiter);
+tEventWaiter eventWaiter();
 
 // The current clock (the real one unless a test installed another).
 iClock& clock();

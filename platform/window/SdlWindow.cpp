@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock/Clock.h"
 #include "platform/input/SdlInput.h"
 #include "platform/window/X11Display.h"
 #include "platform/window/Utf8.h"
@@ -152,6 +153,9 @@ public:
             return false;
         }
         m_windowId = SDL_GetWindowID(m_window);
+        // An idle frame waits for the window's events instead of sleeping
+        // blind: input ends the wait at once.
+        setEventWaiter(waitForEvent);
         watchDisplayLoss();
         SDL_StartTextInput();
         applyCursor();
@@ -160,6 +164,7 @@ public:
 
     void destroy() override {
         if (!m_window) return;
+        if (eventWaiter() == waitForEvent) setEventWaiter(nullptr);
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
         m_windowId = 0;
@@ -337,6 +342,11 @@ protected:
     }
 
 private:
+    // The event stays queued for the next poll.
+    static void waitForEvent(std::uint32_t ms) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, 1000)));
+    }
+
     bool startVideo() {
         if (m_videoStarted) return true;
         // Closing the window is a message for the engine, not a quit of its own.

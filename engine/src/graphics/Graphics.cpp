@@ -126,9 +126,7 @@ cGraphics::cGraphics(HWND _hwnd) {
             m_device->setMaterial(m_material);
             setupDevice();
             crateSysFont();
-            // Redraw saving stays off until it is asked for: on a virtual X
-            // display the window's content was seen lost (black) while frames
-            // were being saved.
+            m_redrawSaving = m_device->keepsLastFrame();
         } catch (...) {
             releaseAll();
             throw;
@@ -639,8 +637,9 @@ Bool cGraphics::sameAsShown() {
         shown.fullScreen == m_is_full_screen && shown.borderShown == m_borderShown &&
         shown.trianglesMode == m_trianglesMode && shown.chunks == m_chunks && shown.vertices.size() == vertexBytes &&
         shown.indices.size() == m_index_counter &&
-        std::memcmp(shown.vertices.data(), m_lockedVertices, vertexBytes) == 0 &&
-        std::memcmp(shown.indices.data(), m_lockedIndices, m_index_counter * sizeof(UInt16)) == 0)
+        // An empty frame has no bytes to compare (and an empty copy no data pointer).
+        std::equal(shown.vertices.begin(), shown.vertices.end(), m_lockedVertices) &&
+        std::equal(shown.indices.begin(), shown.indices.end(), m_lockedIndices))
         return true;
     shown.valid = true;
     shown.content = content;

@@ -86,14 +86,21 @@ void cTimer::update() {
     }
 
     // Pacing: sleep away the rest of the shortest frame, or at least yield.
-    // While the screen is still, a frame lasts one draw tick: nothing is
-    // shown faster, and input still arrives within one tick.
+    // While the screen is still, a frame lasts one draw tick (nothing is
+    // shown faster), and once it settled most of the longest step; both
+    // waits end when an event comes.
     const Float spent = m_time - start;
-    const Float shortest = m_still ? std::max(m_minFrameTime, 1 / m_ticksPerSecond) : m_minFrameTime;
-    if (shortest > spent)
-        sleepMs(static_cast<UInt>((shortest - spent) * 1000.0f));
-    else
+    Float shortest = m_minFrameTime;
+    if (isSettled())
+        shortest = std::max(shortest, SETTLED_SHARE * m_maxDt);
+    else if (isStill())
+        shortest = std::max(shortest, 1 / m_ticksPerSecond);
+    if (shortest <= spent)
         platform::clock().yield();
+    else if (isStill())
+        platform::clock().idle(static_cast<UInt>((shortest - spent) * 1000.0f));
+    else
+        sleepMs(static_cast<UInt>((shortest - spent) * 1000.0f));
 
     advanceTime();
 
@@ -120,6 +127,13 @@ void cTimer::reset() {
         m_dt = 0;
         m_scaledDt = 0;
     QV_CATCH("void cTimer::reset")
+}
+
+void cTimer::setStill(Bool _still) {
+    if (!_still)
+        m_stillFrames = 0;
+    else if (m_stillFrames < SETTLED_AFTER)
+        ++m_stillFrames;
 }
 
 Bool cTimer::takeDrawTick() {

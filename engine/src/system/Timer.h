@@ -45,8 +45,10 @@ public:
     virtual Bool takeDrawTick() = 0;
     // Sets the draw tick and answers the previous value.
     virtual Bool setDrawTick(Bool _tick) = 0;
-    // A still screen (its last frame left undrawn, nothing on it changed):
-    // frames are then paced at the draw rate, not at the highest frame rate.
+    // Whether the frame just drawn was still (left undrawn, nothing on it
+    // changed). A still screen paces frames at the draw rate, not at the
+    // highest frame rate; one that stayed still for a while (see cTimer)
+    // waits longer, until input comes.
     virtual void setStill(Bool /*_still*/) {}
 };
 
@@ -58,6 +60,13 @@ public:
     static constexpr Float DEFAULT_MAX_FPS = 200;
     // Draws per second aimed at, at most.
     static constexpr Float MAX_TICKS_PER_SECOND = 60;
+    // Still frames in a row after which the screen counts as settled: its
+    // frames then last SETTLED_SHARE of the longest step (so that no game
+    // time is lost), and any event for the program ends the wait at once.
+    // An animation that changes its picture a few times a second never
+    // settles; a screen waiting for the player does after half a second.
+    static constexpr UInt SETTLED_AFTER = 30;
+    static constexpr Float SETTLED_SHARE = 0.75f;
 
     // Reads constants "Time"/"MinFps" and "Time"/"MaxFps" (when the
     // constants exist). A value that is not above 0 falls back to its
@@ -79,8 +88,9 @@ public:
     Float getTime() override { return m_time; }
     Bool takeDrawTick() override;
     Bool setDrawTick(Bool _tick) override;
-    void setStill(Bool _still) override { m_still = _still; }
-    Bool isStill() const { return m_still; }
+    void setStill(Bool _still) override;
+    Bool isStill() const { return m_stillFrames > 0; }
+    Bool isSettled() const { return m_stillFrames >= SETTLED_AFTER; }
 
     // The measuring step of update alone: the timestamp and the time advance,
     // nothing else.
@@ -108,7 +118,7 @@ private:
     Bool m_drawTick = true;
     Float m_tickAccumulator = 0;
     Float m_ticksPerSecond = MAX_TICKS_PER_SECOND;
-    Bool m_still = false;
+    UInt m_stillFrames = 0;  // still frames drawn in a row
 };
 
 // A one-shot delayed callback. It lives in the set of live tasks from its

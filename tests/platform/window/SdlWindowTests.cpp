@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock/Clock.h"
 #include "support/ChildProcess.h"
 #include "platform/instance/SingleInstance.h"
 #include "platform/messagebox/MessageBox.h"
@@ -308,3 +309,23 @@ TEST_F(SdlWindow, ASecondCopyOfTheProgramRaisesThisWindow) {
 }
 
 }  // namespace
+
+// While the window exists the real clock's idle waits for its events: an
+// event already queued ends the wait at once and is still there to be read;
+// without events the wait lasts its time. A destroyed window leaves sleeping.
+TEST_F(SdlWindow, IdleWaitsEndOnAnEventThatStaysQueued) {
+    ASSERT_NE(platform::eventWaiter(), nullptr);
+    auto& clock = platform::clock();
+    std::uint32_t start = clock.milliseconds();
+    clock.idle(30);
+    EXPECT_GE(clock.milliseconds() - start, 25u) << "nothing came: the wait lasts";
+
+    pushKey(SDLK_a, SDL_SCANCODE_A);
+    start = clock.milliseconds();
+    clock.idle(2000);
+    EXPECT_LT(clock.milliseconds() - start, 1000u) << "a queued event ends the wait";
+    EXPECT_EQ(pumpAll(*m_window), std::vector<sMsg>{key('A')});
+
+    m_window->destroy();
+    EXPECT_EQ(platform::eventWaiter(), nullptr);
+}

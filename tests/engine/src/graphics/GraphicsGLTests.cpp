@@ -153,6 +153,17 @@ TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
 // A still screen: the frame that shows what the last one showed is left
 // undrawn, and the back buffer still holds exactly what drawing it would give.
 TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
+    EXPECT_TRUE(graphics->isRedrawSaving()) << "a device that keeps its last frame saves redraws from the start";
+    // A screen with nothing on it yet (the first frames of a program) is
+    // still too: the empty frame is compared with the empty one before it
+    // (the first present may still change the target: one more frame).
+    for (int i = 0; i < 4; ++i) {
+        graphics->beginRender();
+        graphics->endRender();
+    }
+    EXPECT_GE(graphics->getSavedFrameCount(), 2u);
+    EXPECT_EQ(pixel(10, 10) & 0xFFFFFF, 0u);
+
     qvtest::files::Pixels texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     iFileManager* files = iFileManager::getInstance();
     const std::string png = qvtest::files::png(2, 2, texels);
@@ -171,17 +182,17 @@ TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
         EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
         return px;
     };
-    EXPECT_FALSE(graphics->isRedrawSaving()) << "redraw saving is off until asked for";
 
     graphics->setRedrawSaving(false);
+    const std::uint64_t savedBefore = graphics->getSavedFrameCount();
     for (int i = 0; i < 3; ++i) frame();
-    EXPECT_EQ(graphics->getSavedFrameCount(), 0u);
+    EXPECT_EQ(graphics->getSavedFrameCount(), savedBefore);
     const std::vector<UInt> drawn = screen();
 
     graphics->setRedrawSaving(true);
     frame();  // drawn: nothing to compare with yet
     for (int i = 0; i < 4; ++i) frame();
-    EXPECT_EQ(graphics->getSavedFrameCount(), 4u);
+    EXPECT_EQ(graphics->getSavedFrameCount() - savedBefore, 4u);
     const std::vector<UInt> kept = screen();
     ASSERT_EQ(kept.size(), drawn.size());
     size_t differing = 0;

@@ -124,21 +124,36 @@ TEST_F(TimerTest, SetMinFpsIsGuardedToo) {
 
 // An idle frame sleeps the rest of 1 / MaxFps (truncated to whole
 // milliseconds) and its step is the time that really passed. While the
-// screen is still a frame lasts at least one draw tick (60 a second at most).
+// screen is still a frame lasts at least one draw tick (60 a second at most);
+// once it stayed still for SETTLED_AFTER drawn frames, 3/4 of the longest
+// step; one frame that is not still starts the count again.
 TEST_F(TimerTest, PacesFramesAtMaxFps) {
     struct Case {
         const char* attributes;
-        bool still;
+        UInt stillFrames;  // still frames drawn in a row before the update
+        bool thenMoved;    // and then one that was not
         std::uint32_t sleepMs;
     };
+    constexpr UInt settled = cTimer::SETTLED_AFTER;
     const Case cases[] = {
-        {"MaxFps='200'", false, 5}, {"MaxFps='100'", false, 10}, {"MaxFps='60'", false, 16},
-        {"MaxFps='30'", false, 33}, {"MaxFps='200'", true, 16},  {"MaxFps='30'", true, 33},
+        {"MaxFps='200'", 0, false, 5},
+        {"MaxFps='100'", 0, false, 10},
+        {"MaxFps='60'", 0, false, 16},
+        {"MaxFps='30'", 0, false, 33},
+        {"MaxFps='200'", 1, false, 16},
+        {"MaxFps='30'", 1, false, 33},
+        {"MaxFps='200'", settled - 1, false, 16},
+        {"MaxFps='200'", settled, false, 50},
+        {"MaxFps='200' MinFps='30'", settled, false, 25},
+        {"MaxFps='10' MinFps='10'", settled, false, 100},
+        {"MaxFps='200'", settled, true, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.attributes) + (c.still ? " still" : ""));
+        SCOPED_TRACE(std::string(c.attributes) + " after " + std::to_string(c.stillFrames) + " still frames" +
+                     (c.thenMoved ? " and one that moved" : ""));
         makeTimer(c.attributes);
-        m_timer->setStill(c.still);
+        for (UInt i = 0; i < c.stillFrames; ++i) m_timer->setStill(true);
+        if (c.thenMoved) m_timer->setStill(false);
         const std::size_t before = m_clock->sleeps().size();
         m_timer->update();
         ASSERT_EQ(m_clock->sleeps().size(), before + 1);
