@@ -474,6 +474,7 @@ double bareWindowMiB() {
 // their texels that the images' cells take.
 struct sPageUse {
     size_t pages = 0;
+    UInt side = 0;
     double taken = 0;
 };
 sPageUse pageUse() {
@@ -496,6 +497,7 @@ sPageUse pageUse() {
     for (const auto& [page, texels] : cells) {
         taken += texels;
         all += static_cast<unsigned long long>(page->width) * page->height;
+        use.side = std::max(use.side, page->width);
     }
     use.pages = cells.size();
     use.taken = all ? double(taken) / double(all) : 0;
@@ -556,9 +558,9 @@ int runWindow() {
         std::printf("  %-58s %11.4g MiB   (goal: at most 150) %s\n",
                     "busy level: peak resident memory (OpenGL device)", busyPeak,
                     busyPeak <= 150 ? "met" : "NOT met");
-        std::printf("  %-58s %11.4g MiB   (%zu pages of %u x %u, %.0f %% of them taken)\n",
-                    "busy level: texture memory, images and pages", textureMiB, pages.pages,
-                    unsigned(cTextureAtlas::kPageSize), unsigned(cTextureAtlas::kPageSize), pages.taken * 100);
+        std::printf("  %-58s %11.4g MiB   (%zu pages of up to %u x %u, %.0f %% of them taken)\n",
+                    "busy level: texture memory, images and pages", textureMiB, pages.pages, unsigned(pages.side),
+                    unsigned(pages.side), pages.taken * 100);
         game.stop();
     } catch (const String& _text) {
         std::fprintf(stderr, "window run: %s\n", _text.c_str());
