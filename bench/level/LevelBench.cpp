@@ -41,7 +41,9 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,10 @@
 #include "Game/Upgrade.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
+#include "graphics/DeviceResources.h"
 #include "graphics/Graphics.h"
 #include "graphics/Texture.h"
+#include "graphics/TextureAtlas.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
 #include "platform/graphics/GLDevice.h"
@@ -72,6 +76,7 @@
 #include "support/CursorWindow.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Timer.h"
 
 extern char** environ;
@@ -448,6 +453,57 @@ double bareWindowShare() {
     return share;
 }
 
+// The peak resident memory of a bare SDL+GL window that has presented a
+// second of frames (the start-up floor program beside this one), in MiB; 0
+// when it did not run.
+double bareWindowMiB() {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return 0;
+    std::string program(self);
+    program = program.substr(0, program.rfind('/') + 1) + "bench_startup_floor --resident";
+    FILE* pipe = popen(program.c_str(), "r");
+    if (!pipe) return 0;
+    double mib = 0;
+    if (std::fscanf(pipe, "resident-mib %lf", &mib) != 1) mib = 0;
+    pclose(pipe);
+    return mib;
+}
+
+// The texture pages the cached images sit in: how many, and the share of
+// their texels that the images' cells take.
+struct sPageUse {
+    size_t pages = 0;
+    UInt side = 0;
+    double taken = 0;
+};
+sPageUse pageUse() {
+    sPageUse use;
+    cResourceManager* resources = cResourceManager::getInstance();
+    if (!resources) return use;
+    std::set<String> names;
+    resources->getResourceNames(names);
+    std::map<const sAtlasPage*, unsigned long long> cells;
+    for (const String& name : names) {
+        if (cResourceManager::getExtensionType(name) != RESOURCE_TEXTURE) continue;
+        iResourcePtr resource = resources->getTexture(name);
+        if (const auto* texture = dynamic_cast<const cTexture*>(resource); texture && texture->isPacked()) {
+            const sAtlasSlot& slot = texture->getPacking().slot;
+            cells[texture->getPacking().page.get()] += static_cast<unsigned long long>(slot.cellWidth) * slot.cellHeight;
+        }
+        if (resource) resource->release();
+    }
+    unsigned long long taken = 0, all = 0;
+    for (const auto& [page, texels] : cells) {
+        taken += texels;
+        all += static_cast<unsigned long long>(page->width) * page->height;
+        use.side = std::max(use.side, page->width);
+    }
+    use.pages = cells.size();
+    use.taken = all ? double(taken) / double(all) : 0;
+    return use;
+}
+
 // The child run under taskset: the main menu, then the busy level.
 int runWindow() {
     qvtest::GameDriver::sOptions options;
@@ -478,6 +534,9 @@ int runWindow() {
         busy.trips = busy.effects = true;
         const sRate level = rate(game, &busy);
         const double busyResident = residentMiB(), busyPeak = std::max(peakMiB(), busyResident);
+        const double textureMiB = double(cDeviceResources::getTextureMemory()) / (1024.0 * 1024.0);
+        const sPageUse pages = pageUse();
+        const double bareMiB = bareWindowMiB();
         std::printf(
             "\nA real window (800 x 600) on the OpenGL device, two cores, %d frames each\n"
             "(20 ms of game time a frame, %g draw ticks a second: every frame is drawn):\n",
@@ -490,10 +549,18 @@ int runWindow() {
         std::printf("  %-58s %11.4g %%     (of one core)\n", "busy level: CPU share", level.cpuShare * 100);
         std::printf("  %-58s %11.4g x\n", "busy level fps / main menu fps", level.fps / menu.fps);
         std::printf("  %-58s %11.4g MiB\n", "main menu: resident memory (OpenGL device)", menuResident);
+        if (bareMiB > 0) {
+            std::printf("  %-58s %11.4g MiB\n", "bare SDL+GL window: peak resident memory", bareMiB);
+            std::printf("  %-58s %11.4g x     (goal: at most 1.6) %s\n", "main menu memory / bare window memory",
+                        menuResident / bareMiB, menuResident / bareMiB <= 1.6 ? "met" : "NOT met");
+        }
         std::printf("  %-58s %11.4g MiB\n", "busy level: resident memory (OpenGL device)", busyResident);
         std::printf("  %-58s %11.4g MiB   (goal: at most 150) %s\n",
                     "busy level: peak resident memory (OpenGL device)", busyPeak,
                     busyPeak <= 150 ? "met" : "NOT met");
+        std::printf("  %-58s %11.4g MiB   (%zu pages of up to %u x %u, %.0f %% of them taken)\n",
+                    "busy level: texture memory, images and pages", textureMiB, pages.pages, unsigned(pages.side),
+                    unsigned(pages.side), pages.taken * 100);
         game.stop();
     } catch (const String& _text) {
         std::fprintf(stderr, "window run: %s\n", _text.c_str());
@@ -519,7 +586,7 @@ int runEntries() {
     qvtest::cCursorWindow* window = nullptr;
     qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
-    std::vector<double> entries;
+    std::vector<double> entries, made, standing;
     double idleShare = 0, bareShare = 0, idleRate = 0, idleSaved = 0;
     try {
         game.start();
@@ -548,11 +615,15 @@ int runEntries() {
             const double start = wall();
             cGame* screen = game.enterLevel(kLevel);
             need(screen != nullptr, "the level screen");
+            const double madeAt = wall();
             // The level's screen standing, its start panel next (under this
             // driver's wall clock the panel itself is made but not shown: not
             // waited for).
             need(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"), "the level screen");
-            entries.push_back(wall() - start);
+            const double end = wall();
+            entries.push_back(end - start);
+            made.push_back(madeAt - start);
+            standing.push_back(end - madeAt);
             need(game.leaveLevel(), "the main menu after the level");
         }
         game.stop();
@@ -568,6 +639,8 @@ int runEntries() {
     const std::string goal = qvbench::goal("at most the bar's " + std::to_string(int(kLevelBarSeconds)) + " s + 1 s",
                                            s.median <= kLevelBarSeconds + 1 ? "met" : "NOT met");
     qvbench::printLine("level entry: Yes on the map to the level screen, wall time", entries, 1, "s", goal.c_str());
+    qvbench::printLine("  of it: the loading screen, up to the level screen made", made, 1, "s");
+    qvbench::printLine("  of it: the level screen made, up to it standing", standing, 1, "s");
     std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
     std::printf("  %-58s %11.4g /s\n", "idle main menu: frames (wake-ups) per second", idleRate);
     std::printf("  %-58s %11.4g %%\n", "idle main menu: frames left undrawn (still)", idleSaved * 100);

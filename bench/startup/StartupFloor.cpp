@@ -5,6 +5,9 @@
 // With "--present <seconds>" it presents a cleared frame at 60 Hz for that
 // long instead and prints the CPU share it took ("cpu-share <fraction>"):
 // the floor of an idle screen.
+//
+// With "--resident" it presents 60 cleared frames and prints its peak
+// resident memory ("resident-mib <MiB>"): the floor of a window's memory.
 #include <SDL.h>
 #include <sys/resource.h>
 
@@ -17,6 +20,7 @@
 // The floor: a bare window with an OpenGL context, one cleared frame presented.
 int main(int argc, char** argv) {
     const double presentSeconds = argc == 3 && std::strcmp(argv[1], "--present") == 0 ? std::atof(argv[2]) : 0;
+    const bool resident = argc == 2 && std::strcmp(argv[1], "--resident") == 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 600,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
@@ -30,6 +34,22 @@ int main(int argc, char** argv) {
     auto clear = reinterpret_cast<tClear>(SDL_GL_GetProcAddress("glClear"));
     auto finish = reinterpret_cast<tFinish>(SDL_GL_GetProcAddress("glFinish"));
     if (!clearColor || !clear || !finish) return 1;
+    if (resident) {
+        for (int frame = 0; frame < 60; ++frame) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+            }
+            clearColor(0.125f, 0.25f, 0.375f, 1);
+            clear(0x00004000);
+            SDL_GL_SwapWindow(window);
+        }
+        finish();
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        std::printf("resident-mib %f\n", double(u.ru_maxrss) / 1024.0);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
     if (presentSeconds > 0) {
         using Clock = std::chrono::steady_clock;
         const auto cpu = [] {

@@ -75,11 +75,10 @@ constexpr UInt USAGE_RENDERTARGET = 0x1;
 constexpr UInt USAGE_DEPTHSTENCIL = 0x2;
 constexpr UInt USAGE_WRITEONLY = 0x8;
 constexpr UInt USAGE_DYNAMIC = 0x200;
-// Textures only: once the GPU has held the contents unchanged for a while,
-// the backend may give up the CPU copy. A read-only lock on the main thread
-// then reads it back (on another thread it fails with kErrInvalidCall); a
-// writing lock gives the rectangle alone, its old texels not kept: the
-// caller writes all of it.
+// Textures only: once the GPU holds the contents, the backend may give up
+// the CPU copy. A read-only lock on the main thread then reads it back (on
+// another thread it fails with kErrInvalidCall); a writing lock gives the
+// rectangle alone, its old texels not kept: the caller writes all of it.
 constexpr UInt USAGE_DEVICE_COPY = 0x10000;
 
 // Lock flags.

@@ -166,13 +166,16 @@ void cGraphics::decodeInto(const void* _source, UInt _size, iTexture*& _res, sIm
         }
         UInt width = _w ? _w : image.width;
         UInt height = _h ? _h : image.height;
-        HResult hr = m_device->createTexture(width, height, 1, 0, FMT_A8R8G8B8, _pool, _res);
+        // An image read from a file is written once, here: the device may
+        // keep it on the GPU alone once it has it.
+        const UInt usage = USAGE_DEVICE_COPY;
+        HResult hr = m_device->createTexture(width, height, 1, usage, FMT_A8R8G8B8, _pool, _res);
         if (hr == kErrOutOfVideoMemory && _pool == POOL_DEFAULT)
-            hr = m_device->createTexture(width, height, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, _res);
+            hr = m_device->createTexture(width, height, 1, usage, FMT_A8R8G8B8, POOL_MANAGED, _res);
         if (failed(hr)) {
             width = nextPowerOfTwo(width);
             height = nextPowerOfTwo(height);
-            hr = m_device->createTexture(width, height, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, _res);
+            hr = m_device->createTexture(width, height, 1, usage, FMT_A8R8G8B8, POOL_MANAGED, _res);
         }
         if (failed(hr) || !_res)
             raiseDirectXError(failed(hr) ? hr : kErrInvalidCall, _expression ? _expression : "CreateTexture(...)");
@@ -208,8 +211,16 @@ sTextureLockedDat cGraphics::lockTexture(cTexturePtr _texture) {
         if (!_texture || !_texture->getDeviceTexture()) return out;
         // What is written from now on is not in a page's copy.
         _texture->unpack(true);
+        iTexture* device = _texture->getDeviceTexture();
+        if (!device) return out;
         sLockedRect locked;
-        if (failed(_texture->getDeviceTexture()->lockRect(0, locked, nullptr, 0))) return out;
+        // A texture the device keeps on the GPU alone gets its texels back
+        // first: a writing lock would give the caller blank texels.
+        sSurfaceDesc desc;
+        if (succeeded(device->getLevelDesc(0, desc)) && (desc.usage & USAGE_DEVICE_COPY) &&
+            succeeded(device->lockRect(0, locked, nullptr, LOCK_READONLY)))
+            device->unlockRect(0);
+        if (failed(device->lockRect(0, locked, nullptr, 0))) return out;
         out.m_bits = locked.bits;
         out.m_width = _texture->getTextureWidth();
         out.m_height = _texture->getTextureHeight();

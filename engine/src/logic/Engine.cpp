@@ -1,6 +1,9 @@
 #include "logic/Engine.h"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "Sound/SoundManager.h"
 #include "input/Input.h"
@@ -109,6 +112,14 @@ WString getWindowClassName(const WString& _executable_name, const char16_t* _win
 
 cEngine::cEngine(sContext& _context) : iEngine(_context) {
     QV_TRY
+#if defined(__GLIBC__)
+        // Large buffers (decoded images, texture copies, whole files) are
+        // mapped one by one and go back to the system when freed. Left to
+        // itself the C library raises that bound to the size of the first
+        // such buffer freed and keeps later ones in its heaps, whose freed
+        // memory mostly stays with the process.
+        mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
         m_hinstance = _context.m_hinstance;
         m_hwnd = _context.m_hwnd;
 

@@ -821,8 +821,8 @@ private:
         if (changed || m_boundTexture != t->gpu.name) glBindTexture(GL_TEXTURE_2D, t->gpu.name);
         m_boundTexture = t->gpu.name;
         if (!textureNeedsUpload(t)) {
-            // Unchanged for a while on the GPU: the CPU copy of a texture
-            // that allows it goes.
+            // A copy brought back by a read goes again once the GPU has
+            // held the texture unchanged for a while.
             if ((t->usage() & USAGE_DEVICE_COPY) && t->hasTexels() &&
                 m_presentCount - t->gpu.uploadedAtFrame >= kKeepCopyFrames)
                 t->dropTexels(t->gpu.uploadedVersion);
@@ -847,6 +847,10 @@ private:
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(t->width()), GLsizei(t->height()), GL_BGRA,
                             GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
         }
+        // The driver has its own copy now: the CPU copy of a texture that
+        // allows it goes at once (later writes travel as patches), so that
+        // an image is not held twice while the first frames draw it.
+        if (t->usage() & USAGE_DEVICE_COPY) t->dropTexels(t->gpu.uploadedVersion);
     }
 
     // A texture's GPU copy into texels; the binding in force is kept.
@@ -1305,8 +1309,9 @@ private:
     SDL_Window* m_window;
     SDL_GLContext m_context;
     std::shared_ptr<cGLReleaser> m_gl;
-    // Frames presented; a texture allowed to give up its CPU copy does so
-    // once the GPU has held it unchanged this many frames.
+    // Frames presented; a texture allowed to give up its CPU copy gives up
+    // one brought back by a read once the GPU has held it unchanged this
+    // many frames.
     std::uint64_t m_presentCount = 0;
     static constexpr std::uint64_t kKeepCopyFrames = 120;
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;  // the off-screen target, when used

@@ -240,9 +240,10 @@ TEST_F(GLDevice, TexturedQuadUsesTheTexelsAndLaterUpdates) {
     t->release();
 }
 
-// A texture that may live on the GPU alone gives up its CPU copy once drawn
-// unchanged for a while; a read on the main thread brings the texels back,
-// on another thread it fails, and the device's end gives every copy back.
+// A texture that may live on the GPU alone gives up its CPU copy once sent
+// (a copy brought back by a read goes again after a while unchanged); a read
+// on the main thread brings the texels back, on another thread it fails, and
+// the device's end gives every copy back.
 TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
     const std::vector<UInt> texels = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
     iTexture* t = nullptr;
@@ -261,11 +262,10 @@ TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
             ASSERT_EQ(dev->present(), kOk);
         }
     };
-    frames(3);
-    EXPECT_TRUE(object->hasTexels()) << "given up while just sent";
-    frames(130);
-    ASSERT_FALSE(object->hasTexels());
+    frames(1);
+    ASSERT_FALSE(object->hasTexels()) << "kept once the GPU holds it";
     EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(15, 15) & 0xFFFFFF, 0xFFFFFFu);
 
     HResult elsewhere = kOk;
     std::thread([&] {

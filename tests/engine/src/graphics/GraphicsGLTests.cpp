@@ -150,6 +150,45 @@ TEST_F(cGLGraphicsTest, ATexturedSpriteShowsItsImage) {
     res->release();
 }
 
+// An image read from a file lives on the GPU alone once drawn; it still
+// draws whole, and a lock that writes one texel keeps the others.
+TEST_F(cGLGraphicsTest, AFileImageKeptOnTheGpuAloneKeepsItsTexelsWhenWritten) {
+    qvtest::files::Pixels texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    iFileManager* files = iFileManager::getInstance();
+    const std::string png = qvtest::files::png(2, 2, texels);
+    files->writeFile("alone.png", png.data(), static_cast<ULong>(png.size()));
+    iResourcePtr res = iResourceManager::getInstance()->getTexture("alone.png");
+    auto* texture = dynamic_cast<cTexture*>(res);
+    ASSERT_NE(texture, nullptr);
+    texture->setPackable(false);
+    auto frame = [&] {
+        graphics->beginRender();
+        graphics->render(rectSprite(40, 40, 80, 80), texture, 0, 0);
+        graphics->endRender();
+    };
+    auto expectQuad = [&](UInt _topLeft) {
+        EXPECT_EQ(pixel(45, 45) & 0xFFFFFF, _topLeft);
+        EXPECT_EQ(pixel(75, 45) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(pixel(45, 75) & 0xFFFFFF, 0x0000FFu);
+        EXPECT_EQ(pixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
+    };
+    frame();
+    frame();
+    platform::gfx::sSurfaceDesc desc;
+    ASSERT_NE(texture->getDeviceTexture(), nullptr);
+    ASSERT_EQ(texture->getDeviceTexture()->getLevelDesc(0, desc), kOk);
+    EXPECT_TRUE(desc.usage & platform::gfx::USAGE_DEVICE_COPY);
+    expectQuad(0xFF0000u);
+
+    const sTextureLockedDat locked = graphics->lockTexture(texture);
+    ASSERT_NE(locked.m_bits, nullptr);
+    static_cast<UInt*>(locked.m_bits)[0] = 0xFFFFFF00u;
+    graphics->unlockTexture(texture);
+    frame();
+    expectQuad(0xFFFF00u);
+    res->release();
+}
+
 // A still screen: the frame that shows what the last one showed is left
 // undrawn, and the back buffer still holds exactly what drawing it would give.
 TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
