@@ -61,7 +61,9 @@ bool isGood(Int _product) { return _product >= 0 && _product < PRODUCT_COUNT; }
 
 // A house's input or output as the player weighs it: the good, or for an
 // animal a value that names no good.
-Int stuffCode(const sHouseStuff& _stuff) { return _stuff.isAnimal() ? -1 - static_cast<Int>(_stuff.animal) : _stuff.good; }
+Int stuffCode(const sHouseStuff& _stuff) {
+    return _stuff.isAnimal() ? -1 - static_cast<Int>(_stuff.animal) : static_cast<Int>(_stuff.good);
+}
 
 UInt saleCost(Int _product) { return isGood(_product) ? cProduct::productsInfo[_product].SaleCost : 0; }
 
