@@ -139,14 +139,14 @@ cAirplaneUI::cProductBox* cAirplaneUI::findNotFilledBox(const eProduct _type) co
 }
 
 Bool cAirplaneUI::canAddProduct(const eProduct _type) const {
-    if (_type < 0 || _type >= BUY_KINDS) return false;
+    if (!goodKind(_type) || goodHas(_type, GOOD_CAGED)) return false;
     if (boxes.size() < getPlacesCount()) return true;
     return findNotFilledBox(_type) != nullptr;
 }
 
 void cAirplaneUI::addProduct(const eProduct _type) {
     QV_TRY
-        if (_type < 0 || _type >= BUY_KINDS) throw "Invalid product.";
+        if (!goodKind(_type) || goodHas(_type, GOOD_CAGED)) throw "Invalid product.";
         cProductBox* box = findNotFilledBox(_type);
         if (!box) {
             const std::vector<Vector2>& levelPlaces = m_places[getLevel()];

@@ -31,8 +31,10 @@ class cPicture;
 class cAirplaneUI : public cTradeHold, public Engine::cSingleton<cAirplaneUI> {
 public:
     static constexpr const char* LAYOUT = "Game/UI/Airplane.xml";
-    // The kinds that can be bought: the caged enemies are not.
-    static constexpr Engine::Int BUY_KINDS = 38;
+    // The kinds that can be bought: every good but the caged enemies, which
+    // come last in the table, so that the layout's "ProductBoxes" hold one
+    // box per kind in kind order.
+    static constexpr Engine::Int BUY_KINDS = countGoodsWithout(GOOD_CAGED);
 
     class cProductBox : public Engine::cLightButton {
     public:

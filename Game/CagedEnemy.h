@@ -1,6 +1,6 @@
 #pragma once
-// cCagedEnemy: a caught enemy lying in its cage on the field, a good of kind
-// PRODUCT_FIRST_CAGED + the enemy's kind. A click brings it to the depot
+// cCagedEnemy: a caught enemy lying in its cage on the field, the caged good
+// of the enemy's kind (CAGED_GOODS). A click brings it to the depot
 // with its cage; from the level's "OwnProductWarningTime" on it animates and
 // loops its break sound; past "OwnProductLifespan" the cage bursts and the
 // enemy escapes. Enemies never destroy it.

@@ -41,7 +41,7 @@ public:
     static constexpr const char* LAYOUT = "Game/UI/CarScreen.xml";
     static constexpr Engine::UInt PRODUCT_LINES = PRODUCT_COUNT;
     static constexpr Engine::UInt PET_LINES = PET_HEYDRUM + 1;
-    static constexpr Engine::UInt PET_KINDS = PET_DOG + 1;
+    static constexpr Engine::UInt PET_KINDS = PET_KIND_COUNT;
     static constexpr Engine::UInt PET_PLACES = 7;
     // The animal window shows this many lines at once.
     static constexpr Engine::Int WINDOW_LINES = 5;

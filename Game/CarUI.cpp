@@ -315,7 +315,7 @@ void cCarUI::clear() {
 
 UInt cCarUI::getEnemyInside() const {
     return UInt(std::count_if(m_boxes.begin(), m_boxes.end(), [](const cProductBox* _box) {
-        return !_box->isPet && _box->kind >= PRODUCT_FIRST_CAGED && _box->kind < PRODUCT_COUNT;
+        return !_box->isPet && goodHas(_box->kind, GOOD_CAGED);
     }));
 }
 

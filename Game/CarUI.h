@@ -32,7 +32,7 @@ public:
     static constexpr const char* LAYOUT = "Game/UI/Car.xml";
     // The looks of the cat and dog boxes, one per shop upgrade level.
     static constexpr Engine::UInt PET_LOOKS = 4;
-    static constexpr Engine::UInt PET_KINDS = PET_DOG + 1;
+    static constexpr Engine::UInt PET_KINDS = PET_KIND_COUNT;
 
     class cProductBox : public Engine::cLightButton {
     public:

@@ -23,15 +23,6 @@ using namespace Engine;
 
 Engine::tOrderedSet<cCat*> cCat::cats;
 Engine::tOrderedSet<cProduct*> cCat::claimedGoods;
-const eProduct cCat::exceptedProducts[7] = {
-    static_cast<eProduct>(33),
-    static_cast<eProduct>(34),
-    static_cast<eProduct>(35),
-    static_cast<eProduct>(36),
-    static_cast<eProduct>(37),
-    PRODUCT_NONE,
-    PRODUCT_NONE,
-};
 
 namespace {
 
@@ -46,8 +37,8 @@ Bool isThere(const cProduct* _product) { return cProduct::isExist(_product) && _
 }  // namespace
 
 eProduct cCat::getExceptedProduct(Int _world) {
-    if (_world < 0 || _world >= 7) return PRODUCT_NONE;
-    return exceptedProducts[_world];
+    const sAnimalKind* super = animalKind(superAnimalOfWorld(_world));
+    return super ? super->food : PRODUCT_NONE;
 }
 
 cCat::cCat(cView* _parent, Int _level) : cServicePet(_parent, GLOBAL_PET_CAT) {
@@ -103,7 +94,7 @@ void cCat::process() {
 
 void cCat::claim(cProduct* _product) {
     if (!_product || _product->isParachuting() || claimedGoods.count(_product)) return;
-    if (_product->type >= PRODUCT_FIRST_CAGED || !fitsIntoDepot(_product)) return;
+    if (!goodKind(_product->type) || goodHas(_product->type, GOOD_CAGED) || !fitsIntoDepot(_product)) return;
     m_tripGoods.insert(_product);
     claimedGoods.insert(_product);
 }

@@ -43,14 +43,14 @@ public:
     static constexpr Engine::Float TRIP_SPEED_FACTOR = 3.33f;
     static constexpr Engine::Float TRIP_CHECK_PERIOD = 0.5f;
     // The tip of the first cat on the ground.
-    static constexpr eTip TIP_CAT = static_cast<eTip>(12);
+    static constexpr eTip TIP_CAT = ANIMAL_TABLE[PET_CAT].tip;
 
     // Every live cat.
     static Engine::tOrderedSet<cCat*> cats;
     // The goods some cat has claimed.
     static Engine::tOrderedSet<cProduct*> claimedGoods;
-    // The good kind no cat fetches, by world 0..6 (45: none).
-    static const eProduct exceptedProducts[7];
+    // The good kind no cat fetches in world _world: the feed of the world's
+    // super animal; PRODUCT_NONE where it has none.
     static eProduct getExceptedProduct(Engine::Int _world);
 
     // Under the parent; a negative level takes the profile's "UpCat" (in the

@@ -22,11 +22,11 @@ using namespace Engine;
 namespace {
 
 // The depot's own tip, held for the tutorial.
-constexpr eTip TIP_DEPOT_HOUSE = static_cast<eTip>(42);
+constexpr eTip TIP_DEPOT_HOUSE = Tip_DepotHouse;
 constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 
 
-Bool isCaged(Int _type) { return _type >= PRODUCT_FIRST_CAGED && _type <= PRODUCT_LAST_CAGED; }
+Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
 }  // namespace
 

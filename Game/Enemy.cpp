@@ -30,6 +30,11 @@ using namespace Engine;
 const char* const ENEMY_NAMES[ENEMY_KIND_COUNT] = {"Bear",      "SmallCverg", "Yotun",    "BigCverg",
                                                    "GromGiant", "FireGiant",  "IneyGiant"};
 
+const eProduct CAGED_GOODS[ENEMY_KIND_COUNT] = {
+    PRODUCT_CAGED_BEAR,       PRODUCT_CAGED_SMALL_CVERG, PRODUCT_CAGED_YOTUN,      PRODUCT_CAGED_BIG_CVERG,
+    PRODUCT_CAGED_GROM_GIANT, PRODUCT_CAGED_FIRE_GIANT,  PRODUCT_CAGED_INEY_GIANT,
+};
+
 UInt cEnemy::screamCount = 0;
 cEnemy::QUEUE cEnemy::fallingQueue;
 cEnemy::QUEUE cEnemy::landedQueue;
@@ -296,7 +301,7 @@ void cEnemy::catchEnemy() {
         // The profile keeps what it holds; the cage has four levels.
         const UInt cage = std::min<UInt>(cProfile::getUInt(modeKey(u"UpCage")), 3);
         auto* caged = new cCagedEnemy(
-            getParent(), static_cast<eProduct>(static_cast<Int>(PRODUCT_FIRST_CAGED) + static_cast<Int>(m_enemyKind)),
+            getParent(), CAGED_GOODS[clampKind(m_enemyKind)],
             static_cast<eCage>(cage), m_task);
         caged->setPosition(caged->getPosition() + getPosition());
         dropProduct();

@@ -35,8 +35,8 @@ class cChannel;
 class cCage;
 class cDog;
 
-// The enemy kinds of the worlds; a caged enemy is the good
-// PRODUCT_FIRST_CAGED + kind.
+// The enemy kinds of the worlds; a caught one becomes its caged good
+// (CAGED_GOODS).
 enum eEnemyKind : Engine::Int {
     ENEMY_BEAR = 0,
     ENEMY_SMALL_CVERG = 1,
@@ -50,6 +50,8 @@ enum eEnemyKind : Engine::Int {
 
 // The name of each kind's definition file, by kind.
 extern const char* const ENEMY_NAMES[ENEMY_KIND_COUNT];
+// The caged good of each kind, by kind.
+extern const eProduct CAGED_GOODS[ENEMY_KIND_COUNT];
 
 class cEnemy : public cPet<Engine::cAnimButton> {
 public:

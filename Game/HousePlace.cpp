@@ -62,7 +62,7 @@ cHousePlace::cHousePlace(eProdHouse _kind)
     : BUTTON(cLevel::getInstance()), m_kind(_kind), m_product(this), m_workPicture(this) {
     QV_TRY
         const cLevel* level = cLevel::getInstance();
-        const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(_kind) + 7);
+        const cUpgrade::eItems item = HOUSE_TABLE[_kind].item;
         if (level) m_price = level->getUpgradeCost(item, 0).money;
         const Int world = level ? level->getRecord().World : 0;
         const String path = cProductionHouse::getXmlPath(_kind, world);
@@ -336,7 +336,7 @@ void cHousePlace::clicked() {
         cLevel* level = cLevel::getInstance();
         cStatusPanel* panel = cStatusPanel::getInstance();
         if (!level || !panel) return;
-        const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(m_kind) + 7);
+        const cUpgrade::eItems item = HOUSE_TABLE[m_kind].item;
         if (!isStoryMode && cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) < 1) return;
         const ULong money = panel->getMoney();
         if (money < m_price) {

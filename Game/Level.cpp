@@ -95,8 +95,9 @@ void cLevel::onInitProfile() {
 
 cUpgrade::eItems cLevel::criteriaToUpgrade(eCriteria _criteria) {
     QV_TRY
-        if (_criteria < CRITERIA_FIRST || _criteria > CRITERIA_LAST) throw "Invalid Criteria";
-        return static_cast<cUpgrade::eItems>(static_cast<Int>(_criteria) + 7);
+        const sHouseKind* house = _criteria >= CRITERIA_FIRST && _criteria <= CRITERIA_LAST ? houseKind(_criteria) : nullptr;
+        if (!house) throw "Invalid Criteria";
+        return house->item;
     QV_CATCH("cUpgrade::eItems cLevel::criteriaToUpgrade(const eCriteria _criteria)")
 }
 
@@ -478,7 +479,7 @@ Bool cLevel::isEndlessBuyAll() const {
     QV_TRY
         if (!isStoryMode) return false;
         for (Int item = cUpgrade::UpWell; item < cUpgrade::ITEMS_COUNT; ++item)
-            if (m_storyShopLevels[item] != (item <= cUpgrade::UpAirplane ? 3 : 4)) return false;
+            if (m_storyShopLevels[item] != (houseOfItem(item) == PROD_HOUSE_COUNT ? 3 : 4)) return false;
         return true;
     QV_CATCH("cLevel::isEndlessBuyAll")
 }

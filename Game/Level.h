@@ -196,8 +196,9 @@ public:
     // finish panel comes in.
     void preFinish();
 
-    // The shop item an accessibility criterion asks for: production-house
-    // kind k is item k + 7; throws "Invalid Criteria" for anything else.
+    // The shop item an accessibility criterion asks for: the item of the
+    // production-house kind it names; throws "Invalid Criteria" for anything
+    // else.
     static cUpgrade::eItems criteriaToUpgrade(eCriteria _criteria);
 
     // Fields read and written by the level's objects.

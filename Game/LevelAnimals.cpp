@@ -21,8 +21,8 @@ cPet<cPicture>* cLevel::createPet(ePet _kind) {
             case PET_DOG: return new cDog(this, -1);
             default: break;
         }
-        if (_kind >= PET_BULL && _kind <= PET_HEYDRUM) return new cSuperPet(this, _kind);
-        if (_kind >= PET_BOAR && _kind <= PET_YAK_UP) return new cProductionPet(this, _kind);
+        if (animalIs(_kind, ANIMAL_SUPER)) return new cSuperPet(this, _kind);
+        if (animalIs(_kind, ANIMAL_PRODUCTION)) return new cProductionPet(this, _kind);
         throw String("No animal of kind " + std::to_string(static_cast<Int>(_kind)) + ".");
     QV_CATCH("cLevel::createPet")
 }

@@ -234,8 +234,9 @@ void cLevelFinishPanel::startShowing() {
         m_hasNewUpgrades = false;
         if (isStoryMode && level) {
             for (const cLevels::sTechAward& award : level->getRecord().TechAward) {
-                const Int item = award.Type + 7;
-                if (item < 7 || item >= cUpgrade::ITEMS_COUNT) continue;
+                const sHouseKind* house = houseKind(award.Type);
+                if (!house) continue;
+                const cUpgrade::eItems item = house->item;
                 const WString key = modeKey(cUpgrade::itemNames[item]);
                 const UInt stored = cProfile::getUInt(key);
                 const UInt granted = static_cast<UInt>(award.Upgrade);

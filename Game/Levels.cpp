@@ -135,7 +135,7 @@ void cLevels::sLevel::load(iXML* _xml) {
         forEachChild(_xml, "AccessProduct", [this](iXML* _item) {
             Int product = -1;
             readAttribute(_item, u"Product", product);
-            if (product < 0 || product > PRODUCT_LAST_FUEL) throw "Invalid product accesibility.";
+            if (!goodKind(product) || goodHas(product, GOOD_CAGED)) throw "Invalid product accesibility.";
             AccessProduct.push_back(static_cast<eProduct>(product));
         });
 
@@ -252,7 +252,8 @@ void cLevels::computePrizes(iXML* _shop) {
             const UInt target = static_cast<UInt>(arc.To);
             if (getPrizeConfig(target).WoodCoef == 0) continue;
             for (const sAccessibility& need : records[target].Accessibility)
-                sum += static_cast<ULong>(shopPrice(_shop, static_cast<UInt>(need.CritID) + 7, need.Value));
+                sum += static_cast<ULong>(
+                    shopPrice(_shop, static_cast<UInt>(cLevel::criteriaToUpgrade(need.CritID)), need.Value));
         }
         level.Prize = scaledPrize(sum, config.WoodCoef, config.WoodBonus);
         level.SilverPrize = scaledPrize(sum, config.SilverCoef, config.SilverBonus);

@@ -14,25 +14,10 @@
 
 using namespace Engine;
 
-const sPetInfo PET_TABLE[PET_TABLE_SIZE] = {
-    {u"Boar", PRODUCT_ORE, PET_BOAR},
-    {u"BoarUp", PRODUCT_ORE, PET_BOAR_UP},
-    {u"Ram", PRODUCT_WOOL, PET_RAM},
-    {u"RamUp", PRODUCT_WOOL, PET_RAM_UP},
-    // Skin, Horn, FireStone, HorseShoe, Fire and Honey by their numbers.
-    {u"Yak", static_cast<eProduct>(2), PET_YAK},
-    {u"YakUp", static_cast<eProduct>(2), PET_YAK_UP},
-    {u"Bull", static_cast<eProduct>(23), PET_BULL},
-    {u"Unicorn", static_cast<eProduct>(24), PET_UNICORN},
-    {u"IneyHorse", static_cast<eProduct>(25), PET_INEY_HORSE},
-    {u"FireHorse", static_cast<eProduct>(26), PET_FIRE_HORSE},
-    {u"Heydrum", static_cast<eProduct>(27), PET_HEYDRUM},
-};
-
 WString getPetName(ePet _pet) {
-    if (_pet < 0 || _pet >= PET_TABLE_SIZE)
+    if (!animalIs(_pet, ANIMAL_PRODUCTION | ANIMAL_SUPER))
         throw String("getPetName: no production animal of kind " + std::to_string(static_cast<Int>(_pet)));
-    return WString(PET_TABLE[_pet].name);
+    return WString(animalKind(_pet)->name);
 }
 
 namespace {

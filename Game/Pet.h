@@ -52,21 +52,12 @@ enum eGlobalPet : Engine::Int {
     GLOBAL_PET_ENEMY = 14,
 };
 
-// One row of the production animals' table: the name (also the stem of the
-// definition file and of the per-animal profile counters), the good it makes
-// and its own kind.
-struct sPetInfo {
-    const char16_t* name;
-    eProduct product;
-    ePet pet;
-};
-
-// Rows for the production and super animals, PET_BOAR..PET_HEYDRUM.
+// The production and super animals, PET_BOAR..PET_HEYDRUM: the kinds the
+// per-kind registers of cProductionPet hold.
 inline constexpr Engine::Int PET_TABLE_SIZE = PET_HEYDRUM + 1;
-extern const sPetInfo PET_TABLE[PET_TABLE_SIZE];
 
-// The name of a production or super animal; only 0..10 are valid (anything
-// else throws).
+// The name of a production or super animal (its row in ANIMAL_TABLE);
+// anything else throws.
 Engine::WString getPetName(ePet _pet);
 
 template <class T>

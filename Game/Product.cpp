@@ -42,18 +42,9 @@ Bool g_noSpeedLogged[PRODUCT_COUNT] = {};
 // Where the product hands itself to the deferred deletion.
 
 eTip productTipOf(eProduct _type) {
-    switch (static_cast<Int>(_type)) {
-        case 18: return static_cast<eTip>(15);
-        case 19: return static_cast<eTip>(16);
-        case 20: return static_cast<eTip>(17);
-        case 21: return static_cast<eTip>(18);
-        case 22: return static_cast<eTip>(19);
-        default: return static_cast<eTip>(14);
-    }
+    const sGoodKind* row = goodKind(_type);
+    return row ? row->tip : TIP_NONE;
 }
-
-// The depot-full tip.
-constexpr eTip TIP_DEPOT_IS_FULLNESS = static_cast<eTip>(47);
 
 }  // namespace
 
@@ -98,7 +89,7 @@ cProduct::cProduct(const eProduct _type, Bool _load_xml) : BUTTON(cLevel::getIns
         m_parachute = new cPicture(this);
         m_parachute->hide();
         m_productTip.setTip(productTipOf(_type));
-        m_depotFullTip.setTip(TIP_DEPOT_IS_FULLNESS);
+        m_depotFullTip.setTip(Tip_DepotIsFullness);
         if (_load_xml) {
             const cResourceRef<iXML> xml(getXml(_type));
             loadXML(xml.get());
@@ -233,7 +224,8 @@ void cProduct::process() {
             discard(this, whereText("Game\\Product"));
             return;
         }
-        if (m_lifeTime > 1.0f && type < PRODUCT_FIRST_CAGED) {
+        // A kind without a tip (a caged enemy) asks for none.
+        if (m_lifeTime > 1.0f) {
             const Vector2 ground = getGroundPos();
             m_productTip.tryShowFlyingTip(this, &ground);
         }
@@ -265,10 +257,8 @@ void cProduct::clicked() {
         if (depot && depot->canAddProduct(type, 1)) {
             if (cTutorial* tutorial = cTutorial::getInstance())
                 if (tutorial->getActiveTip() && tutorial->getActiveTipId() == Tip_WellWaterEmpty) tutorial->clear();
-            if (type < PRODUCT_FIRST_CAGED) {
-                m_productTip.hideTip(false);
-                m_productTip.complete();
-            }
+            m_productTip.hideTip(false);
+            m_productTip.complete();
             if (level) level->setAwardFlag(cLevel::AWARD_FLAG_PICKED_BY_HAND, true);
             harvest();
             return;
@@ -312,7 +302,7 @@ Bool cProduct::isEnemyCatch(const cEnemy* _enemy) {
         if (m_parachuting || !_enemy || isDestroyedByEnemy()) return false;
         if (!_enemy->isInCollisionRadius(getPosition())) return false;
         if (m_harvested) return false;
-        if (type >= 18 && type <= 22) return false;
+        if (goodHas(type, GOOD_ENEMY_PROOF)) return false;
         return true;
     QV_CATCH("cProduct::isEnemyCatch")
 }

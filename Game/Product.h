@@ -95,8 +95,8 @@ public:
     // The sale worth of every live product (32-bit unsigned).
     static Engine::ULong getTotalSellCost();
     static Engine::Bool isExist(const cProduct* _product);
-    // Kinds 33..37, the super animals' feeds.
-    Engine::Bool isFuel() const { return type >= PRODUCT_FIRST_FUEL && type <= PRODUCT_LAST_FUEL; }
+    // A super animal's feed.
+    Engine::Bool isFuel() const { return goodHas(type, GOOD_FEED); }
 
     Engine::Bool isParachuting() const { return m_parachuting; }
     Engine::Bool isFromSky() const { return m_fromSky; }

@@ -36,20 +36,10 @@ using namespace Engine;
 
 namespace {
 
-constexpr Int N = PRODUCT_NONE;
-
 Int currentWorld() {
     const cLevel* level = cLevel::getInstance();
     return level ? level->getRecord().World : 0;
 }
-
-Bool isAnimalInput(Int _input) { return _input >= HOUSE_INPUT_BOAR && _input <= HOUSE_INPUT_YAK; }
-
-Bool isAnimalOutput(eProdHouse _kind) {
-    return _kind == HOUSE_INCUBATOR_BOAR || _kind == HOUSE_INCUBATOR_RAM || _kind == HOUSE_INCUBATOR_YAK;
-}
-
-Bool givesAnimalsBack(eProdHouse _kind) { return _kind == HOUSE_SAW_MILL || _kind == HOUSE_STONE_MINE; }
 
 // The price row the upgrade button shows for a house at _level: the row of
 // the next level (row 0 is the plot's price). Nothing above the top.
@@ -93,58 +83,32 @@ const Float BOX_WAVELENGTH[4] = {70, -70, 70, -70};
 
 }  // namespace
 
-const sProdHouseInfo PROD_HOUSE_TABLE[PROD_HOUSE_COUNT] = {
-    {"Melt", 22, cUpgrade::UpMeltHouse, 3, {0, N, N, N}},
-    {"Smith", 23, cUpgrade::UpSmithHouse, 4, {3, N, N, N}},
-    {"Weaponry", 24, cUpgrade::UpWeaponryHouse, 5, {4, 12, N, N}},
-    {"Spinnery", 25, cUpgrade::UpSpinneryHouse, 6, {1, N, N, N}},
-    {"Fishery", 26, cUpgrade::UpFisheryHouse, 7, {6, N, N, N}},
-    {"Pickling", 27, cUpgrade::UpPicklingHouse, 8, {7, 14, N, N}},
-    {"Skin", 28, cUpgrade::UpSkinnerHouse, 9, {2, N, N, N}},
-    {"Tailor", 29, cUpgrade::UpTailorHouse, 10, {9, N, N, N}},
-    {"Armory", 30, cUpgrade::UpArmoryHouse, 11, {10, 3, N, N}},
-    {"Processing", 31, cUpgrade::UpProcessingHouse, 28, {23, 0, N, N}},
-    {"Workshop", 32, cUpgrade::UpWorkshopHouse, 29, {24, 12, 16, N}},
-    {"Helycopter", 33, cUpgrade::UpHelycopterHouse, 30, {25, 12, 3, N}},
-    {"Rocket", 34, cUpgrade::UpRocketHouse, 31, {26, 13, 17, N}},
-    {"Honey", 35, cUpgrade::UpHoneyHouse, 32, {27, 12, 15, N}},
-    {"IncubatorBoar", 36, cUpgrade::UpBoarIncubator, HOUSE_INPUT_BOAR, {HOUSE_INPUT_BOAR, 18, N, N}},
-    {"IncubatorRam", 37, cUpgrade::UpRamIncubator, HOUSE_INPUT_RAM, {HOUSE_INPUT_RAM, 19, N, N}},
-    {"IncubatorYak", 38, cUpgrade::UpYakIncubator, HOUSE_INPUT_YAK, {HOUSE_INPUT_YAK, 20, N, N}},
-    {"SawMill", 39, cUpgrade::UpSawMill, 12, {HOUSE_INPUT_RAM, N, N, N}},
-    {"StoneMine", 40, cUpgrade::UpStoneMine, 13, {HOUSE_INPUT_RAM, N, N, N}},
-};
-
-Int replaceInputByWorld(Int _input, Int _world) {
-    if (_input != 20) return _input;
-    if (_world == 4) return 21;
-    if (_world == 6) return 22;
-    return 20;
+eProduct replaceInputByWorld(eProduct _input, Int _world) {
+    if (_input != PRODUCT_FIRE_POTION) return _input;
+    if (_world == 4) return PRODUCT_GROM_POTION;
+    if (_world == 6) return PRODUCT_ICE_POTION;
+    return _input;
 }
 
 sBatchResult computeBatchCount(const sBatchQuery& _query) {
     sBatchResult result;
     UInt n = _query.productionNum;
-    for (Int input : _query.inputs) {
-        if (input == PRODUCT_NONE) break;
-        if (isAnimalInput(input) || input < 0 || input >= PRODUCT_COUNT) continue;
-        const UInt stock = _query.stock ? _query.stock[input] : 0;
+    for (const sHouseStuff& input : _query.inputs) {
+        if (input.empty()) break;
+        if (input.isAnimal() || !goodKind(input.good)) continue;
+        const UInt stock = _query.stock ? _query.stock[input.good] : 0;
         n = std::min(n, stock);
     }
-    for (Int input : _query.inputs) {
-        if (!isAnimalInput(input)) break;
-        ePet plain = PET_BOAR;
-        eProdHouse incubator = HOUSE_INCUBATOR_BOAR;
-        if (input == HOUSE_INPUT_RAM) {
-            plain = PET_RAM;
-            incubator = HOUSE_INCUBATOR_RAM;
-        } else if (input == HOUSE_INPUT_YAK) {
-            plain = PET_YAK;
-            incubator = HOUSE_INCUBATOR_YAK;
-        }
-        const ePet upgraded = static_cast<ePet>(plain + 1);
+    const sHouseKind* house = houseKind(_query.kind);
+    for (const sHouseStuff& input : _query.inputs) {
+        const sAnimalKind* animal = animalKind(input.animal);
+        if (!animal) break;
+        const ePet plain = animal->kind;
+        const ePet upgraded = animal->upgraded;
+        // A house that upgrades the animal takes only the plain ones.
+        const Bool takesUpgraded = upgraded != PET_NONE && !(house && house->output.animal == upgraded);
         UInt a = _query.animals ? _query.animals(plain) : 0;
-        UInt b = _query.animals && _query.kind != incubator ? _query.animals(upgraded) : 0;
+        UInt b = _query.animals && takesUpgraded ? _query.animals(upgraded) : 0;
         n = std::min(n, a + b);
         if (a >= n) {
             a = n;
@@ -198,17 +162,20 @@ cProductionHouse* cProductionHouse::create(const eProdHouse _type) {
 }
 
 cProductionHouse::cProductionHouse(cLevel* _parent, eProdHouse _type)
-    : cStorage<cHouse, 0>(_parent, PROD_HOUSE_TABLE[_type].item),
+    : cStorage<cHouse, 0>(_parent, HOUSE_TABLE[_type].item),
       m_kind(_type),
-      m_tip(PROD_HOUSE_TABLE[_type].tip),
-      m_output(PROD_HOUSE_TABLE[_type].output) {
+      m_row(HOUSE_TABLE[_type]),
+      m_output(HOUSE_TABLE[_type].output) {
     QV_TRY
         m_productionBar = new cHouseProgress(this, false);
         m_overloadBar = new cHouseProgress(this, true);
         m_levelBadge = new cPicture(this);
         m_levelText = new cTextLine(this);
         const Int world = currentWorld();
-        for (UInt i = 0; i < 4; ++i) m_inputs[i] = replaceInputByWorld(PROD_HOUSE_TABLE[_type].inputs[i], world);
+        for (UInt i = 0; i < HOUSE_INPUTS; ++i) {
+            m_inputs[i] = m_row.inputs[i];
+            if (!m_inputs[i].isAnimal()) m_inputs[i].good = replaceInputByWorld(m_inputs[i].good, world);
+        }
         m_upgradeButton = new cUpgradeButton(this, true);
         m_upgradePlus = new cPicture(m_upgradeButton);
         addFrameCallback(&cProductionHouse::showHelpTip);
@@ -646,7 +613,7 @@ void cProductionHouse::clicked() {
             startProduce();
             return;
         }
-        if (m_kind == HOUSE_SAW_MILL || m_kind == HOUSE_STONE_MINE) {
+        if (m_row.flags & HOUSE_RETURNS_ANIMALS) {
             const cLevel* level = cLevel::getInstance();
             if (level && level->getProductionAnimalCount(PET_RAM) == 0)
                 if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->showSheepPointer();
@@ -660,7 +627,7 @@ UInt cProductionHouse::getStartCount() {
     query.kind = m_kind;
     query.productionNum = currentLevel().ProductionNum;
     query.needAll = currentLevel().NeedAllProducts;
-    for (UInt i = 0; i < 4; ++i) query.inputs[i] = m_inputs[i];
+    for (UInt i = 0; i < HOUSE_INPUTS; ++i) query.inputs[i] = m_inputs[i];
     const cDepot* depot = cDepot::getInstance();
     const UInt empty[PRODUCT_COUNT] = {};
     query.stock = depot ? depot->counts : empty;
@@ -679,18 +646,18 @@ void cProductionHouse::startProduce() {
     QV_TRY
         cDepot* depot = cDepot::getInstance();
         const UInt n = m_productionCount;
-        for (UInt slot = 0; slot < 4; ++slot) {
-            const Int input = m_inputs[slot];
-            if (input == PRODUCT_NONE) break;
-            if (isAnimalInput(input)) {
+        for (UInt slot = 0; slot < HOUSE_INPUTS; ++slot) {
+            const sHouseStuff& input = m_inputs[slot];
+            if (input.empty()) break;
+            if (input.isAnimal()) {
                 takeAnimals(n);
                 continue;
             }
             if (!depot) continue;
-            depot->removeProducts(static_cast<eProduct>(input), n);
+            depot->removeProducts(input.good, n);
             cPicture* box = new cPicture(this);
             {
-                const cResourceRef<iXML> xml(cProduct::getXml(static_cast<eProduct>(input)));
+                const cResourceRef<iXML> xml(cProduct::getXml(input.good));
                 box->loadXML(xml.get());
             }
             box->setPosition(depot->getGroundPos());
@@ -794,8 +761,7 @@ void cProductionHouse::process() {
         }
         if (!m_producing) setOverload(getOverload() + currentLevel().RecoverySpeed * dt);
         updateOverloadColor();
-        if (!isBusy() && (m_kind == HOUSE_SAW_MILL || m_kind == HOUSE_STONE_MINE) && m_unusualHook.isPossible() &&
-            getStartCount() > 0) {
+        if (!isBusy() && (m_row.flags & HOUSE_RETURNS_ANIMALS) && m_unusualHook.isPossible() && getStartCount() > 0) {
             const Vector2 ground = getGroundPos();
             m_unusualHook.tryShowFlyingTip(this, &ground);
         }
@@ -825,24 +791,21 @@ void cProductionHouse::finishProduce() {
             }
         };
         for (UInt k = 0; k < m_productionCount; ++k) {
-            if (isAnimalOutput(m_kind)) {
+            if (m_output.isAnimal()) {
                 if (!game) continue;
-                const ePet upgraded = m_kind == HOUSE_INCUBATOR_BOAR  ? PET_BOAR_UP
-                                      : m_kind == HOUSE_INCUBATOR_RAM ? PET_RAM_UP
-                                                                      : PET_YAK_UP;
-                auto* pet = dynamic_cast<cProductionPet*>(game->createPet(upgraded));
+                auto* pet = dynamic_cast<cProductionPet*>(game->createPet(m_output.animal));
                 if (!pet) continue;
                 prepare(pet);
                 dropNewPet(k, pet, true);
                 continue;
             }
-            if (givesAnimalsBack(m_kind)) {
+            if (m_row.flags & HOUSE_RETURNS_ANIMALS) {
                 if (cProductionPet* pet = makeRunAnimal(k)) {
                     prepare(pet);
                     dropNewPet(0, pet, false);
                 }
             }
-            auto* product = new cProduct(static_cast<eProduct>(m_output), true);
+            auto* product = new cProduct(m_output.good, true);
             product->setPlaceIndex(m_placeIndex);
             dropNewProduct(k, product, product->getHeightOffset());
         }
@@ -855,7 +818,7 @@ void cProductionHouse::releaseAnimals() {
         // Only a run holds animals: an idle house gave them back when its
         // last run ended.
         if (m_productionCount == 0 || !m_producing) return;
-        if (!isAnimalOutput(m_kind) && !givesAnimalsBack(m_kind)) return;
+        if (!m_output.isAnimal() && !(m_row.flags & HOUSE_RETURNS_ANIMALS)) return;
         for (UInt i = 0; i < m_productionCount; ++i) {
             cProductionPet* pet = makeRunAnimal(i);
             if (pet) dropNewPet(i, pet, true);
@@ -868,7 +831,7 @@ cProductionPet* cProductionHouse::makeRunAnimal(UInt _index) {
     if (!level) return nullptr;
     const UInt plain = m_productionCount > m_countB ? m_productionCount - m_countB : 0;
     const ePet kind = _index < plain ? m_kindA : m_kindB;
-    if (kind < PET_BOAR || kind > PET_YAK_UP) return nullptr;
+    if (!animalIs(kind, ANIMAL_PRODUCTION)) return nullptr;
     return dynamic_cast<cProductionPet*>(level->createPet(kind));
 }
 
@@ -980,11 +943,12 @@ void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
 Bool cProductionHouse::showHelpTip(cControl* _house) {
     QV_TRY
         auto* house = static_cast<cProductionHouse*>(_house);
-        const eTip tip = static_cast<eTip>(house->m_tip);
+        const eTip tip = house->m_row.tip;
         Bool offer = !house->isBusy();
-        if (offer && house->m_kind == HOUSE_MELT) {
+        if (offer && (house->m_row.flags & HOUSE_TIP_NEEDS_INPUT)) {
             const cDepot* depot = cDepot::getInstance();
-            offer = depot && depot->counts[PRODUCT_ORE] > 0;
+            const eProduct first = house->m_inputs[0].good;
+            offer = depot && goodKind(first) && depot->counts[first] > 0;
         }
         if (offer) {
             cTutorialHook hook(tip);

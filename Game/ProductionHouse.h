@@ -1,8 +1,8 @@
 #pragma once
 // cProductionHouse: a building on one of the level's building places that
 // turns goods (and, for five kinds, production animals) into other goods or
-// into upgraded animals. Each kind is one row of the house table (name,
-// tutorial tip, shop item, output, up to four inputs) and one definition file
+// into upgraded animals. Each kind is one row of HOUSE_TABLE (name, tutorial
+// tip, shop item, output, up to four inputs, behaviour) and one definition file
 // per world, "Game/Houses/w" + W + "/" + name + "House.xml", with five
 // upgrade levels "U0".."U4" under "Upgrades".
 //
@@ -42,24 +42,9 @@ class cTextLine;
 class iXML;
 }  // namespace Engine
 
-// Table values past the goods: the production animals a house takes or makes.
-inline constexpr Engine::Int HOUSE_INPUT_BOAR = 46;
-inline constexpr Engine::Int HOUSE_INPUT_RAM = 47;
-inline constexpr Engine::Int HOUSE_INPUT_YAK = 48;
-
-// One row of the house table.
-struct sProdHouseInfo {
-    const char* name;
-    Engine::Int tip;
-    cUpgrade::eItems item;
-    Engine::Int output;
-    Engine::Int inputs[4];
-};
-extern const sProdHouseInfo PROD_HOUSE_TABLE[PROD_HOUSE_COUNT];
-
-// An input after the world's replacement (FirePotion becomes GromPotion in
-// world 4 and IcePotion in world 6).
-Engine::Int replaceInputByWorld(Engine::Int _input, Engine::Int _world);
+// An input good after the world's replacement (FirePotion becomes GromPotion
+// in world 4 and IcePotion in world 6).
+eProduct replaceInputByWorld(eProduct _input, Engine::Int _world);
 
 // One upgrade level of a production house ("U" + level), also the landing
 // record ("LandingState": look, frame size and offset only).
@@ -85,7 +70,7 @@ struct sBatchQuery {
     eProdHouse kind = HOUSE_MELT;
     Engine::UInt productionNum = 0;
     Engine::Bool needAll = false;
-    Engine::Int inputs[4] = {PRODUCT_NONE, PRODUCT_NONE, PRODUCT_NONE, PRODUCT_NONE};
+    sHouseStuff inputs[HOUSE_INPUTS] = {};
     const Engine::UInt* stock = nullptr;
     Engine::UInt (*animals)(ePet _kind) = nullptr;
 };
@@ -175,8 +160,8 @@ public:
     void setEnemyCollisionRect(const Engine::Rect& _rect) { m_enemyCollisionRect = _rect; }
 
     eProdHouse getKind() const { return m_kind; }
-    Engine::Int getOutput() const { return m_output; }
-    Engine::Int getInput(Engine::UInt _slot) const { return m_inputs[_slot]; }
+    const sHouseStuff& getOutput() const { return m_output; }
+    const sHouseStuff& getInput(Engine::UInt _slot) const { return m_inputs[_slot]; }
     Engine::Int getPlaceIndex() const { return m_placeIndex; }
     void setPlaceIndex(Engine::Int _index) { m_placeIndex = _index; }
     Engine::UInt getAnimalsOnWay() const { return m_animalsOnWay; }
@@ -219,10 +204,11 @@ private:
 
     Engine::UInt m_animalsOnWay = 0;
     eProdHouse m_kind;
-    Engine::Int m_tip;
-    cTutorialHook m_unusualHook{static_cast<eTip>(71)};
-    Engine::Int m_output;
-    Engine::Int m_inputs[4] = {PRODUCT_NONE, PRODUCT_NONE, PRODUCT_NONE, PRODUCT_NONE};
+    const sHouseKind& m_row;
+    cTutorialHook m_unusualHook{Tip_Unusual_Production};
+    sHouseStuff m_output;
+    // The row's inputs after the world's replacement.
+    sHouseStuff m_inputs[HOUSE_INPUTS] = {};
     cHouseProgress* m_productionBar = nullptr;
     cHouseProgress* m_overloadBar = nullptr;
     Engine::cPicture* m_levelBadge = nullptr;

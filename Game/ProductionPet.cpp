@@ -51,7 +51,8 @@ void refreshBuildingButtons(ePet _kind) {
 
 cProductionPet* self(void* _data) { return static_cast<cProductionPet*>(_data); }
 
-Bool validKind(ePet _kind) { return _kind >= 0 && _kind < PET_TABLE_SIZE; }
+// A kind with its own register (kindPets and the others).
+Bool validKind(ePet _kind) { return animalIs(_kind, ANIMAL_PRODUCTION | ANIMAL_SUPER); }
 
 }  // namespace
 
@@ -65,8 +66,9 @@ WString cProductionPet::getXMLName(const ePet _type) {
 
 cProductionPet::cProductionPet(cView* _parent, const ePet _type)
     : PET(_parent, static_cast<eGlobalPet>(_type)),
+      m_hungryTip(animalKind(_type) ? animalKind(_type)->hungryTip : TIP_NONE),
       m_pet(_type),
-      m_product(_type >= 0 && _type < PET_TABLE_SIZE ? PET_TABLE[_type].product : PRODUCT_NONE) {
+      m_product(animalKind(_type) ? animalKind(_type)->product : PRODUCT_NONE) {
     QV_TRY
         m_lifeBar = new cProgressFloat(this);
         m_productionFactor = randomFloat(0.75f, 1.25f, 0);
@@ -266,7 +268,7 @@ void cProductionPet::onFallingFinish() {
 
 void cProductionPet::checkTutorial() {
     cTutorial* tutorial = cTutorial::getInstance();
-    const eTip tip = static_cast<eTip>(m_pet);
+    const eTip tip = animalKind(m_pet) ? animalKind(m_pet)->tip : TIP_NONE;
     if (!tutorial || !tutorial->isPossible(tip)) return;
     const Vector2 ground = getGroundPosition();
     tutorial->tryShowTip(tip, cLevel::getInstance(), &ground, static_cast<eTipType>(0));
@@ -389,7 +391,8 @@ void cProductionPet::onProduction() {
 
 Bool cProductionPet::isEnemyCatch(const cEnemy* _enemy) {
     QV_TRY
-        if (m_pet == PET_BOAR_UP || m_pet == PET_RAM_UP || m_pet == PET_YAK_UP) return false;
+        // Upgraded animals are safe from enemies.
+        if (animalIs(m_pet, ANIMAL_UPGRADED)) return false;
         return _enemy && getOnGroundState() != 0 && _enemy->isInCollisionRadius(getPosition()) &&
                Engine::cRegistry<cDog>::storage.empty();
     QV_CATCH("cProductionPet::isEnemyCatch")

@@ -44,8 +44,6 @@ class cProductionPet : public cPet<Engine::cPicture>, public Engine::cStorage<cE
 public:
     typedef cPet<Engine::cPicture> PET;
     static constexpr Engine::Int STATE_COUNT = 5;
-    // The tip of a hungry grazing animal.
-    static constexpr eTip TIP_PETS_HUNGRY = static_cast<eTip>(56);
     enum eActivity : Engine::Int {
         ACTIVITY_NONE = 0,
         ACTIVITY_TO_GRASS = 1,
@@ -213,7 +211,8 @@ protected:
     Engine::cState m_animStates[STATE_COUNT];
     Engine::Vector2 m_animFrameSizes[STATE_COUNT] = {};
     Engine::Vector2 m_animOffsets[STATE_COUNT] = {};
-    cTutorialHook m_hungryTip{TIP_PETS_HUNGRY};
+    // The kind's hunger tip.
+    cTutorialHook m_hungryTip;
     ePet m_pet;
     eProduct m_product;
     Engine::Bool m_hungry = false;

@@ -93,6 +93,11 @@ private:
 };
 
 constexpr Int PRODUCT_LAST = sSavedLevel::PRODUCTS - 1;
+// The file's counts are those of the kind tables.
+static_assert(sSavedLevel::PRODUCTS == PRODUCT_COUNT);
+static_assert(sSavedLevel::HOUSE_KINDS == PROD_HOUSE_COUNT);
+static_assert(sSavedLevel::SHOP_ITEMS == cUpgrade::ITEMS_COUNT);
+static_assert(sSavedLevel::PET_NONE == ::PET_NONE);
 constexpr Int LEVEL_LAST = sSavedLevel::UPGRADE_LEVELS - 1;
 
 Int petKind(cReader& _in, const char* _what, Int _last) {

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Game/GameKinds.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -34,7 +35,6 @@ struct sSavedLevel {
     static constexpr Engine::Int HOUSE_KINDS = 19;
     static constexpr Engine::Int PLACES = 7;
     static constexpr Engine::Int UPGRADE_LEVELS = 5;
-    static constexpr Engine::Int FIRST_CAGED = 38;
     static constexpr Engine::Int PET_NONE = 15;
     static constexpr Engine::Int CAGE_LEVELS = 4;
     static constexpr Engine::Int ENEMY_TASKS = 3;
@@ -82,10 +82,10 @@ struct sSavedLevel {
         Engine::Float lifetime = 0;
         Engine::Float x = 0;
         Engine::Float y = 0;
-        // Caged enemies (kinds 38..44) only.
+        // Caged enemies only.
         Engine::Int cageLevel = 0;
         Engine::Int task = 0;
-        Engine::Bool isCaged() const { return kind >= FIRST_CAGED; }
+        Engine::Bool isCaged() const { return goodHas(kind, GOOD_CAGED); }
     };
     struct sGrass {
         Engine::Float x = 0;

@@ -428,20 +428,18 @@ void cStatusPanel::onAimButton(cView*) {
 
 namespace {
 
-// The kind each buy button sells, per world. 15 names no animal: worlds 5
-// and 6 have no super animal.
-constexpr Int BUY_TABLE[7][cStatusPanel::BUY_BUTTONS] = {
-    {0, 2, 4, 6, 11, 12},  {0, 2, 4, 7, 11, 12},  {0, 2, 4, 8, 11, 12},  {0, 2, 4, 9, 11, 12},
-    {0, 2, 4, 10, 11, 12}, {0, 2, 4, 15, 11, 12}, {0, 2, 4, 15, 11, 12},
-};
+// The kind each buy button sells; the super animal's button sells the one of
+// the world, none in a world without one.
+constexpr ePet BUY_ROW[cStatusPanel::BUY_BUTTONS] = {PET_BOAR, PET_RAM, PET_YAK, PET_NONE, PET_CAT, PET_DOG};
+constexpr Int SUPER_BUTTON = 3;
+constexpr Int BUY_WORLDS = 7;
 constexpr Int DOG_BUTTON = 5;
 
 }  // namespace
 
 ePet cStatusPanel::getBuyKind(Int _world, Int _button) {
-    if (_world < 0 || _world >= Int(std::size(BUY_TABLE)) || _button < 0 || _button >= BUY_BUTTONS) return PET_NONE;
-    const Int kind = BUY_TABLE[_world][_button];
-    return kind >= PET_BOAR && kind <= PET_DOG ? static_cast<ePet>(kind) : PET_NONE;
+    if (_world < 0 || _world >= BUY_WORLDS || _button < 0 || _button >= BUY_BUTTONS) return PET_NONE;
+    return _button == SUPER_BUTTON ? superAnimalOfWorld(_world) : BUY_ROW[_button];
 }
 
 Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return getBuyKind(m_shopWorld, _i) != PET_NONE; }

@@ -28,7 +28,6 @@ Bool isOnField(const cProduct* _product) {
 
 cSuperPet::cSuperPet(cView* _parent, const ePet _type) : cProductionPet(_parent, _type) {
     QV_TRY
-        m_hungryTip.setTip(static_cast<eTip>(_type + HUNGRY_TIP_OFFSET));
         const cResourceRef<iXML> xml(iResourceManager::getInstance()->getXML(getXMLName(_type).narrow()));
         cSuperPet::loadXML(xml.get());
     QV_CATCH("cSuperPet::cSuperPet")

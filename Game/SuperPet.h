@@ -24,10 +24,6 @@ class cSuperPet : public cProductionPet {
 public:
     enum eActivity : Engine::Int { WALKING = 0, RUNNING = 1, EATING = 2, PRODUCING = 3, CALLING = 4 };
     enum eAnimState : Engine::Int { STATE_EAT = 0, STATE_WAIT = 1, STATE_PRODUCE = 2, STATE_CALL = 3 };
-    // The hungry tips follow the kinds: ePet + 60.
-    static constexpr Engine::Int HUNGRY_TIP_OFFSET = 60;
-    // The food good of a kind: ePet + 27.
-    static constexpr Engine::Int FOOD_OFFSET = 27;
 
     cSuperPet(Engine::cView* _parent, const ePet _type);
     ~cSuperPet() override;
@@ -53,7 +49,8 @@ public:
     void bearFastMoving(cProduct* _food);
     void bearEating();
 
-    eProduct getFood() const { return static_cast<eProduct>(m_pet + FOOD_OFFSET); }
+    // The feed of its kind.
+    eProduct getFood() const { return animalKind(m_pet) ? animalKind(m_pet)->food : PRODUCT_NONE; }
     cProduct* getHeldFood() const { return m_heldFood; }
     Engine::Float getEatTime() const { return m_eatTime; }
     Engine::Float getProduceTime() const { return m_produceTime; }

@@ -13,8 +13,8 @@ class iXML;
 class cUpgrade {
 public:
     // The items of the upgrade shop. An item's name is also the profile key
-    // (through modeKey) of the level the player bought; production-house
-    // kind k is item k + 7.
+    // (through modeKey) of the level the player bought. Each production
+    // house names its item in its row of HOUSE_TABLE (Game/GameKinds.h).
     enum eItems : Engine::Int {
         UpCage = 0,
         UpCat,

@@ -65,9 +65,9 @@ void cUpgradeButton::updateButton() {
         const cLevel* level = cLevel::getInstance();
         const cUpgrade::eItems item = house->getItem();
         UInt max = cProfile::getUInt(modeKey(cUpgrade::itemNames[item]));
-        if (item >= cUpgrade::UpMeltHouse && isStoryMode)
+        const eProdHouse kind = houseOfItem(item);
+        if (kind != PROD_HOUSE_COUNT && isStoryMode)
             if (const cLevels* levels = cLevels::getInstance()) {
-                const eProdHouse kind = static_cast<eProdHouse>(item - cUpgrade::UpMeltHouse);
                 for (const cLevels::sHouse& entry : levels->getCurrentLevel().Houses)
                     if (entry.Type == kind) {
                         // Unsigned: a MaxUp of -1 caps nothing.

@@ -252,7 +252,7 @@ void cShop::update(Int _level) {
             item.setOffered(offered[i]);
             item.setBoughtLevel(cProfile::getUInt(modeKey(cUpgrade::itemNames[i])));
             item.setItemState();
-            const Bool house = static_cast<Int>(i) >= cUpgrade::UpMeltHouse;
+            const Bool house = houseOfItem(static_cast<Int>(i)) != PROD_HOUSE_COUNT;
             if (isStoryMode && house ? item.getBoughtLevel() >= STORY_HOUSE_FULL_LEVEL : item.isFullyUpgraded())
                 ++m_upgradedCount;
         }

@@ -188,11 +188,11 @@ void cResourceLoader::loadMap() {
         for (const char* animal : {"/Dog", "/Cat"}) addGroup(characters + animal, true);
         for (ePet pet : {PET_BOAR, PET_RAM, PET_YAK}) addGroup(characters + petFolder(pet), true);
         for (ePet pet : level.StartPets)
-            if (pet == PET_BOAR_UP || pet == PET_RAM_UP || pet == PET_YAK_UP)
-                addGroup(characters + petFolder(pet), true);
+            if (animalIs(pet, ANIMAL_UPGRADED)) addGroup(characters + petFolder(pet), true);
         if (world >= 0 && world < static_cast<Int>(std::size(WORLD_ENEMY_FOLDERS))) {
             addGroup(characters + WORLD_ENEMY_FOLDERS[world], true);
-            if (world <= PET_HEYDRUM - PET_BULL) addGroup(characters + petFolder(static_cast<ePet>(PET_BULL + world)), true);
+            if (const ePet super = superAnimalOfWorld(world); super != PET_NONE)
+                addGroup(characters + petFolder(super), true);
         }
         addGroup(characters, false);
         for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {

@@ -104,7 +104,7 @@ TEST(AirplaneScreen, ShowsTheOpenKindsInKindOrderOnAtMostSixteenPlaces) {
     } cases[] = {
         {{PRODUCT_STONE, PRODUCT_WOOD}, {PRODUCT_WOOD, PRODUCT_STONE}},
         {{}, {}},
-        {{PRODUCT_FIRST_FUEL, static_cast<eProduct>(0)}, {0, PRODUCT_FIRST_FUEL}},
+        {{PRODUCT_WHEAT, static_cast<eProduct>(0)}, {0, PRODUCT_WHEAT}},
         // Seventeen open kinds: the last one finds no place.
         {{}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
     };

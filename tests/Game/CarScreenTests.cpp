@@ -255,13 +255,13 @@ TEST(CarScreen, OkSendsTheLoadAndTheAnimals) {
     cView* cat = t.addPet(PET_CAT);
     cView* boar2 = t.addPet(PET_BOAR);
     cView* boar3 = t.addPet(PET_BOAR);
-    t.depot->addProduct(PRODUCT_FIRST_CAGED, 2);
+    t.depot->addProduct(PRODUCT_CAGED_BEAR, 2);
     t.world.panel->changeMoney(1000);
     t.open();
     TradeWorld::press(t.screen->getPetLine(PET_BOAR)->Sell1Button);
     TradeWorld::press(t.screen->getPetLine(PET_BOAR)->Sell1Button);
     TradeWorld::press(t.screen->getCatLine()->Sell1Button);
-    TradeWorld::press(t.screen->getProductLine(PRODUCT_FIRST_CAGED)->SellAllButton);
+    TradeWorld::press(t.screen->getProductLine(PRODUCT_CAGED_BEAR)->SellAllButton);
     const UInt total = t.hold->total;
     EXPECT_EQ(total, 2 * t.petCost(PET_BOAR) + t.petCost(PET_CAT) + 100);
     cCarScreen::onOkButton(t.screen->getOkButton());
@@ -471,8 +471,8 @@ TEST(CarUI, AwardQueriesCountBoxes) {
         UInt cats;
         bool onlyWoodStone;
     };
-    const eProduct bear = PRODUCT_FIRST_CAGED;
-    const eProduct yotun = eProduct(PRODUCT_FIRST_CAGED + 2);
+    const eProduct bear = PRODUCT_CAGED_BEAR;
+    const eProduct yotun = PRODUCT_CAGED_YOTUN;
     const Case cases[] = {
         {{}, {}, 0, 0, true},
         {{PRODUCT_WOOD, PRODUCT_STONE, PRODUCT_WOOD}, {}, 0, 0, true},

@@ -17,7 +17,7 @@ using namespace Engine;
 namespace {
 
 constexpr eProduct kSalt = static_cast<eProduct>(14);
-constexpr eProduct kCagedBear = PRODUCT_FIRST_CAGED;
+constexpr eProduct kCagedBear = PRODUCT_CAGED_BEAR;
 
 // The kinds of the shown boxes in place order, read from their icons.
 std::vector<int> shownKinds(cDepot& _depot) {

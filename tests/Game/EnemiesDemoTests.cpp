@@ -70,8 +70,7 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     EXPECT_LT(level->getLevelTime(), due + 0.2f);
     ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
     cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
-    const eProduct kind = static_cast<eProduct>(static_cast<Int>(PRODUCT_FIRST_CAGED) +
-                                                static_cast<Int>(enemy->getEnemyKind()));
+    const eProduct kind = CAGED_GOODS[enemy->getEnemyKind()];
     EXPECT_TRUE(atAFallPosition(*level, enemy->getPosition()));
     ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
 
@@ -131,7 +130,7 @@ TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
     ASSERT_TRUE(game.confirmStartPanel());
     cDepot* depot = cDepot::getInstance();
     ASSERT_NE(depot, nullptr);
-    auto* caged = new cCagedEnemy(screen->getLevel(), static_cast<eProduct>(PRODUCT_FIRST_CAGED), CAGE_0, ENEMY_TASK_2);
+    auto* caged = new cCagedEnemy(screen->getLevel(), PRODUCT_CAGED_BEAR, CAGE_0, ENEMY_TASK_2);
     caged->setPosition(depot->getGroundPos() + Vector2(0, caged->getHeightOffset()));
     ASSERT_EQ(caged->getGroundPos(), depot->getGroundPos());
     const Float speed = caged->getMoveEffectSpeed();

@@ -274,7 +274,7 @@ TEST(EnemyCage, ClicksSlowTheEnemyAndCatchIt) {
     ASSERT_EQ(cProduct::liveProducts.size(), 1u);
     auto* caged = dynamic_cast<cCagedEnemy*>(*cProduct::liveProducts.begin());
     ASSERT_NE(caged, nullptr);
-    EXPECT_EQ(caged->type, PRODUCT_FIRST_CAGED);
+    EXPECT_EQ(caged->type, PRODUCT_CAGED_BEAR);
     EXPECT_EQ(caged->getTask(), ENEMY_TASK_1);
     EXPECT_EQ(caged->getPosition(), enemy->getPosition());
     enemy->clicked();
@@ -494,7 +494,7 @@ TEST(EnemyDrop, FortyFiveLeavesNothingElseTheProduct) {
 
 // A caged bear lying at (300, 300), made as the catch makes it.
 cCagedEnemy* cagedBear(eCage _level = CAGE_0) {
-    auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(PRODUCT_FIRST_CAGED), _level, ENEMY_TASK_2);
+    auto* caged = new cCagedEnemy(nullptr, PRODUCT_CAGED_BEAR, _level, ENEMY_TASK_2);
     caged->setPosition(Vector2(300, 300));
     return caged;
 }
@@ -618,15 +618,15 @@ TEST(CagedEnemy, ClicksAndTheDepot) {
     world.frame({caged});
     caged->clicked();
     EXPECT_TRUE(cScavenger::isQueued(caged));
-    EXPECT_EQ(depot.counts[PRODUCT_FIRST_CAGED], 1u);
-    EXPECT_EQ(level.goalCounter(static_cast<eProduct>(PRODUCT_FIRST_CAGED)), 1);
+    EXPECT_EQ(depot.counts[PRODUCT_CAGED_BEAR], 1u);
+    EXPECT_EQ(level.goalCounter(PRODUCT_CAGED_BEAR), 1);
     // A full depot leaves it lying.
     depot.addProduct(PRODUCT_WOOL, 99);
     cCagedEnemy* second = cagedBear();
     world.frame({second});
     second->clicked();
     EXPECT_FALSE(cScavenger::isQueued(second));
-    EXPECT_EQ(depot.counts[PRODUCT_FIRST_CAGED], 1u);
+    EXPECT_EQ(depot.counts[PRODUCT_CAGED_BEAR], 1u);
 }
 
 TEST(CagedEnemy, TheCageLevelPicksItsLookAndAMissingOneFails) {

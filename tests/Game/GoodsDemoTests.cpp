@@ -76,7 +76,7 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     for (Int k = 0; k < PRODUCT_COUNT; ++k) {
         const eProduct kind = static_cast<eProduct>(k);
         SCOPED_TRACE(getProductName(k));
-        if (kind >= PRODUCT_FIRST_FUEL && kind <= PRODUCT_LAST_FUEL) {
+        if (goodHas(kind, GOOD_FEED)) {
             // Feed is not picked by a click (it stays where it lies): it
             // goes straight to the depot.
             pick(game, kind, Vector2(520, 420));

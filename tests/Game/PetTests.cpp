@@ -126,10 +126,10 @@ TEST(PetTable, NamesAndGoodsOfTheProductionAnimals) {
     for (Int i = 0; i < PET_TABLE_SIZE; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(getPetName(static_cast<ePet>(i)), WString(names[i]));
-        EXPECT_EQ(PET_TABLE[i].product, goods[i]);
-        EXPECT_EQ(PET_TABLE[i].pet, i);
+        EXPECT_EQ(ANIMAL_TABLE[i].product, goods[i]);
+        EXPECT_EQ(ANIMAL_TABLE[i].kind, i);
     }
-    // Only the production animals have a row.
+    // Only the production and super animals have a name here.
     for (Int bad : {-1, static_cast<Int>(PET_CAT), static_cast<Int>(PET_DOG), static_cast<Int>(PET_NONE)})
         EXPECT_ANY_THROW(getPetName(static_cast<ePet>(bad))) << bad;
     EXPECT_EQ(GLOBAL_PET_ENEMY, 14);

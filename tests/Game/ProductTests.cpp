@@ -17,7 +17,7 @@ using namespace Engine;
 namespace {
 
 constexpr eProduct kSalt = static_cast<eProduct>(14);
-constexpr eProduct kWheat = PRODUCT_FIRST_FUEL;
+constexpr eProduct kWheat = PRODUCT_WHEAT;
 
 cProduct* make(eProduct _kind, const Vector2& _at = Vector2(300, 300)) {
     cProduct* product = new cProduct(_kind, true);
@@ -82,7 +82,7 @@ TEST(Product, TheKindsAwardCountsTheDistinctKindsLyingOnTheField) {
     make(PRODUCT_WOOL);
     make(PRODUCT_WOOL);
     make(PRODUCT_ORE);
-    make(static_cast<eProduct>(PRODUCT_FIRST_CAGED + 2));
+    make(PRODUCT_CAGED_YOTUN);
     cProduct* fish = make(PRODUCT_FISH);
     fish->falling();
     make(PRODUCT_STEEL)->falling();
@@ -92,7 +92,7 @@ TEST(Product, TheKindsAwardCountsTheDistinctKindsLyingOnTheField) {
     EXPECT_EQ(getAwardCounter(cAwardManager::AWARD_15), 4u);
     // Falling goods and caged enemies are worth their price too.
     cProduct::productsInfo[PRODUCT_STEEL].SaleCost = 5;
-    cProduct::productsInfo[PRODUCT_FIRST_CAGED + 2].SaleCost = 100;
+    cProduct::productsInfo[PRODUCT_CAGED_YOTUN].SaleCost = 100;
     cProduct::productsInfo[PRODUCT_WOOL].SaleCost = 1;
     EXPECT_EQ(cProduct::getTotalSellCost(), 107u);
 }
@@ -171,7 +171,7 @@ TEST(Product, APressPicksAFittingGoodIntoTheDepot) {
     const Case cases[] = {
         {"lying", PRODUCT_WOOL, false, true, 0},
         {"under its parachute", PRODUCT_WOOL, true, true, 1},
-        {"caged enemy", static_cast<eProduct>(PRODUCT_FIRST_CAGED), false, true, 0},
+        {"caged enemy", PRODUCT_CAGED_BEAR, false, true, 0},
         // Feed is for the super animals: only the press itself.
         {"fuel", kWheat, false, false, 0},
     };

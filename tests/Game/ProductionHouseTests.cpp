@@ -32,8 +32,6 @@ namespace {
 UInt g_animals[PET_NONE + 1] = {};
 UInt countAnimals(ePet _kind) { return g_animals[_kind]; }
 
-constexpr Int N = PRODUCT_NONE;
-
 }  // namespace
 
 TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
@@ -42,7 +40,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
         eProdHouse kind;
         UInt productionNum;
         bool needAll;
-        Int inputs[4];
+        sHouseStuff inputs[HOUSE_INPUTS];
         UInt stock4, stock12;  // Swords, Wood
         UInt ram, ramUp, boar, boarUp;
         UInt count;
@@ -53,7 +51,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_WEAPONRY,
          3,
          false,
-         {4, 12, N, N},
+         {PRODUCT_SWORD, PRODUCT_WOOD},
          5,
          1,
          0,
@@ -64,12 +62,12 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          PET_NONE,
          PET_NONE,
          0},
-        {"enough of both", HOUSE_WEAPONRY, 3, false, {4, 12, N, N}, 5, 4, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
+        {"enough of both", HOUSE_WEAPONRY, 3, false, {PRODUCT_SWORD, PRODUCT_WOOD}, 5, 4, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
         {"need all refuses a short run",
          HOUSE_WEAPONRY,
          3,
          true,
-         {4, 12, N, N},
+         {PRODUCT_SWORD, PRODUCT_WOOD},
          5,
          1,
          0,
@@ -80,12 +78,12 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          PET_NONE,
          PET_NONE,
          0},
-        {"need all with enough", HOUSE_WEAPONRY, 3, true, {4, 12, N, N}, 3, 3, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
+        {"need all with enough", HOUSE_WEAPONRY, 3, true, {PRODUCT_SWORD, PRODUCT_WOOD}, 3, 3, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
         {"plain rams first, then upgraded",
          HOUSE_SAW_MILL,
          4,
          false,
-         {HOUSE_INPUT_RAM, N, N, N},
+         {PET_RAM},
          0,
          0,
          2,
@@ -100,7 +98,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_SAW_MILL,
          4,
          false,
-         {HOUSE_INPUT_RAM, N, N, N},
+         {PET_RAM},
          0,
          0,
          0,
@@ -115,7 +113,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_SAW_MILL,
          2,
          false,
-         {HOUSE_INPUT_RAM, N, N, N},
+         {PET_RAM},
          0,
          0,
          5,
@@ -130,7 +128,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_STONE_MINE,
          2,
          false,
-         {HOUSE_INPUT_RAM, N, N, N},
+         {PET_RAM},
          0,
          0,
          0,
@@ -145,7 +143,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_INCUBATOR_RAM,
          3,
          false,
-         {HOUSE_INPUT_RAM, 19, N, N},
+         {PET_RAM, PRODUCT_CVERG_CLOTH},
          0,
          0,
          0,
@@ -160,7 +158,7 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          HOUSE_INCUBATOR_BOAR,
          3,
          false,
-         {HOUSE_INPUT_BOAR, 18, N, N},
+         {PET_BOAR, PRODUCT_YOTUN_HELMET},
          0,
          0,
          0,
@@ -201,20 +199,22 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
 TEST(ProductionHouse, TheYakIncubatorsPotionDependsOnTheWorld) {
     const struct {
         Int world;
-        Int input;
-    } cases[] = {{0, 20}, {1, 20}, {2, 20}, {3, 20}, {4, 21}, {5, 20}, {6, 22}};
+        eProduct input;
+    } cases[] = {{0, PRODUCT_FIRE_POTION}, {1, PRODUCT_FIRE_POTION}, {2, PRODUCT_FIRE_POTION},
+                 {3, PRODUCT_FIRE_POTION}, {4, PRODUCT_GROM_POTION}, {5, PRODUCT_FIRE_POTION},
+                 {6, PRODUCT_ICE_POTION}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.world);
-        EXPECT_EQ(replaceInputByWorld(PROD_HOUSE_TABLE[HOUSE_INCUBATOR_YAK].inputs[1], c.world), c.input);
+        EXPECT_EQ(replaceInputByWorld(HOUSE_TABLE[HOUSE_INCUBATOR_YAK].inputs[1].good, c.world), c.input);
         // Other inputs never change.
-        EXPECT_EQ(replaceInputByWorld(19, c.world), 19);
+        EXPECT_EQ(replaceInputByWorld(PRODUCT_CVERG_CLOTH, c.world), PRODUCT_CVERG_CLOTH);
     }
     // The table: item = kind + 7, inputs end with none, animals first.
     for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(PROD_HOUSE_TABLE[kind].item, kind + 7);
-        EXPECT_STREQ(PROD_HOUSE_TABLE[kind].name, getProdHouseName(kind));
-        EXPECT_EQ(PROD_HOUSE_TABLE[kind].tip, kind + 22);
+        EXPECT_EQ(HOUSE_TABLE[kind].item, kind + 7);
+        EXPECT_STREQ(HOUSE_TABLE[kind].name, getProdHouseName(kind));
+        EXPECT_EQ(HOUSE_TABLE[kind].tip, kind + 22);
     }
 }
 

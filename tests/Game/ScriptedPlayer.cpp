@@ -59,6 +59,12 @@ bool isProductGoal(eGoal _goal) { return _goal >= GOAL_FIRST_PRODUCT && _goal <=
 bool isPetGoal(eGoal _goal) { return _goal >= GOAL_FIRST_PET && _goal <= GOAL_LAST_PET; }
 bool isGood(Int _product) { return _product >= 0 && _product < PRODUCT_COUNT; }
 
+// A house's input or output as the player weighs it: the good, or for an
+// animal a value that names no good.
+Int stuffCode(const sHouseStuff& _stuff) {
+    return _stuff.isAnimal() ? -1 - static_cast<Int>(_stuff.animal) : static_cast<Int>(_stuff.good);
+}
+
 UInt saleCost(Int _product) { return isGood(_product) ? cProduct::productsInfo[_product].SaleCost : 0; }
 
 // The shop's button that sells the animal kind in the world; -1 for none.
@@ -112,14 +118,14 @@ bool bareGround(const Vector2& _at) {
 // Whether a plot may build the house: the story game builds every kind, the
 // normal game those the shop sold.
 bool buildable(eProdHouse _kind) {
-    const auto item = static_cast<cUpgrade::eItems>(static_cast<Int>(_kind) + cUpgrade::UpMeltHouse);
+    const cUpgrade::eItems item = HOUSE_TABLE[_kind].item;
     return isStoryMode || cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) >= 1;
 }
 
 // Whether the house takes the good as one of its inputs.
 bool takes(const cProductionHouse& _house, Int _product) {
     for (UInt slot = 0; slot < 4; ++slot)
-        if (_house.getInput(slot) == _product) return true;
+        if (stuffCode(_house.getInput(slot)) == _product) return true;
     return false;
 }
 
@@ -179,10 +185,10 @@ bool ScriptedPlayer::canPlay(const cLevels::sLevel& _record) {
     // shop sells.
     std::set<Int> grown;
     for (ePet pet : _record.StartPets)
-        if (pet >= PET_BOAR && pet < PET_TABLE_SIZE) grown.insert(PET_TABLE[pet].product);
+        if (animalIs(pet, ANIMAL_PRODUCTION | ANIMAL_SUPER)) grown.insert(animalKind(pet)->product);
     for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) {
         const ePet pet = cStatusPanel::getBuyKind(world, i);
-        if (pet >= PET_BOAR && pet < PET_TABLE_SIZE) grown.insert(PET_TABLE[pet].product);
+        if (animalIs(pet, ANIMAL_PRODUCTION | ANIMAL_SUPER)) grown.insert(animalKind(pet)->product);
     }
     // A good is at hand when an animal brings it, the market sells it or a
     // house makes it from goods at hand (a house standing or one the player
@@ -192,10 +198,10 @@ bool ScriptedPlayer::canPlay(const cLevels::sLevel& _record) {
         if (_depth >= kChain) return false;
         for (const cLevels::sHouse& house : _record.Houses) {
             if (house.Upgrade < 0 || (house.Upgrade == 0 && !buildable(static_cast<eProdHouse>(house.Type)))) continue;
-            if (PROD_HOUSE_TABLE[house.Type].output != _product) continue;
+            if (stuffCode(HOUSE_TABLE[house.Type].output) != _product) continue;
             bool inputs = true;
-            for (Int input : PROD_HOUSE_TABLE[house.Type].inputs)
-                if (input != PRODUCT_NONE && !atHand(input, _depth + 1)) inputs = false;
+            for (const sHouseStuff& input : HOUSE_TABLE[house.Type].inputs)
+                if (!input.empty() && !atHand(stuffCode(input), _depth + 1)) inputs = false;
             if (inputs) return true;
         }
         return false;
@@ -248,12 +254,12 @@ Long ScriptedPlayer::missingMoney() const {
 }
 
 bool ScriptedPlayer::worthRunning(const cProductionHouse& _house, Int _depth) const {
-    const Int output = _house.getOutput();
+    const Int output = stuffCode(_house.getOutput());
     if (!isGood(output)) return false;
     if (useful(output, _depth + 1)) return true;
     if (!moneyOpen()) return false;
     UInt inputs = 0;
-    for (UInt slot = 0; slot < 4; ++slot) inputs += saleCost(_house.getInput(slot));
+    for (UInt slot = 0; slot < 4; ++slot) inputs += saleCost(stuffCode(_house.getInput(slot)));
     return saleCost(output) > inputs;
 }
 
@@ -362,7 +368,7 @@ bool ScriptedPlayer::runHouse() {
         if (!worthRunning(*house, 0)) continue;
         bool ready = true;
         for (UInt slot = 0; slot < 4; ++slot) {
-            const Int input = house->getInput(slot);
+            const Int input = stuffCode(house->getInput(slot));
             if (input != PRODUCT_NONE && (input < 0 || input >= PRODUCT_COUNT || depot->counts[input] == 0))
                 ready = false;
         }
@@ -388,7 +394,7 @@ bool ScriptedPlayer::build() {
         if (!plot->isShown() || plot->isBroken() || plot->isBought() || plot->isFalling() || plot->isWork()) continue;
         if (!buildable(plot->getKind()) || panel->getMoney() < plot->getPrice()) continue;
         // Only a house whose goods a goal still needs.
-        if (!useful(PROD_HOUSE_TABLE[plot->getKind()].output, 1)) continue;
+        if (!useful(stuffCode(HOUSE_TABLE[plot->getKind()].output), 1)) continue;
         const Vector2 at = plot->getGroundPos() + plot->getFieldOffset();
         m_game.clickAt(at.x, at.y);
         m_game.step(2);
@@ -518,14 +524,14 @@ bool ScriptedPlayer::buy() {
         const cProductionHouse* house = m_level.findProdHouse(place);
         if (!house || !worthRunning(*house, 0)) continue;
         for (UInt slot = 0; slot < 4; ++slot) {
-            const Int input = house->getInput(slot);
+            const Int input = stuffCode(house->getInput(slot));
             if (input == PRODUCT_NONE || target(input) > 0 || !accessible(m_record, input)) continue;
             if (input < 0 || input >= PRODUCT_COUNT || depot->counts[input] > 0) continue;
             bool onField = false;
             for (cProduct* product : cProduct::liveProducts) onField = onField || product->type == input;
             if (onField) continue;
             const Long price = cProduct::productsInfo[input].BuyCost;
-            if (!moneyOpen() || saleCost(house->getOutput()) <= static_cast<UInt>(price)) return buy(input, 1);
+            if (!moneyOpen() || saleCost(stuffCode(house->getOutput())) <= static_cast<UInt>(price)) return buy(input, 1);
             const Long spare = static_cast<Long>(panel->getMoney()) - 2 * (well ? well->getFillWellCost() : 0);
             const Int count = static_cast<Int>(std::min<Long>(kAirLoad, price > 0 ? spare / price : 0));
             if (count > 0) return buy(input, count);
