@@ -448,7 +448,7 @@ public:
     void setEnemyTimer(Engine::Float _time) { m_enemyTimer = _time; }
     Engine::Int getObjectsLost() const { return m_objectsLost; }
     void addObjectLost() { ++m_objectsLost; }
-    // Searches over the live goods (address order; ties go to the earlier):
+    // Searches over the live goods (in the order made; ties go to the earlier):
     // visible, not falling, not reserved ones of the kind / of any other
     // kind; the random one draws only when there is a candidate.
     cProduct* getNearestProduct(const Engine::Vector2& _pos, eProduct _kind) const;

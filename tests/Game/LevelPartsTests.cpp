@@ -21,8 +21,8 @@
 #include "Game/SplashEffect.h"
 #include "Game/Well.h"
 #include "Storage.h"
-#include "Thrown.h"
 #include "Ui/Scavenger.h"
+#include "support/Thrown.h"
 
 using namespace Engine;
 
@@ -82,8 +82,8 @@ TEST(LevelEffectFiles, AMissingFileIsRefusedWithTheFileNamed) {
 }
 
 // The level's parts are made in a fixed order: the effect prototypes first
-// (the splashes, the battle picture, the dust of each kind, all children of
-// the level), then the place decorations of the level file, the trip strips,
+// (the splashes, the dust of each kind, the battle picture read with the
+// effect files, all children of the level), then the place decorations of the level file, the trip strips,
 // the car, the depot, the well and the airplane. Among views of equal depth
 // the earlier made is drawn first.
 TEST(LevelParts, ThePrototypesAreTheLevelsAndComeBeforeTheField) {
@@ -92,11 +92,11 @@ TEST(LevelParts, ThePrototypesAreTheLevelsAndComeBeforeTheField) {
     cLevel& level = world.build();
 
     std::vector<std::pair<std::string, const cView*>> made;
-    for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind)
+    for (Int kind = cLevel::SPLASH_SMALL; kind <= cLevel::SPLASH_BIG; ++kind)
         made.emplace_back("splash " + std::to_string(kind), level.getSplashPrototype(kind));
-    made.emplace_back("battle", level.getBattlePrototype());
-    for (Int kind = DUST_PET; kind <= DUST_HOUSE_PLACE; ++kind)
+    for (Int kind = cLevel::DUST_PET; kind <= cLevel::DUST_HOUSE_PLACE; ++kind)
         made.emplace_back("dust " + std::to_string(kind), level.getDustPrototype(kind));
+    made.emplace_back("battle", level.getBattlePrototype());
     for (UInt place = 0; place < 3; ++place)
         made.emplace_back("place " + std::to_string(place), level.getPlaceDecoration(place));
     made.emplace_back("car strip", cCarMinimap::getInstance());
@@ -114,7 +114,7 @@ TEST(LevelParts, ThePrototypesAreTheLevelsAndComeBeforeTheField) {
         if (i > 0) EXPECT_LT(made[i - 1].second->getCreationSerial(), made[i].second->getCreationSerial());
     }
     // The prototypes stay out of sight and out of the effects' registries.
-    for (Int kind = DUST_PET; kind <= DUST_HOUSE_PLACE; ++kind) {
+    for (Int kind = cLevel::DUST_PET; kind <= cLevel::DUST_HOUSE_PLACE; ++kind) {
         EXPECT_FALSE(level.getDustPrototype(kind)->isActive());
         EXPECT_TRUE(level.getDustPrototype(kind)->getParticles().empty());
     }
