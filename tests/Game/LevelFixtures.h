@@ -98,12 +98,14 @@ void writeServiceBuildings(const Writer& _writer) {
     _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250", "", "HorsePeriod='3'"));
 }
 
-// The least effect files a level of the first world reads: the world's enemy
-// with its battle picture, empty splash, dust and flight files, plain circle
-// waves and house pieces.
+// The least effect files a level reads: each world's enemy with its battle
+// picture, empty splash, dust and flight files, plain circle waves and house
+// pieces.
 template <class Writer>
 void writeEffectFiles(const Writer& _writer) {
-    _writer.data("Game/Characters/w0/Bear.xml", "<Bear><Battle/></Bear>");
+    const char* const enemies[] = {"Bear", "SmallCverg", "Yotun", "BigCverg", "GromGiant", "FireGiant", "IneyGiant"};
+    for (int w = 0; w < 7; ++w)
+        _writer.data("Game/Characters/w" + std::to_string(w) + "/" + enemies[w] + ".xml", "<E><Battle/></E>");
     _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
     _writer.data("Game/Effects/DustEffects.xml", "<DustEffects/>");
     _writer.data("Game/Effects/MoveSizeRotateEffect.xml", "<MoveSizeRotateEffect/>");
