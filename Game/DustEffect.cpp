@@ -138,5 +138,5 @@ cDustEffect* startDustBurst(const cDustEffect& _proto, cView* _parent, const Vec
         burst->show();
         burst->enable();
         return burst;
-    QV_CATCH("void cLevel::startDustEffect(...)")
+    QV_CATCH("cDustEffect* startDustBurst")
 }

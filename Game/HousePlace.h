@@ -13,7 +13,7 @@
 // BoarAccel." with the file's name). Without a usable fall speed the plot
 // lands at once.
 //
-// Every live plot is in allPlaces (address order). Main thread only.
+// Every live plot is in allPlaces (in the order made). Main thread only.
 #include "Ui/ViewHandle.h"
 #include "system/OrderedSet.h"
 #include <set>

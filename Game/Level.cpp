@@ -130,17 +130,20 @@ cLevel::cLevel() : cView(nullptr) {
         QV_TRY
             cLevels* levels = cLevels::getInstance();
             if (!levels) throw String("No level catalogue.");
+            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
+
             m_record = &levels->getCurrentLevel();
             m_levelIndex = static_cast<Int>(levels->currentLevel);
             m_goals = m_record->Goals;
 
-            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
-
             cResourceManager* resources = cResourceManager::getInstance();
             m_grassXml.reset(resources->getXML("Game/Grass.xml"));
-            loadLayout(*this, "Game.xml");
+            for (cDustEffect*& proto : m_dustProtos) proto = new cDustEffect(this);
+            // The effect prototypes exist before the field's own views, so
+            // among equal depths they come first.
             cProduct::loadProductsInfo();
             loadEffectsParameters();
+            loadLayout(*this, "Game.xml");
 
             m_carScreen = std::make_unique<cCarScreen>(nullptr);
             m_airplaneScreen = std::make_unique<cAirplaneScreen>(nullptr);
@@ -158,8 +161,8 @@ cLevel::cLevel() : cView(nullptr) {
             setEffectLevel(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
-        // The dust prototypes the effect parameters made are the level's
-        // own: a level that fails to build deletes them as its end does.
+        // A level that fails to build deletes its dust prototypes as its end
+        // does.
         for (cDustEffect*& proto : m_dustProtos) {
             delete proto;
             proto = nullptr;
@@ -526,14 +529,10 @@ void cLevel::playHouseBoomSound() {
         if (m_sounds[SOUND_HOUSE_BOOM]) sound->playSoundImmediately(m_sounds[SOUND_HOUSE_BOOM].get());
 }
 
-// A data set without the waves file shows a landing without waves: the
-// effect only decorates, so the level plays on.
+// The effect names its own failures; the level adds nothing to them.
 void cLevel::startCircleWavesEffect(const Vector2& _pos) {
-    QV_TRY
-        if (iFileManager* files = iFileManager::getInstance(); !files || !files->isExist(CIRCLE_WAVES_FILE)) return;
-        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
-    QV_CATCH("void cLevel::startCircleWavesEffect(const Vector2& _pos)")
+    // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
+    new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
 }
 
 void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float _width, Float _height,
@@ -541,7 +540,7 @@ void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float 
     QV_TRY
         if (_kind < DUST_PET || _kind > DUST_HOUSE_PLACE || !m_dustProtos[_kind]) return;
         startDustBurst(*m_dustProtos[_kind], this, _pos, _deep, _width, _height, _effectTime, _frequency);
-    QV_CATCH("void cLevel::startDustEffect(...)")
+    QV_CATCH("void cLevel::startDustEffect")
 }
 
 Bool cLevel::isFallingObjects() const {
@@ -581,27 +580,23 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
 
 void cLevel::loadEffectsParameters() {
     QV_TRY
+        // Every file is required: a missing one is the resource manager's
+        // error. A kind without its element keeps its prototype as made.
         loadBattleParameters();
         loadFlyParameters();
+        static const char* const DUSTS[] = {"PetDust", "HouseDust", "HousePlaceDust"};
+        const cResourceRef<iXML> dusts(cResourceManager::getInstance()->getXML(DUST_FILE));
+        for (Int kind = DUST_PET; kind <= DUST_HOUSE_PLACE; ++kind) {
+            iXML* element = nullptr;
+            if (dusts->get(String(DUSTS[kind]), element) && element) m_dustProtos[kind]->loadXML(element);
+        }
+
         static const char* const SPLASHES[] = {"SmallSplash", "MediumSplash", "BigSplash"};
         const cResourceRef<iXML> splashes(cResourceManager::getInstance()->getXML("Game/Effects/SplashEffects.xml"));
         for (Int kind = SPLASH_SMALL; kind <= SPLASH_BIG; ++kind) {
             iXML* element = nullptr;
             if (splashes->get(String(SPLASHES[kind]), element) && element) m_splashProtos[kind]->loadXML(element);
             m_splashProtos[kind]->hide();
-        }
-
-        // Dust: one prototype per kind, when the level's data has them.
-        static const char* const DUSTS[] = {"PetDust", "HouseDust", "HousePlaceDust"};
-        iFileManager* files = iFileManager::getInstance();
-        if (files && files->isExist(DUST_FILE)) {
-            const cResourceRef<iXML> dusts(cResourceManager::getInstance()->getXML(DUST_FILE));
-            for (Int kind = DUST_PET; kind <= DUST_HOUSE_PLACE; ++kind) {
-                iXML* element = nullptr;
-                if (!dusts->get(String(DUSTS[kind]), element) || !element) continue;
-                if (!m_dustProtos[kind]) m_dustProtos[kind] = new cDustEffect(nullptr);
-                m_dustProtos[kind]->loadXML(element);
-            }
         }
     QV_CATCH("void cLevel::loadEffectsParameters")
 }

@@ -137,6 +137,7 @@ public:
     // Reads the effects' parameter files into the prototypes.
     void loadEffectsParameters();
     cSplashEffect* getSplashPrototype(Engine::Int _kind) const { return m_splashProtos[_kind]; }
+    cDustEffect* getDustPrototype(Engine::Int _kind) const { return m_dustProtos[_kind]; }
     // The circle waves of a building landing in the water.
     void startCircleWavesEffect(const Engine::Vector2& _pos);
     // Dust of the kind at pos, drawn at deep, spread over width x height;
@@ -313,7 +314,8 @@ private:
     cComposite* m_placeViews[MAX_PLACES] = {};
     // Children of the level.
     cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
-    // The dust prototypes by eDustKind; owned by the level.
+    // The dust prototypes by eDustKind: children of the level, deleted
+    // before the rest of the tree.
     cDustEffect* m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
 
@@ -383,6 +385,7 @@ public:
     Engine::Bool isTripStarted() const { return m_tripStarted; }
     Engine::Bool isTripsUnbroken() const { return m_tripsUnbroken; }
     Engine::iResourcePtr getBattleSound() const { return m_battleSound.get(); }
+    const cFieldObject<Engine::cPicture>* getBattlePrototype() const { return m_battleProto; }
     const std::vector<Engine::Vector2>& getFlyIntervals() const { return m_flyIntervals; }
     Engine::Float getFlyEndY() const { return m_flyEndY; }
 
@@ -446,7 +449,7 @@ public:
     void setEnemyTimer(Engine::Float _time) { m_enemyTimer = _time; }
     Engine::Int getObjectsLost() const { return m_objectsLost; }
     void addObjectLost() { ++m_objectsLost; }
-    // Searches over the live goods (address order; ties go to the earlier):
+    // Searches over the live goods (in the order made; ties go to the earlier):
     // visible, not falling, not reserved ones of the kind / of any other
     // kind; the random one draws only when there is a candidate.
     cProduct* getNearestProduct(const Engine::Vector2& _pos, eProduct _kind) const;

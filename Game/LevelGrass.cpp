@@ -150,8 +150,8 @@ class cGrassCells {
 public:
     cGrass* closest(const Vector2& _pos) {
         refresh();
-        // What a walk over every tuft in address order finds: the nearest
-        // tuft with grass left, the lowest address among equals, none
+        // What a walk over every tuft in the order they were made finds: the
+        // nearest tuft with grass left, the earliest made among equals, none
         // farther than the walk's starting distance.
         cGrass* best = nullptr;
         Float bestDistance = kFarthest;
@@ -159,7 +159,8 @@ public:
             if (!(_grass->getValue() > 0)) return;
             const Vector2 d = _grass->getPosition() - _pos;
             const Float distance = d.x * d.x + d.y * d.y;
-            if (distance < bestDistance || (distance == bestDistance && best && std::less<>()(_grass, best))) {
+            if (distance < bestDistance || (distance == bestDistance && best &&
+                                               _grass->getCreationSerial() < best->getCreationSerial())) {
                 bestDistance = distance;
                 best = _grass;
             }
@@ -365,10 +366,6 @@ void cLevel::loadBattleParameters() {
     const Int world = m_record ? m_record->World : 0;
     if (world < 0 || world >= static_cast<Int>(std::size(WORLD_ENEMIES))) return;
     const String path = "Game/Characters/w" + std::to_string(world) + "/" + WORLD_ENEMIES[world] + ".xml";
-    // Without the world's enemy file the battle shows no picture and no
-    // sound; the fight itself does not depend on it.
-    iFileManager* files = iFileManager::getInstance();
-    if (!files || !files->isExist(path)) return;
     const cResourceRef<iXML> enemy(cResourceManager::getInstance()->getXML(path));
     const WString sound = (*enemy)[u"BattleSound"];
     if (!sound.empty()) {
@@ -385,8 +382,6 @@ void cLevel::loadBattleParameters() {
 }
 
 void cLevel::loadFlyParameters() {
-    iFileManager* files = iFileManager::getInstance();
-    if (!files || !files->isExist(FLY_FILE)) return;
     const cResourceRef<iXML> fly(cResourceManager::getInstance()->getXML(FLY_FILE));
     readAttribute(fly.get(), u"SizeY", m_flySize);
     readAttribute(fly.get(), u"MaxY", m_flyHeight);

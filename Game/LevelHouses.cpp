@@ -259,8 +259,6 @@ UInt cLevel::getProductionAnimalCount(ePet _kind) const {
 cBrokeHouseEffect* cLevel::startBrokeHouseEffect(cProductionHouse* _house) {
     QV_TRY
         if (!_house) return nullptr;
-        iFileManager* files = iFileManager::getInstance();
-        if (!files || !files->isExist("Game/Effects/BrokeHouseEffect.xml")) return nullptr;
         return startBreakingEffect<cBrokeHouseEffect>(this, _house, _house->getGroundPos());
-    QV_CATCH("cLevel::startBrokeHouseEffect")
+    QV_CATCH("cBrokeHouseEffect *startBrokeHouseEffect")
 }

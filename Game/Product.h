@@ -50,7 +50,7 @@ public:
     // The economics table, by kind.
     static sProductInfo productsInfo[PRODUCT_COUNT];
     // Every live product (falling, caged and discarded-but-not-deleted ones
-    // included), in address order.
+    // included), in the order they were made.
     static Engine::tOrderedSet<cProduct*> liveProducts;
     // Clicks on goods that did not fit into the depot, this run.
     static Engine::Int depotFullClicks;

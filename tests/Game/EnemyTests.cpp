@@ -650,7 +650,7 @@ TEST(Dogs, TheNearestFreeDogWithinReachIsSent) {
     // The enemy stands at (300, 300).
     const Case cases[] = {
         {"nearer second", {400, 300}, {350, 300}, 2},
-        {"equal: the earlier in the registry", {350, 300}, {250, 300}, -1},
+        {"equal: the earlier made", {350, 300}, {250, 300}, -1},
         {"both beyond reach", {617, 300}, {300, 620}, 0},
         {"just inside reach", {617, 300}, {300, 616}, 2},
     };
@@ -675,7 +675,7 @@ TEST(Dogs, TheNearestFreeDogWithinReachIsSent) {
             EXPECT_EQ(enemy->getChasingDog(), dogs[c.sent - 1]);
             EXPECT_EQ(dogs[c.sent - 1]->getTarget(), enemy);
         } else {
-            EXPECT_EQ(enemy->getChasingDog(), std::min(dogs[0], dogs[1], std::less<>()));
+            EXPECT_EQ(enemy->getChasingDog(), dogs[0]);
         }
     }
 }

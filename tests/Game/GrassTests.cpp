@@ -338,8 +338,8 @@ TEST(Watering, TheClosestTuftWithGrassLeft) {
     cGrass* b = level.growGrassOrFishFeeding(level.getGrassTilePos({6, 4}));
     ASSERT_TRUE(a && b);
     const Vector2 middle = (a->getPosition() + b->getPosition()) * 0.5f;
-    // Equally near: the first of the registry (by address).
-    EXPECT_EQ(level.getClosestGrass(middle), std::min(a, b));
+    // Equally near: the earlier made, whatever the addresses.
+    EXPECT_EQ(level.getClosestGrass(middle), a);
     EXPECT_EQ(level.getClosestGrass(b->getPosition() + Vector2(1, 0)), b);
     // Nothing left is never taken.
     b->setValue(0);
@@ -562,8 +562,8 @@ TEST(FieldEffects, FlightsOffTheFieldEndOnTheEndLine) {
         std::string fly;
         Float endX;
     } cases[] = {
-        // No intervals (or no file): the flight ends straight below its start.
-        {"no file", "", 300},
+        // No intervals: the flight ends straight below its start.
+        {"an empty file", "", 300},
         {"no intervals", "<F EndY='640' Gravity='900' MaxY='40' SizeY='200' RotateSpeed='90'/>", 300},
         {"one interval",
          "<F EndY='640' Gravity='900' MaxY='40' SizeY='200'><Intervals><i Interval='520 520'/></Intervals></F>", 520},

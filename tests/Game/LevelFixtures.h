@@ -98,16 +98,32 @@ void writeServiceBuildings(const Writer& _writer) {
     _writer.data("Game/Service/w0/Airplane.xml", serviceBuildingXml("650 250", "", "HorsePeriod='3'"));
 }
 
+// The least effect files a level reads: each world's enemy with its battle
+// picture, empty splash, dust and flight files, plain circle waves and house
+// pieces.
+template <class Writer>
+void writeEffectFiles(const Writer& _writer) {
+    const char* const enemies[] = {"Bear", "SmallCverg", "Yotun", "BigCverg", "GromGiant", "FireGiant", "IneyGiant"};
+    for (int w = 0; w < 7; ++w)
+        _writer.data("Game/Characters/w" + std::to_string(w) + "/" + enemies[w] + ".xml", "<E><Battle/></E>");
+    _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
+    _writer.data("Game/Effects/DustEffects.xml", "<DustEffects/>");
+    _writer.data("Game/Effects/MoveSizeRotateEffect.xml", "<MoveSizeRotateEffect/>");
+    _writer.data("Game/Effects/CircleWavesEffect.xml", "<W Visible='1' Enable='1' size='40 20' anim_length='1'/>");
+    _writer.data("Game/Effects/BrokeHouseEffect.xml",
+                 "<B BreakColumns='2' BreakRows='2' Speed='0 -60' Gravity='40' LimitByY='500'/>");
+}
+
 // Writes both catalogues (the same levels), the shop, the service buildings
-// every level stands on and an empty splash-effect file, through a writer with a data(path,
-// bytes) member.
+// every level stands on and the effect files, through a writer with a
+// data(path, bytes) member.
 template <class Writer>
 void writeCatalogues(const Writer& _writer, const std::string& _catalogue = chainCatalogueXml(1)) {
     _writer.data("Levels.xml", _catalogue);
     _writer.data("LevelsStory.xml", _catalogue);
     _writer.data("Shop/Shop.xml", shopXml());
     writeServiceBuildings(_writer);
-    _writer.data("Game/Effects/SplashEffects.xml", "<SplashEffects/>");
+    writeEffectFiles(_writer);
 }
 
 // The goals button's block: icon, tick, divider and the two numbers.

@@ -32,7 +32,7 @@ TEST(LevelGoods, NearestSearchesSkipHiddenFallingAndReservedGoodsAndTiesGoToTheE
     for (const Vector2& at : {Vector2(10, 0), Vector2(0, 10), Vector2(-10, 0), Vector2(0, -10)})
         wool.push_back(make(PRODUCT_WOOL, at));
     cProduct* ore = make(PRODUCT_ORE, Vector2(3, 4));
-    std::sort(wool.begin(), wool.end());
+    // Equally near: the earliest made, whatever the addresses.
     EXPECT_EQ(level.getNearestProduct(origin, PRODUCT_WOOL), wool[0]);
     EXPECT_EQ(level.getNearestProductExcept(origin, PRODUCT_ORE), wool[0]);
     EXPECT_EQ(level.getNearestProductExcept(origin, PRODUCT_WOOL), ore);

@@ -142,31 +142,36 @@ TEST(Level, ParametersHaveTheirDefaultsAndWarningTimesBecomeBlinkStarts) {
 }
 
 TEST(Level, MissingPartsOfTheFileAreNamed) {
+    // The product table is read first, so the world and the mode are named
+    // by it; the zones by the level's own reading.
+    const char* const PRODUCTS = "\nvoid cProduct::loadProductsInfo()";
+    const char* const LEVEL = "\ncLevel::loadXML";
     struct sCase {
         std::string game;
         bool story;
         const char* text;
+        const char* reader;
     } cases[] = {
-        {gameXml("", "<w1/>"), false, "World element w0 not found."},
+        {gameXml("", "<w1/>"), false, "World element w0 not found.", PRODUCTS},
         {gameXml("", std::string("<w0>") + ZONES + "<StorylineGame><Products/></StorylineGame></w0>"), false,
-         "Mode section StandartGame not found."},
+         "Mode section StandartGame not found.", PRODUCTS},
         {gameXml("", std::string("<w0>") + ZONES + "<StandartGame><Products/></StandartGame></w0>"), true,
-         "Mode section StorylineGame not found."},
+         "Mode section StorylineGame not found.", PRODUCTS},
         {gameXml(
              "",
              "<w0><StandartGame><Products/></StandartGame><GrassZone OutsideRect='0 0 10 10' CutTopRight='10 0' CutBottomRight='10 10' "
              "CutBottomLeft='0 10'/></w0>"),
-         false, "MovingZone not found."},
+         false, "MovingZone not found.", LEVEL},
         {gameXml("",
                  "<w0><StandartGame><Products/></StandartGame><MovingZone OutsideRect='0 0 10 10' CutTopRight='10 0' "
                  "CutBottomRight='10 10' CutBottomLeft='0 10'/></w0>"),
-         false, "GrassZone not found."},
+         false, "GrassZone not found.", LEVEL},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.text);
         LevelWorld world(c.game);
         isStoryMode = c.story;
-        EXPECT_EQ(thrownText([] { cLevel level; }), std::string(c.text) + "\ncLevel::loadXML\ncLevel::cLevel");
+        EXPECT_EQ(thrownText([] { cLevel level; }), std::string(c.text) + c.reader + "\ncLevel::cLevel");
         EXPECT_EQ(cLevel::getInstance(), nullptr);
     }
 }

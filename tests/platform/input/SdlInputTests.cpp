@@ -248,6 +248,13 @@ TEST_F(SdlInput, ExclusiveMouseIsRelativeWhileAcquired) {
 }
 
 TEST_F(SdlInput, VirtualJoystick) {
+    // SDL drops joystick events while windows exist and none has the
+    // keyboard focus; a hidden window of another test (the GL harness keeps
+    // one for the whole process) must not decide what this joystick reports.
+    struct sBackground {
+        ~sBackground() { SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS); }
+    } background;
+    ASSERT_TRUE(SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1"));
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
     EXPECT_EQ(system.createDevice(eInputDevice::Joystick), nullptr);  // none attached
 
