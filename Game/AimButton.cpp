@@ -59,11 +59,11 @@ void sAimBlock::loadXML(iXML* _xml) {
 cAimButton::cAimButton(cView* _parent) : cAnimButton(_parent) {
     for (sAimBlock& block : m_blocks) {
         block.kind = static_cast<eGoal>(GOAL_COUNT);
-        block.Icon = new cPicture(this);
-        block.Tick = new cPicture(block.Icon);
-        block.Div = new cPicture(block.Icon);
-        block.PresentText = new cTextLine(block.Icon);
-        block.NeedText = new cTextLine(block.Icon);
+        block.Icon = treeOwned(new cPicture(this));
+        block.Tick = treeOwned(new cPicture(block.Icon));
+        block.Div = treeOwned(new cPicture(block.Icon));
+        block.PresentText = treeOwned(new cTextLine(block.Icon));
+        block.NeedText = treeOwned(new cTextLine(block.Icon));
     }
 }
 

@@ -75,11 +75,11 @@ void cBreakingParticle::process() {
 cBreakingEffect::cBreakingEffect(cView* _parent, const cPicture* _proto) try : cParticleSystem
     <cBreakingParticle>(_parent, nullptr, &cBreakingEffect::destroyFunc, 0) {
         m_frame = _proto->getAnimFrame();
-        m_picture = new cPicture(*_proto);
+        m_picture = treeOwned(new cPicture(*_proto));
         m_picture->setParent(this);
         m_picture->disable();
         m_picture->hide();
-        m_protoParticle = new cBreakingParticle(this);
+        m_protoParticle = treeOwned(new cBreakingParticle(this));
         m_protoParticle->disable();
         m_protoParticle->hide();
     }
@@ -199,7 +199,7 @@ cBrokeCageEffect::~cBrokeCageEffect() = default;
 
 template <class T>
 T* startBreakingEffect(cView* _parent, const cPicture* _proto, const Vector2& _pos) {
-    T* effect = new cStorage<T, 0>(_parent, _proto);
+    T* effect = treeOwned(new cStorage<T, 0>(_parent, _proto));
     effect->show();
     effect->enable();
     effect->setEmitterPosition(_pos);

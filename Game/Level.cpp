@@ -133,7 +133,7 @@ cLevel::cLevel() : cView(nullptr) {
             m_levelIndex = static_cast<Int>(levels->currentLevel);
             m_goals = m_record->Goals;
 
-            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
+            for (cSplashEffect*& proto : m_splashProtos) proto = treeOwned(new cSplashEffect(this));
 
             cResourceManager* resources = cResourceManager::getInstance();
             m_grassXml.reset(resources->getXML("Game/Grass.xml"));
@@ -146,20 +146,20 @@ cLevel::cLevel() : cView(nullptr) {
             // The trip strips, the vehicles, the depot and the well are
             // children of the level's view tree, reached through their
             // singletons; deleteOwned deletes them before the tree goes.
-            new cCarMinimap(this);
-            new cAirMinimap(this);
-            new cShipMinimap(this);
+            cCarMinimap::create(this);
+            cAirMinimap::create(this);
+            cShipMinimap::create(this);
             m_roundHelp = std::make_unique<cRoundHelp>(nullptr);
-            new cCar(this);
-            new cDepot(this);
-            new cWell(this);
-            new cAirplane(this);
+            cCar::create(this);
+            cDepot::create(this);
+            cWell::create(this);
+            cAirplane::create(this);
             setEffectLevel(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
         // The dust prototypes the effect parameters made are the level's
         // own: a level that fails to build deletes them as its end does.
-        for (cDustEffect*& proto : m_dustProtos) {
+        for (gsl::owner<cDustEffect*>& proto : m_dustProtos) {
             delete proto;
             proto = nullptr;
         }
@@ -186,7 +186,7 @@ cLevel::~cLevel() {
         clearErrorTrace();
     }
     destroyEffects();
-    for (cDustEffect*& proto : m_dustProtos) {
+    for (gsl::owner<cDustEffect*>& proto : m_dustProtos) {
         delete proto;
         proto = nullptr;
     }
@@ -216,10 +216,10 @@ void cLevel::deleteOwned() noexcept {
     releaseGrassResources();
     deleteGoods();
     deleteHouses();
-    delete cDepot::getInstance();
-    delete cWell::getInstance();
-    delete cCar::getInstance();
-    delete cAirplane::getInstance();
+    cDepot::destroy();
+    cWell::destroy();
+    cCar::destroy();
+    cAirplane::destroy();
     deleteScreens();
     releaseResources();
 }
@@ -229,9 +229,9 @@ void cLevel::deleteScreens() noexcept {
         m_roundHelp.reset();
         // A strip deleted before (a view may go with its parent) is no
         // longer its singleton.
-        delete cCarMinimap::getInstance();
-        delete cAirMinimap::getInstance();
-        delete cShipMinimap::getInstance();
+        cCarMinimap::destroy();
+        cAirMinimap::destroy();
+        cShipMinimap::destroy();
         m_carScreen.reset();
         m_airplaneScreen.reset();
     } catch (...) {
@@ -572,7 +572,7 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
         record.enemyCollisionRect = Rect(rect.x1 + record.buildingPos.x, rect.y1 + record.buildingPos.y,
                                          rect.x2 + record.buildingPos.x, rect.y2 + record.buildingPos.y);
         readAttribute(place, u"UpButtonPos", record.upButtonPos);
-        m_placeViews[i] = new cComposite(this);
+        m_placeViews[i] = treeOwned(new cComposite(this));
         m_placeViews[i]->loadXML(place);
         m_placeCount = i + 1;
     }
@@ -609,7 +609,7 @@ void cLevel::startSplashEffect(Int _kind, const Vector2& _pos) {
     if (_kind < SPLASH_SMALL || _kind > SPLASH_BIG) return;
     if (cSplashEffect::getLiveCount() >= MAX_SPLASHES) return;
     const cSplashEffect* proto = m_splashProtos[_kind];
-    cSplashEffect* splash = new cSplashEffect(*proto);
+    cSplashEffect* splash = treeOwned(new cSplashEffect(*proto));
     splash->setParent(this);
     const Float deep = splash->getDeep();
     splash->setPosition(proto->getPosition() + _pos);

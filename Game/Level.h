@@ -313,7 +313,7 @@ private:
     // Children of the level.
     cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
     // The dust prototypes by eDustKind; owned by the level.
-    cDustEffect* m_dustProtos[3] = {};
+    gsl::owner<cDustEffect*> m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
 
     // ---- grass area: the grass-tile grid, watering, the well's rules and the field effects

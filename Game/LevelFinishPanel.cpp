@@ -46,26 +46,26 @@ void loadOptional(cView* _view, iXML* _xml, const char16_t* _tag) {
 
 cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
     QV_TRY
-        m_style = new cComposite(this);
-        m_okButton = new cTextAnimButton(this);
-        m_levelName = new cTextLine(this);
-        m_bestTimeCaption = new cTextLine(this);
-        m_timeCaption = new cTextLine(this);
-        m_bonusCaption = new cTextLine(this);
-        m_moneyCaption = new cTextLine(this);
-        m_bankCaption = new cTextLine(this);
-        m_bestTimeValue = new cTextLine(this);
-        m_bestNameValue = new cTextLine(m_bestTimeValue);
-        m_timeValue = new cTextLine(this);
-        m_bonusValue = new cPriceText(this);
-        m_moneyValue = new cPriceText(this);
-        m_bankValue = new cPriceText(this);
-        m_title = new cTextLine(this);
-        m_starPic = new cPicture(this);
-        m_clockPic = new cPicture(this);
-        m_moneyPic = new cPicture(this);
-        m_prizeText = new cTextLine(this);
-        m_prizeProto = new cPicture(this);
+        m_style = treeOwned(new cComposite(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_levelName = treeOwned(new cTextLine(this));
+        m_bestTimeCaption = treeOwned(new cTextLine(this));
+        m_timeCaption = treeOwned(new cTextLine(this));
+        m_bonusCaption = treeOwned(new cTextLine(this));
+        m_moneyCaption = treeOwned(new cTextLine(this));
+        m_bankCaption = treeOwned(new cTextLine(this));
+        m_bestTimeValue = treeOwned(new cTextLine(this));
+        m_bestNameValue = treeOwned(new cTextLine(m_bestTimeValue));
+        m_timeValue = treeOwned(new cTextLine(this));
+        m_bonusValue = treeOwned(new cPriceText(this));
+        m_moneyValue = treeOwned(new cPriceText(this));
+        m_bankValue = treeOwned(new cPriceText(this));
+        m_title = treeOwned(new cTextLine(this));
+        m_starPic = treeOwned(new cPicture(this));
+        m_clockPic = treeOwned(new cPicture(this));
+        m_moneyPic = treeOwned(new cPicture(this));
+        m_prizeText = treeOwned(new cTextLine(this));
+        m_prizeProto = treeOwned(new cPicture(this));
         loadLayout(*this, LAYOUT);
         m_prizeProto->hide();
         m_prizeText->hide();

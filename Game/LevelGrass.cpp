@@ -131,7 +131,7 @@ void cLevel::deleteGrasses() noexcept {
         for (sGrassTile& tile : m_grassTiles) {
             cGrass* grass = tile.grass;
             tile.grass = nullptr;
-            delete grass;
+            deleteView(grass);
         }
         cStorage<cGrass, 0>::destroyAll(false);
     } catch (...) {
@@ -378,7 +378,7 @@ void cLevel::loadBattleParameters() {
     iXML* battle = nullptr;
     if (!enemy->get(String("Battle"), battle) || !battle) throw String();
     if (!m_battleProto) {
-        m_battleProto = new cFieldObject<cPicture>(this);
+        m_battleProto = treeOwned(new cFieldObject<cPicture>(this));
     }
     m_battleProto->loadXML(battle);
     m_battleProto->hide();
@@ -417,8 +417,8 @@ void cLevel::startMoveSizeRotateEffect(const cPicture* _picture, const Vector2& 
             x = randomFloat(interval.x, interval.y);
         }
         const Vector2 target(x, m_flyEndY);
-        cMoveSizeRotateEffect* effect = new cMoveSizeRotateEffect(this, _picture, _from, target, m_flySize, m_flyHeight,
-                                                                  m_flyRotateSpeed, m_flyGravity, nullptr, nullptr);
+        cMoveSizeRotateEffect* effect = treeOwned(new cMoveSizeRotateEffect(
+            this, _picture, _from, target, m_flySize, m_flyHeight, m_flyRotateSpeed, m_flyGravity, nullptr, nullptr));
         effect->setPosition(_from);
         effect->show();
         effect->setDeep(1000.0f);
@@ -428,7 +428,7 @@ void cLevel::startMoveSizeRotateEffect(const cPicture* _picture, const Vector2& 
 void cLevel::startBattleEffect(const Vector2& _pos) {
     QV_TRY
         if (m_battleProto) {
-            cFieldObject<cPicture>* copy = new cFieldObject<cPicture>(*m_battleProto);
+            cFieldObject<cPicture>* copy = treeOwned(new cFieldObject<cPicture>(*m_battleProto));
             copy->setParent(this);
             copy->show();
             copy->enable();
@@ -456,14 +456,14 @@ cGrass* cLevel::growGrassOrFishFeeding(const Vector2& _pos) {
         sGrassTile* tile = findGrassTile(_pos);
         if (!tile || tile->outside) return nullptr;
         if (!tile->grass) {
-            cGrass* grass = new cStorage<cGrass, 0>(this);
+            cGrass* grass = treeOwned(new cStorage<cGrass, 0>(this));
             try {
                 if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(centre);
                 grass->setValue(0.0f);
                 grass->hide();
             } catch (...) {
-                delete grass;
+                deleteView(grass);
                 throw;
             }
             tile->grass = grass;

@@ -23,9 +23,9 @@ void cRoundHelp::sPage::loadXML(iXML* _xml) {
 
 cRoundHelp::cRoundHelp(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_okButton = new cTextAnimButton(this);
-        m_nextButton = new cTextAnimButton(this);
-        m_prevButton = new cTextAnimButton(this);
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_nextButton = treeOwned(new cTextAnimButton(this));
+        m_prevButton = treeOwned(new cTextAnimButton(this));
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cRoundHelp::onOkButon);
         m_nextButton->setOnClick(&cRoundHelp::onNextButton);
@@ -52,7 +52,7 @@ void cRoundHelp::loadXML(iXML* _xml) {
         loadChildXML(m_prevButton, _xml, u"PrevButton");
         if (iXML* pages = getChildXML(_xml, u"Pages")) {
             for (UInt i = 0; i < pages->getNodeCount(); ++i) {
-                auto* page = new sPage(this);
+                auto* page = treeOwned(new sPage(this));
                 m_pages.push_back(page);
                 page->loadXML(getChildXMLAt(pages, i));
             }

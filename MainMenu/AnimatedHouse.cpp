@@ -12,7 +12,7 @@ using namespace Engine;
 
 cAnimatedHouse::cAnimatedHouse(cView* _parent) : cPicture(_parent) {
     QV_TRY
-        m_clickArea = new cAnimButton(this);
+        m_clickArea = treeOwned(new cAnimButton(this));
     QV_CATCH("cAnimatedHouse::cAnimatedHouse")
 }
 

@@ -65,7 +65,7 @@ public:
                 if (_deferred) {
                     discard(asView(object), String(".\\Storage72"));
                 } else {
-                    delete object;
+                    deleteView(asView(object));
                 }
             }
         QV_CATCH("void cStorage::destroyAll(Bool _deferred)")

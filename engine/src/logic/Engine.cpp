@@ -34,7 +34,8 @@ void reportStep(const char* _step) {
 template <class T>
 void deleteService(T* _instance, const char* _step) {
     if (!_instance) return;
-    delete _instance;
+    // A published service belongs to its slot.
+    deleteOwned(_instance);
     reportStep(_step);
 }
 

@@ -88,7 +88,7 @@ cResourceManager::~cResourceManager() {
             unregisterLocked(res);
         }
         try {
-            delete res;
+            deleteOwned(res);
         } catch (...) {
             // A resource's destructor failed: nothing more can be done here.
             clearErrorTrace();
@@ -338,7 +338,7 @@ void cResourceManager::clearUseless() {
         }
         // Deleted without the lock: a destructor unregisters its resource
         // and may give back others (which a later clear then deletes).
-        for (iResourcePtr res : useless) delete res;
+        for (iResourcePtr res : useless) deleteOwned(res);
     QV_CATCH("void cResourceManager::clearUseless()")
 }
 

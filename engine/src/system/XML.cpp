@@ -178,7 +178,7 @@ struct sXmlParse {
     // Children still waiting here when the parse ends without handing them
     // over (an error while handing over) belong to nobody else.
     ~sXmlParse() {
-        for (auto& child : children) delete child.second;
+        for (auto& child : children) deleteOwned(child.second);
     }
 
     void stop() {
@@ -339,7 +339,7 @@ struct sXmlParse {
                                                                             : nullptr;
                 if (remove) {
                     if (match) {
-                        for (auto it = range.first; it != range.second; ++it) delete it->second;
+                        for (auto it = range.first; it != range.second; ++it) deleteOwned(it->second);
                         parent->m_children.erase(range.first, range.second);
                     }
                     --run.count;
@@ -556,7 +556,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
 cXML::~cXML() = default;  // m_children deletes the children
 
 void cXML::clearContent() {
-    for (auto& child : m_children) delete child.second;
+    for (auto& child : m_children) deleteOwned(child.second);
     m_children.clear();
     m_attributes.clear();
     m_text.clear();
