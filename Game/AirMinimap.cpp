@@ -47,7 +47,7 @@ void cAirMinimap::process() {
 
 void cAirMinimap::addHorse(const sHorseData& _data) {
     QV_TRY
-        sHorse* icon = new sHorse(*m_toMarket);
+        sHorse* icon = treeOwned(new sHorse(*m_toMarket));  // startTrip hangs it under the strip
         icon->data = _data;
         startTrip(icon, _data.cost);
     QV_CATCH("void cAirMinimap::addHorse(const sHorseData& _data)")

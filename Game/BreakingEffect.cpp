@@ -136,7 +136,8 @@ void cBreakingEffect::prepareParticles() {
         m_pieces.reserve(m_pieces.size() + m_breakColumns * m_breakRows);
         for (UInt j = 0; j < m_breakRows; ++j) {
             for (UInt i = 0; i < m_breakColumns; ++i) {
-                auto* p = new cBreakingParticle(*m_protoParticle);
+                // The effect keeps it until it is taken or discarded.
+                gsl::owner<cBreakingParticle*> p = new cBreakingParticle(*m_protoParticle);
                 p->setDeep(deep);
                 p->setBasePoint(m_emitterPosition);
                 p->setPosition(origin + Vector2(Float(i) * piece.x, Float(j) * piece.y));
@@ -158,8 +159,9 @@ cBreakingParticle* cBreakingEffect::generateParticle() {
         Vector2 velocity = m_protoParticle->getSpeed();
         velocity.rotate(randomFloat(-m_randAngle, m_randAngle));
         // Every piece flies 1.2 s but the last of the grid, which flies 0.2 s.
-        const UInt n = m_nextPiece;
-        piece->setLiveTime(1.2f - Float(n / m_breakColumns / m_breakRows));
+        // (Whole grids handed out so far, this piece included.)
+        const UInt grids = m_nextPiece / m_breakColumns / m_breakRows;
+        piece->setLiveTime(1.2f - Float(grids));
         piece->setSpeed(velocity);
         piece->show();
         piece->enable();

@@ -78,7 +78,7 @@ cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
 
 cLevelFinishPanel::~cLevelFinishPanel() {
     try {
-        setTask(nullptr);
+        clearTask();
         // A completed level whose chain did not reach the bank yet.
         if (m_started && !m_moneyCredited) {
             cProfile::setULong(modeKey(u"BankMoney"), bank() + currentLevelMoney());
@@ -89,7 +89,7 @@ cLevelFinishPanel::~cLevelFinishPanel() {
         clearErrorTrace();
     }
     for (Int i = 0; i < SOUNDS_COUNT; ++i) {
-        delete m_channels[i];
+        deleteOwned(m_channels[i]);
         m_channels[i] = nullptr;
         m_sounds[i].reset();
     }
@@ -174,7 +174,7 @@ void cLevelFinishPanel::playSound(eSound _sound, Bool _loop) {
 }
 
 void cLevelFinishPanel::stopSound(eSound _sound) {
-    delete m_channels[_sound];
+    deleteOwned(m_channels[_sound]);
     m_channels[_sound] = nullptr;
 }
 
@@ -455,7 +455,7 @@ void cLevelFinishPanel::onOkButton(cView* _sender) {
             }
             panel->m_isMuted = true;
             panel->finishNewBestTimeFlow();
-            panel->setTask(nullptr);
+            panel->clearTask();
             return;
         }
         panel->leave();

@@ -180,7 +180,9 @@ public:
         const Int first = std::max({0, -cx, cx - lastColumn, -cy, cy - lastRow});
         const Int farthest = std::max({cx, lastColumn - cx, cy, lastRow - cy});
         const auto visit = [&](Int _x, Int _y) {
-            for (cGrass* grass : m_cells[static_cast<size_t>(_y * m_columns + _x)]) consider(grass);
+            for (cGrass* grass :
+                 m_cells[static_cast<size_t>(_y) * static_cast<size_t>(m_columns) + static_cast<size_t>(_x)])
+                consider(grass);
         };
         for (Int ring = first; ring <= farthest; ++ring) {
             if (ring > 1) {
@@ -233,7 +235,7 @@ private:
         m_size = std::max({32.0f, (x1 - x0) / kMaxSide, (y1 - y0) / kMaxSide});
         m_columns = any ? std::min(kMaxSide, static_cast<Int>((x1 - x0) / m_size) + 1) : 0;
         m_rows = any ? std::min(kMaxSide, static_cast<Int>((y1 - y0) / m_size) + 1) : 0;
-        m_cells.resize(static_cast<size_t>(m_columns * m_rows));
+        m_cells.resize(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows));
         for (cGrass* grass : tufts) {
             const Vector2 p = grass->getPosition();
             if (!placeable(p)) {
@@ -242,7 +244,7 @@ private:
             }
             const Int x = std::min(m_columns - 1, static_cast<Int>((p.x - m_x0) / m_size));
             const Int y = std::min(m_rows - 1, static_cast<Int>((p.y - m_y0) / m_size));
-            m_cells[static_cast<size_t>(y * m_columns + x)].push_back(grass);
+            m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_columns) + static_cast<size_t>(x)].push_back(grass);
         }
     }
     // Tufts at odd places (far off, not a number) are looked at every time.

@@ -387,8 +387,8 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         // not at its stored age.
         for (const sSavedLevel::sProduct& p : _r.products) {
             if (p.isCaged()) {
-                auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(p.kind), static_cast<eCage>(p.cageLevel),
-                                              static_cast<eEnemy>(p.task));
+                auto* caged = treeOwned(new cCagedEnemy(nullptr, static_cast<eProduct>(p.kind),
+                                                        static_cast<eCage>(p.cageLevel), static_cast<eEnemy>(p.task)));
                 caged->setAge(RESTORED_CAGE_AGE);
                 caged->setPosition(Vector2(p.x, p.y));
             } else {

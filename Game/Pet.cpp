@@ -285,7 +285,7 @@ void cPet<T>::defaultMoving() {
         cLevel* level = cLevel::getInstance();
         if (!level) {
             // Nowhere to wander: the pet stands.
-            setTask(nullptr);
+            clearTask();
             return;
         }
         m_walkTarget = level->getMovingZone().getRandPos();

@@ -151,7 +151,7 @@ void cAwardButton::clicked() {
         const auto award = static_cast<cAwardManager::eAwardType>(m_award);
         if (!cProfile::getBool(makeAwardShowKey(award))) return;
         if (reshownAward) return;
-        reshownAward = new cAward(nullptr, award);
+        reshownAward = treeOwned(new cAward(nullptr, award));
         reshownAward->stopSound();
         reshownAward->show();
         reshownAward->setMode(cAward::MODE_GROWING);

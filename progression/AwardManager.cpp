@@ -240,7 +240,8 @@ void cAwardManager::saluteStep() {
     if (m_saluteTimer <= m_nextSaluteTime) return;
     // Without an effect file there is nothing to fire.
     if (m_salute && m_salute->getEmitter()) {
-        cPyroEffect* salute = new cPyroEffect(*m_salute);
+        // A root effect: it discards itself at its end.
+        cPyroEffect* salute = treeOwned(new cPyroEffect(*m_salute));
         salute->setParent(nullptr);
         salute->setPosition(getSalutePoint());
         salute->show();

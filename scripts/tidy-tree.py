@@ -167,15 +167,17 @@ def main():
     folder = os.path.join(os.path.abspath(args.build), "lint")
     os.makedirs(folder, exist_ok=True)
     batches = batches_of(units, max(1, args.batch))
-    command = [tidy, "--quiet", "--warnings-as-errors=*",
-               "--header-filter=" + re.escape(ROOT) + "/(?!build/).*"]
+    command = [tidy, "--quiet", "--warnings-as-errors=*"]
 
     def judge(part, flags, directory):
         # The folder's own checks, then the compile command after "--",
         # without the compiler itself.
         checks = ["--checks=" + flags[0]] if flags[0] else []
         source = batch_source(part, folder)
-        result = subprocess.run(command + checks + [source, "--", *flags[2:], "-Wno-unknown-warning-option"],
+        # Findings in the batch's own sources only (as when each is the main
+        # file); headers are not judged.
+        only = "--header-filter=^(" + "|".join(re.escape(p) for p in part) + ")$"
+        result = subprocess.run(command + checks + [only, source, "--", *flags[2:], "-Wno-unknown-warning-option"],
                                 cwd=directory, capture_output=True, text=True)
         # What is said about the batch file itself (its includes of .cpp
         # files) is left out, with the lines that show it.
@@ -201,7 +203,9 @@ def main():
     start = time.monotonic()
     seen, failures = set(), []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for output, failure in pool.map(lambda b: judge(*b), batches):
+        runs = [pool.submit(judge, *batch) for batch in batches]
+        for run in concurrent.futures.as_completed(runs):
+            output, failure = run.result()
             failures += failure
             keep = False
             for line in output:

@@ -20,7 +20,10 @@ namespace {
 // The user value of a frame's end among the frame events.
 constexpr Int FRAME_END = -1;
 
-void* eventData(Int _value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(_value)); }
+void* eventData(Int _value) {
+    // The value rides in the callback's user data; onFrameEvent takes it out.
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(_value));  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The children of an optional list element, by position.
 UInt childCount(iXML* _list) { return _list ? _list->getNodeCount() : 0; }

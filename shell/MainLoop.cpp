@@ -141,7 +141,7 @@ void cMainLoop::createLoop() {
         if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
             cTutorial::create(nullptr);
 
-        m_loop.reset(createScreen(id));
+        m_loop = std::unique_ptr<iLoop>(createScreen(id));
         if (!m_loop) {
             if (id != LOOP_MAIN_MENU) {
                 logError(String("Screen ") + screenName(id) + " does not exist yet: going to the main menu.");

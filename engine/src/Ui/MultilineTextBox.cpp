@@ -53,8 +53,10 @@ cMultilineText::cMultilineText(const cMultilineText& _src)
 // The prototype and the lines are children: they go with the view tree.
 cMultilineText::~cMultilineText() = default;
 
-void cMultilineText::showed() { cView::showed(); }
-void cMultilineText::hid() { cView::hid(); }
+// A text block is not listed among the shown controls: cControl's own steps
+// are skipped on purpose.
+void cMultilineText::showed() { cView::showed(); }  // NOLINT(bugprone-parent-virtual-call)
+void cMultilineText::hid() { cView::hid(); }        // NOLINT(bugprone-parent-virtual-call)
 
 void cMultilineText::process() {
     QV_TRY

@@ -57,6 +57,8 @@ public:
     // callback; the new one (null leaves the personage idle) gets its start
     // callback. Always hand over a newly created task.
     virtual void setTask(gsl::owner<cTask*> _task);
+    // The same with no new task: the personage is idle.
+    void clearTask() { setTask(gsl::owner<cTask*>{nullptr}); }
 
     cTask* getTask() const { return m_task; }
 

@@ -221,7 +221,7 @@ private:
 
 // Hands a newly made view over to the view tree: the parent it was made
 // with (or is given right after) owns it from then on and deletes it with
-// itself; a root view made without a parent ends itself through discard.
+// itself; a root view made without a parent goes to discard when it is done.
 // Returns the view as a plain, non-owning pointer:
 //   m_okButton = treeOwned(new cTextAnimButton(this));
 template <class T>

@@ -180,7 +180,7 @@ cEngine::~cEngine() {
     if (!m_instanceName.empty()) platform::singleInstance().release();
 }
 
-cEngine* createEngine(sContext& _context) { return new cEngine(_context); }
+cEngine* createEngine(sContext& _context) { return static_cast<cEngine*>(iEngine::create<cEngine>(_context)); }
 
 namespace {
 

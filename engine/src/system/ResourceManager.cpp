@@ -32,7 +32,7 @@ WString atlasPath(WString text) {
 
 const sAtlasInfo g_noAtlas{};
 
-iResourcePtr xmlCreator(const String& _path) { return new cXML(_path); }
+gsl::owner<iResourcePtr> xmlCreator(const String& _path) { return new cXML(_path); }
 
 }  // namespace
 
@@ -163,9 +163,10 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Boo
     m_building.emplace(_path, std::this_thread::get_id());
     hold.unlock();
     // Built without the lock: the creator may ask for other resources.
-    iResourcePtr made = nullptr;
+    // The manager's from here: the registry holds it until it is unloaded.
+    gsl::owner<iResourcePtr> made = nullptr;
     try {
-        made = create(_path);
+        made = static_cast<gsl::owner<iResourcePtr>>(create(_path));
     } catch (...) {
         hold.lock();
         m_building.erase(_path);

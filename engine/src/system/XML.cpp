@@ -197,7 +197,9 @@ struct sXmlParse {
 
     // The waiting children of open element i: from its firstChild to the
     // next element's (or the end).
-    size_t childrenEnd(size_t i) const { return i + 1 < open.size() ? open[i + 1].firstChild : children.size(); }
+    [[nodiscard]] size_t childrenEnd(size_t i) const {
+        return i + 1 < open.size() ? open[i + 1].firstChild : children.size();
+    }
 
     // Hands waiting children over to their element. Its list must have room
     // for them (reserved first), so the moves cannot fail and no child is
@@ -619,7 +621,8 @@ Bool cXML::copyTree(const cXML& source, UInt depthLeft, UInt& budget) {
         auto copy = std::make_unique<cXML>();
         cXML& made = *copy;
         children.emplace_hint(children.end(), tag, copy.get());
-        copy.release();
+        // The children map owns it now.
+        static_cast<void>(copy.release());
         if (!made.copyTree(*static_cast<const cXML*>(child), depthLeft - 1, budget)) return false;
     }
     // The old children go with the list that now holds them.
