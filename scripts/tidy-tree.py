@@ -118,17 +118,43 @@ def batch_source(part, folder):
     return source
 
 
+# What a source defines at the start of a line (the file's own helpers,
+# types and constants, in this code's layout): two sources that both define
+# a name go to different batches.
+DEFINES = re.compile(r"^(?=[A-Za-z_])(?!namespace\b|using namespace\b|extern\b|TEST)(?:(?:static|inline|constexpr|const|thread_local|template\s*<[^>]*>)\s+)*"
+                     r"(?:(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)|using\s+(\w+)\s*="
+                     r"|[\w:<>,*&]+(?: [\w:<>,*&]+)*?[ *&]+(\w+)\s*(?:\(|=|\[|\{|;))", re.M)
+KEYWORDS = {"main", "namespace", "return", "if", "for", "while", "switch", "else", "delete", "new", "operator"}
+
+
+def defined_names(path):
+    try:
+        with open(path, errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return set()
+    return {next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} - KEYWORDS
+
+
 def batches_of(units, size):
     """The units grouped by compile flags, in batches of at most `size`
-    files: [(sources, flags, directory)]."""
+    files that define no name twice: [(sources, flags, directory)]."""
     groups = collections.defaultdict(list)
     for path, flags, directory in units:
         groups[(flags, directory)].append(path)
     batches = []
     # The largest groups first, so that the runs end together.
     for (flags, directory), paths in sorted(groups.items(), key=lambda g: (-len(g[1]), g[0])):
-        paths.sort()
-        batches += [(paths[i:i + size], flags, directory) for i in range(0, len(paths), size)]
+        open_batches = []  # [sources, names]
+        for path in sorted(paths):
+            names = defined_names(path)
+            home = next((b for b in open_batches if len(b[0]) < size and not b[1] & names), None)
+            if home is None:
+                home = [[], set()]
+                open_batches.append(home)
+            home[0].append(path)
+            home[1] |= names
+        batches += [(sources, flags, directory) for sources, _ in open_batches]
     return batches
 
 

@@ -1,14 +1,7 @@
 #pragma once
-// gsl::owner<T*> is a raw pointer that owns what it points to: whoever holds
-// it deletes it. It changes nothing in the code; the lint's ownership check
-// reads it, so an interface that takes over a newly made object says so in
-// its parameter type, and an owning member says so in its declaration.
-namespace gsl {
-
-template <class T>
-using owner = T;
-
-}  // namespace gsl
+// Ownership written in the types (platform/Owner.h: gsl::owner), and the one
+// step the type cannot say for itself.
+#include "platform/Owner.h"
 
 namespace Engine {
 
