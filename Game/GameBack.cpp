@@ -84,13 +84,13 @@ void cGameBack::loadXML(iXML* _xml) {
         loadChildXML(m_background, element, u"BackPicture");
         if (iXML* waves = getChildXML(element, u"Waves"))
             for (UInt i = 0; i < waves->getNodeCount(); ++i)
-                (new cTextureAnimation(this))->loadXML(getChildXMLAt(waves, i));
+                treeOwned(new cTextureAnimation(this))->loadXML(getChildXMLAt(waves, i));
         if (iXML* clouds = getChildXML(element, u"Clouds")) {
             auto* layer = treeOwned(new cClouds(this));
             layer->loadXML(clouds);
             layer->makeStartClouds();
         }
-        if (iXML* foams = getChildXML(element, u"Foams")) (new cFoams(this))->loadXML(foams);
+        if (iXML* foams = getChildXML(element, u"Foams")) treeOwned(new cFoams(this))->loadXML(foams);
         if (iXML* sky = getChildXML(element, u"TiledSky")) {
             auto* layer = treeOwned(new cTiledSky(this));
             layer->loadXML(sky);
@@ -98,7 +98,7 @@ void cGameBack::loadXML(iXML* _xml) {
         }
         if (iXML* swings = getChildXML(element, u"Swings"))
             for (UInt i = 0; i < swings->getNodeCount(); ++i)
-                (new cSwingControl(this))->loadXML(getChildXMLAt(swings, i));
+                treeOwned(new cSwingControl(this))->loadXML(getChildXMLAt(swings, i));
         if (iXML* tremble = getChildXML(element, u"Tremble")) loadTremble(tremble);
         if (iXML* stars = getChildXML(element, u"Stars")) loadStars(stars);
     QV_CATCH("void cGameBack::loadXML(iXML* xml_doc)")

@@ -531,7 +531,7 @@ void cLevel::startCircleWavesEffect(const Vector2& _pos) {
     QV_TRY
         if (iFileManager* files = iFileManager::getInstance(); !files || !files->isExist(CIRCLE_WAVES_FILE)) return;
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
+        treeOwned(new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen()));
     QV_CATCH("void cLevel::startCircleWavesEffect(const Vector2& _pos)")
 }
 

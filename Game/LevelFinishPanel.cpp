@@ -394,9 +394,10 @@ void cLevelFinishPanel::showMedalIcon() {
         if (row == 0 || row == 1) {
             if (!m_isMuted) playSound(SOUND_MEDAL, false);
             // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-            new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffect.xml");
-            new cBonusEffect(this, Vector2(0, 0),
-                             row == 0 ? "Game/Effects/BonusEffectGold.xml" : "Game/Effects/BonusEffectSilver.xml");
+            treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffect.xml"));
+            treeOwned(
+                new cBonusEffect(this, Vector2(0, 0),
+                                 row == 0 ? "Game/Effects/BonusEffectGold.xml" : "Game/Effects/BonusEffectSilver.xml"));
         }
     QV_CATCH("void cLevelFinishPanel::showMedalIcon()")
 }
@@ -412,7 +413,7 @@ void cLevelFinishPanel::showNewBestTime() {
         m_bestTimeValue->setText(record.getTimeText());
         m_bestTimeValue->show();
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml");
+        treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml"));
         if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
         if (cBestTimes* times = cBestTimes::getInstance()) {
             times->setResult(m_levelIndex, record);

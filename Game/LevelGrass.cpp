@@ -446,7 +446,7 @@ void cLevel::startWateringEffect(cGrass* _tuft, const Vector2& _pos) {
     QV_TRY
         if (!_tuft) return;
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cFoodDropEffect(this, _pos, _tuft);
+        treeOwned(new cFoodDropEffect(this, _pos, _tuft));
     QV_CATCH("cLevel::startWateringEffect")
 }
 

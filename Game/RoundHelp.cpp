@@ -14,10 +14,10 @@ void cRoundHelp::sPage::loadXML(iXML* _xml) {
     QV_TRY
         if (iXML* pictures = getChildXML(_xml, u"Pictures"))
             for (UInt i = 0; i < pictures->getNodeCount(); ++i)
-                (new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
+                treeOwned(new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
         if (iXML* texts = getChildXML(_xml, u"Texts"))
             for (UInt i = 0; i < texts->getNodeCount(); ++i)
-                (new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
+                treeOwned(new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
     QV_CATCH("void cRoundHelp::sPage::loadXML")
 }
 

@@ -313,7 +313,8 @@ void cStatusPanel::processFanfare(Float _dt) {
         if (m_costs[i] > m_money || !isBuyButtonForSale(i) || cProfile::getBool(fanfareKey(i))) continue;
         cProfile::setBool(fanfareKey(i), true);
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL), m_buyButtons[i]->getPosition());
+        treeOwned(new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL),
+                                        m_buyButtons[i]->getPosition()));
         m_fanfarePause = FANFARE_PAUSE;
         return;
     }
