@@ -39,7 +39,7 @@ protected:
                                       "--state",
                                       (m_dir.path() / "state.txt").string(),
                                       (m_dir.path() / "assets.txt").string(),
-                                      [[nodiscard]] data().string()};
+                                      data().string()};
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
