@@ -158,15 +158,15 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Boo
         // Another thread builds it: wait for its copy (or its failure).
         m_built.wait(hold);
     }
-    CREATOR create = getCreator(_kind);
-    if (!create) throw String("No loader for the resource \"" + _path + "\".");
+    CREATOR creator = getCreator(_kind);
+    if (!creator) throw String("No loader for the resource \"" + _path + "\".");
     m_building.emplace(_path, std::this_thread::get_id());
     hold.unlock();
     // Built without the lock: the creator may ask for other resources.
     // The manager's from here: the registry holds it until it is unloaded.
     gsl::owner<iResourcePtr> made = nullptr;
     try {
-        made = static_cast<gsl::owner<iResourcePtr>>(create(_path));
+        made = static_cast<gsl::owner<iResourcePtr>>(creator(_path));
     } catch (...) {
         hold.lock();
         m_building.erase(_path);
