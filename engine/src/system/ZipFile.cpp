@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Owner.h"
 #include "platform/filesystem/FileSystem.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
