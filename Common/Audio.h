@@ -27,5 +27,5 @@ public:
     Engine::cChannel* getChannel() const { return m_channel; }
 
 private:
-    Engine::cChannel* m_channel = nullptr;
+    gsl::owner<Engine::cChannel*> m_channel = nullptr;
 };

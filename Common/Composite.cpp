@@ -40,28 +40,28 @@ void cComposite::loadXML(iXML* _xml) {
         iXML* item = nullptr;
         if (_xml->get(String("SubPictures"), list)) {
             for (UInt i = 0; list->get(i, item); ++i) {
-                auto* view = new cPicture(this);
+                auto* view = treeOwned(new cPicture(this));
                 m_subViews.push_back(view);
                 view->loadXML(item);
             }
         }
         if (_xml->get(String("SubTexts"), list)) {
             for (UInt i = 0; list->get(i, item); ++i) {
-                auto* view = new cTextLine(this);
+                auto* view = treeOwned(new cTextLine(this));
                 m_subViews.push_back(view);
                 view->loadXML(item);
             }
         }
         if (_xml->get(String("SubMultitexts"), list)) {
             for (UInt i = 0; list->get(i, item); ++i) {
-                auto* view = new cMultilineText(this);
+                auto* view = treeOwned(new cMultilineText(this));
                 m_subViews.push_back(view);
                 view->loadXML(item);
             }
         }
         if (_xml->get(String("SubPyro"), list)) {
             for (UInt i = 0; list->get(i, item); ++i) {
-                auto* view = new cPyroEffect(this, String());
+                auto* view = treeOwned(new cPyroEffect(this, String()));
                 m_subViews.push_back(view);
                 view->loadXML(item);
                 view->start(false, 0);

@@ -19,7 +19,7 @@ cView* openSystemMessage(fMessageClosed _onOk, void* _data) {
     QV_TRY
         if (g_opener) return g_opener(_onOk, _data);
         // A root view over everything, until its OK.
-        auto* message = new cSystemMessage(nullptr);
+        auto* message = treeOwned(new cSystemMessage(nullptr));
         message->show();
         message->enable();
         message->m_okCallback = _onOk;
@@ -32,7 +32,7 @@ void setMessageOpener(fMessageOpener _opener) { g_opener = _opener; }
 
 cSystemMessage::cSystemMessage(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_okButton = new cTextAnimButton(this);
+        m_okButton = treeOwned(new cTextAnimButton(this));
         m_okButton->setOnClick(&cSystemMessage::onOkButton);
         loadLayout(*this, "MainMenu/SystemMessage.xml");
     QV_CATCH("cSystemMessage::cSystemMessage")

@@ -30,9 +30,9 @@ const sKey kKeys[] = {
 
 cYesNoPanel::cYesNoPanel(cView* _parent, const String& _layout) : cGamePanel(_parent) {
     QV_TRY
-        m_yesButton = new cTextAnimButton(this);
-        m_noButton = new cTextAnimButton(this);
-        m_question = new cMultilineText(this);
+        m_yesButton = treeOwned(new cTextAnimButton(this));
+        m_noButton = treeOwned(new cTextAnimButton(this));
+        m_question = treeOwned(new cMultilineText(this));
         m_yesButton->setOnClick(&cYesNoPanel::onButton);
         m_noButton->setOnClick(&cYesNoPanel::onButton);
 

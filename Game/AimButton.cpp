@@ -59,11 +59,11 @@ void sAimBlock::loadXML(iXML* _xml) {
 cAimButton::cAimButton(cView* _parent) : cAnimButton(_parent) {
     for (sAimBlock& block : m_blocks) {
         block.kind = static_cast<eGoal>(GOAL_COUNT);
-        block.Icon = new cPicture(this);
-        block.Tick = new cPicture(block.Icon);
-        block.Div = new cPicture(block.Icon);
-        block.PresentText = new cTextLine(block.Icon);
-        block.NeedText = new cTextLine(block.Icon);
+        block.Icon = treeOwned(new cPicture(this));
+        block.Tick = treeOwned(new cPicture(block.Icon));
+        block.Div = treeOwned(new cPicture(block.Icon));
+        block.PresentText = treeOwned(new cTextLine(block.Icon));
+        block.NeedText = treeOwned(new cTextLine(block.Icon));
     }
 }
 
@@ -145,7 +145,7 @@ void cAimButton::check() {
             sAimBlock& block = m_blocks[i];
             if (block.kind == GOAL_COUNT || !block.Tick->isOwnVisible() || level->isGoalDoneFlag(block.kind)) continue;
             // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-            new cAimAchieveEffect(screen, block.kind, block.Icon->getPosition());
+            treeOwned(new cAimAchieveEffect(screen, block.kind, block.Icon->getPosition()));
             level->setGoalDoneFlag(block.kind);
             const Int last = cProfile::getInt(u"LastDoneGoal");
             cProfile::setInt(u"LastDoneGoal", last == i - 1 ? i : -1);
@@ -158,7 +158,7 @@ void cAimButton::check() {
             if (index++ < BLOCKS) continue;
             if (level->isGoalDoneFlag(kind) || level->getCurrentVal(kind) < need) continue;
             // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-            new cAimAchieveEffect(screen, kind, getPosition());
+            treeOwned(new cAimAchieveEffect(screen, kind, getPosition()));
             level->setGoalDoneFlag(kind);
         }
     QV_CATCH("void cAimButton::check()")

@@ -47,7 +47,7 @@ void cAirMinimap::process() {
 
 void cAirMinimap::addHorse(const sHorseData& _data) {
     QV_TRY
-        sHorse* icon = new sHorse(*m_toMarket);
+        sHorse* icon = treeOwned(new sHorse(*m_toMarket));  // startTrip hangs it under the strip
         icon->data = _data;
         startTrip(icon, _data.cost);
     QV_CATCH("void cAirMinimap::addHorse(const sHorseData& _data)")
@@ -73,7 +73,7 @@ void cAirMinimap::dropGoods(const sHorseData& _data) {
             if (kind >= static_cast<UInt>(PRODUCT_COUNT)) continue;
             const Vector2 center = zone.getRandPos();
             for (UInt n = 0; n < _data.counts[i + 1]; ++n) {
-                cProduct* product = new cProduct(static_cast<eProduct>(kind), true);
+                cProduct* product = treeOwned(new cProduct(static_cast<eProduct>(kind), true));
                 Vector2 at;
                 if (m_dropRadius > 0) {
                     Vector2 offset(randomFloat(0.2f, 1) * m_dropRadius, 0);

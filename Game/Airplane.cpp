@@ -30,7 +30,7 @@ namespace {
 
 cAirplane::cAirplane(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpAirplane) {
     QV_TRY
-        m_upgradeButton = new cUpgradeButton(this, false);
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
         loadServiceDefinition(*this, "Airplane.xml");
         m_upgradeButton->setOnPress(&cAirplane::onUpgrade);
         addFrameCallback(&cAirplane::showHelpTip);

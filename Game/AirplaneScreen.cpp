@@ -33,10 +33,10 @@ const char16_t* const BUY_NAMES[cAirplaneScreen::BUY_BUTTONS] = {u"Buy1Button", 
 
 cAirplaneScreen::cLine::cLine(cView* _parent) : cView(_parent) {
     QV_TRY
-        CostText = new cTextLine(this);
-        Icon = new cTipButton<cButtonPrototype, cHouseTip>(this);
-        IconMoney = new cPicture(this);
-        for (cTextAnimButton*& button : m_buy) button = new cTextAnimButton(this);
+        CostText = treeOwned(new cTextLine(this));
+        Icon = treeOwned(new cTipButton<cButtonPrototype, cHouseTip>(this));
+        IconMoney = treeOwned(new cPicture(this));
+        for (cTextAnimButton*& button : m_buy) button = treeOwned(new cTextAnimButton(this));
     QV_CATCH("cAirplaneScreen::cLine::cLine(cView* _parent)")
 }
 
@@ -140,9 +140,9 @@ cAirplaneScreen::cAirplaneScreen(cView* _parent) : cTradeScreen(_parent) {
     QV_TRY
         m_insideTip.setTip(Tip_AirplaneInside);
         m_lines.reserve(static_cast<size_t>(LINES));
-        for (Int k = 0; k < LINES; ++k) m_lines.push_back(new cProductLine(this, static_cast<eProduct>(k)));
-        m_moneyText = new cTextMoney(this);
-        m_hold = new cAirplaneUI(this);
+        for (Int k = 0; k < LINES; ++k) m_lines.push_back(treeOwned(new cProductLine(this, static_cast<eProduct>(k))));
+        m_moneyText = treeOwned(new cTextMoney(this));
+        m_hold = cAirplaneUI::create(this);
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cAirplaneScreen::onOkButton);
         m_cancelButton->setOnClick(&cAirplaneScreen::onCancelButton);

@@ -27,14 +27,14 @@ UInt buyCost(eProduct _kind) { return cProduct::productsInfo[_kind].BuyCost; }
 
 cAirplaneUI::cProductBox::cProductBox(cView* _parent, const eProduct _type) : cLightButton(_parent), kind(_type) {
     QV_TRY
-        m_countProgress = new cProgressFloat(this);
+        m_countProgress = treeOwned(new cProgressFloat(this));
     QV_CATCH("cAirplaneUI::cProductBox::cProductBox(cView* _parent, const eProduct _type)")
 }
 
 cAirplaneUI::cProductBox::cProductBox(const cProductBox& _copy)
     : cLightButton(_copy), kind(_copy.kind), capacity(_copy.capacity), count(0) {
     QV_TRY
-        m_countProgress = new cProgressFloat(*_copy.m_countProgress);
+        m_countProgress = treeOwned(new cProgressFloat(*_copy.m_countProgress));
         m_countProgress->setParent(this);
         m_countProgress->setVisible(_copy.m_countProgress->isOwnVisible());
         m_countProgress->setEnabled(_copy.m_countProgress->isOwnEnabled());
@@ -103,7 +103,7 @@ void cAirplaneUI::loadXML(iXML* _xml) {
         if (protos->getNodeCount() < static_cast<UInt>(BUY_KINDS)) throw u"ProductBoxes";
         productProtos.assign(static_cast<size_t>(BUY_KINDS), nullptr);
         for (Int k = 0; k < BUY_KINDS; ++k) {
-            cProductBox* proto = new cProductBox(this, static_cast<eProduct>(k));
+            cProductBox* proto = treeOwned(new cProductBox(this, static_cast<eProduct>(k)));
             productProtos[static_cast<size_t>(k)] = proto;
             proto->loadXML(getChildXMLAt(protos, static_cast<UInt>(k), u"ProductBoxes"));
             proto->hide();

@@ -75,11 +75,11 @@ void cBreakingParticle::process() {
 cBreakingEffect::cBreakingEffect(cView* _parent, const cPicture* _proto) try : cParticleSystem
     <cBreakingParticle>(_parent, nullptr, &cBreakingEffect::destroyFunc, 0) {
         m_frame = _proto->getAnimFrame();
-        m_picture = new cPicture(*_proto);
+        m_picture = treeOwned(new cPicture(*_proto));
         m_picture->setParent(this);
         m_picture->disable();
         m_picture->hide();
-        m_protoParticle = new cBreakingParticle(this);
+        m_protoParticle = treeOwned(new cBreakingParticle(this));
         m_protoParticle->disable();
         m_protoParticle->hide();
     }
@@ -136,7 +136,8 @@ void cBreakingEffect::prepareParticles() {
         m_pieces.reserve(m_pieces.size() + m_breakColumns * m_breakRows);
         for (UInt j = 0; j < m_breakRows; ++j) {
             for (UInt i = 0; i < m_breakColumns; ++i) {
-                auto* p = new cBreakingParticle(*m_protoParticle);
+                // The effect keeps it until it is taken or discarded.
+                gsl::owner<cBreakingParticle*> p = new cBreakingParticle(*m_protoParticle);
                 p->setDeep(deep);
                 p->setBasePoint(m_emitterPosition);
                 p->setPosition(origin + Vector2(Float(i) * piece.x, Float(j) * piece.y));
@@ -158,8 +159,9 @@ cBreakingParticle* cBreakingEffect::generateParticle() {
         Vector2 velocity = m_protoParticle->getSpeed();
         velocity.rotate(randomFloat(-m_randAngle, m_randAngle));
         // Every piece flies 1.2 s but the last of the grid, which flies 0.2 s.
-        const UInt n = m_nextPiece;
-        piece->setLiveTime(1.2f - Float(n / m_breakColumns / m_breakRows));
+        // (Whole grids handed out so far, this piece included.)
+        const UInt grids = m_nextPiece / m_breakColumns / m_breakRows;
+        piece->setLiveTime(1.2f - Float(grids));
         piece->setSpeed(velocity);
         piece->show();
         piece->enable();
@@ -199,7 +201,7 @@ cBrokeCageEffect::~cBrokeCageEffect() = default;
 
 template <class T>
 T* startBreakingEffect(cView* _parent, const cPicture* _proto, const Vector2& _pos) {
-    T* effect = new cStorage<T, 0>(_parent, _proto);
+    T* effect = treeOwned(new cStorage<T, 0>(_parent, _proto));
     effect->show();
     effect->enable();
     effect->setEmitterPosition(_pos);

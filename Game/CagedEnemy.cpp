@@ -26,7 +26,7 @@ cCagedEnemy::cCagedEnemy(cView* _parent, const eProduct _type, const eCage _cage
     : cProduct(_type, true), m_task(_task), m_cageLevel(_cage_level) {
     QV_TRY
         static_cast<void>(_parent);
-        m_cagePicture = new cPicture(this);
+        m_cagePicture = treeOwned(new cPicture(this));
         disableLight();
         iXML* xml = cProduct::getXml(_type);
         const cResourceRef<iXML> hold(xml);
@@ -122,8 +122,8 @@ void cCagedEnemy::harvest() {
         if (game && game->getBack() && depot) {
             const Vector2 target = depot->getGroundPos();
             const Float speed = getMoveEffectSpeed();
-            auto* enemy = new cMoveScaleEffect(game->getBack(), this, target, m_finalEffectSize, speed, m_rotateSpeed,
-                                               nullptr, nullptr);
+            auto* enemy = treeOwned(new cMoveScaleEffect(game->getBack(), this, target, m_finalEffectSize, speed,
+                                                         m_rotateSpeed, nullptr, nullptr));
             enemy->show();
             enemy->enable();
             enemy->setDeep(1000.0f);
@@ -133,8 +133,8 @@ void cCagedEnemy::harvest() {
             const Float enemyDistance = (target - getGroundPos()).length();
             const Float cageDistance = (target - m_cagePicture->getPosition()).length();
             const Float cageSpeed = enemyDistance > 0 ? speed * cageDistance / enemyDistance : speed;
-            auto* cage = new cMoveScaleEffect(game->getBack(), m_cagePicture, target, m_finalEffectSize, cageSpeed,
-                                              m_rotateSpeed, nullptr, nullptr);
+            auto* cage = treeOwned(new cMoveScaleEffect(game->getBack(), m_cagePicture, target, m_finalEffectSize,
+                                                        cageSpeed, m_rotateSpeed, nullptr, nullptr));
             cage->show();
             cage->enable();
             cage->setDeep(1000.01f);

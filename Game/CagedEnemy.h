@@ -64,7 +64,7 @@ private:
     Engine::Vector2 m_finalEffectSize{10, 10};
     Engine::Float m_rotateSpeed = 700;
     Engine::cResourceRef<Engine::iResource> m_breakSound;
-    Engine::cChannel* m_breakChannel = nullptr;
+    gsl::owner<Engine::cChannel*> m_breakChannel = nullptr;
     eEnemy m_task;
     eCage m_cageLevel;
     // Flies at the caged enemy while it lies on the field; a click hides it.

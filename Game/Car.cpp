@@ -81,12 +81,12 @@ void cSlot::setState(Int _state) {
 
 cCar::cCar(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpCar) {
     QV_TRY
-        m_upgradeButton = new cUpgradeButton(this, false);
-        slotProto = new cSlot(this);
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
+        slotProto = treeOwned(new cSlot(this));
         slotProto->setPosition(Vector2(-100, -100));
-        animalButton = new ANIMAL_BUTTON(this);
-        plusAnimalButton = new cSlotManipButton(animalButton);
-        minusAnimalButton = new cSlotManipButton(animalButton);
+        animalButton = treeOwned(new ANIMAL_BUTTON(this));
+        plusAnimalButton = treeOwned(new cSlotManipButton(animalButton));
+        minusAnimalButton = treeOwned(new cSlotManipButton(animalButton));
         loadServiceDefinition(*this, "Car.xml");
         m_upgradeButton->setOnPress(&cCar::onUpgrade);
         plusAnimalButton->setOnPress(&cCar::onPlusAnimal);
@@ -285,7 +285,7 @@ void cCar::updateAnimalInterface() {
         const UInt level = getUpgrade() < 5 ? getUpgrade() : 4;
         const std::vector<Vector2>& positions = levels[level].slotPositions;
         while (slots.size() < positions.size()) {
-            cSlot* slot = new cSlot(*slotProto);
+            cSlot* slot = treeOwned(new cSlot(*slotProto));
             slot->setParent(animalButton);
             slot->setState(cSlot::FREE);
             slot->show();
@@ -387,7 +387,7 @@ void cCar::onPlusAnimal(cView* _parent) {
     if (yaks == 0 && improved == 0) return;
     const ePet kind = yaks != 0 ? PET_YAK : PET_YAK_UP;
 
-    cPicture* picture = new cPicture(nullptr);
+    gsl::owner<cPicture*> picture = new cPicture(nullptr);
     try {
         const cResourceRef<iXML> xml(
             cResourceManager::getInstance()->getXML(cProductionPet::getXMLName(kind).narrow()));
@@ -399,9 +399,10 @@ void cCar::onPlusAnimal(cView* _parent) {
             picture->setPosition(pet->getPosition() - Vector2(0, pet->getHeightOffset()));
             cGame* game = cGame::getInstance();
             cView* back = game && game->getBack() ? static_cast<cView*>(game->getBack()) : cLevel::getInstance();
-            auto* flight = new cSinusMoveEffect(back, picture, picture->getPosition(), car->yakLand, YAK_FLIGHT_SPEED,
-                                                0.0f, 0.0f, YAK_FLIGHT_WAVELENGTH, &cCar::onAnimalArrived,
-                                                &g_flightKinds[kind == PET_YAK ? 0 : 1], YAK_FLIGHT_DELAY, false);
+            auto* flight = treeOwned(
+                new cSinusMoveEffect(back, picture, picture->getPosition(), car->yakLand, YAK_FLIGHT_SPEED, 0.0f, 0.0f,
+                                     YAK_FLIGHT_WAVELENGTH, &cCar::onAnimalArrived,
+                                     &g_flightKinds[kind == PET_YAK ? 0 : 1], YAK_FLIGHT_DELAY, false));
             flight->setDeep(YAK_FLIGHT_DEEP);
             flight->show();
             // Out of the registry at once: a second press in the same frame
@@ -457,8 +458,8 @@ void cCar::releaseAnimal() {
             pet->setPosition(Vector2(carPos.x, carPos.y - RELEASE_START_RISE));
             const Float h = std::trunc(pet->getHeightOffset());
             const Vector2 target(pet->getPosition().x + RELEASE_JUMP_X, pet->getPosition().y - RELEASE_JUMP_Y - h);
-            auto* jump = new cSimpleMoveEffect(level, pet, target, RELEASE_SPEED, &cCar::animalExitPlace,
-                                               static_cast<cView*>(pet), false, 1.0f, 0.0f);
+            auto* jump = treeOwned(new cSimpleMoveEffect(level, pet, target, RELEASE_SPEED, &cCar::animalExitPlace,
+                                                         static_cast<cView*>(pet), false, 1.0f, 0.0f));
             jump->setSubject(pet);
             jump->setPosition(Vector2(carPos.x, carPos.y - m_heightOffset));
             jump->show();

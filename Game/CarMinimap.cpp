@@ -40,7 +40,7 @@ void cCarMinimap::process() {
 
 void cCarMinimap::addHorse(ULong _cost, Float _time) {
     QV_TRY
-        sHorse* icon = new sHorse(*m_toMarket);
+        sHorse* icon = treeOwned(new sHorse(*m_toMarket));  // startTrip hangs it under the strip
         icon->cost = _cost;
         icon->elapsed = _time;
         icon->setPosition(m_path[0]);

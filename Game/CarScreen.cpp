@@ -60,13 +60,13 @@ void setControlEnabled(cView* _view, Bool _enabled) {
 
 cCarScreen::cLine::cLine(cView* _parent) : cView(_parent) {
     QV_TRY
-        CountText = new cTextLine(this);
-        CostText = new cTextLine(this);
-        Icon = new ICON(this);
-        PictureX = new cPicture(this);
-        IconMoney = new cPicture(this);
-        Sell1Button = new cTextAnimButton(this);
-        SellAllButton = new cTextAnimButton(this);
+        CountText = treeOwned(new cTextLine(this));
+        CostText = treeOwned(new cTextLine(this));
+        Icon = treeOwned(new ICON(this));
+        PictureX = treeOwned(new cPicture(this));
+        IconMoney = treeOwned(new cPicture(this));
+        Sell1Button = treeOwned(new cTextAnimButton(this));
+        SellAllButton = treeOwned(new cTextAnimButton(this));
         Sell1Button->setUserValue(TAG_SELL1);
         SellAllButton->setUserValue(TAG_SELL_ALL);
     QV_CATCH("cCarScreen::cLine::cLine(cView* _parent)")
@@ -214,14 +214,14 @@ cCarScreen::cDogLine::~cDogLine() = default;
 
 cCarScreen::cCarScreen(cView* _parent) : cTradeScreen(_parent), m_screenTip(Tip_DepotInside) {
     QV_TRY
-        m_scroll = new cScrollBox(this);
-        for (UInt k = 0; k < PRODUCT_LINES; ++k) m_productLines[k] = new cProductLine(this, eProduct(k));
-        for (UInt k = 0; k < PET_LINES; ++k) m_petLines[k] = new cPetLine(this, ePet(k));
-        m_catLine = new cCatLine(this);
-        m_dogLine = new cDogLine(this);
-        m_moneyText = new cTextMoney(this);
-        m_moneyBack = new cPicture(m_moneyText);
-        m_hold = new cCarUI(this);
+        m_scroll = treeOwned(new cScrollBox(this));
+        for (UInt k = 0; k < PRODUCT_LINES; ++k) m_productLines[k] = treeOwned(new cProductLine(this, eProduct(k)));
+        for (UInt k = 0; k < PET_LINES; ++k) m_petLines[k] = treeOwned(new cPetLine(this, ePet(k)));
+        m_catLine = treeOwned(new cCatLine(this));
+        m_dogLine = treeOwned(new cDogLine(this));
+        m_moneyText = treeOwned(new cTextMoney(this));
+        m_moneyBack = treeOwned(new cPicture(m_moneyText));
+        m_hold = cCarUI::create(this);
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cCarScreen::onOkButton);
         m_cancelButton->setOnClick(&cCarScreen::onCancelButton);

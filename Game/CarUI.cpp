@@ -49,20 +49,20 @@ ULong petSellCost(ePet _pet) {
 
 cCarUI::cProductBox::cProductBox(cView* _parent, const eProduct _type) : cLightButton(_parent), kind(_type) {
     QV_TRY
-        CountProgress = new cProgressFloat(this);
+        CountProgress = treeOwned(new cProgressFloat(this));
     QV_CATCH("cCarUI::cProductBox::cProductBox(cView*, eProduct)")
 }
 
 cCarUI::cProductBox::cProductBox(cView* _parent, const ePet _type) : cLightButton(_parent), isPet(true), pet(_type) {
     QV_TRY
-        CountProgress = new cProgressFloat(this);
+        CountProgress = treeOwned(new cProgressFloat(this));
     QV_CATCH("cCarUI::cProductBox::cProductBox(cView*, ePet)")
 }
 
 cCarUI::cProductBox::cProductBox(const cProductBox& _copy)
     : cLightButton(_copy), isPet(_copy.isPet), kind(_copy.kind), pet(_copy.pet), capacity(_copy.capacity) {
     QV_TRY
-        CountProgress = new cProgressFloat(*_copy.CountProgress);
+        CountProgress = treeOwned(new cProgressFloat(*_copy.CountProgress));
         CountProgress->setParent(this);
         CountProgress->setVisible(_copy.CountProgress->isOwnVisible());
         CountProgress->setEnabled(_copy.CountProgress->isOwnEnabled());
@@ -176,7 +176,7 @@ void cCarUI::loadLevel(UInt _level, iXML* _xml, iXML* _slotProto) {
         for (UInt j = 0; j < count; ++j) {
             iXML* child = getChildXMLAt(foams, j);
             if (!child) continue;
-            cPyroEffect* foam = new cPyroEffect(picture);
+            cPyroEffect* foam = treeOwned(new cPyroEffect(picture));
             foam->loadXML(child);
             foam->start(false, 0);
         }
@@ -192,7 +192,7 @@ void cCarUI::loadXML(iXML* _xml) {
         iXML* productBoxes = getChildXML(_xml, u"ProductBoxes", u"ProductBoxes");
         m_productProtos.assign(PRODUCT_COUNT, nullptr);
         for (Int k = 0; k < PRODUCT_COUNT; ++k) {
-            cProductBox* box = new cProductBox(this, eProduct(k));
+            cProductBox* box = treeOwned(new cProductBox(this, eProduct(k)));
             m_productProtos[k] = box;
             loadChildXML(box, productBoxes, UInt(k), u"ProductBoxes");
             box->hide();
@@ -200,7 +200,7 @@ void cCarUI::loadXML(iXML* _xml) {
         iXML* petBoxes = getChildXML(_xml, u"PetBoxes");
         m_petProtos.assign(PET_KINDS, nullptr);
         for (UInt k = 0; k < PET_KINDS; ++k) {
-            cProductBox* box = new cProductBox(this, ePet(k));
+            cProductBox* box = treeOwned(new cProductBox(this, ePet(k)));
             m_petProtos[k] = box;
             iXML* child = petBoxes ? getChildXMLAt(petBoxes, k) : nullptr;
             if (child)

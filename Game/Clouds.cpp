@@ -87,13 +87,13 @@ void cClouds::loadXML(iXML* _xml) {
         for (UInt index = 0;; ++index) {
             iXML* child = nullptr;
             if (!_xml->get(index, child) || !child) break;
-            auto* cloud = new cCloud(this);
+            auto* cloud = treeOwned(new cCloud(this));
             cloud->loadXML(child);
             const UInt type = cloud->getCloudType();
             if (type >= TYPES) {
                 // A type past the arrays has no slot: the prototype is dropped.
                 logError("cClouds::loadXML: cloud type " + std::to_string(type) + " is outside 0..29, ignored");
-                delete cloud;
+                deleteView(cloud);
                 continue;
             }
             const Float w = cloud->getSize().x;
@@ -127,7 +127,7 @@ cClouds::cCloud* cClouds::spawn(UInt _type) {
     const CLOUDS& protos = m_prototypes[_type];
     auto it = protos.begin();
     std::advance(it, randomInt(0, Int(protos.size())));
-    auto* cloud = new cCloud(**it);
+    auto* cloud = treeOwned(new cCloud(**it));
     cloud->setParent(this);
     cloud->show();
     cloud->enable();

@@ -30,10 +30,10 @@ Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
 }  // namespace
 
-cBoxPic::cBoxPic(cView* _parent) : cPicture(_parent) { m_boxPicture = new cPicture(this); }
+cBoxPic::cBoxPic(cView* _parent) : cPicture(_parent) { m_boxPicture = treeOwned(new cPicture(this)); }
 
 cBoxPic::cBoxPic(const cBoxPic& _src) : cPicture(_src) {
-    m_boxPicture = new cPicture(*_src.m_boxPicture);
+    m_boxPicture = treeOwned(new cPicture(*_src.m_boxPicture));
     m_boxPicture->setParent(this);
 }
 
@@ -60,15 +60,15 @@ void cBoxPic::loadXML(iXML* _xml) {
 
 cDepot::cDepot(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpDepot) {
     QV_TRY
-        m_fullness = new cHouseProgress(this, false);
+        m_fullness = treeOwned(new cHouseProgress(this, false));
         m_fullness->setMaxValue(100);
         m_fullness->setValue(0);
-        m_arrowPointer = new cPicture(this);
+        m_arrowPointer = treeOwned(new cPicture(this));
         m_arrowPointer->hide();
-        m_productParent = new cView(this);
+        m_productParent = treeOwned(new cView(this));
         m_productParent->show();
         m_depotTip.setTip(TIP_DEPOT_HOUSE);
-        m_upgradeButton = new cUpgradeButton(this, false);
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
         loadServiceDefinition(*this, "Depot.xml");
         m_upgradeButton->setOnPress(&cDepot::onUpgrade);
         m_productParent->show();
@@ -110,8 +110,8 @@ void cDepot::loadXML(iXML* _xml_doc) {
         for (UInt k = 0; k < BOX_KINDS; ++k) {
             iXML* box = nullptr;
             if (!productions->get(k, box) || !box) throw "Productions needs 45 boxes.";
-            cBoxPic* proto = new cBoxPic(this);
-            if (m_boxProtos[k]) delete m_boxProtos[k];
+            cBoxPic* proto = treeOwned(new cBoxPic(this));
+            deleteView(m_boxProtos[k]);
             m_boxProtos[k] = proto;
             proto->loadXML(box);
             proto->hide();
@@ -256,7 +256,7 @@ void cDepot::placeProducts() {
                     ++next;
                     *box = *m_boxProtos[k];
                 } else {
-                    box = new cBoxPic(*m_boxProtos[k]);
+                    box = treeOwned(new cBoxPic(*m_boxProtos[k]));
                     box->setParent(m_productParent);
                     m_boxes.push_back(box);
                 }

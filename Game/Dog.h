@@ -51,7 +51,7 @@ private:
     Engine::Float m_reloadTime = 0;
     Engine::Float m_reloadTimer = 0;
     Engine::cResourceRef<Engine::iResource> m_baySound;
-    Engine::cChannel* m_barkChannel = nullptr;
+    gsl::owner<Engine::cChannel*> m_barkChannel = nullptr;
     Engine::UInt m_level = 0;
     // Shown at the dog once it stands on the field.
     cTutorialHook m_dogTip{Tip_Dog};

@@ -63,7 +63,7 @@ void cDustParticle::process() {
 
 cDustEffect::cDustEffect(cView* _parent) try : cParticleSystem
     <cDustParticle>(_parent, nullptr, &cDustEffect::destroyFunc, 15) {
-        m_proto = new cDustParticle(this);
+        m_proto = treeOwned(new cDustParticle(this));
         m_proto->disable();
         m_proto->hide();
     }
@@ -74,7 +74,7 @@ catch (...) {
 cDustEffect::cDustEffect(const cDustEffect& _proto) try : cParticleSystem
     <cDustParticle>(_proto), m_liveTime(_proto.m_liveTime), m_randAngle(_proto.m_randAngle),
         m_effectTime(_proto.m_effectTime), m_frequency(_proto.m_frequency) {
-        m_proto = new cDustParticle(*_proto.m_proto);
+        m_proto = treeOwned(new cDustParticle(*_proto.m_proto));
         m_proto->setParent(this);
         m_proto->disable();
         m_proto->hide();
@@ -106,7 +106,7 @@ void cDustEffect::setParticleDeep(Float _deep) { m_proto->setDeep(_deep); }
 
 cDustParticle* cDustEffect::generateParticle() {
     QV_TRY
-        auto* p = new cDustParticle(*m_proto);
+        auto* p = treeOwned(new cDustParticle(*m_proto));
         p->setParent(this);
         Vector2 v = m_proto->getSpeed();
         v.rotate(randomFloat(0, m_randAngle));
@@ -127,7 +127,7 @@ cDustEffect* startDustBurst(const cDustEffect& _proto, cView* _parent, const Vec
     QV_TRY
         const Float rate = _frequency != 0 ? _frequency : _proto.getFrequency() * _width * 0.01f;
         if (!(rate > 0) || !std::isfinite(rate)) return nullptr;
-        cDustEffect* burst = new cStorage<cDustEffect, 0>(_proto);
+        cDustEffect* burst = treeOwned(new cStorage<cDustEffect, 0>(_proto));
         burst->setParent(_parent);
         burst->setParticlesFrequency(rate);
         burst->activate(_time != 0 ? _time : _proto.getEffectTime());

@@ -51,7 +51,7 @@ eEnemyKind clampKind(Int _kind) {
 cEnemy::cEnemy(cView* _parent, const eEnemyKind _kind, const eEnemy _type)
     : PET(_parent, GLOBAL_PET_ENEMY), m_enemyKind(clampKind(_kind)), m_task(_type) {
     QV_TRY
-        m_cage = new cCage(this);
+        m_cage = treeOwned(new cCage(this));
         {
             const cResourceRef<iXML> xml(cResourceManager::getInstance()->getXML(getXMLName(m_enemyKind).narrow()));
             loadXML(xml.get());
@@ -96,7 +96,7 @@ void cEnemy::releaseScream() noexcept {
     fallingQueue.erase(this);
     landedQueue.erase(this);
     if (!m_screamChannel) return;
-    cChannel* channel = m_screamChannel;
+    gsl::owner<cChannel*> channel = m_screamChannel;
     m_screamChannel = nullptr;
     try {
         cEnemy* heir = nullptr;
@@ -300,9 +300,9 @@ void cEnemy::catchEnemy() {
         if (level) level->setAwardFlag(cLevel::AWARD_FLAG_ENEMY_BEATEN, true);
         // The profile keeps what it holds; the cage has four levels.
         const UInt cage = std::min<UInt>(cProfile::getUInt(modeKey(u"UpCage")), 3);
-        auto* caged = new cCagedEnemy(
+        auto* caged = treeOwned(new cCagedEnemy(
             getParent(), CAGED_GOODS[clampKind(m_enemyKind)],
-            static_cast<eCage>(cage), m_task);
+            static_cast<eCage>(cage), m_task));
         caged->setPosition(caged->getPosition() + getPosition());
         dropProduct();
         if (isGiant() && level) level->addGiantCaught();
@@ -336,7 +336,7 @@ void cEnemy::battle() {
 void cEnemy::dropProduct() {
     QV_TRY
         if (m_drop == NO_DROP || m_drop < 0 || m_drop >= PRODUCT_COUNT) return;
-        auto* product = new cProduct(static_cast<eProduct>(m_drop), true);
+        auto* product = treeOwned(new cProduct(static_cast<eProduct>(m_drop), true));
         product->setPosition(getPosition());
     QV_CATCH("cEnemy::dropProduct")
 }

@@ -159,7 +159,7 @@ private:
     Engine::UInt m_destroyedCount = 0;
     Engine::Bool m_announcePending = true;
     Engine::cResourceRef<Engine::iResource> m_screamSound;
-    Engine::cChannel* m_screamChannel = nullptr;
+    gsl::owner<Engine::cChannel*> m_screamChannel = nullptr;
     Engine::Float m_gagDelay = 0;
     Engine::Float m_gagLength = 0;
     Engine::Float m_gagMinLength = 0;

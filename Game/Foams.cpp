@@ -19,7 +19,7 @@ void cFoams::loadXML(iXML* _xml) {
         for (UInt index = 0;; ++index) {
             iXML* child = nullptr;
             if (!_xml->get(index, child) || !child) break;
-            auto* foam = new cFoam(this);
+            auto* foam = treeOwned(new cFoam(this));
             foam->loadXML(child);
         }
     QV_CATCH("void cFoams::loadXML(iXML *_xml)")

@@ -16,11 +16,11 @@
 using namespace Engine;
 
 cGameAimPanel::sLine::sLine(cView* _parent) : cPicture(_parent) {
-    tick = new cPicture(this);
-    div = new cPicture(this);
-    name = new cMultilineText(this);
-    present = new cPriceText(this);
-    need = new cPriceText(this);
+    tick = treeOwned(new cPicture(this));
+    div = treeOwned(new cPicture(this));
+    name = treeOwned(new cMultilineText(this));
+    present = treeOwned(new cPriceText(this));
+    need = treeOwned(new cPriceText(this));
 }
 
 void cGameAimPanel::sLine::setAlpha(const Float& _alpha) {
@@ -30,10 +30,10 @@ void cGameAimPanel::sLine::setAlpha(const Float& _alpha) {
 
 cGameAimPanel::cGameAimPanel(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        m_styleCommon = new cComposite(this);
-        m_okButton = new cTextAnimButton(this);
-        m_levelName = new cTextLine(this);
-        for (sLine*& line : m_lines) line = new sLine(this);
+        m_styleCommon = treeOwned(new cComposite(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_levelName = treeOwned(new cTextLine(this));
+        for (sLine*& line : m_lines) line = treeOwned(new sLine(this));
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cGameAimPanel::onOkButton);
         hide();

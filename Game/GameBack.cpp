@@ -56,7 +56,7 @@ void cStar::absoluteProcess() {
 
 cGameBack::cGameBack(cView* _parent) : cView(_parent) {
     QV_TRY
-        m_background = new cComposite(this);
+        m_background = treeOwned(new cComposite(this));
         loadLayout(*this, LAYOUT);
         show();
         enable();
@@ -84,28 +84,28 @@ void cGameBack::loadXML(iXML* _xml) {
         loadChildXML(m_background, element, u"BackPicture");
         if (iXML* waves = getChildXML(element, u"Waves"))
             for (UInt i = 0; i < waves->getNodeCount(); ++i)
-                (new cTextureAnimation(this))->loadXML(getChildXMLAt(waves, i));
+                treeOwned(new cTextureAnimation(this))->loadXML(getChildXMLAt(waves, i));
         if (iXML* clouds = getChildXML(element, u"Clouds")) {
-            auto* layer = new cClouds(this);
+            auto* layer = treeOwned(new cClouds(this));
             layer->loadXML(clouds);
             layer->makeStartClouds();
         }
-        if (iXML* foams = getChildXML(element, u"Foams")) (new cFoams(this))->loadXML(foams);
+        if (iXML* foams = getChildXML(element, u"Foams")) treeOwned(new cFoams(this))->loadXML(foams);
         if (iXML* sky = getChildXML(element, u"TiledSky")) {
-            auto* layer = new cTiledSky(this);
+            auto* layer = treeOwned(new cTiledSky(this));
             layer->loadXML(sky);
             layer->makeStartClouds();
         }
         if (iXML* swings = getChildXML(element, u"Swings"))
             for (UInt i = 0; i < swings->getNodeCount(); ++i)
-                (new cSwingControl(this))->loadXML(getChildXMLAt(swings, i));
+                treeOwned(new cSwingControl(this))->loadXML(getChildXMLAt(swings, i));
         if (iXML* tremble = getChildXML(element, u"Tremble")) loadTremble(tremble);
         if (iXML* stars = getChildXML(element, u"Stars")) loadStars(stars);
     QV_CATCH("void cGameBack::loadXML(iXML* xml_doc)")
 }
 
 void cGameBack::loadTremble(iXML* _xml) {
-    m_tremble = new cPicture(this);
+    m_tremble = treeOwned(new cPicture(this));
     m_tremble->loadXML(_xml);
     readAttribute(_xml, u"UpColor", m_upColor);
     readAttribute(_xml, u"DownColor", m_downColor);
@@ -122,7 +122,7 @@ void cGameBack::loadStars(iXML* _xml) {
     Vector2 range(0, 0);
     readAttribute(_xml, u"Delay", range);
     for (UInt i = 0; i < _xml->getNodeCount(); ++i) {
-        auto* star = new cStar(this, range);
+        auto* star = treeOwned(new cStar(this, range));
         star->loadXML(getChildXMLAt(_xml, i));
         m_stars.push_back(star);
     }

@@ -37,12 +37,12 @@ void stopLevel() {
 
 cGameMenu::cGameMenu(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        m_resume = new cTextAnimButton(this);
-        m_mainMenu = new cTextAnimButton(this);
-        m_restart = new cTextAnimButton(this);
-        m_map = new cTextAnimButton(this);
-        m_options = new cTextAnimButton(this);
-        m_help = new cTextAnimButton(this);
+        m_resume = treeOwned(new cTextAnimButton(this));
+        m_mainMenu = treeOwned(new cTextAnimButton(this));
+        m_restart = treeOwned(new cTextAnimButton(this));
+        m_map = treeOwned(new cTextAnimButton(this));
+        m_options = treeOwned(new cTextAnimButton(this));
+        m_help = treeOwned(new cTextAnimButton(this));
         loadLayout(*this, LAYOUT);
         m_resume->setOnClick(&cGameMenu::onResumeButton);
         m_mainMenu->setOnClick(&cGameMenu::onButtonToYesNoDialog);
@@ -180,7 +180,7 @@ void cGameMenu::ask(cView* _sender, Bool _restart) {
     else if (_sender != m_mainMenu)
         return;
     startHiding();
-    auto* question = new cYesNoPanel(getParent(), String());
+    auto* question = treeOwned(new cYesNoPanel(getParent(), String()));
     question->m_onYes = _restart ? &cGameMenu::onConfirmRestart : &cGameMenu::onConfirm;
     question->m_yesData = this;
     question->m_onNo = &cGameMenu::onDecline;

@@ -399,16 +399,18 @@ void cHousePlace::sendBoar() {
     const UInt place = m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < POINTS ? m_placeIndex : 0;
     const Vector2 point = m_boarPoints[place];
     const Vector2 ground = getGroundPosition();
-    auto* walker = new cProductionPet(level, m_boarKind);
+    auto* walker = treeOwned(new cProductionPet(level, m_boarKind));
     walker->setDeep(boar->getDeep());
     walker->setPosition(point);
     walker->applyDirection(unit(ground - point));
-    auto* second = new cSimpleMoveEffect(this, walker, ground, speed, &wakeSecondLeg, nullptr, true, m_boarAccel, 0);
+    auto* second = treeOwned(
+        new cSimpleMoveEffect(this, walker, ground, speed, &wakeSecondLeg, nullptr, true, m_boarAccel, 0));
     second->hide();
     second->disable();
     walker->setPosition(boar->getPosition());
     walker->applyDirection(unit(point - boar->getPosition()));
-    auto* first = new cSimpleMoveEffect(this, walker, point, speed, &wakeSecondLeg, second, true, m_boarAccel, 0);
+    auto* first = treeOwned(
+        new cSimpleMoveEffect(this, walker, point, speed, &wakeSecondLeg, second, true, m_boarAccel, 0));
     // The work look is the walker's first animation state.
     walker->showState(0);
     const cState workLook = static_cast<const cState&>(*walker);

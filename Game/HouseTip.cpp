@@ -53,7 +53,7 @@ void cHouseTip::loadXML(iXML* _xml) {
         iXML* item = nullptr;
         if (_xml->get(String("Texts"), child)) {
             for (UInt i = 0; child->get(i, item); ++i) {
-                auto* text = new cMultilineText(this);
+                auto* text = treeOwned(new cMultilineText(this));
                 text->loadXML(item);
                 text->setAlpha(0);
                 text->show();
@@ -64,7 +64,7 @@ void cHouseTip::loadXML(iXML* _xml) {
         }
         if (_xml->get(String("Pics"), child)) {
             for (UInt i = 0; child->get(i, item); ++i) {
-                auto* pic = new cPicture(this);
+                auto* pic = treeOwned(new cPicture(this));
                 pic->loadXML(item);
                 pic->setAlpha(0);
                 pic->show();

@@ -130,7 +130,7 @@ cLevel::cLevel() : cView(nullptr) {
         QV_TRY
             cLevels* levels = cLevels::getInstance();
             if (!levels) throw String("No level catalogue.");
-            for (cSplashEffect*& proto : m_splashProtos) proto = new cSplashEffect(this);
+            for (cSplashEffect*& proto : m_splashProtos) proto = treeOwned(new cSplashEffect(this));
 
             m_record = &levels->getCurrentLevel();
             m_levelIndex = static_cast<Int>(levels->currentLevel);
@@ -150,20 +150,20 @@ cLevel::cLevel() : cView(nullptr) {
             // The trip strips, the vehicles, the depot and the well are
             // children of the level's view tree, reached through their
             // singletons; deleteOwned deletes them before the tree goes.
-            new cCarMinimap(this);
-            new cAirMinimap(this);
-            new cShipMinimap(this);
+            cCarMinimap::create(this);
+            cAirMinimap::create(this);
+            cShipMinimap::create(this);
             m_roundHelp = std::make_unique<cRoundHelp>(nullptr);
-            new cCar(this);
-            new cDepot(this);
-            new cWell(this);
-            new cAirplane(this);
+            cCar::create(this);
+            cDepot::create(this);
+            cWell::create(this);
+            cAirplane::create(this);
             setEffectLevel(this);
         QV_CATCH("cLevel::cLevel")
     } catch (...) {
         // A level that fails to build deletes its dust prototypes as its end
         // does.
-        for (cDustEffect*& proto : m_dustProtos) {
+        for (gsl::owner<cDustEffect*>& proto : m_dustProtos) {
             delete proto;
             proto = nullptr;
         }
@@ -190,7 +190,7 @@ cLevel::~cLevel() {
         clearErrorTrace();
     }
     destroyEffects();
-    for (cDustEffect*& proto : m_dustProtos) {
+    for (gsl::owner<cDustEffect*>& proto : m_dustProtos) {
         delete proto;
         proto = nullptr;
     }
@@ -220,10 +220,10 @@ void cLevel::deleteOwned() noexcept {
     releaseGrassResources();
     deleteGoods();
     deleteHouses();
-    delete cDepot::getInstance();
-    delete cWell::getInstance();
-    delete cCar::getInstance();
-    delete cAirplane::getInstance();
+    cDepot::destroy();
+    cWell::destroy();
+    cCar::destroy();
+    cAirplane::destroy();
     deleteScreens();
     releaseResources();
 }
@@ -233,9 +233,9 @@ void cLevel::deleteScreens() noexcept {
         m_roundHelp.reset();
         // A strip deleted before (a view may go with its parent) is no
         // longer its singleton.
-        delete cCarMinimap::getInstance();
-        delete cAirMinimap::getInstance();
-        delete cShipMinimap::getInstance();
+        cCarMinimap::destroy();
+        cAirMinimap::destroy();
+        cShipMinimap::destroy();
         m_carScreen.reset();
         m_airplaneScreen.reset();
     } catch (...) {
@@ -532,7 +532,7 @@ void cLevel::playHouseBoomSound() {
 // The effect names its own failures; the level adds nothing to them.
 void cLevel::startCircleWavesEffect(const Vector2& _pos) {
     // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-    new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen());
+    treeOwned(new cPlayAndDiscardEffect(this, _pos, String(CIRCLE_WAVES_FILE).widen()));
 }
 
 void cLevel::startDustEffect(Int _kind, const Vector2& _pos, Float _deep, Float _width, Float _height,
@@ -572,7 +572,7 @@ void cLevel::loadBuildingPlaces(iXML* _world) {
         record.enemyCollisionRect = Rect(rect.x1 + record.buildingPos.x, rect.y1 + record.buildingPos.y,
                                          rect.x2 + record.buildingPos.x, rect.y2 + record.buildingPos.y);
         readAttribute(place, u"UpButtonPos", record.upButtonPos);
-        m_placeViews[i] = new cComposite(this);
+        m_placeViews[i] = treeOwned(new cComposite(this));
         m_placeViews[i]->loadXML(place);
         m_placeCount = i + 1;
     }
@@ -605,7 +605,7 @@ void cLevel::startSplashEffect(Int _kind, const Vector2& _pos) {
     if (_kind < SPLASH_SMALL || _kind > SPLASH_BIG) return;
     if (cSplashEffect::getLiveCount() >= MAX_SPLASHES) return;
     const cSplashEffect* proto = m_splashProtos[_kind];
-    cSplashEffect* splash = new cSplashEffect(*proto);
+    cSplashEffect* splash = treeOwned(new cSplashEffect(*proto));
     splash->setParent(this);
     const Float deep = splash->getDeep();
     splash->setPosition(proto->getPosition() + _pos);

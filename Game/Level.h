@@ -316,7 +316,7 @@ private:
     cSplashEffect* m_splashProtos[SPLASH_PROTOTYPES] = {};
     // The dust prototypes by eDustKind: children of the level, deleted
     // before the rest of the tree.
-    cDustEffect* m_dustProtos[3] = {};
+    gsl::owner<cDustEffect*> m_dustProtos[3] = {};
     Engine::UInt m_placeCount = 0;
 
     // ---- grass area: the grass-tile grid, watering, the well's rules and the field effects

@@ -17,12 +17,12 @@ using namespace Engine;
 cPet<cPicture>* cLevel::createPet(ePet _kind) {
     QV_TRY
         switch (_kind) {
-            case PET_CAT: return new cCat(this, -1);
-            case PET_DOG: return new cDog(this, -1);
+            case PET_CAT: return treeOwned(new cCat(this, -1));
+            case PET_DOG: return treeOwned(new cDog(this, -1));
             default: break;
         }
-        if (animalIs(_kind, ANIMAL_SUPER)) return new cSuperPet(this, _kind);
-        if (animalIs(_kind, ANIMAL_PRODUCTION)) return new cProductionPet(this, _kind);
+        if (animalIs(_kind, ANIMAL_SUPER)) return treeOwned(new cSuperPet(this, _kind));
+        if (animalIs(_kind, ANIMAL_PRODUCTION)) return treeOwned(new cProductionPet(this, _kind));
         throw String("No animal of kind " + std::to_string(static_cast<Int>(_kind)) + ".");
     QV_CATCH("cLevel::createPet")
 }

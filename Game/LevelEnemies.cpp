@@ -62,7 +62,7 @@ void cLevel::fallEnemy(const eEnemy _type, Int _reason) {
         checkEnemyFallPositions();
         Int world = 0;
         if (cLevels* levels = cLevels::getInstance()) world = levels->getCurrentWorld();
-        cEnemy* enemy = new cEnemy(this, static_cast<eEnemyKind>(world), _type);
+        cEnemy* enemy = treeOwned(new cEnemy(this, static_cast<eEnemyKind>(world), _type));
         const size_t index = static_cast<size_t>(randomNext()) % m_enemyFallPositions.size();
         enemy->setPosition(m_enemyFallPositions[index]);
         enemy->setFallingDelay(randomFloat(m_enemyFallDelay.x, m_enemyFallDelay.y));

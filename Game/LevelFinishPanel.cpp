@@ -46,26 +46,26 @@ void loadOptional(cView* _view, iXML* _xml, const char16_t* _tag) {
 
 cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
     QV_TRY
-        m_style = new cComposite(this);
-        m_okButton = new cTextAnimButton(this);
-        m_levelName = new cTextLine(this);
-        m_bestTimeCaption = new cTextLine(this);
-        m_timeCaption = new cTextLine(this);
-        m_bonusCaption = new cTextLine(this);
-        m_moneyCaption = new cTextLine(this);
-        m_bankCaption = new cTextLine(this);
-        m_bestTimeValue = new cTextLine(this);
-        m_bestNameValue = new cTextLine(m_bestTimeValue);
-        m_timeValue = new cTextLine(this);
-        m_bonusValue = new cPriceText(this);
-        m_moneyValue = new cPriceText(this);
-        m_bankValue = new cPriceText(this);
-        m_title = new cTextLine(this);
-        m_starPic = new cPicture(this);
-        m_clockPic = new cPicture(this);
-        m_moneyPic = new cPicture(this);
-        m_prizeText = new cTextLine(this);
-        m_prizeProto = new cPicture(this);
+        m_style = treeOwned(new cComposite(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_levelName = treeOwned(new cTextLine(this));
+        m_bestTimeCaption = treeOwned(new cTextLine(this));
+        m_timeCaption = treeOwned(new cTextLine(this));
+        m_bonusCaption = treeOwned(new cTextLine(this));
+        m_moneyCaption = treeOwned(new cTextLine(this));
+        m_bankCaption = treeOwned(new cTextLine(this));
+        m_bestTimeValue = treeOwned(new cTextLine(this));
+        m_bestNameValue = treeOwned(new cTextLine(m_bestTimeValue));
+        m_timeValue = treeOwned(new cTextLine(this));
+        m_bonusValue = treeOwned(new cPriceText(this));
+        m_moneyValue = treeOwned(new cPriceText(this));
+        m_bankValue = treeOwned(new cPriceText(this));
+        m_title = treeOwned(new cTextLine(this));
+        m_starPic = treeOwned(new cPicture(this));
+        m_clockPic = treeOwned(new cPicture(this));
+        m_moneyPic = treeOwned(new cPicture(this));
+        m_prizeText = treeOwned(new cTextLine(this));
+        m_prizeProto = treeOwned(new cPicture(this));
         loadLayout(*this, LAYOUT);
         m_prizeProto->hide();
         m_prizeText->hide();
@@ -78,7 +78,7 @@ cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
 
 cLevelFinishPanel::~cLevelFinishPanel() {
     try {
-        setTask(nullptr);
+        clearTask();
         // A completed level whose chain did not reach the bank yet.
         if (m_started && !m_moneyCredited) {
             cProfile::setULong(modeKey(u"BankMoney"), bank() + currentLevelMoney());
@@ -89,7 +89,7 @@ cLevelFinishPanel::~cLevelFinishPanel() {
         clearErrorTrace();
     }
     for (Int i = 0; i < SOUNDS_COUNT; ++i) {
-        delete m_channels[i];
+        deleteOwned(m_channels[i]);
         m_channels[i] = nullptr;
         m_sounds[i].reset();
     }
@@ -174,7 +174,7 @@ void cLevelFinishPanel::playSound(eSound _sound, Bool _loop) {
 }
 
 void cLevelFinishPanel::stopSound(eSound _sound) {
-    delete m_channels[_sound];
+    deleteOwned(m_channels[_sound]);
     m_channels[_sound] = nullptr;
 }
 
@@ -395,9 +395,10 @@ void cLevelFinishPanel::showMedalIcon() {
         if (row == 0 || row == 1) {
             if (!m_isMuted) playSound(SOUND_MEDAL, false);
             // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-            new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffect.xml");
-            new cBonusEffect(this, Vector2(0, 0),
-                             row == 0 ? "Game/Effects/BonusEffectGold.xml" : "Game/Effects/BonusEffectSilver.xml");
+            treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffect.xml"));
+            treeOwned(
+                new cBonusEffect(this, Vector2(0, 0),
+                                 row == 0 ? "Game/Effects/BonusEffectGold.xml" : "Game/Effects/BonusEffectSilver.xml"));
         }
     QV_CATCH("void cLevelFinishPanel::showMedalIcon()")
 }
@@ -413,7 +414,7 @@ void cLevelFinishPanel::showNewBestTime() {
         m_bestTimeValue->setText(record.getTimeText());
         m_bestTimeValue->show();
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml");
+        treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml"));
         if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
         if (cBestTimes* times = cBestTimes::getInstance()) {
             times->setResult(m_levelIndex, record);
@@ -456,7 +457,7 @@ void cLevelFinishPanel::onOkButton(cView* _sender) {
             }
             panel->m_isMuted = true;
             panel->finishNewBestTimeFlow();
-            panel->setTask(nullptr);
+            panel->clearTask();
             return;
         }
         panel->leave();

@@ -161,7 +161,7 @@ private:
     Engine::Float m_bestTimeDelayTime = 0;
     sPrize m_prizes[PRIZES_COUNT];
     Engine::cResourceRef<Engine::iResource> m_sounds[SOUNDS_COUNT];
-    Engine::cChannel* m_channels[SOUNDS_COUNT] = {};
+    gsl::owner<Engine::cChannel*> m_channels[SOUNDS_COUNT] = {};
 
     Engine::Float m_levelTime = 0;
     Engine::ULong m_levelMoney = 0;

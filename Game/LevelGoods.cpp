@@ -101,7 +101,7 @@ void cLevel::updateProductKindsAward() {
 void cLevel::deleteGoods() noexcept {
     try {
         const std::vector<cProduct*> goods(cProduct::liveProducts.begin(), cProduct::liveProducts.end());
-        for (cProduct* product : goods) delete product;
+        for (cProduct* product : goods) deleteView(product);
     } catch (...) {
         logError("cLevel::deleteGoods(): " + errorTrace());
         clearErrorTrace();

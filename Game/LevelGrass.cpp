@@ -131,7 +131,7 @@ void cLevel::deleteGrasses() noexcept {
         for (sGrassTile& tile : m_grassTiles) {
             cGrass* grass = tile.grass;
             tile.grass = nullptr;
-            delete grass;
+            deleteView(grass);
         }
         cStorage<cGrass, 0>::destroyAll(false);
     } catch (...) {
@@ -181,7 +181,9 @@ public:
         const Int first = std::max({0, -cx, cx - lastColumn, -cy, cy - lastRow});
         const Int farthest = std::max({cx, lastColumn - cx, cy, lastRow - cy});
         const auto visit = [&](Int _x, Int _y) {
-            for (cGrass* grass : m_cells[static_cast<size_t>(_y * m_columns + _x)]) consider(grass);
+            for (cGrass* grass :
+                 m_cells[static_cast<size_t>(_y) * static_cast<size_t>(m_columns) + static_cast<size_t>(_x)])
+                consider(grass);
         };
         for (Int ring = first; ring <= farthest; ++ring) {
             if (ring > 1) {
@@ -234,7 +236,7 @@ private:
         m_size = std::max({32.0f, (x1 - x0) / kMaxSide, (y1 - y0) / kMaxSide});
         m_columns = any ? std::min(kMaxSide, static_cast<Int>((x1 - x0) / m_size) + 1) : 0;
         m_rows = any ? std::min(kMaxSide, static_cast<Int>((y1 - y0) / m_size) + 1) : 0;
-        m_cells.resize(static_cast<size_t>(m_columns * m_rows));
+        m_cells.resize(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows));
         for (cGrass* grass : tufts) {
             const Vector2 p = grass->getPosition();
             if (!placeable(p)) {
@@ -243,7 +245,7 @@ private:
             }
             const Int x = std::min(m_columns - 1, static_cast<Int>((p.x - m_x0) / m_size));
             const Int y = std::min(m_rows - 1, static_cast<Int>((p.y - m_y0) / m_size));
-            m_cells[static_cast<size_t>(y * m_columns + x)].push_back(grass);
+            m_cells[static_cast<size_t>(y) * static_cast<size_t>(m_columns) + static_cast<size_t>(x)].push_back(grass);
         }
     }
     // Tufts at odd places (far off, not a number) are looked at every time.
@@ -375,7 +377,7 @@ void cLevel::loadBattleParameters() {
     iXML* battle = nullptr;
     if (!enemy->get(String("Battle"), battle) || !battle) throw String();
     if (!m_battleProto) {
-        m_battleProto = new cFieldObject<cPicture>(this);
+        m_battleProto = treeOwned(new cFieldObject<cPicture>(this));
     }
     m_battleProto->loadXML(battle);
     m_battleProto->hide();
@@ -412,8 +414,8 @@ void cLevel::startMoveSizeRotateEffect(const cPicture* _picture, const Vector2& 
             x = randomFloat(interval.x, interval.y);
         }
         const Vector2 target(x, m_flyEndY);
-        cMoveSizeRotateEffect* effect = new cMoveSizeRotateEffect(this, _picture, _from, target, m_flySize, m_flyHeight,
-                                                                  m_flyRotateSpeed, m_flyGravity, nullptr, nullptr);
+        cMoveSizeRotateEffect* effect = treeOwned(new cMoveSizeRotateEffect(
+            this, _picture, _from, target, m_flySize, m_flyHeight, m_flyRotateSpeed, m_flyGravity, nullptr, nullptr));
         effect->setPosition(_from);
         effect->show();
         effect->setDeep(1000.0f);
@@ -423,7 +425,7 @@ void cLevel::startMoveSizeRotateEffect(const cPicture* _picture, const Vector2& 
 void cLevel::startBattleEffect(const Vector2& _pos) {
     QV_TRY
         if (m_battleProto) {
-            cFieldObject<cPicture>* copy = new cFieldObject<cPicture>(*m_battleProto);
+            cFieldObject<cPicture>* copy = treeOwned(new cFieldObject<cPicture>(*m_battleProto));
             copy->setParent(this);
             copy->show();
             copy->enable();
@@ -439,7 +441,7 @@ void cLevel::startWateringEffect(cGrass* _tuft, const Vector2& _pos) {
     QV_TRY
         if (!_tuft) return;
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cFoodDropEffect(this, _pos, _tuft);
+        treeOwned(new cFoodDropEffect(this, _pos, _tuft));
     QV_CATCH("cLevel::startWateringEffect")
 }
 
@@ -451,14 +453,14 @@ cGrass* cLevel::growGrassOrFishFeeding(const Vector2& _pos) {
         sGrassTile* tile = findGrassTile(_pos);
         if (!tile || tile->outside) return nullptr;
         if (!tile->grass) {
-            cGrass* grass = new cStorage<cGrass, 0>(this);
+            cGrass* grass = treeOwned(new cStorage<cGrass, 0>(this));
             try {
                 if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(centre);
                 grass->setValue(0.0f);
                 grass->hide();
             } catch (...) {
-                delete grass;
+                deleteView(grass);
                 throw;
             }
             tile->grass = grass;

@@ -56,8 +56,8 @@ void cLevel::loadHouses() {
 
 void cLevel::deleteHouses() noexcept {
     try {
-        while (!cHousePlace::allPlaces.empty()) delete *cHousePlace::allPlaces.begin();
-        while (!cProductionHouse::allHouses.empty()) delete *cProductionHouse::allHouses.begin();
+        while (!cHousePlace::allPlaces.empty()) deleteView(*cHousePlace::allPlaces.begin());
+        while (!cProductionHouse::allHouses.empty()) deleteView(*cProductionHouse::allHouses.begin());
     } catch (...) {
         logError("cLevel::~cLevel(): " + errorTrace());
         clearErrorTrace();
@@ -145,7 +145,7 @@ void cLevel::updateHousePlacesVisibility() {
 
 cHousePlace* cLevel::createHousePlace(eProdHouse _kind, UInt _place, Bool _broken, Bool _work) {
     QV_TRY
-        auto* plot = new cHousePlace(_kind);
+        auto* plot = treeOwned(new cHousePlace(_kind));
         plot->setPlaceIndex(static_cast<Int>(_place));
         plot->setBroken(_broken, _work);
         addObject(plot);

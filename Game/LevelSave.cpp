@@ -372,7 +372,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         }
         // 10. Plots; rubble with its boar is worked again after landing.
         for (const sSavedLevel::sPlot& p : _r.plots) {
-            auto* plot = new cHousePlace(static_cast<eProdHouse>(p.kind));
+            auto* plot = treeOwned(new cHousePlace(static_cast<eProdHouse>(p.kind)));
             plot->setPlaceIndex(p.place);
             plot->setFallingDelay(randomFloat(houseDelay.x, houseDelay.y));
             plot->fallHousePlace(nullptr);
@@ -387,12 +387,12 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         // not at its stored age.
         for (const sSavedLevel::sProduct& p : _r.products) {
             if (p.isCaged()) {
-                auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(p.kind), static_cast<eCage>(p.cageLevel),
-                                              static_cast<eEnemy>(p.task));
+                auto* caged = treeOwned(new cCagedEnemy(nullptr, static_cast<eProduct>(p.kind),
+                                                        static_cast<eCage>(p.cageLevel), static_cast<eEnemy>(p.task)));
                 caged->setAge(RESTORED_CAGE_AGE);
                 caged->setPosition(Vector2(p.x, p.y));
             } else {
-                auto* product = new cProduct(static_cast<eProduct>(p.kind), true);
+                auto* product = treeOwned(new cProduct(static_cast<eProduct>(p.kind), true));
                 product->setPosition(Vector2(p.x, p.y));
                 product->setLifeTime(p.lifetime);
             }
@@ -402,13 +402,13 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             const Vector2 at(g.x, g.y);
             sGrassTile* tile = findGrassTile(at);
             if (!tile || tile->outside || tile->grass) continue;
-            cGrass* grass = new cStorage<cGrass, 0>(this);
+            cGrass* grass = treeOwned(new cStorage<cGrass, 0>(this));
             try {
                 if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(at);
                 grass->setValue(g.value);
             } catch (...) {
-                delete grass;
+                deleteView(grass);
                 throw;
             }
             tile->grass = grass;
@@ -430,7 +430,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             Int world = 0;
             if (cLevels* levels = cLevels::getInstance()) world = levels->getCurrentWorld();
             for (Int task : _r.enemies) {
-                auto* enemy = new cEnemy(this, static_cast<eEnemyKind>(world), static_cast<eEnemy>(task));
+                auto* enemy = treeOwned(new cEnemy(this, static_cast<eEnemyKind>(world), static_cast<eEnemy>(task)));
                 enemy->setPlacedByLevel(true);
                 enemy->setPosition(m_movingZone.getRandPos());
                 enemy->setFallingDelay(randomFloat(m_enemyFallDelay.x, m_enemyFallDelay.y));

@@ -30,7 +30,7 @@ void cLevel::destroyEffects() noexcept {
         cView* object = *m_objects.begin();
         m_objects.erase(m_objects.begin());
         try {
-            delete object;
+            deleteView(object);
         } catch (...) {
             logError("cLevel::~cLevel(): " + errorTrace());
             clearErrorTrace();

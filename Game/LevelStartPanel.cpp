@@ -30,20 +30,20 @@ const cLevels::sLevel* currentRecord() {
 
 cLevelStartPanel::cLevelStartPanel(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        m_styleCommon = new cComposite(this);
-        m_okButton = new cTextAnimButton(this);
-        m_levelName = new cTextLine(this);
-        m_goldTile = new cTextLine(this);
-        m_silverTile = new cTextLine(this);
-        m_goldBonus = new cPriceText(this);
-        m_silverBonus = new cPriceText(this);
-        m_levelBonus = new cPriceText(this);
-        m_bestTime = new cTextLine(this);
-        m_bestName = new cTextLine(m_bestTime);
+        m_styleCommon = treeOwned(new cComposite(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_levelName = treeOwned(new cTextLine(this));
+        m_goldTile = treeOwned(new cTextLine(this));
+        m_silverTile = treeOwned(new cTextLine(this));
+        m_goldBonus = treeOwned(new cPriceText(this));
+        m_silverBonus = treeOwned(new cPriceText(this));
+        m_levelBonus = treeOwned(new cPriceText(this));
+        m_bestTime = treeOwned(new cTextLine(this));
+        m_bestName = treeOwned(new cTextLine(m_bestTime));
         for (sLine& line : m_lines) {
-            line.icon = new cPicture(this);
-            line.cross = new cPicture(this);
-            line.number = new cPriceText(this);
+            line.icon = treeOwned(new cPicture(this));
+            line.cross = treeOwned(new cPicture(this));
+            line.number = treeOwned(new cPriceText(this));
         }
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cLevelStartPanel::onOkButton);

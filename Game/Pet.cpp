@@ -38,9 +38,9 @@ template <class T>
 cPet<T>::cPet(cView* _parent, const eGlobalPet _type) : cFieldObject<T>(_parent), m_kind(_type) {
     QV_TRY
         if (iEffectLevel* level = getEffectLevel()) level->addObject(this);
-        m_shadow = new cFieldObject<cPicture>(this);
-        m_hungryDust = new cFieldObject<cPyroEffect>(this);
-        m_dust = new cFieldObject<cPyroEffect>(this);
+        m_shadow = treeOwned(new cFieldObject<cPicture>(this));
+        m_hungryDust = treeOwned(new cFieldObject<cPyroEffect>(this));
+        m_dust = treeOwned(new cFieldObject<cPyroEffect>(this));
     QV_CATCH("cPet::cPet(cView *_parent, const eGlobalPet _type)")
 }
 
@@ -270,7 +270,7 @@ void cPet<T>::defaultMoving() {
         cLevel* level = cLevel::getInstance();
         if (!level) {
             // Nowhere to wander: the pet stands.
-            setTask(nullptr);
+            clearTask();
             return;
         }
         m_walkTarget = level->getMovingZone().getRandPos();

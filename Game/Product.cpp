@@ -85,8 +85,8 @@ iXML* cProduct::getXml(const eProduct _type) {
 
 cProduct::cProduct(const eProduct _type, Bool _load_xml) : BUTTON(cLevel::getInstance()), type(_type) {
     try {
-        m_shadow = new cFieldObject<cPicture>(this);
-        m_parachute = new cPicture(this);
+        m_shadow = treeOwned(new cFieldObject<cPicture>(this));
+        m_parachute = treeOwned(new cPicture(this));
         m_parachute->hide();
         m_productTip.setTip(productTipOf(_type));
         m_depotFullTip.setTip(Tip_DepotIsFullness);
@@ -285,8 +285,8 @@ void cProduct::harvest() {
         setAlpha(1.0f);
         cGame* game = cGame::getInstance();
         if (game && game->getBack() && depot) {
-            auto* flight = new cSimpleMoveEffect(game->getBack(), this, depot->getGroundPos(), m_moveEffectSpeed,
-                                                 nullptr, nullptr, false, 1.0f, 0.0f);
+            auto* flight = treeOwned(new cSimpleMoveEffect(game->getBack(), this, depot->getGroundPos(),
+                                                           m_moveEffectSpeed, nullptr, nullptr, false, 1.0f, 0.0f));
             flight->show();
             flight->setDeep(1000);
             flight->setPosition(getGroundPos());

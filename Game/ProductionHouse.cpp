@@ -51,7 +51,7 @@ cLevel::sUpgradeCost nextUpgradeCost(cUpgrade::eItems _item, UInt _level) {
 
 // A box picture of a good at the depot's ground position, under the house.
 cPicture* makeDepotBox(cView* _parent, eProduct _product, const cDepot& _depot) {
-    auto* box = new cPicture(_parent);
+    auto* box = treeOwned(new cPicture(_parent));
     {
         const cResourceRef<iXML> xml(cProduct::getXml(_product));
         box->loadXML(xml.get());
@@ -149,12 +149,12 @@ iXML* cProductionHouse::getXml(eProdHouse _type) {
 
 cProductionHouse* cProductionHouse::create(const eProdHouse _type) {
     QV_TRY
-        cProductionHouse* house = new cProductionHouse(cLevel::getInstance(), _type);
+        cProductionHouse* house = treeOwned(new cProductionHouse(cLevel::getInstance(), _type));
         try {
             const cResourceRef<iXML> xml(getXml(_type));
             house->loadXML(xml.get());
         } catch (...) {
-            delete house;
+            deleteView(house);
             throw;
         }
         return house;
@@ -167,17 +167,17 @@ cProductionHouse::cProductionHouse(cLevel* _parent, eProdHouse _type)
       m_row(HOUSE_TABLE[_type]),
       m_output(HOUSE_TABLE[_type].output) {
     QV_TRY
-        m_productionBar = new cHouseProgress(this, false);
-        m_overloadBar = new cHouseProgress(this, true);
-        m_levelBadge = new cPicture(this);
-        m_levelText = new cTextLine(this);
+        m_productionBar = treeOwned(new cHouseProgress(this, false));
+        m_overloadBar = treeOwned(new cHouseProgress(this, true));
+        m_levelBadge = treeOwned(new cPicture(this));
+        m_levelText = treeOwned(new cTextLine(this));
         const Int world = currentWorld();
         for (UInt i = 0; i < HOUSE_INPUTS; ++i) {
             m_inputs[i] = m_row.inputs[i];
             if (!m_inputs[i].isAnimal()) m_inputs[i].good = replaceInputByWorld(m_inputs[i].good, world);
         }
-        m_upgradeButton = new cUpgradeButton(this, true);
-        m_upgradePlus = new cPicture(m_upgradeButton);
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, true));
+        m_upgradePlus = treeOwned(new cPicture(m_upgradeButton));
         addFrameCallback(&cProductionHouse::showHelpTip);
         m_upgradeButton->setOnPress(&cProductionHouse::onUpgradeButton);
         allHouses.insert(this);
@@ -197,10 +197,10 @@ const sProductionLevel& cProductionHouse::currentLevel() const {
 void cProductionHouse::loadXML(iXML* _xml_doc) {
     QV_TRY
         cHouse::loadXML(_xml_doc);
-        m_upSensor = new cAnimButton(this);
+        m_upSensor = treeOwned(new cAnimButton(this));
         m_upSensor->setOnHover(&cProductionHouse::onDisUpgradeHover);
         m_upSensor->setOnUnhover(&cProductionHouse::onDisUpgradeUnhover);
-        m_priceTip = new cHouseTip(m_upSensor);
+        m_priceTip = treeOwned(new cHouseTip(m_upSensor));
         auto child = [&](const char* _name, auto* _member) {
             iXML* node = nullptr;
             if (_xml_doc->get(String(_name), node) && node) _member->loadXML(node);
@@ -475,8 +475,8 @@ void cProductionHouse::houseUpgrade() {
         }
         if (!boxes.empty()) {
             cPicture* last = boxes.back();
-            auto* flight = new cSinusMoveEffect(travelParent(), last, last->getPosition(), getGroundPos(), 2000, 40, 0, 70,
-                                                nullptr, nullptr, 0, false);
+            auto* flight = treeOwned(new cSinusMoveEffect(travelParent(), last, last->getPosition(), getGroundPos(),
+                                                          2000, 40, 0, 70, nullptr, nullptr, 0, false));
             flight->setDeep(1000);
             flight->show();
             for (cPicture* box : boxes) {
@@ -655,7 +655,7 @@ void cProductionHouse::startProduce() {
             }
             if (!depot) continue;
             depot->removeProducts(input.good, n);
-            cPicture* box = new cPicture(this);
+            cPicture* box = treeOwned(new cPicture(this));
             {
                 const cResourceRef<iXML> xml(cProduct::getXml(input.good));
                 box->loadXML(xml.get());
@@ -664,9 +664,10 @@ void cProductionHouse::startProduce() {
             box->show();
             box->enable();
             for (UInt k = 0; k < n; ++k) {
-                cSinusMoveEffect* flight = new cSinusMoveEffect(
-                    travelParent(), box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0, BOX_WAVELENGTH[slot],
-                    k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this, static_cast<Float>(k) * 0.1f, false);
+                cSinusMoveEffect* flight = treeOwned(new cSinusMoveEffect(
+                    travelParent(), box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0,
+                    BOX_WAVELENGTH[slot], k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this,
+                    static_cast<Float>(k) * 0.1f, false));
                 flight->setDeep(1000);
                 flight->show();
             }
@@ -805,7 +806,7 @@ void cProductionHouse::finishProduce() {
                     dropNewPet(0, pet, false);
                 }
             }
-            auto* product = new cProduct(m_output.good, true);
+            auto* product = treeOwned(new cProduct(m_output.good, true));
             product->setPlaceIndex(m_placeIndex);
             dropNewProduct(k, product, product->getHeightOffset());
         }
@@ -858,17 +859,18 @@ void cProductionHouse::takeAnimals(UInt _n) {
         }
         const Float speed = pet->getSpeed() * m_ramAccel;
         cView* over = travelParent();
-        auto* walker = new cProductionPet(over, kind);
+        auto* walker = treeOwned(new cProductionPet(over, kind));
         walker->setDeep(pet->getDeep());
         walker->setPosition(entry);
         walker->applyDirection(unit(finish - entry));
-        auto* second = new cSimpleMoveEffect(over, walker, finish, speed, &cProductionHouse::takePlaceAnimal, this,
-                                             true, m_ramAccel, 0);
+        auto* second = treeOwned(new cSimpleMoveEffect(over, walker, finish, speed, &cProductionHouse::takePlaceAnimal,
+                                                       this, true, m_ramAccel, 0));
         second->hide();
         second->disable();
         walker->setPosition(pet->getPosition());
         walker->applyDirection(unit(entry - pet->getPosition()));
-        auto* first = new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0);
+        auto* first = treeOwned(
+            new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0));
         walker->hide();
         discard(walker, String("cProductionHouse::startProduce"));
         first->show();
@@ -917,9 +919,9 @@ void cProductionHouse::dropNewProduct(UInt _index, cProduct* _product, Float _he
     const Float angle = randomFloat(0, 2 * kPi);
     _product->setPosition(Vector2(area.x + area.z * std::cos(angle), area.y + area.z * std::sin(angle)));
     const Vector2 target(_product->getPosition().x, _product->getPosition().y - _heightOffset);
-    auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), _product, target, 768,
-                                         &cProductionHouse::showNewProduct, _product, false, 1.0f,
-                                         static_cast<Float>(_index) * 0.1f);
+    auto* flight = treeOwned(new cSimpleMoveEffect(cLevel::getInstance(), _product, target, 768,
+                                                   &cProductionHouse::showNewProduct, _product, false, 1.0f,
+                                                   static_cast<Float>(_index) * 0.1f));
     flight->setSubject(_product);
     flight->setPosition(getGroundPos());
     flight->show();

@@ -70,7 +70,7 @@ cProductionPet::cProductionPet(cView* _parent, const ePet _type)
       m_pet(_type),
       m_product(animalKind(_type) ? animalKind(_type)->product : PRODUCT_NONE) {
     QV_TRY
-        m_lifeBar = new cProgressFloat(this);
+        m_lifeBar = treeOwned(new cProgressFloat(this));
         m_productionFactor = randomFloat(0.75f, 1.25f, 0);
         const WString counter = modeKey(getPetName(_type));
         cProfile::setULong(counter, cProfile::getULong(counter) + 1);
@@ -277,8 +277,8 @@ void cProductionPet::checkTutorial() {
 void cProductionPet::flyOut(const Vector2& _from, const Vector2& _to, UInt _order,
                             cSimpleMoveEffect::CALLBACK _arrived) {
     QV_TRY
-        auto* flight = new cSimpleMoveEffect(cLevel::getInstance(), this, _to, 768, _arrived, this, false, 1.0f,
-                                             static_cast<Float>(_order) * 0.1f);
+        auto* flight = treeOwned(new cSimpleMoveEffect(cLevel::getInstance(), this, _to, 768, _arrived, this, false,
+                                                       1.0f, static_cast<Float>(_order) * 0.1f));
         flight->setSubject(this);
         flight->setPosition(_from);
         flight->show();
@@ -378,11 +378,11 @@ void cProductionPet::onProduction() {
         const Float r = static_cast<Float>(randomNext()) / static_cast<Float>(kRandomMax);
         if (r < m_doubleDropProb) {
             for (const Vector2& delta : m_doubleDropDelta) {
-                auto* product = new cProduct(m_product, true);
+                auto* product = treeOwned(new cProduct(m_product, true));
                 product->setPosition(getPosition() + delta);
             }
         } else {
-            auto* product = new cProduct(m_product, true);
+            auto* product = treeOwned(new cProduct(m_product, true));
             product->setPosition(getPosition());
         }
         if (cLevel* level = cLevel::getInstance()) level->updateProductKindsAward();

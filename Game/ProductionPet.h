@@ -201,7 +201,7 @@ protected:
     Engine::Float m_normalSpeed = 0;
     Engine::cResourceRef<Engine::iResource> m_idleSound;
     Engine::cResourceRef<Engine::iResource> m_dethSound;
-    Engine::cChannel* m_hungryLoop = nullptr;
+    gsl::owner<Engine::cChannel*> m_hungryLoop = nullptr;
     Engine::Bool m_crying = false;
     Engine::cProgressFloat* m_lifeBar = nullptr;
     Engine::Float m_productionFactor = 1;

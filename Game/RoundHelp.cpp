@@ -14,18 +14,18 @@ void cRoundHelp::sPage::loadXML(iXML* _xml) {
     QV_TRY
         if (iXML* pictures = getChildXML(_xml, u"Pictures"))
             for (UInt i = 0; i < pictures->getNodeCount(); ++i)
-                (new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
+                treeOwned(new cPicture(this))->loadXML(getChildXMLAt(pictures, i));
         if (iXML* texts = getChildXML(_xml, u"Texts"))
             for (UInt i = 0; i < texts->getNodeCount(); ++i)
-                (new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
+                treeOwned(new cMultilineText(this))->loadXML(getChildXMLAt(texts, i));
     QV_CATCH("void cRoundHelp::sPage::loadXML")
 }
 
 cRoundHelp::cRoundHelp(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_okButton = new cTextAnimButton(this);
-        m_nextButton = new cTextAnimButton(this);
-        m_prevButton = new cTextAnimButton(this);
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_nextButton = treeOwned(new cTextAnimButton(this));
+        m_prevButton = treeOwned(new cTextAnimButton(this));
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cRoundHelp::onOkButon);
         m_nextButton->setOnClick(&cRoundHelp::onNextButton);
@@ -52,7 +52,7 @@ void cRoundHelp::loadXML(iXML* _xml) {
         loadChildXML(m_prevButton, _xml, u"PrevButton");
         if (iXML* pages = getChildXML(_xml, u"Pages")) {
             for (UInt i = 0; i < pages->getNodeCount(); ++i) {
-                auto* page = new sPage(this);
+                auto* page = treeOwned(new sPage(this));
                 m_pages.push_back(page);
                 page->loadXML(getChildXMLAt(pages, i));
             }

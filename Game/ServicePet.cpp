@@ -12,8 +12,8 @@ using namespace Engine;
 
 cServicePet::cServicePet(cView* _parent, const eGlobalPet _type) : PET(_parent, _type) {
     QV_TRY
-        m_gagButton = new cButton(this);
-        m_hitPicture = new cPicture(m_gagButton);
+        m_gagButton = treeOwned(new cButton(this));
+        m_hitPicture = treeOwned(new cPicture(m_gagButton));
         m_gagButton->setOnClick(&cGag::clicked);
     QV_CATCH("cServicePet::cServicePet")
 }

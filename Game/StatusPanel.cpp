@@ -79,23 +79,23 @@ WString cStatusPanel::fanfareKey(Int _button) { return WString(u"EffectBuy0") + 
 cStatusPanel::cStatusPanel(cView* _parent) : cComposite(_parent) {
     QV_TRY
         m_buyTip.setTip(isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2);
-        m_menuButton = new cTextAnimButton(this);
-        m_moneyArrow = new cPicture(this);
-        m_cowArrow = new cPicture(this);
-        m_sheepArrow = new cPicture(this);
-        m_aimButton = new cAimButton(this);
-        m_moneyPicture = new cPicture(this);
-        m_moneyText = new cPriceText(this);
-        m_timeText = new cTextLine(this);
-        m_timePicture = new cPicture(this);
-        m_perfectTimeText = new cTextLine(this);
-        m_perfectPicture = new cPicture(this);
-        m_buyPetsPanel = new cPicture(this);
+        m_menuButton = treeOwned(new cTextAnimButton(this));
+        m_moneyArrow = treeOwned(new cPicture(this));
+        m_cowArrow = treeOwned(new cPicture(this));
+        m_sheepArrow = treeOwned(new cPicture(this));
+        m_aimButton = treeOwned(new cAimButton(this));
+        m_moneyPicture = treeOwned(new cPicture(this));
+        m_moneyText = treeOwned(new cPriceText(this));
+        m_timeText = treeOwned(new cTextLine(this));
+        m_timePicture = treeOwned(new cPicture(this));
+        m_perfectTimeText = treeOwned(new cTextLine(this));
+        m_perfectPicture = treeOwned(new cPicture(this));
+        m_buyPetsPanel = treeOwned(new cPicture(this));
         for (Int i = 0; i < BUY_BUTTONS; ++i) {
-            m_buyButtons[i] = new cTextAnimButton(m_buyPetsPanel);
+            m_buyButtons[i] = treeOwned(new cTextAnimButton(m_buyPetsPanel));
             m_buyButtons[i]->setUserValue(i);
             m_buyButtons[i]->setOnClick(&cStatusPanel::onBuyButton);
-            m_sensors[i] = new cBuyPetSensor(m_buyPetsPanel);
+            m_sensors[i] = treeOwned(new cBuyPetSensor(m_buyPetsPanel));
         }
 
         loadLayout(*this, LAYOUT);
@@ -313,7 +313,8 @@ void cStatusPanel::processFanfare(Float _dt) {
         if (m_costs[i] > m_money || !isBuyButtonForSale(i) || cProfile::getBool(fanfareKey(i))) continue;
         cProfile::setBool(fanfareKey(i), true);
         // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL), m_buyButtons[i]->getPosition());
+        treeOwned(new cAimAchieveEffect(this, static_cast<eGoal>(cAimAchieveEffect::NO_GOAL),
+                                        m_buyButtons[i]->getPosition()));
         m_fanfarePause = FANFARE_PAUSE;
         return;
     }
@@ -375,7 +376,7 @@ void cStatusPanel::startFlyingMoneyEffect(ULong _amount) {
         const size_t length = m_moneyText->getText().size();
         if (length > 0)
             center.x += m_moneyText->getWidth() * static_cast<Float>(length - 1) * 0.5f / static_cast<Float>(length);
-        cFlyMoneyText* text = new cStorage<cFlyMoneyText>(static_cast<const cTextLine&>(*m_moneyText));
+        cFlyMoneyText* text = treeOwned(new cStorage<cFlyMoneyText>(static_cast<const cTextLine&>(*m_moneyText)));
         text->show();
         text->setParent(this);
         text->setDeep(m_moneyText->getDeep() + 0.1f);

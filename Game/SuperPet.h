@@ -81,7 +81,7 @@ private:
     Engine::Float m_eatTime = 1.0f;
     Engine::Float m_eatTimer = 0;
     Engine::cResourceRef<Engine::iResource> m_drillSound;
-    Engine::cChannel* m_drillLoop = nullptr;
+    gsl::owner<Engine::cChannel*> m_drillLoop = nullptr;
     // Without "ProduceTime" a phase lasts no time.
     Engine::Float m_produceTime = 0;
     Engine::Float m_produceTimer = 0;

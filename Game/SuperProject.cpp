@@ -44,12 +44,12 @@ Bool readTag(const String& _word, Int& _tag) {
 
 cSuperProject::cSuperProject(cView* _parent) : cBack(_parent) {
     QV_TRY
-        m_returnButton = new cTextAnimButton(this);
+        m_returnButton = treeOwned(new cTextAnimButton(this));
         for (Int i = 0; i < WORLDS; ++i) {
-            m_worldButtons[i] = new cTextAnimButton(this);
+            m_worldButtons[i] = treeOwned(new cTextAnimButton(this));
             m_worldButtons[i]->setOnClick(&cSuperProject::onWorldButton);
         }
-        m_subst = new cPicture(this);
+        m_subst = treeOwned(new cPicture(this));
         loadLayout(*this, LAYOUT);
 
         // The world of the level just completed; the last two worlds have no
@@ -124,13 +124,13 @@ void cSuperProject::loadXML(iXML* _xml) {
         }
         for (Int i = 0; i < WORLDS; ++i) {
             if (!_xml->get(indexed("Back", i), child) || !child) continue;
-            auto* back = new cBack(this);
+            auto* back = treeOwned(new cBack(this));
             back->loadBack(child);
             back->hide();
             m_worldBacks[i] = back;
             iXML* clouds = nullptr;
             if (child->get(String("Clouds"), clouds) && clouds) {
-                m_clouds[i] = new cClouds(back);
+                m_clouds[i] = treeOwned(new cClouds(back));
                 m_clouds[i]->loadXML(clouds);
                 m_clouds[i]->makeStartClouds();
             }
@@ -371,11 +371,11 @@ void cSuperProject::updateNodesAndOwners() {
 
 cView* cSuperProject::makeItemView(const sDecorItem& _item) {
     if (_item.pyro.empty()) {
-        auto* picture = new cPicture(this);
+        auto* picture = treeOwned(new cPicture(this));
         setupPicture(picture, _item);
         return picture;
     }
-    auto* effect = new cPyroEffect(this);
+    auto* effect = treeOwned(new cPyroEffect(this));
     const String text = "<Item pyro_file=\"" + escapeXml(_item.pyro.widen()).narrow() + "\"/>";
     cXML element(text.data(), static_cast<Int>(text.size()));
     effect->loadXML(&element);

@@ -20,7 +20,7 @@ void cTiledSky::loadXML(iXML* _xml) {
         fromString(m_speed, (*_xml)[u"Speed"]);
         iXML* proto = nullptr;
         if (_xml->get("Proto", proto) && proto) {
-            m_proto = new cPicture(this);
+            m_proto = treeOwned(new cPicture(this));
             m_proto->loadXML(proto);
             m_proto->hide();
             m_proto->disable();
@@ -29,7 +29,7 @@ void cTiledSky::loadXML(iXML* _xml) {
 }
 
 cPicture* cTiledSky::makeTile(const Vector2& _position) {
-    auto* tile = new cPicture(*m_proto);
+    auto* tile = treeOwned(new cPicture(*m_proto));
     tile->setParent(this);
     tile->show();
     tile->enable();

@@ -23,7 +23,7 @@ cPicture* loadHoldLevel(cView* _hold, iXML* _levelXml, iXML* _slotProto, const V
                         std::vector<Vector2>& _places, std::vector<cPicture*>* _slots) {
     cPicture* picture = nullptr;
     if (iXML* node = getChildXML(_levelXml, u"Picture")) {
-        picture = new cPicture(_hold);
+        picture = treeOwned(new cPicture(_hold));
         picture->loadXML(node);
         picture->hide();
     }
@@ -36,7 +36,7 @@ cPicture* loadHoldLevel(cView* _hold, iXML* _levelXml, iXML* _slotProto, const V
         // A level without its picture has nothing to hang the slot pictures
         // on: its places stay bare.
         if (!picture || !_slotProto) continue;
-        cPicture* slot = new cPicture(picture);
+        cPicture* slot = treeOwned(new cPicture(picture));
         slot->loadXML(_slotProto);
         slot->setPosition(_centre + offset);
         if (_slots) _slots->push_back(slot);

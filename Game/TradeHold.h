@@ -67,7 +67,7 @@ Engine::Vector2 holdPlace(const Engine::Vector2& _centre, const std::vector<Engi
 template <class Box>
 Box* openHoldBox(const Box& _proto, Engine::cView* _hold, const Engine::Vector2& _centre,
                  const std::vector<Engine::Vector2>& _places, std::size_t _index) {
-    Box* box = new Box(_proto);
+    Box* box = treeOwned(new Box(_proto));
     box->setParent(_hold);
     box->setPosition(holdPlace(_centre, _places, _index));
     box->setDeep(box->getDeep() + static_cast<Engine::Float>(_index));

@@ -9,8 +9,8 @@
 using namespace Engine;
 
 cTradeScreen::cTradeScreen(cView* _parent) : cBack(_parent) {
-    m_okButton = new cTextAnimButton(this);
-    m_cancelButton = new cTextAnimButton(this);
+    m_okButton = treeOwned(new cTextAnimButton(this));
+    m_cancelButton = treeOwned(new cTextAnimButton(this));
 }
 
 cTradeScreen::~cTradeScreen() {

@@ -28,9 +28,9 @@ void loadStates(iXML* _prototype, cState (&_states)[cTripStrip::STATES]) {
 }  // namespace
 
 cTripStrip::cTripStrip(cView* _parent) : cPicture(_parent) {
-    m_toMarket = new cPicture(this);
-    m_toFarm = new cPicture(this);
-    m_costText = new cTextMoney(this);
+    m_toMarket = treeOwned(new cPicture(this));
+    m_toFarm = treeOwned(new cPicture(this));
+    m_costText = treeOwned(new cTextMoney(this));
 }
 
 cTripStrip::~cTripStrip() {

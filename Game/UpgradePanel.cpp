@@ -15,8 +15,8 @@ using namespace Engine;
 
 cUpgradePanel::cUpgradePanel(cView* _parent) : cGamePanel(_parent) {
     QV_TRY
-        m_okButton = new cTextAnimButton(this);
-        m_content = new cComposite(this);
+        m_okButton = treeOwned(new cTextAnimButton(this));
+        m_content = treeOwned(new cComposite(this));
         loadLayout(*this, LAYOUT);
         m_okButton->setOnClick(&cUpgradePanel::onOkButton);
         hide();

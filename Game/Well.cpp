@@ -27,10 +27,10 @@ constexpr Float kEmpty = 0.00001f;
 
 cWell::cWell(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpWell) {
     QV_TRY
-        m_waterBar = new cHouseProgress(this, false);
-        m_costText = new cTextMoney(this);
-        m_arrow = new cPicture(this);
-        m_upgradeButton = new cUpgradeButton(this, false);
+        m_waterBar = treeOwned(new cHouseProgress(this, false));
+        m_costText = treeOwned(new cTextMoney(this));
+        m_arrow = treeOwned(new cPicture(this));
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
         loadServiceDefinition(*this, "Well.xml");
         m_upgradeButton->setOnPress(&cWell::onUpgradeButton);
         setUpgrade(0);

@@ -12,7 +12,7 @@ using namespace Engine;
 
 cAnimatedHouse::cAnimatedHouse(cView* _parent) : cPicture(_parent) {
     QV_TRY
-        m_clickArea = new cAnimButton(this);
+        m_clickArea = treeOwned(new cAnimButton(this));
     QV_CATCH("cAnimatedHouse::cAnimatedHouse")
 }
 
@@ -51,7 +51,6 @@ void cAnimatedHouse::loadXML(iXML* _xml) {
         m_clickArea->show();
         m_clickArea->enable();
         m_clickArea->setSize(getSize());
-        m_clickArea->setUserValue(reinterpret_cast<std::intptr_t>(this));
         m_clickArea->setOnClick(&cAnimatedHouse::onClick);
     QV_CATCH("cAnimatedHouse::loadXML")
 }
@@ -82,9 +81,8 @@ void cAnimatedHouse::process() {
 
 void cAnimatedHouse::onClick(cView* _sender) {
     QV_TRY
-        const cControl* area = dynamic_cast<const cControl*>(_sender);
-        if (!area) return;
-        cAnimatedHouse* house = reinterpret_cast<cAnimatedHouse*>(area->getUserValue());
+        // The click area is the house's own child.
+        auto* house = _sender ? dynamic_cast<cAnimatedHouse*>(_sender->getParent()) : nullptr;
         if (!house || house->getAnimPosition() != 0.0f) return;
         house->m_wait = 0;
         house->m_playCount = house->drawPlayCount();

@@ -11,8 +11,8 @@ void (*playerDestroy)() = nullptr;
 
 void showAwards(cMainMenu* _menu) {
     QV_TRY
-        delete cAwards::getInstance();
-        cAwards* gallery = new cAwards(nullptr);
+        cAwards::destroy();
+        cAwards* gallery = cAwards::create(nullptr);
         gallery->m_onClose = &cMainMenu::onAwardsFinish;
         gallery->m_closeData = _menu;
         gallery->hide();
@@ -23,7 +23,7 @@ void showAwards(cMainMenu* _menu) {
 
 void destroyPanels() {
     if (playerDestroy) playerDestroy();
-    delete cAwards::getInstance();
+    cAwards::destroy();
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ void cFirstUser::onOk(cView*) {
             // Written before the store goes, so that a failure is not lost
             // in the destructor's log.
             store->save();
-            delete store;
+            cProfile::destroy();
         }
-        new cProfile(name);
+        cProfile::create(name);
         panel->startHiding();
         if (panel->m_onClose) {
             panel->m_onClose(panel->m_closeData);

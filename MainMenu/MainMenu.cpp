@@ -32,14 +32,14 @@ void cMainMenu::build() {
     const sMenuPanels& panels = menuPanels();
     if (panels.create) panels.create(this);
     // The credits page's Return button brings the main screen back.
-    new cCredits(nullptr, [] {
+    cCredits::create(nullptr, [] {
         if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
     });
-    m_waves = new cTextureAnimation(this);
+    m_waves = treeOwned(new cTextureAnimation(this));
     loadLayout(*this, "MainMenu/MainMenu.xml");
 
     if (cProfile::isExist()) {
-        if (!cProfile::getInstance()) new cProfile(cProfile::getCurrentUser());
+        if (!cProfile::getInstance()) cProfile::create(cProfile::getCurrentUser());
         m_mainScreen.startShowing();
     } else if (panels.showFirstUser) {
         // Its OK button brings the main screen (mode 0).
@@ -64,7 +64,7 @@ void cMainMenu::destroyPanels() noexcept {
         logError(errorTrace() + "\ncMainMenu::destroyPanels");
         clearErrorTrace();
     }
-    delete cCredits::getInstance();
+    cCredits::destroy();
 }
 
 cMainMenu::~cMainMenu() {
@@ -100,7 +100,7 @@ void cMainMenu::loadXML(iXML* _xml) {
             for (UInt i = 0; i < count; ++i) {
                 iXML* item = nullptr;
                 if (!child->get(i, item)) continue;
-                cAnimatedHouse* house = new cAnimatedHouse(this);
+                cAnimatedHouse* house = treeOwned(new cAnimatedHouse(this));
                 house->loadXML(item);
             }
         }

@@ -13,17 +13,17 @@ namespace {
 
 void createPanels(cMainMenu* _menu) {
     QV_TRY
-        new cOptions(_menu);
-        new cSelectUser(_menu);
+        cOptions::create(_menu);
+        cSelectUser::create(_menu);
     QV_CATCH("createPlayerPanels")
 }
 
 // Each goes when it exists; the first-user panel exists only after a first
 // run.
 void destroyPanels() {
-    delete cOptions::getInstance();
-    delete cSelectUser::getInstance();
-    delete cFirstUser::getInstance();
+    cOptions::destroy();
+    cSelectUser::destroy();
+    cFirstUser::destroy();
 }
 
 void showOptions(cMainMenu* _menu) {
@@ -49,7 +49,7 @@ void showSelectUser(cMainMenu*) {
 void showFirstUser(cMainMenu* _menu) {
     QV_TRY
         cFirstUser* panel = cFirstUser::getInstance();
-        if (!panel) panel = new cFirstUser(_menu);
+        if (!panel) panel = cFirstUser::create(_menu);
         panel->startShowing();
     QV_CATCH("showFirstUser")
 }

@@ -21,9 +21,9 @@ cSelectUser* panelOf(cView* _child) { return _child ? dynamic_cast<cSelectUser*>
 void reopenStore(const WString& _name) {
     if (cProfile* store = cProfile::getInstance()) {
         store->save();
-        delete store;
+        cProfile::destroy();
     }
-    new cProfile(_name);
+    cProfile::create(_name);
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ void cSelectUser::onDeleteButton(cView* _sender) {
         cSelectUser* panel = panelOf(_sender);
         if (!panel) return;
         panel->startHiding();
-        auto* question = new cYesNoPanel(panel->getParent(), String());
+        auto* question = treeOwned(new cYesNoPanel(panel->getParent(), String()));
         question->m_onYes = &cSelectUser::onDeleteConfirm;
         question->m_yesData = panel;
         question->m_onNo = &cSelectUser::onDeleteCancel;
@@ -232,9 +232,9 @@ void cSelectUser::onDeleteConfirm(cYesNoPanel*, void* _panel) {
             WString current;
             if (cProfile* store = cProfile::getInstance()) {
                 current = store->getName();
-                delete store;
+                cProfile::destroy();
             }
-            if (!current.empty()) new cProfile(current);
+            if (!current.empty()) cProfile::create(current);
         }
         panel->startShowing();
         if (deleted) panel->m_exitButton.hide();

@@ -326,7 +326,8 @@ void cSockTransition::processDirectConnection_2(tRequests::iterator position, sR
             const tAnswerCallback callback = head.request.m_callback;
             if (head.reply.getSize() == 0) {
                 if (head.critical) {
-                    const sRequest copy = head;
+                    // A copy: the callback may change the queue the head is in.
+                    const sRequest copy = head;  // NOLINT(performance-unnecessary-copy-initialization)
                     onPacketReceive(c1, c2, callback, nullptr, -1);
                     failCritical(copy);
                 } else {

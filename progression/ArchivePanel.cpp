@@ -37,11 +37,11 @@ Int levelResult(Int _level) {
 
 cLevelPanel::cLevelPanel(cView* _parent) : cLightButton(_parent) {
     QV_TRY
-        m_result = new cPicture(this);
-        m_sensor = new cButton(this);
-        m_world = new cPicture(this);
-        m_name = new cTextLine(this);
-        m_timeTip = new cHouseTip(this);
+        m_result = treeOwned(new cPicture(this));
+        m_sensor = treeOwned(new cButton(this));
+        m_world = treeOwned(new cPicture(this));
+        m_name = treeOwned(new cTextLine(this));
+        m_timeTip = treeOwned(new cHouseTip(this));
         m_sensor->setOnHover(&cLevelPanel::onResultHover);
         m_sensor->setOnUnhover(&cLevelPanel::onResultUnhover);
         setOnClick(&cLevelPanel::onSelect);
@@ -120,16 +120,16 @@ void cLevelPanel::onResultUnhover(cView* _sender) {
 cArchivePanel::cArchivePanel(cView* _parent) : cBack(_parent) {
     QV_TRY
         // The view tree owns the tip.
-        m_card.tip = new cHouseTip(this);
-        m_menu = new cTextAnimButton(this);
-        m_scroll = new cScrollBox(this);
-        m_scrollUp = new cAnimButton(m_scroll);
-        m_scrollDown = new cAnimButton(m_scroll);
+        m_card.tip = treeOwned(new cHouseTip(this));
+        m_menu = treeOwned(new cTextAnimButton(this));
+        m_scroll = treeOwned(new cScrollBox(this));
+        m_scrollUp = treeOwned(new cAnimButton(m_scroll));
+        m_scrollDown = treeOwned(new cAnimButton(m_scroll));
         m_scrollUp->setOnClick(&cArchivePanel::onScrollUp);
         m_scrollDown->setOnClick(&cArchivePanel::onScrollDown);
-        m_backPanel = new cLightButton(this);
+        m_backPanel = treeOwned(new cLightButton(this));
         m_card.build(m_backPanel, &cArchivePanel::onTaskHover, &cArchivePanel::onTaskUnhover);
-        m_play = new cTextAnimButton(m_backPanel);
+        m_play = treeOwned(new cTextAnimButton(m_backPanel));
         loadLayout(*this, "Map/ArchivePanel.xml");
         m_backPanel->setOnClick(&cArchivePanel::onPlay);
         m_backPanel->updateLight(true);
@@ -164,7 +164,7 @@ void cArchivePanel::loadXML(iXML* _xml) {
         loadChildXML(m_backPanel, _xml, u"BackPanel");
         m_card.loadXML(_xml);
         for (UInt i = 0; i < m_rowsCount; ++i) {
-            auto* row = new cLevelPanel(this);
+            auto* row = treeOwned(new cLevelPanel(this));
             row->setPosition(m_org + m_offset * static_cast<Float>(i));
             row->updateLight(true);
             m_rows.push_back(row);

@@ -20,11 +20,11 @@ cAwardButton::cAwardButton(cAwards* _parent, Int _award)
     : cButton(_parent),
       m_award(_award),
       m_light(new cLightButton(nullptr)),
-      m_shadow(new cPicture(m_light)),
-      m_effect(new cPyroEffect(m_light)),
-      m_frame(new cPicture(this)),
+      m_shadow(treeOwned(new cPicture(m_light))),
+      m_effect(treeOwned(new cPyroEffect(m_light))),
+      m_frame(treeOwned(new cPicture(this))),
       m_tip(nullptr) {
-    m_tip = new cAwardTip(this);
+    m_tip = treeOwned(new cAwardTip(this));
     updatePictureState();
 }
 
@@ -151,7 +151,7 @@ void cAwardButton::clicked() {
         const auto award = static_cast<cAwardManager::eAwardType>(m_award);
         if (!cProfile::getBool(makeAwardShowKey(award))) return;
         if (reshownAward) return;
-        reshownAward = new cAward(nullptr, award);
+        reshownAward = treeOwned(new cAward(nullptr, award));
         reshownAward->stopSound();
         reshownAward->show();
         reshownAward->setMode(cAward::MODE_GROWING);
@@ -159,7 +159,7 @@ void cAwardButton::clicked() {
         m_tip->hide();
         if (cAwards* gallery = cAwards::getInstance()) gallery->disable();
         if (cAwardManager* manager = cAwardManager::getInstance()) manager->disable();
-        cAwardPanel* panel = new cAwardPanel(reshownAward, &cAwardButton::onAwardPanelOk, false);
+        cAwardPanel* panel = treeOwned(new cAwardPanel(reshownAward, &cAwardButton::onAwardPanelOk, false));
         panel->setText(m_tip->getText());
         panel->hide();
         panel->showTransparently();

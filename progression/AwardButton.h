@@ -52,7 +52,8 @@ public:
 
 private:
     Engine::Int m_award;
-    Engine::cLightButton* m_light;
+    // Parentless: the button deletes it.
+    gsl::owner<Engine::cLightButton*> m_light;
     Engine::cPicture* m_shadow;
     Engine::cPyroEffect* m_effect;
     Engine::cPicture* m_frame;

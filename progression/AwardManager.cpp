@@ -104,7 +104,7 @@ void cAwardManager::loadXML(iXML* _xml) {
         fromString(m_salutesCount, xml[u"SalutesCount"]);
         fromString(m_saluteRadius, xml[u"SaluteRadius"]);
         fromString(m_saluteCenter, xml[u"SaluteCenter"]);
-        if (!m_salute) m_salute = new cPyroEffect(this);
+        if (!m_salute) m_salute = treeOwned(new cPyroEffect(this));
         iXML* child = nullptr;
         if (_xml->get(String("Salute"), child)) m_salute->loadXML(child);
         iXML* awards = nullptr;
@@ -240,7 +240,8 @@ void cAwardManager::saluteStep() {
     if (m_saluteTimer <= m_nextSaluteTime) return;
     // Without an effect file there is nothing to fire.
     if (m_salute && m_salute->getEmitter()) {
-        cPyroEffect* salute = new cPyroEffect(*m_salute);
+        // A root effect: it discards itself at its end.
+        cPyroEffect* salute = treeOwned(new cPyroEffect(*m_salute));
         salute->setParent(nullptr);
         salute->setPosition(getSalutePoint());
         salute->show();
@@ -260,7 +261,7 @@ void cAwardManager::saluteStep() {
 void cAwardManager::presentAward(eAwardType _award) {
     cAwards* gallery = cAwards::getInstance();
     if (!gallery) {
-        gallery = new cAwards(nullptr);
+        gallery = cAwards::create(nullptr);
         gallery->hide();
         gallery->m_onClose = &cAwardManager::onAwardsOk;
         gallery->m_closeData = this;
@@ -268,7 +269,7 @@ void cAwardManager::presentAward(eAwardType _award) {
     gallery->disable();
     deactivateViews();
     if (cAudio* audio = cAudio::getInstance()) audio->stopAmbientMusic();
-    m_award = new cAward(this, _award);
+    m_award = treeOwned(new cAward(this, _award));
     m_award->show();
     m_award->enable();
     m_award->setTarget(gallery->getAwardButtonPos(_award));

@@ -128,7 +128,7 @@ void cAwardTip::hideTip() {
 
 cAwards::cAwards(cView* _parent) : cBack(_parent), m_returnButton(this), m_caption(this) {
     QV_TRY
-        for (Int i = 0; i < cAwardManager::AWARDS_COUNT; ++i) m_buttons[i] = new cAwardButton(this, i);
+        for (Int i = 0; i < cAwardManager::AWARDS_COUNT; ++i) m_buttons[i] = treeOwned(new cAwardButton(this, i));
         iResourceManager* resources = iResourceManager::getInstance();
         const cResourceRef<iXML> doc(resources ? resources->getXML(String("Awards/Awards.xml")) : nullptr);
         if (!doc) throw String("Layout not found: Awards/Awards.xml");
@@ -145,7 +145,7 @@ cAwards::~cAwards() {
     // with it.
     cRegistry<cAwardPanel>::destroyAll(false);
     for (cAwardButton*& button : m_buttons) {
-        delete button;
+        deleteView(button);
         button = nullptr;
     }
 }
@@ -191,7 +191,7 @@ void cAwards::updateAwardButtons() {
 
 void cAwards::showNewAwardPanel(cAward* const _award) {
     QV_TRY
-        cAwardPanel* panel = new cAwardPanel(_award, &cAwards::onAwardPanelOk, true);
+        cAwardPanel* panel = treeOwned(new cAwardPanel(_award, &cAwards::onAwardPanelOk, true));
         panel->hide();
         panel->showTransparently();
         m_congratulated = _award;

@@ -17,20 +17,20 @@ void cLevelCard::readFrameSize(iXML* _xml, Vector2& _size) {
 
 void cLevelCard::build(cView* _parent, fButtonEvent _onHover, fButtonEvent _onUnhover) {
     // The views below belong to the parent's view tree.
-    world = new cPicture(_parent);
-    back = new cPicture(_parent);
-    name = new cMultilineText(_parent);
-    taskText = new cTextLine(_parent);
+    world = treeOwned(new cPicture(_parent));
+    back = treeOwned(new cPicture(_parent));
+    name = treeOwned(new cMultilineText(_parent));
+    taskText = treeOwned(new cTextLine(_parent));
     for (sSlot& slot : slots) {
-        slot.pic = new cPicture(_parent);
-        slot.back = new cPicture(slot.pic);
-        slot.sensor = new cButton(slot.pic);
-        slot.value = new cTextLine(slot.pic);
+        slot.pic = treeOwned(new cPicture(_parent));
+        slot.back = treeOwned(new cPicture(slot.pic));
+        slot.sensor = treeOwned(new cButton(slot.pic));
+        slot.value = treeOwned(new cTextLine(slot.pic));
         slot.sensor->setOnHover(_onHover);
         slot.sensor->setOnUnhover(_onUnhover);
     }
-    awardText = new cTextLine(_parent);
-    prize = new cTextMoney(_parent);
+    awardText = treeOwned(new cTextLine(_parent));
+    prize = treeOwned(new cTextMoney(_parent));
 }
 
 void cLevelCard::loadXML(iXML* _xml) {

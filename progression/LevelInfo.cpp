@@ -27,7 +27,7 @@ cLevelInfo::cLevelInfo(cView* _parent, Int _number) : cLightButton(_parent), m_n
     QV_TRY
         m_card.build(this, &cLevelInfo::onTaskHover, &cLevelInfo::onTaskUnhover);
         // The view tree owns the tip.
-        m_card.tip = new cHouseTip(this);
+        m_card.tip = treeOwned(new cHouseTip(this));
         setOnClick(&cLevelInfo::onPlay);
         loadLayout(*this, LAYOUT);
         updateLight(true);

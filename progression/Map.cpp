@@ -39,25 +39,25 @@ cMap::cMap(cView* _parent) : cBack(_parent), m_overlay(nullptr), m_bottomPanel(t
 }
 
 void cMap::build() {
-    m_clouds = new cClouds(&m_overlay);
+    m_clouds = treeOwned(new cClouds(&m_overlay));
     m_clouds->hide();
-    m_mainMenuButton = new cTextAnimButton(&m_bottomPanel);
-    m_shopButton = new cTextAnimButton(&m_bottomPanel);
-    m_archiveButton = new cTextAnimButton(&m_bottomPanel);
-    m_toLeft = new ARROW(&m_bottomPanel);
-    m_toRight = new ARROW(&m_bottomPanel);
+    m_mainMenuButton = treeOwned(new cTextAnimButton(&m_bottomPanel));
+    m_shopButton = treeOwned(new cTextAnimButton(&m_bottomPanel));
+    m_archiveButton = treeOwned(new cTextAnimButton(&m_bottomPanel));
+    m_toLeft = treeOwned(new ARROW(&m_bottomPanel));
+    m_toRight = treeOwned(new ARROW(&m_bottomPanel));
     m_overlay.show();
     m_overlay.enable();
-    m_superButton = new cTextAnimButton(&m_bottomPanel);
-    m_superBack = new cPicture(m_superButton);
-    m_leftBack = new cPicture(m_toLeft);
-    m_rightBack = new cPicture(m_toRight);
+    m_superButton = treeOwned(new cTextAnimButton(&m_bottomPanel));
+    m_superBack = treeOwned(new cPicture(m_superButton));
+    m_leftBack = treeOwned(new cPicture(m_toLeft));
+    m_rightBack = treeOwned(new cPicture(m_toRight));
 
     m_shop = std::make_unique<cShop>(nullptr);
     m_archive = std::make_unique<cArchivePanel>(nullptr);
     loadLayout(*this, LAYOUT);
     for (Int i = 0; i < LINES; ++i) {
-        m_lines[i] = new cLevelInfo(&m_bottomPanel, i + 1);
+        m_lines[i] = treeOwned(new cLevelInfo(&m_bottomPanel, i + 1));
         m_lines[i]->setPosition(m_org + m_offset * static_cast<Float>(i));
         m_lines[i]->updateLight(true);
     }
@@ -92,7 +92,7 @@ Int cMap::savedLevel() {
 }
 
 void cMap::askContinue() {
-    auto* panel = new cYesNoPanel(&m_overlay, String());
+    auto* panel = treeOwned(new cYesNoPanel(&m_overlay, String()));
     panel->m_onYes = &cMap::onContinue;
     panel->m_yesData = this;
     panel->m_onNo = &cMap::onNotContinue;
@@ -292,7 +292,7 @@ void cMap::onLevelSelected(UInt _level) {
             return;
         }
         m_selectedLevel = static_cast<Int>(_level) + 1;
-        auto* panel = new cYesNoPanel(&m_overlay, String());
+        auto* panel = treeOwned(new cYesNoPanel(&m_overlay, String()));
         panel->m_onYes = &cMap::onOk;
         panel->m_yesData = this;
         panel->m_onNo = &cMap::onCancel;

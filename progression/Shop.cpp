@@ -36,13 +36,13 @@ void moveBy(cControl* _view, const Vector2& _offset) {
 
 cShopItem::cShopItem(cView* _parent, cUpgrade::eItems _item) : cView(_parent), m_item(_item) {
     QV_TRY
-        m_tile = new TILE(this);
-        m_icon = new cPicture(this);
-        m_arrow = new cPicture(this);
-        m_tick = new cPicture(this);
-        m_caption = new cMultilineText(this);
-        m_priceText = new cTextLine(this);
-        m_buyButton = new cAnimButton(this);
+        m_tile = treeOwned(new TILE(this));
+        m_icon = treeOwned(new cPicture(this));
+        m_arrow = treeOwned(new cPicture(this));
+        m_tick = treeOwned(new cPicture(this));
+        m_caption = treeOwned(new cMultilineText(this));
+        m_priceText = treeOwned(new cTextLine(this));
+        m_buyButton = treeOwned(new cAnimButton(this));
         m_buyButton->setOnClick(&cShopItem::onBuyButton);
     QV_CATCH("cShopItem::cShopItem")
 }
@@ -168,11 +168,11 @@ void cShopItem::onBuyButton(cView* _sender) {
 
 cShop::cShop(cView* _parent) : cBack(_parent), m_hook(Tip_ShopInside) {
     QV_TRY
-        m_moneyText = new cTextLine(this);
-        m_caption = new cTextLine(this);
-        m_okButton = new cTextAnimButton(this);
+        m_moneyText = treeOwned(new cTextLine(this));
+        m_caption = treeOwned(new cTextLine(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
         for (Int i = 0; i < cUpgrade::ITEMS_COUNT; ++i)
-            m_items[static_cast<size_t>(i)] = new cShopItem(this, static_cast<cUpgrade::eItems>(i));
+            m_items[static_cast<size_t>(i)] = treeOwned(new cShopItem(this, static_cast<cUpgrade::eItems>(i)));
         m_okButton->setOnClick(&cShop::onOkButton);
         loadLayout(*this, isStoryMode ? LAYOUT_STORY : LAYOUT);
         // Buttons take clicks while enabled even when hidden: a shop waiting

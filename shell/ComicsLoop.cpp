@@ -25,13 +25,12 @@ WString comicsKey(size_t _index) { return modeKey(WString(u"ComicsShowed") + int
 
 cComicsLoop::cComicsLoop(cView* _parent) try {
     if (cLevels* levels = cLevels::getInstance()) m_comics = static_cast<Int>(levels->comicsIndex);
-    delete cComicsManager::getInstance();
-    m_manager = new cComicsManager(_parent);
+    cComicsManager::destroy();
+    m_manager = std::make_unique<cComicsManager>(_parent);
     try {
         m_manager->startComics(m_comics, &cComicsLoop::onComicsEnded);
     } catch (...) {
-        delete m_manager;
-        m_manager = nullptr;
+        m_manager.reset();
         throw;
     }
 } catch (...) {
@@ -40,12 +39,11 @@ cComicsLoop::cComicsLoop(cView* _parent) try {
 
 cComicsLoop::~cComicsLoop() {
     try {
-        delete m_manager;
+        m_manager.reset();
     } catch (...) {
         logError("cComicsLoop::~cComicsLoop()\n" + errorTrace());
         clearErrorTrace();
     }
-    m_manager = nullptr;
 }
 
 Bool cComicsLoop::isIdle() { return UI::getTransparenty().empty(); }

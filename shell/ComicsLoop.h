@@ -7,6 +7,7 @@
 // The schedule: every comic of "Comics/Comics.xml" is due after the level
 // its showAfter names (1-based; 0 means at once), for each player and game
 // mode once. isComicsDue picks the first comic that is due and not shown.
+#include <memory>
 #include <vector>
 
 #include "Common/Loop.h"
@@ -45,9 +46,9 @@ public:
     static void resetSchedule();
 
     Engine::Int getComics() const { return m_comics; }
-    cComicsManager* getManager() const { return m_manager; }
+    cComicsManager* getManager() const { return m_manager.get(); }
 
 private:
     Engine::Int m_comics = 0;
-    cComicsManager* m_manager = nullptr;
+    std::unique_ptr<cComicsManager> m_manager;
 };

@@ -20,7 +20,10 @@ namespace {
 // The user value of a frame's end among the frame events.
 constexpr Int FRAME_END = -1;
 
-void* eventData(Int _value) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(_value)); }
+void* eventData(Int _value) {
+    // The value rides in the callback's user data; onFrameEvent takes it out.
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(_value));  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The children of an optional list element, by position.
 UInt childCount(iXML* _list) { return _list ? _list->getNodeCount() : 0; }
@@ -52,8 +55,8 @@ String ordinal(const char* _what, UInt _position) {
 
 cComicsManager::cComicsManager(cView* _parent) try : cBack(_parent) {
     try {
-        m_continue = new cContinueButton(this);
-        m_textView = new cMultilineText(this);
+        m_continue = treeOwned(new cContinueButton(this));
+        m_textView = treeOwned(new cMultilineText(this));
         iResourceManager* resources = iResourceManager::getInstance();
         if (!resources) throw "Resource manager not created.";
         m_xml.reset(resources->getXML(FILE_NAME));
@@ -133,7 +136,7 @@ void cComicsManager::loadXML(iXML* _xml) {
         for (UInt i = 0; i < childCount(comicsList); ++i) {
             iXML* entry = childAt(comicsList, i);
             sComics comics;
-            comics.Video = new cVideoControl(this);
+            comics.Video = treeOwned(new cVideoControl(this));
             loadChildXML(comics.Video, entry, WString(u"Video"));
             fromString(comics.showAfter, (*entry)[u"showAfter"]);
             comics.Audio = (*entry)[u"Audio"].narrow();

@@ -124,7 +124,7 @@ private:
     void hideText();
 
     Engine::cResourceRef<Engine::iResource> m_music;
-    Engine::cChannel* m_musicChannel = nullptr;
+    gsl::owner<Engine::cChannel*> m_musicChannel = nullptr;
     cContinueButton* m_continue = nullptr;
     Engine::cResourceRef<Engine::iXML> m_xml;
     std::vector<sFrame> m_frames;

@@ -15,8 +15,8 @@ using namespace Engine;
 cLoadProgress::cLoadProgress(CLOSE_CALLBACK _callback, Float _barTime)
     : cBack(nullptr), m_callback(_callback), m_barTime(_barTime) {
     QV_TRY
-        m_bar = new cProgressFloat(this);
-        m_lidPicture = new cPicture(this);
+        m_bar = treeOwned(new cProgressFloat(this));
+        m_lidPicture = treeOwned(new cPicture(this));
         const cResourceRef<iXML> layout(cResourceManager::getInstance()->getXML(LAYOUT_FILE));
         loadXML(layout.get());
         show();
@@ -54,7 +54,7 @@ void cLoadProgress::loadXML(iXML* _xml) {
             for (UInt i = 0; i < count; ++i) {
                 iXML* item = nullptr;
                 if (!child->get(i, item) || !item) continue;
-                cPyroEffect* effect = new cPyroEffect(lid);
+                cPyroEffect* effect = treeOwned(new cPyroEffect(lid));
                 effect->loadXML(item);
                 effect->start(false, 0, nullptr, nullptr);
                 Vector2 offset(0, 0);

@@ -34,18 +34,18 @@ void cMainLoop::create(Int _startLoop) {
     QV_TRY
         g_startLoop = _startLoop;
         cProfile::initProfileCallback = cLevel::onInitProfile;
-        new cLevels();
-        new cBestTimes();
-        new cMainLoop();
+        cLevels::create();
+        cBestTimes::create();
+        cSingleton<cMainLoop>::create();
     QV_CATCH("void cMainLoop::create(Int startLoop)")
 }
 
 cMainLoop::cMainLoop() {
     try {
         QV_TRY
-            m_loader = new cResourceLoader();
-            m_audio = new cAudio();
-            m_cheats = new cCheats();
+            m_loader = std::make_unique<cResourceLoader>();
+            m_audio = std::make_unique<cAudio>();
+            m_cheats = std::make_unique<cCheats>();
             setNewCompletedLevelSlot(&m_newCompletedLevel);
             if (g_startLoop != LOOP_NONE) {
                 const Int start = g_startLoop;
@@ -70,12 +70,9 @@ cMainLoop::~cMainLoop() { deleteMembers(); }
 void cMainLoop::deleteMembers() noexcept {
     destroyAllLoops();
     if (newCompletedLevelSlot() == &m_newCompletedLevel) setNewCompletedLevelSlot(nullptr);
-    delete m_cheats;
-    m_cheats = nullptr;
-    delete m_audio;
-    m_audio = nullptr;
-    delete m_loader;
-    m_loader = nullptr;
+    m_cheats.reset();
+    m_audio.reset();
+    m_loader.reset();
 }
 
 Int& cMainLoop::getNewCompletedLevel() { return m_newCompletedLevel; }
@@ -83,9 +80,8 @@ Int& cMainLoop::getNewCompletedLevel() { return m_newCompletedLevel; }
 void cMainLoop::setNewCompletedLevel(Int& _level) { m_newCompletedLevel = _level; }
 
 void cMainLoop::destroyAllLoops() {
-    iLoop* loop = m_loop;
-    m_loop = nullptr;
-    delete loop;
+    // Cleared before the screen's destructor runs.
+    const std::unique_ptr<iLoop> loop = std::move(m_loop);
 }
 
 void cMainLoop::changeLoop(Int _id) {
@@ -140,12 +136,12 @@ void cMainLoop::createLoop() {
         m_state = STATE_RUN;
         if (id < LOOP_LOGO || id > LOOP_SUPER_PROJECT) return;
 
-        if (id == LOOP_MAP && !cProfile::getInstance()) new cProfile(cProfile::getCurrentUser());
-        if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) new cAwardManager(nullptr);
+        if (id == LOOP_MAP && !cProfile::getInstance()) cProfile::create(cProfile::getCurrentUser());
+        if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) cAwardManager::create(nullptr);
         if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
-            new cTutorial(nullptr);
+            cTutorial::create(nullptr);
 
-        m_loop = createScreen(id);
+        m_loop = std::unique_ptr<iLoop>(createScreen(id));
         if (!m_loop) {
             if (id != LOOP_MAIN_MENU) {
                 logError(String("Screen ") + screenName(id) + " does not exist yet: going to the main menu.");
@@ -156,13 +152,13 @@ void cMainLoop::createLoop() {
             }
             return;
         }
-        if (id == LOOP_MAIN_MENU && !cAwardManager::getInstance()) new cAwardManager(nullptr);
+        if (id == LOOP_MAIN_MENU && !cAwardManager::getInstance()) cAwardManager::create(nullptr);
     QV_CATCH("void cMainLoop::createLoop")
 }
 
 void cMainLoop::checkLoopFinish() {
     QV_TRY
-        if (m_currentLoop == LOOP_MAIN_MENU) delete cTutorial::getInstance();
+        if (m_currentLoop == LOOP_MAIN_MENU) cTutorial::destroy();
         // No screen (an id outside 1..7, or a missing one): nothing to poll.
         if (!m_loop) return;
         if (!m_loop->isLoopFinished() || !m_loop->isIdle()) return;

@@ -16,6 +16,8 @@
 // main menu instead, or closes the window when the main menu is the one
 // missing.
 #include "Common/GameMode.h"
+#include <memory>
+
 #include "Common/Loop.h"
 #include "system/Singleton.h"
 #include "system/Types.h"
@@ -58,10 +60,10 @@ public:
     Engine::Int getRequestedLoop() const { return m_requestedLoop; }
     Engine::Int getLoadedLoop() const { return m_loadedLoop; }
     // The running screen, null while none exists.
-    iLoop* getLoop() const { return m_loop; }
-    cResourceLoader* getResourceLoader() const { return m_loader; }
-    cAudio* getAudio() const { return m_audio; }
-    cCheats* getCheats() const { return m_cheats; }
+    iLoop* getLoop() const { return m_loop.get(); }
+    cResourceLoader* getResourceLoader() const { return m_loader.get(); }
+    cAudio* getAudio() const { return m_audio.get(); }
+    cCheats* getCheats() const { return m_cheats.get(); }
 
 private:
     // Asks the loader for the requested screen's folders, unless they are
@@ -72,15 +74,15 @@ private:
     void checkLoopFinish();
     void deleteMembers() noexcept;
 
-    cResourceLoader* m_loader = nullptr;
-    cAudio* m_audio = nullptr;
-    cCheats* m_cheats = nullptr;
+    std::unique_ptr<cResourceLoader> m_loader;
+    std::unique_ptr<cAudio> m_audio;
+    std::unique_ptr<cCheats> m_cheats;
     Engine::Int m_state = STATE_RUN;
     Engine::Int m_currentLoop = LOOP_NONE;
     Engine::Int m_requestedLoop = LOOP_NONE;
     Engine::Int m_loadedLoop = LOOP_NONE;
     Engine::Int m_newCompletedLevel = -1;
-    iLoop* m_loop = nullptr;
+    std::unique_ptr<iLoop> m_loop;
 };
 
 // The engine's idle callback: the switcher's step, unless the frame driver

@@ -56,10 +56,7 @@ bool parseIntegerConversion(const String& _text, size_t _pos, size_t& _end, Stri
     }
     // Length modifiers are accepted and dropped: the code is one int.
     while (i < _text.size() && isLength(_text[i])) {
-        if (_text[i] == 'I' && _text.compare(i + 1, 2, "64") == 0)
-            i += 2;
-        else if (_text[i] == 'I' && _text.compare(i + 1, 2, "32") == 0)
-            i += 2;
+        if (_text[i] == 'I' && (_text.compare(i + 1, 2, "64") == 0 || _text.compare(i + 1, 2, "32") == 0)) i += 2;
         ++i;
     }
     if (i >= _text.size()) return false;

@@ -82,7 +82,7 @@ cResourceLoader::cResourceLoader() {
 cResourceLoader::~cResourceLoader() {
     try {
         if (m_progress) {
-            cLoadProgress* progress = m_progress;
+            gsl::owner<cLoadProgress*> progress = m_progress;
             m_progress = nullptr;
             delete progress;
         }

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/Owner.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -116,7 +117,9 @@ private:
     void finishWorker();
     void setLoadingFlag(Engine::Bool _loading);
 
-    cLoadProgress* m_progress = nullptr;
+    // Owned until the progress screen closes itself (it then goes to the
+    // deferred deletion and its closing callback clears this).
+    gsl::owner<cLoadProgress*> m_progress = nullptr;
     PATH_LIST m_wanted;
     Engine::Bool m_disableLoader = false;
     std::vector<GROUP> m_groups;

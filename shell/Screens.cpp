@@ -11,7 +11,7 @@ using namespace Engine;
 
 namespace {
 
-iLoop* createGameScreen(Int _loopId) {
+gsl::owner<iLoop*> createGameScreen(Int _loopId) {
     switch (_loopId) {
         case LOOP_LOGO: return new cLogo();
         case LOOP_MAIN_MENU: return new cMainMenu(nullptr);
@@ -44,6 +44,6 @@ void setScreenFactory(const sScreenFactory& _factory) {
     installed().isComicsDue = _factory.isComicsDue ? _factory.isComicsDue : game.isComicsDue;
 }
 
-iLoop* createScreen(Int _loopId) { return installed().create(_loopId); }
+gsl::owner<iLoop*> createScreen(Int _loopId) { return installed().create(_loopId); }
 
 Bool isComicsDue() { return installed().isComicsDue(); }

@@ -5,12 +5,13 @@
 //
 // Tests replace the whole set with screens of their own.
 #include "Common/Loop.h"
+#include "system/Owner.h"
 #include "system/Types.h"
 
 struct sScreenFactory {
-    // The screen of a loop id 1..7, built without a parent; null when the
-    // game has no such screen.
-    iLoop* (*create)(Engine::Int _loopId) = nullptr;
+    // The screen of a loop id 1..7, built without a parent and handed to
+    // the caller; null when the game has no such screen.
+    gsl::owner<iLoop*> (*create)(Engine::Int _loopId) = nullptr;
     // Whether a comics is due now (its index goes to the level catalogue).
     Engine::Bool (*isComicsDue)() = nullptr;
 };
@@ -21,5 +22,5 @@ sScreenFactory gameScreens();
 void setScreenFactory(const sScreenFactory& _factory);
 
 // Through the installed set.
-iLoop* createScreen(Engine::Int _loopId);
+gsl::owner<iLoop*> createScreen(Engine::Int _loopId);
 Engine::Bool isComicsDue();

@@ -43,7 +43,7 @@ void shutdownStep(Step _step) noexcept {
 
 template <class T>
 void deleteInstance() noexcept {
-    shutdownStep([] { delete T::getInstance(); });
+    shutdownStep([] { T::destroy(); });
 }
 
 // An engine whose constructor failed leaves the services it built behind:

@@ -138,9 +138,9 @@ void iTip::onButtonOk(cView* _sender) {
 
 cBlockingTip::cBlockingTip() : iTip(nullptr) {
     QV_TRY
-        m_arrow = new cPicture(this);
-        m_text = new cMultilineText(this);
-        m_okButton = new cTextAnimButton(this);
+        m_arrow = treeOwned(new cPicture(this));
+        m_text = treeOwned(new cMultilineText(this));
+        m_okButton = treeOwned(new cTextAnimButton(this));
         m_okButton->setOnClick(&iTip::onButtonOk);
     QV_CATCH("cBlockingTip::cBlockingTip()")
 }
@@ -194,8 +194,8 @@ void cBlockingTip::setText(const WString& _text) {
 
 cFlyingTip::cFlyingTip(cView* _parent) : iTip(_parent) {
     QV_TRY
-        m_text = new cMultilineText(this);
-        m_arrow = new cPicture(this);
+        m_text = treeOwned(new cMultilineText(this));
+        m_arrow = treeOwned(new cPicture(this));
     QV_CATCH("cFlyingTip::cFlyingTip(cView *_parent)")
 }
 
@@ -256,7 +256,7 @@ void cFlyingTip::updatePos(const Vector2& _pos) {
 
 cBigTip::cBigTip(cView* _parent) : cFlyingTip(_parent) {
     QV_TRY
-        m_pic = new cPicture(this);
+        m_pic = treeOwned(new cPicture(this));
     QV_CATCH("cBigTip::cBigTip(cView *_parent)")
 }
 

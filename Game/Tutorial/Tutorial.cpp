@@ -35,7 +35,7 @@ Bool isTipId(eTip _tip) { return _tip >= 0 && _tip < TIP_COUNT; }
 // Makes the view, loads its layout and gives it the text; the view goes
 // again when any of it fails.
 template <class Tip>
-Tip* makeTip(Tip* _tip, const char* _layout, const WString& _text) {
+gsl::owner<Tip*> makeTip(gsl::owner<Tip*> _tip, const char* _layout, const WString& _text) {
     try {
         if (_layout) loadLayout(*_tip, String(_layout));
         _tip->setText(_text);
@@ -116,7 +116,8 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
         cHouseTip::hideAll();
         const WString& text = m_texts[_tip];
         const Vector2 pos = _pos ? *_pos : Vector2(0, 0);
-        iTip* tip = nullptr;
+        // Shown until it hides; then the deferred deletion ends it.
+        gsl::owner<iTip*> tip = nullptr;
         switch (_type) {
             case TIP_BLOCKING:
             case TIP_SIMPLE: {
@@ -124,7 +125,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     const cLevel* level = cLevel::getInstance();
                     if (level && level->isFallingObjects()) return false;
                 }
-                auto* blocking = new cBlockingTip();
+                gsl::owner<cBlockingTip*> blocking = new cBlockingTip();
                 try {
                     loadLayout(*blocking, String(_type == TIP_BLOCKING ? BLOCKING_LAYOUT : SIMPLE_LAYOUT));
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);

@@ -65,7 +65,8 @@ public:
                 if (_deferred) {
                     discard(asView(object), String(".\\Storage72"));
                 } else {
-                    delete object;
+                    // The registry's to end, like the tree's children.
+                    deleteOwned(object);
                 }
             }
         QV_CATCH("void cStorage::destroyAll(Bool _deferred)")

@@ -9,7 +9,10 @@ namespace platform::gfx {
 
 // ------------------------------------------------------------------ helpers
 
-bool sMatrix::operator==(const sMatrix& o) const { return std::memcmp(m, o.m, sizeof m) == 0; }
+// Bit for bit: the state caches send again whatever differs in its bits.
+bool sMatrix::operator==(const sMatrix& o) const {
+    return std::memcmp(m, o.m, sizeof m) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 sMatrix operator*(const sMatrix& a, const sMatrix& b) {
     sMatrix r;
@@ -208,8 +211,8 @@ UInt declTypeSize(UInt type) {
         case VSDT_FLOAT2: return 8;
         case VSDT_FLOAT3: return 12;
         case VSDT_FLOAT4: return 16;
-        case VSDT_D3DCOLOR: return 4;
-        case VSDT_UBYTE4: return 4;
+        case VSDT_D3DCOLOR:
+        case VSDT_UBYTE4:
         case VSDT_SHORT2: return 4;
         case VSDT_SHORT4: return 8;
         default: return 0;

@@ -57,7 +57,7 @@ std::uint8_t dikFromSdlScancode(int scancode) {
         case SDL_SCANCODE_APOSTROPHE: return Apostrophe;
         case SDL_SCANCODE_GRAVE: return Grave;
         case SDL_SCANCODE_LSHIFT: return LShift;
-        case SDL_SCANCODE_BACKSLASH: return Backslash;
+        case SDL_SCANCODE_BACKSLASH:
         case SDL_SCANCODE_NONUSHASH: return Backslash;  // the same key position on ISO boards
         case SDL_SCANCODE_Z: return Z;
         case SDL_SCANCODE_X: return X;
@@ -116,7 +116,7 @@ std::uint8_t dikFromSdlScancode(int scancode) {
         case SDL_SCANCODE_AUDIONEXT: return NextTrack;
         case SDL_SCANCODE_KP_ENTER: return NumpadEnter;
         case SDL_SCANCODE_RCTRL: return RControl;
-        case SDL_SCANCODE_MUTE: return Mute;
+        case SDL_SCANCODE_MUTE:
         case SDL_SCANCODE_AUDIOMUTE: return Mute;
         case SDL_SCANCODE_CALCULATOR: return Calculator;
         case SDL_SCANCODE_AUDIOPLAY: return PlayPause;
@@ -126,7 +126,7 @@ std::uint8_t dikFromSdlScancode(int scancode) {
         case SDL_SCANCODE_AC_HOME: return WebHome;
         case SDL_SCANCODE_KP_COMMA: return NumpadComma;
         case SDL_SCANCODE_KP_DIVIDE: return Divide;
-        case SDL_SCANCODE_PRINTSCREEN: return SysRq;
+        case SDL_SCANCODE_PRINTSCREEN:
         case SDL_SCANCODE_SYSREQ: return SysRq;
         case SDL_SCANCODE_RALT: return RMenu;
         case SDL_SCANCODE_PAUSE: return Pause;

@@ -121,7 +121,7 @@ std::filesystem::path defaultRuntimeFolder() {
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/') {
         if (isPrivateFolder(xdg, true)) return xdg;
     }
-    const std::filesystem::path folder = "/tmp/quorvin-" + std::to_string(::getuid());
+    std::filesystem::path folder = "/tmp/quorvin-" + std::to_string(::getuid());
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     // An existing entry must be our own private folder, not something another
     // user placed there first.

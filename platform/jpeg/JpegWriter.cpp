@@ -10,6 +10,8 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "platform/Owner.h"
+
 namespace platform {
 
 namespace {
@@ -125,7 +127,8 @@ bool encodeJpeg(const sBitmapHeader* header, const void* bits, std::size_t bitsS
         error = kJpegInvalidInput;
         return false;
     }
-    unsigned char* buffer = nullptr;
+    // The library allocates the output with malloc; it is ours to free.
+    gsl::owner<unsigned char*> buffer = nullptr;
     unsigned long size = 0;
     char message[JMSG_LENGTH_MAX] = {};
     const bool ok = compress(*header, static_cast<const std::uint8_t*>(bits), stride, static_cast<int>(quality),

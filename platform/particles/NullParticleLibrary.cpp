@@ -55,7 +55,7 @@ public:
         quietly([&] { m_shared->record("destroyEmitter", m_id); });
     }
 
-    const std::string& name() const override { return m_name; }
+    [[nodiscard]] const std::string& name() const override { return m_name; }
     void prepare(float time, float step) override { m_shared->record("prepare", m_id, {time, step}); }
     void move(float time, float step, float x, float y, float z, bool emit) override {
         m_shared->record("move", m_id, {time, step, x, y, z, emit ? 1.0 : 0.0});
@@ -63,8 +63,8 @@ public:
     void restart() override { m_shared->record("restart", m_id); }
     void setScale(float scale) override { m_shared->record("setScale", m_id, {scale}); }
     void setPosition(float x, float y, float z) override { m_shared->record("setPosition", m_id, {x, y, z}); }
-    bool isAlive() const override { return m_shared->options.alive; }
-    bool isFinished() const override { return m_shared->options.finished; }
+    [[nodiscard]] bool isAlive() const override { return m_shared->options.alive; }
+    [[nodiscard]] bool isFinished() const override { return m_shared->options.finished; }
     void render() override { m_shared->record("render", m_id); }
 
 private:
@@ -76,7 +76,7 @@ private:
 class cNullDefinition final : public iEmitterDefinition {
 public:
     explicit cNullDefinition(std::string name) : m_name(std::move(name)) {}
-    const std::string& name() const override { return m_name; }
+    [[nodiscard]] const std::string& name() const override { return m_name; }
 
 private:
     std::string m_name;
@@ -90,14 +90,14 @@ public:
         quietly([&] { m_shared->record("destroyEffectFile", m_id); });
     }
 
-    int id() const { return m_id; }
+    [[nodiscard]] int id() const { return m_id; }
     bool createResources() override {
         m_shared->record("createResources", m_id);
         return true;
     }
     void destroyResources() override { m_shared->record("destroyResources", m_id); }
-    std::size_t emitterDefinitionCount() const override { return 1; }
-    const iEmitterDefinition* emitterDefinition(std::size_t index) const override {
+    [[nodiscard]] std::size_t emitterDefinitionCount() const override { return 1; }
+    [[nodiscard]] const iEmitterDefinition* emitterDefinition(std::size_t index) const override {
         m_shared->record("emitterDefinition", m_id, {static_cast<double>(index)});
         return index == 0 ? &m_definition : nullptr;
     }

@@ -181,7 +181,7 @@ public:
           m_random(seed),
           m_layers(m_def->layers.size()) {}
 
-    const std::string& name() const override { return m_def->name; }
+    [[nodiscard]] const std::string& name() const override { return m_def->name; }
 
     void prepare(float time, float /*step*/) override {
         if (!std::isfinite(time)) return;
@@ -220,7 +220,7 @@ public:
         m_position[2] = z;
     }
 
-    bool isAlive() const override {
+    [[nodiscard]] bool isAlive() const override {
         for (const auto& l : m_layers) {
             if (!l.finished) return true;
             for (const auto& p : l.particles)
@@ -229,7 +229,7 @@ public:
         return false;
     }
 
-    bool isFinished() const override {
+    [[nodiscard]] bool isFinished() const override {
         return std::all_of(m_layers.begin(), m_layers.end(), [](const sLayerState& l) { return l.finished; });
     }
 
@@ -281,7 +281,7 @@ private:
     struct sPath {
         sPoint from, to;
         std::int64_t start = 0, span = 0;
-        sPoint at(std::int64_t t) const {
+        [[nodiscard]] sPoint at(std::int64_t t) const {
             if (span <= 0) return to;
             const auto f = static_cast<float>(static_cast<double>(t - start) / static_cast<double>(span));
             return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f, from.z + (to.z - from.z) * f};
@@ -381,7 +381,7 @@ private:
 class cDefinition final : public iEmitterDefinition {
 public:
     explicit cDefinition(const sEmitterDef* def) : m_def(def) {}
-    const std::string& name() const override { return m_def->name; }
+    [[nodiscard]] const std::string& name() const override { return m_def->name; }
 
 private:
     const sEmitterDef* m_def;
@@ -418,9 +418,9 @@ public:
         }
     }
 
-    std::size_t emitterDefinitionCount() const override { return m_definitions.size(); }
+    [[nodiscard]] std::size_t emitterDefinitionCount() const override { return m_definitions.size(); }
 
-    const iEmitterDefinition* emitterDefinition(std::size_t index) const override {
+    [[nodiscard]] const iEmitterDefinition* emitterDefinition(std::size_t index) const override {
         return index < m_definitions.size() ? &m_definitions[index] : nullptr;
     }
 

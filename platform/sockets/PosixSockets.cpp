@@ -23,9 +23,9 @@ namespace platform {
 int translateSocketError(int posixError, bool shutForSending) {
     switch (posixError) {
         case 0: return 0;
-        case EAGAIN: return sockerr::WouldBlock;
+        case EAGAIN:
 #if EWOULDBLOCK != EAGAIN
-        case EWOULDBLOCK: return sockerr::WouldBlock;
+        case EWOULDBLOCK:
 #endif
         // A non-blocking connect under way: the Windows call says "would block".
         case EINPROGRESS: return sockerr::WouldBlock;

@@ -163,7 +163,7 @@ public:
         return lines * s.metrics.height;
     }
 
-    const std::string& fontFile() const override { return m_file; }
+    [[nodiscard]] const std::string& fontFile() const override { return m_file; }
 
 private:
     struct sSize {

@@ -83,7 +83,7 @@ public:
     // the partly made clip to its destructor.
     bool open(iVideoSource& source, const std::string& name);
 
-    const sVideoInfo& info() const override { return m_info; }
+    [[nodiscard]] const sVideoInfo& info() const override { return m_info; }
     bool decodeNextFrame() override;
     bool seek(std::uint32_t frame, std::uint32_t early) override;
     bool copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t width, std::uint32_t rows) override;

@@ -23,7 +23,7 @@ public:
     cFakeVideoClip(const sVideoInfo& info, std::uint32_t frames, std::shared_ptr<cFakeVideoLibrary::sLog> log)
         : m_info(info), m_frames(frames), m_log(std::move(log)) {}
 
-    const sVideoInfo& info() const override { return m_info; }
+    [[nodiscard]] const sVideoInfo& info() const override { return m_info; }
 
     bool decodeNextFrame() override {
         if (m_next >= m_frames) return false;

@@ -16,6 +16,11 @@ namespace platform {
 
 namespace {
 
+// A cursor handle is the SDL cursor's address.
+SDL_Cursor* sdlCursor(tCursor _handle) {
+    return reinterpret_cast<SDL_Cursor*>(_handle);  // NOLINT(performance-no-int-to-ptr)
+}
+
 bool isSystemKey(Uint16 mod) {
     // A key pressed with Alt (but without Ctrl: Ctrl+Alt is an ordinary chord,
     // AltGr on many layouts) is a system key: no key-down, no character;
@@ -170,9 +175,9 @@ public:
         m_windowId = 0;
     }
 
-    bool exists() const override { return m_window != nullptr; }
-    std::string errorText() const override { return m_error; }
-    void* nativeHandle() const override { return m_window; }
+    [[nodiscard]] bool exists() const override { return m_window != nullptr; }
+    [[nodiscard]] std::string errorText() const override { return m_error; }
+    [[nodiscard]] void* nativeHandle() const override { return m_window; }
 
     void setTitle(const std::string& title) override {
         if (m_window) SDL_SetWindowTitle(m_window, validUtf8(title).c_str());
@@ -202,13 +207,13 @@ public:
     void raise() override {
         if (m_window) SDL_RaiseWindow(m_window);
     }
-    bool isVisible() const override { return hasFlag(SDL_WINDOW_SHOWN); }
-    bool isMinimized() const override { return hasFlag(SDL_WINDOW_MINIMIZED); }
+    [[nodiscard]] bool isVisible() const override { return hasFlag(SDL_WINDOW_SHOWN); }
+    [[nodiscard]] bool isMinimized() const override { return hasFlag(SDL_WINDOW_MINIMIZED); }
 
     void setClientSize(sSize size) override {
         if (m_window && size.width > 0 && size.height > 0) SDL_SetWindowSize(m_window, size.width, size.height);
     }
-    sSize clientSize() const override {
+    [[nodiscard]] sSize clientSize() const override {
         sSize size;
         if (m_window) SDL_GetWindowSize(m_window, &size.width, &size.height);
         return size;
@@ -216,12 +221,12 @@ public:
     void setPosition(sPoint position) override {
         if (m_window) SDL_SetWindowPosition(m_window, position.x, position.y);
     }
-    sPoint position() const override {
+    [[nodiscard]] sPoint position() const override {
         sPoint position;
         if (m_window) SDL_GetWindowPosition(m_window, &position.x, &position.y);
         return position;
     }
-    sFrameExtents frameExtents() const override {
+    [[nodiscard]] sFrameExtents frameExtents() const override {
         sFrameExtents frame;
         if (m_window && SDL_GetWindowBordersSize(m_window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0)
             frame = {};
@@ -239,12 +244,12 @@ public:
             coverWithoutWindowManager(m_window, desktop.x, desktop.y, desktop.width, desktop.height);
         }
     }
-    bool isFullscreen() const override {
+    [[nodiscard]] bool isFullscreen() const override {
         return m_window &&
                (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
 
-    sRect desktopBounds() const override {
+    [[nodiscard]] sRect desktopBounds() const override {
         sRect rect;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return rect;
         const int display = displayIndex();
@@ -257,7 +262,7 @@ public:
         }
         return rect;
     }
-    sRect workArea() const override {
+    [[nodiscard]] sRect workArea() const override {
         sRect rect;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return rect;
         SDL_Rect bounds;
@@ -283,7 +288,7 @@ public:
     }
 
     void destroyCursor(tCursor handle) override {
-        auto* c = reinterpret_cast<SDL_Cursor*>(handle);
+        auto* c = sdlCursor(handle);
         const auto it = std::find(m_ownCursors.begin(), m_ownCursors.end(), c);
         if (it == m_ownCursors.end()) return;  // not ours, or the arrow
         if (m_cursor == handle) {
@@ -299,13 +304,13 @@ public:
         m_cursorChosen = true;
         applyCursor();
     }
-    tCursor cursor() const override { return m_cursor; }
+    [[nodiscard]] tCursor cursor() const override { return m_cursor; }
     void showCursor(bool show) override {
         m_cursorShown = show;
         applyCursor();
     }
 
-    sPoint cursorPosition() const override {
+    [[nodiscard]] sPoint cursorPosition() const override {
         sPoint p;
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return p;
         // While the pointer is over the window, the window's own motion and
@@ -375,20 +380,20 @@ private:
         return true;
     }
 
-    bool hasFlag(Uint32 flag) const { return m_window && (SDL_GetWindowFlags(m_window) & flag) != 0; }
+    [[nodiscard]] bool hasFlag(Uint32 flag) const { return m_window && (SDL_GetWindowFlags(m_window) & flag) != 0; }
 
-    int displayIndex() const {
+    [[nodiscard]] int displayIndex() const {
         const int i = m_window ? SDL_GetWindowDisplayIndex(m_window) : 0;
         return i < 0 ? 0 : i;
     }
 
-    bool ours(Uint32 windowId) const { return windowId == 0 || windowId == m_windowId; }
+    [[nodiscard]] bool ours(Uint32 windowId) const { return windowId == 0 || windowId == m_windowId; }
 
     void applyCursor() {
         if (!m_videoStarted) return;
         // Until someone chooses, the window shows the arrow.
         if (!m_cursorChosen && m_cursor == kNoCursor) m_cursor = arrowCursor();
-        if (m_cursor != kNoCursor) SDL_SetCursor(reinterpret_cast<SDL_Cursor*>(m_cursor));
+        if (m_cursor != kNoCursor) SDL_SetCursor(sdlCursor(m_cursor));
         SDL_ShowCursor(m_cursorShown && m_cursor != kNoCursor ? SDL_ENABLE : SDL_DISABLE);
     }
 

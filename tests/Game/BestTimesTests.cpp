@@ -50,7 +50,7 @@ struct Installation {
         shell.data("LevelsStory.xml", catalogueXml(levelXml("BestTime='10'") + levelXml() + levelXml("BestTime='30'")));
         shell.data("Levels.xml", catalogueXml(levelXml("BestTime='100'") + levelXml("BestTime='200'")));
     }
-    std::filesystem::path file() const { return shell.inst.commonPath() / "besttimes.xml"; }
+    [[nodiscard]] std::filesystem::path file() const { return shell.inst.commonPath() / "besttimes.xml"; }
     ShellInstallation shell;
 };
 

@@ -73,17 +73,19 @@ constexpr Float kIconArea = 2500.0f;
 
 struct sRect {
     Float left = 0, top = 0, right = 0, bottom = 0;
-    Float width() const { return right - left; }
-    Float height() const { return bottom - top; }
-    Float area() const { return std::max(0.0f, width()) * std::max(0.0f, height()); }
-    bool contains(const sRect& _o, Float _margin) const {
+    [[nodiscard]] Float width() const { return right - left; }
+    [[nodiscard]] Float height() const { return bottom - top; }
+    [[nodiscard]] Float area() const { return std::max(0.0f, width()) * std::max(0.0f, height()); }
+    [[nodiscard]] bool contains(const sRect& _o, Float _margin) const {
         return _o.left >= left + _margin && _o.right <= right - _margin && _o.top >= top && _o.bottom <= bottom;
     }
-    bool containsPoint(Float _x, Float _y) const { return _x >= left && _x <= right && _y >= top && _y <= bottom; }
-    sRect intersect(const sRect& _o) const {
+    [[nodiscard]] bool containsPoint(Float _x, Float _y) const {
+        return _x >= left && _x <= right && _y >= top && _y <= bottom;
+    }
+    [[nodiscard]] sRect intersect(const sRect& _o) const {
         return {std::max(left, _o.left), std::max(top, _o.top), std::min(right, _o.right), std::min(bottom, _o.bottom)};
     }
-    bool overlaps(const sRect& _o, Float _touch) const {
+    [[nodiscard]] bool overlaps(const sRect& _o, Float _touch) const {
         const sRect i = intersect(_o);
         return i.width() > _touch && i.height() > _touch;
     }
@@ -308,7 +310,9 @@ bool isTip(const cControl& _c) {
 
 struct sFault {
     std::string screen, rule, first, second, detail;
-    std::string key() const { return screen + " | " + rule + " | " + first + (second.empty() ? "" : " | " + second); }
+    [[nodiscard]] std::string key() const {
+        return screen + " | " + rule + " | " + first + (second.empty() ? "" : " | " + second);
+    }
 };
 
 // The shown controls of the screen now and the faults among them.

@@ -58,7 +58,7 @@ struct sChange {
     int left = kWidth, top = kHeight, right = -1, bottom = -1;
     // A text aligned to its position's side ends a glyph's bearing short of
     // it, so the point may lie `_margin` pixels outside.
-    bool contains(const Vector2& _p, Float _margin = 0) const {
+    [[nodiscard]] bool contains(const Vector2& _p, Float _margin = 0) const {
         return _p.x >= left - _margin && _p.x <= right + _margin && _p.y >= top - _margin && _p.y <= bottom + _margin;
     }
 };

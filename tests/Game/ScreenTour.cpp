@@ -214,7 +214,10 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
             what = std::string("the ") + getProdHouseName(production->getKind()) + " house";
         else
             continue;
-        hoverTip(_game, _visit, *house, _name + ": tip of " + what);
+        std::string label = _name;
+        label += ": tip of ";
+        label += what;
+        hoverTip(_game, _visit, *house, label);
     }
     if (!_plot) return;
     // The set's order is the plots' addresses, which differ from run to run.

@@ -356,6 +356,7 @@ TEST(WorldsDemo, TheCampaignPlaysAlikeInOneProcessAndInAnother) {
     environment.push_back("QV_CAMPAIGN_FILE=" + file.string());
     environment.push_back("QV_HEAP_SHIFT=" + shift);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

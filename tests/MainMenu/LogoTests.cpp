@@ -52,8 +52,8 @@ protected:
         m_mouse.devices().key(dik, pressed);
         m_mouse.inputFrame();
     }
-    String image() const { return m_logo->getPicture().getPictureName(); }
-    Float alpha() const { return m_logo->getPicture().getAlpha(); }
+    [[nodiscard]] String image() const { return m_logo->getPicture().getPictureName(); }
+    [[nodiscard]] Float alpha() const { return m_logo->getPicture().getAlpha(); }
 
     qvtest::ManualTimer m_timer{kDt};
     qvtest::FakeResources m_resources;

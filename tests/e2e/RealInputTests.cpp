@@ -125,7 +125,7 @@ protected:
         records.clear();
     }
 
-    std::int32_t sum(std::uint32_t offset) const {
+    [[nodiscard]] std::int32_t sum(std::uint32_t offset) const {
         std::int32_t total = 0;
         for (const sInputRecord& r : records)
             if (r.offset == offset) total += static_cast<std::int32_t>(r.data);

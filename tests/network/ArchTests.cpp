@@ -45,7 +45,8 @@ sWireCase scalarCase(const char* name, T value, std::string wire) {
             [value](iArch& ar) {
                 T v{};
                 ar << v;
-                return std::memcmp(&v, &value, sizeof v) == 0;
+                // Bit for bit: the value must come back byte for byte.
+                return std::memcmp(&v, &value, sizeof v) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
             }};
 }
 

@@ -284,6 +284,7 @@ TEST(ResourceLoader, QuittingMidLoadJoinsBeforeReleasing) {
     made = 0;
     ShellInstallation shell;
     std::vector<std::string> names;
+    names.reserve(200);
     for (int i = 0; i < 200; ++i) names.push_back("pic" + std::to_string(i) + ".png");
     shell.files("MainMenu", names);
     shell.start();
@@ -346,6 +347,7 @@ TEST(ResourceLoader, WorkerErrorIsThrownOnTheMainThread) {
 TEST(ResourceLoader, LoadsHundredsOfFiles) {
     ShellInstallation shell;
     std::vector<std::string> names;
+    names.reserve(300);
     for (int i = 0; i < 300; ++i) names.push_back("f" + std::to_string(i) + ".png");
     shell.files("MainMenu", names);
     for (int i = 0; i < 20; ++i) shell.data("Awards/a" + std::to_string(i) + ".xml", "<A/>");

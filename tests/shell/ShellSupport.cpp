@@ -132,7 +132,8 @@ ShellInstallation::~ShellInstallation() {
 }
 
 void ShellInstallation::files(const std::string& _folder, const std::vector<std::string>& _names) const {
-    for (const std::string& name : _names) data(_folder + "/" + name, "");
+    const std::string folder = _folder + "/";
+    for (const std::string& name : _names) data(folder + name, "");
 }
 
 cEngine& ShellInstallation::start() {

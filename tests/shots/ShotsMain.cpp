@@ -60,9 +60,8 @@ std::string fileName(size_t _index, const std::string& _screen) {
 void capture(const std::string& _screen) {
     iLogic::getInstance()->drawProcess();
     std::vector<UInt> pixels;
-    if (cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, kWidth, kHeight}, pixels) !=
-            platform::gfx::kOk ||
-        pixels.size() < static_cast<size_t>(kWidth * kHeight)) {
+    if (cGraphics::getInstance()->getDevice()->readBackBuffer({0, 0, kWidth, kHeight}, pixels) != platform::gfx::kOk ||
+        pixels.size() < static_cast<size_t>(kWidth) * static_cast<size_t>(kHeight)) {
         ADD_FAILURE() << "no read-back of " << _screen;
         return;
     }

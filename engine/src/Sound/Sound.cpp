@@ -9,7 +9,7 @@ namespace Engine {
 
 namespace {
 
-iResourcePtr createSound(const String& path) { return new cSound(path); }
+gsl::owner<iResourcePtr> createSound(const String& path) { return new cSound(path); }
 
 }  // namespace
 

@@ -131,7 +131,7 @@ cSoundManager::~cSoundManager() {
     library.stop();
     library.shutdown();
     std::lock_guard<std::mutex> hold(m_filesLock);
-    for (auto& [handle, file] : m_files) delete file;
+    for (auto& [handle, file] : m_files) deleteOwned(file);
     m_files.clear();
 }
 
@@ -156,20 +156,20 @@ void cSoundManager::setMusicVolume(UInt _volume) {
 
 // ---- playing
 
-cChannel* cSoundManager::play(iResourcePtr sound, Bool _loop, Int _group, Bool _start) {
+gsl::owner<cChannel*> cSoundManager::play(iResourcePtr sound, Bool _loop, Int _group, Bool _start) {
     platform::iSoundLibrary& library = platform::soundLibrary();
     const Int sample = sampleOf(sound);
     const Int volume = _group == SOUND_GROUP ? m_soundGroupVolume : m_musicGroupVolume;
     // Created held when it should not start yet, so nothing is heard of it.
     const Int id = library.samplePlayEx(sample, _loop ? 1 : 0, _group, _start ? 1 : 0, 0, volume,
                                         library.sampleGetFileFrequency(sample), 50);
-    cChannel* channel = new cChannel(id, sound);
+    gsl::owner<cChannel*> channel = new cChannel(id, sound);
     channel->setGroup(_group);
     return channel;
 }
 
-cChannel* cSoundManager::playSound(iResourcePtr sound, Bool _loop, Bool _start) {
-    cChannel* channel = nullptr;
+gsl::owner<cChannel*> cSoundManager::playSound(iResourcePtr sound, Bool _loop, Bool _start) {
+    gsl::owner<cChannel*> channel = nullptr;
     QV_TRY
         if (m_disabled || m_paused) return nullptr;
         channel = play(sound, _loop, SOUND_GROUP, _start);
@@ -179,8 +179,8 @@ cChannel* cSoundManager::playSound(iResourcePtr sound, Bool _loop, Bool _start) 
     return channel;
 }
 
-cChannel* cSoundManager::playMusic(iResourcePtr sound, Bool _loop, Bool _start) {
-    cChannel* channel = nullptr;
+gsl::owner<cChannel*> cSoundManager::playMusic(iResourcePtr sound, Bool _loop, Bool _start) {
+    gsl::owner<cChannel*> channel = nullptr;
     QV_TRY
         if (m_disabled || m_paused) return nullptr;
         channel = play(sound, _loop, MUSIC_GROUP, _start);

@@ -35,10 +35,10 @@ public:
 
     // A new channel the caller owns (deleting it stops the sound), or null
     // when disabled, paused or the library refused.
-    virtual cChannel* playSound(iResourcePtr sound, Bool _loop, Bool _start) = 0;
+    virtual gsl::owner<cChannel*> playSound(iResourcePtr sound, Bool _loop, Bool _start) = 0;
     // Once, in the sound group, without a channel.
     virtual void playSoundImmediately(iResourcePtr sound) = 0;
-    virtual cChannel* playMusic(iResourcePtr sound, Bool _loop, Bool _start) = 0;
+    virtual gsl::owner<cChannel*> playMusic(iResourcePtr sound, Bool _loop, Bool _start) = 0;
     virtual Bool isDisabled() = 0;
     virtual UInt getSoundVolume() = 0;
     // 0..100; larger values are taken as 100.
@@ -65,9 +65,9 @@ public:
     // disabled).
     ~cSoundManager() override;
 
-    cChannel* playSound(iResourcePtr sound, Bool _loop, Bool _start) override;
+    gsl::owner<cChannel*> playSound(iResourcePtr sound, Bool _loop, Bool _start) override;
     void playSoundImmediately(iResourcePtr sound) override;
-    cChannel* playMusic(iResourcePtr sound, Bool _loop, Bool _start) override;
+    gsl::owner<cChannel*> playMusic(iResourcePtr sound, Bool _loop, Bool _start) override;
     Bool isDisabled() override { return m_disabled; }
     UInt getSoundVolume() override { return m_soundVolume; }
     void setSoundVolume(UInt _volume) override;
@@ -99,7 +99,7 @@ public:
     static Int fileClose(UInt Handle);
 
 private:
-    cChannel* play(iResourcePtr sound, Bool _loop, Int _group, Bool _start);
+    gsl::owner<cChannel*> play(iResourcePtr sound, Bool _loop, Int _group, Bool _start);
     iFile* findFile(UInt Handle);
 
     Bool m_paused = false;

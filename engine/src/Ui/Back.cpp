@@ -40,22 +40,22 @@ void cBack::loadXML(iXML* _xml) {
 void cBack::loadBack(iXML* _xml) {
     QV_TRY
         forEachItem(_xml, u"Background", [this](iXML* _item) {
-            cPicture* picture = new cPicture(this);
+            cPicture* picture = treeOwned(new cPicture(this));
             picture->loadXML(_item);
             m_backViews.insert(picture);
         });
         forEachItem(_xml, u"BackText", [this](iXML* _item) {
-            cTextLine* text = new cTextLine(this);
+            cTextLine* text = treeOwned(new cTextLine(this));
             text->loadXML(_item);
             m_backViews.insert(text);
         });
         forEachItem(_xml, u"BackMultitext", [this](iXML* _item) {
-            cMultilineText* text = new cMultilineText(this);
+            cMultilineText* text = treeOwned(new cMultilineText(this));
             text->loadXML(_item);
             m_backViews.insert(text);
         });
         forEachItem(_xml, u"BackPyro", [this](iXML* _item) {
-            cPyroEffect* effect = new cPyroEffect(this);
+            cPyroEffect* effect = treeOwned(new cPyroEffect(this));
             effect->loadXML(_item);
             effect->start(false, 0, nullptr, nullptr);
             m_backViews.insert(effect);

@@ -53,7 +53,7 @@ std::vector<cControl*>& drawDropped() {
 UInt packChannel(Float _c) {
     if (_c >= 1) return 255;
     if (!(_c > 0)) return 0;
-    return static_cast<UInt>(_c * 255.0f + 0.5f);
+    return static_cast<UInt>(std::lround(_c * 255.0f));
 }
 
 UInt packColor(Float _r, Float _g, Float _b, Float _a) {

@@ -20,9 +20,9 @@ cListBox* listOf(cView* _sender) { return _sender ? dynamic_cast<cListBox*>(_sen
 
 cListBox::cListBox(cView* _parent) : cPicture(_parent) {
     m_rows.reserve(20);
-    m_upButton = new cButton(this);
-    m_downButton = new cButton(this);
-    m_button = new cTextButton(this);
+    m_upButton = treeOwned(new cButton(this));
+    m_downButton = treeOwned(new cButton(this));
+    m_button = treeOwned(new cTextButton(this));
     m_upButton->setOnClick(&cListBox::onScrollUp);
     m_downButton->setOnClick(&cListBox::onScrollDown);
     m_button->setOnClick(&cListBox::onItemSelect);
@@ -57,7 +57,7 @@ void cListBox::loadXML(iXML* _xml) {
 }
 
 void cListBox::addString(const WString& _text) {
-    auto* row = new cTextButton(*m_button);
+    auto* row = treeOwned(new cTextButton(*m_button));
     m_rows.push_back(row);
     row->setParent(this);
     row->setUserValue(static_cast<std::intptr_t>(m_rows.size() - 1));

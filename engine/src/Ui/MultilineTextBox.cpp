@@ -30,7 +30,7 @@ WString trimmed(const WString& _text) {
 
 cMultilineText::cMultilineText(cView* _parent) : cControl(_parent) {
     QV_TRY
-        m_prototype = new cTextLine(this);
+        m_prototype = treeOwned(new cTextLine(this));
         m_textColor = DXColor(m_prototype->getColor().toARGB());
     QV_CATCH("cMultilineText::cMultilineText(cView* _parent)")
 }
@@ -45,7 +45,7 @@ cMultilineText::cMultilineText(const cMultilineText& _src)
       m_wrapText(_src.m_wrapText),
       m_wrapStyle(_src.m_wrapStyle) {
     QV_TRY
-        m_prototype = new cTextLine(*_src.m_prototype);
+        m_prototype = treeOwned(new cTextLine(*_src.m_prototype));
         m_prototype->setParent(this);
     QV_CATCH("cMultilineText::cMultilineText(const cMultilineText& _src)")
 }
@@ -53,8 +53,10 @@ cMultilineText::cMultilineText(const cMultilineText& _src)
 // The prototype and the lines are children: they go with the view tree.
 cMultilineText::~cMultilineText() = default;
 
-void cMultilineText::showed() { cView::showed(); }
-void cMultilineText::hid() { cView::hid(); }
+// A text block is not listed among the shown controls: cControl's own steps
+// are skipped on purpose.
+void cMultilineText::showed() { cView::showed(); }  // NOLINT(bugprone-parent-virtual-call)
+void cMultilineText::hid() { cView::hid(); }        // NOLINT(bugprone-parent-virtual-call)
 
 void cMultilineText::process() {
     QV_TRY
@@ -169,7 +171,7 @@ Vector2 cMultilineText::getTextSize() {
 
 cTextLine* cMultilineText::newLine(UInt _k) {
     QV_TRY
-        cTextLine* line = new cTextLine(*m_prototype);
+        cTextLine* line = treeOwned(new cTextLine(*m_prototype));
         line->setParent(this);
         line->setPosition(Vector2(m_position.x, m_position.y + static_cast<Float>(_k) * m_interlinear));
         line->show();

@@ -13,7 +13,7 @@ namespace {
 UInt packChannel(Float _c) {
     if (_c >= 1) return 255;
     if (!(_c > 0)) return 0;
-    return static_cast<UInt>(_c * 255.0f + 0.5f);
+    return static_cast<UInt>(std::lround(_c * 255.0f));
 }
 
 UInt packColor(const DXColor& _c, Float _alpha) {
@@ -27,7 +27,7 @@ cProgressFloat::cProgressFloat(cView* _parent) : cPicture(_parent) {}
 cProgressFloat::cProgressFloat(const cProgressFloat& _src)
     : cPicture(_src), m_maxValue(_src.m_maxValue), m_currentValue(_src.m_currentValue), m_side(_src.m_side) {
     if (_src.m_lid) {
-        m_lid = new cPicture(*_src.m_lid);
+        m_lid = treeOwned(new cPicture(*_src.m_lid));
         m_lid->setParent(this);
     }
     progressChanged();
@@ -60,8 +60,8 @@ void cProgressFloat::loadXML(iXML* _xml) {
         iXML* lid = nullptr;
         if (xml.get("Lid", lid)) {
             // A second load replaces the Lid rather than stacking another.
-            delete m_lid;
-            m_lid = new cPicture(this);
+            deleteView(m_lid);
+            m_lid = treeOwned(new cPicture(this));
             m_lid->loadXML(lid);
         }
         progressChanged();

@@ -49,7 +49,8 @@ void cScavenger::freeAll() {
             if (it == queue().end()) continue;
             currentWhere() = it->second;
             try {
-                delete view;
+                // What was handed over is the queue's to delete.
+                deleteOwned(view);
             } catch (const String& e) {
                 // The trace names the source line that discarded the view.
                 errorTrace() = e + "\n" + currentWhere();

@@ -41,14 +41,14 @@ void cScrollBox::cSlider::hid() {
 
 cScrollBox::cScrollBox(cView* _parent) : cButton(_parent) {
     QV_TRY
-        m_slider = new cSlider(this);
+        m_slider = treeOwned(new cSlider(this));
     QV_CATCH("cScrollBox::cScrollBox(cView *_parent)")
 }
 
 cScrollBox::~cScrollBox() {
     // The thumb goes first, while the box is still whole: its hooks reach
     // back to the box.
-    delete m_slider;
+    deleteView(m_slider);
     m_slider = nullptr;
 }
 

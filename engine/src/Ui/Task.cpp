@@ -19,7 +19,7 @@ void cPersonage::process() {
         if (!m_task || !m_task->m_step) return;
         if (!m_task->m_step(m_task->m_userData)) return;
         // The step may have replaced the task: finish whatever is current now.
-        cTask* task = m_task;
+        gsl::owner<cTask*> task = m_task;
         if (!task) return;
         const cTask::CALLBACK finish = task->m_finish;
         void* const data = task->m_userData;
@@ -29,9 +29,9 @@ void cPersonage::process() {
     QV_CATCH("void cPersonage::process()")
 }
 
-void cPersonage::setTask(cTask* _task) {
+void cPersonage::setTask(gsl::owner<cTask*> _task) {
     QV_TRY
-        cTask* old = m_task;
+        gsl::owner<cTask*> old = m_task;
         m_task = _task;
         if (old != _task) delete old;
         if (_task && _task->m_start) _task->m_start(_task->m_userData);

@@ -8,6 +8,7 @@
 // the finish callbacks alone.
 //
 // Main thread only.
+#include "system/Owner.h"
 #include "system/Types.h"
 
 namespace Engine {
@@ -32,7 +33,8 @@ public:
     CALLBACK m_finish;
     // Handed to every callback; as a rule the game object itself.
     void* m_userData;
-    // While set, the runner does not delete the finished task.
+    // While set, the runner does not delete the finished task (its owner
+    // is someone else).
     Bool m_keep = false;
     void* m_extra;
 };
@@ -54,12 +56,14 @@ public:
     // Replaces the current task: the old one is deleted without its finish
     // callback; the new one (null leaves the personage idle) gets its start
     // callback. Always hand over a newly created task.
-    virtual void setTask(cTask* _task);
+    virtual void setTask(gsl::owner<cTask*> _task);
+    // The same with no new task: the personage is idle.
+    void clearTask() { setTask(gsl::owner<cTask*>{nullptr}); }
 
     cTask* getTask() const { return m_task; }
 
 private:
-    cTask* m_task = nullptr;
+    gsl::owner<cTask*> m_task = nullptr;
 };
 
 }  // namespace Engine

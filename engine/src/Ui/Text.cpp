@@ -126,9 +126,10 @@ void cTextLine::showed() {
             makeTrueTypeText();
             cControl::showed();
         } else {
-            // The letters are drawn, not the line.
+            // The letters are drawn, not the line: it is not listed among
+            // the shown controls.
             makeLetters();
-            cView::showed();
+            cView::showed();  // NOLINT(bugprone-parent-virtual-call)
         }
     QV_CATCH("void cTextLine::showed()")
 }
@@ -220,7 +221,7 @@ void cTextLine::setColor(const DXColor& _color) {
 void cTextLine::setDeep(const Float& _deep) { cControl::setDeep(_deep); }
 
 iResourcePtr cTextLine::getPicture() const {
-    if (m_trueType) return m_renderTarget;
+    if (m_trueType) return static_cast<iResourcePtr>(m_renderTarget);  // still the line's own
     if (m_multiSprites) return m_texture.get();
     return cState::getPicture();
 }

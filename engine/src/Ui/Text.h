@@ -158,7 +158,7 @@ protected:
     // The font image from the resource manager.
     cResourceRef<iResource> m_texture;
     // True-type mode: the texture the line renders into; owned by the line.
-    iResourcePtr m_renderTarget = nullptr;
+    gsl::owner<iResourcePtr> m_renderTarget = nullptr;
     // The text the render target holds.
     WString m_renderedText;
     Bool m_rightToLeft = false;

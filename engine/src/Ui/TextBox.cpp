@@ -31,7 +31,8 @@ cTextBox::cTextBox(cView* _parent) : cTextLine(_parent) {
 
 cTextBox::~cTextBox() {
     try {
-        cView::disabled();
+        // The view's own step only, skipping the text line's.
+        cView::disabled();  // NOLINT(bugprone-parent-virtual-call)
         if (cInput* input = cInput::getInstance()) input->unbindKeyboard(onCharHandler, this);
     } catch (...) {
         clearErrorTrace();

@@ -151,13 +151,13 @@ public:
 
     explicit cTextButtonT(cView* _parent) : _BaseClass(_parent) {
         QV_TRY
-            m_label = new cBtnText(this);
+            m_label = treeOwned(new cBtnText(this));
         QV_CATCH("cTextButtonT<_BaseClass>::cTextButtonT(cView *_parent)")
     }
     // The button, UseTextPosition and a copy of the label under the copy.
     cTextButtonT(const cTextButtonT& _button) : _BaseClass(_button), m_useTextPosition(_button.m_useTextPosition) {
         QV_TRY
-            m_label = new cBtnText(*_button.m_label);
+            m_label = treeOwned(new cBtnText(*_button.m_label));
             m_label->setParent(this);
         QV_CATCH("cTextButtonT<_BaseClass>::cTextButtonT(const cTextButton& _button)")
     }

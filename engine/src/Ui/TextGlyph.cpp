@@ -33,7 +33,7 @@ Vector2 getImageSize(iResourcePtr _texture) {
                    static_cast<Float>(texture->getTextureHeight()) * texture->getVScale());
 }
 
-cLetter* newLetter(cView* _parent) { return new cLetter(_parent); }
+cLetter* newLetter(cView* _parent) { return treeOwned(new cLetter(_parent)); }
 
 void setLetterRect(cLetter* _letter, Float _left, Float _top, Float _right, Float _bottom) {
     _letter->setTextureRect(Rect(_left, _top, _right, _bottom));
@@ -41,7 +41,7 @@ void setLetterRect(cLetter* _letter, Float _left, Float _top, Float _right, Floa
 
 void setLetterColor(cLetter* _letter, UInt _argb) { _letter->setColor(_argb); }
 
-iResourcePtr newRenderTarget(const WString& _text) { return new cFontRenderTarget(_text); }
+gsl::owner<iResourcePtr> newRenderTarget(const WString& _text) { return new cFontRenderTarget(_text); }
 
 void setRenderTargetText(iResourcePtr _target, const WString& _text) {
     if (cFontRenderTarget* target = dynamic_cast<cFontRenderTarget*>(_target)) target->setText(_text);
@@ -53,7 +53,7 @@ Vector2 getRenderTargetSize(iResourcePtr _target) {
     return Vector2(static_cast<Float>(texture->getTextureWidth()), static_cast<Float>(texture->getTextureHeight()));
 }
 
-void deleteRenderTarget(iResourcePtr _target) { delete _target; }
+void deleteRenderTarget(gsl::owner<iResourcePtr> _target) { delete _target; }
 
 Float measureTrueType(const WString& _text) {
     // The face and size the render target draws with.

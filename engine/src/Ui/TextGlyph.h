@@ -2,6 +2,7 @@
 // What the text controls use of the bitmap fonts, the letters and the text
 // render target, in one place.
 #include "system/Math.h"
+#include "system/Owner.h"
 #include "system/Resource.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -41,10 +42,10 @@ void setLetterColor(cLetter* _letter, UInt _argb);
 
 // True-type rendering: a new render target holding the text (the caller owns
 // it), a new text for it, its size in pixels, and deletion.
-iResourcePtr newRenderTarget(const WString& _text);
+gsl::owner<iResourcePtr> newRenderTarget(const WString& _text);
 void setRenderTargetText(iResourcePtr _target, const WString& _text);
 Vector2 getRenderTargetSize(iResourcePtr _target);
-void deleteRenderTarget(iResourcePtr _target);
+void deleteRenderTarget(gsl::owner<iResourcePtr> _target);
 // The width in pixels a render target would take for the text.
 Float measureTrueType(const WString& _text);
 

@@ -81,13 +81,13 @@ void cPriceText::spreadDigits(SPRITES& _sprites) const {
 
 cTextMoney::cTextMoney(cView* _parent) : cPriceText(_parent) {
     QV_TRY
-        m_coin = new cPicture(this);
+        m_coin = treeOwned(new cPicture(this));
     QV_CATCH("cTextMoney::cTextMoney")
 }
 
 cTextMoney::cTextMoney(const cTextMoney& _src) : cPriceText(_src) {
     QV_TRY
-        m_coin = new cPicture(*_src.m_coin);
+        m_coin = treeOwned(new cPicture(*_src.m_coin));
         m_coin->setParent(this);
     QV_CATCH("cTextMoney::cTextMoney")
 }

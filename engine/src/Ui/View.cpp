@@ -196,9 +196,10 @@ cView& cView::operator=(const cView& _src) {
 cView::~cView() {
     UI::getTransparenty().erase(this);
     while (!m_children.empty()) {
-        // Each child's destructor takes it out of this set.
+        // Each child's destructor takes it out of this set. The view owns its
+        // children.
         cView* child = *m_children.begin();
-        delete child;
+        deleteOwned(child);
         m_children.erase(child);  // in case an override kept it
     }
     if (m_parent) m_parent->removeChild(this);

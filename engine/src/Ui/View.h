@@ -25,6 +25,7 @@
 #include <set>
 
 #include "system/OrderedSet.h"
+#include "system/Owner.h"
 #include "system/String.h"
 #include "system/Types.h"
 
@@ -217,5 +218,21 @@ private:
     void hideSteps();
     void disableSteps();
 };
+
+// Hands a newly made view over to the view tree: the parent it was made
+// with (or is given right after) owns it from then on and deletes it with
+// itself; a root view made without a parent goes to discard when it is done.
+// Returns the view as a plain, non-owning pointer:
+//   m_okButton = treeOwned(new cTextAnimButton(this));
+template <class T>
+T* treeOwned(gsl::owner<T*> _view) {
+    return static_cast<T*>(_view);
+}
+
+// Takes a view back from the view tree and deletes it at once, ahead of its
+// parent (it leaves the parent on the way): a view whose set-up failed, or
+// one its owner ends early. Null does nothing. Never from a hook or while
+// the engine walks the view: use discard there.
+inline void deleteView(cView* _view) { deleteOwned(_view); }
 
 }  // namespace Engine

@@ -13,7 +13,7 @@ namespace Engine {
 
 namespace {
 
-iResourcePtr createAnimation(const String& _path) { return new cAnimation(_path); }
+gsl::owner<iResourcePtr> createAnimation(const String& _path) { return new cAnimation(_path); }
 
 // Every parent is -1 or another node, and following parents never comes back
 // to a node already passed. One walk per chain, marking finished nodes, so the

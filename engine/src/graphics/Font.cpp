@@ -12,7 +12,7 @@ namespace Engine {
 
 namespace {
 
-iResourcePtr createFont(const String& _path) { return new cFont(_path); }
+gsl::owner<iResourcePtr> createFont(const String& _path) { return new cFont(_path); }
 
 // Why bytes of at least four are not a font file, in words: what they start
 // with instead of the font mark.

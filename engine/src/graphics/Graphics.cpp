@@ -64,9 +64,9 @@ void setting(const char16_t* _section, const char16_t* _key, T& _value) {
     if (iSettings* s = iSettings::getInstance()) s->getPropertyT(_section, _key, _value);
 }
 
-iResourcePtr textureCreator(const String& _path) { return new cTexture(_path); }
+gsl::owner<iResourcePtr> textureCreator(const String& _path) { return new cTexture(_path); }
 
-iGraphics* createGraphics(sContext& _context) { return new cGraphics(_context); }
+iGraphics* createGraphics(sContext& _context) { return iGraphics::create<cGraphics>(_context); }
 
 // Hit-test masks of the UI come from the renderer's image reader.
 void loadMask(const String& _texture, cMask& _result) {

@@ -12,7 +12,7 @@ namespace Engine {
 
 namespace {
 
-iResourcePtr createShader(const String& _path) { return new cShader(_path); }
+gsl::owner<iResourcePtr> createShader(const String& _path) { return new cShader(_path); }
 
 }  // namespace
 

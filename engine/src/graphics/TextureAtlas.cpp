@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/DeviceResources.h"
+#include "system/Owner.h"
 #include "graphics/Texture.h"
 #include "platform/graphics/Device.h"
 
@@ -90,7 +91,7 @@ sAtlasPage::~sAtlasPage() {
 cTextureAtlas& cTextureAtlas::get() {
     // Never destroyed: textures held by other statics may go after it at
     // exit. Its pages go with the renderer (reset) and their textures.
-    static cTextureAtlas* atlas = new cTextureAtlas();
+    static const gsl::owner<cTextureAtlas*> atlas = new cTextureAtlas();
     return *atlas;
 }
 

@@ -37,7 +37,8 @@ void reportStep(const char* _step) {
 template <class T>
 void deleteService(T* _instance, const char* _step) {
     if (!_instance) return;
-    delete _instance;
+    // A published service belongs to its slot.
+    deleteOwned(_instance);
     reportStep(_step);
 }
 
@@ -190,7 +191,7 @@ cEngine::~cEngine() {
     if (!m_instanceName.empty()) platform::singleInstance().release();
 }
 
-cEngine* createEngine(sContext& _context) { return new cEngine(_context); }
+cEngine* createEngine(sContext& _context) { return static_cast<cEngine*>(iEngine::create<cEngine>(_context)); }
 
 namespace {
 

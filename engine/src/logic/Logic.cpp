@@ -96,7 +96,7 @@ void cLogic::process() {
             std::vector<cSleepingTask*> fired;
             for (cSleepingTask* task : cSleepingTask::getTasks())
                 if (task->process()) fired.push_back(task);
-            for (cSleepingTask* task : fired) delete task;
+            for (cSleepingTask* task : fired) deleteOwned(task);
 
             if (m_processCallback) m_processCallback();
         }

@@ -101,7 +101,9 @@ public:
     }
 
 private:
-    char16_t peek(size_t ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : u'\0'; }
+    [[nodiscard]] char16_t peek(size_t ahead = 0) const {
+        return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : u'\0';
+    }
 
     bool startNumber() {
         if (m_failed) return false;

@@ -48,14 +48,15 @@ void appendLines(String& out, const char* text, size_t size) {
     }
 }
 
-std::FILE* openLogFile(const String& path, Bool truncate) {
+gsl::owner<std::FILE*> openLogFile(const String& path, Bool truncate) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, truncate ? "w" : "a");
+    // The stream owns the descriptor from here; the caller owns the stream.
+    const auto file = static_cast<gsl::owner<std::FILE*>>(::fdopen(fd, truncate ? "w" : "a"));
     if (!file) ::close(fd);
     return file;
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "system/Owner.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 #include "system/Types.h"
@@ -50,7 +51,7 @@ public:
 
 private:
     String m_path;
-    std::FILE* m_file = nullptr;
+    gsl::owner<std::FILE*> m_file = nullptr;
     std::mutex m_lock;
 };
 

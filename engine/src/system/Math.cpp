@@ -110,7 +110,7 @@ Float byteToUnit(UInt v, int shift) { return static_cast<Float>((v >> shift) & 0
 UInt unitToByte(Float c) {
     if (c >= 1.0f) return 255;
     if (!(c > 0.0f)) return 0;  // also NaN
-    return static_cast<UInt>(c * 255.0f + 0.5f);
+    return static_cast<UInt>(std::lround(c * 255.0f));
 }
 
 }  // namespace

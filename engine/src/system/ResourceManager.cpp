@@ -32,7 +32,7 @@ WString atlasPath(WString text) {
 
 const sAtlasInfo g_noAtlas{};
 
-iResourcePtr xmlCreator(const String& _path) { return new cXML(_path); }
+gsl::owner<iResourcePtr> xmlCreator(const String& _path) { return new cXML(_path); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ cResourceManager::~cResourceManager() {
             unregisterLocked(res);
         }
         try {
-            delete res;
+            deleteOwned(res);
         } catch (...) {
             // A resource's destructor failed: nothing more can be done here.
             clearErrorTrace();
@@ -158,14 +158,15 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Boo
         // Another thread builds it: wait for its copy (or its failure).
         m_built.wait(hold);
     }
-    CREATOR create = getCreator(_kind);
-    if (!create) throw String("No loader for the resource \"" + _path + "\".");
+    CREATOR creator = getCreator(_kind);
+    if (!creator) throw String("No loader for the resource \"" + _path + "\".");
     m_building.emplace(_path, std::this_thread::get_id());
     hold.unlock();
     // Built without the lock: the creator may ask for other resources.
-    iResourcePtr made = nullptr;
+    // The manager's from here: the registry holds it until it is unloaded.
+    gsl::owner<iResourcePtr> made = nullptr;
     try {
-        made = create(_path);
+        made = static_cast<gsl::owner<iResourcePtr>>(creator(_path));
     } catch (...) {
         hold.lock();
         m_building.erase(_path);
@@ -338,7 +339,7 @@ void cResourceManager::clearUseless() {
         }
         // Deleted without the lock: a destructor unregisters its resource
         // and may give back others (which a later clear then deletes).
-        for (iResourcePtr res : useless) delete res;
+        for (iResourcePtr res : useless) deleteOwned(res);
     QV_CATCH("void cResourceManager::clearUseless()")
 }
 

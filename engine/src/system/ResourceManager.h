@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/Owner.h"
 #include "system/Resource.h"
 #include "system/String.h"
 
@@ -43,7 +44,8 @@ public:
 
     // Builds a resource of one kind from its path (the path is lower case);
     // throws when the file is missing or malformed.
-    using CREATOR = iResourcePtr (*)(const String& _path);
+    // A new resource; the manager owns it from then on.
+    using CREATOR = gsl::owner<iResourcePtr> (*)(const String& _path);
 
     // Reads "atlases.xml" when the data folder has one. The file manager
     // must exist.

@@ -189,15 +189,14 @@ WString escapeXml(const WString& text) {
             safe += u"&#10;";
         } else if (c == u'\r') {
             safe += u"&#13;";
-        } else if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) {
+        } else if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || (c >= 0xDC00 && c <= 0xDFFF)) {
+            // Not allowed in XML text, and a low surrogate without its high one.
             continue;
         } else if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) {
                 safe += c;
                 safe += out[++i];
             }
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            continue;
         } else {
             safe += c;
         }

@@ -178,7 +178,7 @@ struct sXmlParse {
     // Children still waiting here when the parse ends without handing them
     // over (an error while handing over) belong to nobody else.
     ~sXmlParse() {
-        for (auto& child : children) delete child.second;
+        for (auto& child : children) deleteOwned(child.second);
     }
 
     void stop() {
@@ -197,7 +197,9 @@ struct sXmlParse {
 
     // The waiting children of open element i: from its firstChild to the
     // next element's (or the end).
-    size_t childrenEnd(size_t i) const { return i + 1 < open.size() ? open[i + 1].firstChild : children.size(); }
+    [[nodiscard]] size_t childrenEnd(size_t i) const {
+        return i + 1 < open.size() ? open[i + 1].firstChild : children.size();
+    }
 
     // Hands waiting children over to their element. Its list must have room
     // for them (reserved first), so the moves cannot fail and no child is
@@ -339,7 +341,7 @@ struct sXmlParse {
                                                                             : nullptr;
                 if (remove) {
                     if (match) {
-                        for (auto it = range.first; it != range.second; ++it) delete it->second;
+                        for (auto it = range.first; it != range.second; ++it) deleteOwned(it->second);
                         parent->m_children.erase(range.first, range.second);
                     }
                     --run.count;
@@ -556,7 +558,7 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
 cXML::~cXML() = default;  // m_children deletes the children
 
 void cXML::clearContent() {
-    for (auto& child : m_children) delete child.second;
+    for (auto& child : m_children) deleteOwned(child.second);
     m_children.clear();
     m_attributes.clear();
     m_text.clear();
@@ -619,7 +621,8 @@ Bool cXML::copyTree(const cXML& source, UInt depthLeft, UInt& budget) {
         auto copy = std::make_unique<cXML>();
         cXML& made = *copy;
         children.emplace_hint(children.end(), tag, copy.get());
-        copy.release();
+        // The children map owns it now.
+        static_cast<void>(copy.release());
         if (!made.copyTree(*static_cast<const cXML*>(child), depthLeft - 1, budget)) return false;
     }
     // The old children go with the list that now holds them.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "system/File.h"
+#include "system/Owner.h"
 #include "system/Math.h"
 #include "system/Resource.h"
 #include "system/SortedMap.h"
@@ -211,7 +212,7 @@ private:
         cOwnedChildren(const cOwnedChildren&) = delete;
         cOwnedChildren& operator=(const cOwnedChildren&) = delete;
         ~cOwnedChildren() {
-            for (auto& child : *this) delete child.second;
+            for (auto& child : *this) deleteOwned(child.second);
         }
     };
 

@@ -27,7 +27,7 @@ namespace {
 class cMemoryFile : public iFile {
 public:
     std::vector<Byte> bytes;
-    ULong getSize() const override { return ULong(bytes.size()); }
+    [[nodiscard]] ULong getSize() const override { return ULong(bytes.size()); }
     ULong seek(const Long, const eSeekFrom) override { return ULong(bytes.size()); }
     ULong read(void*, const ULong) override { return 0; }
     ULong write(const void* data, const ULong length) override {
@@ -90,8 +90,8 @@ struct sStoredText {
     const Byte* at = nullptr;
     UInt units = 0;
 
-    sStoredUnits begin() const { return {at}; }
-    sStoredUnits end() const { return {at + size_t(units) * 2}; }
+    [[nodiscard]] sStoredUnits begin() const { return {at}; }
+    [[nodiscard]] sStoredUnits end() const { return {at + size_t(units) * 2}; }
 };
 
 // One pass over the bytes: every string is built at its size straight from
@@ -103,7 +103,7 @@ struct sBinaryReader {
     UInt position = 0;
     String error;
 
-    UInt left() const { return size - position; }
+    [[nodiscard]] UInt left() const { return size - position; }
 
     bool count(UInt& value) {
         if (left() < 4) return fail(kShort);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Owner.h"
 #include "platform/filesystem/FileSystem.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -40,11 +41,13 @@ voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int mode) {
         if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
     }
     if (fd < 0) return nullptr;
-    return new sStream{fd, false};
+    // The library hands the stream back to zipClose, which deletes it.
+    gsl::owner<sStream*> stream = new sStream{fd, false};
+    return static_cast<voidpf>(stream);
 }
 
 uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* s = static_cast<sStream*>(stream);
+    gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     uLong total = 0;
     int retries = 0;
     while (total < size) {
@@ -63,7 +66,7 @@ uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
 }
 
 uLong ZCALLBACK zipWrite(voidpf, voidpf stream, const void* buf, uLong size) {
-    auto* s = static_cast<sStream*>(stream);
+    gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     const std::int64_t n = platform::fileSystem().write(s->fd, buf, size);
     if (n < 0) {
         s->failed = true;
@@ -73,19 +76,19 @@ uLong ZCALLBACK zipWrite(voidpf, voidpf stream, const void* buf, uLong size) {
 }
 
 ZPOS64_T ZCALLBACK zipTell(voidpf, voidpf stream) {
-    auto* s = static_cast<sStream*>(stream);
+    gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     const std::int64_t pos = platform::fileSystem().seek(s->fd, 0, 1);
     return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
 }
 
 long ZCALLBACK zipSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* s = static_cast<sStream*>(stream);
+    gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? 1 : origin == ZLIB_FILEFUNC_SEEK_END ? 2 : 0;
     return platform::fileSystem().seek(s->fd, static_cast<std::int64_t>(offset), whence) < 0 ? -1 : 0;
 }
 
 int ZCALLBACK zipClose(voidpf, voidpf stream) {
-    auto* s = static_cast<sStream*>(stream);
+    gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     const int result = platform::fileSystem().close(s->fd);
     delete s;
     return result;

@@ -29,6 +29,11 @@ namespace platform::gfx {
 
 namespace {
 
+// GL takes an offset into the bound buffer where its interface has a pointer.
+void* bufferOffset(std::size_t _bytes) {
+    return reinterpret_cast<void*>(_bytes);  // NOLINT(performance-no-int-to-ptr)
+}
+
 thread_local std::string t_lastError;
 std::atomic<tVertexShaderTranslator> g_translator{static_cast<tVertexShaderTranslator>(&platform::translateVs11)};
 
@@ -241,14 +246,14 @@ struct sStageConfig {
     bool modulate = false;
 
     // Bits 0..42.
-    std::uint64_t key() const {
+    [[nodiscard]] std::uint64_t key() const {
         return std::uint64_t(hasTexture) | std::uint64_t(colorOp) << 1 | std::uint64_t(colorArg1) << 6 |
                std::uint64_t(colorArg2) << 12 | std::uint64_t(alphaOp) << 18 | std::uint64_t(alphaArg1) << 23 |
                std::uint64_t(alphaArg2) << 29 | std::uint64_t(specularAdd) << 35 | std::uint64_t(alphaTest) << 36 |
                std::uint64_t(alphaFunc) << 37 | std::uint64_t(modulate) << 41;
     }
 
-    std::string source() const {
+    [[nodiscard]] std::string source() const {
         auto b = [](bool v) { return v ? "true" : "false"; };
         return std::string("const bool u_hasTexture = ") + b(hasTexture) +
                ";\nconst int u_colorOp = " + std::to_string(colorOp) +
@@ -279,13 +284,13 @@ struct sVertexConfig {
     int blendCount = 1, weightCount = 0;
 
     // Bits 0..11.
-    std::uint64_t key() const {
+    [[nodiscard]] std::uint64_t key() const {
         return std::uint64_t(pretransformed) | std::uint64_t(hasNormal) << 1 | std::uint64_t(hasDiffuse) << 2 |
                std::uint64_t(hasSpecular) << 3 | std::uint64_t(hasTex) << 4 | std::uint64_t(lighting) << 5 |
                std::uint64_t(indexed) << 6 | std::uint64_t(blendCount - 1) << 7 | std::uint64_t(weightCount) << 9;
     }
 
-    std::string source() const {
+    [[nodiscard]] std::string source() const {
         auto b = [](bool v) { return v ? "true" : "false"; };
         return std::string("const bool u_pretransformed = ") + b(pretransformed) +
                ";\nconst bool u_hasNormal = " + b(hasNormal) + ";\nconst bool u_hasDiffuse = " + b(hasDiffuse) +
@@ -1155,12 +1160,10 @@ private:
         if (l.texCount > 0) used |= 1u << 6;
         enableAttributes(used);
         auto floats = [&](GLuint loc, GLint n, UInt offset) {
-            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride),
-                                  reinterpret_cast<void*>(std::size_t(offset)));
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, GLsizei(stride), bufferOffset(offset));
         };
         auto bytes = [&](GLuint loc, GLint n, GLboolean norm, UInt offset) {
-            glVertexAttribPointer(loc, n, GL_UNSIGNED_BYTE, norm, GLsizei(stride),
-                                  reinterpret_cast<void*>(std::size_t(offset)));
+            glVertexAttribPointer(loc, n, GL_UNSIGNED_BYTE, norm, GLsizei(stride), bufferOffset(offset));
         };
         floats(0, l.pretransformed ? 4 : 3, l.positionOffset);
         if (l.blendValues > 0) {
@@ -1172,8 +1175,7 @@ private:
         }
         if (l.hasNormal) floats(3, 3, l.normalOffset);
         auto color = [&](GLuint loc, UInt offset) {
-            glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
-                                  reinterpret_cast<void*>(std::size_t(offset)));
+            glVertexAttribPointer(loc, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride), bufferOffset(offset));
         };
         if (l.hasDiffuse) color(4, l.diffuseOffset);
         if (l.hasSpecular) color(5, l.specularOffset);
@@ -1187,7 +1189,7 @@ private:
         enableAttributes(used);
         for (const auto& in : s.inputs) {
             const GLuint loc = in.reg;
-            const void* off = reinterpret_cast<void*>(std::size_t(in.offset));
+            const void* off = bufferOffset(in.offset);
             switch (in.type) {
                 case VSDT_FLOAT1:
                 case VSDT_FLOAT2:
@@ -1298,8 +1300,7 @@ private:
         if (indexed) {
             const bool wide = in.indices->desc().format == FMT_INDEX32;
             glDrawElementsBaseVertex(mode, GLsizei(in.indexCount), wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                     reinterpret_cast<void*>(std::size_t(start) * (wide ? 4 : 2)),
-                                     GLint(in.baseVertexIndex));
+                                     bufferOffset(std::size_t(start) * (wide ? 4 : 2)), GLint(in.baseVertexIndex));
         } else {
             glDrawArrays(mode, GLint(start), GLsizei(in.vertexCount));
         }

@@ -253,7 +253,11 @@ void cTranslator::instruction(std::uint16_t opcode, const sParam& d, const sPara
                     continue;
                 }
                 const std::string row = source(s[1], r, at);
-                e += four ? "dot(" + v + ", " + row + ")" : "dot(" + v + ".xyz, " + row + ".xyz)";
+                e += "dot(";
+                e += v;
+                e += four ? ", " : ".xyz, ";
+                e += row;
+                e += four ? ")" : ".xyz)";
             }
             e += ")";
             const std::uint32_t rowMask = (1u << rows) - 1;

@@ -23,7 +23,8 @@ public:
     }
     ~Tuft() override {
         g_events.push_back(m_name + " deleted" + (cRegistry<Tuft>::isAlive(this) ? " (registered)" : ""));
-        if (spawnOnDelete) new cStorage<Tuft>(nullptr, m_name + "'");
+        // A test object: a failed allocation here ends the run anyway.
+        if (spawnOnDelete) new cStorage<Tuft>(nullptr, m_name + "'");  // NOLINT(bugprone-unhandled-exception-at-new)
     }
 
     std::string m_name;

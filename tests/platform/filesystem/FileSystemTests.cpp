@@ -89,6 +89,7 @@ TEST(FileSystem, FoldersRenameUnlinkAndSortedListing) {
     std::vector<platform::sDirEntry> entries;
     ASSERT_TRUE(fs.list(dir.path().string(), entries));
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const auto& e : entries) names.push_back(e.name + (e.directory ? "/" : ""));
     EXPECT_EQ(names, (std::vector<std::string>{".hidden", "B.txt", "a.txt", "b.txt", "sub/"}));
     EXPECT_FALSE(fs.list((dir.path() / "nope").string(), entries));

@@ -19,7 +19,7 @@ struct sDecoded {
     std::vector<std::uint8_t> rgb;  // top row first
     bool ok = false;
 
-    std::array<int, 3> at(int x, int y) const {
+    [[nodiscard]] std::array<int, 3> at(int x, int y) const {
         const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }

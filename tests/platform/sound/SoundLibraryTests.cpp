@@ -100,6 +100,7 @@ TEST_F(NullSoundLibrary, RecordsCallsWithArgumentsAndResults) {
 
     const auto calls = lib.calls();
     std::vector<std::string> names;
+    names.reserve(calls.size());
     for (const auto& c : calls) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"init", "setFileCallbacks", "setEnvironmentPreset", "groupSetVolume",
                                                "sampleLoadFile", "sampleGetFileFrequency", "samplePlayEx"}));

@@ -17,7 +17,7 @@ struct sInk {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive
     int count = 0;
     bool grey = false;  // a value other than 0 and 255
-    bool empty() const { return count == 0; }
+    [[nodiscard]] bool empty() const { return count == 0; }
 };
 
 sInk ink(const sTextBitmap& b, int y0 = 0, int y1 = -1) {

@@ -41,7 +41,7 @@ public:
     }
     std::int64_t size() override { return static_cast<std::int64_t>(m_bytes.size()); }
 
-    int largestRead() const { return m_largestRead; }
+    [[nodiscard]] int largestRead() const { return m_largestRead; }
     // Reads at or beyond this offset fail.
     void failAfter(long long offset) { m_failAfter = offset; }
 
@@ -74,10 +74,10 @@ qvtest::ClipShape shape(const std::string& container, int frames = 30) {
 int shownFrame(iVideoClip& video) {
     const auto& info = video.info();
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(info.width * info.height * 4));
-    if (!video.copyFrame(pixels.data(), static_cast<std::size_t>(info.width * 4),
+    if (!video.copyFrame(pixels.data(), static_cast<std::size_t>(info.width) * 4,
                          static_cast<std::uint32_t>(info.width), static_cast<std::uint32_t>(info.height)))
         return -2;
-    return qvtest::stripeNumber(pixels.data(), static_cast<std::size_t>(info.width * 4), info.width, info.height);
+    return qvtest::stripeNumber(pixels.data(), static_cast<std::size_t>(info.width) * 4, info.width, info.height);
 }
 
 class VideoBackend : public ::testing::TestWithParam<const char*> {

@@ -260,7 +260,7 @@ TEST_F(SdlWindow, CursorsAndTheCursorPosition) {
     const platform::tCursor red = m_window->createCursor(pixels.data(), 16, 16, 3, 4);
     ASSERT_NE(red, platform::kNoCursor);
     m_window->setCursor(red);
-    EXPECT_EQ(SDL_GetCursor(), reinterpret_cast<SDL_Cursor*>(red));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(SDL_GetCursor()), red);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
     m_window->setCursor(platform::kNoCursor);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);

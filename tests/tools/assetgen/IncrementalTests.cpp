@@ -41,6 +41,7 @@ protected:
                                       (m_dir.path() / "assets.txt").string(),
                                       data().string()};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
@@ -58,14 +59,14 @@ protected:
         run.output = m_dir.read("log.txt");
         return run;
     }
-    fs::path data() const { return m_dir.path() / "Data"; }
+    [[nodiscard]] fs::path data() const { return m_dir.path() / "Data"; }
     // Every generated file gets the same old time, so a file made again
     // shows by its time.
     void age() {
         for (const auto& e : fs::recursive_directory_iterator(data()))
             if (e.is_regular_file()) fs::last_write_time(e.path(), kOld);
     }
-    std::vector<std::string> changed() const {
+    [[nodiscard]] std::vector<std::string> changed() const {
         std::vector<std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(data()))
             if (e.is_regular_file() && fs::last_write_time(e.path()) != kOld)

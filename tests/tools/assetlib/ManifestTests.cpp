@@ -107,7 +107,12 @@ TEST(ManifestTest, LoopsOverWorldsAndKindsMakeFamiliesOfFiles) {
         std::vector<std::string> got;
         for (const ManifestEntry& e : parseManifest(c.text, "m.txt")) {
             std::string line = e.output + " " + e.recipe;
-            for (const auto& [k, v] : e.params) line += " " + k + "=" + v;
+            for (const auto& [k, v] : e.params) {
+                line += " ";
+                line += k;
+                line += "=";
+                line += v;
+            }
             got.push_back(line);
         }
         EXPECT_EQ(got, c.entries);

@@ -45,6 +45,7 @@ TEST(PackTest, RefusesUnsafeOrRepeatedNamesAndWritesNothing) {
     for (const auto& names : cases) {
         qvtest::TempDir dir;
         std::vector<PackEntry> entries;
+        entries.reserve(names.size());
         for (const auto& n : names) entries.push_back({n, Bytes{1}, PackMethod::Stored});
         EXPECT_THROW(writePack(dir.path() / "bad.pack", entries), std::invalid_argument) << names.back();
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "bad.pack"));

@@ -57,7 +57,7 @@ protected:
         return res;
     }
     // The volume the library was last given for a group.
-    std::int64_t libraryGroupVolume(std::int64_t group) const {
+    [[nodiscard]] std::int64_t libraryGroupVolume(std::int64_t group) const {
         std::int64_t last = -1;
         for (const auto& call : m_lib->calls("groupSetVolume"))
             if (call.args[0] == group) last = call.args[1];
@@ -392,6 +392,7 @@ TEST_F(SoundTest, FileCallbacksAnswerCodesInsteadOfThrowing) {
 TEST_F(SoundTest, LoadsOnSeveralThreadsShareTheFileTable) {
     start();
     std::vector<std::thread> threads;
+    threads.reserve(4);
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

@@ -663,7 +663,8 @@ TEST_F(ControlTest, EqualDepthsDrawInCreationOrderWhateverTheAddresses) {
     EXPECT_EQ(UI::getDrawOrder(), g_drawn);
 
     // Moves: the draw order follows, the set itself is the same.
-    const auto shownBefore = UI::getShownControls();
+    // A snapshot: the set is compared with it after the moves.
+    const auto shownBefore = UI::getShownControls();  // NOLINT(performance-unnecessary-copy-initialization)
     first->setDeep(9);
     third->setDeep(-1);
     EXPECT_TRUE(UI::getShownControls() == shownBefore);

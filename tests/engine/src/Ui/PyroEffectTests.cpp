@@ -57,7 +57,7 @@ protected:
         setPyroLibrary(nullptr);
     }
 
-    void useLibrary(platform::sNullParticleOptions options) {
+    void useLibrary(const platform::sNullParticleOptions& options) {
         library = std::make_unique<platform::cNullParticleLibrary>(log, options);
         setPyroLibrary(library.get());
     }
@@ -74,7 +74,7 @@ protected:
         for (int i = 0; i < n; ++i) UI::runProcessPass();
     }
     // The time handed to the emitter so far, and the steps it came in.
-    double movedTime() const {
+    [[nodiscard]] double movedTime() const {
         double sum = 0;
         for (const auto& call : log->calls("move")) sum += call.args[1];
         return sum;
@@ -208,7 +208,7 @@ TEST_F(PyroEffectTest, LongFrameIsHandedOverInSubSteps) {
 
 TEST_F(PyroEffectTest, FiniteEffectCallsItsCallbackOnceAndDiscardsItself) {
     cPyroEffect* effect = make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro'/>");
-    roots.back().release();  // the scavenger deletes it
+    static_cast<void>(roots.back().release());  // the scavenger deletes it
     effect->start(true, 2, countFinish, &g_finished);
     frames(3, 0.5f);
     EXPECT_EQ(g_finished, 0);
@@ -286,7 +286,7 @@ TEST_F(PyroEffectTest, StartWithoutACallbackClearsAnOlderOne) {
 
 TEST_F(PyroEffectTest, TimeOffsetPreRollsAndShortensTheLife) {
     cPyroEffect* effect = make("<e Visible='1' Enable='1' pyro_file='pyro/spark.pyro' LiveTime='3' TimeOffset='1'/>");
-    roots.back().release();
+    static_cast<void>(roots.back().release());
     effect->start(true, 0, countFinish, &g_finished);
     EXPECT_EQ(log->count("move"), 20u);
     EXPECT_FLOAT_EQ(effect->getPyroData().m_emitterTime, 1);

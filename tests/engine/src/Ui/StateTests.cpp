@@ -19,7 +19,7 @@ namespace {
 class FakeMesh : public iMesh {
 public:
     explicit FakeMesh(size_t bones) : iMesh("mesh"), m_bones(bones) {}
-    const std::vector<Matrix>* getBones() const override { return &m_bones; }
+    [[nodiscard]] const std::vector<Matrix>* getBones() const override { return &m_bones; }
     std::vector<Matrix> m_bones;
 };
 

@@ -34,7 +34,7 @@ public:
         return "<Money Visible='1' Enable='1' position='-30,2' size='16,16' Picture='coin.png'>" + children +
                "</Money>";
     }
-    static std::string loadError(std::function<void()> load) {
+    static std::string loadError(const std::function<void()>& load) {
         try {
             load();
         } catch (const String& trace) {

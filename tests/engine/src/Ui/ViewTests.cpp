@@ -419,7 +419,7 @@ TEST_F(ViewTest, ViewDeletingItselfInsideItsProcessIsNotTouchedAgain) {
     }
     a->onProcess = [this](Probe* self) {
         for (auto& r : roots)
-            if (r.get() == self) r.release();
+            if (r.get() == self) static_cast<void>(r.release());
         delete self;  // only its pointer is compared afterwards
     };
     frame();
@@ -504,7 +504,7 @@ TEST_F(ViewTest, DiscardTransparentlyDeletesAtMinusPointTwo) {
     p->absoluteEnable();
     p->setTransparencySpeed(1);
     timer.setDt(0.25f);
-    roots.front().release();  // the scavenger deletes it
+    static_cast<void>(roots.front().release());  // the scavenger deletes it
 
     p->discardTransparently();
     EXPECT_TRUE(p->isDiscarding());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ int glyphOf(const cFont& font, char16_t c) {
         return -1;
     }
     EXPECT_TRUE(font.isCharAvail(c));
-    return static_cast<int>(coord.left * 100 + 0.5f);
+    return static_cast<int>(std::lround(coord.left * 100));
 }
 
 }  // namespace

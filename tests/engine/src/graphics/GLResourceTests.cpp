@@ -117,13 +117,13 @@ protected:
 
     // The back-buffer pixel of a virtual-screen position (in a window the
     // back buffer is the virtual screen, stretched if anything).
-    Int column(Float x) const { return static_cast<Int>(x * static_cast<Float>(width) / kWidth); }
-    Int row(Float y) const { return static_cast<Int>(y * static_cast<Float>(height) / kHeight); }
+    [[nodiscard]] Int column(Float x) const { return static_cast<Int>(x * static_cast<Float>(width) / kWidth); }
+    [[nodiscard]] Int row(Float y) const { return static_cast<Int>(y * static_cast<Float>(height) / kHeight); }
 
     UInt at(const std::vector<UInt>& pixels, Float x, Float y) {
         const Int px = column(x), py = row(y);
         if (px < 0 || py < 0 || px >= width || py >= height) return 0xDEADBEEF;
-        return pixels[static_cast<size_t>(py * width + px)];
+        return pixels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)];
     }
 
     // Columns of the middle row (virtual y) whose green channel is above a
@@ -134,7 +134,8 @@ protected:
         std::pair<Int, Int> span{-1, -1};
         if (r < 0 || r >= height) return span;
         for (Int x = 0; x < width; ++x)
-            if (((pixels[static_cast<size_t>(r * width + x)] >> 8) & 0xFF) > 0x80) {
+            if (((pixels[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(x)] >> 8) & 0xFF) >
+                0x80) {
                 if (span.first < 0) span.first = x;
                 span.second = x;
             }

@@ -341,13 +341,13 @@ public:
         m_vb->release();
         m_ib->release();
     }
-    const std::vector<Matrix>* getBones() const override { return nullptr; }
-    const ULong& getFVF() const override { return m_fvf; }
-    iVertexBuffer* getVertexBuffer() const override { return m_vb; }
-    iIndexBuffer* getIndexBuffer() const override { return m_ib; }
-    UInt getTriangleCount() const override { return 2; }
-    UInt getVertexCount() const override { return 4; }
-    UInt getVertexSize() const override { return 24; }
+    [[nodiscard]] const std::vector<Matrix>* getBones() const override { return nullptr; }
+    [[nodiscard]] const ULong& getFVF() const override { return m_fvf; }
+    [[nodiscard]] iVertexBuffer* getVertexBuffer() const override { return m_vb; }
+    [[nodiscard]] iIndexBuffer* getIndexBuffer() const override { return m_ib; }
+    [[nodiscard]] UInt getTriangleCount() const override { return 2; }
+    [[nodiscard]] UInt getVertexCount() const override { return 4; }
+    [[nodiscard]] UInt getVertexSize() const override { return 24; }
 
 private:
     iVertexBuffer* m_vb = nullptr;
@@ -391,7 +391,7 @@ TEST_F(cBatchTest, ARenderUnitIsAChunkOfItsOwnBetweenSprites) {
 class cSkinnedQuad : public cQuadMesh {
 public:
     using cQuadMesh::cQuadMesh;
-    const std::vector<Matrix>* getBones() const override { return &m_bones; }
+    [[nodiscard]] const std::vector<Matrix>* getBones() const override { return &m_bones; }
 
 private:
     std::vector<Matrix> m_bones{Matrix(), Matrix()};

@@ -127,7 +127,7 @@ TEST_F(cGLGraphicsTest, AnAdditiveSpriteBrightensWhatIsBelow) {
     for (int shift : {0, 8, 16}) {
         EXPECT_NEAR(channel(grey, shift), 0x80, 1);
         EXPECT_NEAR(channel(added, shift), 0x80 + 0x20, 2);
-        EXPECT_NEAR(channel(mixed, shift), (0x40 + 0x80) / 2, 2);
+        EXPECT_NEAR(channel(mixed, shift), (0x40 + 0x80) / 2.0, 2);
     }
 }
 

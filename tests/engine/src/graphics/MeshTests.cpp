@@ -112,9 +112,9 @@ TEST(Mesh, EachFormatsExactFileSize) {
 TEST(Mesh, ErrorTexts) {
     qvtest::ResourceDevice device;  // so that a failing skinned mesh has buffers to give back
     const std::string good = meshFile(0x102, quadVertices(), quadIndices());
-    auto with = [&](size_t at, const char* bytes) {
+    auto with = [&](size_t at, const std::string& bytes) {
         std::string s = good;
-        s.replace(at, 4, bytes, 4);
+        s.replace(at, 4, bytes, 0, 4);
         return s;
     };
     const std::string skinned = meshFile(0x111C, skinnedQuad(), quadIndices(), &kTwoBones);
@@ -126,7 +126,8 @@ TEST(Mesh, ErrorTexts) {
     };
     const Case cases[] = {
         {"first tag", with(0, "ROUQ"), "Invalid mesh format. File:meshes/test.mesh"},
-        {"vertex format", with(4, "\x42\x01\0\0"), "Undefined vertex format. Resource:meshes/test.mesh"},
+        {"vertex format", with(4, std::string("\x42\x01\0\0", 4)),
+         "Undefined vertex format. Resource:meshes/test.mesh"},
         {"tag after the counts", with(16, "xxxx"), "Invalid resource format"},
         {"tag after the vertices", with(20 + 80, "xxxx"), "Invalid resource format"},
         {"tag after the indices", with(24 + 80 + 12, "xxxx"), "Invalid resource format"},
@@ -142,7 +143,7 @@ TEST(Mesh, ErrorTexts) {
     // Fewer than the eight bytes of tag and format code, whatever they hold.
     for (size_t n = 0; n < 8; ++n) {
         EXPECT_EQ(loadError(good.substr(0, n)), "Unexpected end of source") << n;
-        EXPECT_EQ(loadError(std::string("ROUQ\x02\x01\0\0").substr(0, n)), "Unexpected end of source") << n;
+        EXPECT_EQ(loadError(std::string("ROUQ\x02\x01\0\0", 8).substr(0, n)), "Unexpected end of source") << n;
     }
     for (size_t n = 8; n < good.size(); ++n)
         EXPECT_EQ(loadError(good.substr(0, n)), "Unexpected end of source") << n << " bytes";

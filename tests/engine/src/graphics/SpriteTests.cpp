@@ -21,7 +21,7 @@ namespace {
 class FakeMesh : public iMesh {
 public:
     explicit FakeMesh(size_t bones) : iMesh("mesh"), m_bones(bones) {}
-    const std::vector<Matrix>* getBones() const override { return &m_bones; }
+    [[nodiscard]] const std::vector<Matrix>* getBones() const override { return &m_bones; }
     std::vector<Matrix> m_bones;
 };
 
@@ -396,7 +396,7 @@ namespace {
 class CountedShader : public iResource {
 public:
     CountedShader() : iResource("shader.vsh") {}
-    Int getType() const override { return RESOURCE_SHADER; }
+    [[nodiscard]] Int getType() const override { return RESOURCE_SHADER; }
 };
 }  // namespace
 

@@ -50,9 +50,9 @@ public:
 
     bool create(const platform::sWindowCreate& params) override { return m_inner->create(params); }
     void destroy() override { m_inner->destroy(); }
-    bool exists() const override { return m_inner->exists(); }
-    std::string errorText() const override { return m_inner->errorText(); }
-    void* nativeHandle() const override { return m_inner->nativeHandle(); }
+    [[nodiscard]] bool exists() const override { return m_inner->exists(); }
+    [[nodiscard]] std::string errorText() const override { return m_inner->errorText(); }
+    [[nodiscard]] void* nativeHandle() const override { return m_inner->nativeHandle(); }
     void setTitle(const std::string& title) override { m_inner->setTitle(title); }
     void setIcon(const std::uint32_t* argb, int width, int height) override { m_inner->setIcon(argb, width, height); }
     void show() override { m_inner->show(); }
@@ -63,26 +63,26 @@ public:
         raised = true;
         m_inner->raise();
     }
-    bool isVisible() const override { return m_inner->isVisible(); }
-    bool isMinimized() const override { return m_inner->isMinimized(); }
+    [[nodiscard]] bool isVisible() const override { return m_inner->isVisible(); }
+    [[nodiscard]] bool isMinimized() const override { return m_inner->isMinimized(); }
     void setClientSize(platform::sSize size) override { m_inner->setClientSize(size); }
-    platform::sSize clientSize() const override { return m_inner->clientSize(); }
+    [[nodiscard]] platform::sSize clientSize() const override { return m_inner->clientSize(); }
     void setPosition(platform::sPoint position) override { m_inner->setPosition(position); }
-    platform::sPoint position() const override { return m_inner->position(); }
-    platform::sFrameExtents frameExtents() const override { return m_inner->frameExtents(); }
+    [[nodiscard]] platform::sPoint position() const override { return m_inner->position(); }
+    [[nodiscard]] platform::sFrameExtents frameExtents() const override { return m_inner->frameExtents(); }
     void setFullscreen(bool on) override { m_inner->setFullscreen(on); }
-    bool isFullscreen() const override { return m_inner->isFullscreen(); }
-    platform::sRect desktopBounds() const override { return m_inner->desktopBounds(); }
-    platform::sRect workArea() const override { return m_inner->workArea(); }
+    [[nodiscard]] bool isFullscreen() const override { return m_inner->isFullscreen(); }
+    [[nodiscard]] platform::sRect desktopBounds() const override { return m_inner->desktopBounds(); }
+    [[nodiscard]] platform::sRect workArea() const override { return m_inner->workArea(); }
     platform::tCursor arrowCursor() override { return m_inner->arrowCursor(); }
     platform::tCursor createCursor(const std::uint32_t* argb, int width, int height, int hotX, int hotY) override {
         return m_inner->createCursor(argb, width, height, hotX, hotY);
     }
     void destroyCursor(platform::tCursor cursor) override { m_inner->destroyCursor(cursor); }
     void setCursor(platform::tCursor cursor) override { m_inner->setCursor(cursor); }
-    platform::tCursor cursor() const override { return m_inner->cursor(); }
+    [[nodiscard]] platform::tCursor cursor() const override { return m_inner->cursor(); }
     void showCursor(bool show) override { m_inner->showCursor(show); }
-    platform::sPoint cursorPosition() const override { return m_inner->cursorPosition(); }
+    [[nodiscard]] platform::sPoint cursorPosition() const override { return m_inner->cursorPosition(); }
 
     bool raised = false;
 

@@ -266,7 +266,7 @@ protected:
             cInput::getInstance()->unacquireDevices();
         ASSERT_EQ(state(), s);
     }
-    sState state() const {
+    [[nodiscard]] sState state() const {
         return {cLogic::getInstance()->isPaused(), cLogic::getInstance()->isInactive(),
                 cSoundManager::getInstance()->isPaused(),
                 m_installation->input->device(platform::eInputDevice::Keyboard)->acquired()};

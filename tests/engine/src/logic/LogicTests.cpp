@@ -65,7 +65,7 @@ public:
 class TestEffect : public cControl, public iPyroControl {
 public:
     using cControl::cControl;
-    Int getType() const override { return 5; }
+    [[nodiscard]] Int getType() const override { return 5; }
     iPyroControl* asPyroControl() override { return this; }
     Bool isActive() const override { return active; }
     sPyroData& getPyroData() override { return data; }
@@ -76,7 +76,7 @@ public:
 class TestMesh : public iResource {
 public:
     TestMesh() : iResource("mesh") {}
-    Int getType() const override { return RESOURCE_MESH; }
+    [[nodiscard]] Int getType() const override { return RESOURCE_MESH; }
 };
 
 void noteCallback() { note("callback"); }
@@ -130,7 +130,7 @@ protected:
         m_logic->process();
     }
     // The events of the last frame, without its marker.
-    std::vector<std::string> lastFrame() const {
+    [[nodiscard]] std::vector<std::string> lastFrame() const {
         const std::string marker = "frame " + std::to_string(g_frame);
         auto it = std::find(g_events.begin(), g_events.end(), marker);
         return it == g_events.end() ? std::vector<std::string>() : std::vector<std::string>(it + 1, g_events.end());
@@ -138,7 +138,7 @@ protected:
     // Removes a root from the test's ownership (it is discarded instead).
     void release(cView* view) {
         for (auto& root : m_roots)
-            if (root.get() == view) root.release();
+            if (root.get() == view) static_cast<void>(root.release());
     }
 
     platform::cFakeWindow* m_window = nullptr;

@@ -41,7 +41,7 @@ protected:
     const char* extras[2] = {"Extra", nullptr};
     std::unique_ptr<cFileManager> files;
 
-    std::filesystem::path common() const { return user.path() / "Quorvin" / "Test"; }
+    [[nodiscard]] std::filesystem::path common() const { return user.path() / "Quorvin" / "Test"; }
 
     void SetUp() override {
         platform::setPaths(
@@ -185,7 +185,8 @@ TEST_F(FileTree, CommonFolderIsPrivate) {
         ASSERT_EQ(::stat(dir.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
     }
-    std::unique_ptr<iFile>(files->create("new.txt", true));
+    // Made and closed at once.
+    std::unique_ptr<iFile>{files->create("new.txt", true)}.reset();
     struct stat st {};
     ASSERT_EQ(::stat((common() / "new.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
@@ -406,7 +407,7 @@ TEST_F(FileTree, DamagedPacksFailCleanly) {
         exe.path() / "Data/d.pack",
         {{"stored.txt", std::string(300, 's'), false}, {"deflated.txt", std::string(3000, 'd') + "tail", true}});
     const qvtest::ZipLayout layout = qvtest::zipLayout(good);
-    auto patch = [&](size_t at, std::string bytes) {
+    auto patch = [&](size_t at, const std::string& bytes) {
         std::string damaged = good;
         damaged.replace(at, bytes.size(), bytes);
         return damaged;
@@ -484,7 +485,7 @@ TEST_F(FileTree, UnindexedOperationsAndMoves) {
     }
     EXPECT_EQ(work.read("made/deep/new.txt"), "n");
     EXPECT_FALSE(files->isExist("made/deep/new.txt")) << "the index is not touched";
-    std::unique_ptr<iFile>(files->createUnindexedW(u"W/One.txt", true));
+    std::unique_ptr<iFile>{files->createUnindexedW(u"W/One.txt", true)}.reset();
     EXPECT_TRUE(std::filesystem::exists(work.path() / "w/one.txt"));
 
     work.write("out/target.txt", "old target");

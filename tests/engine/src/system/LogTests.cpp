@@ -23,7 +23,7 @@ protected:
         setLogFallbackFolderProvider(nullptr);
         std::filesystem::current_path(m_previous);
     }
-    std::string read(const std::string& name) const { return m_dir.read(name); }
+    [[nodiscard]] std::string read(const std::string& name) const { return m_dir.read(name); }
 
     qvtest::TempDir m_dir;
     std::filesystem::path m_previous;

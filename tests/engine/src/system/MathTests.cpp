@@ -328,6 +328,7 @@ TEST(MathThreads, ConversionsAndTransformsKeepNoSharedState) {
     inv.inverse();
 
     std::vector<std::thread> threads;
+    threads.reserve(4);
     std::vector<int> mismatches(4, 0);
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {

@@ -36,7 +36,7 @@ public:
         const std::lock_guard<std::mutex> hold(g_logLock);
         g_log->destroyed.push_back(m_path);
     }
-    Int getType() const override { return m_kind; }
+    [[nodiscard]] Int getType() const override { return m_kind; }
     void preUpdate() override { g_log->preUpdated.push_back(m_path); }
 
 private:
@@ -64,7 +64,7 @@ protected:
         g_log = nullptr;
         clearErrorTrace();
     }
-    std::set<String> names() const {
+    [[nodiscard]] std::set<String> names() const {
         std::set<String> out{"stale entry"};
         m_manager->getResourceNames(out);
         return out;
@@ -295,7 +295,7 @@ protected:
         g_log = nullptr;
         clearErrorTrace();
     }
-    std::set<String> names() const {
+    [[nodiscard]] std::set<String> names() const {
         std::set<String> out;
         cResourceManager::getInstance()->getResourceNames(out);
         return out;

@@ -74,7 +74,7 @@ public:
         gl.glDeleteFramebuffers(1, &m_fbo);
         glDeleteTextures(1, &m_tex);
     }
-    bool ok() const { return m_ok; }
+    [[nodiscard]] bool ok() const { return m_ok; }
 
 private:
     GLuint m_tex = 0, m_fbo = 0;

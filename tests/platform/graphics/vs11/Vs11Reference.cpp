@@ -38,7 +38,7 @@ struct sMachine {
     Vec4 oFog{1, 1, 1, 1}, oPts{1, 1, 1, 1};
     int a0 = 0;
 
-    Vec4 reg(const sRef& s, int offset) const {
+    [[nodiscard]] Vec4 reg(const sRef& s, int offset) const {
         const int i = s.index + offset;
         switch (s.type) {
             case 0: return r[i];
@@ -51,7 +51,7 @@ struct sMachine {
         }
     }
 
-    Vec4 src(const sRef& s, int offset = 0) const {
+    [[nodiscard]] Vec4 src(const sRef& s, int offset = 0) const {
         const Vec4 v = reg(s, offset);
         Vec4 o;
         for (int i = 0; i < 4; ++i)

@@ -225,7 +225,7 @@ protected:
         s.c[7] = {0.0f, 1.0f, -0.0f, 8.0f};
         for (int r = 0; r < 4; ++r)
             for (int k = 0; k < 4; ++k)
-                s.c[static_cast<std::size_t>(8 + r)][static_cast<std::size_t>(k)] = static_cast<float>(r * 4 + k + 1) *
+                s.c[8 + static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] = static_cast<float>(r * 4 + k + 1) *
                                                                                     (k % 2 ? -0.25f : 0.5f);
         s.v[1] = {0.25f, 0.5f, -0.75f, 2.0f};
         s.v[2] = {3.0f, -1.0f, 0.125f, -4.0f};
