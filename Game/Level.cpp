@@ -138,7 +138,7 @@ cLevel::cLevel() : cView(nullptr) {
 
             cResourceManager* resources = cResourceManager::getInstance();
             m_grassXml.reset(resources->getXML("Game/Grass.xml"));
-            for (cDustEffect*& proto : m_dustProtos) proto = new cDustEffect(this);
+            for (gsl::owner<cDustEffect*>& proto : m_dustProtos) proto = new cDustEffect(this);
             // The effect prototypes exist before the field's own views, so
             // among equal depths they come first.
             cProduct::loadProductsInfo();
