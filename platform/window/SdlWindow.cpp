@@ -347,9 +347,12 @@ protected:
     }
 
 private:
-    // The event stays queued for the next poll.
+    // The event stays queued for the next poll. The wait leaves SDL's mark of
+    // the end of a poll cycle in the queue, ahead of what comes after it; the
+    // next poll would stop at that mark and leave the event for a frame later.
     static void waitForEvent(std::uint32_t ms) {
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, 1000)));
+        SDL_FlushEvent(SDL_POLLSENTINEL);
     }
 
     bool startVideo() {
