@@ -40,10 +40,13 @@ constexpr Float kWait = 30;
     return _game.openMap(false);
 }
 
-// The map's first line once more: it asks to continue the level left
+// The first level's line on the map once more: it asks to continue the level left
 // there, and yes brings the level screen.
 cGame* continueFirstLevel(qvtest::GameDriver& _game) {
-    _game.click(*cMap::getInstance()->getLine(0));
+    cLevelInfo* first = qvtest::GameDriver::mapLineOf(0);
+    EXPECT_NE(first, nullptr);
+    if (!first) return nullptr;
+    _game.click(*first);
     EXPECT_EQ(cMap::getInstance()->getQuestion()->getQuestion()->getText(), cMap::getInstance()->getContinueText());
     if (!_game.answerMap(true)) return nullptr;
     const auto entered = _game.until([] { return cGame::getInstance() && cGame::getInstance()->isIdle(); }, kWait * 4,

@@ -560,6 +560,11 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
         }
         _game.click(*line);
         if (!shopOpen(_game, "story: shop")) return;
+        // The line's click left the pointer over an item of the shop, whose
+        // hover tip would stand over the labels around it: the shop as it
+        // stands once the pointer rests aside.
+        _game.moveTo(790, 10);
+        _game.step(60);
         stop(_game, _visit, "story: shop");
         buyPointed(_game);
         closeShop(_game, "story");

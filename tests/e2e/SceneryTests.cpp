@@ -1,5 +1,5 @@
 // A level of the shipped program, reached as a player reaches it (named
-// player, Play, the map's first level line, Yes), stands in the backdrop of
+// player, Play, the first level's line on the map, Yes), stands in the backdrop of
 // its own world: the world's picture is on screen around the field, drawn by
 // the real window under the virtual display. The second run moves the first
 // level to the second world.
@@ -111,13 +111,14 @@ TEST_P(SceneryTest, TheFirstLevelStandsInItsWorldsBackdrop) {
     ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "Return did not confirm the name";
     game->clickAt(400, 160);
     ASSERT_TRUE(waitFor([&] { return game->showsMap(); }, kScreen)) << "Play did not lead to the map";
-    // The first level line, left of its goals, until the question comes;
-    // then Yes until the question has gone. Under load a click can come
-    // while the map or the panel is still settling and not take.
+    // The first level's line (the map's middle one), left of its goals,
+    // until the question comes; then Yes until the question has gone. Under
+    // load a click can come while the map or the panel is still settling and
+    // not take.
     ASSERT_TRUE(waitFor(
         [&] {
             if (game->shows(shown::firstUser)) return true;
-            game->clickAt(150, 130);
+            game->clickAt(150, 270);
             std::this_thread::sleep_for(1s);
             return game->shows(shown::firstUser);
         },

@@ -77,12 +77,14 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     cMap& map = *cMap::getInstance();
     EXPECT_EQ(game.loopId(), LOOP_MAP);
 
-    // Only level 0 is open: its line shows it, the other Places wait.
-    EXPECT_EQ(lineLevel(0), 0);
-    EXPECT_EQ(lineLevel(1), cLevelInfo::LOCKED);
+    // Only level 0 is open: its line (the middle one, where the map's first
+    // tip points) shows it, the other Places wait.
+    EXPECT_EQ(lineLevel(0), cLevelInfo::LOCKED);
+    EXPECT_EQ(lineLevel(1), 0);
     EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
-    EXPECT_TRUE(map.getLine(0)->isEnabled());
-    EXPECT_FALSE(map.getLine(1)->isEnabled());
+    EXPECT_FALSE(map.getLine(0)->isEnabled());
+    EXPECT_TRUE(map.getLine(1)->isEnabled());
+    EXPECT_FALSE(map.getLine(2)->isEnabled());
     EXPECT_FALSE(map.getArchiveButton()->isEnabled());
     EXPECT_FALSE(map.getShopButton()->isEnabled());
     EXPECT_FALSE(map.getLeftArrow()->isVisible());
@@ -93,7 +95,7 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
 
     // Level 0's goals (Wool and Net) in the record's order; an animal goal
     // would take the world's animal icon; the free slots are hidden.
-    const cLevelInfo& line = *map.getLine(0);
+    const cLevelInfo& line = *map.getLine(1);
     const cLevels::sLevel& record = cLevels::getInstance()->records[0];
     ASSERT_EQ(record.Goals.size(), 2u);
     Int slot = 0;
@@ -110,12 +112,12 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     EXPECT_FALSE(line.getSlot(3).pic->isOwnVisible());
 
     // A locked line is disabled: a click asks nothing.
-    game.click(*map.getLine(1));
+    game.click(*map.getLine(0));
     game.step(5);
     EXPECT_EQ(map.getQuestion(), nullptr);
 
     // The begin question; "no" keeps the map.
-    game.click(*map.getLine(0));
+    game.click(*map.getLine(1));
     ASSERT_NE(map.getQuestion(), nullptr);
     EXPECT_FALSE(map.isEnabled());
     EXPECT_EQ(map.getSelectedLevel(), 0);
@@ -127,7 +129,7 @@ TEST(MapOfLevels, NewPlayerLinesQuestionsAndTheLevelStart) {
     ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map again"));
 
     // "yes": result 1, the level screen and its start panel.
-    game.click(*map.getLine(0));
+    game.click(*map.getLine(1));
     ASSERT_NE(map.getQuestion(), nullptr);
     ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
     game.click(*map.getQuestion()->getYesButton());
@@ -148,12 +150,12 @@ struct sLinesCase {
     bool archive;
 };
 
-// The demo catalogue: levels 0, 1, 2 on Places 1, 2, 3, each opened by the
+// The demo catalogue: levels 0, 1, 2 on Places 2, 1, 3, each opened by the
 // one before; level 3 (opened by level 2) and the later ones take Places 1,
 // 2, 3 again, so a Place stays locked while one of them waits.
 const sLinesCase kLines[] = {
-    {"new player", {-1, -1, -1}, {0, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 0, 0, false, false},
-    {"first gold", {0, -1, -1}, {cLevelInfo::LOCKED, 1, cLevelInfo::LOCKED}, 1, 1, true, true},
+    {"new player", {-1, -1, -1}, {cLevelInfo::LOCKED, 0, cLevelInfo::LOCKED}, 0, 0, false, false},
+    {"first gold", {0, -1, -1}, {1, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 1, 1, true, true},
     {"two done", {0, 2, -1}, {cLevelInfo::LOCKED, cLevelInfo::LOCKED, 2}, 2, 1, true, true},
     {"first three done", {2, 2, 0}, {3, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 3, 1, true, true},
 };
@@ -202,7 +204,10 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
     EXPECT_FALSE(map.getLeftArrow()->isVisible());
     EXPECT_FALSE(map.getRightArrow()->isVisible());
     EXPECT_TRUE(map.getSuperButton()->isVisible());
-    EXPECT_EQ(lineLevel(0), 0);
+    // Level 0 on the middle line; level 1 waits on the first.
+    EXPECT_EQ(lineLevel(0), cLevelInfo::LOCKED);
+    EXPECT_EQ(lineLevel(1), 0);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::PASSED);
     // No world-1 level is open: the world award does not rise.
     const ULong award = cProfile::props<PROP_ULONG>().count(u"Award01") ? cProfile::getULong(u"Award01") : 0;
     map.update();
@@ -364,7 +369,8 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     ASSERT_NE(cTutorial::getInstance(), nullptr);
     cTutorial::getInstance()->hideTip(cTutorial::getInstance()->getActiveTipId(), true);
     ASSERT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
-    const cLevelInfo& line = *map.getLine(0);
+    ASSERT_NE(GameDriver::mapLineOf(0), nullptr);
+    const cLevelInfo& line = *GameDriver::mapLineOf(0);
     const cLevelInfo::sSlot& first = line.getSlot(0);
     const cLevelInfo::sSlot& second = line.getSlot(1);
     cLevelInfo::onTaskHover(first.sensor);
@@ -517,9 +523,9 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     cProfile::setULong(u"s_GoldMoney", 5000);
     map.update();
     map.showed();
-    ASSERT_EQ(lineLevel(1), 1);
+    ASSERT_EQ(lineLevel(0), 1);
     ASSERT_TRUE(cLevels::getInstance()->isLocked(1));
-    game.click(*map.getLine(1));
+    game.click(*map.getLine(0));
     ASSERT_TRUE(game.until([&] { return shop->isReady() && !map.isVisible(); }, kWait, "the shop"));
     EXPECT_EQ(map.getQuestion(), nullptr);
     EXPECT_TRUE(shop->getItem(melt).getArrowPointer().isVisible());
@@ -534,7 +540,7 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
     game.click(shop->getOkButton());
     ASSERT_TRUE(game.until([&] { return GameDriver::mapReady() && !shop->isVisible(); }, kWait, "the map again"));
     EXPECT_FALSE(cLevels::getInstance()->isLocked(1));
-    game.click(*map.getLine(1));
+    game.click(*map.getLine(0));
     ASSERT_NE(map.getQuestion(), nullptr);
     ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
     game.click(*map.getQuestion()->getNoButton());
@@ -579,7 +585,8 @@ TEST(MapOfLevels, TheContinueQuestion) {
 
     // The saved level's line asks to continue, not to begin.
     writeSaved();
-    game.click(*map.getLine(0));
+    ASSERT_NE(GameDriver::mapLineOf(0), nullptr);
+    game.click(*GameDriver::mapLineOf(0));
     ASSERT_TRUE(game.until(asked, kWait, "the continue question"));
     EXPECT_EQ(map.getSelectedLevel(), -1);
     game.click(*map.getQuestion()->getYesButton());

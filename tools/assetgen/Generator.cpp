@@ -764,9 +764,11 @@ Image slash(const ManifestEntry& e, Context&) {
 
 // A good's icon: a pale round backing and a picture of the good itself in its
 // colour, one shape per kind of good, so goods tell apart at a glance and no
-// letter has to be read. The picture is drawn on a 64-unit square.
+// letter has to be read. The picture is drawn on a 64-unit square. The
+// vehicles of the trip strips (car, plane, ship) are drawn the same way, with
+// "level" gold pips over them for their upgrade level.
 Image goodIcon(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"shape", "color", "size", "inmate", "letter", "star"});
+    e.allowOnly({"shape", "color", "size", "inmate", "letter", "star", "level"});
     const int size = e.integer("size", 48);
     if (size < 16 || size > 128) e.fail("a good's icon is 16 to 128 pixels");
     const Color c = e.color("color", Color::rgb(0xFFC107));
@@ -987,8 +989,39 @@ Image goodIcon(const ManifestEntry& e, Context& ctx) {
             }
             poly(star, Color::rgb(0xFFD54F));
         }
+    } else if (shape == "car") {
+        poly({{18, 32}, {24, 20}, {42, 20}, {48, 32}}, lighter(c, 0.2f));
+        poly({{23, 31}, {27, 23}, {32, 23}, {32, 31}}, Color::rgb(0xB3E5FC));
+        poly({{35, 31}, {35, 23}, {40, 23}, {44, 31}}, Color::rgb(0xB3E5FC));
+        box(8, 31, 48, 14, 5, c);
+        img.fillCircle(55 * s, 36 * s, 2 * s, Color::rgb(0xFFEB3B));
+        for (float x : {20.0f, 44.0f}) {
+            disc(x, 46, 7, 7, Color::rgb(0x424242));
+            img.fillCircle(x * s, 46 * s, 2.5f * s, Color::rgb(0xBDBDBD));
+        }
+    } else if (shape == "plane") {
+        poly({{24, 34}, {34, 34}, {26, 54}, {20, 54}}, darker(c, 0.1f));
+        poly({{8, 32}, {12, 18}, {18, 18}, {20, 32}}, darker(c, 0.1f));
+        disc(32, 33, 24, 7, c);
+        poly({{24, 32}, {34, 32}, {26, 12}, {20, 12}}, lighter(c, 0.15f));
+        for (float x : {36.0f, 42.0f}) img.fillCircle(x * s, 31 * s, 2 * s, Color::rgb(0xE1F5FE));
+        line(58, 24, 58, 42, 3, kInk);
+    } else if (shape == "ship") {
+        box(35, 14, 7, 12, 1, Color::rgb(0xE53935));
+        box(20, 24, 26, 12, 2, Color::rgb(0xFAFAFA));
+        for (float x : {26.0f, 33.0f, 40.0f}) img.fillCircle(x * s, 30 * s, 2 * s, Color::rgb(0x4FC3F7));
+        poly({{6, 36}, {58, 36}, {50, 50}, {14, 50}}, c);
+        line(10, 54, 54, 54, 2.5f, Color::rgb(0x4FC3F7));
     } else {
         e.fail("unknown good shape '" + shape + "'");
+    }
+    // Upgrade pips along the top, one per level.
+    const int level = e.integer("level", 0);
+    if (level < 0 || level > 5) e.fail("a level is 0 to 5 pips");
+    for (int k = 0; k < level; ++k) {
+        const float x = 32 + (static_cast<float>(k) - static_cast<float>(level - 1) / 2) * 9;
+        img.fillCircle(x * s, 8 * s, 4 * s, Color::rgb(0xFFD54F));
+        img.strokeEllipse(x * s, 8 * s, 4 * s, 4 * s, 1.5f * s, kInk);
     }
     return img;
 }

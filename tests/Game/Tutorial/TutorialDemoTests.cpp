@@ -1,6 +1,7 @@
 // The tutorial on the demo data, played as a new player would: the map's
-// level-line tip stays (no auto-hide) and holds back the lines' goal tips
-// while it is up; in the first level the
+// level-line tip points at the first level's open line in both games, stays
+// (no auto-hide) and holds back the lines' goal tips while it is up; in the
+// first level the
 // upgrade button's tip stops the field until OK and never comes back, in the
 // same level played again nor in the story game. The first boar that lands
 // stops the field until OK, a good lying on the field gets its flying tip,
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Game/Tutorial/Tip.h"
@@ -60,7 +62,9 @@ cGame* gameScreen() {
 // From the map: the first level, its start panel confirmed.
 ::testing::AssertionResult startFirstLevel(qvtest::GameDriver& _game) {
     cMap& map = *cMap::getInstance();
-    _game.click(*map.getLine(0));
+    cLevelInfo* first = qvtest::GameDriver::mapLineOf(0);
+    if (!first) return ::testing::AssertionFailure() << "no line of the map shows the first level";
+    _game.click(*first);
     if (!map.getQuestion()) return ::testing::AssertionFailure() << "no begin question";
     auto asked = _game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question");
     if (!asked) return asked;
@@ -106,7 +110,8 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     EXPECT_FLOAT_EQ(mapTip->getAlpha(), 1.0f);
 
     // A level line's goal tip waits while the tutorial's tip is up.
-    const cLevelInfo& line = *cMap::getInstance()->getLine(0);
+    ASSERT_NE(qvtest::GameDriver::mapLineOf(0), nullptr);
+    const cLevelInfo& line = *qvtest::GameDriver::mapLineOf(0);
     const cLevelInfo::sSlot& slot = line.getSlot(0);
     // (The pointer may rest on another goal since the menu's click.)
     const Int hoveredBefore = line.getHoveredGoal();
@@ -128,7 +133,7 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     cMap& map = *cMap::getInstance();
     const Vector2 at = map.getLine(1)->getPosition();
     ASSERT_TRUE(cTutorial::getInstance()->tryShowTip(Tip_MapLevel, &map, &at, TIP_FLYING));
-    game.click(*map.getLine(0));
+    game.click(*qvtest::GameDriver::mapLineOf(0));
     ASSERT_NE(map.getQuestion(), nullptr);
     EXPECT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
     ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
@@ -200,6 +205,37 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     EXPECT_FALSE(cTutorial::getInstance()->isPossible(Tip_MapLevel));
     game.stop();
     isStoryMode = false;
+}
+
+// A new player's first map, in either game: the level-line tip ("Click an
+// open level to play it.") points at the line that shows the first level,
+// an open card that answers a click, not at a locked or passed one.
+TEST(TutorialDemo, TheMapsFirstTipPointsAtTheOpenLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    for (const bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story game" : "normal game");
+        qvtest::GameDriver game;
+        game.start();
+        ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+        ASSERT_TRUE(game.openMap(story));
+        ASSERT_TRUE(game.until([] { return activeTipId() == Tip_MapLevel; }, 5, "the map's tip"));
+        auto* tip = dynamic_cast<cFlyingTip*>(cTutorial::getInstance()->getActiveTip());
+        ASSERT_NE(tip, nullptr);
+        const Vector2 point(tip->getPosition().x - tip->getPointOffset().x,
+                            tip->getPosition().y - tip->getPointOffset().y);
+        const cMap& map = *cMap::getInstance();
+        const cLevelInfo* pointed = nullptr;
+        for (Int i = 0; i < cMap::LINES; ++i) {
+            const Vector2& at = map.getLine(i)->getPosition();
+            if (std::fabs(at.x - point.x) < 0.5f && std::fabs(at.y - point.y) < 0.5f) pointed = map.getLine(i);
+        }
+        ASSERT_NE(pointed, nullptr) << "the tip points at no line (" << point.x << ", " << point.y << ")";
+        EXPECT_EQ(pointed->getLevel(), 0);
+        EXPECT_TRUE(pointed->isShown());
+        EXPECT_TRUE(pointed->isEnabled());
+        game.stop();
+        isStoryMode = false;
+    }
 }
 
 // A boar made on the level's field, as one bought falls in.
