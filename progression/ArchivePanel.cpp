@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Common/GameMode.h"
-#include "Game/BestTimes.h"
-#include "Game/HouseTip.h"
-#include "Game/Levels.h"
+#include "Game/level/BestTimes.h"
+#include "Game/hud/HouseTip.h"
+#include "Game/level/Levels.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/ScrollBox.h"

@@ -6,7 +6,7 @@
 
 #include "Common/Audio.h"
 #include "Common/GameMode.h"
-#include "Game/Game.h"
+#include "Game/level/Game.h"
 #include "Ui/PyroEffect.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"

@@ -1,6 +1,6 @@
 #include "progression/LevelCard.h"
 
-#include "Game/HouseTip.h"
+#include "Game/hud/HouseTip.h"
 #include "Ui/Button.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"

@@ -12,7 +12,7 @@
 // and TaskBack); surplus children of the lists are ignored.
 #include <functional>
 
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/State.h"
 #include "system/Math.h"

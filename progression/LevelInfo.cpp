@@ -1,7 +1,7 @@
 #include "progression/LevelInfo.h"
 
-#include "Game/HouseTip.h"
-#include "Game/Levels.h"
+#include "Game/hud/HouseTip.h"
+#include "Game/level/Levels.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"

@@ -21,8 +21,8 @@
 
 #include "Common/Composite.h"
 #include "Common/Loop.h"
-#include "Game/Clouds.h"
-#include "Game/HouseTip.h"
+#include "Game/scenery/Clouds.h"
+#include "Game/hud/HouseTip.h"
 #include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Back.h"
 #include "Ui/Button.h"

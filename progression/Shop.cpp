@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Common/GameMode.h"
-#include "Game/Level.h"
-#include "Game/Levels.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"

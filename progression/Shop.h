@@ -25,9 +25,9 @@
 #include <array>
 #include <vector>
 
-#include "Game/HouseTip.h"
+#include "Game/hud/HouseTip.h"
 #include "Game/Tutorial/TutorialHook.h"
-#include "Game/Upgrade.h"
+#include "Game/buildings/Upgrade.h"
 #include "Ui/Back.h"
 #include "Ui/Button.h"
 #include "Ui/State.h"

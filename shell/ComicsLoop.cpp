@@ -1,7 +1,7 @@
 #include "shell/ComicsLoop.h"
 
 #include "Common/GameMode.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "Ui/View.h"
 #include "shell/ComicsManager.h"
 #include "system/ErrorLog.h"

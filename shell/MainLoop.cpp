@@ -2,9 +2,9 @@
 
 #include "Common/Audio.h"
 #include "Common/GameMode.h"
-#include "Game/BestTimes.h"
-#include "Game/Level.h"
-#include "Game/Levels.h"
+#include "Game/level/BestTimes.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "logic/Logic.h"
 #include "progression/AwardManager.h"

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <unordered_set>
 
-#include "Game/GameKinds.h"
-#include "Game/Levels.h"
-#include "Game/Pet.h"
+#include "Game/level/GameKinds.h"
+#include "Game/level/Levels.h"
+#include "Game/animals/Pet.h"
 #include "Ui/Scavenger.h"
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"

@@ -1,7 +1,7 @@
 #include "shell/Screens.h"
 
-#include "Game/Game.h"
-#include "Game/SuperProject.h"
+#include "Game/level/Game.h"
+#include "Game/panels/SuperProject.h"
 #include "MainMenu/Logo.h"
 #include "MainMenu/MainMenu.h"
 #include "progression/Map.h"

@@ -1,9 +1,9 @@
 #include "Game/Tutorial/Tutorial.h"
 
-#include "Game/AirplaneScreen.h"
-#include "Game/CarScreen.h"
-#include "Game/HouseTip.h"
-#include "Game/Level.h"
+#include "Game/vehicles/AirplaneScreen.h"
+#include "Game/vehicles/CarScreen.h"
+#include "Game/hud/HouseTip.h"
+#include "Game/level/Level.h"
 #include "Game/Tutorial/Tip.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"

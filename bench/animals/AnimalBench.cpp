@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "../common/Rounds.h"
-#include "Game/Game.h"
-#include "Game/Grass.h"
-#include "Game/Level.h"
-#include "Game/Levels.h"
-#include "Game/ProductionPet.h"
+#include "Game/level/Game.h"
+#include "Game/scenery/Grass.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Game/animals/ProductionPet.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;

@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "../common/Rounds.h"
-#include "Game/Game.h"
-#include "Game/Levels.h"
+#include "Game/level/Game.h"
+#include "Game/level/Levels.h"
 #include "graphics/Graphics.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"

@@ -17,9 +17,9 @@
 
 #include "Common/GameMode.h"
 #include "fuzz/FuzzFolder.h"
-#include "Game/BestTimes.h"
-#include "Game/Levels.h"
-#include "Game/Product.h"
+#include "Game/level/BestTimes.h"
+#include "Game/level/Levels.h"
+#include "Game/goods/Product.h"
 #include "platform/paths/Paths.h"
 #include "shell/Protection.h"
 #include "system/ErrorLog.h"

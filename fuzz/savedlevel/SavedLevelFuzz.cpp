@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Game/SavedLevel.h"
+#include "Game/level/SavedLevel.h"
 
 using namespace Engine;
 

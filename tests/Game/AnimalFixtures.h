@@ -4,8 +4,8 @@
 // goods of their own).
 #include <vector>
 
-#include "Game/Cat.h"
-#include "Game/ProductionPet.h"
+#include "Game/animals/Cat.h"
+#include "Game/animals/ProductionPet.h"
 
 namespace qvtest {
 

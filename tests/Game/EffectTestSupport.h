@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "Game/EffectLevel.h"
+#include "Game/effects/EffectLevel.h"
 #include "Ui/Scavenger.h"
 #include "Ui/View.h"
 #include "support/UiSupport.h"

@@ -9,7 +9,7 @@
 
 #include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "Ui/Scavenger.h"
 #include "graphics/PyroLibrary.h"
 #include "platform/particles/Particles.h"

@@ -10,7 +10,7 @@
 
 #include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
 #include "system/Profile.h"

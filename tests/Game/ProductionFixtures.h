@@ -5,10 +5,10 @@
 #include <set>
 #include <string>
 
-#include "Game/GameKinds.h"
+#include "Game/level/GameKinds.h"
 #include "Game/GoodsFixtures.h"
-#include "Game/HousePlace.h"
-#include "Game/ProductionHouse.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/buildings/ProductionHouse.h"
 
 namespace qvtest {
 

@@ -8,7 +8,7 @@
 #include "shell/ShellSupport.h"
 #include "support/SoundFixtures.h"
 #include "system/Profile.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 
 namespace qvtest {
 

@@ -19,7 +19,7 @@
 #include <map>
 #include <set>
 
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "system/Math.h"
 #include "system/Types.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Common/GameMode.h"
-#include "Game/Level.h"
-#include "Game/Levels.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/Scavenger.h"

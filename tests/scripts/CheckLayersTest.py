@@ -23,7 +23,7 @@ CASES = [
      {"platform/x/A.h": '#include "system/Types.h"\n', "engine/src/system/Types.h": ""}, 1,
      "engine/src/system is above platform"),
     ("engine including the game fails",
-     {"engine/src/logic/E.cpp": '#include "Game/Level.h"\n', "Game/Level.h": ""}, 1,
+     {"engine/src/logic/E.cpp": '#include "Game/level/Level.h"\n', "Game/level/Level.h": ""}, 1,
      "Game is above engine/src/logic"),
     ("peers stay apart",
      {"engine/src/Sound/S.cpp": '#include "graphics/Resource.h"\n', "engine/src/graphics/Resource.h": ""}, 1,

@@ -10,7 +10,7 @@
 
 #include "Common/Audio.h"
 #include "Common/GameMode.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"

@@ -3,7 +3,7 @@
 // engine's own start-up.
 #include <gtest/gtest.h>
 
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "ShellSupport.h"
 #include "logic/Engine.h"
 #include "shell/MainLoop.h"

@@ -5,7 +5,7 @@
 
 #include "Common/GameMode.h"
 #include "Game/LevelFixtures.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "ShellSupport.h"
 #include "logic/Logic.h"

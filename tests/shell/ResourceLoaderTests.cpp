@@ -10,7 +10,7 @@
 
 #include "shell/ResourceLoader.h"
 #include "Game/LevelFixtures.h"
-#include "Game/Levels.h"
+#include "Game/level/Levels.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/LoadProgress.h"

@@ -1,0 +1,342 @@
+#include "Game/buildings/Depot.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "Common/AwardStore.h"
+#include "Game/vehicles/CarScreen.h"
+#include "Game/buildings/HouseProgress.h"
+#include "Game/level/Level.h"
+#include "Game/goods/Product.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/buildings/UpgradeButton.h"
+#include "Ui/Scavenger.h"
+#include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
+#include "system/Timer.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+// The depot's own tip, held for the tutorial.
+constexpr eTip TIP_DEPOT_HOUSE = Tip_DepotHouse;
+constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
+
+
+Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
+
+}  // namespace
+
+cBoxPic::cBoxPic(cView* _parent) : cPicture(_parent) { m_boxPicture = treeOwned(new cPicture(this)); }
+
+cBoxPic::cBoxPic(const cBoxPic& _src) : cPicture(_src) {
+    m_boxPicture = treeOwned(new cPicture(*_src.m_boxPicture));
+    m_boxPicture->setParent(this);
+}
+
+cBoxPic& cBoxPic::operator=(const cBoxPic& _src) {
+    if (this == &_src) return *this;
+    cControl::operator=(_src);
+    setSize(_src.getSize());
+    m_boxPicture->cControl::operator=(*_src.m_boxPicture);
+    m_boxPicture->setSize(_src.m_boxPicture->getSize());
+    return *this;
+}
+
+cBoxPic::~cBoxPic() = default;
+
+void cBoxPic::loadXML(iXML* _xml) {
+    QV_TRY
+        cPicture::loadXML(_xml);
+        iXML* sub = nullptr;
+        if (!_xml->get(String("sub"), sub) || !sub) throw "sub";
+        m_boxPicture->loadXML(sub);
+        m_boxPicture->show();
+    QV_CATCH("cBoxPic::loadXML")
+}
+
+cDepot::cDepot(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpDepot) {
+    QV_TRY
+        m_fullness = treeOwned(new cHouseProgress(this, false));
+        m_fullness->setMaxValue(100);
+        m_fullness->setValue(0);
+        m_arrowPointer = treeOwned(new cPicture(this));
+        m_arrowPointer->hide();
+        m_productParent = treeOwned(new cView(this));
+        m_productParent->show();
+        m_depotTip.setTip(TIP_DEPOT_HOUSE);
+        m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
+        loadServiceDefinition(*this, "Depot.xml");
+        m_upgradeButton->setOnPress(&cDepot::onUpgrade);
+        m_productParent->show();
+        setUpgrade(0);
+    QV_CATCH("cDepot::cDepot()")
+}
+
+// The bar, the arrow, the box layer with its boxes and the prototypes are
+// children and go with the depot.
+cDepot::~cDepot() = default;
+
+void cDepot::loadXML(iXML* _xml_doc) {
+    QV_TRY
+        cHouse::loadXML(_xml_doc);
+        setPosition(getPosition());
+        const Vector2 ground = getPosition();
+
+        m_productPlaces.clear();
+        iXML* places = nullptr;
+        if (_xml_doc->get(String("ProductPlaces"), places) && places) {
+            const UInt count = places->getNodeCount();
+            for (UInt i = 0; i < count; ++i) {
+                iXML* place = nullptr;
+                if (!places->get(i, place) || !place) continue;
+                sProductPlace entry;
+                fromString(entry.pos, (*place)[u"pos"]);
+                fromString(entry.id, (*place)[u"id"]);
+                // The id picks one of the six box looks.
+                if (entry.id < 0 || entry.id >= BOX_LOOKS) throw "Invalid box id.";
+                entry.pos.y -= m_finalHeightOffset;
+                m_productPlaces.push_back(entry);
+            }
+        }
+
+        iXML* productions = nullptr;
+        if (!_xml_doc->get(String("Productions"), productions) || !productions ||
+            productions->getNodeCount() < BOX_KINDS)
+            throw "Productions needs 45 boxes.";
+        for (UInt k = 0; k < BOX_KINDS; ++k) {
+            iXML* box = nullptr;
+            if (!productions->get(k, box) || !box) throw "Productions needs 45 boxes.";
+            cBoxPic* proto = treeOwned(new cBoxPic(this));
+            deleteView(m_boxProtos[k]);
+            m_boxProtos[k] = proto;
+            proto->loadXML(box);
+            proto->hide();
+        }
+
+        iXML* states = nullptr;
+        if (!_xml_doc->get(String("BoxStates"), states) || !states) throw "BoxStates";
+        for (Int i = 0; i < BOX_LOOKS; ++i) {
+            const String tag = "state_" + std::to_string(i);
+            iXML* state = nullptr;
+            if (!states->get(tag, state) || !state) throw tag;
+            m_boxStates[i].loadXML(state);
+            fromString(m_boxOffsets[i], (*state)[u"box_offset"]);
+            fromString(m_iconOffsets[i], (*state)[u"icon_offset"]);
+            fromString(m_boxInverceX[i], (*state)[u"InverceX"]);
+        }
+
+        iXML* child = nullptr;
+        if (_xml_doc->get(String("Fullness"), child) && child) m_fullness->loadXML(child);
+        child = nullptr;
+        if (_xml_doc->get(String("ArrowPointer"), child) && child) m_arrowPointer->loadXML(child);
+        m_arrowPointer->hide();
+        const Vector2 arrow = m_arrowPointer->getPosition();
+        m_arrowPointer->setPosition(Vector2(ground.x + arrow.x, ground.y - m_finalHeightOffset + arrow.y));
+        const Vector2 bar = m_fullness->getPosition();
+        m_fullness->setPosition(Vector2(ground.x + bar.x, ground.y - m_finalHeightOffset + bar.y));
+        m_upgradeButton->show();
+        child = nullptr;
+        if (_xml_doc->get(String("ProductParent"), child) && child) m_productParent->loadXML(child);
+        updateUpgrade();
+    QV_CATCH("void cDepot::loadXML(iXML *xml_doc)")
+}
+
+void cDepot::loadUpgrade(UInt _index, iXML* _node) {
+    QV_TRY
+        if (_index >= 5) return;
+        m_levels[_index].load(_node);
+        fromString(m_capacity[_index], (*_node)[u"Capacity"]);
+    QV_CATCH("cDepot::loadUpgrade")
+}
+
+void cDepot::updateUpgrade() {
+    QV_TRY
+        const UInt level = getUpgrade();
+        if (level >= 5) return;
+        applyServiceLook(*this, m_levels[level]);
+        const Vector2& offset = m_levels[level].offset;
+        getLight().setPosition(Vector2(getPosition().x + offset.x, getPosition().y + offset.y - m_finalHeightOffset));
+        m_fullness->setMaxValue(static_cast<Float>(m_capacity[level]));
+        m_layoutDirty = true;
+        placeProducts();
+    QV_CATCH("void cDepot::updateUpgrade()")
+}
+
+Bool cDepot::canAddProduct(const eProduct _type, UInt _count) const {
+    QV_TRY
+        if (_type < 0 || _type >= PRODUCT_COUNT) throw "Invalid product.";
+        const double room = static_cast<double>(m_fullness->getMaxValue()) -
+                            static_cast<double>(m_fullness->getValue());
+        return room >= static_cast<double>(cProduct::productsInfo[_type].DepotSize) * static_cast<double>(_count);
+    QV_CATCH("Bool cDepot::canAddProduct(const eProduct _type, UInt _count)")
+}
+
+void cDepot::refreshBuildingButtons(const eProduct _type, ULong _count) {
+    if (_count == 0 || (_type != PRODUCT_WOOD && _type != PRODUCT_STONE)) return;
+    ++m_buttonRefreshes;
+    if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateGameObjectsButtons();
+}
+
+void cDepot::addProduct(const eProduct _type, UInt _count) {
+    QV_TRY
+        if (_type < 0 || _type >= PRODUCT_COUNT) throw "Invalid product.";
+        counts[_type] += _count;
+        m_fullness->setValue(m_fullness->getValue() +
+                             cProduct::productsInfo[_type].DepotSize * static_cast<Float>(_count));
+        m_layoutDirty = true;
+        if (getUpgrade() >= 2 && isCaged(_type)) {
+            Bool onlyCaged = true;
+            for (Int k = 0; k < PRODUCT_COUNT && onlyCaged; ++k)
+                if (counts[k] > 0 && !isCaged(k)) onlyCaged = false;
+            if (onlyCaged && !canAddProduct(_type, 1)) addAwardCounter(cAwardStore::AWARD_19);
+        }
+        refreshBuildingButtons(_type, _count);
+    QV_CATCH("void cDepot::addProduct(const eProduct _type, UInt _count)")
+}
+
+void cDepot::removeProducts(const eProduct _type, ULong _count) {
+    QV_TRY
+        if (_type < 0 || _type >= PRODUCT_COUNT) throw "Invalid product.";
+        if (counts[_type] == 0) return;
+        const UInt removed = counts[_type] < _count ? counts[_type] : static_cast<UInt>(_count);
+        counts[_type] -= removed;
+        m_fullness->setValue(m_fullness->getValue() -
+                             cProduct::productsInfo[_type].DepotSize * static_cast<Float>(removed));
+        m_layoutDirty = true;
+        refreshBuildingButtons(_type, _count);
+    QV_CATCH("void cDepot::removeProducts(const eProduct _type, ULong _count)")
+}
+
+ULong cDepot::getTotalProductsSellCost() const {
+    QV_TRY
+        ULong sum = 0;
+        for (Int k = 0; k < PRODUCT_COUNT; ++k) sum += counts[k] * cProduct::productsInfo[k].SaleCost;
+        return sum;
+    QV_CATCH("ULong cDepot::getTotalProductsSellCost() const")
+}
+
+void cDepot::placeProducts() {
+    QV_TRY
+        ++m_layoutCount;
+        m_arrowPointer->hide();
+        const UInt places = static_cast<UInt>(m_productPlaces.size());
+        const Float unit = places ? m_fullness->getMaxValue() / static_cast<Float>(places) : 0.0f;
+
+        Int boxes[PRODUCT_COUNT] = {};
+        Int total = 0;
+        // Each box count keeps its highest kind.
+        std::map<Int, Int> byCount;
+        for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+            if (counts[k] == 0) continue;
+            // Without places or capacity every kind present shows one box.
+            const Float f = unit > 0 ? cProduct::productsInfo[k].DepotSize * static_cast<Float>(counts[k]) / unit : 0;
+            // At least one box; above one unit, rounded half up.
+            boxes[k] = f < 1.0f ? 1 : static_cast<Int>(std::lround(f));
+            total += boxes[k];
+            byCount[boxes[k]] = k;
+        }
+        Int excess = total - static_cast<Int>(places);
+        for (auto it = byCount.begin(); it != byCount.end() && excess > 0; ++it) {
+            --boxes[it->second];
+            --excess;
+        }
+
+        const Vector2 ground = getPosition();
+        UInt p = 0;
+        auto next = m_boxes.begin();
+        for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+            for (Int n = 0; n < boxes[k]; ++n) {
+                cBoxPic* box = nullptr;
+                if (next != m_boxes.end()) {
+                    box = *next;
+                    ++next;
+                    *box = *m_boxProtos[k];
+                } else {
+                    box = treeOwned(new cBoxPic(*m_boxProtos[k]));
+                    box->setParent(m_productParent);
+                    m_boxes.push_back(box);
+                }
+                if (p < places) {
+                    const sProductPlace& place = m_productPlaces[p];
+                    const Int s = place.id;
+                    box->setPosition(ground + m_iconOffsets[s] + place.pos);
+                    box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos);
+                    box->setDeep(getDeep());
+                    box->show();
+                    box->enable();
+                    static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];
+                    box->getBoxPicture().setInverseX(m_boxInverceX[s]);
+                    box->getBoxPicture().setDirty();
+                    ++p;
+                } else {
+                    box->hide();
+                }
+            }
+        }
+        while (next != m_boxes.end()) {
+            discard(*next, String(std::string(".\\Game\\Depot ") + std::to_string(__LINE__)));
+            next = m_boxes.erase(next);
+        }
+        m_layoutDirty = false;
+    QV_CATCH("void cDepot::placeProducts()")
+}
+
+void cDepot::showArrowPointer() {
+    QV_TRY
+        m_arrowPointer->show();
+        m_arrowPointer->enable();
+        if (cLevel* level = cLevel::getInstance()) level->playFoulSound();
+        m_arrowTime = 0;
+    QV_CATCH("void cDepot::showArrowPointer")
+}
+
+void cDepot::process() {
+    QV_TRY
+        cHouse::process();
+        if (isFalling()) return;
+        if (!m_fullness->isOwnVisible()) m_fullness->show();
+        if (m_layoutDirty) placeProducts();
+        if (m_arrowPointer->isOwnVisible()) {
+            m_arrowTime += frameDt();
+            if (m_arrowTime > ARROW_TIME) m_arrowPointer->hide();
+            m_arrowPointer->setAlpha(1.3f - 0.33f * m_arrowTime);
+        }
+    QV_CATCH("void cDepot::process()")
+}
+
+void cDepot::clicked() {
+    QV_TRY
+        cLevel* level = cLevel::getInstance();
+        if (!level || level->getLevelIndex() == 0) return;
+        BUTTON::clicked();
+        m_arrowPointer->hide();
+        unhovered();
+        level->hideTransparently();
+        if (cCarScreen* screen = cCarScreen::getInstance()) {
+            screen->showTransparently();
+            screen->enable();
+        }
+    QV_CATCH("cDepot::clicked")
+}
+
+void cDepot::onStartFalling() {
+    QV_TRY
+        m_fullness->hide();
+    QV_CATCH("void cDepot::onStartFalling()")
+}
+
+void cDepot::onEndFalling() {
+    QV_TRY
+        m_productParent->show();
+    QV_CATCH("void cDepot::onEndFalling()")
+}
+
+void cDepot::onUpgrade(cView* _sender) {
+    QV_TRY
+        onServiceUpgrade(_sender);
+    QV_CATCH("void cDepot::onUpgrade(cView *_parent)")
+}

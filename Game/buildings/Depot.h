@@ -1,0 +1,143 @@
+#pragma once
+// cDepot: the depot that keeps the goods picked on the field. One per level,
+// a building under the level (registered among the live buildings), loaded
+// from "Game/Service/w" + W + "/Depot.xml"; it starts at upgrade level 0.
+//
+// It counts the items stored per kind and measures its fullness in depot
+// room (each item takes its kind's DepotSize) against the capacity of its
+// upgrade level. The content shows as a heap of boxes on fixed places: each
+// kind present gets boxes by the room it takes (one place is capacity /
+// places), the kinds in kind order, trimmed when they need more places than
+// there are. Box pictures are kept from one layout to the next and dressed
+// again from the prototypes; only the surplus is discarded. An arrow points
+// at the depot for three seconds when a good does not fit. A click opens the
+// car's sell screen (not on the first level of the list).
+//
+// Keys besides the building's: "ProductPlaces" (children with "pos" and
+// "id" 0..5), "Productions" (45 boxes, the kind's icon with the box picture
+// in "sub"), "BoxStates" ("state_0".."state_5" with "box_offset",
+// "icon_offset", "InverceX"), "Fullness", "ArrowPointer", "ProductParent",
+// and per upgrade level "Capacity". The bar and the arrow are placed from
+// the depot's ground point.
+//
+// Main thread only.
+#include <list>
+#include <vector>
+
+#include "Game/level/GameKinds.h"
+#include "Game/buildings/House.h"
+#include "Game/buildings/ServiceLook.h"
+#include "Game/Tutorial/TutorialHook.h"
+#include "Storage.h"
+#include "Ui/Picture.h"
+#include "Ui/State.h"
+#include "system/Singleton.h"
+
+class cHouseProgress;
+
+// One box of the depot: the good's icon with the box picture under it.
+class cBoxPic : public Engine::cPicture {
+public:
+    explicit cBoxPic(Engine::cView* _parent);
+    // A copy of the picture and of its box picture (without parent).
+    cBoxPic(const cBoxPic& _src);
+    // Takes the look and transform of the other box and of its box picture.
+    cBoxPic& operator=(const cBoxPic& _src);
+    ~cBoxPic() override;
+
+    // The icon, then the required child "sub" into the box picture.
+    void loadXML(Engine::iXML* _xml) override;
+
+    Engine::cPicture& getBoxPicture() { return *m_boxPicture; }
+
+private:
+    // A child of this picture.
+    Engine::cPicture* m_boxPicture = nullptr;
+};
+
+class cDepot : public Engine::cStorage<cHouse, 0>, public Engine::cSingleton<cDepot> {
+public:
+    static constexpr Engine::Int BOX_LOOKS = 6;
+    // Seconds the arrow shows.
+    static constexpr Engine::Float ARROW_TIME = 3.0f;
+
+    struct sProductPlace {
+        Engine::Vector2 pos{0, 0};
+        Engine::Int id = 0;
+    };
+
+    // Throws "Object already exist." for a second one.
+    explicit cDepot(Engine::cView* _parent);
+    ~cDepot() override;
+
+    static cDepot* getInstance() { return Engine::cSingleton<cDepot>::getInstance(); }
+
+    void process() override;
+    void loadXML(Engine::iXML* _xml_doc) override;
+    // Nothing on the first level of the list; else the sell screen.
+    void clicked() override;
+    void onEndFalling() override;
+    void onStartFalling() override;
+    void loadUpgrade(Engine::UInt _index, Engine::iXML* _node) override;
+    // The look, size, offset and mask of the current level, its capacity,
+    // and the boxes laid out again.
+    void updateUpgrade() override;
+
+    // Whether _count more items of the kind fit (count 0 always does).
+    Engine::Bool canAddProduct(const eProduct _type, Engine::UInt _count) const;
+    // Stores items without testing the room (callers test first).
+    void addProduct(const eProduct _type, Engine::UInt _count);
+    // Takes out at most what is stored.
+    void removeProducts(const eProduct _type, Engine::ULong _count);
+    // The sale worth of the stock (32-bit unsigned).
+    Engine::ULong getTotalProductsSellCost() const;
+    void placeProducts();
+    // Shows the arrow, plays the level's foul sound.
+    void showArrowPointer();
+
+    // The upgrade button's press: the next level, then the button refreshed.
+    static void onUpgrade(Engine::cView* _sender);
+
+    const sServiceLook& getLook(Engine::UInt _level) const { return m_levels[_level]; }
+    Engine::UInt getCapacity(Engine::UInt _level) const { return m_capacity[_level]; }
+    cHouseProgress& getFullness() { return *m_fullness; }
+    Engine::cPicture& getArrowPointer() { return *m_arrowPointer; }
+    Engine::cView& getProductParent() { return *m_productParent; }
+    Engine::Float getArrowTime() const { return m_arrowTime; }
+    Engine::Bool isLayoutDirty() const { return m_layoutDirty; }
+    const std::vector<sProductPlace>& getProductPlaces() const { return m_productPlaces; }
+    cBoxPic* getBoxProto(Engine::Int _kind) const { return m_boxProtos[_kind]; }
+    const std::list<cBoxPic*>& getBoxes() const { return m_boxes; }
+    // The layouts made so far (a test sees that a frame lays out once).
+    Engine::UInt getLayoutCount() const { return m_layoutCount; }
+    // Times a Wood or Stone change asked the building buttons to refresh.
+    Engine::UInt getButtonRefreshCount() const { return m_buttonRefreshes; }
+
+    // Items stored per kind; read directly by the trade screens, the houses,
+    // the upgrade buttons and the saved level. Changes go through addProduct and removeProducts.
+    Engine::UInt counts[PRODUCT_COUNT] = {};
+
+private:
+    void refreshBuildingButtons(const eProduct _type, Engine::ULong _count);
+
+    // A child of the depot.
+    cHouseProgress* m_fullness = nullptr;
+    // Children of the depot.
+    Engine::cPicture* m_arrowPointer = nullptr;
+    Engine::cView* m_productParent = nullptr;
+    Engine::Float m_arrowTime = 0;
+    Engine::Bool m_layoutDirty = true;
+    std::vector<sProductPlace> m_productPlaces;
+    // Children of the depot, hidden.
+    cBoxPic* m_boxProtos[PRODUCT_COUNT] = {};
+    Engine::cState m_boxStates[BOX_LOOKS];
+    Engine::Vector2 m_boxOffsets[BOX_LOOKS] = {};
+    Engine::Vector2 m_iconOffsets[BOX_LOOKS] = {};
+    Engine::Bool m_boxInverceX[BOX_LOOKS] = {};
+    std::list<cBoxPic*> m_boxes;
+    sServiceLook m_levels[5];
+    Engine::UInt m_capacity[5] = {};
+    cTutorialHook m_depotTip;
+    Engine::UInt m_layoutCount = 0;
+    Engine::UInt m_buttonRefreshes = 0;
+};

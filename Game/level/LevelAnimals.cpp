@@ -1,0 +1,54 @@
+// The level's animals: which class each kind of animal becomes, the start
+// animals of a new level and the car sell screen's view of the field animals.
+#include <string>
+
+#include "Game/vehicles/CarScreen.h"
+#include "Game/animals/Cat.h"
+#include "Game/animals/Dog.h"
+#include "Game/level/Level.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/animals/SuperPet.h"
+#include "Ui/Random.h"
+#include "Ui/Scavenger.h"
+#include "system/ErrorTrace.h"
+
+using namespace Engine;
+
+cPet<cPicture>* cLevel::createPet(ePet _kind) {
+    QV_TRY
+        switch (_kind) {
+            case PET_CAT: return treeOwned(new cCat(this, -1));
+            case PET_DOG: return treeOwned(new cDog(this, -1));
+            default: break;
+        }
+        if (animalIs(_kind, ANIMAL_SUPER)) return treeOwned(new cSuperPet(this, _kind));
+        if (animalIs(_kind, ANIMAL_PRODUCTION)) return treeOwned(new cProductionPet(this, _kind));
+        throw String("No animal of kind " + std::to_string(static_cast<Int>(_kind)) + ".");
+    QV_CATCH("cLevel::createPet")
+}
+
+void cLevel::loadStartAnimals() {
+    QV_TRY
+        for (const ePet kind : m_record->StartPets) {
+            cPet<cPicture>* pet = createPet(kind);
+            pet->setPlacedByLevel(true);
+            pet->setPosition(m_movingZone.getRandPos());
+            Float delay = randomFloat(m_petFallDelay.x, m_petFallDelay.y, 0);
+            pet->setFallingDelay(delay);
+        }
+    QV_CATCH("void cLevel::loadStartAnimals()")
+}
+
+namespace {
+
+void reportFieldPets(std::vector<cCarScreen::sFieldPet>& _out) {
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+        _out.push_back(
+            {pet->getPetKind(), pet, pet->isDead() || pet->isDestroyedByEnemy() || cScavenger::isQueued(pet)});
+    for (cCat* cat : cCat::cats) _out.push_back({PET_CAT, cat, cat->isDestroyedByEnemy() || cScavenger::isQueued(cat)});
+    for (cDog* dog : Engine::cRegistry<cDog>::storage) _out.push_back({PET_DOG, dog, cScavenger::isQueued(dog)});
+}
+
+}  // namespace
+
+void cLevel::installFieldPetSource() { cCarScreen::setFieldPetSource(&reportFieldPets); }

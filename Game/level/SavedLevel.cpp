@@ -1,0 +1,330 @@
+#include "Game/level/SavedLevel.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using namespace Engine;
+
+namespace {
+
+class cWriter {
+public:
+    void u32(UInt _value) {
+        for (Int shift = 0; shift < 32; shift += 8) m_bytes.push_back(static_cast<Byte>(_value >> shift));
+    }
+    void i32(Int _value) { u32(static_cast<UInt>(_value)); }
+    void f32(Float _value) {
+        UInt bits = 0;
+        std::memcpy(&bits, &_value, sizeof bits);
+        u32(bits);
+    }
+    void boolean(Bool _value) { m_bytes.push_back(_value ? 1 : 0); }
+    void zeros(std::size_t _count) { m_bytes.insert(m_bytes.end(), _count, 0); }
+    void bytes(const Byte* _data, std::size_t _count) { m_bytes.insert(m_bytes.end(), _data, _data + _count); }
+    std::vector<Byte>& result() { return m_bytes; }
+
+private:
+    std::vector<Byte> m_bytes;
+};
+
+[[noreturn]] void fail(const String& _reason) { throw String("Saved level: " + _reason + "."); }
+
+class cReader {
+public:
+    cReader(const Byte* _data, std::size_t _size) : m_data(_data), m_size(_size) {}
+
+    [[nodiscard]] std::size_t left() const { return m_size - m_pos; }
+
+    UInt u32(const char* _what) {
+        need(4, _what);
+        UInt value = 0;
+        for (Int i = 3; i >= 0; --i) value = value << 8 | m_data[m_pos + static_cast<std::size_t>(i)];
+        m_pos += 4;
+        return value;
+    }
+    Int i32(const char* _what) { return static_cast<Int>(u32(_what)); }
+    // An Int in [_low, _high].
+    Int range(const char* _what, Int _low, Int _high) {
+        const Int value = i32(_what);
+        if (value < _low || value > _high) fail(String(_what) + " " + std::to_string(value) + " out of range");
+        return value;
+    }
+    Float f32(const char* _what) {
+        const UInt bits = u32(_what);
+        Float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) fail(String(_what) + " is not a finite number");
+        return value;
+    }
+    Bool boolean(const char* _what) {
+        need(1, _what);
+        const Byte value = m_data[m_pos++];
+        if (value > 1) fail(String(_what) + " is not 0 or 1");
+        return value == 1;
+    }
+    void skip(std::size_t _count, const char* _what) {
+        need(_count, _what);
+        m_pos += _count;
+    }
+    void bytes(Byte* _out, std::size_t _count, const char* _what) {
+        need(_count, _what);
+        std::memcpy(_out, m_data + m_pos, _count);
+        m_pos += _count;
+    }
+    // A record count: at most the cap and at most what the bytes left hold
+    // of records of at least _minSize bytes.
+    UInt count(const char* _what, UInt _cap, std::size_t _minSize) {
+        const UInt value = u32(_what);
+        if (value > _cap) fail(String(_what) + " " + std::to_string(value) + " above " + std::to_string(_cap));
+        if (static_cast<std::size_t>(value) > left() / _minSize)
+            fail(String(_what) + " " + std::to_string(value) + " larger than the file");
+        return value;
+    }
+
+private:
+    void need(std::size_t _count, const char* _what) {
+        if (left() < _count) fail(String("file ends in ") + _what);
+    }
+
+    const Byte* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+};
+
+constexpr Int PRODUCT_LAST = sSavedLevel::PRODUCTS - 1;
+// The file's counts are those of the kind tables.
+static_assert(sSavedLevel::PRODUCTS == PRODUCT_COUNT);
+static_assert(sSavedLevel::HOUSE_KINDS == PROD_HOUSE_COUNT);
+static_assert(sSavedLevel::SHOP_ITEMS == cUpgrade::ITEMS_COUNT);
+static_assert(sSavedLevel::PET_NONE == ::PET_NONE);
+constexpr Int LEVEL_LAST = sSavedLevel::UPGRADE_LEVELS - 1;
+
+Int petKind(cReader& _in, const char* _what, Int _last) {
+    const Int value = _in.i32(_what);
+    if ((value < 0 || value > _last) && value != sSavedLevel::PET_NONE)
+        fail(String(_what) + " " + std::to_string(value) + " out of range");
+    return value;
+}
+
+}  // namespace
+
+std::vector<Byte> writeSavedLevel(const sSavedLevel& _r) {
+    cWriter out;
+    out.i32(_r.levelIndex);
+    out.u32(_r.money);
+    out.f32(_r.levelTime);
+    for (Bool done : _r.goalDone) out.boolean(done);
+    for (Int counter : _r.goalCounters) out.i32(counter);
+    if (_r.story) {
+        out.i32(_r.stars);
+        out.bytes(_r.storyBlock, sizeof _r.storyBlock);
+        out.i32(_r.storyValue);
+        for (Int level : _r.storyShopLevels) out.i32(level);
+    }
+    out.i32(_r.wellLevel);
+    out.f32(_r.water);
+    out.i32(_r.autoWatering);
+    out.i32(_r.depotLevel);
+    for (Int stock : _r.depot) out.i32(stock);
+    out.i32(_r.carLevel);
+    out.u32(_r.carTripSum);
+    out.f32(_r.carTripTime);
+    out.i32(_r.carSlots[0]);
+    out.i32(_r.carSlots[1]);
+    out.i32(_r.airplaneLevel);
+    out.u32(_r.airTripPrice);
+    out.f32(_r.airTripTime);
+    out.u32(static_cast<UInt>(_r.airGoods.size()));
+    for (UInt value : _r.airGoods) out.u32(value);
+    out.u32(static_cast<UInt>(_r.houses.size()));
+    for (const sSavedLevel::sHouse& house : _r.houses) {
+        out.i32(house.kind);
+        out.i32(house.upgrade);
+        out.i32(house.petA);
+        out.i32(house.petB);
+        out.u32(house.productionCount);
+        out.i32(house.countB);
+        out.f32(house.productionTime);
+        out.i32(house.place);
+        out.u32(house.overloadClicks);
+        out.f32(house.overload);
+    }
+    out.u32(static_cast<UInt>(_r.plots.size()));
+    for (const sSavedLevel::sPlot& plot : _r.plots) {
+        out.i32(plot.kind);
+        out.i32(plot.place);
+        out.boolean(plot.rubble);
+        out.zeros(3);
+        out.i32(plot.boar);
+    }
+    out.u32(static_cast<UInt>(_r.products.size()));
+    for (const sSavedLevel::sProduct& product : _r.products) {
+        out.i32(product.kind);
+        out.f32(product.lifetime);
+        out.f32(product.x);
+        out.f32(product.y);
+        if (product.isCaged()) {
+            out.i32(product.cageLevel);
+            out.i32(product.task);
+        }
+    }
+    out.u32(static_cast<UInt>(_r.grass.size()));
+    for (const sSavedLevel::sGrass& tuft : _r.grass) {
+        out.f32(tuft.x);
+        out.f32(tuft.y);
+        out.f32(tuft.value);
+    }
+    for (Int count : _r.pets) out.i32(count);
+    for (Int count : _r.dogs) out.i32(count);
+    for (Int count : _r.cats) out.i32(count);
+    out.u32(static_cast<UInt>(_r.enemies.size()));
+    for (Int task : _r.enemies) out.i32(task);
+    out.i32(_r.carLoadCount);
+    out.i32(_r.tripValue);
+    out.boolean(_r.wellRefilled);
+    out.boolean(_r.nothingLost);
+    out.boolean(_r.enemyFallen);
+    out.boolean(_r.enemyBeaten);
+    out.boolean(_r.noFailedAction);
+    out.boolean(_r.cageClicked);
+    out.i32(_r.giantsCaught);
+    out.i32(_r.giantsLanded);
+    out.i32(_r.objectsLost);
+    out.i32(_r.grassMisses);
+    out.i32(_r.counter);
+    out.f32(_r.timer);
+    out.f32(_r.enemyTimer);
+    out.boolean(_r.woodStoneLoadSeen);
+    out.boolean(_r.allLoadsWoodStone);
+    out.i32(_r.carLoadDogs);
+    out.i32(_r.carLoadCats);
+    return std::move(out.result());
+}
+
+Bool readSavedLevelIndex(const Byte* _data, std::size_t _size, UInt _levelCount, UInt& _index) {
+    if (!_data || _size < 4) return false;
+    const UInt raw = static_cast<UInt>(_data[0]) | static_cast<UInt>(_data[1]) << 8 |
+                     static_cast<UInt>(_data[2]) << 16 | static_cast<UInt>(_data[3]) << 24;
+    // A negative Int reads as a value far above any catalogue.
+    if (raw >= _levelCount || raw > 0x7FFFFFFFu) return false;
+    _index = raw;
+    return true;
+}
+
+sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UInt _levelCount) {
+    if (!_data) _size = 0;
+    static const Byte none = 0;
+    cReader in(_data ? _data : &none, _size);
+    sSavedLevel r;
+    r.story = _story;
+    const Int index = in.i32("level index");
+    if (index < 0 || static_cast<UInt>(index) >= _levelCount)
+        fail("level index " + std::to_string(index) + " outside the catalogue");
+    r.levelIndex = index;
+    r.money = in.u32("money");
+    r.levelTime = in.f32("level time");
+    for (Bool& done : r.goalDone) done = in.boolean("goal flag");
+    for (Int& counter : r.goalCounters) counter = in.i32("goal counter");
+    if (_story) {
+        r.stars = in.i32("stars");
+        in.bytes(r.storyBlock, sizeof r.storyBlock, "story block");
+        r.storyValue = in.i32("story value");
+        for (Int& level : r.storyShopLevels) level = in.range("story shop level", 0, LEVEL_LAST);
+    }
+    r.wellLevel = in.range("well level", 0, LEVEL_LAST);
+    r.water = in.f32("water");
+    r.autoWatering = in.i32("automatic watering");
+    r.depotLevel = in.range("depot level", 0, LEVEL_LAST);
+    for (Int& stock : r.depot) stock = in.range("depot stock", 0, 0x7FFFFFFF);
+    r.carLevel = in.range("car level", 0, LEVEL_LAST);
+    r.carTripSum = in.u32("car trip sum");
+    r.carTripTime = in.f32("car trip time");
+    for (Int& slot : r.carSlots) {
+        slot = in.i32("car slot");
+        if (slot != 4 && slot != 5 && slot != sSavedLevel::PET_NONE)
+            fail("car slot " + std::to_string(slot) + " out of range");
+    }
+    r.airplaneLevel = in.range("airplane level", 0, LEVEL_LAST);
+    r.airTripPrice = in.u32("airplane trip price");
+    r.airTripTime = in.f32("airplane trip time");
+    const UInt goods = in.count("airplane goods", sSavedLevel::MAX_AIR_GOODS * 2, 4);
+    if (goods % 2 != 0) fail("airplane goods " + std::to_string(goods) + " not in pairs");
+    r.airGoods.resize(goods);
+    for (UInt i = 0; i < goods; i += 2) {
+        r.airGoods[i] = static_cast<UInt>(in.range("airplane goods kind", 0, PRODUCT_LAST));
+        r.airGoods[i + 1] = in.u32("airplane goods count");
+        if (r.airGoods[i + 1] > sSavedLevel::MAX_ITEMS)
+            fail("airplane goods count " + std::to_string(r.airGoods[i + 1]) + " above " +
+                 std::to_string(sSavedLevel::MAX_ITEMS));
+    }
+    const UInt houses = in.count("houses", sSavedLevel::MAX_HOUSES, sSavedLevel::HOUSE_SIZE);
+    r.houses.resize(houses);
+    for (sSavedLevel::sHouse& house : r.houses) {
+        house.kind = in.range("house kind", 0, sSavedLevel::HOUSE_KINDS - 1);
+        house.upgrade = in.range("house level", 0, LEVEL_LAST);
+        house.petA = petKind(in, "house animal", sSavedLevel::PETS - 1);
+        house.petB = petKind(in, "house animal", sSavedLevel::PETS - 1);
+        house.productionCount = static_cast<UInt>(in.range("production count", 0, sSavedLevel::MAX_ANIMALS));
+        house.countB = in.range("second-kind count", 0, sSavedLevel::MAX_ANIMALS);
+        house.productionTime = in.f32("production time");
+        house.place = in.range("house place", 0, sSavedLevel::PLACES - 1);
+        house.overloadClicks = static_cast<UInt>(in.range("overload clicks", 0, sSavedLevel::MAX_ANIMALS));
+        house.overload = in.f32("overload");
+    }
+    const UInt plots = in.count("plots", sSavedLevel::MAX_PLOTS, sSavedLevel::PLOT_SIZE);
+    r.plots.resize(plots);
+    for (sSavedLevel::sPlot& plot : r.plots) {
+        plot.kind = in.range("plot kind", 0, sSavedLevel::HOUSE_KINDS - 1);
+        plot.place = in.range("plot place", 0, sSavedLevel::PLACES - 1);
+        plot.rubble = in.boolean("rubble flag");
+        in.skip(3, "plot padding");
+        plot.boar = petKind(in, "boar kind", 1);
+    }
+    const UInt products = in.count("products", sSavedLevel::MAX_PRODUCTS, sSavedLevel::PRODUCT_SIZE);
+    r.products.resize(products);
+    for (sSavedLevel::sProduct& product : r.products) {
+        product.kind = in.range("product kind", 0, PRODUCT_LAST);
+        product.lifetime = in.f32("product lifetime");
+        product.x = in.f32("product x");
+        product.y = in.f32("product y");
+        if (product.isCaged()) {
+            product.cageLevel = in.range("cage level", 0, sSavedLevel::CAGE_LEVELS - 1);
+            product.task = in.range("caged enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
+        }
+    }
+    const UInt tufts = in.count("grass", sSavedLevel::MAX_GRASS, sSavedLevel::GRASS_SIZE);
+    r.grass.resize(tufts);
+    for (sSavedLevel::sGrass& tuft : r.grass) {
+        tuft.x = in.f32("grass x");
+        tuft.y = in.f32("grass y");
+        tuft.value = in.f32("grass value");
+    }
+    for (Int& count : r.pets) count = in.range("animal count", 0, sSavedLevel::MAX_ANIMALS);
+    for (Int& count : r.dogs) count = in.range("dog count", 0, sSavedLevel::MAX_ANIMALS);
+    for (Int& count : r.cats) count = in.range("cat count", 0, sSavedLevel::MAX_ANIMALS);
+    const UInt enemies = in.count("enemies", sSavedLevel::MAX_ENEMIES, 4);
+    r.enemies.resize(enemies);
+    for (Int& task : r.enemies) task = in.range("enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
+    r.carLoadCount = in.i32("car load count");
+    r.tripValue = in.i32("trip value");
+    r.wellRefilled = in.boolean("well refilled");
+    r.nothingLost = in.boolean("nothing lost");
+    r.enemyFallen = in.boolean("enemy fallen");
+    r.enemyBeaten = in.boolean("enemy beaten");
+    r.noFailedAction = in.boolean("no failed action");
+    r.cageClicked = in.boolean("cage clicked");
+    r.giantsCaught = in.i32("giants caught");
+    r.giantsLanded = in.i32("giants landed");
+    r.objectsLost = in.i32("objects lost");
+    r.grassMisses = in.i32("grass misses");
+    r.counter = in.i32("counter");
+    r.timer = in.f32("timer");
+    r.enemyTimer = in.f32("enemy timer");
+    r.woodStoneLoadSeen = in.boolean("wood-and-stone load");
+    r.allLoadsWoodStone = in.boolean("all loads wood-and-stone");
+    r.carLoadDogs = in.i32("car load dogs");
+    r.carLoadCats = in.i32("car load cats");
+    if (in.left() != 0) fail(std::to_string(in.left()) + " bytes after the end");
+    return r;
+}

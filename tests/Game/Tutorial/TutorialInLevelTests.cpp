@@ -1,0 +1,126 @@
+// The tutorial inside a level: a simple tip waits while something falls
+// onto the field unless a trade screen is up, the house hover tips go even
+// then, a blocking tip stops the level, and a trade screen shows its own
+// simple tip once it is up.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Game/vehicles/CarScreen.h"
+#include "Game/buildings/House.h"
+#include "Game/hud/HouseTip.h"
+#include "Game/level/Level.h"
+#include "Game/LevelFixtures.h"
+#include "Game/level/Levels.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Ui/Scavenger.h"
+#include "Ui/TextButton.h"
+#include "shell/ShellSupport.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+const std::string kTipLayout =
+    "<BlockingTip BodyOffset='10 10'><Panel Visible='1' Enable='1' position='400 300' size='200 100'/>"
+    "<OkButton Visible='1' Enable='1' position='450 330' size='60 20'/></BlockingTip>";
+
+struct LevelWorld {
+    LevelWorld() {
+        qvtest::writeCatalogues(shell, qvtest::catalogueXml(qvtest::levelXml("GoldTime='100'")));
+        shell.data("Game.xml",
+                   "<Game><w0><MovingZone OutsideRect='100 200 700 550' CutTopLeft='100 200' CutTopRight='700 200' "
+                   "CutBottomRight='700 550' CutBottomLeft='100 550'/><GrassZone OutsideRect='120 220 680 530' "
+                   "CutTopLeft='120 220' CutTopRight='680 220' CutBottomRight='680 530' CutBottomLeft='120 530'/>"
+                   "<StandartGame><Products/></StandartGame><StorylineGame><Products/></StorylineGame></w0></Game>");
+        shell.data("Game/Grass.xml", "<Grass NearestGrassTilesDistance='40 30'/>");
+        shell.data(cTutorial::BLOCKING_LAYOUT, kTipLayout);
+        shell.data(cTutorial::SIMPLE_LAYOUT, kTipLayout);
+        qvtest::writeLevelScreenLayouts(shell);
+        shell.start();
+        cProfile::clearProps();
+        levels.loadXML();
+    }
+    ~LevelWorld() {
+        cHouse::fallingCount = fallingBefore;
+        cProfile::clearProps();
+    }
+    qvtest::ShellInstallation shell;
+    cLevels levels;
+    const Int fallingBefore = cHouse::fallingCount;
+};
+
+void simpleTipsWait();
+
+TEST(TutorialInLevel, SimpleTipsWaitForFallingObjectsUnlessATradeScreenIsUp) {
+    try {
+        simpleTipsWait();
+    } catch (const String& error) {
+        FAIL() << error;
+    }
+}
+
+void simpleTipsWait() {
+    LevelWorld world;
+    cLevel level;
+    level.show();
+    level.enable();
+    std::unique_ptr<cTutorial> tutorial(new cTutorial(nullptr));
+    ASSERT_NE(cCarScreen::getInstance(), nullptr);
+    cCarScreen& screen = *cCarScreen::getInstance();
+    cView target(nullptr);
+    target.show();
+    target.enable();
+    cHouseTip hover(nullptr);
+
+    // A building falls in: no simple tip, and the hover tips go anyway.
+    cHouse::fallingCount = world.fallingBefore + 1;
+    ASSERT_TRUE(level.isFallingObjects());
+    hover.showTip();
+    EXPECT_FALSE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    EXPECT_TRUE(target.isOwnEnabled());
+    EXPECT_FALSE(hover.isOwnVisible());
+
+    // A blocking tip does not wait: the level stands still until OK.
+    const Vector2 at(300, 300);
+    ASSERT_TRUE(tutorial->tryShowTip(Tip_UpgradeButton, &level, &at, TIP_BLOCKING));
+    EXPECT_FALSE(level.isEnabled());
+    auto* blocking = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
+    ASSERT_NE(blocking, nullptr);
+    iTip::onButtonOk(blocking->getOkButton());
+    EXPECT_TRUE(level.isEnabled());
+    tutorial->clear();
+    cScavenger::freeAll();
+
+    // With the car's screen up the simple tip shows: the screen asks for its
+    // own tip once it is ready and waits until OK.
+    screen.show();
+    screen.enable();
+    screen.process();
+    ASSERT_NE(tutorial->getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial->getActiveTipId(), Tip_DepotInside);
+    EXPECT_FALSE(screen.isOwnEnabled());
+    blocking = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
+    ASSERT_NE(blocking, nullptr);
+    iTip::onButtonOk(blocking->getOkButton());
+    EXPECT_TRUE(screen.isOwnEnabled());
+    tutorial->clear();
+    cScavenger::freeAll();
+    screen.process();
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+
+    // Once nothing falls, simple tips show again anywhere.
+    cHouse::fallingCount = world.fallingBefore;
+    screen.hide();
+    EXPECT_TRUE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
+    EXPECT_FALSE(target.isOwnEnabled());
+    tutorial.reset();
+    EXPECT_TRUE(target.isOwnEnabled());
+    cScavenger::freeAll();
+}
+
+}  // namespace

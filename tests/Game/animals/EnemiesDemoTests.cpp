@@ -1,0 +1,157 @@
+// The second demo level on the shared driver: its scheduled enemy comes down
+// at a fall position a shadow time before its hour, clicks cage it, a click on
+// the caged enemy takes it to the depot, and a dog bought for the next enemy
+// drives that one off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Game/goods/CagedEnemy.h"
+#include "Game/buildings/Depot.h"
+#include "Game/animals/Dog.h"
+#include "Game/animals/Enemy.h"
+#include "Game/level/Game.h"
+#include "Game/scenery/GameBack.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Game/effects/MoveScaleEffect.h"
+#include "Game/goods/Product.h"
+#include "Storage.h"
+#include "support/GameDriver.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+cCagedEnemy* findCaged() {
+    for (cProduct* product : cProduct::liveProducts)
+        if (auto* caged = dynamic_cast<cCagedEnemy*>(product)) return caged;
+    return nullptr;
+}
+
+// A click where the object is drawn: above its ground point by its height
+// and shifted by its offset.
+template <class T>
+void clickDrawn(qvtest::GameDriver& _game, const T& _object) {
+    const Vector2 drawn = _object.getGroundPos() + _object.getFieldOffset();
+    _game.clickAt(drawn.x, drawn.y);
+}
+
+Bool atAFallPosition(const cLevel& _level, const Vector2& _at) {
+    for (const Vector2& position : _level.getEnemyFallPositions())
+        if (std::fabs(position.x - _at.x) < 0.5f && std::fabs(position.y - _at.y) < 0.5f) return true;
+    return false;
+}
+
+TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) {
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    ASSERT_FALSE(level->getEnemySchedule().empty());
+    const Float due = level->getEnemySchedule().begin()->first - level->getEnemyShadowChangeTime();
+
+    // The scheduled enemy: nothing before its time, then one at a fall
+    // position.
+    ASSERT_TRUE(game.until([] { return !cRegistry<cEnemy>::storage.empty(); }, due + 5, "the scheduled enemy"));
+    EXPECT_GE(level->getLevelTime(), due);
+    EXPECT_LT(level->getLevelTime(), due + 0.2f);
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+    const eProduct kind = CAGED_GOODS[enemy->getEnemyKind()];
+    EXPECT_TRUE(atAFallPosition(*level, enemy->getPosition()));
+    ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
+
+    // Clicks where it is drawn build its cage until it is caught.
+    int clicks = 0;
+    auto free = [&] { return cRegistry<cEnemy>::isAlive(enemy) && !enemy->isGone(); };
+    while (clicks < 8 && free()) {
+        clickDrawn(game, *enemy);
+        ++clicks;
+    }
+    ASSERT_FALSE(free());
+    EXPECT_GE(clicks, 3);
+    cCagedEnemy* caged = findCaged();
+    ASSERT_NE(caged, nullptr);
+    EXPECT_EQ(caged->type, kind);
+    ASSERT_TRUE(game.until([] { return cRegistry<cEnemy>::storage.empty(); }, 1, "the caught enemy gone"));
+
+    // A click on the caged enemy takes it to the depot.
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_NE(depot, nullptr);
+    const ULong stored = depot->counts[kind];
+    const Int counted = level->goalCounter(kind);
+    clickDrawn(game, *caged);
+    EXPECT_EQ(depot->counts[kind], stored + 1);
+    EXPECT_EQ(level->goalCounter(kind), counted + 1);
+    ASSERT_TRUE(game.until([] { return findCaged() == nullptr; }, 2, "the caged enemy leaving the field"));
+
+    // The next enemy, and a dog bought near where it comes down.
+    level->createEnemy(0);
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    cEnemy* next = *cRegistry<cEnemy>::storage.begin();
+    auto* dog = dynamic_cast<cDog*>(level->createPet(PET_DOG));
+    ASSERT_NE(dog, nullptr);
+    dog->setPosition(next->getPosition() + Vector2(next->getPosition().x < 400 ? 150.0f : -150.0f, 40.0f));
+    ASSERT_TRUE(game.until([&] { return dog->getTarget() == next; }, 15, "the dog sent after the enemy"));
+    ASSERT_TRUE(game.until([&] { return !cRegistry<cDog>::isAlive(dog) && !cRegistry<cEnemy>::isAlive(next); }, 15,
+                           "the dog driving the enemy off"));
+    EXPECT_EQ(findCaged(), nullptr);
+
+    ASSERT_TRUE(game.leaveLevel());
+    EXPECT_TRUE(cRegistry<cEnemy>::storage.empty());
+    EXPECT_TRUE(cRegistry<cDog>::storage.empty());
+}
+
+// A caged enemy clicked while it stands at the depot: no way to go, so both
+// flights, the enemy's and its cage's, keep the plain MoveEffectSpeed.
+TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_NE(depot, nullptr);
+    auto* caged = new cCagedEnemy(screen->getLevel(), PRODUCT_CAGED_BEAR, CAGE_0, ENEMY_TASK_2);
+    caged->setPosition(depot->getGroundPos() + Vector2(0, caged->getHeightOffset()));
+    ASSERT_EQ(caged->getGroundPos(), depot->getGroundPos());
+    const Float speed = caged->getMoveEffectSpeed();
+    ASSERT_GT(speed, 0);
+    game.step(2);
+    auto flights = [&] {
+        std::vector<cMoveScaleEffect*> found;
+        for (cView* child : screen->getBack()->getChildren())
+            if (auto* flight = dynamic_cast<cMoveScaleEffect*>(child)) found.push_back(flight);
+        return found;
+    };
+    ASSERT_TRUE(flights().empty());
+    caged->clicked();
+    const std::vector<cMoveScaleEffect*> made = flights();
+    ASSERT_EQ(made.size(), 2u);
+    for (const cMoveScaleEffect* flight : made) {
+        EXPECT_FLOAT_EQ(flight->getSpeed(), speed);
+        EXPECT_TRUE(std::isfinite(flight->getSizeSpeed().x) && std::isfinite(flight->getSizeSpeed().y));
+    }
+    ASSERT_TRUE(game.until([&] { return flights().empty(); }, 5, "the flights landing"));
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The third level of the story game on the shared driver: the Spinnery's
+// upgrade button shows its price, becomes enabled once money, Stone and Wood
+// cover it, and a click upgrades the house in place; fast speed-up clicks on
+// the running house tint it red and finally break it into a plot. On the
+// second level of the normal game a boar clears the SawMill rubble.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "Common/GameMode.h"
+#include "Game/buildings/Depot.h"
+#include "Game/level/Game.h"
+#include "Game/scenery/GameBack.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Game/buildings/ProductionHouse.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/ScriptedPlayer.h"
+#include "Game/effects/SinusMoveEffect.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/buildings/UpgradeButton.h"
+#include "progression/AwardManager.h"
+#include "progression/Awards.h"
+#include "support/GameDriver.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+// Waits for _done while playing out the awards the field earns meanwhile: a
+// pop-up stands the level (and the goods flying into a house) until the
+// player closes it, and which goods lie about when depends on the animals.
+::testing::AssertionResult untilClosingAwards(qvtest::GameDriver& _game, const std::function<bool()>& _done,
+                                              const std::string& _what) {
+    for (Float waited = 0; waited < kWait; waited += 0.5f) {
+        if (_done()) return ::testing::AssertionSuccess();
+        const cAwardManager* manager = cAwardManager::getInstance();
+        const cAwards* gallery = cAwards::getInstance();
+        if ((manager && manager->getCurrentAward()) || (gallery && gallery->isVisible()))
+            qvtest::closeAwards(_game, 0.5f, [](Int) {}, [] {});
+        else if (_game.until(_done, 0.5f, _what))
+            return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << kWait << " s of game time for " << _what;
+}
+
+struct StoryMode {
+    StoryMode() { isStoryMode = true; }
+    ~StoryMode() { isStoryMode = false; }
+};
+
+TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    StoryMode story;
+    // The shop sold every level of the Spinnery; the level caps it at 3.
+    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSpinneryHouse]), 5);
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(2);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    ASSERT_TRUE(game.until(
+        [&] {
+            const cProductionHouse* house = level->findProdHouse(0);
+            return house && !house->isFalling() && !house->isLanding() && !level->isFallingObjects();
+        },
+        kWait, "the Spinnery landing"));
+    cProductionHouse* spinnery = level->findProdHouse(0);
+    ASSERT_EQ(spinnery->getKind(), HOUSE_SPINNERY);
+    ASSERT_EQ(spinnery->getUpgrade(), 0u);
+
+    // The button offers level 1 at its row's price; money alone is not
+    // enough while the row asks for Stone.
+    const cLevel::sUpgradeCost cost = level->getUpgradeCost(cUpgrade::UpSpinneryHouse, 1);
+    ASSERT_GT(cost.stone + cost.wood, 0u);
+    cUpgradeButton* button = spinnery->getUpgradeButton();
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    panel->changeMoney(cost.money);
+    panel->updateGameObjectsButtons();
+    EXPECT_TRUE(button->isOwnVisible());
+    EXPECT_EQ(button->getLabel()->getText(), intToWString(static_cast<Int>(cost.money)));
+    EXPECT_FALSE(button->isOwnEnabled());
+    depot->addProduct(PRODUCT_STONE, cost.stone);
+    depot->addProduct(PRODUCT_WOOD, cost.wood);
+    panel->updateGameObjectsButtons();
+    ASSERT_TRUE(button->isOwnEnabled());
+    // The goods on their way into the house travel over the game's
+    // backdrop, not the level.
+    auto flightsUnder = [](const cView& _parent) {
+        size_t count = 0;
+        for (const cView* child : _parent.getChildren())
+            if (dynamic_cast<const cSinusMoveEffect*>(child)) ++count;
+        return count;
+    };
+    ASSERT_NE(screen->getBack(), nullptr);
+    const size_t flightsBefore = flightsUnder(*screen->getBack());
+    game.click(*button);
+    EXPECT_EQ(flightsUnder(*screen->getBack()), flightsBefore + 1);
+    EXPECT_EQ(flightsUnder(*level), 0u);
+    EXPECT_EQ(spinnery->getUpgrade(), 1u);
+    EXPECT_EQ(level->findProdHouse(0), spinnery);
+    EXPECT_EQ(panel->getMoney(), 0u);
+    EXPECT_EQ(depot->counts[PRODUCT_STONE], 0u);
+    EXPECT_EQ(depot->counts[PRODUCT_WOOD], 0u);
+
+    // Runs with three fast speed-up clicks each, until the bar is empty.
+    Float lowestGreen = 1;
+    for (int run = 0; run < 8 && level->findProdHouse(0) == spinnery; ++run) {
+        SCOPED_TRACE(run);
+        depot->addProduct(PRODUCT_WOOL, 2);
+        game.click(*spinnery);
+        ASSERT_TRUE(spinnery->isProducing());
+        EXPECT_GT(flightsUnder(*screen->getBack()), 0u);
+        EXPECT_EQ(flightsUnder(*level), 0u);
+        ASSERT_TRUE(untilClosingAwards(game, [&] { return spinnery->isWorkingPhase(); }, "the Wool arriving"));
+        for (int k = 0; k < 3 && level->findProdHouse(0) == spinnery; ++k) {
+            game.click(*spinnery);
+            if (level->findProdHouse(0) != spinnery) break;
+            game.step();
+            lowestGreen = std::min(lowestGreen, spinnery->getColor().g);
+        }
+        if (level->findProdHouse(0) != spinnery) break;
+        ASSERT_TRUE(untilClosingAwards(game, [&] { return !spinnery->isProducing(); }, "the run ending"));
+    }
+    EXPECT_LT(lowestGreen, 1.0f);
+    EXPECT_EQ(level->findProdHouse(0), nullptr);
+    const cHousePlace* plot = nullptr;
+    for (const cHousePlace* candidate : cHousePlace::allPlaces)
+        if (candidate->getPlaceIndex() == 0) plot = candidate;
+    ASSERT_NE(plot, nullptr);
+    EXPECT_EQ(plot->getKind(), HOUSE_SPINNERY);
+
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    auto plotOn = [](Int _place) -> cHousePlace* {
+        for (cHousePlace* plot : cHousePlace::allPlaces)
+            if (plot->getPlaceIndex() == _place) return plot;
+        return nullptr;
+    };
+    ASSERT_TRUE(game.until(
+        [&] {
+            const cHousePlace* rubble = plotOn(2);
+            return rubble && !rubble->isFalling() && !level->isFallingObjects();
+        },
+        kWait, "the rubble landing"));
+    cHousePlace* rubble = plotOn(2);
+    ASSERT_TRUE(rubble->isBroken());
+    // A boar on the field.
+    auto* boar = static_cast<cProductionPet*>(level->createPet(PET_BOAR));
+    boar->setPosition(Vector2(300, 450));
+    boar->setOnGround();
+    rubble->updateHousePlace();
+    // The level's own boars stand on the field too.
+    const UInt boars = level->getProductionAnimalCount(PET_BOAR);
+    ASSERT_GE(boars, 1u);
+    ASSERT_FALSE(rubble->isLocked());
+    game.click(*rubble);
+    ASSERT_TRUE(rubble->isBoarSent());
+    ASSERT_TRUE(game.until([&] { return plotOn(2) != rubble; }, 2 * kWait, "the rubble cleared"));
+    cHousePlace* plot = plotOn(2);
+    ASSERT_NE(plot, nullptr);
+    EXPECT_FALSE(plot->isBroken());
+    EXPECT_EQ(plot->getKind(), HOUSE_SAW_MILL);
+    ASSERT_TRUE(game.until([&] { return !plot->isFalling(); }, kWait, "the plot falling in"));
+    // The boar is back on the field.
+    ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == boars; }, kWait, "the boar back"));
+
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Goods on the demo levels with the shared driver: every kind's definition
+// loads and its good, clicked where it is drawn, goes into the depot and
+// shows there as its box; goods go in until the depot is full and the arrow
+// points at it; a click on the depot opens the sell screen, except on the
+// first level of the list.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "Game/hud/CarMinimap.h"
+#include "Game/vehicles/CarScreen.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/AnimalFixtures.h"
+#include "Game/vehicles/CarUI.h"
+#include "Game/buildings/Depot.h"
+#include "Game/level/Game.h"
+#include "Game/scenery/GameBack.h"
+#include "Game/buildings/HouseProgress.h"
+#include "Game/level/Level.h"
+#include "Game/panels/LevelStartPanel.h"
+#include "Game/goods/Product.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/effects/SimpleMoveEffect.h"
+#include "Game/hud/StatusPanel.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "platform/input/DikCodes.h"
+#include "support/GameDriver.h"
+#include "system/String.h"
+
+using namespace Engine;
+
+namespace {
+
+// A good of the kind lying at _at, clicked where it is drawn.
+void pick(qvtest::GameDriver& _game, eProduct _kind, const Vector2& _at = Vector2(420, 420)) {
+    cProduct* product = new cProduct(_kind, true);
+    product->setPosition(_at);
+    _game.step();
+    const Vector2 drawn = product->getGroundPos();
+    _game.clickAt(drawn.x, drawn.y);
+}
+
+std::string lower(std::string _text) {
+    for (char& c : _text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return _text;
+}
+
+Int shownBoxes(cDepot& _depot) {
+    Int shown = 0;
+    for (cBoxPic* box : _depot.getBoxes())
+        if (box->isVisible()) ++shown;
+    return shown;
+}
+
+TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSellScreen) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(1);
+    ASSERT_NE(screen, nullptr);
+    // Only clicks move the goods here: the level's cat and boars go.
+    qvtest::removeFieldAnimals();
+    cDepot& depot = *cDepot::getInstance();
+    cLevel& level = *screen->getLevel();
+    // The priced table of the demo world.
+    EXPECT_EQ(cProduct::productsInfo[PRODUCT_FISH].SaleCost, 70u);
+    EXPECT_FLOAT_EQ(cProduct::productsInfo[PRODUCT_STEEL].DepotSize, 2.0f);
+    EXPECT_FLOAT_EQ(depot.getFullness().getMaxValue(), 20);
+    ASSERT_EQ(depot.getProductPlaces().size(), 12u);
+    const UInt capacities[] = {20, 30, 45, 60, 80};
+    for (UInt u = 0; u < 5; ++u) EXPECT_EQ(depot.getCapacity(u), capacities[u]) << u;
+
+    // Each kind: its good loads, is picked and shows as its own box.
+    for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+        const eProduct kind = static_cast<eProduct>(k);
+        SCOPED_TRACE(getProductName(k));
+        if (goodHas(kind, GOOD_FEED)) {
+            // Feed is not picked by a click (it stays where it lies): it
+            // goes straight to the depot.
+            pick(game, kind, Vector2(520, 420));
+            EXPECT_EQ(level.goalCounter(kind), 0);
+            EXPECT_EQ(depot.counts[k], 0u);
+            depot.addProduct(kind, 1);
+        } else {
+            pick(game, kind);
+            EXPECT_EQ(level.goalCounter(kind), 1);
+        }
+        ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+        ASSERT_EQ(depot.counts[k], 1u);
+        ASSERT_EQ(shownBoxes(depot), 1);
+        EXPECT_EQ(lower(depot.getBoxes().front()->getPictureName()),
+                  lower(String("Game/Products/") + getProductName(k) + ".png"));
+        depot.removeProducts(kind, 1);
+    }
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+    EXPECT_EQ(shownBoxes(depot), 0);
+
+    // Wool until the depot is full: 20 items fill the twelve places; the
+    // 21st does not fit and the arrow points at the depot.
+    // A picked good flies to the depot over the backdrop.
+    ASSERT_NE(screen->getBack(), nullptr);
+    auto flights = [&] {
+        size_t count = 0;
+        for (cView* child : screen->getBack()->getChildren())
+            if (dynamic_cast<cSimpleMoveEffect*>(child) && child->isOwnVisible()) ++count;
+        return count;
+    };
+    ASSERT_TRUE(game.until([&] { return flights() == 0; }, 2, "the earlier flights landing"));
+    pick(game, PRODUCT_WOOL);
+    EXPECT_EQ(flights(), 1u);
+    for (int i = 1; i < 20; ++i) pick(game, PRODUCT_WOOL);
+    ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
+    EXPECT_FLOAT_EQ(depot.getFullness().getValue(), 20);
+    EXPECT_TRUE(depot.getFullness().isVisible());
+    EXPECT_EQ(shownBoxes(depot), 12);
+    EXPECT_FALSE(depot.getArrowPointer().isOwnVisible());
+    pick(game, PRODUCT_WOOL);
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
+    EXPECT_TRUE(depot.getArrowPointer().isVisible());
+    EXPECT_FALSE(level.getNoFailedAction());
+    // The refused good asked for the depot-full tip, which stops the field
+    // until the player closes it.
+    auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(game.until([&] { return tip->isReady(); }, 3, "the depot-full tip"));
+    game.click(*tip->getOkButton());
+    ASSERT_TRUE(game.until([&] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the tip to go"));
+
+    // The depot where it is drawn opens the sell screen.
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    ASSERT_TRUE(game.until([] { return cCarScreen::getInstance()->isVisible(); }, 3, "the sell screen"));
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+TEST(GoodsDemo, OnTheFirstLevelTheDepotDoesNotOpenTheSellScreen) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    game.runFor(1);
+    EXPECT_FALSE(cCarScreen::getInstance()->isOwnVisible());
+    EXPECT_TRUE(screen->getLevel()->isVisible());
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+}  // namespace
+
+TEST(GoodsDemo, GoodsAndAnimalsSoldByCarArePaidWhenTheTripEnds) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(1);
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    for (int i = 0; i < 3; ++i) pick(game, PRODUCT_WOOL);
+    ASSERT_TRUE(game.until([&] { return depot.counts[PRODUCT_WOOL] == 3; }, 5, "the wool in the depot"));
+    const ULong money = cStatusPanel::getInstance()->getMoney();
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    cCarScreen* sell = cCarScreen::getInstance();
+    ASSERT_TRUE(game.until([&] { return sell->isReady(); }, 3, "the sell screen"));
+    cCarScreen::cProductLine* wool = sell->getProductLine(PRODUCT_WOOL);
+    ASSERT_TRUE(wool->isVisible());
+    game.click(*wool->Sell1Button);
+    game.step(2);
+    EXPECT_EQ(depot.counts[PRODUCT_WOOL], 2u);
+    // One of the level's boars goes with the load.
+    const size_t boars = cProductionPet::kindPets[PET_BOAR].size();
+    ASSERT_GT(boars, 0u);
+    cCarScreen::cPetLine* boarLine = sell->getPetLine(PET_BOAR);
+    ASSERT_TRUE(boarLine->isVisible());
+    game.click(*boarLine->Sell1Button);
+    game.step(2);
+    const UInt total = sell->getHold()->total;
+    EXPECT_EQ(total,
+              cProduct::productsInfo[PRODUCT_WOOL].SaleCost + cStatusPanel::getInstance()->getPetSellCost(PET_BOAR));
+    game.click(*sell->getOkButton());
+    game.step(2);
+    EXPECT_EQ(cProductionPet::kindPets[PET_BOAR].size(), boars - 1);
+    EXPECT_TRUE(cCarMinimap::getInstance()->isTripActive());
+    EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money);
+    ASSERT_TRUE(game.until([] { return !cCarMinimap::getInstance()->isTripActive(); }, 120, "the car's trip"));
+    EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money + total);
+    EXPECT_TRUE(game.leaveLevel());
+}

@@ -1,0 +1,354 @@
+// The saved unfinished level on the demo data through the whole game: a
+// level left mid-play is written to the player's file and found again,
+// object by object, on the next entry of a level of the mode; files made by
+// the test bring back each kind of object as the file describes it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "Common/GameMode.h"
+#include "Game/hud/AirMinimap.h"
+#include "Game/vehicles/Airplane.h"
+#include "Game/goods/CagedEnemy.h"
+#include "Game/vehicles/Car.h"
+#include "Game/hud/CarMinimap.h"
+#include "Game/animals/Cat.h"
+#include "Game/buildings/Depot.h"
+#include "Game/animals/Dog.h"
+#include "Game/animals/Enemy.h"
+#include "Game/level/Game.h"
+#include "Game/scenery/Grass.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/level/Level.h"
+#include "Game/panels/LevelStartPanel.h"
+#include "Game/level/Levels.h"
+#include "Game/goods/Product.h"
+#include "Game/buildings/ProductionHouse.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/level/SavedLevel.h"
+#include "Game/hud/StatusPanel.h"
+#include "Storage.h"
+#include "shell/MainLoop.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/FileManager.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+// The third demo level, started, its buildings landed.
+cLevel* startHarbour(qvtest::GameDriver& _game) {
+    cGame* screen = _game.enterLevel(2);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    EXPECT_TRUE(_game.until([&] { return !level->isFallingObjects(); }, 10, "the buildings landing"));
+    return level;
+}
+
+String savedPath() { return cLevel::makeStoredLevelFullFileName(isStoryMode); }
+
+Vector2 middle(const Rect& _rect) { return Vector2((_rect.x1 + _rect.x2) / 2, (_rect.y1 + _rect.y2) / 2); }
+
+std::vector<Byte> savedBytes() {
+    std::vector<Byte> data;
+    iFileManager::getInstance()->readFile(savedPath(), data);
+    return data;
+}
+
+UInt catalogueSize() { return static_cast<UInt>(cLevels::getInstance()->records.size()); }
+
+// The files of the extension under the user's folder, found on disk.
+std::vector<std::filesystem::path> filesOnDisk(const qvtest::GameDriver& _game, const char* _extension) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(_game.commonRoot()))
+        if (entry.path().extension() == _extension) found.push_back(entry.path());
+    return found;
+}
+
+// What of a record must come back unchanged, in an order that does not
+// depend on addresses.
+struct sShape {
+    std::vector<std::vector<Int>> houses, plots, products;
+    std::vector<Int> enemies;
+    size_t grass = 0;
+    bool operator==(const sShape&) const = default;
+};
+
+sShape shapeOf(const sSavedLevel& _r) {
+    sShape s;
+    for (const auto& h : _r.houses) s.houses.push_back({h.kind, h.place, h.upgrade, h.petA, h.petB});
+    for (const auto& p : _r.plots) s.plots.push_back({p.kind, p.place, p.rubble ? 1 : 0, p.boar});
+    for (const auto& p : _r.products)
+        s.products.push_back({p.kind, static_cast<Int>(p.x), static_cast<Int>(p.y), p.cageLevel, p.task});
+    s.enemies = _r.enemies;
+    s.grass = _r.grass.size();
+    for (auto* list : {&s.houses, &s.plots, &s.products}) std::sort(list->begin(), list->end());
+    std::sort(s.enemies.begin(), s.enemies.end());
+    return s;
+}
+
+}  // namespace
+
+// Left for the main menu mid-play, the third demo level is in the player's
+// file; entering any level of the mode brings it back without the start
+// panel, object by object, and uses the file up.
+TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
+    ASSERT_TRUE(game.runFor(1));
+
+    // Some of everything the player may have about.
+    cStatusPanel::getInstance()->changeMoney(777);
+    cDepot::getInstance()->addProduct(PRODUCT_ORE, 3);
+    const Vector2 centre = middle(level->getGrassZone().OutsideRect);
+    auto* product = new cProduct(static_cast<eProduct>(12), true);
+    product->setPosition(centre + Vector2(-40, 10));
+    product->setLifeTime(2.0f);
+    auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(40), CAGE_2, ENEMY_TASK_1);
+    caged->setPosition(centre + Vector2(40, -10));
+    ASSERT_NE(level->growGrassOrFishFeeding(centre), nullptr);
+    level->createPet(PET_BOAR)->setOnGround();
+    level->createPet(PET_DOG)->setOnGround();
+    ASSERT_TRUE(game.runFor(0.5f));
+    const sSavedLevel before = level->makeSavedRecord();
+    ASSERT_EQ(before.levelIndex, 2);
+    ASSERT_FALSE(before.houses.empty());
+    ASSERT_EQ(before.products.size(), 2u);
+    ASSERT_EQ(before.grass.size(), 1u);
+
+    ASSERT_TRUE(game.leaveLevel());
+    ASSERT_TRUE(cLevel::isSavedStateExist(false));
+    const std::vector<Byte> bytes = savedBytes();
+    const sSavedLevel saved = readSavedLevel(bytes.data(), bytes.size(), false, catalogueSize());
+    EXPECT_EQ(shapeOf(saved), shapeOf(before));
+    EXPECT_EQ(saved.money, 777u);
+    EXPECT_EQ(saved.depot[PRODUCT_ORE], before.depot[PRODUCT_ORE]);
+    EXPECT_GE(saved.pets[PET_BOAR], 1);
+    EXPECT_EQ(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3],
+              before.dogs[0] + before.dogs[1] + before.dogs[2] + before.dogs[3]);
+    EXPECT_FLOAT_EQ(saved.levelTime, before.levelTime);
+
+    // The map picked the first level; the saved one comes instead.
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cLevel* again = screen->getLevel();
+    EXPECT_EQ(again->getLevelIndex(), 2);
+    EXPECT_TRUE(again->isStarted());
+    EXPECT_TRUE(again->isEnabled());
+    EXPECT_TRUE(cStatusPanel::getInstance()->isEnabled());
+    EXPECT_FALSE(screen->isStartPanelPending());
+    EXPECT_FALSE(cLevelStartPanel::getInstance()->isVisible());
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    const sSavedLevel after = again->makeSavedRecord();
+    EXPECT_EQ(shapeOf(after), shapeOf(saved));
+    EXPECT_EQ(after.money, 777u);
+    for (Int k = 0; k < PRODUCT_COUNT; ++k) EXPECT_EQ(after.depot[k], saved.depot[k]) << k;
+    for (Int k = 0; k < sSavedLevel::PETS; ++k) EXPECT_EQ(after.pets[k], saved.pets[k]) << k;
+    EXPECT_EQ(cRegistry<cDog>::storage.size(),
+              static_cast<size_t>(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3]));
+    EXPECT_GE(after.levelTime, saved.levelTime);
+    // The product keeps its age; the caged enemy comes back at the cage time
+    // of 4 seconds, whatever its age was.
+    for (const sSavedLevel::sProduct& p : after.products) {
+        SCOPED_TRACE(p.kind);
+        if (p.kind == 12) {
+            EXPECT_GE(p.lifetime, 2.0f);
+            EXPECT_LT(p.lifetime, 4.0f);
+        } else {
+            EXPECT_GE(p.lifetime, 4.0f);
+            EXPECT_LT(p.lifetime, 6.0f);
+        }
+    }
+
+    // Leaving again writes the level again; closing the game mid-level too.
+    ASSERT_TRUE(game.leaveLevel());
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
+    ASSERT_NE(game.enterLevel(1), nullptr);
+    EXPECT_EQ(cGame::getInstance()->getLevel()->getLevelIndex(), 2);
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    game.step(5);
+    game.stop();
+    EXPECT_EQ(filesOnDisk(game, ".save").size(), 1u);
+}
+
+// A finished level and a confirmed restart leave no file behind.
+TEST(LevelSaveDemo, AFinishedOrRestartedLevelLeavesNoFile) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    for (Int result : {1, 3}) {
+        SCOPED_TRACE(result);
+        cLevel* level = startHarbour(game);
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(game.runFor(0.5f));
+        if (result == 1) level->setFinished(true);
+        cGame::getInstance()->exitLevel(result);
+        const cGame* screen = cGame::getInstance();
+        ASSERT_TRUE(game.until([&] { return cGame::getInstance() != screen; }, kWait, "the screen to go"));
+        EXPECT_FALSE(cLevel::isSavedStateExist(false));
+        ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+    }
+}
+
+// Files written by the test: each kind of object comes back as the file
+// says, on the demo level's own field.
+TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
+    sSavedLevel base = level->makeSavedRecord();
+    const Vector2 centre = middle(level->getGrassZone().OutsideRect);
+    const UInt dogLevel = cProfile::getUInt(modeKey(u"UpDog"));
+    cGame::getInstance()->exitLevel(3);
+    ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+
+    base.houses.clear();
+    base.plots.clear();
+    base.products.clear();
+    base.grass.clear();
+    base.enemies.clear();
+    std::fill(std::begin(base.pets), std::end(base.pets), 0);
+    std::fill(std::begin(base.dogs), std::end(base.dogs), 0);
+    std::fill(std::begin(base.cats), std::end(base.cats), 0);
+
+    struct sCase {
+        const char* name;
+        std::function<void(sSavedLevel&)> change;
+        std::function<void(cLevel&)> check;
+    };
+    const sCase cases[] = {
+        {"a car away on its trip comes back on the road",
+         [](sSavedLevel& r) {
+             r.carTripSum = 340;
+             r.carTripTime = 1.5f;
+         },
+         [](cLevel&) {
+             EXPECT_EQ(cCarMinimap::getInstance()->getTripCost(), 340u);
+             EXPECT_GE(cCarMinimap::getInstance()->getTripElapsed(), 1.5f);
+             EXPECT_FALSE(cCar::getInstance()->isVisible());
+         }},
+        {"a caged enemy keeps its cage level and task and starts at a cage time of 4 s",
+         [centre](sSavedLevel& r) {
+             r.products.push_back({41, 9.0f, centre.x, centre.y, 3, 2});
+         },
+         [](cLevel&) {
+             const cCagedEnemy* caged = nullptr;
+             for (cProduct* p : cProduct::liveProducts)
+                 if (auto* c = dynamic_cast<cCagedEnemy*>(p)) caged = c;
+             ASSERT_NE(caged, nullptr);
+             EXPECT_EQ(caged->type, static_cast<eProduct>(41));
+             EXPECT_EQ(caged->getCageLevel(), CAGE_3);
+             EXPECT_EQ(caged->getTask(), ENEMY_TASK_2);
+             EXPECT_GE(caged->getAge(), 4.0f);
+             EXPECT_LT(caged->getAge(), 6.0f);
+         }},
+        {"dogs of two levels come back as two dogs at the player's level",
+         [](sSavedLevel& r) {
+             r.dogs[1] = 1;
+             r.dogs[2] = 1;
+         },
+         [dogLevel](cLevel&) {
+             ASSERT_EQ(cRegistry<cDog>::storage.size(), 2u);
+             for (const cDog* dog : cRegistry<cDog>::storage) EXPECT_EQ(dog->getLevel(), dogLevel);
+         }},
+        {"a working house resumes with its time, count and overload",
+         [](sSavedLevel& r) {
+             r.houses.push_back({3, 1, 15, 15, 2, 0, 0.5f, 0, 4, 0.25f});
+         },
+         [](cLevel&) {
+             ASSERT_EQ(cProductionHouse::allHouses.size(), 1u);
+             const cProductionHouse* house = *cProductionHouse::allHouses.begin();
+             EXPECT_TRUE(house->isWorking());
+             EXPECT_EQ(house->getPlaceIndex(), 0);
+             EXPECT_EQ(house->getUpgrade(), 1u);
+             EXPECT_EQ(house->getProductionCount(), 2u);
+             EXPECT_GE(house->getProductionTime(), 0.5f);
+             EXPECT_FLOAT_EQ(house->getOverload(), 0.25f);
+         }},
+        {"rubble with its boar is worked again",
+         [](sSavedLevel& r) {
+             r.plots.push_back({17, 2, true, 0});
+         },
+         [](cLevel&) {
+             ASSERT_EQ(cHousePlace::allPlaces.size(), 1u);
+             const cHousePlace* plot = *cHousePlace::allPlaces.begin();
+             EXPECT_TRUE(plot->isBroken());
+             EXPECT_TRUE(plot->isWork());
+             EXPECT_EQ(plot->getBoarKind(), PET_BOAR);
+         }},
+        {"grass outside the zone or past the grid is dropped",
+         [centre](sSavedLevel& r) {
+             r.grass.push_back({centre.x, centre.y, 0.5f});
+             r.grass.push_back({centre.x + 1, centre.y + 1, 0.5f});  // the same tile
+             r.grass.push_back({-500, -500, 0.5f});
+             r.grass.push_back({100000, 100000, 0.5f});
+         },
+         [](cLevel&) { EXPECT_EQ(cRegistry<cGrass>::storage.size(), 1u); }},
+        {"an enemy entry at the saved time stays for the first frame; enemies come back",
+         [](sSavedLevel& r) {
+             r.levelTime = 60;
+             r.enemies = {2};
+         },
+         [](cLevel& l) {
+             // The schedule's 60 s enemy came in the first frame: two now.
+             EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u);
+             ASSERT_FALSE(l.getEnemySchedule().empty());
+             EXPECT_FLOAT_EQ(l.getEnemySchedule().begin()->first, 150.0f);
+         }},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        sSavedLevel r = base;
+        c.change(r);
+        const std::vector<Byte> image = writeSavedLevel(r);
+        iFileManager::getInstance()->writeFile(savedPath(), image.data(), static_cast<ULong>(image.size()));
+        cGame* screen = game.enterLevel(0);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->getLevel()->getLevelIndex(), 2);
+        EXPECT_FALSE(cLevel::isSavedStateExist(false));
+        // The first frames of play.
+        ASSERT_TRUE(game.until([&] { return screen->isIdle() && screen->getLevel()->isReady(); }, kWait, "play"));
+        game.step(2);
+        c.check(*screen->getLevel());
+        screen->exitLevel(3);
+        ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+    }
+}
+
+// A damaged file: the level of the map's pick starts new, the file is set
+// aside, and the map asks nothing.
+TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
+    std::vector<Byte> image = writeSavedLevel(level->makeSavedRecord());
+    cGame::getInstance()->exitLevel(3);
+    ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+    image.push_back(0);
+    iFileManager::getInstance()->writeFile(savedPath(), image.data(), static_cast<ULong>(image.size()));
+    EXPECT_EQ(cLevel::getSavedStateLevel(false), 2u);
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getLevel()->getLevelIndex(), 1);
+    EXPECT_FALSE(screen->getLevel()->isStarted());
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_EQ(filesOnDisk(game, ".broken").size(), 1u);
+}

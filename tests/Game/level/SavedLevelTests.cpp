@@ -1,0 +1,391 @@
+// The saved level's byte form: the writer against images laid out by hand
+// from the file's field table, and the reader against damaged images.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Game/level/SavedLevel.h"
+#include "support/Thrown.h"
+
+using namespace Engine;
+
+namespace {
+
+// A file image built field by field, little-endian, as the table lays it out.
+struct Image {
+    std::vector<Byte> bytes;
+    // Offsets of the field boundaries, for the cut table.
+    std::vector<size_t> boundaries;
+
+    Image& i(Int _v) { return u(static_cast<UInt>(_v)); }
+    Image& u(UInt _v) {
+        for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<Byte>(_v >> s));
+        boundaries.push_back(bytes.size());
+        return *this;
+    }
+    Image& f(Float _v) {
+        UInt bits = 0;
+        std::memcpy(&bits, &_v, 4);
+        return u(bits);
+    }
+    Image& b(Byte _v) {
+        bytes.push_back(_v);
+        boundaries.push_back(bytes.size());
+        return *this;
+    }
+    Image& zeros(size_t _n) {
+        bytes.insert(bytes.end(), _n, 0);
+        boundaries.push_back(bytes.size());
+        return *this;
+    }
+};
+
+// What the hand-made images hold; the defaults are the empty state.
+struct Content {
+    bool story = false;
+    bool full = false;
+    // Overrides for the corruption table, applied by field name.
+    std::function<void(const std::string&, Image&)> field;
+};
+
+// The image of the table: with full, one of each record: a working and an
+// idle house, a rubble plot with its boar, a product, a caged enemy, a tuft,
+// an enemy, an airplane trip with goods, a car trip with both slots.
+Image layout(const Content& _c = Content()) {
+    Image m;
+    auto put = [&](const std::string& _name, const std::function<void()>& _default) {
+        if (_c.field) {
+            const size_t before = m.bytes.size();
+            _c.field(_name, m);
+            if (m.bytes.size() != before) return;
+        }
+        _default();
+    };
+    put("index", [&] { m.i(2); });
+    m.u(1500);
+    put("time", [&] { m.f(61.5f); });
+    for (int g = 0; g < 57; ++g) put("goal flag", [&] { m.b(g == 3 ? 1 : 0); });
+    for (int k = 0; k < 45; ++k) m.i(k == 7 ? 4 : 0);
+    if (_c.story) {
+        m.i(12).zeros(520).i(0);
+        for (int s = 0; s < 26; ++s) put("shop level", [&] { m.i(s % 5); });
+    }
+    put("well level", [&] { m.i(2); });
+    put("water", [&] { m.f(3.5f); });
+    m.i(1);
+    put("depot level", [&] { m.i(1); });
+    for (int k = 0; k < 45; ++k) put("stock", [&] { m.i(k == 0 ? 5 : k == 44 ? 1 : 0); });
+    put("car level", [&] { m.i(1); });
+    m.u(_c.full ? 340 : 0).f(_c.full ? 2.5f : 0);
+    put("car slot", [&] { m.i(_c.full ? 4 : 15); });
+    m.i(_c.full ? 5 : 15);
+    put("airplane level", [&] { m.i(0); });
+    m.u(_c.full ? 90 : 0).f(_c.full ? 1.25f : 0);
+    if (_c.full) {
+        put("air count", [&] { m.u(4); });
+        put("air kind", [&] { m.u(9); });
+        m.u(3).u(12);
+        put("air items", [&] { m.u(1); });
+    } else {
+        put("air count", [&] { m.u(0); });
+    }
+    if (_c.full) {
+        put("house count", [&] { m.u(2); });
+        // Working: kind 3, level 2, a boar held, 2 batches, 1 of the second
+        // kind, 0.75 s in, place 1, 3 overload clicks, overload 0.5.
+        put("house kind", [&] { m.i(3); });
+        put("house level", [&] { m.i(2); });
+        put("house animal", [&] { m.i(0); });
+        m.i(15).u(2).i(1).f(0.75f);
+        put("house place", [&] { m.i(1); });
+        m.u(3).f(0.5f);
+        // Idle: kind 18 on place 6.
+        m.i(18).i(0).i(15).i(15).u(0).i(0).f(0).i(6).u(0).f(0);
+        put("plot count", [&] { m.u(1); });
+        put("plot kind", [&] { m.i(5); });
+        put("plot place", [&] { m.i(2); });
+        put("rubble", [&] { m.b(1); });
+        m.zeros(3);
+        put("boar", [&] { m.i(1); });
+        put("product count", [&] { m.u(2); });
+        put("product kind", [&] { m.i(12); });
+        m.f(4.5f).f(300).f(400);
+        m.i(40).f(1).f(310).f(410);
+        put("cage level", [&] { m.i(3); });
+        put("caged task", [&] { m.i(2); });
+        put("grass count", [&] { m.u(1); });
+        put("grass", [&] { m.f(250); });
+        m.f(350).f(0.8f);
+    } else {
+        put("house count", [&] { m.u(0); });
+        put("plot count", [&] { m.u(0); });
+        put("product count", [&] { m.u(0); });
+        put("grass count", [&] { m.u(0); });
+    }
+    for (int k = 0; k < 11; ++k) put("animals", [&] { m.i(_c.full && k == 2 ? 3 : 0); });
+    for (int k = 0; k < 4; ++k) m.i(_c.full && k == 1 ? 2 : 0);
+    for (int k = 0; k < 4; ++k) m.i(_c.full && k == 0 ? 1 : 0);
+    if (_c.full) {
+        put("enemy count", [&] { m.u(1); });
+        put("enemy task", [&] { m.i(1); });
+    } else {
+        put("enemy count", [&] { m.u(0); });
+    }
+    // The tail.
+    m.i(2).i(0);
+    put("tail bool", [&] { m.b(1); });
+    m.b(0).b(1).b(0).b(1).b(0);
+    m.i(1).i(2).i(3).i(4).i(0);
+    put("timer", [&] { m.f(7.5f); });
+    m.f(8.25f).b(1).b(0).i(5).i(6);
+    put("end", [] {});
+    return m;
+}
+
+// The record the hand-made images stand for.
+sSavedLevel record(const Content& _c = Content()) {
+    sSavedLevel r;
+    r.story = _c.story;
+    r.levelIndex = 2;
+    r.money = 1500;
+    r.levelTime = 61.5f;
+    r.goalDone[3] = true;
+    r.goalCounters[7] = 4;
+    if (_c.story) {
+        r.stars = 12;
+        for (int s = 0; s < 26; ++s) r.storyShopLevels[s] = s % 5;
+    }
+    r.wellLevel = 2;
+    r.water = 3.5f;
+    r.autoWatering = 1;
+    r.depotLevel = 1;
+    r.depot[0] = 5;
+    r.depot[44] = 1;
+    r.carLevel = 1;
+    if (_c.full) {
+        r.carTripSum = 340;
+        r.carTripTime = 2.5f;
+        r.carSlots[0] = 4;
+        r.carSlots[1] = 5;
+        r.airTripPrice = 90;
+        r.airTripTime = 1.25f;
+        r.airGoods = {9, 3, 12, 1};
+        r.houses.push_back({3, 2, 0, 15, 2, 1, 0.75f, 1, 3, 0.5f});
+        r.houses.push_back({18, 0, 15, 15, 0, 0, 0, 6, 0, 0});
+        r.plots.push_back({5, 2, true, 1});
+        r.products.push_back({12, 4.5f, 300, 400, 0, 0});
+        r.products.push_back({40, 1, 310, 410, 3, 2});
+        r.grass.push_back({250, 350, 0.8f});
+        r.pets[2] = 3;
+        r.dogs[1] = 2;
+        r.cats[0] = 1;
+        r.enemies = {1};
+    }
+    r.carLoadCount = 2;
+    r.wellRefilled = true;
+    r.nothingLost = false;
+    r.enemyFallen = true;
+    r.enemyBeaten = false;
+    r.noFailedAction = true;
+    r.cageClicked = false;
+    r.giantsCaught = 1;
+    r.giantsLanded = 2;
+    r.objectsLost = 3;
+    r.grassMisses = 4;
+    r.timer = 7.5f;
+    r.enemyTimer = 8.25f;
+    r.woodStoneLoadSeen = true;
+    r.allLoadsWoodStone = false;
+    r.carLoadDogs = 5;
+    r.carLoadCats = 6;
+    return r;
+}
+
+constexpr UInt LEVELS = 10;
+
+std::string readError(const std::vector<Byte>& _bytes, bool _story) {
+    return qvtest::thrownText([&] { readSavedLevel(_bytes.data(), _bytes.size(), _story, LEVELS); });
+}
+
+}  // namespace
+
+TEST(SavedLevel, TheEmptyStateHasTheTableLengths) {
+    sSavedLevel empty;
+    EXPECT_EQ(writeSavedLevel(empty).size(), 629u);
+    empty.story = true;
+    EXPECT_EQ(writeSavedLevel(empty).size(), 629u + 632u);
+    EXPECT_EQ(sSavedLevel::EMPTY_SIZE + sSavedLevel::STORY_SIZE, 1261u);
+}
+
+// Every field in table order, padding written as zeros.
+TEST(SavedLevel, TheWriterLaysOutEveryFieldOfTheTable) {
+    for (bool story : {false, true})
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(story ? "story" : "normal") + (full ? " full" : " empty"));
+            Content c;
+            c.story = story;
+            c.full = full;
+            const std::vector<Byte> expected = layout(c).bytes;
+            EXPECT_EQ(writeSavedLevel(record(c)), expected);
+            EXPECT_EQ(expected.size(), 629u + (story ? 632u : 0u) + (full ? 4u * 4 + 80 + 16 + 16 + 24 + 12 + 4 : 0u));
+        }
+}
+
+TEST(SavedLevel, TheReaderGivesBackWhatTheWriterWrote) {
+    for (bool story : {false, true}) {
+        Content c;
+        c.story = story;
+        c.full = true;
+        const std::vector<Byte> image = layout(c).bytes;
+        const sSavedLevel r = readSavedLevel(image.data(), image.size(), story, LEVELS);
+        EXPECT_EQ(writeSavedLevel(r), image);
+        EXPECT_EQ(r.houses.size(), 2u);
+        EXPECT_EQ(r.houses[0].overloadClicks, 3u);
+        EXPECT_FLOAT_EQ(r.houses[0].overload, 0.5f);
+        ASSERT_EQ(r.products.size(), 2u);
+        EXPECT_EQ(r.products[1].cageLevel, 3);
+        EXPECT_EQ(r.products[1].task, 2);
+        EXPECT_EQ(r.plots[0].boar, 1);
+        EXPECT_EQ(r.dogs[1], 2);
+        EXPECT_EQ(r.stars, story ? 12 : 0);
+        UInt index = 0;
+        EXPECT_TRUE(readSavedLevelIndex(image.data(), image.size(), LEVELS, index));
+        EXPECT_EQ(index, 2u);
+    }
+    // The plot padding is not read.
+    Content c;
+    c.full = true;
+    Image m = layout(c);
+    std::vector<Byte> padded = m.bytes;
+    const std::vector<Byte> plain = layout(c).bytes;
+    // Find the plot record: kind 5, place 2, rubble 1, then the padding.
+    const Byte plot[] = {5, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0};
+    auto at = std::search(padded.begin(), padded.end(), std::begin(plot), std::end(plot));
+    ASSERT_NE(at, padded.end());
+    at[9] = 0xAB;
+    at[11] = 0xCD;
+    EXPECT_EQ(writeSavedLevel(readSavedLevel(padded.data(), padded.size(), false, LEVELS)), plain);
+}
+
+// A file cut at any point is refused, whatever field it ends in.
+TEST(SavedLevel, AFileCutAnywhereIsRefused) {
+    for (bool story : {false, true}) {
+        Content c;
+        c.story = story;
+        c.full = true;
+        const Image m = layout(c);
+        for (size_t cut : m.boundaries) {
+            if (cut == m.bytes.size()) continue;
+            const std::vector<Byte> part(m.bytes.begin(), m.bytes.begin() + static_cast<long>(cut));
+            EXPECT_NE(readError(part, story).rfind("Saved level: ", 0), std::string::npos) << cut;
+        }
+        // Every other length too.
+        for (size_t cut = 0; cut < m.bytes.size(); cut += 7) {
+            const std::vector<Byte> part(m.bytes.begin(), m.bytes.begin() + static_cast<long>(cut));
+            EXPECT_NE(readError(part, story), "(nothing thrown)") << cut;
+        }
+        // The other mode's reader does not take it either.
+        EXPECT_NE(readError(m.bytes, !story), "(nothing thrown)");
+    }
+    EXPECT_EQ(qvtest::thrownText([] { readSavedLevel(nullptr, 0, false, LEVELS); }),
+              "Saved level: file ends in level index.");
+}
+
+TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    const Float inf = std::numeric_limits<Float>::infinity();
+    struct Case {
+        const char* field;
+        std::function<void(Image&)> write;
+        const char* reason;
+        bool story = false;
+    };
+    const Case cases[] = {
+        {"index", [](Image& m) { m.i(10); }, "level index 10 outside the catalogue"},
+        {"index", [](Image& m) { m.i(-1); }, "level index -1 outside the catalogue"},
+        {"time", [=](Image& m) { m.f(nan); }, "level time is not a finite number"},
+        {"time", [=](Image& m) { m.f(inf); }, "level time is not a finite number"},
+        {"goal flag", [](Image& m) { m.b(2); }, "goal flag is not 0 or 1"},
+        {"shop level", [](Image& m) { m.i(5); }, "story shop level 5 out of range", true},
+        {"well level", [](Image& m) { m.i(5); }, "well level 5 out of range"},
+        {"water", [=](Image& m) { m.f(-nan); }, "water is not a finite number"},
+        {"depot level", [](Image& m) { m.i(-1); }, "depot level -1 out of range"},
+        {"stock", [](Image& m) { m.i(-3); }, "depot stock -3 out of range"},
+        {"car level", [](Image& m) { m.i(7); }, "car level 7 out of range"},
+        {"car slot", [](Image& m) { m.i(3); }, "car slot 3 out of range"},
+        {"airplane level", [](Image& m) { m.i(5); }, "airplane level 5 out of range"},
+        {"air count", [](Image& m) { m.u(92); }, "airplane goods 92 above 90"},
+        {"air count", [](Image& m) { m.u(3); }, "airplane goods 3 not in pairs"},
+        {"air count", [](Image& m) { m.u(0xFFFFFFFF); }, "airplane goods 4294967295 above 90"},
+        {"air kind", [](Image& m) { m.u(45); }, "airplane goods kind 45 out of range"},
+        {"air items", [](Image& m) { m.u(1001); }, "airplane goods count 1001 above 1000"},
+        {"house count", [](Image& m) { m.u(65); }, "houses 65 above 64"},
+        {"house count", [](Image& m) { m.u(40); }, "houses 40 larger than the file"},
+        {"house kind", [](Image& m) { m.i(19); }, "house kind 19 out of range"},
+        {"house level", [](Image& m) { m.i(5); }, "house level 5 out of range"},
+        {"house animal", [](Image& m) { m.i(11); }, "house animal 11 out of range"},
+        {"house animal", [](Image& m) { m.i(14); }, "house animal 14 out of range"},
+        {"house place", [](Image& m) { m.i(7); }, "house place 7 out of range"},
+        {"plot count", [](Image& m) { m.u(0x7FFFFFFF); }, "plots 2147483647 above 64"},
+        {"plot kind", [](Image& m) { m.i(-1); }, "plot kind -1 out of range"},
+        {"plot place", [](Image& m) { m.i(9); }, "plot place 9 out of range"},
+        {"rubble", [](Image& m) { m.b(2); }, "rubble flag is not 0 or 1"},
+        {"boar", [](Image& m) { m.i(2); }, "boar kind 2 out of range"},
+        {"product count", [](Image& m) { m.u(10001); }, "products 10001 above 10000"},
+        {"product count", [](Image& m) { m.u(5000); }, "products 5000 larger than the file"},
+        {"product kind", [](Image& m) { m.i(45); }, "product kind 45 out of range"},
+        {"cage level", [](Image& m) { m.i(4); }, "cage level 4 out of range"},
+        {"caged task", [](Image& m) { m.i(3); }, "caged enemy task 3 out of range"},
+        {"grass count", [](Image& m) { m.u(9999); }, "grass 9999 larger than the file"},
+        {"grass", [=](Image& m) { m.f(nan); }, "grass x is not a finite number"},
+        {"animals", [](Image& m) { m.i(-1); }, "animal count -1 out of range"},
+        {"animals", [](Image& m) { m.i(100000); }, "animal count 100000 out of range"},
+        {"enemy count", [](Image& m) { m.u(1001); }, "enemies 1001 above 1000"},
+        {"enemy task", [](Image& m) { m.i(3); }, "enemy task 3 out of range"},
+        {"tail bool", [](Image& m) { m.b(2); }, "well refilled is not 0 or 1"},
+        {"timer", [=](Image& m) { m.f(inf); }, "timer is not a finite number"},
+        {"end", [](Image& m) { m.b(0); }, "1 bytes after the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ": " + c.reason);
+        Content content;
+        content.story = c.story;
+        content.full = true;
+        bool done = false;
+        content.field = [&](const std::string& _name, Image& _m) {
+            if (_name != c.field || done) return;
+            done = true;
+            c.write(_m);
+        };
+        const std::vector<Byte> image = layout(content).bytes;
+        ASSERT_TRUE(done);
+        EXPECT_EQ(readError(image, c.story), std::string("Saved level: ") + c.reason + ".");
+    }
+}
+
+TEST(SavedLevel, TheHeadAloneNamesALevelOfTheCatalogueOrNone) {
+    struct Case {
+        std::vector<Byte> head;
+        bool ok;
+        UInt index;
+    };
+    const Case cases[] = {
+        {{}, false, 0},
+        {{1, 0, 0}, false, 0},
+        {{9, 0, 0, 0}, true, 9},
+        {{10, 0, 0, 0}, false, 0},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, false, 0},
+        {{0, 0, 0, 0, 7}, true, 0},
+    };
+    for (const Case& c : cases) {
+        UInt index = 77;
+        EXPECT_EQ(readSavedLevelIndex(c.head.data(), c.head.size(), LEVELS, index), c.ok);
+        EXPECT_EQ(index, c.ok ? c.index : 77u);
+    }
+}

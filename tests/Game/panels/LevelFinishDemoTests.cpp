@@ -1,0 +1,156 @@
+// The end of a won level on the demo data through the shared driver: the
+// finish panel counts the level money into the bank and runs the time down,
+// and its OK (clicked where it is drawn) leads on: to the map in the normal
+// game; in the story game to the upgrade panel of the level's two house
+// upgrades and then to the super project, whose new items blink in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/Composite.h"
+#include "Common/GameMode.h"
+#include "Common/Loop.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
+#include "Game/panels/LevelFinishPanel.h"
+#include "Game/panels/LevelStartPanel.h"
+#include "Game/level/Levels.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/panels/SuperProject.h"
+#include "Game/panels/UpgradePanel.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Ui/TextButton.h"
+#include "Ui/TextMoney.h"
+#include "platform/input/DikCodes.h"
+#include "progression/Map.h"
+#include "shell/MainLoop.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 60;
+
+// A new player, then the map of the mode (comics paged through).
+::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
+    _game.start();
+    auto named = _game.nameFirstPlayer(u"Anne");
+    if (!named) return named;
+    return _game.openMap(_story);
+}
+
+// The first level of the mode played through its start and won: what the
+// level core writes at its end, then the finish panel. Checks the counting
+// and gives the panel once the chain is complete.
+cLevelFinishPanel* winFirstLevel(qvtest::GameDriver& _game, bool _story) {
+    isStoryMode = _story;
+    if (!_game.enterLevel(0)) return nullptr;
+    EXPECT_TRUE(_game.confirmStartPanel());
+    _game.runFor(2);
+    cLevel* level = cLevel::getInstance();
+    EXPECT_TRUE(level->isStarted());
+    EXPECT_GT(level->getLevelTime(), 0);
+
+    // The level's end: the time stands, the result and the new level are noted.
+    level->setFinished(true);
+    level->setLevelTime(95);
+    level->updateLevelResult();
+    cProfile::setInt(modeKey(u"Level0"), level->getMedal());
+    Int newLevel = 0;
+    cMainLoop::getInstance()->setNewCompletedLevel(newLevel);
+    const ULong money = cStatusPanel::getInstance()->getMoney();
+    const ULong bank = cProfile::getULong(modeKey(u"BankMoney"));
+    EXPECT_GT(money, 0u);
+    cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
+    panel->startShowing();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->getLevelNameText()->getText(), u"Meadow");
+
+    // The bank rises while the money runs down, then the time.
+    bool midway = false;
+    EXPECT_TRUE(_game.until(
+        [&] {
+            const ULong shown = std::stoul(panel->getBankmoneyTextValue()->getText().narrow());
+            if (shown > bank && shown < bank + money) midway = true;
+            return panel->isFlowsDone();
+        },
+        kWait, "the counting"));
+    EXPECT_TRUE(midway);
+    EXPECT_EQ(cProfile::getULong(modeKey(u"BankMoney")), bank + money);
+    EXPECT_EQ(panel->getMoneyTextValue()->getText(), u"0");
+    EXPECT_EQ(panel->getTimeTextValue()->getText(), u"00:00");
+    EXPECT_TRUE(panel->getPrizeProto()->isOwnVisible());
+    return panel;
+}
+
+TEST(LevelFinishDemo, TheNormalGameCountsAndOkGoesToTheMap) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(openMap(game, false));
+    cLevelFinishPanel* panel = winFirstLevel(game, false);
+    ASSERT_NE(panel, nullptr);
+    cGame* screen = cGame::getInstance();
+    game.click(*panel->getOkButton());
+    EXPECT_TRUE(screen->isLoopFinished());
+    EXPECT_EQ(screen->getLoopResult(), 2);
+    // The demo's endless mode opens after its first level.
+    EXPECT_TRUE(cProfile::getBool(u"EndlessAccesible"));
+    EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+    isStoryMode = false;
+}
+
+TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(openMap(game, true));
+    cLevelFinishPanel* panel = winFirstLevel(game, true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->hasNewUpgrades());
+    cGame* screen = cGame::getInstance();
+    game.click(*panel->getOkButton());
+    EXPECT_FALSE(screen->isLoopFinished());
+    cUpgradePanel* upgrades = cUpgradePanel::getInstance();
+    ASSERT_NE(upgrades, nullptr);
+    EXPECT_TRUE(upgrades->isVisible());
+    for (Int type : {10, 3}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kWait, "the upgrade panel"));
+        EXPECT_EQ(upgrades->getEntryType(), type);
+        EXPECT_EQ(upgrades->getEntryUpgrade(), 2);
+        EXPECT_FALSE(upgrades->getContent()->getPictureName().empty());
+        // The house and its texts stand over the panel, not under it.
+        cComposite* content = upgrades->getContent();
+        EXPECT_GT(content->getDeep(), upgrades->getDeep()) << "the granted upgrade lies under the panel";
+        EXPECT_FALSE(content->getSubViews().empty()) << "nothing names the granted upgrade";
+        for (Engine::cView* view : content->getSubViews())
+            if (auto* control = dynamic_cast<Engine::cControl*>(view))
+                EXPECT_GT(control->getDeep(), upgrades->getDeep()) << "a text of the upgrade under the panel";
+        game.click(*upgrades->getOkButton());
+    }
+    EXPECT_TRUE(screen->isLoopFinished());
+    EXPECT_EQ(screen->getLoopResult(), 5);
+
+    // The super project opens (after a due comic) with Meadow's new items
+    // blinking in.
+    ASSERT_TRUE(game.until(
+        [&] {
+            if (game.loopId() == LOOP_COMICS) game.key(platform::dik::Escape);
+            return cSuperProject::getInstance() != nullptr;
+        },
+        kWait, "the super project"));
+    cSuperProject& project = *cSuperProject::getInstance();
+    EXPECT_EQ(project.getCurrentWorld(), 0);
+    EXPECT_TRUE(project.isBlinking());
+    EXPECT_EQ(project.getAppearing().size(), 2u);
+    EXPECT_TRUE(project.getDisappearing().empty());
+    EXPECT_EQ(cMainLoop::getInstance()->getNewCompletedLevel(), -1);
+    EXPECT_EQ(cProfile::getUInt(u"s_LevelCompleteCount"), 1u);
+    isStoryMode = false;
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The super-project screen on the demo data through the shared driver: the
+// story map's super-project button opens it on world 0 with nothing
+// blinking, closed worlds have disabled buttons, the current world's button
+// changes nothing, the blink runs its count and ends, and the return button
+// leads back to the map. Layout variants: without ItemBlinkEffect and with
+// ChangeTime 0 the blink takes one second per fade; a missing world back and
+// a missing Music are skipped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Common/Loop.h"
+#include "Game/panels/SuperProject.h"
+#include "MainMenu/FirstUser.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Ui/Picture.h"
+#include "Ui/TextButton.h"
+#include "platform/input/DikCodes.h"
+#include "progression/Map.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+std::string builtFile(const char* _path) {
+    std::ifstream in(qvtest::GameDriver::builtData() / _path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool mapReady() {
+    cMap* map = cMap::getInstance();
+    return map && map->isIdle() && map->isEnabled();
+}
+
+bool screenReady() {
+    cSuperProject* screen = cSuperProject::getInstance();
+    return screen && screen->isIdle() && screen->isEnabled();
+}
+
+// A new player, the story game, its map, then the super-project screen.
+::testing::AssertionResult openSuperProject(qvtest::GameDriver& _game) {
+    _game.start();
+    auto named = _game.nameFirstPlayer(u"Anne");
+    if (!named) return named;
+    _game.step(10);
+    _game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
+    auto map = _game.until(
+        [&] {
+            if (_game.loopId() == LOOP_COMICS) _game.key(platform::dik::Escape);
+            return mapReady();
+        },
+        kWait * 4, "the story map");
+    if (!map) return map;
+    _game.click(*cMap::getInstance()->getSuperButton());
+    return _game.until(
+        [&] {
+            if (_game.loopId() == LOOP_COMICS) _game.key(platform::dik::Escape);
+            return screenReady();
+        },
+        kWait * 4, "the super-project screen");
+}
+
+TEST(SuperProjectScreen, WorldsBlinkAndTheWayBackToTheMap) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(openSuperProject(game));
+    cSuperProject& screen = *cSuperProject::getInstance();
+    EXPECT_EQ(game.loopId(), LOOP_SUPER_PROJECT);
+
+    // No new level: world 0, nothing blinking; the demo's levels are all in
+    // world 0, so the other worlds' buttons are disabled.
+    EXPECT_EQ(screen.getCurrentWorld(), 0);
+    EXPECT_FALSE(screen.isBlinking());
+    EXPECT_TRUE(screen.getWorldBack(0)->isVisible());
+    EXPECT_FALSE(screen.getWorldBack(1)->isVisible());
+    EXPECT_NE(screen.getClouds(0), nullptr);
+    EXPECT_TRUE(screen.getWorldButton(0)->isEnabled());
+    for (Int i = 1; i < cSuperProject::WORLDS; ++i) EXPECT_FALSE(screen.getWorldButton(i)->isEnabled()) << i;
+    EXPECT_EQ(screen.getSubst()->getPosition().x, screen.getWorldButton(0)->getPosition().x);
+    // The layout's blink: 0.4 s per fade, 0.2 s pauses, three times.
+    EXPECT_FLOAT_EQ(screen.getBlinkSpeed(), 2.5f);
+    EXPECT_FLOAT_EQ(screen.getPauseTime(), 0.2f);
+    EXPECT_EQ(screen.getBlinkNumber(), 3u);
+
+    // The current world's button changes nothing.
+    screen.onWorldClick(0);
+    EXPECT_EQ(screen.getCurrentWorld(), 0);
+    EXPECT_TRUE(screen.getWorldBack(0)->isVisible());
+
+    // A blink over one new and one removed item: full alpha three times,
+    // then the new item keeps alpha 1 and the removed one is hidden.
+    auto* shown = new cPicture(&screen);
+    auto* gone = new cPicture(&screen);
+    shown->show();
+    gone->show();
+    screen.startBlink({shown}, {gone});
+    ASSERT_TRUE(screen.isBlinking());
+    UInt peaks = 0;
+    Float last = 0;
+    ASSERT_TRUE(game.until(
+        [&] {
+            if (screen.getBlinkValue() >= 1.0f && last < 1.0f) ++peaks;
+            last = screen.getBlinkValue();
+            if (screen.isBlinking()) {
+                EXPECT_FLOAT_EQ(gone->getAlpha(), 1.0f - shown->getAlpha());
+            }
+            return !screen.isBlinking();
+        },
+        10, "the blink's end"));
+    EXPECT_EQ(screen.getBlinkCount(), 3u);
+    EXPECT_EQ(peaks, 3u);
+    EXPECT_FLOAT_EQ(shown->getAlpha(), 1.0f);
+    EXPECT_FALSE(gone->isOwnVisible());
+
+    // Return: result 2, then the map.
+    game.click(*screen.getReturnButton());
+    EXPECT_EQ(screen.getLoopResult(), 2);
+    ASSERT_TRUE(game.until(
+        [&] {
+            if (game.loopId() == LOOP_COMICS) game.key(platform::dik::Escape);
+            return mapReady();
+        },
+        kWait * 4, "the map"));
+    EXPECT_EQ(cSuperProject::getInstance(), nullptr);
+}
+
+struct sLayoutCase {
+    const char* name;
+    const char* blink;  // the ItemBlinkEffect element, or empty for none
+    Float speed;
+};
+
+// A layout without ItemBlinkEffect, or with ChangeTime 0, fades once a
+// second; without Music and Back1 the screen still opens.
+TEST(SuperProjectScreen, LayoutVariants) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const sLayoutCase cases[] = {
+        {"no blink element", "", 1.0f},
+        {"ChangeTime 0", "<ItemBlinkEffect ChangeTime=\"0\" PauseTime=\"0\" BlinkNumber=\"1\"/>", 1.0f},
+    };
+    for (const sLayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string layout = builtFile("SuperProject/SuperProject.xml");
+        const size_t blink = layout.find("<ItemBlinkEffect");
+        ASSERT_NE(blink, std::string::npos);
+        layout.replace(blink, layout.find("/>", blink) + 2 - blink, c.blink);
+        const size_t music = layout.find(" Music=\"");
+        ASSERT_NE(music, std::string::npos);
+        layout.erase(music, layout.find('"', music + 8) + 1 - music);
+        const size_t back = layout.find("<Back1>");
+        ASSERT_NE(back, std::string::npos);
+        layout.erase(back, layout.find("</Back1>") + 8 - back);
+        qvtest::GameDriver::sOptions options;
+        options.files["SuperProject/SuperProject.xml"] = layout;
+        qvtest::GameDriver game(options);
+        ASSERT_TRUE(openSuperProject(game));
+        cSuperProject& screen = *cSuperProject::getInstance();
+        EXPECT_FLOAT_EQ(screen.getBlinkSpeed(), c.speed);
+        EXPECT_EQ(screen.getMusic(), nullptr);
+        EXPECT_EQ(screen.getWorldBack(1), nullptr);
+        // A blink still ends (one fade up a second).
+        auto* shown = new cPicture(&screen);
+        screen.startBlink({shown}, {});
+        EXPECT_TRUE(game.until([&] { return !screen.isBlinking(); }, 3, "the blink's end"));
+        EXPECT_FLOAT_EQ(shown->getAlpha(), 1.0f);
+    }
+}
+
+}  // namespace

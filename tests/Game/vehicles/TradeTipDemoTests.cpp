@@ -1,0 +1,96 @@
+// The trade screens' tutorial tips on the demo level that opens the market,
+// through the shared driver: the sell screen explains itself, then its
+// sell-one button, then its sell-all button; the buy screen explains itself,
+// then its buy buttons. Each tip stops its screen until OK.
+#include <gtest/gtest.h>
+
+#include "Game/vehicles/Airplane.h"
+#include "Game/vehicles/AirplaneScreen.h"
+#include "Game/vehicles/CarScreen.h"
+#include "Game/buildings/Depot.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Game/goods/Product.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Ui/TextButton.h"
+#include "support/GameDriver.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+// The demo catalogue's level whose market is open.
+constexpr Int kMarketLevel = 2;
+
+eTip activeTipId() {
+    cTutorial* tutorial = cTutorial::getInstance();
+    return tutorial && tutorial->getActiveTip() ? tutorial->getActiveTipId() : TIP_NONE;
+}
+
+// Waits for tip _tip, checks that it stops _screen, presses its OK and
+// waits for it to go. The screen's next tip may follow in the very frame the
+// tip goes, so only that this tip is no longer the active one is awaited.
+void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
+    SCOPED_TRACE(WString(getTipName(_tip)).narrow());
+    ASSERT_TRUE(_game.until([&] { return activeTipId() == _tip; }, kWait, "the tip"));
+    cTutorial& tutorial = *cTutorial::getInstance();
+    auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tutorial.getBlockedView(), &_screen);
+    EXPECT_FALSE(_screen.isOwnEnabled());
+    EXPECT_TRUE(cProfile::getBool(getTipName(_tip)));
+    ASSERT_TRUE(_game.until([&] { return tip->isReady(); }, 3, "the tip's OK"));
+    _game.click(*tip->getOkButton());
+    EXPECT_TRUE(_screen.isOwnEnabled());
+    ASSERT_TRUE(_game.until([&] { return activeTipId() != _tip; }, 3, "the tip to go"));
+}
+
+TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(kMarketLevel, {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton,
+                                                   Tip_AirplaneInside, Tip_AirplaneBuyButtons});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
+
+    // The sell screen, with goods to sell.
+    cDepot& depot = *cDepot::getInstance();
+    depot.addProduct(PRODUCT_WOOL, 3);
+    Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    cCarScreen& sell = *cCarScreen::getInstance();
+    ASSERT_TRUE(game.until([&] { return sell.isVisible(); }, 3, "the sell screen"));
+    ASSERT_NO_FATAL_FAILURE(okTip(game, Tip_DepotInside, sell));
+    ASSERT_NO_FATAL_FAILURE(okTip(game, Tip_DepotSell1Button, sell));
+    ASSERT_NO_FATAL_FAILURE(okTip(game, Tip_DepotSellMaxButton, sell));
+    ASSERT_TRUE(game.runFor(2));
+    EXPECT_EQ(activeTipId(), TIP_NONE);
+    ASSERT_TRUE(game.until([&] { return sell.isReady(); }, 3, "the sell screen"));
+    game.click(*sell.getCancelButton());
+    ASSERT_TRUE(game.until([&] { return level->isReady(); }, 5, "the level back"));
+
+    // The buy screen.
+    ASSERT_TRUE(level->isAirplaneAccessible());
+    cAirplane& airplane = *cAirplane::getInstance();
+    at = airplane.getGroundPos() + airplane.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    cAirplaneScreen& buy = *cAirplaneScreen::getInstance();
+    ASSERT_TRUE(game.until([&] { return buy.isVisible(); }, 3, "the buy screen"));
+    ASSERT_NO_FATAL_FAILURE(okTip(game, Tip_AirplaneInside, buy));
+    ASSERT_NO_FATAL_FAILURE(okTip(game, Tip_AirplaneBuyButtons, buy));
+    ASSERT_TRUE(game.runFor(2));
+    EXPECT_EQ(activeTipId(), TIP_NONE);
+    EXPECT_TRUE(buy.isOwnEnabled());
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+}  // namespace
