@@ -363,7 +363,7 @@ TEST(MapOfLevels, GoalTipsAndBestTimeTips) {
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
     ASSERT_TRUE(game.openMap(false));
-    cMap& map = *cMap::getInstance();
+    ASSERT_NE(cMap::getInstance(), nullptr);
     // A new player's map shows the tutorial's level tip, which holds the
     // goal tips back: it goes first.
     ASSERT_NE(cTutorial::getInstance(), nullptr);
