@@ -1,10 +1,12 @@
-// Every test of the program starts the game's random sequences where a new
-// process starts them, so a test draws the same values whether it runs
-// alone or after others in the same process (in any order).
+// Every test of the program starts the game's random sequences, and the
+// counters the game keeps for the whole run, where a new process starts them,
+// so a test plays the same whether it runs alone or after others in the same
+// process (in any order).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "Game/goods/Product.h"
 #include "system/Random.h"
 
 namespace {
@@ -14,6 +16,9 @@ class FreshRandomSequence : public ::testing::EmptyTestEventListener {
         Engine::randomSeed(Engine::kRandomStartSeed);
         // The C library's sequence starts as if seeded with 1.
         std::srand(1);
+        // Whether a click on a good the depot has no room for shows the tip
+        // depends on how many such clicks the run has seen.
+        cProduct::depotFullClicks = 0;
     }
 };
 

@@ -47,7 +47,7 @@ typedef void (*fButtonEvent)(cView* _sender);
 
 class cButtonPrototype : public cPicture {
 public:
-    // Ordered by address: the order in which equal depths are met.
+    // Ordered by creation: the order in which equal depths are met.
     typedef tOrderedSet<cButtonPrototype*> DEEP_SET;
     typedef void* USER_DATA;
 

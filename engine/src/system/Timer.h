@@ -142,7 +142,7 @@ public:
     Float getElapsed() const { return m_elapsed; }
     Float getPeriod() const { return m_period; }
 
-    // The live tasks, ordered by address.
+    // The live tasks, in the order they were made.
     static const TASK_SET& getTasks();
 
 private:
