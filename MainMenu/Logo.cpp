@@ -49,6 +49,7 @@ cLogo::~cLogo() {
 }
 
 Bool cLogo::getKeyToggle() { return g_keyToggle; }
+void cLogo::resetKeyToggle() { g_keyToggle = true; }
 
 const char* cLogo::imageFor(Int _state) {
     switch (_state) {

@@ -47,6 +47,9 @@ public:
     // The process-wide toggle that lets every second button event through
     // (true at start, never reset by a new logo).
     static Engine::Bool getKeyToggle();
+    // Puts the toggle back to its value at start, for a program that runs
+    // many games one after another (the tests).
+    static void resetKeyToggle();
 
 private:
     // The next image's name for states 0-2.

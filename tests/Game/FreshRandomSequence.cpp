@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Game/goods/Product.h"
+#include "MainMenu/Logo.h"
 #include "system/Random.h"
 
 namespace {
@@ -19,6 +20,9 @@ class FreshRandomSequence : public ::testing::EmptyTestEventListener {
         // Whether a click on a good the depot has no room for shows the tip
         // depends on how many such clicks the run has seen.
         cProduct::depotFullClicks = 0;
+        // A game whose logo ended between a press and its release leaves the
+        // logo's key toggle turned.
+        cLogo::resetKeyToggle();
     }
 };
 
