@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/clock/Clock.h"
-#include "system/NextChange.h"
 #include "system/ErrorTrace.h"
+#include "system/NextChange.h"
 #include "system/Settings.h"
 
 namespace Engine {
@@ -120,18 +120,19 @@ void cTimer::update() {
     } else if (isStill()) {
         shortest = std::max(shortest, tick);
     }
-    if (shortest <= spent)
+    if (shortest <= spent) {
         platform::clock().yield();
-    else if (isStill()) {
+    } else if (isStill()) {
         // Up to the change: rounded up (a float's last bit must not make it
         // a millisecond short).
         platform::clock().idle(static_cast<UInt>(toChange ? std::ceil((shortest - spent) * 1000.0f - 0.01f)
-                                                           : (shortest - spent) * 1000.0f));
+                                                          : (shortest - spent) * 1000.0f));
         // A still wait lasts a draw tick at least: the frame after it is
         // drawn (it may show the change waited for).
         m_drawTick = true;
-    } else
+    } else {
         sleepMs(static_cast<UInt>((shortest - spent) * 1000.0f));
+    }
 
     advanceTime();
 
