@@ -5,6 +5,7 @@
 #include "Ui/Button.h"
 #include "Ui/Random.h"
 #include "system/ErrorTrace.h"
+#include "system/NextChange.h"
 #include "system/Random.h"
 #include "system/XML.h"
 
@@ -61,7 +62,10 @@ void cAnimatedHouse::process() {
         const Float dt = UI::getDt();
         if (m_wait > 0) {
             m_wait -= dt;
-            if (m_wait <= 0) m_playCount = drawPlayCount();
+            if (m_wait <= 0)
+                m_playCount = drawPlayCount();
+            else
+                changeWithin(m_wait);  // a resting house plays again when its rest runs out
         }
         if (m_wait <= 0) {
             rollAnimation(dt);

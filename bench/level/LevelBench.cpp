@@ -577,6 +577,58 @@ int runWindow() {
 constexpr int kWallEntries = 3;
 constexpr double kLevelBarSeconds = 10;
 
+// The idle main menu as a player leaves it, paced by the game's own timer
+// for four seconds of the wall clock: its CPU share, its frames (wake-ups)
+// per second and the share of them left undrawn.
+struct sIdle {
+    double share = 0, rate = 0, saved = 0;
+};
+
+sIdle idleMenu(qvtest::GameDriver& _game) {
+    _game.step(30);
+    sIdle idle;
+    auto* graphics = dynamic_cast<cGraphics*>(iGraphics::getInstance());
+    const std::uint64_t savedBefore = graphics ? graphics->getSavedFrameCount() : 0;
+    const double start = wall(), cpu = processCpu();
+    int frames = 0;
+    for (; wall() - start < 4; ++frames) _game.step();
+    const double seconds = wall() - start;
+    idle.share = (processCpu() - cpu) / seconds;
+    idle.rate = frames / seconds;
+    if (graphics && frames > 0) idle.saved = double(graphics->getSavedFrameCount() - savedBefore) / frames;
+    return idle;
+}
+
+// The idle main menu alone (--idle), for comparing builds run by run: prints
+// "idle-share <fraction> <wake-ups per second> <share undrawn>".
+int runIdle() {
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = true;
+    options.wallClock = true;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
+    qvtest::cCursorWindow* window = nullptr;
+    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
+    qvtest::GameDriver game(options);
+    try {
+        game.start();
+        cMainLoop* loop = cMainLoop::getInstance();
+        need(game.until(
+                 [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+                 kWait, "the main menu"),
+             "the main menu");
+        const sIdle idle = idleMenu(game);
+        std::printf("idle-share %f %f %f\n", idle.share, idle.rate, idle.saved);
+        std::fflush(stdout);
+        game.stop();
+    } catch (const String& _text) {
+        std::fprintf(stderr, "idle run: %s\n", _text.c_str());
+        game.stop();
+        return 1;
+    }
+    return 0;
+}
+
 int runEntries() {
     qvtest::GameDriver::sOptions options;
     options.keepFocus = true;
@@ -595,19 +647,10 @@ int runEntries() {
             return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN;
         };
         need(game.until(inMenu, kWait, "the main menu"), "the main menu");
-        // The idle main menu as a player leaves it, paced by the game's own
-        // timer, against a bare window presenting at 60 Hz.
-        game.step(30);
-        auto* graphics = dynamic_cast<cGraphics*>(iGraphics::getInstance());
-        const std::uint64_t savedBefore = graphics ? graphics->getSavedFrameCount() : 0;
-        const double idleStart = wall(), idleCpu = processCpu();
-        int idleFrames = 0;
-        for (; wall() - idleStart < 4; ++idleFrames) game.step();
-        const double idleSeconds = wall() - idleStart;
-        idleShare = (processCpu() - idleCpu) / idleSeconds;
-        idleRate = idleFrames / idleSeconds;
-        if (graphics && idleFrames > 0)
-            idleSaved = double(graphics->getSavedFrameCount() - savedBefore) / idleFrames;
+        const sIdle idle = idleMenu(game);
+        idleShare = idle.share;
+        idleRate = idle.rate;
+        idleSaved = idle.saved;
         bareShare = bareWindowShare();
         cLevels::getInstance()->loadXML();
         for (int i = 0; i < kWallEntries; ++i) {
@@ -703,6 +746,7 @@ int main(int argc, char** argv) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return runWindow();
     if (argc > 1 && std::strcmp(argv[1], "--entries") == 0) return runEntries();
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return runIdle();
 
     int status = 0;
     {

@@ -1,4 +1,6 @@
 // The video backend over the FFmpeg libraries.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,12 +16,79 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/macros.h>
 #include <libswscale/swscale.h>
 }
 
 namespace platform {
 
 namespace {
+
+// The video libraries are opened at the first clip, not linked: with what
+// they pull in they are over a hundred shared libraries, whose loading would
+// come before the game's first frame. Each library's name carries the major
+// version the headers describe.
+#define QV_AV_FORMAT(X) \
+    X(av_probe_input_format) X(avio_alloc_context) X(avio_context_free) X(avformat_alloc_context) \
+    X(avformat_open_input) X(avformat_find_stream_info) X(av_dump_format) X(avformat_close_input) \
+    X(av_read_frame) X(av_seek_frame)
+#define QV_AV_CODEC(X) \
+    X(avcodec_find_decoder) X(avcodec_alloc_context3) X(avcodec_parameters_to_context) X(avcodec_open2) \
+    X(avcodec_free_context) X(avcodec_receive_frame) X(avcodec_send_packet) X(avcodec_flush_buffers) \
+    X(av_packet_alloc) X(av_packet_free) X(av_packet_unref)
+#define QV_AV_UTIL(X) \
+    X(av_free) X(av_freep) X(av_malloc) X(av_mallocz) X(av_frame_alloc) X(av_frame_free) X(av_frame_unref) \
+    X(av_frame_move_ref) X(av_image_check_size) X(av_image_get_buffer_size) X(av_image_fill_arrays) \
+    X(av_rescale_q) X(av_rescale_q_rnd)
+#define QV_AV_SCALE(X) \
+    X(sws_getContext) X(sws_scale) X(sws_freeContext)
+
+struct sAvLibrary {
+#define QV_AV_POINTER(name) decltype(&::name) name = nullptr;
+    QV_AV_FORMAT(QV_AV_POINTER)
+    QV_AV_CODEC(QV_AV_POINTER)
+    QV_AV_UTIL(QV_AV_POINTER)
+    QV_AV_SCALE(QV_AV_POINTER)
+#undef QV_AV_POINTER
+    bool loaded = false;
+};
+
+// Opens one library and finds its functions; false when either fails (the
+// library stays open: a later attempt would fail the same way).
+template <class Fill>
+bool openLibrary(const char* _file, Fill _fill) {
+    void* handle = dlopen(_file, RTLD_NOW | RTLD_LOCAL);
+    return handle && _fill(handle);
+}
+
+template <class T>
+bool find(void* _handle, const char* _name, T& _pointer) {
+    _pointer = reinterpret_cast<T>(dlsym(_handle, _name));
+    return _pointer != nullptr;
+}
+
+sAvLibrary loadAvLibrary() {
+    sAvLibrary av;
+#define QV_AV_FIND(name) ok = find(handle, #name, av.name) && ok;
+    // Dependencies first: each library finds the one below it already open.
+    av.loaded = openLibrary("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                            [&](void* handle) { bool ok = true; QV_AV_UTIL(QV_AV_FIND) return ok; }) &&
+                openLibrary("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+                            [&](void* handle) { bool ok = true; QV_AV_SCALE(QV_AV_FIND) return ok; }) &&
+                openLibrary("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                            [&](void* handle) { bool ok = true; QV_AV_CODEC(QV_AV_FIND) return ok; }) &&
+                openLibrary("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                            [&](void* handle) { bool ok = true; QV_AV_FORMAT(QV_AV_FIND) return ok; });
+#undef QV_AV_FIND
+    return av;
+}
+
+// The libraries, opened on the first call (from any thread); a clip exists
+// only once they are loaded.
+const sAvLibrary& av() {
+    static const sAvLibrary library = loadAvLibrary();
+    return library;
+}
 
 // The probe size and the size of the input buffer the library reads through.
 constexpr int kBufferSize = 0x20000;
@@ -31,7 +100,7 @@ constexpr int kRowAlign = 64;
 constexpr std::size_t kConvertSlack = 256;
 
 struct sAvFree {
-    void operator()(std::uint8_t* p) const { av_free(p); }
+    void operator()(std::uint8_t* p) const { av().av_free(p); }
 };
 
 // Used when a stream gives no usable frame rate.
@@ -66,16 +135,16 @@ bool usableRate(AVRational rate) { return rate.num > 0 && rate.den > 0; }
 class cFFmpegClip : public iVideoClip {
 public:
     ~cFFmpegClip() override {
-        avcodec_free_context(&m_decoder);
-        av_frame_free(&m_frame);
-        av_frame_free(&m_pending);
-        av_frame_free(&m_scratch);
-        av_packet_free(&m_packet);
+        av().avcodec_free_context(&m_decoder);
+        av().av_frame_free(&m_frame);
+        av().av_frame_free(&m_pending);
+        av().av_frame_free(&m_scratch);
+        av().av_packet_free(&m_packet);
         // With our own input the library leaves the input context to us.
-        avformat_close_input(&m_format);
+        av().avformat_close_input(&m_format);
         if (m_io) {
-            av_freep(&m_io->buffer);
-            avio_context_free(&m_io);
+            av().av_freep(&m_io->buffer);
+            av().avio_context_free(&m_io);
         }
     }
 
@@ -125,23 +194,23 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
     probeData.filename = "";
     probeData.buf = probe.data();
     probeData.buf_size = probed;
-    const AVInputFormat* format = probed > 0 ? av_probe_input_format(&probeData, 1) : nullptr;
+    const AVInputFormat* format = probed > 0 ? av().av_probe_input_format(&probeData, 1) : nullptr;
     if (!format || source.seek(0, SEEK_SET) != 0) {
         report(kVideoUnknownFormat);
         return false;
     }
 
     // The library reads the clip through the source, kBufferSize at a time.
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-    if (buffer) m_io = avio_alloc_context(buffer, kBufferSize, 0, &source, &readSource, nullptr, &seekSource);
-    if (!m_io) av_free(buffer);
-    m_format = m_io ? avformat_alloc_context() : nullptr;
+    auto* buffer = static_cast<std::uint8_t*>(av().av_malloc(kBufferSize));
+    if (buffer) m_io = av().avio_alloc_context(buffer, kBufferSize, 0, &source, &readSource, nullptr, &seekSource);
+    if (!m_io) av().av_free(buffer);
+    m_format = m_io ? av().avformat_alloc_context() : nullptr;
     int result = AVERROR(ENOMEM);
     if (m_format) {
         m_format->pb = m_io;
         m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
         // On failure the library frees the context and nulls the pointer.
-        result = avformat_open_input(&m_format, name.c_str(), format, nullptr);
+        result = av().avformat_open_input(&m_format, name.c_str(), format, nullptr);
     }
     if (result < 0) {
         std::printf(kVideoCantOpen, result);
@@ -149,11 +218,11 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
         return false;
     }
 
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+    if (av().avformat_find_stream_info(m_format, nullptr) < 0) {
         report(kVideoNoStreamInfo);
         return false;
     }
-    av_dump_format(m_format, 0, name.c_str(), 0);
+    av().av_dump_format(m_format, 0, name.c_str(), 0);
 
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -174,14 +243,14 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
                                                 : kDefaultRate;
     m_info.secondsPerFrame = static_cast<double>(m_rate.den) / static_cast<double>(m_rate.num);
 
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = av().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         report(kVideoNoCodec);
         return false;
     }
-    m_decoder = avcodec_alloc_context3(codec);
-    if (!m_decoder || avcodec_parameters_to_context(m_decoder, stream->codecpar) < 0 ||
-        avcodec_open2(m_decoder, codec, nullptr) < 0) {
+    m_decoder = av().avcodec_alloc_context3(codec);
+    if (!m_decoder || av().avcodec_parameters_to_context(m_decoder, stream->codecpar) < 0 ||
+        av().avcodec_open2(m_decoder, codec, nullptr) < 0) {
         report(kVideoCantOpenCodec);
         return false;
     }
@@ -194,20 +263,20 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
     m_info.height = m_decoder->height > 0 ? m_decoder->height : stream->codecpar->height;
     // The size decides the allocations below: the library's own limits.
     if (m_info.width < 1 || m_info.height < 1 ||
-        av_image_check_size(static_cast<unsigned>(m_info.width), static_cast<unsigned>(m_info.height), 0, nullptr) <
+        av().av_image_check_size(static_cast<unsigned>(m_info.width), static_cast<unsigned>(m_info.height), 0, nullptr) <
             0) {
         report(kVideoCantOpenCodec);
         return false;
     }
     m_info.keyFrameInterval = m_decoder->gop_size > 0 ? static_cast<std::uint32_t>(m_decoder->gop_size) : 0;
 
-    m_frame = av_frame_alloc();
-    m_pending = av_frame_alloc();
-    m_scratch = av_frame_alloc();
-    m_packet = av_packet_alloc();
-    const int converted = av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
+    m_frame = av().av_frame_alloc();
+    m_pending = av().av_frame_alloc();
+    m_scratch = av().av_frame_alloc();
+    m_packet = av().av_packet_alloc();
+    const int converted = av().av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
     if (converted > 0) {
-        auto* bytes = static_cast<std::uint8_t*>(av_mallocz(static_cast<std::size_t>(converted) + kConvertSlack));
+        auto* bytes = static_cast<std::uint8_t*>(av().av_mallocz(static_cast<std::size_t>(converted) + kConvertSlack));
         m_converted.reset(bytes);
     }
     if (!m_frame || !m_pending || !m_scratch || !m_packet || !m_converted) {
@@ -233,35 +302,35 @@ bool cFFmpegClip::open(iVideoSource& source, const std::string& name) {
 
 bool cFFmpegClip::decodeInto(AVFrame* out) {
     for (;;) {
-        int result = avcodec_receive_frame(m_decoder, out);
+        int result = av().avcodec_receive_frame(m_decoder, out);
         if (result == 0) return true;
         // AVERROR_EOF once drained; anything but "needs input" ends the clip.
         if (result != AVERROR(EAGAIN) || m_inputEnded) return false;
-        result = av_read_frame(m_format, m_packet);
+        result = av().av_read_frame(m_format, m_packet);
         if (result < 0) {
             // The end of the input: an empty packet makes the decoder give
             // the pictures it still holds back.
             m_inputEnded = true;
-            if (avcodec_send_packet(m_decoder, nullptr) < 0) return false;
+            if (av().avcodec_send_packet(m_decoder, nullptr) < 0) return false;
             continue;
         }
         // A packet the decoder refuses (damaged data) is skipped.
-        if (m_packet->stream_index == m_stream) avcodec_send_packet(m_decoder, m_packet);
-        av_packet_unref(m_packet);
+        if (m_packet->stream_index == m_stream) av().avcodec_send_packet(m_decoder, m_packet);
+        av().av_packet_unref(m_packet);
     }
 }
 
 bool cFFmpegClip::decodeNextFrame() {
     if (m_hasPending) {
-        av_frame_unref(m_frame);
-        av_frame_move_ref(m_frame, m_pending);
+        av().av_frame_unref(m_frame);
+        av().av_frame_move_ref(m_frame, m_pending);
         m_hasPending = false;
         m_hasPicture = true;
         return true;
     }
     if (!decodeInto(m_scratch)) return false;
-    av_frame_unref(m_frame);
-    av_frame_move_ref(m_frame, m_scratch);
+    av().av_frame_unref(m_frame);
+    av().av_frame_move_ref(m_frame, m_scratch);
     m_hasPicture = true;
     return true;
 }
@@ -269,26 +338,26 @@ bool cFFmpegClip::decodeNextFrame() {
 std::int64_t cFFmpegClip::frameNumber(const AVFrame* frame) const {
     const std::int64_t pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return -1;
-    return av_rescale_q_rnd(pts - m_start, m_timeBase, av_inv_q(m_rate),
+    return av().av_rescale_q_rnd(pts - m_start, m_timeBase, av_inv_q(m_rate),
                             static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
 bool cFFmpegClip::seek(std::uint32_t frame, std::uint32_t early) {
     // Frame numbers become timestamps of the stream's own time base.
     const std::uint32_t land = frame - std::min(early, frame);
-    const std::int64_t timestamp = m_start + av_rescale_q(land, av_inv_q(m_rate), m_timeBase);
-    if (av_seek_frame(m_format, m_stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(m_decoder);
+    const std::int64_t timestamp = m_start + av().av_rescale_q(land, av_inv_q(m_rate), m_timeBase);
+    if (av().av_seek_frame(m_format, m_stream, timestamp, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    av().avcodec_flush_buffers(m_decoder);
     m_inputEnded = false;
     m_hasPending = false;
-    av_frame_unref(m_pending);
+    av().av_frame_unref(m_pending);
 
     // Decode forward until the wanted picture; without timestamps the
     // pictures are counted from the landing point.
     std::int64_t counted = land;
     while (decodeInto(m_scratch)) {
-        av_frame_unref(m_pending);
-        av_frame_move_ref(m_pending, m_scratch);
+        av().av_frame_unref(m_pending);
+        av().av_frame_move_ref(m_pending, m_scratch);
         m_hasPending = true;
         std::int64_t number = frameNumber(m_pending);
         if (number < 0) number = counted;
@@ -302,15 +371,15 @@ bool cFFmpegClip::copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t 
     if (!m_hasPicture || !m_frame->data[0] || m_frame->width < 1 || m_frame->height < 1) return false;
     // One conversion context per picture: the pictures may change their size
     // or format, the texture keeps the clip's.
-    SwsContext* convert = sws_getContext(m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
+    SwsContext* convert = av().sws_getContext(m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
                                          m_info.width, m_info.height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
                                          nullptr);
     if (!convert) return false;
     std::uint8_t* planes[4] = {};
     int strides[4] = {};
-    av_image_fill_arrays(planes, strides, m_converted.get(), AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
-    sws_scale(convert, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
-    sws_freeContext(convert);
+    av().av_image_fill_arrays(planes, strides, m_converted.get(), AV_PIX_FMT_BGRA, m_info.width, m_info.height, kRowAlign);
+    av().sws_scale(convert, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, strides);
+    av().sws_freeContext(convert);
 
     width = std::min(width, static_cast<std::uint32_t>(m_info.width));
     rows = std::min(rows, static_cast<std::uint32_t>(m_info.height));
@@ -323,6 +392,10 @@ bool cFFmpegClip::copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t 
 class cFFmpegVideoLibrary : public iVideoLibrary {
 public:
     std::unique_ptr<iVideoClip> open(iVideoSource& source, const std::string& name) override {
+        if (!av().loaded) {
+            report(kVideoNoLibrary);
+            return nullptr;
+        }
         auto clip = std::make_unique<cFFmpegClip>();
         if (!clip->open(source, name)) return nullptr;
         return clip;

@@ -8,6 +8,8 @@
 #include "graphics/Mesh.h"
 #include "graphics/Texture.h"
 #include "system/ErrorTrace.h"
+#include "system/NextChange.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -425,6 +427,24 @@ void cControl::rollAnimation(Float _dt) {
             }
         }
         m_dirty = true;
+
+        // The next picture, in game time (the clock may run at a multiple of
+        // it): a still screen waits for it. Blended frames change every
+        // frame; a mesh's frames are not compared; a clock that does not run,
+        // or stands on the end of an animation that does not loop, tells
+        // nothing.
+        const Float step = frameDt();
+        if (!(_dt > 0) || !(step > 0) || getMesh()) return;
+        if (m_doubleAnim) {
+            changeWithin(0);
+            return;
+        }
+        const Bool forward = (m_animFlow & ANIM_FORWARD) != 0;
+        if (!forward && !(m_animFlow & ANIM_BACKWARD)) return;
+        const Bool bounces = (m_animFlow & ANIM_PINGPONG) != 0;
+        if (!getAnimLoop() && !bounces && (forward ? m_animPosition >= length : m_animPosition <= 0)) return;
+        const Float left = timeToNextCell(wrapAnimationTime(m_animPosition), length, getFramesCount(), forward);
+        if (left >= 0) changeWithin(left * step / _dt);
     QV_CATCH("cControl::rollAnimation")
 }
 

@@ -5,7 +5,9 @@
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/NextChange.h"
 #include "system/String.h"
+#include "system/Timer.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -117,5 +119,9 @@ void cTextureAnimation::rollAnimation(Float dt) {
             if (index >= count) index = count - 1;
         }
         setPictureResource(m_frames[index].get());
+        // The next entry of the list, in game time: a still screen waits for it.
+        const Float step = frameDt();
+        const Float left = timeToNextCell(position, length, static_cast<UInt>(count), true);
+        if (dt > 0 && step > 0 && left >= 0) changeWithin(left * step / dt);
     QV_CATCH("void cTextureAnimation::rollAnimation")
 }

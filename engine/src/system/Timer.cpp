@@ -1,9 +1,11 @@
 #include "system/Timer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/clock/Clock.h"
 #include "system/ErrorTrace.h"
+#include "system/NextChange.h"
 #include "system/Settings.h"
 
 namespace Engine {
@@ -65,9 +67,11 @@ void cTimer::update() {
 
     advanceTime();
 
-    // Frames per second over windows of more than 0.1 s.
+    // Frames per second over windows of more than 0.1 s, the frame that
+    // ends a window counted in it (a single frame longer than a window, as
+    // after a still screen's wait, is a low rate, not none).
     if (m_time - m_fpsTime > 0.1f) {
-        m_fps = static_cast<Float>(m_frameCount) / (m_time - m_fpsTime);
+        m_fps = static_cast<Float>(m_frameCount + 1) / (m_time - m_fpsTime);
         m_frameCount = 0;
         m_fpsTime = m_time;
     } else {
@@ -87,20 +91,48 @@ void cTimer::update() {
 
     // Pacing: sleep away the rest of the shortest frame, or at least yield.
     // While the screen is still, a frame lasts one draw tick (nothing is
-    // shown faster), and once it settled most of the longest step; both
-    // waits end when an event comes.
+    // shown faster), and once it settled most of the longest step. A still
+    // screen on which something told when it changes next (an animation's
+    // next picture, see NextChange.h) waits for that change instead, within
+    // the same bounds: one slow animation wakes the screen at its own rate.
+    // Still waits end when an event comes.
     const Float spent = m_time - start;
+    const Float tick = 1 / m_ticksPerSecond;
+    const Float longest = SETTLED_SHARE * m_maxDt;
+    const Float next = takeNextChange();
     Float shortest = m_minFrameTime;
-    if (isSettled())
-        shortest = std::max(shortest, SETTLED_SHARE * m_maxDt);
-    else if (isStill())
-        shortest = std::max(shortest, 1 / m_ticksPerSecond);
-    if (shortest <= spent)
+    Bool toChange = false;  // the wait ends just after a change told
+    if (isStill() && next >= 0 && m_timeScale > 0) {
+        // Real seconds up to the change, and a millisecond more: the wait
+        // counts whole milliseconds and must not end just before it.
+        const Float change = next / m_timeScale + 0.001f;
+        Float wait = change;
+        // Beyond the longest wait: wake early enough that the change itself
+        // is still met by a wait of its own, not a draw tick late.
+        if (wait > longest) wait = std::min(longest, change - tick);
+        if (wait <= tick)
+            wait = tick;
+        else
+            toChange = wait == change;
+        shortest = std::max(shortest, wait);
+    } else if (isSettled()) {
+        shortest = std::max(shortest, longest);
+    } else if (isStill()) {
+        shortest = std::max(shortest, tick);
+    }
+    if (shortest <= spent) {
         platform::clock().yield();
-    else if (isStill())
-        platform::clock().idle(static_cast<UInt>((shortest - spent) * 1000.0f));
-    else
+    } else if (isStill()) {
+        // Up to the change: rounded up (a float's last bit must not make it
+        // a millisecond short).
+        platform::clock().idle(static_cast<UInt>(toChange ? std::ceil((shortest - spent) * 1000.0f - 0.01f)
+                                                          : (shortest - spent) * 1000.0f));
+        // A still wait lasts a draw tick at least: the frame after it is
+        // drawn (it may show the change waited for).
+        m_drawTick = true;
+    } else {
         sleepMs(static_cast<UInt>((shortest - spent) * 1000.0f));
+    }
 
     advanceTime();
 
@@ -163,7 +195,11 @@ Bool cSleepingTask::process() {
     QV_TRY
         iTimer* timer = iTimer::getInstance();
         m_elapsed += timer ? timer->getDt() : 0.0f;
-        if (m_elapsed < m_period) return false;
+        if (m_elapsed < m_period) {
+            // What the callback does may show: a still screen waits no longer.
+            changeWithin(m_period - m_elapsed);
+            return false;
+        }
         if (m_callback) m_callback(m_userData);
         return true;
     QV_CATCH("Bool cSleepingTask::process()")
