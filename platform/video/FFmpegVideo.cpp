@@ -1,4 +1,10 @@
 // The video backend over the FFmpeg libraries.
+//
+// The libraries (and the hundred others they bring) are loaded when the
+// first clip opens, not with the program: most runs never play a clip, and
+// loaded they cost some 18 MiB of resident memory.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -6,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "platform/video/Video.h"
 
@@ -20,6 +27,80 @@ extern "C" {
 namespace platform {
 
 namespace {
+
+// Every library function used below, with the library it comes from. Each
+// becomes a function pointer of the same name and type in this namespace:
+// the calls below read as plain calls and reach the pointer (an object
+// found by name also keeps the global declaration out of the lookup).
+#define QV_VIDEO_FUNCTIONS(X)                                                                                          \
+    X(avutil, av_free)                                                                                                 \
+    X(avutil, av_freep)                                                                                                \
+    X(avutil, av_malloc)                                                                                               \
+    X(avutil, av_mallocz)                                                                                              \
+    X(avutil, av_frame_alloc)                                                                                          \
+    X(avutil, av_frame_free)                                                                                           \
+    X(avutil, av_frame_unref)                                                                                          \
+    X(avutil, av_frame_move_ref)                                                                                       \
+    X(avutil, av_image_check_size)                                                                                     \
+    X(avutil, av_image_get_buffer_size)                                                                                \
+    X(avutil, av_image_fill_arrays)                                                                                    \
+    X(avutil, av_rescale_q)                                                                                            \
+    X(avutil, av_rescale_q_rnd)                                                                                        \
+    X(avcodec, av_packet_alloc)                                                                                        \
+    X(avcodec, av_packet_free)                                                                                         \
+    X(avcodec, av_packet_unref)                                                                                        \
+    X(avcodec, avcodec_find_decoder)                                                                                   \
+    X(avcodec, avcodec_alloc_context3)                                                                                 \
+    X(avcodec, avcodec_free_context)                                                                                   \
+    X(avcodec, avcodec_parameters_to_context)                                                                          \
+    X(avcodec, avcodec_open2)                                                                                          \
+    X(avcodec, avcodec_send_packet)                                                                                    \
+    X(avcodec, avcodec_receive_frame)                                                                                  \
+    X(avcodec, avcodec_flush_buffers)                                                                                  \
+    X(avformat, av_probe_input_format)                                                                                 \
+    X(avformat, avio_alloc_context)                                                                                    \
+    X(avformat, avio_context_free)                                                                                     \
+    X(avformat, avformat_alloc_context)                                                                                \
+    X(avformat, avformat_open_input)                                                                                   \
+    X(avformat, avformat_find_stream_info)                                                                             \
+    X(avformat, avformat_close_input)                                                                                  \
+    X(avformat, av_dump_format)                                                                                        \
+    X(avformat, av_read_frame)                                                                                         \
+    X(avformat, av_seek_frame)                                                                                         \
+    X(swscale, sws_getContext)                                                                                         \
+    X(swscale, sws_scale)                                                                                              \
+    X(swscale, sws_freeContext)
+
+#define QV_VIDEO_POINTER(library, name) decltype(&::name) name = nullptr;
+QV_VIDEO_FUNCTIONS(QV_VIDEO_POINTER)
+#undef QV_VIDEO_POINTER
+
+#define QV_VIDEO_STRING(x) #x
+#define QV_VIDEO_SONAME(library, major) "lib" #library ".so." QV_VIDEO_STRING(major)
+
+// Loads the libraries and their functions, once; false (every time after)
+// when one is missing. The libraries stay loaded to the end.
+bool loadLibraries() {
+    static std::once_flag once;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        // The versions the headers describe; each library loads the ones it
+        // needs itself.
+        void* avutil = dlopen(QV_VIDEO_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* avcodec = dlopen(QV_VIDEO_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* avformat = dlopen(QV_VIDEO_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        void* swscale = dlopen(QV_VIDEO_SONAME(swscale, LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!avutil || !avcodec || !avformat || !swscale) return;
+        bool all = true;
+#define QV_VIDEO_LOAD(library, symbol)                                  \
+    symbol = reinterpret_cast<decltype(symbol)>(dlsym(library, #symbol)); \
+    all = all && symbol != nullptr;
+        QV_VIDEO_FUNCTIONS(QV_VIDEO_LOAD)
+#undef QV_VIDEO_LOAD
+        loaded = all;
+    });
+    return loaded;
+}
 
 // The probe size and the size of the input buffer the library reads through.
 constexpr int kBufferSize = 0x20000;
@@ -323,6 +404,10 @@ bool cFFmpegClip::copyFrame(std::uint8_t* dst, std::size_t pitch, std::uint32_t 
 class cFFmpegVideoLibrary : public iVideoLibrary {
 public:
     std::unique_ptr<iVideoClip> open(iVideoSource& source, const std::string& name) override {
+        if (!loadLibraries()) {
+            report(kVideoNoLibrary);
+            return nullptr;
+        }
         auto clip = std::make_unique<cFFmpegClip>();
         if (!clip->open(source, name)) return nullptr;
         return clip;

@@ -99,6 +99,7 @@ inline constexpr const char* kVideoNoStreamInfo = "Error: Can't get stream info\
 inline constexpr const char* kVideoNoVideoStream = "Error: Tthere are no video stream in file %s";
 inline constexpr const char* kVideoNoCodec = "Error: can't find codec\n";
 inline constexpr const char* kVideoCantOpenCodec = "Error: Can't open codec\n";
+inline constexpr const char* kVideoNoLibrary = "Error: Can't load the video libraries\n";
 
 // ---------------------------------------------------------------------------
 // Test backend. A fake clip is a text file:
