@@ -231,7 +231,15 @@ cTextureObject::cTextureObject(UInt width, UInt height, UInt format, UInt usage,
       m_usage(usage),
       m_pool(pool),
       m_releaser(std::move(releaser)),
-      m_texels(static_cast<std::size_t>(width) * height, 0u) {
+      m_texels() {
+    if ((usage & USAGE_DEVICE_COPY) && (usage & USAGE_DEVICE_EMPTY) && m_releaser) {
+        // Zero until written: the GPU storage is made empty at the first
+        // upload and the writes follow as patches.
+        m_dropped = true;
+        m_releaser->copyDropped(this);
+    } else {
+        m_texels.assign(static_cast<std::size_t>(width) * height, 0u);
+    }
     // A new texture may sit where a released one was drawn from.
     bumpContentGeneration();
 }
@@ -323,7 +331,8 @@ bool cTextureObject::restoreLocked() {
     if (!m_dropped) return true;
     if (m_patchLocked) return false;
     std::vector<std::uint32_t> texels(static_cast<std::size_t>(m_width) * m_height, 0u);
-    if (!m_releaser || !m_releaser->readTexels(*this, texels)) return false;
+    // Never sent to the GPU: the texels are zero under the patches.
+    if (!m_releaser || (gpu.name != 0 && !m_releaser->readTexels(*this, texels))) return false;
     // Patches the GPU has not had yet go over what it holds.
     for (const sPatch& patch : m_patches) {
         const auto w = static_cast<std::size_t>(patch.rect.right - patch.rect.left);

@@ -80,6 +80,11 @@ constexpr UInt USAGE_DYNAMIC = 0x200;
 // another thread it fails with kErrInvalidCall); a writing lock gives the
 // rectangle alone, its old texels not kept: the caller writes all of it.
 constexpr UInt USAGE_DEVICE_COPY = 0x10000;
+// With USAGE_DEVICE_COPY: the texture starts without a CPU copy (its texels
+// read as zero until written), so a large texture filled piece by piece is
+// never held whole in memory. Writing locks give their rectangle alone, as
+// above. Backends that keep every CPU copy ignore it.
+constexpr UInt USAGE_DEVICE_EMPTY = 0x20000;
 
 // Lock flags.
 constexpr UInt LOCK_READONLY = 0x10;

@@ -216,10 +216,11 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
     if (!page) {
         gfx::iTexture* texture = nullptr;
         // A page is written only when images join it (on this thread): the
-        // device may keep it on the GPU alone in between.
-        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1, gfx::USAGE_DEVICE_COPY, gfx::FMT_A8R8G8B8,
-                                               gfx::POOL_MANAGED,
-                                               texture)) ||
+        // device may keep it on the GPU alone in between, and from the start,
+        // so that the page is never held whole on the CPU as well.
+        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1,
+                                               gfx::USAGE_DEVICE_COPY | gfx::USAGE_DEVICE_EMPTY, gfx::FMT_A8R8G8B8,
+                                               gfx::POOL_MANAGED, texture)) ||
             !texture)
             return false;
         page = std::make_shared<sAtlasPage>(texture, m_pageSize, m_pageSize, kPadding);

@@ -85,9 +85,10 @@ public:
     static constexpr UInt kPageSize = 2048;
     static constexpr UInt kPadding = 2;
     // Images longer than this on a side, or of more texels than kMaxTexels,
-    // stay alone.
+    // stay alone: full-screen backgrounds do, panels join a page (and so
+    // give up their own copy even while they are not shown).
     static constexpr UInt kMaxSide = 1024;
-    static constexpr UInt kMaxTexels = 512 * 256;
+    static constexpr UInt kMaxTexels = 640 * 480;
 
     // The process's atlas.
     static cTextureAtlas& get();

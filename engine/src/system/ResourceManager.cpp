@@ -1,6 +1,9 @@
 #include "system/ResourceManager.h"
 
 #include <strings.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -340,6 +343,12 @@ void cResourceManager::clearUseless() {
         // Deleted without the lock: a destructor unregisters its resource
         // and may give back others (which a later clear then deletes).
         for (iResourcePtr res : useless) deleteOwned(res);
+#if defined(__GLIBC__)
+        // What a load and the resources gone left free in the C library's
+        // heaps (the loader thread's above all, which nothing else uses)
+        // goes back to the system; left there it stays resident.
+        malloc_trim(0);
+#endif
     QV_CATCH("void cResourceManager::clearUseless()")
 }
 

@@ -834,7 +834,24 @@ private:
             return;
         }
         t->gpu.uploadedAtFrame = m_presentCount;
+        if (fresh) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            if (t->format() == FMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        }
         if (!t->hasTexels()) {
+            // Made without a CPU copy: storage of its own, zeroed a band of
+            // rows at a time (GL leaves new storage undefined).
+            if (fresh) {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->width()), GLsizei(t->height()), 0, GL_BGRA,
+                             GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+                const UInt band = std::max<UInt>(1, std::min<UInt>(t->height(), (64u * 1024u) / t->width()));
+                const std::vector<std::uint32_t> zero(std::size_t(t->width()) * band, 0u);
+                for (UInt y = 0; y < t->height(); y += band)
+                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(y), GLsizei(t->width()),
+                                    GLsizei(std::min(band, t->height() - y)), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                                    zero.data());
+            }
             // Kept on the GPU alone: only the rectangles written since.
             for (const cTextureObject::sPatch& patch : t->takePatches())
                 glTexSubImage2D(GL_TEXTURE_2D, 0, patch.rect.left, patch.rect.top, patch.rect.right - patch.rect.left,
@@ -843,9 +860,6 @@ private:
             return;
         }
         if (fresh) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-            if (t->format() == FMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->width()), GLsizei(t->height()), 0, GL_BGRA,
                          GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
         } else {

@@ -323,6 +323,44 @@ TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
     t->release();
 }
 
+// A texture made empty on the GPU alone never holds a CPU copy of its own:
+// only the rectangles written travel, over zero texels, and a read (before
+// or after the first draw) or the device's end gives the whole of it back.
+TEST_F(GLDevice, ATextureMadeEmptyHoldsOnlyWhatIsWritten) {
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read before the first draw" : "read after the first draw");
+        iTexture* t = nullptr;
+        ASSERT_EQ(dev->createTexture(4, 4, 1, USAGE_DEVICE_COPY | USAGE_DEVICE_EMPTY, FMT_A8R8G8B8, POOL_MANAGED, t),
+                  kOk);
+        auto* object = static_cast<cTextureObject*>(t);
+        EXPECT_FALSE(object->hasTexels());
+        sLockedRect lr;
+        const sRect right{2, 0, 4, 4};
+        ASSERT_EQ(t->lockRect(0, lr, &right, 0), kOk);
+        EXPECT_EQ(lr.pitch, 8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 2; ++x) static_cast<UInt*>(lr.bits)[y * 2 + x] = 0xFF00FF00u;
+        t->unlockRect(0);
+        EXPECT_FALSE(object->hasTexels());
+        if (!readFirst) {
+            dev->setTexture(0, t);
+            begin(0xFF0000FFu);
+            drawQuad(0, 0, 40, 40, 0xFFFFFFFFu);
+            end();
+            ASSERT_EQ(dev->present(), kOk);
+            EXPECT_EQ(pixel(30, 20) & 0xFFFFFF, 0x00FF00u);
+            EXPECT_EQ(pixel(5, 20) & 0xFFFFFF, 0u) << "zero where nothing was written";
+        }
+        ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
+        const auto* read = static_cast<const UInt*>(lr.bits);
+        const std::vector<UInt> row{0u, 0u, 0xFF00FF00u, 0xFF00FF00u};
+        for (int y = 0; y < 4; ++y) EXPECT_EQ(std::vector<UInt>(read + y * 4, read + y * 4 + 4), row) << "row " << y;
+        t->unlockRect(0);
+        dev->setTexture(0, nullptr);
+        t->release();
+    }
+}
+
 TEST_F(GLDevice, AdditiveQuadBrightensGrey) {
     begin(0xFF808080u);
     dev->setRenderState(RS_ALPHABLENDENABLE, 1);

@@ -138,6 +138,18 @@ protected:
     UInt m_memoryBefore = 0;
 };
 
+// Panels join a page, so that one loaded and not shown holds no copy of its
+// own; full-screen backgrounds and longer images stay alone.
+TEST(AtlasPlacement, PanelsArePackedAndBackgroundsStayAlone) {
+    const struct {
+        UInt width, height;
+        Bool packed;
+    } cases[] = {{1, 1, true},     {460, 480, true},    {640, 480, true},  {560, 470, true},
+                 {800, 600, false}, {1025, 16, false}, {16, 1025, false}, {0, 16, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cTextureAtlas::fits(c.width, c.height), c.packed) << c.width << " x " << c.height;
+}
+
 TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
     // 3 x 2 texels: a b c / d e f.
     const qvtest::files::Pixels texels = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};
