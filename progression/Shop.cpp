@@ -106,10 +106,19 @@ void cShopItem::setTileLook(eTileLook _look) {
 
 void cShopItem::setItemState() {
     QV_TRY
+        // An item the shop does not offer shows none of its parts: no icon,
+        // caption or price, and no buy button that would still take clicks.
         if (!m_offered) {
-            m_tile->hide();
-            m_tile->disable();
+            for (cControl* part :
+                 std::initializer_list<cControl*>{m_tile, m_icon, m_tick, m_caption, m_priceText, m_buyButton}) {
+                part->hide();
+                part->disable();
+            }
             return;
+        }
+        for (cControl* part : std::initializer_list<cControl*>{m_icon, m_caption}) {
+            part->show();
+            part->enable();
         }
         m_tile->show();
         m_tile->enable();
@@ -152,8 +161,8 @@ void cShopItem::onBuyButton(cView* _sender) {
         cShopItem* item = _sender ? dynamic_cast<cShopItem*>(_sender->getParent()) : nullptr;
         if (!item) return;
         // A stray click on a fully upgraded item buys nothing: the item has no
-        // level left to take.
-        if (item->isFullyUpgraded()) return;
+        // level left to take; nor does one on an item the shop does not offer.
+        if (item->isFullyUpgraded() || !item->m_offered) return;
         const ULong money = gold();
         const ULong price = item->getNextPrice();
         if (money < price) return;

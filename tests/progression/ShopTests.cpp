@@ -97,13 +97,29 @@ TEST(Shop, OffersTheFirstSixItemsUntilAnAvailableLevelNamesMore) {
     shop.update(0);
     for (Int i = 0; i < kItems; ++i) EXPECT_EQ(shop.getItem(i).isOffered(), i < cUpgrade::UpAirplane) << i;
     EXPECT_FALSE(shop.getItem(cUpgrade::UpAirplane).getTile().isOwnVisible());
+    // An item not offered shows no part (no icon, no price, no buy button),
+    // and its buy button takes no click, however much gold there is.
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem& smith = shop.getItem(kSmith);
+    EXPECT_FALSE(smith.getIcon().isOwnVisible());
+    EXPECT_FALSE(smith.getPriceText().isOwnVisible());
+    EXPECT_FALSE(smith.getBuyButton().isOwnVisible());
+    EXPECT_FALSE(smith.getBuyButton().isEnabled());
+    cShopItem::onBuyButton(&smith.getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[kSmith])), 0u);
+    EXPECT_EQ(cProfile::getULong(modeKey(u"GoldMoney")), 100000u);
 
     // Level 1 completed: its airplane goods and its house criterion.
     ShopWorld::complete(1);
     shop.update(0);
     EXPECT_TRUE(shop.getItem(cUpgrade::UpAirplane).isOffered());
-    EXPECT_TRUE(shop.getItem(kSmith).isOffered());
-    EXPECT_TRUE(shop.getItem(kSmith).getTile().isOwnVisible());
+    EXPECT_TRUE(smith.isOffered());
+    EXPECT_TRUE(smith.getTile().isOwnVisible());
+    EXPECT_TRUE(smith.getIcon().isOwnVisible());
+    EXPECT_TRUE(smith.getPriceText().isOwnVisible());
+    EXPECT_TRUE(smith.getBuyButton().isOwnVisible());
+    EXPECT_TRUE(smith.getBuyButton().isEnabled());
     EXPECT_FALSE(shop.getItem(kMelt).isOffered());
 }
 

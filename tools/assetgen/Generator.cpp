@@ -622,9 +622,11 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
 }
 
 // Walking creatures: direction rows (clockwise from right) x frame columns;
-// with "row" only that direction's row, as a picture of its own.
+// with "row" only that direction's row, as a picture of its own; with "back"
+// each creature stands on a round badge of that colour, so that a small
+// icon of it stays readable on any ground.
 Image walkerSheet(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"shape", "color", "label", "size", "dirs", "frames", "row"});
+    e.allowOnly({"shape", "color", "label", "size", "dirs", "frames", "row", "back"});
     const std::string shape = e.text("shape", "bird");
     if (shape != "bird" && shape != "quad" && shape != "biped" && shape != "blob")
         e.fail("shape must be bird, quad, biped or blob");
@@ -634,12 +636,18 @@ Image walkerSheet(const ManifestEntry& e, Context& ctx) {
     const int row = e.integer("row", -1);
     if (row < -1 || row >= dirs) e.fail("a walker's row is one of its dirs");
     const Color color = e.color("color", Color::rgb(0xFFD23F));
+    const std::string back = e.text("back");
     Image sheet(size * frames, size * (row < 0 ? dirs : 1));
     for (int d = 0; d < dirs; ++d)
         for (int f = 0; f < frames; ++f) {
             if (row >= 0 && d != row) continue;
             Image cell(size, size);
             const float s = static_cast<float>(size) / 64;
+            if (!back.empty()) {
+                const float c = static_cast<float>(size) / 2, r = c - 1.5f * s;
+                cell.fillCircle(c, c, r, e.color("back", Color::rgb(0xFFF8E1)));
+                cell.strokeEllipse(c, c, r, r, 2 * s, kInk);
+            }
             creature(cell, ctx.face, shape, color, e.text("label"), 32 * s, 34 * s, s,
                      2 * kPi * static_cast<float>(d) / static_cast<float>(dirs),
                      static_cast<float>(f) / static_cast<float>(frames));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,33 @@ TEST_F(GeneratedDataTest, DirectionPicturesAreARowEachAndDiffer) {
     }
     for (size_t i = 0; i < rows.size(); ++i)
         for (size_t j = 0; j < i; ++j) EXPECT_NE(rows[i].pixels(), rows[j].pixels()) << i << " " << j;
+}
+
+// A producing animal turns to the player to drop its good: its produce look
+// is drawn in the colours of its own walking looks, so the player still sees
+// the same animal (not a creature of another colour standing in its place).
+TEST_F(GeneratedDataTest, AProducingAnimalKeepsItsOwnColours) {
+    // The mean colour of the opaque pixels.
+    auto meanColour = [](const Image& _image, int _channel) {
+        double sum = 0;
+        int count = 0;
+        for (const Color& c : _image.pixels()) {
+            if (c.a != 255) continue;
+            sum += _channel == 0 ? c.r : _channel == 1 ? c.g : c.b;
+            ++count;
+        }
+        return count ? sum / count : -1.0;
+    };
+    for (const char* kind : {"Boar", "BoarUp", "Ram", "Yak", "YakUp"}) {
+        std::string low = kind;
+        for (char& c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const fs::path folder = m_data / "Game/Characters/w0" / kind;
+        const Image produce = qvtest::decodePng(readFile(folder / (low + "_produce.png")));
+        const Image walk = qvtest::decodePng(readFile(folder / (low + "_down.png")));
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(meanColour(produce, channel), meanColour(walk, channel), 24.0)
+                << kind << " channel " << channel;
+    }
 }
 
 TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen) {
