@@ -26,7 +26,9 @@
 // software rasteriser's threads set to two) in a real window on the OpenGL
 // device under the virtual display: frames per second and CPU share of the
 // main menu and of the busy level, both in that run; then once more for
-// level entries on the wall clock (the map's Yes to the start panel).
+// level entries on the wall clock (the map's Yes to the start panel), with
+// the timeline of each: the loader's work, the images sent to the device,
+// the bar's end and fade, the level screen made, its first frame, its fade-in.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <spawn.h>
