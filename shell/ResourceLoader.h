@@ -99,8 +99,8 @@ public:
     // Every image of the current load has been sent ahead.
     Engine::Bool isPreloaded() const { return m_preloadListed && m_preloadNext >= m_preload.size(); }
 
-    // Device time a frame of the bar spends on sending images ahead, at
-    // least one image a frame.
+    // Main-thread time a frame of the bar spends on sending images ahead,
+    // at least one image a frame.
     static constexpr Engine::Float PRELOAD_SLICE_SECONDS = 0.006f;
 
     // For runs on a manual clock: while set, process first waits (on the

@@ -639,8 +639,10 @@ int runEntries() {
                          }
                          if (barEnd == 0 && (!bar || bar->isDone())) barEnd = now;
                          if (barGone == 0 && barEnd != 0 && !bar) barGone = now;
-                         if (made == 0 && cGame::getInstance()) made = now;
-                         else if (made != 0 && ++framesMade == 2) firstFrame = now;
+                         if (made == 0 && cGame::getInstance())
+                             made = now;
+                         else if (made != 0 && ++framesMade == 2)
+                             firstFrame = now;
                          return firstFrame != 0;
                      },
                      kWait, "the level's first frame"),

@@ -71,7 +71,8 @@ struct sFrameCounters {
     std::uint64_t stateChanges = 0;   // blend, depth, stencil, cull, fill, colour-mask, sampler and
                                       // vertex-layout settings that had to be sent again
     std::uint64_t bytesUploaded = 0;  // buffer and texture bytes sent to the GPU copy
-    std::uint64_t texturesUploaded = 0;  // textures whose contents (or written patches) were sent
+    // Textures whose contents (or written patches) were sent.
+    std::uint64_t texturesUploaded = 0;
 };
 
 class iGraphicsDevice {

@@ -30,9 +30,9 @@ TEST(LevelEntryDemo, TheLevelsImagesAreOnTheDeviceWhenItsScreenIsMade) {
     ASSERT_NE(device, nullptr);
     cLevels::getInstance()->loadXML();
     cMainLoop* loop = cMainLoop::getInstance();
-    ASSERT_TRUE(game.until(
-        [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; }, 30,
-        "the main menu"));
+    ASSERT_TRUE(
+        game.until([&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+                   30, "the main menu"));
 
     // Entered twice: the second entry loads the level's images again, after
     // the main menu's load gave them back.
