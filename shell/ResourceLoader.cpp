@@ -8,13 +8,18 @@
 #include "Game/level/Levels.h"
 #include "Game/animals/Pet.h"
 #include "Ui/Scavenger.h"
+#include "graphics/DeviceResources.h"
+#include "graphics/Texture.h"
+#include "graphics/TextureAtlas.h"
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"
+#include "platform/graphics/Device.h"
 #include "shell/LoadProgress.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -225,6 +230,10 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         // load ends here.
         finishWorker();
         delete m_progress;  // its closing callback forgets it
+        m_preload.clear();
+        m_preloadNext = 0;
+        m_preloadListed = false;
+        m_preloaded = 0;
 
         removeDuplicates(m_wanted);
         const std::unordered_set<String> wanted(m_wanted.begin(), m_wanted.end());
@@ -298,7 +307,11 @@ void cResourceLoader::process() {
         }
         if (m_progress) {
             m_progress->setProgress(1.0f);
-            if (!m_progress->isDone()) return;
+            const Bool done = m_progress->isDone();
+            // The bar's last frame sends what is left: the screen's first
+            // frame would send it anyway.
+            if (m_progress->isEnabled()) preloadImages(done);
+            if (!done) return;
         }
         m_wanted.clear();
         if (m_progress) {
@@ -314,6 +327,44 @@ void cResourceLoader::process() {
         cResourceManager::getInstance()->clearUseless();
         setLoadingFlag(false);
     QV_CATCH("void cResourceLoader::process()")
+}
+
+void cResourceLoader::preloadImages(Bool _all) {
+    QV_TRY
+        platform::gfx::iGraphicsDevice* device = cDeviceResources::getDevice();
+        if (!device) return;
+        // An image still waiting for its page would go twice: alone now and
+        // with its page after the pack.
+        if (cTextureAtlas::get().getWaitingCount() > 0) return;
+        cResourceManager* resources = cResourceManager::getInstance();
+        if (!m_preloadListed) {
+            m_preloadListed = true;
+            // Only what the cache holds: nothing is read here.
+            std::set<String> cached;
+            resources->getResourceNames(cached);
+            const auto add = [&](const String& _path) {
+                if (cached.count(_path) && cResourceManager::getExtensionType(_path) == RESOURCE_TEXTURE)
+                    m_preload.push_back(_path);
+            };
+            for (const String& path : m_held) add(path);
+            for (const String& path : m_loading) add(path);
+        }
+        const UInt start = platform::clock().milliseconds();
+        const auto slice = static_cast<UInt>(PRELOAD_SLICE_SECONDS * 1000);
+        while (m_preloadNext < m_preload.size()) {
+            // One more reference for the moment, given back at once.
+            const cResourceRef<iResource> image(resources->getTexture(m_preload[m_preloadNext++]));
+            if (const auto* texture = dynamic_cast<const cTexture*>(image.get())) {
+                platform::gfx::iTexture* deviceTexture = nullptr;
+                if (texture->isPacked())
+                    deviceTexture = texture->getPageTexture();
+                else if (texture->hasOwnDeviceTexture())
+                    deviceTexture = texture->getDeviceTexture();
+                if (deviceTexture && device->preloadTexture(deviceTexture) == platform::gfx::kOk) ++m_preloaded;
+            }
+            if (!_all && platform::clock().milliseconds() - start >= slice) break;
+        }
+    QV_CATCH("void cResourceLoader::preloadImages(Bool all)")
 }
 
 void cResourceLoader::finishWorker() {

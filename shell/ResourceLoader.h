@@ -12,6 +12,11 @@
 // discarded, and isFinished turns true: the screen switcher then creates the
 // screen, whose views find their resources in the cache.
 //
+// While the bar travels on after the worker is through, the main thread
+// sends the screen's images to the graphics device a slice per frame (their
+// texture pages once the atlas has packed them, the others alone), so that
+// the new screen's first frame uploads none of them.
+//
 // Threads. The worker gets its own copy of the list; it only asks the
 // resource manager for each path (whose cache-or-create step is locked),
 // counts, and checks the stop flag after every resource. The count and the
@@ -89,6 +94,14 @@ public:
     Engine::Bool hasWorker() const { return m_worker.joinable(); }
     // Paths the worker of the current load has loaded so far.
     Engine::UInt getLoadedCount() const;
+    // Images of the current load sent to the device ahead of the screen.
+    Engine::UInt getPreloadedCount() const { return m_preloaded; }
+    // Every image of the current load has been sent ahead.
+    Engine::Bool isPreloaded() const { return m_preloadListed && m_preloadNext >= m_preload.size(); }
+
+    // Main-thread time a frame of the bar spends on sending images ahead,
+    // at least one image a frame.
+    static constexpr Engine::Float PRELOAD_SLICE_SECONDS = 0.006f;
 
     // For runs on a manual clock: while set, process first waits (on the
     // wall clock) until the worker is through its list, so the bar always
@@ -116,6 +129,10 @@ private:
     // takes over the references it got.
     void finishWorker();
     void setLoadingFlag(Engine::Bool _loading);
+    // Sends the next images of the screen to the device: for about
+    // PRELOAD_SLICE_SECONDS, or all that are left when _all. Waits (does
+    // nothing) while the atlas has images to pack.
+    void preloadImages(Engine::Bool _all);
 
     // Owned until the progress screen closes itself (it then goes to the
     // deferred deletion and its closing callback clears this).
@@ -128,6 +145,12 @@ private:
     // The paths handed to the current worker, in its order.
     PATH_LIST m_loading;
     std::unique_ptr<sJob> m_job;
+    // The image paths to send ahead (listed when the worker is through) and
+    // how many of them have been.
+    PATH_LIST m_preload;
+    size_t m_preloadNext = 0;
+    Engine::Bool m_preloadListed = false;
+    Engine::UInt m_preloaded = 0;
     std::thread m_worker;
     static inline Engine::Bool s_waitForWorker = false;
 };

@@ -26,7 +26,9 @@
 // software rasteriser's threads set to two) in a real window on the OpenGL
 // device under the virtual display: frames per second and CPU share of the
 // main menu and of the busy level, both in that run; then once more for
-// level entries on the wall clock (the map's Yes to the start panel).
+// level entries on the wall clock (the map's Yes to the start panel), with
+// the timeline of each: the loader's work, the images sent to the device,
+// the bar's end and fade, the level screen made, its first frame, its fade-in.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <spawn.h>
@@ -73,6 +75,8 @@
 #include "platform/window/Window.h"
 #include "progression/AwardManager.h"
 #include "shell/MainLoop.h"
+#include "shell/LoadProgress.h"
+#include "shell/ResourceLoader.h"
 #include "support/CursorWindow.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"
@@ -638,7 +642,7 @@ int runEntries() {
     qvtest::cCursorWindow* window = nullptr;
     qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
-    std::vector<double> entries, made, standing;
+    std::vector<double> entries, timeline[7], images;
     double idleShare = 0, bareShare = 0, idleRate = 0, idleSaved = 0;
     try {
         game.start();
@@ -653,20 +657,55 @@ int runEntries() {
         idleSaved = idle.saved;
         bareShare = bareWindowShare();
         cLevels::getInstance()->loadXML();
+        cResourceLoader* loader = cResourceLoader::getInstance();
         for (int i = 0; i < kWallEntries; ++i) {
             seeEveryAward();
+            cLevels::getInstance()->currentLevel = kLevel;
+            // The timeline, each mark taken after the first frame that shows
+            // it: the loader's worker through its list, the level's images
+            // sent to the device, the bar at its end, the bar faded out and
+            // gone, the level screen made, the level's first frame
+            // drawn and presented (the frame after it presents it), the
+            // level screen standing.
+            double worked = 0, preloaded = 0, barEnd = 0, barGone = 0, made = 0, firstFrame = 0;
+            int framesMade = 0;
             const double start = wall();
-            cGame* screen = game.enterLevel(kLevel);
+            loop->changeLoop(LOOP_GAME);
+            need(game.until(
+                     [&] {
+                         const double now = wall();
+                         const cLoadProgress* bar = loader->getProgress();
+                         if (worked == 0 && loader->getLoadedCount() >= loader->getWantedPaths().size()) worked = now;
+                         if (preloaded == 0 && loader->isPreloaded()) {
+                             preloaded = now;
+                             images.push_back(loader->getPreloadedCount());
+                         }
+                         if (barEnd == 0 && (!bar || bar->isDone())) barEnd = now;
+                         if (barGone == 0 && barEnd != 0 && !bar) barGone = now;
+                         if (made == 0 && cGame::getInstance())
+                             made = now;
+                         else if (made != 0 && ++framesMade == 2)
+                             firstFrame = now;
+                         return firstFrame != 0;
+                     },
+                     kWait, "the level's first frame"),
+                 "the level's first frame");
+            game.seeTips({});
+            cGame* screen = cGame::getInstance();
             need(screen != nullptr, "the level screen");
-            const double madeAt = wall();
             // The level's screen standing, its start panel next (under this
             // driver's wall clock the panel itself is made but not shown: not
             // waited for).
             need(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"), "the level screen");
             const double end = wall();
             entries.push_back(end - start);
-            made.push_back(madeAt - start);
-            standing.push_back(end - madeAt);
+            timeline[0].push_back(worked - start);
+            timeline[5].push_back(preloaded == 0 ? -1 : preloaded - start);
+            timeline[1].push_back(barEnd - start);
+            timeline[2].push_back(barGone - barEnd);
+            timeline[6].push_back(made - barGone);
+            timeline[3].push_back(firstFrame - made);
+            timeline[4].push_back(end - firstFrame);
             need(game.leaveLevel(), "the main menu after the level");
         }
         game.stop();
@@ -682,8 +721,14 @@ int runEntries() {
     const std::string goal = qvbench::goal("at most the bar's " + std::to_string(int(kLevelBarSeconds)) + " s + 1 s",
                                            s.median <= kLevelBarSeconds + 1 ? "met" : "NOT met");
     qvbench::printLine("level entry: Yes on the map to the level screen, wall time", entries, 1, "s", goal.c_str());
-    qvbench::printLine("  of it: the loading screen, up to the level screen made", made, 1, "s");
-    qvbench::printLine("  of it: the level screen made, up to it standing", standing, 1, "s");
+    qvbench::printLine("  from Yes: the loader's work done", timeline[0], 1, "s");
+    qvbench::printLine("  from Yes: the level's images sent to the device (-1: not)", timeline[5], 1, "s");
+    qvbench::printLine("  (images sent ahead)", images, 1, "");
+    qvbench::printLine("  from Yes: the bar at its end", timeline[1], 1, "s");
+    qvbench::printLine("  then: the bar's fade", timeline[2], 1, "s");
+    qvbench::printLine("  then: the level screen made", timeline[6], 1, "s");
+    qvbench::printLine("  then: the level's first frame", timeline[3], 1, "s");
+    qvbench::printLine("  then: the level's fade-in, up to the screen standing", timeline[4], 1, "s");
     std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
     std::printf("  %-58s %11.4g /s\n", "idle main menu: frames (wake-ups) per second", idleRate);
     std::printf("  %-58s %11.4g %%\n", "idle main menu: frames left undrawn (still)", idleSaved * 100);

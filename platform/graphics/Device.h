@@ -71,6 +71,8 @@ struct sFrameCounters {
     std::uint64_t stateChanges = 0;   // blend, depth, stencil, cull, fill, colour-mask, sampler and
                                       // vertex-layout settings that had to be sent again
     std::uint64_t bytesUploaded = 0;  // buffer and texture bytes sent to the GPU copy
+    // Textures whose contents (or written patches) were sent.
+    std::uint64_t texturesUploaded = 0;
 };
 
 class iGraphicsDevice {
@@ -144,6 +146,10 @@ public:
     // ---- binding and drawing (main thread)
     virtual HResult setTexture(UInt stage, iTexture* texture) = 0;
     virtual HResult getTexture(UInt stage, iTexture*& texture) = 0;  // adds a reference
+    // Sends a texture's contents to the GPU copy now, as its first draw
+    // would (nothing when it is there already), so that the draw costs no
+    // upload. Bindings stay as they were set.
+    virtual HResult preloadTexture(iTexture* texture) = 0;
     virtual HResult setStreamSource(UInt stream, iVertexBuffer* buffer, UInt stride) = 0;
     virtual HResult setIndices(iIndexBuffer* buffer, UInt baseVertexIndex) = 0;
     // A vertex format code (even) or a shader handle (odd).

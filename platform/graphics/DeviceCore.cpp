@@ -912,6 +912,12 @@ HResult cDeviceCore::setTexture(UInt stage, iTexture* texture) {
     return kOk;
 }
 
+HResult cDeviceCore::preloadTexture(iTexture* texture) {
+    if (!texture) return kErrInvalidCall;
+    uploadTexture(static_cast<cTextureObject*>(texture));
+    return kOk;
+}
+
 HResult cDeviceCore::getTexture(UInt stage, iTexture*& texture) {
     texture = nullptr;
     if (stage >= kTextureStageCount) return kErrInvalidCall;
@@ -1076,6 +1082,7 @@ bool cDeviceCore::textureNeedsUpload(cTextureObject* texture) {
     if (v == texture->gpu.uploadedVersion) return false;
     texture->gpu.uploadedVersion = v;
     m_frame.bytesUploaded += std::uint64_t(texture->width()) * texture->height() * 4;
+    ++m_frame.texturesUploaded;
     return true;
 }
 

@@ -155,6 +155,7 @@ public:
 
     HResult setTexture(UInt stage, iTexture* texture) override;
     HResult getTexture(UInt stage, iTexture*& texture) override;
+    HResult preloadTexture(iTexture* texture) override;
     HResult setStreamSource(UInt stream, iVertexBuffer* buffer, UInt stride) override;
     HResult setIndices(iIndexBuffer* buffer, UInt baseVertexIndex) override;
     HResult setVertexShader(UInt handleOrFvf) override;
@@ -208,6 +209,9 @@ protected:
     bool textureChanged(const void* texture);
     // Whether the texture's contents must be sent (counts its bytes).
     bool textureNeedsUpload(cTextureObject* texture);
+    // Sends the texture's contents if they must be (preloadTexture); the
+    // null device only counts.
+    virtual void uploadTexture(cTextureObject* texture) { textureNeedsUpload(texture); }
     // The raster groups (eRasterGroup bits) that differ from what was sent;
     // `wanted` gets the settings. Without a depth or stencil buffer the
     // test counts as off.

@@ -872,6 +872,13 @@ private:
         if (t->usage() & USAGE_DEVICE_COPY) t->dropTexels(t->gpu.uploadedVersion);
     }
 
+    // Uploaded through the binding a draw would use: the next draw binds
+    // its own texture again, as after any other texture.
+    void uploadTexture(cTextureObject* t) override {
+        current();
+        bindTexture(t);
+    }
+
     // A texture's GPU copy into texels; the binding in force is kept.
     bool readTexture(UInt name, UInt width, UInt height, std::uint32_t* texels) {
         current();

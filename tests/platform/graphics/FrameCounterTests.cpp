@@ -187,6 +187,25 @@ TEST_F(FrameCounters, BytesUploadedFollowTheSpritesDrawn) {
     EXPECT_EQ(frame({}, 3).bytesUploaded, 3 * kQuadBytes);
 }
 
+// A texture sent ahead is not sent again by the draw; one written since is.
+TEST_F(FrameCounters, PreloadedTexturesAreSentOnceAheadOfTheirDraw) {
+    EXPECT_EQ(dev->preloadTexture(nullptr), kErrInvalidCall);
+    EXPECT_EQ(dev->preloadTexture(tex[0]), kOk);
+    EXPECT_EQ(dev->preloadTexture(tex[0]), kOk);
+    EXPECT_EQ(dev->currentFrameCounters().texturesUploaded, 1u) << "the second preload sends nothing";
+    EXPECT_EQ(dev->currentFrameCounters().bytesUploaded, kTextureBytes);
+    EXPECT_EQ(dev->present(), kOk);
+    const sFrameCounters first = frame();
+    EXPECT_EQ(first.texturesUploaded, 1u) << "only the texture not sent ahead";
+    EXPECT_EQ(first.bytesUploaded, 3 * kQuadBytes + 3 * kQuadIndexBytes + kTextureBytes);
+    sLockedRect locked;
+    ASSERT_EQ(tex[0]->lockRect(0, locked, nullptr, 0), kOk);
+    ASSERT_EQ(tex[0]->unlockRect(0), kOk);
+    EXPECT_EQ(dev->preloadTexture(tex[0]), kOk);
+    EXPECT_EQ(dev->present(), kOk);
+    EXPECT_EQ(frame().texturesUploaded, 0u);
+}
+
 TEST_F(FrameCounters, GlCallsStayZeroWithoutGl) {
     EXPECT_EQ(frame().glCalls, 0u);
     EXPECT_EQ(dev->lastFrameCounters().drawCalls, 3u);

@@ -240,6 +240,33 @@ TEST_F(GLDevice, TexturedQuadUsesTheTexelsAndLaterUpdates) {
     t->release();
 }
 
+// A texture sent ahead draws its texels without being sent again, and the
+// texture bound when it was sent still draws its own.
+TEST_F(GLDevice, APreloadedTextureDrawsWithoutAnUploadAndKeepsTheBinding) {
+    iTexture* bound = makeTexture(1, 1, {0xFF0000FFu});
+    iTexture* ahead = makeTexture(1, 1, {0xFF00FF00u});
+    dev->setTexture(0, bound);
+    begin();
+    drawQuad(0, 0, 10, 10, 0xFFFFFFFFu);
+    end();
+    ASSERT_EQ(dev->present(), kOk);
+
+    EXPECT_EQ(dev->preloadTexture(ahead), kOk);
+    EXPECT_EQ(dev->currentFrameCounters().texturesUploaded, 1u);
+    ASSERT_EQ(dev->present(), kOk);
+    begin();
+    drawQuad(0, 0, 10, 10, 0xFFFFFFFFu);
+    dev->setTexture(0, ahead);
+    drawQuad(10, 0, 20, 10, 0xFFFFFFFFu);
+    end();
+    EXPECT_EQ(dev->currentFrameCounters().texturesUploaded, 0u);
+    EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(pixel(14, 4) & 0xFFFFFF, 0x00FF00u);
+    dev->setTexture(0, nullptr);
+    bound->release();
+    ahead->release();
+}
+
 // A texture that may live on the GPU alone gives up its CPU copy once sent
 // (a copy brought back by a read goes again after a while unchanged); a read
 // on the main thread brings the texels back, on another thread it fails, and
