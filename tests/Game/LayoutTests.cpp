@@ -8,7 +8,8 @@
 // button and sensor of the menus, the map, the shop, the galleries, the HUD
 // and the panels, and visits each hover tip that opens: a tip stands inside
 // the screen, leaves the pointed control and the texts on it visible, and
-// the screen's own texts that lie on no button (its title, its counters);
+// the screen's own texts that lie on no button and in no other item (its
+// title, its counters);
 // no text of the screen is drawn over it. Other controls and other items'
 // labels it may cover: it is a pop-up, gone when the pointer moves on. A
 // box of wrapped text that holds one of a known set of texts (the award
@@ -439,17 +440,37 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // (they come back when the pointer moves on). It must stand inside the
     // screen, leave the pointed control visible where the pointer rests and
     // every text lying on that control (its name, its price), and leave the
-    // screen's own texts that lie on no button (its title, its counters).
+    // screen's own texts: those that lie on no button and belong to no other
+    // item beside the pointed one (the screen's title, its counters).
     cControl* hovered = qvtest::tourHoveredControl();
     const sItem* pointed = nullptr;
     for (const sItem& i : items)
         if (i.control == hovered) pointed = &i;
+    // A sensor without a picture: its size around its position.
+    sItem sensor;
+    if (hovered && !pointed) {
+        const Vector2 p = hovered->getPosition(), half = hovered->getSize() / 2;
+        sensor.control = hovered;
+        sensor.rect = {p.x - half.x, p.y - half.y, p.x + half.x, p.y + half.y};
+        sensor.id = describe(*hovered);
+        pointed = &sensor;
+    }
     auto onButton = [&](const sItem& _text) {
         const Float cx = (_text.rect.left + _text.rect.right) / 2, cy = (_text.rect.top + _text.rect.bottom) / 2;
         return std::any_of(items.begin(), items.end(), [&](const sItem& _b) {
             return !_b.text && dynamic_cast<cButtonPrototype*>(_b.control) && _b.rect.containsPoint(cx, cy) &&
                    !hoverTipOf(*_b.control);
         });
+    };
+    // A text inside another item of the list the pointed control's item
+    // belongs to (another tile of the shop, another goal of a card).
+    auto inOtherItem = [&](const sItem& _text) {
+        const cView* item = hovered ? hovered->getParent() : nullptr;
+        const cView* list = item ? item->getParent() : nullptr;
+        if (!list) return false;
+        for (const cView* v = _text.control->getParent(); v; v = v->getParent())
+            if (v->getParent() == list) return v != item;
+        return false;
     };
     for (const sItem& tip : items) {
         if (tip.text || !isHoverTip(*tip.control) || behindPanel(tip)) continue;
@@ -471,7 +492,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (pointed && pointed->rect.containsPoint(cx, cy))
                 faults.push_back({_screen, "tip-over-pointed", tip.id, t.id,
                                   "tip " + str(tip.rect) + " covers the pointed control's text " + str(t.rect)});
-            else if (!onButton(t))
+            else if (!onButton(t) && !inOtherItem(t))
                 faults.push_back({_screen, "tip-over-screen-text", tip.id, t.id,
                                   "tip " + str(tip.rect) + " covers the screen's text " + str(t.rect)});
         }

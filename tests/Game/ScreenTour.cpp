@@ -162,21 +162,27 @@ std::vector<sHoverTarget> hoverTargets(const std::function<bool(cControl&)>& _ac
     std::vector<sHoverTarget> targets;
     for (cControl* c : shownList()) {
         auto* button = dynamic_cast<cButtonPrototype*>(c);
-        if (!button || !button->isVisible() || !button->isEnabled() || !button->getPicture() || tipAbove(button) ||
+        if (!button || !button->isVisible() || !button->isEnabled() || tipAbove(button) ||
             (_accept && !_accept(*button)))
             continue;
-        iGraphics::sSprite sprite;
-        try {
-            sprite = button->getSprite();
-        } catch (const std::string&) {
-            continue;
+        // A sensor without a picture takes the pointer over its size around
+        // its position.
+        Vector2 at = button->getPosition(), size = button->getSize();
+        if (button->getPicture()) {
+            iGraphics::sSprite sprite;
+            try {
+                sprite = button->getSprite();
+            } catch (const std::string&) {
+                continue;
+            }
+            const Float left = std::min({sprite.m_topLeft.x, sprite.m_bottomLeft.x, sprite.m_topRight.x});
+            const Float right = std::max({sprite.m_topRight.x, sprite.m_bottomRight.x, sprite.m_topLeft.x});
+            const Float top = std::min({sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y});
+            const Float bottom = std::max({sprite.m_bottomLeft.y, sprite.m_bottomRight.y, sprite.m_topLeft.y});
+            at = Vector2((left + right) / 2, (top + bottom) / 2);
+            size = Vector2(right - left, bottom - top);
         }
-        const Float left = std::min({sprite.m_topLeft.x, sprite.m_bottomLeft.x, sprite.m_topRight.x});
-        const Float right = std::max({sprite.m_topRight.x, sprite.m_bottomRight.x, sprite.m_topLeft.x});
-        const Float top = std::min({sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y});
-        const Float bottom = std::max({sprite.m_bottomLeft.y, sprite.m_bottomRight.y, sprite.m_topLeft.y});
-        const Vector2 at((left + right) / 2, (top + bottom) / 2);
-        if (right - left < 1 || bottom - top < 1 || at.x < 0 || at.x >= 800 || at.y < 0 || at.y >= 600) continue;
+        if (size.x < 1 || size.y < 1 || at.x < 0 || at.x >= 800 || at.y < 0 || at.y >= 600) continue;
         targets.push_back({button, at});
     }
     return targets;
@@ -229,11 +235,12 @@ void stopWithTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     hoverTips(_game, _visit, _name, _accept);
 }
 
-// Not a house, a plot or a part of one: their tips are walked on the field.
-bool offField(cControl& _c) {
+// A part of the HUD: the level's other hover tips are walked on the field,
+// where resting on every moving good and animal would let the level run on.
+bool inHud(cControl& _c) {
     for (cView* v = &_c; v; v = v->getParent())
-        if (dynamic_cast<cHouse*>(v) || dynamic_cast<cHousePlace*>(v)) return false;
-    return true;
+        if (dynamic_cast<cStatusPanel*>(v)) return true;
+    return false;
 }
 
 // A main-menu panel opened by _open, visited, and closed by its labelled
@@ -397,6 +404,10 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
 bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index,
            const sLevelStops& _stops) {
     const std::string levelName = cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
+    // Each level starts from the same random sequence, whatever the screens
+    // before it took of it (resting on their buttons steps them): the field
+    // a stop shows does not change with the walk before it.
+    randomSeed(1);
     cGame* screen = _game.pickOnMap(_index);
     if (!screen) {
         missed(_mode + ": " + levelName + ": start panel", "the map did not open the level");
@@ -424,8 +435,9 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
             stop(_game, _visit, name + ": tutorial tip");
     }
     _game.seeTips();
-    stopWithTips(_game, _visit, name + ": level with HUD", offField);
+    stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
+    hoverTips(_game, _visit, name + ": level with HUD", inHud);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -692,9 +704,9 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
         }
         _game.click(*line);
         if (!shopOpen(_game, "story: shop")) return;
-        // The line's click left the pointer over an item of the shop, whose
-        // hover tip would stand over the labels around it: the shop as it
-        // stands once the pointer rests aside.
+        // The line's click left the pointer over an item of the shop: the
+        // shop as it stands once the pointer rests aside, then each item's
+        // hover tip.
         _game.moveTo(790, 10);
         _game.step(60);
         stopWithTips(_game, _visit, "story: shop");
