@@ -11,7 +11,8 @@
 // the screen's own texts that lie on no button and in no other item (its
 // title, its counters);
 // no text of the screen is drawn over it. Other controls and other items'
-// labels it may cover: it is a pop-up, gone when the pointer moves on. A
+// labels it may cover: it is a pop-up, gone when the pointer moves on. Its
+// own texts are drawn over its panel. A
 // box of wrapped text that holds one of a known set of texts (the award
 // pop-up any award's congratulation or description, an award's tip any
 // description, a tutorial's tip any tip's text, a plot's hover tip either
@@ -482,6 +483,10 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             faults.push_back({_screen, "tip-over-pointed", tip.id, pointed->id,
                               "tip " + str(tip.rect) + " covers where the pointer rests on " + str(pointed->rect)});
         for (const sItem& t : items) {
+            // The tip's own text drawn before its panel: the panel hides it.
+            if (t.text && hoverTipOf(*t.control) == tip.control && t.z < tip.z && tip.rect.overlaps(t.rect, kTouch))
+                faults.push_back({_screen, "text-under-tip", t.id, tip.id,
+                                  "text " + str(t.rect) + " drawn under its own tip's panel " + str(tip.rect)});
             if (!t.text || hoverTipOf(*t.control) || behindPanel(t) || !tip.rect.overlaps(t.rect, kTouch)) continue;
             if (t.z > tip.z) {
                 faults.push_back({_screen, "text-over-tip", t.id, tip.id,
