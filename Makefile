@@ -133,7 +133,7 @@ fuzz-smoke:
 
 # The gallery: every screen and panel of both modes, drawn by the OpenGL
 # device under a virtual display, one PNG each and a contact sheet of them
-# (contact-sheet.png) in build/shots. Walks the same screens as the layout
+# (contact-sheet.png; the hover tips on tips-sheet.png) in build/shots. Walks the same screens as the layout
 # check of the suite; not part of make test.
 shots: build-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target qv_shots

@@ -60,6 +60,8 @@ void cLevelPanel::loadXML(iXML* _xml) {
         loadChildXML(m_world, _xml, u"World");
         loadChildXML(m_name, _xml, u"Name");
         loadChildXML(m_timeTip, _xml, u"TimeTip");
+        // The tip runs its own delay and fade: enabled, as every hover tip.
+        m_timeTip->enable();
     QV_CATCH("cLevelPanel::loadXML")
 }
 

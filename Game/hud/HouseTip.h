@@ -12,7 +12,10 @@
 //
 // Layout: ShowDelayTime; child Panel (the tip's own picture, with deep and
 // Offset), child Texts (multi-line texts, each with a Tag) and child Pics
-// (pictures, each with a Tag).
+// (pictures, each with a Tag). Offset is the gap between the anchor and the
+// panel's near edges: half the anchored control's size and a little more
+// keeps the tip off the control it explains; a negative one draws the tip
+// back over the anchor.
 //
 // Main thread only.
 #include "system/OrderedSet.h"

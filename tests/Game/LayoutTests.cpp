@@ -4,7 +4,15 @@
 // inside its frame, no two texts
 // overlap, no icon is drawn over a text, no button is covered by another
 // button that would take its click, no button is drawn under its own panel,
-// and no tip is shown without a text. A
+// and no tip is shown without a text. The walk rests the pointer on every
+// button and sensor of the menus, the map, the shop, the galleries, the HUD
+// and the panels, and visits each hover tip that opens: a tip stands inside
+// the screen, leaves the pointed control and the texts on it visible, and
+// the screen's own texts that lie on no button and in no other item (its
+// title, its counters);
+// no text of the screen is drawn over it. Other controls and other items'
+// labels it may cover: it is a pop-up, gone when the pointer moves on. Its
+// own texts are drawn over its panel. A
 // box of wrapped text that holds one of a known set of texts (the award
 // pop-up any award's congratulation or description, an award's tip any
 // description, a tutorial's tip any tip's text, a plot's hover tip either
@@ -308,6 +316,19 @@ bool isTip(const cControl& _c) {
            dynamic_cast<const iTip*>(&_c);
 }
 
+// A pop-up that opens while the pointer rests on a control: the hover tips
+// of the screens and the field, and the awards' tips.
+bool isHoverTip(const cControl& _c) {
+    return dynamic_cast<const cHouseTip*>(&_c) || dynamic_cast<const cAwardTip*>(&_c);
+}
+
+// The hover tip that _c is or belongs to, or null.
+const cControl* hoverTipOf(const cControl& _c) {
+    for (const cView* v = &_c; v; v = v->getParent())
+        if (auto* c = dynamic_cast<const cControl*>(v); c && isHoverTip(*c)) return c;
+    return nullptr;
+}
+
 struct sFault {
     std::string screen, rule, first, second, detail;
     [[nodiscard]] std::string key() const {
@@ -393,8 +414,11 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         if (!frame.contains(t.rect, kMargin))
             faults.push_back({_screen, "outside-frame", t.id, "",
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
+        const cControl* ownTip = hoverTipOf(*t.control);
         for (const sItem& o : items) {
             if (&o == &t || behindPanel(o) || !o.rect.overlaps(t.rect, kTouch)) continue;
+            // What a hover tip covers is judged by the tips' own rules below.
+            if (const cControl* tip = hoverTipOf(*o.control); tip && tip != ownTip) continue;
             if (o.text && o.z > t.z)
                 faults.push_back({_screen, "text-overlap", t.id, o.id,
                                   "texts " + str(t.rect) + " and " + str(o.rect) + " overlap"});
@@ -411,6 +435,72 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         });
         if (!says)
             faults.push_back({_screen, "empty-tip", tip.id, "", "tip " + str(tip.rect) + " shown without a text"});
+    }
+    // A hover tip is a pop-up: while the pointer rests on a control it may
+    // cover other controls and the labels of other items, wholly or in part
+    // (they come back when the pointer moves on). It must stand inside the
+    // screen, leave the pointed control visible where the pointer rests and
+    // every text lying on that control (its name, its price), and leave the
+    // screen's own texts: those that lie on no button and belong to no other
+    // item beside the pointed one (the screen's title, its counters).
+    cControl* hovered = qvtest::tourHoveredControl();
+    const sItem* pointed = nullptr;
+    for (const sItem& i : items)
+        if (i.control == hovered) pointed = &i;
+    // A sensor without a picture: its size around its position.
+    sItem sensor;
+    if (hovered && !pointed) {
+        const Vector2 p = hovered->getPosition(), half = hovered->getSize() / 2;
+        sensor.control = hovered;
+        sensor.rect = {p.x - half.x, p.y - half.y, p.x + half.x, p.y + half.y};
+        sensor.id = describe(*hovered);
+        pointed = &sensor;
+    }
+    auto onButton = [&](const sItem& _text) {
+        const Float cx = (_text.rect.left + _text.rect.right) / 2, cy = (_text.rect.top + _text.rect.bottom) / 2;
+        return std::any_of(items.begin(), items.end(), [&](const sItem& _b) {
+            return !_b.text && dynamic_cast<cButtonPrototype*>(_b.control) && _b.rect.containsPoint(cx, cy) &&
+                   !hoverTipOf(*_b.control);
+        });
+    };
+    // A text inside another item of the list the pointed control's item
+    // belongs to (another tile of the shop, another goal of a card).
+    auto inOtherItem = [&](const sItem& _text) {
+        const cView* item = hovered ? hovered->getParent() : nullptr;
+        const cView* list = item ? item->getParent() : nullptr;
+        if (!list) return false;
+        for (const cView* v = _text.control->getParent(); v; v = v->getParent())
+            if (v->getParent() == list) return v != item;
+        return false;
+    };
+    for (const sItem& tip : items) {
+        if (tip.text || !isHoverTip(*tip.control) || behindPanel(tip)) continue;
+        if (!screenRect.contains(tip.rect, 0))
+            faults.push_back({_screen, "tip-off-screen", tip.id, "",
+                              "tip " + str(tip.rect) + " reaches past the screen " + str(screenRect)});
+        if (pointed && tip.rect.containsPoint((pointed->rect.left + pointed->rect.right) / 2,
+                                              (pointed->rect.top + pointed->rect.bottom) / 2))
+            faults.push_back({_screen, "tip-over-pointed", tip.id, pointed->id,
+                              "tip " + str(tip.rect) + " covers where the pointer rests on " + str(pointed->rect)});
+        for (const sItem& t : items) {
+            // The tip's own text drawn before its panel: the panel hides it.
+            if (t.text && hoverTipOf(*t.control) == tip.control && t.z < tip.z && tip.rect.overlaps(t.rect, kTouch))
+                faults.push_back({_screen, "text-under-tip", t.id, tip.id,
+                                  "text " + str(t.rect) + " drawn under its own tip's panel " + str(tip.rect)});
+            if (!t.text || hoverTipOf(*t.control) || behindPanel(t) || !tip.rect.overlaps(t.rect, kTouch)) continue;
+            if (t.z > tip.z) {
+                faults.push_back({_screen, "text-over-tip", t.id, tip.id,
+                                  "text " + str(t.rect) + " drawn over the tip " + str(tip.rect)});
+                continue;
+            }
+            const Float cx = (t.rect.left + t.rect.right) / 2, cy = (t.rect.top + t.rect.bottom) / 2;
+            if (pointed && pointed->rect.containsPoint(cx, cy))
+                faults.push_back({_screen, "tip-over-pointed", tip.id, t.id,
+                                  "tip " + str(tip.rect) + " covers the pointed control's text " + str(t.rect)});
+            else if (!onButton(t) && !inOtherItem(t))
+                faults.push_back({_screen, "tip-over-screen-text", tip.id, t.id,
+                                  "tip " + str(tip.rect) + " covers the screen's text " + str(t.rect)});
+        }
     }
     // Every text a box of wrapped text may hold, laid out as the box lays
     // out its own, line by line inside the frame of the box's shown lines.

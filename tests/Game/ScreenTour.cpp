@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "progression/AwardManager.h"
 #include "progression/AwardPanel.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/hud/AimButton.h"
+#include "Game/hud/HouseTip.h"
 #include "Game/vehicles/Airplane.h"
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/Car.h"
@@ -106,13 +111,145 @@ void missed(const std::string& _screen, const std::string& _why) {
     ADD_FAILURE() << "the walk could not reach \"" << _screen << "\": " << _why;
 }
 
+cControl*& hoveredNow() {
+    static cControl* hovered = nullptr;
+    return hovered;
+}
+
+// A hover tip: a screen's or the field's, or an award's in the gallery.
+bool isHoverTip(const cControl* _c) {
+    return dynamic_cast<const cHouseTip*>(_c) != nullptr || dynamic_cast<const cAwardTip*>(_c) != nullptr;
+}
+
+const cControl* tipAbove(const cView* _view) {
+    for (const cView* v = _view; v; v = v->getParent())
+        if (auto* c = dynamic_cast<const cControl*>(v); c && isHoverTip(c)) return c;
+    return nullptr;
+}
+
+// The hover tips shown now, fading in or standing.
+std::vector<cControl*> shownTips() {
+    shownList().clear();
+    UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+    std::vector<cControl*> tips;
+    for (cControl* c : shownList())
+        if (isHoverTip(c) && c->isVisible()) tips.push_back(c);
+    return tips;
+}
+
+// What a tip says: its shown lines in draw order.
+std::string tipText(const cControl& _tip) {
+    std::string said;
+    for (cControl* c : shownList()) {
+        auto* line = dynamic_cast<cTextLine*>(c);
+        if (!line || tipAbove(line) != &_tip || !line->isVisible() || line->getText().empty()) continue;
+        if (!said.empty()) said += ' ';
+        said += line->getText().narrow();
+    }
+    return said;
+}
+
+// Every shown, enabled button or sensor of the screen that _accept takes, in
+// draw order, with the middle of its picture where the pointer rests on it.
+struct sHoverTarget {
+    cButtonPrototype* button = nullptr;
+    Vector2 at;
+};
+
+std::vector<sHoverTarget> hoverTargets(const std::function<bool(cControl&)>& _accept) {
+    shownList().clear();
+    UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+    std::vector<sHoverTarget> targets;
+    for (cControl* c : shownList()) {
+        auto* button = dynamic_cast<cButtonPrototype*>(c);
+        if (!button || !button->isVisible() || !button->isEnabled() || tipAbove(button) ||
+            (_accept && !_accept(*button)))
+            continue;
+        // A sensor without a picture takes the pointer over its size around
+        // its position.
+        Vector2 at = button->getPosition(), size = button->getSize();
+        if (button->getPicture()) {
+            iGraphics::sSprite sprite;
+            try {
+                sprite = button->getSprite();
+            } catch (const std::string&) {
+                continue;
+            }
+            const Float left = std::min({sprite.m_topLeft.x, sprite.m_bottomLeft.x, sprite.m_topRight.x});
+            const Float right = std::max({sprite.m_topRight.x, sprite.m_bottomRight.x, sprite.m_topLeft.x});
+            const Float top = std::min({sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y});
+            const Float bottom = std::max({sprite.m_bottomLeft.y, sprite.m_bottomRight.y, sprite.m_topLeft.y});
+            at = Vector2((left + right) / 2, (top + bottom) / 2);
+            size = Vector2(right - left, bottom - top);
+        }
+        if (size.x < 1 || size.y < 1 || at.x < 0 || at.x >= 800 || at.y < 0 || at.y >= 600) continue;
+        targets.push_back({button, at});
+    }
+    return targets;
+}
+
+// Where the pointer rests while no tip should stand.
+constexpr Float kAsideX = 790, kAsideY = 10;
+
+// Every hover tip the screen opens: the pointer rests on each button and
+// sensor that _accept takes; where a tip comes, it is visited once it stands
+// ("<screen>: tip of <its first line>"), and the pointer leaves until it has
+// gone. A tip that says what another said on this screen is not visited
+// again. Returns how many tips were visited.
+int hoverTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen,
+              const std::function<bool(cControl&)>& _accept = {}) {
+    _game.moveTo(kAsideX, kAsideY);
+    (void)_game.until([] { return shownTips().empty(); }, 3, "no tip standing");
+    std::set<std::pair<const cControl*, std::string>> seen;
+    int visited = 0;
+    for (const sHoverTarget& target : hoverTargets(_accept)) {
+        if (!target.button->isVisible() || !target.button->isEnabled()) continue;
+        _game.moveTo(target.at.x, target.at.y);
+        _game.step(3);
+        std::vector<cControl*> tips = shownTips();
+        if (tips.empty()) continue;
+        cControl* tip = tips.back();
+        if (!_game.until([&] { return !tip->isVisible() || tip->getAlpha() >= 1; }, 3, "the tip standing") ||
+            !tip->isVisible()) {
+            ADD_FAILURE() << _screen << ": a hover tip began to show and did not stand";
+        } else {
+            (void)shownTips();
+            const std::string said = tipText(*tip);
+            if (seen.insert({tip, said}).second) {
+                hoveredNow() = target.button;
+                _visit(_screen + ": tip \"" + said + "\"");
+                hoveredNow() = nullptr;
+                ++visited;
+            }
+        }
+        _game.moveTo(kAsideX, kAsideY);
+        EXPECT_TRUE(_game.until([] { return shownTips().empty(); }, 3, "the hover tip leaving")) << _screen;
+    }
+    return visited;
+}
+
+// The screen settled and visited, then every hover tip it opens.
+void stopWithTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name,
+                  const std::function<bool(cControl&)>& _accept = {}) {
+    stop(_game, _visit, _name);
+    hoverTips(_game, _visit, _name, _accept);
+}
+
+// A part of the HUD: the level's other hover tips are walked on the field,
+// where resting on every moving good and animal would let the level run on.
+bool inHud(cControl& _c) {
+    for (cView* v = &_c; v; v = v->getParent())
+        if (dynamic_cast<cStatusPanel*>(v)) return true;
+    return false;
+}
+
 // A main-menu panel opened by _open, visited, and closed by its labelled
 // button; the main screen stands again.
 void menuPanel(GameDriver& _game, const ScreenVisitor& _visit, cControl& _open, const std::string& _name,
                const std::vector<std::u16string>& _close) {
     _game.step(10);
     _game.click(_open);
-    stop(_game, _visit, _name);
+    stopWithTips(_game, _visit, _name);
     cButtonPrototype* close = labelledButton(_close);
     if (!close) {
         ADD_FAILURE() << "no close button on " << _name;
@@ -144,7 +281,7 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
         _visit("main menu: new player");
         if (!reached(_game.nameFirstPlayer(u"Wilhelmina"), "main menu")) return false;
     }
-    stop(_game, _visit, "main menu");
+    stopWithTips(_game, _visit, "main menu");
     if (_withPanels) {
         cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
         menuPanel(_game, _visit, screen.getOptionsButton(), "main menu: options", {u"OK"});
@@ -167,7 +304,7 @@ void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _
             panelSeen = true;
         },
         [&] {
-            if (!gallerySeen) stop(_game, _visit, _mode + ": awards after a level");
+            if (!gallerySeen) stopWithTips(_game, _visit, _mode + ": awards after a level");
             gallerySeen = true;
         });
     if (_required && !panelSeen) missed(_mode + ": award pop-up", "no award was presented after the level");
@@ -256,7 +393,7 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
                              "the trade screen"),
                  _screen))
         return;
-    stop(_game, _visit, _screen);
+    stopWithTips(_game, _visit, _screen);
     tScreen::onCancelButton(nullptr);
     EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after " + _screen));
 }
@@ -267,6 +404,10 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
 bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index,
            const sLevelStops& _stops) {
     const std::string levelName = cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
+    // Each level starts from the same random sequence, whatever the screens
+    // before it took of it (resting on their buttons steps them): the field
+    // a stop shows does not change with the walk before it.
+    randomSeed(1);
     cGame* screen = _game.pickOnMap(_index);
     if (!screen) {
         missed(_mode + ": " + levelName + ": start panel", "the map did not open the level");
@@ -296,6 +437,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     _game.seeTips();
     stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
+    hoverTips(_game, _visit, name + ": level with HUD", inHud);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -306,7 +448,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
         cGameAimPanel* goals = cGameAimPanel::getInstance();
         if (reached(_game.until([&] { return goals && goals->isVisible() && goals->isIdle(); }, 5, "the goals panel"),
                     name + ": goals panel")) {
-            stop(_game, _visit, name + ": goals panel");
+            stopWithTips(_game, _visit, name + ": goals panel");
             _game.click(*goals->getOkButton());
             (void)_game.until([&] { return level.isReady(); }, 5, "the level after the goals");
         }
@@ -338,7 +480,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"),
                  name + ": finish panel"))
         return false;
-    stop(_game, _visit, name + ": finish panel");
+    stopWithTips(_game, _visit, name + ": finish panel");
     awards(_game, _visit, _mode, false);
     if (finish->isVisible()) _game.click(*finish->getOkButton());
     return true;
@@ -381,7 +523,7 @@ void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     } else {
         _game.click(*map.getShopButton());
         if (shopOpen(_game, _mode + ": shop")) {
-            stop(_game, _visit, _mode + ": shop");
+            stopWithTips(_game, _visit, _mode + ": shop");
             closeShop(_game, _mode);
         }
     }
@@ -398,7 +540,7 @@ void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                     },
                     kWait, "the archive"),
                 _mode + ": archive")) {
-        stop(_game, _visit, _mode + ": archive");
+        stopWithTips(_game, _visit, _mode + ": archive");
         _game.click(*archive.getMenuButton());
         EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the archive"));
     }
@@ -414,7 +556,7 @@ bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _requi
                      "story: level-end upgrade panel"))
             break;
         if (!upgrades->isVisible()) break;
-        if (!upgradeSeen) stop(_game, _visit, "story: level-end upgrade panel");
+        if (!upgradeSeen) stopWithTips(_game, _visit, "story: level-end upgrade panel");
         upgradeSeen = true;
         _game.click(*upgrades->getOkButton());
     }
@@ -428,7 +570,7 @@ bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _requi
                 loop->getState() == cMainLoop::STATE_RUN && project->isIdle() && !project->isBlinking() &&
                 project->getReturnButton()->isEnabled()) {
                 projectSeen = true;
-                if (_required) stop(_game, _visit, "story: super project");
+                if (_required) stopWithTips(_game, _visit, "story: super project");
                 _game.click(*project->getReturnButton());
             }
             return GameDriver::mapReady();
@@ -497,6 +639,8 @@ bool replayForGold(GameDriver& _game) {
 
 }  // namespace
 
+cControl* tourHoveredControl() { return hoveredNow(); }
+
 GameDriver::sOptions tourOptions() {
     GameDriver::sOptions options;
     options.frameSeconds = 0.02f;
@@ -507,14 +651,14 @@ GameDriver::sOptions tourOptions() {
 void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!mainMenu(_game, _visit, true)) return;
     if (!reached(_game.openMap(false), "normal: map")) return;
-    stop(_game, _visit, "normal: map");
+    stopWithTips(_game, _visit, "normal: map");
     // Meadow: the tutorial's tip, the airplane; Forge: the car and its plots,
     // the one with rubble too.
     if (!level(_game, _visit, "normal", 0, {.tip = true, .airplane = true})) return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
     // The award the level earned comes over the map.
-    stop(_game, _visit, "normal: map after a level");
+    stopWithTips(_game, _visit, "normal: map after a level");
     awards(_game, _visit, "normal", true);
     mapPanels(_game, _visit, "normal", true);
     if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true, .allPlots = true})) return;
@@ -542,14 +686,14 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
                 "story: comic"))
         stop(_game, _visit, "story: comic");
     if (!reached(_game.throughComics(GameDriver::mapReady, 120, "the story map"), "story: map")) return;
-    stop(_game, _visit, "story: map");
+    stopWithTips(_game, _visit, "story: map");
     // The scripted player wins the story's first level only without the
     // tutorial's tips; the normal game's walk shows them.
     _game.seeTips();
     if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
     if (!afterStoryLevel(_game, _visit, true)) return;
     awards(_game, _visit, "story", true);
-    stop(_game, _visit, "story: map after a level");
+    stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.
     cLevels& levels = *cLevels::getInstance();
     if (levels.isLocked(1)) {
@@ -560,12 +704,12 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
         }
         _game.click(*line);
         if (!shopOpen(_game, "story: shop")) return;
-        // The line's click left the pointer over an item of the shop, whose
-        // hover tip would stand over the labels around it: the shop as it
-        // stands once the pointer rests aside.
+        // The line's click left the pointer over an item of the shop: the
+        // shop as it stands once the pointer rests aside, then each item's
+        // hover tip.
         _game.moveTo(790, 10);
         _game.step(60);
-        stop(_game, _visit, "story: shop");
+        stopWithTips(_game, _visit, "story: shop");
         buyPointed(_game);
         closeShop(_game, "story");
         // Without the gold, the first level played again earns it.
@@ -593,7 +737,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     std::set<UInt> pages;
     auto visitPage = [&] {
         const UInt world = cMap::getCurrentRWorld();
-        if (pages.insert(world).second) stop(_game, _visit, "story: map, world " + std::to_string(world));
+        if (pages.insert(world).second) stopWithTips(_game, _visit, "story: map, world " + std::to_string(world));
     };
     visitPage();
     for (Int page = 0; page < cMap::WORLDS && map.getLeftArrow()->isShown(); ++page) {

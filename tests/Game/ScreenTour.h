@@ -8,8 +8,11 @@
 // level-end upgrade panel, the super project and the map's world pages. The
 // scripted player wins each level; the normal game's walk hovers every plot
 // of its second level (one lies under rubble) and ends in its third level
-// (Harbour), with the hover tip of every house and every plot. At each stop the walk lets the screen
-// settle and hands its name to the visitor, which looks at the shown controls
+// (Harbour), with the hover tip of every house and every plot. On the menus,
+// the map, the shop, the archive, the galleries, the HUD, the trade screens
+// and the level's panels the pointer then rests on every button and sensor
+// shown, and each hover tip that opens is a stop of its own. At each stop the
+// walk lets the screen settle and hands its name to the visitor, which looks at the shown controls
 // (the layout check) or reads the frame back (the gallery).
 //
 // The walk starts the driver itself (from the logo) on a new player. Every
@@ -25,6 +28,10 @@
 namespace qvtest {
 
 using ScreenVisitor = std::function<void(const std::string& _screen)>;
+
+// While the walk visits a hover tip that it opened by resting the pointer on
+// a button or sensor: that control; null at every other stop.
+Engine::cControl* tourHoveredControl();
 
 // The driver's options the walk needs (the logo first, its frame time);
 // window tests add their window to them.

@@ -1,7 +1,8 @@
 // The gallery: every screen and panel of both game modes, as the screen tour
 // of the layout check reaches them, drawn by the OpenGL device in a real
-// window and read back. Writes one PNG per screen and a contact sheet of
-// captioned thumbnails into the folder given as the first argument.
+// window and read back. Writes one PNG per screen, a contact sheet of
+// captioned thumbnails of the screens and panels and one of the hover tips
+// into the folder given as the first argument.
 //
 // Run under a virtual display (make shots does).
 #include <gtest/gtest.h>
@@ -95,24 +96,47 @@ assets::Image thumbnail(const assets::Image& _src) {
     return thumb;
 }
 
-void writeContactSheet() {
-    const int count = static_cast<int>(shots().size());
-    if (count == 0) return;
-    const int rows = (count + kColumns - 1) / kColumns;
+// The most rows of thumbnails one sheet holds: an image is at most 8192
+// pixels high.
+constexpr int kSheetRows = 8192 / (kThumbH + kCaption + 8);
+
+// Sheets of captioned thumbnails of the shots _pick takes: _name.png, then
+// _name-2.png and on when they fill more than one.
+void writeSheets(const std::string& _name, bool (*_pick)(const std::string& _screen)) {
+    std::vector<int> picked;
+    for (size_t i = 0; i < shots().size(); ++i)
+        if (_pick(shots()[i].name)) picked.push_back(static_cast<int>(i));
+    const int count = static_cast<int>(picked.size());
     const int cellW = kThumbW + 8, cellH = kThumbH + kCaption + 8;
-    assets::Image sheet(kColumns * cellW, rows * cellH, assets::Color::rgb(0x202020));
     assets::FontFace face(assets::pinnedFontPath());
     assets::TextStyle style;
     style.size = 12;
-    for (int i = 0; i < count; ++i) {
-        const int x = (i % kColumns) * cellW + 4, y = (i / kColumns) * cellH + 4;
-        sheet.draw(thumbnail(shots()[static_cast<size_t>(i)].image), x, y);
-        std::string caption = std::to_string(i + 1) + " " + shots()[static_cast<size_t>(i)].name;
-        while (caption.size() > 4 && assets::measureText(face, caption, style) > kThumbW) caption.pop_back();
-        assets::drawText(sheet, face, caption, static_cast<float>(x), static_cast<float>(y + kThumbH + 15), style);
+    for (int first = 0, page = 1; first < count; first += kColumns * kSheetRows, ++page) {
+        const int onPage = std::min(count - first, kColumns * kSheetRows);
+        const int rows = (onPage + kColumns - 1) / kColumns;
+        assets::Image sheet(kColumns * cellW, rows * cellH, assets::Color::rgb(0x202020));
+        for (int k = 0; k < onPage; ++k) {
+            const int i = picked[static_cast<size_t>(first + k)];
+            const int x = (k % kColumns) * cellW + 4, y = (k / kColumns) * cellH + 4;
+            sheet.draw(thumbnail(shots()[static_cast<size_t>(i)].image), x, y);
+            std::string caption = std::to_string(i + 1) + " " + shots()[static_cast<size_t>(i)].name;
+            while (caption.size() > 4 && assets::measureText(face, caption, style) > kThumbW) caption.pop_back();
+            assets::drawText(sheet, face, caption, static_cast<float>(x), static_cast<float>(y + kThumbH + 15),
+                             style);
+        }
+        const std::string file = _name + (page == 1 ? "" : "-" + std::to_string(page)) + ".png";
+        assets::writeFile(g_folder / file, assets::encodePng(sheet));
+        std::printf("shots: %s (%d screens)\n", file.c_str(), onPage);
     }
-    assets::writeFile(g_folder / "contact-sheet.png", assets::encodePng(sheet));
-    std::printf("shots: contact-sheet.png (%d screens)\n", count);
+}
+
+// A stop at a hover tip the walk opened by resting on a button or sensor.
+bool isHoverTipStop(const std::string& _screen) { return _screen.find(": tip \"") != std::string::npos; }
+
+// The screens and panels on the contact sheet, the hover tips on their own.
+void writeContactSheet() {
+    writeSheets("contact-sheet", [](const std::string& _screen) { return !isHoverTipStop(_screen); });
+    writeSheets("tips-sheet", [](const std::string& _screen) { return isHoverTipStop(_screen); });
 }
 
 void tour(bool _story) {
