@@ -148,6 +148,9 @@ public:
             return;
         }
         SDL_GL_SetSwapInterval(0);  // no waiting for the display (the device's context is current)
+        // Every frame here repeats the last one, which the renderer would
+        // leave undrawn: each is drawn, as a frame that changed is.
+        m_graphics->setRedrawSaving(false);
         // The game's default sprite reserve: no resizeBuffers here.
         for (int i = 0; i < kAtlasCount; ++i) {
             platform::gfx::iTexture* t = nullptr;

@@ -657,6 +657,7 @@ Bool cGraphics::sameAsShown() {
 void cGraphics::endRender() {
     QV_TRY
         if (!m_frameBegun) return;
+        dropEffectBlock();
         closePending();
         if (sameAsShown()) {
             // The screen already shows this frame: nothing is drawn and, the
@@ -689,6 +690,7 @@ void cGraphics::endRender() {
 }
 
 void cGraphics::flush(Bool _relock) {
+    dropEffectBlock();
     unlockBuffers();
     closePending();
     if (!m_sceneBegun) beginScene();
@@ -704,6 +706,7 @@ void cGraphics::reset() {
     QV_TRY
         m_resetting = true;
         m_shown.valid = false;
+        m_effectBlock = 0;  // the reset drops every state block
         for (iVertexBuffer** vb : {&m_borderVertices, &m_vertices}) {
             if (*vb) (*vb)->release();
             *vb = nullptr;

@@ -230,6 +230,8 @@ private:
     void cutChunk(const platform::gfx::iTexture* _texture, UInt _renderType, Byte _alphaRef, SHADER _shader,
                   const SHADER_CONSTANTS* _constants);
     void closePending();
+    // Deletes the particle effects' state block (see m_effectBlock).
+    void dropEffectBlock();
     void renderScene();
     void drawSprites(const sChunk& _chunk);
     void drawUnitGeometry(const sUnit& _unit, Bool _full);
@@ -314,6 +316,12 @@ private:
     platform::gfx::iVertexBuffer* m_vertices = nullptr;
     platform::gfx::iVertexBuffer* m_borderVertices = nullptr;
     UInt m_reserve = 1024;
+    // The state block that restores the device around particle effects,
+    // kept from one effect to the next while the frame is queued and given
+    // up before it is drawn (0 none; a device reset drops it), and whether
+    // an effect is using it.
+    UInt m_effectBlock = 0;
+    Bool m_effectBlockBusy = false;
     UInt m_vertexCapacity = 0;
     UInt m_indexCapacity = 0;
     Byte* m_lockedVertices = nullptr;

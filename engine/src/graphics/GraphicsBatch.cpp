@@ -346,24 +346,40 @@ void cGraphics::render(sPyroData& _data) {
         if (!emitter) return;
         // The emitter's quads join the frame's sprites (its layers' blends
         // are those of plain and additive sprites); whatever device state it
-        // touches is undone by the state block around it.
-        UInt block = 0;
-        const Bool saved = succeeded(m_device->createStateBlock(SBT_ALL, block));
-        if (saved) m_device->captureStateBlock(block);
+        // touches is undone by the state block around it. The block is kept
+        // for the frame's next effect: a capture of a device that has not
+        // changed since costs nothing, nor does applying it when the emitter
+        // changed nothing. An effect inside another uses a block of its own.
+        const Bool shared = !m_effectBlockBusy;
+        UInt block = shared ? m_effectBlock : 0;
+        Bool saved = block && succeeded(m_device->captureStateBlock(block));
+        if (!saved) {
+            saved = succeeded(m_device->createStateBlock(SBT_ALL, block));
+            if (shared) m_effectBlock = saved ? block : 0;
+        }
+        const auto restore = [&] {
+            if (!saved) return;
+            m_device->applyStateBlock(block);
+            if (!shared) m_device->deleteStateBlock(block);
+        };
+        if (shared) m_effectBlockBusy = true;
         try {
             emitter->render();
         } catch (...) {
-            if (saved) {
-                m_device->applyStateBlock(block);
-                m_device->deleteStateBlock(block);
-            }
+            if (shared) m_effectBlockBusy = false;
+            restore();
             throw;
         }
-        if (saved) {
-            m_device->applyStateBlock(block);
-            m_device->deleteStateBlock(block);
-        }
+        if (shared) m_effectBlockBusy = false;
+        restore();
     QV_CATCH("void cGraphics::render( sPyroData& _data )")
+}
+
+void cGraphics::dropEffectBlock() {
+    // Deleted before the frame's states are set: a block left standing
+    // would copy them at the first change, and hold the textures bound.
+    if (m_effectBlock && m_device) m_device->deleteStateBlock(m_effectBlock);
+    m_effectBlock = 0;
 }
 
 // ------------------------------------------------------------ drawing

@@ -92,6 +92,18 @@ struct sStoredText {
 
     [[nodiscard]] sStoredUnits begin() const { return {at}; }
     [[nodiscard]] sStoredUnits end() const { return {at + size_t(units) * 2}; }
+
+    // The string, made at its size: on a little-endian machine the stored
+    // bytes are the units and go over in one copy.
+    [[nodiscard]] WString build() const {
+        if constexpr (std::endian::native == std::endian::little) {
+            WString out(size_t(units), u'\0');
+            if (units) std::memcpy(out.data(), at, size_t(units) * 2);
+            return out;
+        } else {
+            return WString(begin(), end());
+        }
+    }
 };
 
 // One pass over the bytes: every string is built at its size straight from
@@ -146,8 +158,7 @@ struct sBinaryReader {
             if (!wide(name) || !wide(value)) return false;
             // Written in name order, so the end is the place; a repeated
             // name keeps its first value.
-            map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(name.begin(), name.end()),
-                             std::forward_as_tuple(value.begin(), value.end()));
+            map.emplace_hint(map.end(), name.build(), value.build());
         }
         UInt children = 0;
         if (!count(children)) return false;
@@ -166,7 +177,7 @@ struct sBinaryReader {
         }
         sStoredText text;
         if (!wide(text)) return false;
-        into.m_text = WString(text.begin(), text.end());
+        if (text.units) into.m_text = text.build();
         return true;
     }
 

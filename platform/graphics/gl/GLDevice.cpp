@@ -487,37 +487,24 @@ public:
         if ((flags & CLEAR_ZBUFFER) && !m_hasDepth) return kErrInvalidCall;
         if ((flags & CLEAR_STENCIL) && !m_hasStencil) return kErrInvalidCall;
         current();
+        // Depth and stencil are only seen by draws that test them: their
+        // clear waits for the first such draw (a 2D frame never makes it),
+        // the later of two clears of one buffer standing.
+        if (flags & CLEAR_ZBUFFER) m_pendingDepth = std::clamp(z, 0.0f, 1.0f);
+        if (flags & CLEAR_STENCIL) m_pendingStencil = stencil;
+        m_pendingClear |= flags & (CLEAR_ZBUFFER | CLEAR_STENCIL);
+        if (!(flags & CLEAR_TARGET)) return kOk;
         // The target stays bound between calls; masks and clear values are
         // sent only when they differ from those in force.
-        GLbitfield bits = 0;
-        if (flags & CLEAR_TARGET) {
-            fullColorMask();
-            if (!m_clearValuesKnown || color != m_clearColor) {
-                float c[4];
-                unpackColor(color, c);
-                glClearColor(c[0], c[1], c[2], c[3]);
-                m_clearColor = color;
-            }
-            bits |= GL_COLOR_BUFFER_BIT;
+        fullColorMask();
+        if (!m_clearValuesKnown || color != m_clearColor) {
+            float c[4];
+            unpackColor(color, c);
+            glClearColor(c[0], c[1], c[2], c[3]);
+            m_clearColor = color;
         }
-        if (flags & CLEAR_ZBUFFER) {
-            if (!m_depthMaskOn) glDepthMask(GL_TRUE);
-            m_depthMaskOn = true;
-            const float depth = std::clamp(z, 0.0f, 1.0f);
-            if (!m_clearValuesKnown || depth != m_clearDepth) glClearDepth(depth);
-            m_clearDepth = depth;
-            bits |= GL_DEPTH_BUFFER_BIT;
-        }
-        if (flags & CLEAR_STENCIL) {
-            if (!m_stencilMaskFull) glStencilMask(0xFFFFFFFFu);
-            m_stencilMaskFull = true;
-            if (!m_clearValuesKnown || stencil != m_clearStencil) glClearStencil(GLint(stencil));
-            m_clearStencil = stencil;
-            bits |= GL_STENCIL_BUFFER_BIT;
-        }
-        // Values not cleared now stay as they were sent (known after the target's first clear).
-        glClear(bits);
-        masksTouched(flags);  // the masks changed behind the state cache
+        glClear(GL_COLOR_BUFFER_BIT);
+        masksTouched(CLEAR_TARGET);  // the masks changed behind the state cache
         return kOk;
     }
 
@@ -629,6 +616,29 @@ private:
         m_boundArrayBuffer = m_boundElementBuffer = m_boundTexture = m_layoutName = 0;
     }
 
+    // The depth and stencil clears put off by clear(), made now through
+    // full masks; the masks of the next draw are sent again.
+    void clearPending() {
+        GLbitfield bits = 0;
+        if (m_pendingClear & CLEAR_ZBUFFER) {
+            if (!m_depthMaskOn) glDepthMask(GL_TRUE);
+            m_depthMaskOn = true;
+            if (!m_clearValuesKnown || m_pendingDepth != m_clearDepth) glClearDepth(m_pendingDepth);
+            m_clearDepth = m_pendingDepth;
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (m_pendingClear & CLEAR_STENCIL) {
+            if (!m_stencilMaskFull) glStencilMask(0xFFFFFFFFu);
+            m_stencilMaskFull = true;
+            if (!m_clearValuesKnown || m_pendingStencil != m_clearStencil) glClearStencil(GLint(m_pendingStencil));
+            m_clearStencil = m_pendingStencil;
+            bits |= GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(bits);
+        masksTouched(m_pendingClear);
+        m_pendingClear = 0;
+    }
+
     // Writes to every colour channel (clears and the present's copy).
     void fullColorMask() {
         if (!m_colorMaskFull) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -735,6 +745,7 @@ private:
         m_clearDepth = 1;
         m_clearStencil = 0;
         m_clearValuesKnown = true;
+        m_pendingClear = 0;
         m_colorMaskFull = m_depthMaskOn = m_stencilMaskFull = true;
         m_checkedWidth = dw;
         m_checkedHeight = dh;
@@ -1302,6 +1313,8 @@ private:
 
         bindTexture(textured ? tex : nullptr);
         applySampler();
+        if (m_pendingClear && ((m_hasDepth && renderState(RS_ZENABLE)) || (m_hasStencil && renderState(RS_STENCILENABLE))))
+            clearPending();
         applyRasterState();
 
         if (sp) {
@@ -1351,6 +1364,10 @@ private:
     bool m_clearValuesKnown = false;
     UInt m_clearColor = 0, m_clearStencil = 0;
     float m_clearDepth = 1;
+    // Depth and stencil clears not made yet (CLEAR_ZBUFFER, CLEAR_STENCIL)
+    // and the values they clear to.
+    UInt m_pendingClear = 0, m_pendingStencil = 0;
+    float m_pendingDepth = 1;
     int m_checkedWidth = -1, m_checkedHeight = -1;  // drawable size the target was chosen for
     std::uint64_t m_glCallsAtFrame = gl::t_glCalls;
     // Program variants: the fixed stages by their configuration key, the

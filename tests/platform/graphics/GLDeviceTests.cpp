@@ -545,6 +545,46 @@ TEST_F(GLDevice, DepthTestWithTheRendererClear) {
     EXPECT_EQ(pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
 }
 
+// Depth clears are made only when a draw tests depth: what such a draw
+// meets must still be the last clear's value, not what an earlier frame's
+// draws left, whatever was drawn without the test in between.
+TEST_F(GLDevice, ADepthClearPutOffUntilADepthTestedDrawStillHolds) {
+    auto tri = [](float z, UInt c) {
+        return std::vector<sSpriteVertex>{{0, 0, z, c, 0, 0}, {40, 0, z, c, 0, 0}, {0, 40, z, c, 0, 0}};
+    };
+    struct sCase {
+        const char* name;
+        float firstClear, secondClear;  // the second clears depth alone
+        UInt expected;
+    };
+    const sCase cases[] = {
+        {"one clear of the whole frame", 0, -1, 0xFF00FFu},
+        {"the later of two clears stands", 1, 0, 0xFF00FFu},
+        {"a later clear that hides the triangle", 0, 1, 0x00FF00u},
+    };
+    dev->setRenderState(RS_ZFUNC, CMP_GREATER);
+    dev->setRenderState(RS_ZWRITEENABLE, 1);
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A frame that leaves the nearest depth everywhere it drew.
+        dev->setRenderState(RS_ZENABLE, 1);
+        begin();
+        drawVertices(tri(7999, 0xFFFFFFFFu), FVF_SPRITE);
+        end();
+        // The next: cleared, a sprite without the test, then a tested draw.
+        dev->setRenderState(RS_ZENABLE, 0);
+        ASSERT_EQ(dev->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000u, c.firstClear, 0), kOk);
+        if (c.secondClear >= 0) ASSERT_EQ(dev->clear(CLEAR_ZBUFFER, 0, c.secondClear, 0), kOk);
+        ASSERT_EQ(dev->beginScene(), kOk);
+        drawQuad(0, 0, 40, 40, 0xFF00FF00u);
+        dev->setRenderState(RS_ZENABLE, 1);
+        drawVertices(tri(0, 0xFFFF00FFu), FVF_SPRITE);
+        end();
+        EXPECT_EQ(pixel(5, 5) & 0xFFFFFF, c.expected);
+    }
+    dev->setRenderState(RS_ZENABLE, 0);
+}
+
 TEST_F(GLDevice, ResetKeepsObjectsAndChangesTheBackBuffer) {
     iTexture* t = makeTexture(1, 1, {0xFF00FFFFu});
     dev->setRenderState(RS_ALPHABLENDENABLE, 1);

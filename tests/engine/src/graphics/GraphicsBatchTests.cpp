@@ -484,14 +484,17 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndQueuedInsideAStateBlock) {
     frame([&] {
         graphics->render(rectSprite(0, 0, 8, 8), static_cast<cTexture*>(nullptr), 0, 0);
         graphics->render(data);
+        graphics->render(data);
         graphics->render(rectSprite(0, 0, 8, 8), static_cast<cTexture*>(nullptr), 0, 0);
     });
-    EXPECT_EQ(pyroLog->ops(), (std::vector<std::string>{"setScale", "setPosition", "render"}));
+    EXPECT_EQ(pyroLog->ops(), (std::vector<std::string>{"setScale", "setPosition", "render", "setScale", "setPosition",
+                                                        "render"}));
     EXPECT_EQ(pyroLog->calls("setScale")[0].args, (std::vector<double>{2}));
     // The emitter's point (100, 50) lands at (100, 50) + offset.
     EXPECT_EQ(pyroLog->calls("setPosition")[0].args, (std::vector<double>{100 - 200 + 3, 50 - 100 + 4, 7}));
-    // The effect is taken when it is queued, inside its state block; its
-    // quads (none from this emitter) join the sprites' chunk, and the
+    // The effect is taken when it is queued, inside a state block that
+    // the frame's effects share and that goes before the frame is drawn;
+    // its quads (none from this emitter) join the sprites' chunk, and the
     // sprites on both sides stay one draw.
     std::vector<eCall> order;
     for (const sCall& c : device().calls())
@@ -499,8 +502,9 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndQueuedInsideAStateBlock) {
             c.call == eCall::ApplyStateBlock || c.call == eCall::DeleteStateBlock ||
             c.call == eCall::DrawIndexedPrimitive)
             order.push_back(c.call);
-    EXPECT_EQ(order, (std::vector<eCall>{eCall::CreateStateBlock, eCall::CaptureStateBlock, eCall::ApplyStateBlock,
-                                         eCall::DeleteStateBlock, eCall::DrawIndexedPrimitive}));
+    EXPECT_EQ(order, (std::vector<eCall>{eCall::CreateStateBlock, eCall::ApplyStateBlock, eCall::CaptureStateBlock,
+                                         eCall::ApplyStateBlock, eCall::DeleteStateBlock,
+                                         eCall::DrawIndexedPrimitive}));
     EXPECT_EQ(device().draws().at(0).primitiveCount, 4u);
     // Placed once; the next frame leaves a clean emitter where it is.
     pyroLog->clear();
@@ -511,6 +515,55 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndQueuedInsideAStateBlock) {
     frame([&] { graphics->render(data); });
     EXPECT_EQ(pyroLog->ops(), (std::vector<std::string>{"setScale", "setPosition", "render"}));
     EXPECT_FALSE(data.m_dirty);
+}
+
+// An emitter that turns the device's fog on while it draws.
+class cFoggingEmitter : public platform::iParticleEmitter {
+public:
+    explicit cFoggingEmitter(iGraphicsDevice& _device) : m_device(_device) {}
+    const std::string& name() const override { return m_name; }
+    void prepare(float, float) override {}
+    void move(float, float, float, float, float, bool) override {}
+    void restart() override {}
+    void setScale(float) override {}
+    void setPosition(float, float, float) override {}
+    bool isAlive() const override { return true; }
+    bool isFinished() const override { return false; }
+    void render() override { m_device.setRenderState(RS_FOGENABLE, 1); }
+
+private:
+    iGraphicsDevice& m_device;
+    std::string m_name = "fog";
+};
+
+TEST_F(cBatchTest, TheFramesEffectsShareAStateBlockThatRestoresTheStateBeforeEach) {
+    cFoggingEmitter emitter(device());
+    sPyroData data;
+    data.m_dirty = false;
+    data.m_emitter = &emitter;
+    UInt fog = 2, ambient = 0;
+    frame([&] {
+        graphics->render(data);
+        device().getRenderState(RS_FOGENABLE, fog);
+        EXPECT_EQ(fog, 0u);
+        // A state changed between two effects stays after the second.
+        device().setRenderState(RS_AMBIENT, 0xFF101010u);
+        graphics->render(data);
+        device().getRenderState(RS_FOGENABLE, fog);
+        device().getRenderState(RS_AMBIENT, ambient);
+        EXPECT_EQ(fog, 0u);
+        EXPECT_EQ(ambient, 0xFF101010u);
+    });
+    // A reset drops every block: the next frame's effect makes its own.
+    device().injectDeviceLoss(0);
+    device().clearLog();
+    frame([&] { graphics->render(data); });
+    EXPECT_EQ(device().callsOf(eCall::Reset).size(), 1u);
+    device().getRenderState(RS_FOGENABLE, fog);
+    EXPECT_EQ(fog, 0u);
+    EXPECT_EQ(device().callsOf(eCall::CreateStateBlock).size(), 1u);
+    EXPECT_EQ(device().callsOf(eCall::CaptureStateBlock).size(), 0u);
+    EXPECT_EQ(device().callsOf(eCall::DeleteStateBlock).size(), 1u);
 }
 
 TEST_F(cBatchTest, UnitsQueuedOutsideAFrameAreDiscarded) {
