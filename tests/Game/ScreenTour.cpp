@@ -217,7 +217,9 @@ int hoverTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string&
             const std::string said = tipText(*tip);
             if (seen.insert({tip, said}).second) {
                 hoveredNow() = target.button;
-                _visit(_screen + ": tip \"" + said + "\"");
+                std::string stop = _screen;
+                stop.append(": tip \"").append(said).append("\"");
+                _visit(stop);
                 hoveredNow() = nullptr;
                 ++visited;
             }

@@ -116,7 +116,7 @@ void writeSheets(const std::string& _name, bool (*_pick)(const std::string& _scr
         const int rows = (onPage + kColumns - 1) / kColumns;
         assets::Image sheet(kColumns * cellW, rows * cellH, assets::Color::rgb(0x202020));
         for (int k = 0; k < onPage; ++k) {
-            const int i = picked[static_cast<size_t>(first + k)];
+            const int i = picked[static_cast<size_t>(first) + static_cast<size_t>(k)];
             const int x = (k % kColumns) * cellW + 4, y = (k / kColumns) * cellH + 4;
             sheet.draw(thumbnail(shots()[static_cast<size_t>(i)].image), x, y);
             std::string caption = std::to_string(i + 1) + " " + shots()[static_cast<size_t>(i)].name;

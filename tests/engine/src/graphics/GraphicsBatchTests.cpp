@@ -521,14 +521,14 @@ TEST_F(cBatchTest, AParticleEffectIsPlacedAndQueuedInsideAStateBlock) {
 class cFoggingEmitter : public platform::iParticleEmitter {
 public:
     explicit cFoggingEmitter(iGraphicsDevice& _device) : m_device(_device) {}
-    const std::string& name() const override { return m_name; }
+    [[nodiscard]] const std::string& name() const override { return m_name; }
     void prepare(float, float) override {}
     void move(float, float, float, float, float, bool) override {}
     void restart() override {}
     void setScale(float) override {}
     void setPosition(float, float, float) override {}
-    bool isAlive() const override { return true; }
-    bool isFinished() const override { return false; }
+    [[nodiscard]] bool isAlive() const override { return true; }
+    [[nodiscard]] bool isFinished() const override { return false; }
     void render() override { m_device.setRenderState(RS_FOGENABLE, 1); }
 
 private:

@@ -33,7 +33,7 @@ public:
         m_saved = m_frame == m_shown;
         m_shown = m_frame;
     }
-    Bool wasFrameSaved() const override { return m_saved; }
+    [[nodiscard]] Bool wasFrameSaved() const override { return m_saved; }
 
 private:
     using tRecord = std::tuple<Float, Float, Float, cTexture*>;
