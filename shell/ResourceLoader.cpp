@@ -214,6 +214,7 @@ void cResourceLoader::loadMap() {
         addGroup("Game/Service/", false);
         addGroup("Game/UI", true);
         addGroup("Tutorial", true);
+        m_levelRequested = true;
         load(true, LEVEL_BAR_TIME);
     QV_CATCH("void cResourceLoader::loadMap()")
 }
@@ -234,6 +235,8 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         m_preloadNext = 0;
         m_preloadListed = false;
         m_preloaded = 0;
+        m_sendAhead = m_levelRequested;
+        m_levelRequested = false;
 
         removeDuplicates(m_wanted);
         const std::unordered_set<String> wanted(m_wanted.begin(), m_wanted.end());
@@ -332,7 +335,7 @@ void cResourceLoader::process() {
 void cResourceLoader::preloadImages(Bool _all) {
     QV_TRY
         platform::gfx::iGraphicsDevice* device = cDeviceResources::getDevice();
-        if (!device) return;
+        if (!device || !m_sendAhead) return;
         // An image still waiting for its page would go twice: alone now and
         // with its page after the pack.
         if (cTextureAtlas::get().getWaitingCount() > 0) return;

@@ -151,6 +151,11 @@ private:
     size_t m_preloadNext = 0;
     Engine::Bool m_preloadListed = false;
     Engine::UInt m_preloaded = 0;
+    // Images are sent ahead for a level only: its first frame draws nearly
+    // everything it loads (field, houses, HUD), while a menu also loads
+    // panels it shows later, whose pages would sit on the device unused.
+    Engine::Bool m_levelRequested = false;
+    Engine::Bool m_sendAhead = false;
     std::thread m_worker;
     static inline Engine::Bool s_waitForWorker = false;
 };

@@ -64,6 +64,9 @@ TEST(LevelEntryDemo, TheLevelsImagesAreOnTheDeviceWhenItsScreenIsMade) {
         EXPECT_GT(images, 100u);
         ASSERT_TRUE(game.until([] { return cGame::getInstance()->isIdle(); }, 30, "the level screen standing"));
         ASSERT_TRUE(game.leaveLevel());
+        // The main menu's load sends nothing ahead: it also loads panels it
+        // shows only later, whose pages would sit on the device unused.
+        EXPECT_EQ(cResourceLoader::getInstance()->getPreloadedCount(), 0u);
     }
 }
 
