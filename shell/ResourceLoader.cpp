@@ -342,6 +342,9 @@ void cResourceLoader::preloadImages(Bool _all) {
         cResourceManager* resources = cResourceManager::getInstance();
         if (!m_preloadListed) {
             m_preloadListed = true;
+            // The load's temporary memory goes back before the images'
+            // device copies are made, not after them at the load's end.
+            cResourceManager::giveBackFreeMemory();
             // Only what the cache holds: nothing is read here.
             std::set<String> cached;
             resources->getResourceNames(cached);

@@ -343,13 +343,14 @@ void cResourceManager::clearUseless() {
         // Deleted without the lock: a destructor unregisters its resource
         // and may give back others (which a later clear then deletes).
         for (iResourcePtr res : useless) deleteOwned(res);
-#if defined(__GLIBC__)
-        // What a load and the resources gone left free in the C library's
-        // heaps (the loader thread's above all, which nothing else uses)
-        // goes back to the system; left there it stays resident.
-        malloc_trim(0);
-#endif
+        giveBackFreeMemory();
     QV_CATCH("void cResourceManager::clearUseless()")
+}
+
+void cResourceManager::giveBackFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 void cResourceManager::getResourceNames(std::set<String>& _names) {

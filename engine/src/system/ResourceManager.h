@@ -82,8 +82,13 @@ public:
     // Throws "Unknown resource." for a resource that is not registered.
     const String& getResourceName(iResourceCPtr _res) override;
     void clear() override;
-    // Deletes every resource whose count is below 1.
+    // Deletes every resource whose count is below 1, then gives the heap's
+    // free memory back (giveBackFreeMemory).
     void clearUseless() override;
+    // What the C library's heaps hold free (a load's temporary memory, the
+    // loader thread's heap above all) goes back to the system; left there it
+    // stays resident. Safe from any thread.
+    static void giveBackFreeMemory();
     // Replaces the set's content with the paths of all cached resources.
     void getResourceNames(std::set<String>& _names) override;
     // The getter that the path's extension names; null for no kind.
