@@ -124,6 +124,29 @@ void need(bool _ok, const std::string& _what) {
     if (!_ok) throw String("the bench could not reach " + _what);
 }
 
+// A child run's game: a real window with the pointer resting in a corner,
+// focus kept, the bench player's profile; on the wall clock when asked. The
+// window pointer must outlive the game.
+qvtest::GameDriver::sOptions realWindowOptions(qvtest::cCursorWindow*& _window, bool _wallClock) {
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = true;
+    options.wallClock = _wallClock;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
+    qvtest::useRealWindow(options, _window, platform::sPoint{790, 590});
+    return options;
+}
+
+// Starts the game and waits until its main menu runs.
+void startAtMainMenu(qvtest::GameDriver& _game) {
+    _game.start();
+    cMainLoop* loop = cMainLoop::getInstance();
+    need(_game.until(
+             [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
+             kWait, "the main menu"),
+         "the main menu");
+}
+
 // A player who has won and seen every award: no award stops a level.
 void seeEveryAward() {
     for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) {
@@ -510,20 +533,10 @@ sPageUse pageUse() {
 
 // The child run under taskset: the main menu, then the busy level.
 int runWindow() {
-    qvtest::GameDriver::sOptions options;
-    options.keepFocus = true;
-    options.commonFiles["profiles/profiles.xml"] =
-        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::cCursorWindow* window = nullptr;
-    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
-    qvtest::GameDriver game(options);
+    qvtest::GameDriver game(realWindowOptions(window, false));
     try {
-        game.start();
-        cMainLoop* loop = cMainLoop::getInstance();
-        need(game.until(
-                 [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
-                 kWait, "the main menu"),
-             "the main menu");
+        startAtMainMenu(game);
         const auto* timer = dynamic_cast<cTimer*>(iTimer::getInstance());
         const Float ticks = timer ? timer->getTicksPerSecond() : 0;
         const sRate menu = rate(game, nullptr);
@@ -606,21 +619,10 @@ sIdle idleMenu(qvtest::GameDriver& _game) {
 // The idle main menu alone (--idle), for comparing builds run by run: prints
 // "idle-share <fraction> <wake-ups per second> <share undrawn>".
 int runIdle() {
-    qvtest::GameDriver::sOptions options;
-    options.keepFocus = true;
-    options.wallClock = true;
-    options.commonFiles["profiles/profiles.xml"] =
-        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::cCursorWindow* window = nullptr;
-    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
-    qvtest::GameDriver game(options);
+    qvtest::GameDriver game(realWindowOptions(window, true));
     try {
-        game.start();
-        cMainLoop* loop = cMainLoop::getInstance();
-        need(game.until(
-                 [&] { return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN; },
-                 kWait, "the main menu"),
-             "the main menu");
+        startAtMainMenu(game);
         const sIdle idle = idleMenu(game);
         std::printf("idle-share %f %f %f\n", idle.share, idle.rate, idle.saved);
         std::fflush(stdout);
@@ -634,23 +636,13 @@ int runIdle() {
 }
 
 int runEntries() {
-    qvtest::GameDriver::sOptions options;
-    options.keepFocus = true;
-    options.wallClock = true;
-    options.commonFiles["profiles/profiles.xml"] =
-        "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::cCursorWindow* window = nullptr;
-    qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
-    qvtest::GameDriver game(options);
+    qvtest::GameDriver game(realWindowOptions(window, true));
     std::vector<double> entries, timeline[7], images;
     double idleShare = 0, bareShare = 0, idleRate = 0, idleSaved = 0;
     try {
-        game.start();
+        startAtMainMenu(game);
         cMainLoop* loop = cMainLoop::getInstance();
-        const auto inMenu = [&] {
-            return loop->getCurrentLoop() == LOOP_MAIN_MENU && loop->getState() == cMainLoop::STATE_RUN;
-        };
-        need(game.until(inMenu, kWait, "the main menu"), "the main menu");
         const sIdle idle = idleMenu(game);
         idleShare = idle.share;
         idleRate = idle.rate;
