@@ -75,10 +75,17 @@ def folder_checks(path):
     return ""
 
 
+# A precompiled header's options (the test programs', tests/CMakeLists.txt),
+# each after -Xclang, with the number of -Xclang pairs it takes: a file is
+# judged on its own includes, not on the headers its target precompiles.
+PCH_OPTIONS = {"-include-pch": 2, "-include": 2, "-fno-pch-timestamp": 1}
+
+
 def units_of(database):
     """(file, flags, directory) of every source in FOLDERS; flags are the
     folder's own checks and then the compile command without the output and
-    input names, so that the files of one target share them."""
+    input names and without precompiled headers, so that the files of one
+    target share them."""
     units, seen = [], set()
     for entry in database:
         path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
@@ -88,14 +95,22 @@ def units_of(database):
             continue
         seen.add(path)
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-        flags, skip = [], False
-        for arg in args:
+        flags, skip = [], 0
+        for i, arg in enumerate(args):
             if skip:
-                skip = False
+                skip -= 1
+            elif arg == "-Xclang" and i + 1 < len(args) and args[i + 1] in PCH_OPTIONS:
+                skip = 2 * PCH_OPTIONS[args[i + 1]] - 1
+            elif arg == "-Winvalid-pch":
+                continue
             elif arg == "-o":
-                skip = True
+                skip = 1
             elif arg != "-c" and os.path.normpath(os.path.join(entry["directory"], arg)) != path:
                 flags.append(arg)
+        # A precompiled header spelled some other way would hide a missing
+        # include from the judgement: stop rather than judge with it.
+        if any("cmake_pch" in flag or flag.endswith((".pch", ".gch")) for flag in flags):
+            sys.exit(f"{path}: a precompiled header is left in its flags: {' '.join(flags)}")
         units.append((path, (folder_checks(path),) + tuple(flags), entry["directory"]))
     return units
 
