@@ -35,8 +35,8 @@ FUZZ_SECONDS ?= 20
 # a fresh clone in another folder hits what an earlier clone compiled.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-# The test programs' precompiled headers (tests/CMakeLists.txt): ccache keeps
-# a compile that uses one only with these.
+# The precompiled headers of the clang trees (cmake/BuildSpeed.cmake): ccache
+# keeps a compile that uses one only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 # The sanitizer, thread and fuzz trees: clang (it compiles this code about
 # twice as fast as gcc, and libFuzzer needs it), the code under test at -O1

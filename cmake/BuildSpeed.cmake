@@ -1,6 +1,7 @@
 # What keeps a build short without changing what it builds: a compiler cache
 # and a fast linker when the machine has them (scripts/install-deps.sh
-# installs both), and unity batches where QV_UNITY asks for them.
+# installs both), precompiled headers in the clang trees, and unity batches
+# where QV_UNITY asks for them.
 
 # ccache keeps its cache outside the tree (~/.cache/ccache), so a fresh clone
 # in another folder finds what an earlier one compiled: the Makefile exports
@@ -24,3 +25,25 @@ if(QV_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
+
+# Precompiled headers (clang: the sanitizer, thread and fuzz trees): the
+# standard headers most files include are parsed once per library or test
+# program instead of once per file. Each target makes its own (their flags
+# differ). A file that forgets an include of its own still fails where none
+# is precompiled: the shipped build (gcc) and clang-tidy (scripts/tidy-tree.py
+# drops them from the commands it reuses). ccache keeps a compile that uses
+# one only with its pch sloppiness (the Makefile sets it) and a header made
+# without a timestamp.
+option(QV_PCH "Precompile the common headers of each library and test program (clang)" ON)
+# CMake marks the generated header a system header, which would silence the
+# warnings of the checkout's headers a target adds to it.
+set(CMAKE_PCH_PROLOGUE "")
+set(QV_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
+  <set> <string> <string_view> <unordered_map> <vector>)
+# qv_precompile(<target> [<header>...]): the headers above and the given ones.
+function(qv_precompile target)
+  if(QV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${ARGN})
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
