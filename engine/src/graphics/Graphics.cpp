@@ -662,12 +662,38 @@ Bool cGraphics::sameAsShown() {
     return false;
 }
 
+namespace {
+
+// Whether two chunks draw their triangles alike: the same texture, way of
+// drawing and alpha reference (where their triangles lie aside).
+Bool drawAlike(const cGraphics::sChunk& _a, const cGraphics::sChunk& _b) {
+    return _a.m_texture == _b.m_texture && _a.m_renderType == _b.m_renderType && _a.m_alphaRef == _b.m_alphaRef &&
+           _a.m_shader == _b.m_shader && _a.m_constants == _b.m_constants && _a.m_unit == _b.m_unit;
+}
+
+// Whether chunks draw the index list in order, each going on where the one
+// before ended, up to its end.
+Bool inOrder(const std::vector<cGraphics::sChunk>& _chunks, UInt _indices) {
+    std::uint64_t next = 0;
+    for (const cGraphics::sChunk& chunk : _chunks) {
+        if (chunk.m_firstIndex != next) return false;
+        next += 3ull * chunk.m_triangleCount;
+    }
+    return next == _indices;
+}
+
+}  // namespace
+
 Bool cGraphics::changedArea(platform::gfx::sRect& _area) const {
     const sShownFrame& shown = m_shown;
     const UInt vertexBytes = m_output_vertex_counter * kVertexSize;
-    if (shown.chunks.size() != m_chunks.size() || shown.vertices.size() != vertexBytes ||
-        shown.indices.size() != m_index_counter || m_index_counter == 0 ||
-        !std::equal(shown.indices.begin(), shown.indices.end(), m_lockedIndices))
+    // The same triangles in the same order, each drawn from the same place in
+    // the vertices: a pixel that no differing triangle reaches meets the same
+    // fragments in both frames. Where the list splits into chunks does not
+    // matter, only how each triangle is drawn.
+    if (shown.vertices.size() != vertexBytes || shown.indices.size() != m_index_counter || m_index_counter == 0 ||
+        !std::equal(shown.indices.begin(), shown.indices.end(), m_lockedIndices) ||
+        !inOrder(shown.chunks, m_index_counter) || !inOrder(m_chunks, m_index_counter))
         return false;
     const platform::gfx::sPresentParameters& params = m_device->getPresentParameters();
     const Float width = static_cast<Float>(params.backBufferWidth);
@@ -684,26 +710,21 @@ Bool cGraphics::changedArea(platform::gfx::sRect& _area) const {
         bottom = std::max(bottom, xy[1]);
         return true;
     };
-    for (size_t k = 0; k < m_chunks.size(); ++k) {
-        const sChunk& was = shown.chunks[k];
-        const sChunk& is = m_chunks[k];
-        if (was.m_firstIndex != is.m_firstIndex || was.m_triangleCount != is.m_triangleCount ||
-            static_cast<std::uint64_t>(is.m_firstIndex) + 3ull * is.m_triangleCount > m_index_counter)
-            return false;
-        // Another texture or way of drawing changes every triangle of the chunk.
-        const Bool whole = !(was == is);
-        for (UInt i = is.m_firstIndex; i < is.m_firstIndex + 3 * is.m_triangleCount; i += 3) {
-            Bool differs = whole;
-            for (UInt c = 0; c < 3; ++c) {
-                const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
-                if (at + kVertexSize > vertexBytes) return false;
-                differs = differs || std::memcmp(&shown.vertices[at], m_lockedVertices + at, kVertexSize) != 0;
-            }
-            if (!differs) continue;
-            for (UInt c = 0; c < 3; ++c) {
-                const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
-                if (!reach(&shown.vertices[at]) || !reach(m_lockedVertices + at)) return false;
-            }
+    size_t was = 0, is = 0;  // the chunks drawing the triangle, before and now
+    for (UInt i = 0; i < m_index_counter; i += 3) {
+        while (i >= shown.chunks[was].m_firstIndex + 3 * shown.chunks[was].m_triangleCount) ++was;
+        while (i >= m_chunks[is].m_firstIndex + 3 * m_chunks[is].m_triangleCount) ++is;
+        // Another texture or way of drawing changes the triangle.
+        Bool differs = !drawAlike(shown.chunks[was], m_chunks[is]);
+        for (UInt c = 0; c < 3; ++c) {
+            const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
+            if (at + kVertexSize > vertexBytes) return false;
+            differs = differs || std::memcmp(&shown.vertices[at], m_lockedVertices + at, kVertexSize) != 0;
+        }
+        if (!differs) continue;
+        for (UInt c = 0; c < 3; ++c) {
+            const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
+            if (!reach(&shown.vertices[at]) || !reach(m_lockedVertices + at)) return false;
         }
     }
     // A pixel's centre may lie up to half a pixel either way of the

@@ -304,6 +304,8 @@ TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
     struct sScene {
         Float x = 60, y = 50;  // a blended sprite, under an additive one
         UInt color = 0xC0FF0000;
+        const cTexture* texture = nullptr;  // of the blended sprite
+        UInt renderType = 0;                // of the blended sprite
         const cTexture* picture = nullptr;  // drawn enlarged with bilinear filtering
         UInt back = 0xFF204060;             // a full-screen sprite under everything
     };
@@ -311,7 +313,8 @@ TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
         graphics->beginRender();
         graphics->render(rectSprite(0, 0, 320, 240, _s.back), static_cast<cTexture*>(nullptr), 0, 0);
         graphics->render(rectSprite(40, 40, 120, 120), const_cast<cTexture*>(&pictureA), cGraphics::RT_LINEAR, 0);
-        graphics->render(rectSprite(_s.x, _s.y, _s.x + 40, _s.y + 30, _s.color), static_cast<cTexture*>(nullptr), 0, 0);
+        graphics->render(rectSprite(_s.x, _s.y, _s.x + 40, _s.y + 30, _s.color), const_cast<cTexture*>(_s.texture),
+                         _s.renderType, 0);
         graphics->render(rectSprite(200, 20, 250, 70), const_cast<cTexture*>(_s.picture), cGraphics::RT_LINEAR, 0);
         graphics->render(rectSprite(100, 90, 260, 200, 0x80FFC000), static_cast<cTexture*>(nullptr),
                          cGraphics::RT_ADDITIVE, 0);
@@ -334,14 +337,21 @@ TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
     struct sCase {
         const char* what;
         std::function<void(sScene&)> change;
-        bool inPart;  // drawn in part (where the device keeps its frame)
+        bool inPart;    // drawn in part (where the device keeps its frame)
+        bool regroups;  // the sprites fall into other chunks
     };
     const sCase cases[] = {
-        {"a sprite moved under an additive one", [](sScene& _s) { _s.x = 130; }, true},
-        {"a sprite moved by a fraction of a pixel", [](sScene& _s) { _s.x += 0.6f; }, true},
-        {"a sprite's colour changed", [](sScene& _s) { _s.color = 0x8000FF00; }, true},
-        {"a sprite shows another picture", [&](sScene& _s) { _s.picture = &pictureB; }, true},
-        {"the full-screen sprite changed", [](sScene& _s) { _s.back = 0xFF406020; }, false},
+        {"a sprite moved under an additive one", [](sScene& _s) { _s.x = 130; }, true, false},
+        {"a sprite moved by a fraction of a pixel", [](sScene& _s) { _s.x += 0.6f; }, true, false},
+        {"a sprite's colour changed", [](sScene& _s) { _s.color = 0x8000FF00; }, true, false},
+        {"a sprite shows another picture", [&](sScene& _s) { _s.picture = &pictureB; }, true, false},
+        {"a sprite drawn like the one before it joins its chunk",
+         [&](sScene& _s) {
+             _s.texture = &pictureA;
+             _s.renderType = cGraphics::RT_LINEAR;
+         },
+         true, true},
+        {"the full-screen sprite changed", [](sScene& _s) { _s.back = 0xFF406020; }, false, false},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,9 +360,11 @@ TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
         graphics->setRedrawSaving(false);
         frame(changed);
         const std::vector<UInt> wholeChanged = screen();
+        const size_t chunksChanged = graphics->getChunks().size();
         frame(base);
         const std::vector<UInt> wholeBase = screen();
         ASSERT_GT(differing(wholeChanged, wholeBase), 0u) << "the change shows";
+        EXPECT_EQ(chunksChanged != graphics->getChunks().size(), c.regroups);
 
         graphics->setRedrawSaving(true);
         frame(base);
