@@ -28,7 +28,9 @@
 // main menu and of the busy level, both in that run; then once more for
 // level entries on the wall clock (the map's Yes to the start panel), with
 // the timeline of each: the loader's work, the images sent to the device,
-// the bar's end and fade, the level screen made, its first frame, its fade-in.
+// the bar's end and fade, the level screen made, its first frame, its fade-in;
+// before them the idle main menu and a bare SDL+GL window take turns in
+// rounds, and their CPU shares are held side by side round by round.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <spawn.h>
@@ -466,12 +468,15 @@ sRate rate(qvtest::GameDriver& _game, sBusy* _busy) {
 
 // The CPU share of a bare SDL+GL window presenting at 60 Hz (the start-up
 // floor program beside this one); 0 when it did not run.
+// A bare window's round lasts as long as the idle menu's.
+constexpr double kIdleSeconds = 4;
 double bareWindowShare() {
     char self[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return 0;
     std::string program(self);
-    program = program.substr(0, program.rfind('/') + 1) + "bench_startup_floor --present 3";
+    program = program.substr(0, program.rfind('/') + 1) + "bench_startup_floor --present " +
+              std::to_string(int(kIdleSeconds));
     FILE* pipe = popen(program.c_str(), "r");
     if (!pipe) return 0;
     double share = 0;
@@ -595,10 +600,13 @@ constexpr int kWallEntries = 3;
 constexpr double kLevelBarSeconds = 10;
 
 // The idle main menu as a player leaves it, paced by the game's own timer
-// for four seconds of the wall clock: its CPU share, its frames (wake-ups)
-// per second and the share of them left undrawn.
+// for kIdleSeconds of the wall clock: its CPU share, its frames (wake-ups)
+// per second, the share of them left undrawn and the share drawn only where
+// they changed. It takes turns with the bare window, round by round, so that
+// both meet the same load.
+constexpr int kIdleRounds = 5;
 struct sIdle {
-    double share = 0, rate = 0, saved = 0;
+    double share = 0, rate = 0, saved = 0, part = 0;
 };
 
 sIdle idleMenu(qvtest::GameDriver& _game) {
@@ -606,25 +614,29 @@ sIdle idleMenu(qvtest::GameDriver& _game) {
     sIdle idle;
     auto* graphics = dynamic_cast<cGraphics*>(iGraphics::getInstance());
     const std::uint64_t savedBefore = graphics ? graphics->getSavedFrameCount() : 0;
+    const std::uint64_t partsBefore = graphics ? graphics->getPartFrameCount() : 0;
     const double start = wall(), cpu = processCpu();
     int frames = 0;
-    for (; wall() - start < 4; ++frames) _game.step();
+    for (; wall() - start < kIdleSeconds; ++frames) _game.step();
     const double seconds = wall() - start;
     idle.share = (processCpu() - cpu) / seconds;
     idle.rate = frames / seconds;
-    if (graphics && frames > 0) idle.saved = double(graphics->getSavedFrameCount() - savedBefore) / frames;
+    if (graphics && frames > 0) {
+        idle.saved = double(graphics->getSavedFrameCount() - savedBefore) / frames;
+        idle.part = double(graphics->getPartFrameCount() - partsBefore) / frames;
+    }
     return idle;
 }
 
 // The idle main menu alone (--idle), for comparing builds run by run: prints
-// "idle-share <fraction> <wake-ups per second> <share undrawn>".
+// "idle-share <fraction> <wake-ups per second> <share undrawn> <share drawn in part>".
 int runIdle() {
     qvtest::cCursorWindow* window = nullptr;
     qvtest::GameDriver game(realWindowOptions(window, true));
     try {
         startAtMainMenu(game);
         const sIdle idle = idleMenu(game);
-        std::printf("idle-share %f %f %f\n", idle.share, idle.rate, idle.saved);
+        std::printf("idle-share %f %f %f %f\n", idle.share, idle.rate, idle.saved, idle.part);
         std::fflush(stdout);
         game.stop();
     } catch (const String& _text) {
@@ -639,15 +651,22 @@ int runEntries() {
     qvtest::cCursorWindow* window = nullptr;
     qvtest::GameDriver game(realWindowOptions(window, true));
     std::vector<double> entries, timeline[7], images;
-    double idleShare = 0, bareShare = 0, idleRate = 0, idleSaved = 0;
+    std::vector<double> idleShare, bareShare, idleRatio, idleRate, idleSaved, idlePart;
     try {
         startAtMainMenu(game);
         cMainLoop* loop = cMainLoop::getInstance();
-        const sIdle idle = idleMenu(game);
-        idleShare = idle.share;
-        idleRate = idle.rate;
-        idleSaved = idle.saved;
-        bareShare = bareWindowShare();
+        for (int round = 0; round < kIdleRounds; ++round) {
+            const sIdle idle = idleMenu(game);
+            const double bare = bareWindowShare();
+            idleShare.push_back(idle.share);
+            idleRate.push_back(idle.rate);
+            idleSaved.push_back(idle.saved);
+            idlePart.push_back(idle.part);
+            if (bare > 0) {
+                bareShare.push_back(bare);
+                idleRatio.push_back(idle.share / bare);
+            }
+        }
         cLevels::getInstance()->loadXML();
         cResourceLoader* loader = cResourceLoader::getInstance();
         for (int i = 0; i < kWallEntries; ++i) {
@@ -721,13 +740,15 @@ int runEntries() {
     qvbench::printLine("  then: the level screen made", timeline[6], 1, "s");
     qvbench::printLine("  then: the level's first frame", timeline[3], 1, "s");
     qvbench::printLine("  then: the level's fade-in, up to the screen standing", timeline[4], 1, "s");
-    std::printf("  %-58s %11.4g %%     (of one core)\n", "idle main menu: CPU share", idleShare * 100);
-    std::printf("  %-58s %11.4g /s\n", "idle main menu: frames (wake-ups) per second", idleRate);
-    std::printf("  %-58s %11.4g %%\n", "idle main menu: frames left undrawn (still)", idleSaved * 100);
-    std::printf("  %-58s %11.4g %%     (of one core)\n", "bare SDL+GL window at 60 Hz: CPU share", bareShare * 100);
-    if (bareShare > 0)
-        std::printf("  %-58s %11.4g x     (goal: at most 1.5) %s\n", "idle main menu CPU / bare window CPU",
-                    idleShare / bareShare, idleShare / bareShare <= 1.5 ? "met" : "NOT met");
+    std::printf("\nThe idle main menu and a bare SDL+GL window at 60 Hz, taking turns (%d rounds of %g s each):\n",
+                kIdleRounds, kIdleSeconds);
+    qvbench::printLine("idle main menu: CPU share (% of one core)", idleShare, 100, "%");
+    qvbench::printLine("idle main menu: frames (wake-ups) per second", idleRate, 1, "/s");
+    qvbench::printLine("idle main menu: frames left undrawn (still)", idleSaved, 100, "%");
+    qvbench::printLine("idle main menu: frames drawn only where they changed", idlePart, 100, "%");
+    qvbench::printLine("bare SDL+GL window at 60 Hz: CPU share (% of one core)", bareShare, 100, "%");
+    qvbench::printLine("idle main menu CPU / bare window CPU, round by round", idleRatio, 1, "x",
+                       qvbench::goal("at most 1.5", qvbench::verdict(idleRatio, 1.5)).c_str());
     return 0;
 }
 

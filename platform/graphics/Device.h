@@ -106,6 +106,16 @@ public:
     // (readBackBuffer) when the renderer neither draws nor presents a new
     // one: the renderer may then leave a frame equal to the last one undrawn.
     virtual bool keepsLastFrame() const { return false; }
+    // Whether the back buffer still holds the frame drawn last after
+    // present(), so that the next frame may be drawn over it in part (see
+    // setDrawArea).
+    virtual bool keepsDrawnFrame() const { return false; }
+    // Limits every clear and draw up to the next present() to a rectangle of
+    // the back buffer (pixels, top row 0); null: the whole back buffer, as
+    // after every present(). kErrInvalidCall for a rectangle that is empty or
+    // leaves the back buffer, kErrNotAvailable where keepsDrawnFrame() is
+    // false.
+    virtual HResult setDrawArea(const sRect* rect) { return rect ? kErrNotAvailable : kOk; }
 
     // ---- states (read back exactly what was written)
     virtual HResult setRenderState(UInt state, UInt value) = 0;

@@ -160,4 +160,49 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     EXPECT_TRUE(game.messageBoxes().boxes().empty());
 }
 
+// The idle main menu on the OpenGL device: its waves and houses change a
+// little of the screen at a time, and those frames are drawn only where
+// they change, over the last. The screen then holds exactly what the same
+// frame drawn whole gives.
+TEST(MenuWindowPartTest, TheIdleMenuDrawnInPartsReadsAsTheFrameDrawnWhole) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    qvtest::prepareRealWindows();
+    cCursorWindow* window = nullptr;
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = false;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
+    qvtest::useRealWindow(options, window);
+    qvtest::GameDriver game(options);
+    try {
+        game.start();
+    } catch (const std::string& _text) {
+        game.stop();
+        QV_UNAVAILABLE() << "no game window: " << _text;
+    }
+    ASSERT_TRUE(
+        game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, 20, "the main menu"));
+    cGraphics* graphics = cGraphics::getInstance();
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(graphics->getDevice()->keepsDrawnFrame());
+    const std::uint64_t parts = graphics->getPartFrameCount();
+    ASSERT_TRUE(
+        game.until([&] { return graphics->getPartFrameCount() - parts >= 10; }, 20, "ten frames drawn in part"));
+    // A few frames on, wherever the last one stopped.
+    game.step(7);
+
+    std::vector<UInt> kept, whole;
+    ASSERT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 800, 600}, kept), platform::gfx::kOk);
+    graphics->setRedrawSaving(false);
+    iLogic::getInstance()->drawProcess();  // the same frame, nothing updated in between
+    ASSERT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 800, 600}, whole), platform::gfx::kOk);
+    graphics->setRedrawSaving(true);
+    ASSERT_EQ(kept.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); ++i) differing += kept[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the menu drawn in parts that differ from the frame drawn whole";
+    game.stop();
+}
+
 }  // namespace

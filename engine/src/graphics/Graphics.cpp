@@ -3,6 +3,7 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "graphics/DeviceResources.h"
@@ -629,18 +630,25 @@ Bool cGraphics::sameAsShown() {
                 comparable = false;
                 break;
             }
+    m_drawPart = false;
     if (!comparable) {
         shown.valid = false;
         return false;
     }
-    if (shown.valid && shown.content == content && shown.repaints == repaints && shown.backColor == m_backColor &&
-        shown.fullScreen == m_is_full_screen && shown.borderShown == m_borderShown &&
-        shown.trianglesMode == m_trianglesMode && shown.chunks == m_chunks && shown.vertices.size() == vertexBytes &&
+    const Bool sameSetting = shown.valid && shown.content == content && shown.repaints == repaints &&
+                             shown.backColor == m_backColor && shown.fullScreen == m_is_full_screen &&
+                             shown.borderShown == m_borderShown && shown.trianglesMode == m_trianglesMode;
+    if (sameSetting && shown.chunks == m_chunks && shown.vertices.size() == vertexBytes &&
         shown.indices.size() == m_index_counter &&
         // An empty frame has no bytes to compare (and an empty copy no data pointer).
         std::equal(shown.vertices.begin(), shown.vertices.end(), m_lockedVertices) &&
         std::equal(shown.indices.begin(), shown.indices.end(), m_lockedIndices))
         return true;
+    // The same setting on a target that still holds the last frame: only
+    // what differs is drawn again, over it. A scaled screen's filtering and
+    // the full screen's border are left out.
+    m_drawPart = sameSetting && !m_is_full_screen && !m_windowScaling && m_device->keepsDrawnFrame() &&
+                 changedArea(m_drawArea);
     shown.valid = true;
     shown.content = content;
     shown.repaints = repaints;
@@ -652,6 +660,81 @@ Bool cGraphics::sameAsShown() {
     shown.vertices.assign(m_lockedVertices, m_lockedVertices + vertexBytes);
     shown.indices.assign(m_lockedIndices, m_lockedIndices + m_index_counter);
     return false;
+}
+
+namespace {
+
+// Whether two chunks draw their triangles alike: the same texture, way of
+// drawing and alpha reference (where their triangles lie aside).
+Bool drawAlike(const cGraphics::sChunk& _a, const cGraphics::sChunk& _b) {
+    return _a.m_texture == _b.m_texture && _a.m_renderType == _b.m_renderType && _a.m_alphaRef == _b.m_alphaRef &&
+           _a.m_shader == _b.m_shader && _a.m_constants == _b.m_constants && _a.m_unit == _b.m_unit;
+}
+
+// Whether chunks draw the index list in order, each going on where the one
+// before ended, up to its end.
+Bool inOrder(const std::vector<cGraphics::sChunk>& _chunks, UInt _indices) {
+    std::uint64_t next = 0;
+    for (const cGraphics::sChunk& chunk : _chunks) {
+        if (chunk.m_firstIndex != next) return false;
+        next += 3ull * chunk.m_triangleCount;
+    }
+    return next == _indices;
+}
+
+}  // namespace
+
+Bool cGraphics::changedArea(platform::gfx::sRect& _area) const {
+    const sShownFrame& shown = m_shown;
+    const UInt vertexBytes = m_output_vertex_counter * kVertexSize;
+    // The same triangles in the same order, each drawn from the same place in
+    // the vertices: a pixel that no differing triangle reaches meets the same
+    // fragments in both frames. Where the list splits into chunks does not
+    // matter, only how each triangle is drawn.
+    if (shown.vertices.size() != vertexBytes || shown.indices.size() != m_index_counter || m_index_counter == 0 ||
+        !std::equal(shown.indices.begin(), shown.indices.end(), m_lockedIndices) ||
+        !inOrder(shown.chunks, m_index_counter) || !inOrder(m_chunks, m_index_counter))
+        return false;
+    const platform::gfx::sPresentParameters& params = m_device->getPresentParameters();
+    const Float width = static_cast<Float>(params.backBufferWidth);
+    const Float height = static_cast<Float>(params.backBufferHeight);
+    Float left = width, top = height, right = 0, bottom = 0;
+    // Positions are pretransformed: back buffer pixels.
+    auto reach = [&](const Byte* _vertex) {
+        Float xy[2];
+        std::memcpy(xy, _vertex, sizeof xy);
+        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) return false;
+        left = std::min(left, xy[0]);
+        right = std::max(right, xy[0]);
+        top = std::min(top, xy[1]);
+        bottom = std::max(bottom, xy[1]);
+        return true;
+    };
+    size_t was = 0, is = 0;  // the chunks drawing the triangle, before and now
+    for (UInt i = 0; i < m_index_counter; i += 3) {
+        while (i >= shown.chunks[was].m_firstIndex + 3 * shown.chunks[was].m_triangleCount) ++was;
+        while (i >= m_chunks[is].m_firstIndex + 3 * m_chunks[is].m_triangleCount) ++is;
+        // Another texture or way of drawing changes the triangle.
+        Bool differs = !drawAlike(shown.chunks[was], m_chunks[is]);
+        for (UInt c = 0; c < 3; ++c) {
+            const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
+            if (at + kVertexSize > vertexBytes) return false;
+            differs = differs || std::memcmp(&shown.vertices[at], m_lockedVertices + at, kVertexSize) != 0;
+        }
+        if (!differs) continue;
+        for (UInt c = 0; c < 3; ++c) {
+            const std::size_t at = std::size_t(m_lockedIndices[i + c]) * kVertexSize;
+            if (!reach(&shown.vertices[at]) || !reach(m_lockedVertices + at)) return false;
+        }
+    }
+    // A pixel's centre may lie up to half a pixel either way of the
+    // positions: a pixel more on each side.
+    const Float x0 = std::max(std::floor(left) - 1, 0.0f), y0 = std::max(std::floor(top) - 1, 0.0f);
+    const Float x1 = std::min(std::ceil(right) + 1, width), y1 = std::min(std::ceil(bottom) + 1, height);
+    if (!(x0 < x1 && y0 < y1)) return false;  // nothing drawn differs, or all of it is off the target
+    if (x0 == 0 && y0 == 0 && x1 == width && y1 == height) return false;
+    _area = {static_cast<Int>(x0), static_cast<Int>(y0), static_cast<Int>(x1), static_cast<Int>(y1)};
+    return true;
 }
 
 void cGraphics::endRender() {
@@ -674,7 +757,11 @@ void cGraphics::endRender() {
         }
         m_frameSaved = false;
         unlockBuffers();
-        if (!m_sceneBegun) beginScene();
+        if (!m_sceneBegun) {
+            if (m_drawPart && succeeded(m_device->setDrawArea(&m_drawArea))) ++m_partFrames;
+            beginScene();
+        }
+        m_drawPart = false;
         renderScene();
         m_resetting = false;
         setRenderState(RS_STENCILENABLE, 0);

@@ -167,6 +167,10 @@ public:
     Bool isRedrawSaving() const { return m_redrawSaving; }
     // Frames left undrawn by redraw saving since the renderer was made.
     std::uint64_t getSavedFrameCount() const { return m_savedFrames; }
+    // Frames that redraw saving drew only where they differ from the frame
+    // drawn last, over it (where the device keeps its drawn frame through a
+    // present: the software renderers), since the renderer was made.
+    std::uint64_t getPartFrameCount() const { return m_partFrames; }
     Bool wasFrameSaved() const override { return m_frameSaved; }
     UInt getBackColor() const { return m_backColor; }
     // The chunks queued so far this frame (the pending one not included).
@@ -262,6 +266,12 @@ private:
     // when it does not, the queued one is kept as the last drawn. Reads the
     // locked buffers: called before they are unlocked.
     Bool sameAsShown();
+    // The rectangle of the back buffer outside which the frame queued now
+    // draws exactly what the frame drawn last drew: the reach of every
+    // triangle that differs, as it was and as it is. False when the two
+    // frames do not match triangle for triangle or the whole target
+    // differs. Reads the locked buffers and the last drawn frame.
+    Bool changedArea(platform::gfx::sRect& _area) const;
 
     // Read-compare-write: a state is written only when it differs.
     void setRenderState(UInt _state, UInt _value);
@@ -398,6 +408,10 @@ private:
     sShownFrame m_shown;
     std::uint64_t m_savedFrames = 0;
     Bool m_frameSaved = false;
+    // The frame queued now is drawn within m_drawArea only.
+    Bool m_drawPart = false;
+    platform::gfx::sRect m_drawArea;
+    std::uint64_t m_partFrames = 0;
 };
 
 }  // namespace Engine

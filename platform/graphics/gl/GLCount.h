@@ -66,6 +66,7 @@ inline thread_local std::uint64_t t_glCalls = 0;
 #define glGetProgramiv(...) (++::platform::gfx::gl::t_glCalls, ::glGetProgramiv(__VA_ARGS__))
 #define glGetShaderInfoLog(...) (++::platform::gfx::gl::t_glCalls, ::glGetShaderInfoLog(__VA_ARGS__))
 #define glGetShaderiv(...) (++::platform::gfx::gl::t_glCalls, ::glGetShaderiv(__VA_ARGS__))
+#define glGetString(...) (++::platform::gfx::gl::t_glCalls, ::glGetString(__VA_ARGS__))
 #define glGetUniformLocation(...) (++::platform::gfx::gl::t_glCalls, ::glGetUniformLocation(__VA_ARGS__))
 #define glLinkProgram(...) (++::platform::gfx::gl::t_glCalls, ::glLinkProgram(__VA_ARGS__))
 #define glMapBufferRange(...) (++::platform::gfx::gl::t_glCalls, ::glMapBufferRange(__VA_ARGS__))
@@ -95,5 +96,6 @@ inline thread_local std::uint64_t t_glCalls = 0;
 #define glUnmapBuffer(...) (++::platform::gfx::gl::t_glCalls, ::glUnmapBuffer(__VA_ARGS__))
 #define glUseProgram(...) (++::platform::gfx::gl::t_glCalls, ::glUseProgram(__VA_ARGS__))
 #define glVertexAttribPointer(...) (++::platform::gfx::gl::t_glCalls, ::glVertexAttribPointer(__VA_ARGS__))
+#define glScissor(...) (++::platform::gfx::gl::t_glCalls, ::glScissor(__VA_ARGS__))
 #define glViewport(...) (++::platform::gfx::gl::t_glCalls, ::glViewport(__VA_ARGS__))
 // clang-format on

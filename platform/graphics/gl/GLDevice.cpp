@@ -419,6 +419,13 @@ public:
         glGetIntegerv(GL_MINOR_VERSION, &minor);
         if (major * 10 + minor >= 45 || SDL_GL_ExtensionSupported("GL_ARB_clip_control"))
             m_clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+        // Mesa's software renderers on X11 draw into a buffer of their own
+        // and copy it to the window on a swap: the window's back buffer keeps
+        // its frame. Elsewhere a swap may hand over another buffer.
+        const char* video = SDL_GetCurrentVideoDriver();
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        m_swapCopies = video && std::strcmp(video, "x11") == 0 && renderer &&
+                       (std::strncmp(renderer, "llvmpipe", 8) == 0 || std::strncmp(renderer, "softpipe", 8) == 0);
         if (!applyParams(m_params)) return false;
         return true;
     }
@@ -447,6 +454,7 @@ public:
         current();
         int dw = 0, dh = 0;
         SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+        setDrawArea(nullptr);  // the copy and the next frame reach the whole target
         if (m_direct) {
             SDL_GL_SwapWindow(m_window);
         } else {
@@ -552,6 +560,32 @@ public:
     // The off-screen target keeps its frame; so does the window's back
     // buffer, which this driver copies to the front on a swap.
     bool keepsLastFrame() const override { return true; }
+
+    // The off-screen target is only ever copied from; the window's back
+    // buffer keeps its frame through a swap where the swap copies it.
+    bool keepsDrawnFrame() const override { return !m_direct || m_swapCopies; }
+
+    HResult setDrawArea(const sRect* r) override {
+        if (!r) {
+            if (m_areaLimited) {
+                current();
+                glDisable(GL_SCISSOR_TEST);
+            }
+            m_areaLimited = false;
+            return kOk;
+        }
+        if (r->left < 0 || r->top < 0 || r->left >= r->right || r->top >= r->bottom || UInt(r->right) > m_width ||
+            UInt(r->bottom) > m_height)
+            return kErrInvalidCall;
+        if (!keepsDrawnFrame()) return kErrNotAvailable;
+        current();
+        if (!m_areaLimited) glEnable(GL_SCISSOR_TEST);
+        m_areaLimited = true;
+        // Window coordinates count rows from the bottom; the off-screen
+        // target stores its top row first.
+        glScissor(r->left, m_direct ? GLint(m_height) - r->bottom : r->top, r->right - r->left, r->bottom - r->top);
+        return kOk;
+    }
 
     sFrameCounters currentFrameCounters() const override {
         sFrameCounters counters = m_frame;
@@ -749,6 +783,8 @@ private:
         m_colorMaskFull = m_depthMaskOn = m_stencilMaskFull = true;
         m_checkedWidth = dw;
         m_checkedHeight = dh;
+        glDisable(GL_SCISSOR_TEST);
+        m_areaLimited = false;
         glClear(GL_COLOR_BUFFER_BIT | (m_hasDepth ? GL_DEPTH_BUFFER_BIT : 0) |
                 (m_hasStencil ? GL_STENCIL_BUFFER_BIT : 0));
         forgetSentState();
@@ -1351,6 +1387,8 @@ private:
     static constexpr std::uint64_t kKeepCopyFrames = 120;
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;  // the off-screen target, when used
     bool m_direct = false;                           // frames go straight into the window
+    bool m_swapCopies = false;                       // a swap copies the window's back buffer, which stays
+    bool m_areaLimited = false;                      // draws and clears are held to a draw area
     PFNGLCLIPCONTROLPROC m_clipControl = nullptr;    // null when the context lacks it
     bool m_hasDepth = false, m_hasStencil = false;
     UInt m_width = 0, m_height = 0;

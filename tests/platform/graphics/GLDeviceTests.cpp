@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/graphics/DeviceObjects.h"
@@ -583,6 +584,41 @@ TEST_F(GLDevice, ADepthClearPutOffUntilADepthTestedDrawStillHolds) {
         EXPECT_EQ(pixel(5, 5) & 0xFFFFFF, c.expected);
     }
     dev->setRenderState(RS_ZENABLE, 0);
+}
+
+// A frame drawn over the last one within a draw area, in the window's back
+// buffer and in the off-screen target (whose rows run the other way): the
+// clear and the draws reach the area only, the rest keeps the frame
+// presented before, and the next present lifts the area.
+TEST_F(GLDevice, ADrawAreaHoldsClearsAndDrawsOverTheFramePresentedLast) {
+    for (const UInt swapEffect : {UInt(SWAPEFFECT_DISCARD), UInt(SWAPEFFECT_COPY)}) {
+        SCOPED_TRACE(swapEffect == SWAPEFFECT_COPY ? "off-screen target" : "window's back buffer");
+        sPresentParameters p = dev->getPresentParameters();
+        p.swapEffect = swapEffect;
+        ASSERT_EQ(dev->reset(p), kOk);
+        setUp2D(kH);
+        ASSERT_TRUE(dev->keepsDrawnFrame());
+        begin(0xFF0000FFu);
+        end();
+        ASSERT_EQ(dev->present(), kOk);
+
+        const sRect area{10, 5, 20, 15};
+        ASSERT_EQ(dev->setDrawArea(&area), kOk);
+        begin(0xFFFF0000u);
+        drawQuad(0, 0, float(kW), float(kH), 0xFF00FF00u);
+        end();
+        // Inside the area's corners, then just outside each edge.
+        const std::tuple<int, int, UInt> expected[] = {{10, 5, 0x00FF00u},  {19, 14, 0x00FF00u}, {9, 5, 0x0000FFu},
+                                                       {20, 14, 0x0000FFu}, {10, 4, 0x0000FFu},  {19, 15, 0x0000FFu},
+                                                       {40, 40, 0x0000FFu}};
+        for (const auto& [x, y, argb] : expected) EXPECT_EQ(pixel(x, y) & 0xFFFFFF, argb) << x << "," << y;
+
+        ASSERT_EQ(dev->present(), kOk);
+        begin(0xFFFFFFFFu);
+        end();
+        EXPECT_EQ(pixel(40, 40) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(pixel(15, 10) & 0xFFFFFF, 0xFFFFFFu);
+    }
 }
 
 TEST_F(GLDevice, ResetKeepsObjectsAndChangesTheBackBuffer) {

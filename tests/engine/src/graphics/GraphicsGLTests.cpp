@@ -287,6 +287,138 @@ TEST_F(cGLGraphicsTest, RedrawSavingDrawsAgainWhenTheFrameOrWhatItShowsChanged) 
     }
 }
 
+// A frame that differs from the last drawn one in a few sprites is drawn
+// only where they were and are, over the last frame; the back buffer then
+// holds exactly what drawing it whole gives, and so does the frame after it.
+TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
+    const bool keeps = graphics->getDevice()->keepsDrawnFrame();
+    EXPECT_TRUE(keeps) << "Mesa's software renderer on X11 keeps the drawn frame through a swap";
+    iFileManager* files = iFileManager::getInstance();
+    const qvtest::files::Pixels texelsA = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const qvtest::files::Pixels texelsB = {0xFF00FFFF, 0xFFFF00FF, 0x80FFFF00, 0xFF000000};
+    const std::string pngA = qvtest::files::png(2, 2, texelsA), pngB = qvtest::files::png(2, 2, texelsB);
+    files->writeFile("partA.png", pngA.data(), static_cast<ULong>(pngA.size()));
+    files->writeFile("partB.png", pngB.data(), static_cast<ULong>(pngB.size()));
+    const cTexture pictureA{String("partA.png")}, pictureB{String("partB.png")};
+
+    struct sScene {
+        Float x = 60, y = 50;  // a blended sprite, under an additive one
+        UInt color = 0xC0FF0000;
+        const cTexture* texture = nullptr;  // of the blended sprite
+        UInt renderType = 0;                // of the blended sprite
+        const cTexture* picture = nullptr;  // drawn enlarged with bilinear filtering
+        UInt back = 0xFF204060;             // a full-screen sprite under everything
+    };
+    auto frame = [&](const sScene& _s) {
+        graphics->beginRender();
+        graphics->render(rectSprite(0, 0, 320, 240, _s.back), static_cast<cTexture*>(nullptr), 0, 0);
+        graphics->render(rectSprite(40, 40, 120, 120), const_cast<cTexture*>(&pictureA), cGraphics::RT_LINEAR, 0);
+        graphics->render(rectSprite(_s.x, _s.y, _s.x + 40, _s.y + 30, _s.color), const_cast<cTexture*>(_s.texture),
+                         _s.renderType, 0);
+        graphics->render(rectSprite(200, 20, 250, 70), const_cast<cTexture*>(_s.picture), cGraphics::RT_LINEAR, 0);
+        graphics->render(rectSprite(100, 90, 260, 200, 0x80FFC000), static_cast<cTexture*>(nullptr),
+                         cGraphics::RT_ADDITIVE, 0);
+        graphics->endRender();
+    };
+    auto screen = [&] {
+        std::vector<UInt> px;
+        EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
+        return px;
+    };
+    auto differing = [](const std::vector<UInt>& _a, const std::vector<UInt>& _b) {
+        if (_a.size() != _b.size()) return _a.size() + _b.size();
+        size_t n = 0;
+        for (size_t i = 0; i < _a.size(); ++i) n += _a[i] != _b[i];
+        return n;
+    };
+
+    sScene base;
+    base.picture = &pictureA;
+    struct sCase {
+        const char* what;
+        std::function<void(sScene&)> change;
+        bool inPart;    // drawn in part (where the device keeps its frame)
+        bool regroups;  // the sprites fall into other chunks
+    };
+    const sCase cases[] = {
+        {"a sprite moved under an additive one", [](sScene& _s) { _s.x = 130; }, true, false},
+        {"a sprite moved by a fraction of a pixel", [](sScene& _s) { _s.x += 0.6f; }, true, false},
+        {"a sprite's colour changed", [](sScene& _s) { _s.color = 0x8000FF00; }, true, false},
+        {"a sprite shows another picture", [&](sScene& _s) { _s.picture = &pictureB; }, true, false},
+        {"a sprite drawn like the one before it joins its chunk",
+         [&](sScene& _s) {
+             _s.texture = &pictureA;
+             _s.renderType = cGraphics::RT_LINEAR;
+         },
+         true, true},
+        {"the full-screen sprite changed", [](sScene& _s) { _s.back = 0xFF406020; }, false, false},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sScene changed = base;
+        c.change(changed);
+        graphics->setRedrawSaving(false);
+        frame(changed);
+        const std::vector<UInt> wholeChanged = screen();
+        const size_t chunksChanged = graphics->getChunks().size();
+        frame(base);
+        const std::vector<UInt> wholeBase = screen();
+        ASSERT_GT(differing(wholeChanged, wholeBase), 0u) << "the change shows";
+        EXPECT_EQ(chunksChanged != graphics->getChunks().size(), c.regroups);
+
+        graphics->setRedrawSaving(true);
+        frame(base);
+        frame(base);
+        const std::uint64_t parts = graphics->getPartFrameCount();
+        frame(changed);
+        EXPECT_EQ(graphics->getPartFrameCount() - parts, c.inPart && keeps ? 1u : 0u);
+        EXPECT_EQ(differing(screen(), wholeChanged), 0u) << "pixels that differ from the frame drawn whole";
+        // Back again: drawn over the frame drawn in part.
+        frame(base);
+        EXPECT_EQ(graphics->getPartFrameCount() - parts, c.inPart && keeps ? 2u : 0u);
+        EXPECT_EQ(differing(screen(), wholeBase), 0u) << "pixels that differ after the way back";
+    }
+}
+
+// A draw area lies inside the back buffer and holds something.
+TEST_F(cGLGraphicsTest, ADrawAreaOutsideTheBackBufferIsRefused) {
+    iGraphicsDevice* device = graphics->getDevice();
+    ASSERT_TRUE(device->keepsDrawnFrame());
+    const struct {
+        sRect area;
+        HResult result;
+    } cases[] = {
+        {{0, 0, 320, 240}, kOk},
+        {{10, 20, 11, 21}, kOk},
+        {{10, 20, 10, 30}, kErrInvalidCall},
+        {{10, 20, 30, 20}, kErrInvalidCall},
+        {{-1, 0, 10, 10}, kErrInvalidCall},
+        {{0, 0, 321, 240}, kErrInvalidCall},
+        {{0, 0, 320, 241}, kErrInvalidCall},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.area.left << "," << c.area.top << "," << c.area.right << ","
+                                        << c.area.bottom);
+        EXPECT_EQ(device->setDrawArea(&c.area), c.result);
+        EXPECT_EQ(device->setDrawArea(nullptr), kOk);
+    }
+    // The frame drawn stays through a present; held to an area, a clear
+    // leaves the rest; the present lifts the area.
+    graphics->beginRender();
+    graphics->render(rectSprite(0, 0, 320, 240, 0xFF0000FF), static_cast<cTexture*>(nullptr), 0, 0);
+    graphics->endRender();
+    ASSERT_EQ(device->present(), kOk);
+    EXPECT_EQ(pixel(15, 5) & 0xFFFFFF, 0x0000FFu);
+    const sRect corner{0, 0, 10, 10};
+    ASSERT_EQ(device->setDrawArea(&corner), kOk);
+    ASSERT_EQ(device->clear(CLEAR_TARGET, 0xFFFF0000, 1, 0), kOk);
+    EXPECT_EQ(pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel(15, 5) & 0xFFFFFF, 0x0000FFu);
+    ASSERT_EQ(device->present(), kOk);
+    ASSERT_EQ(device->clear(CLEAR_TARGET, 0xFF00FF00, 1, 0), kOk);
+    EXPECT_EQ(pixel(15, 5) & 0xFFFFFF, 0x00FF00u);
+}
+
 // Images packed side by side into one page, drawn enlarged with bilinear
 // filtering: each sprite shows its own colour up to its edges, nothing of
 // its neighbour in the page.
