@@ -805,6 +805,21 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return runWindow();
     if (argc > 1 && std::strcmp(argv[1], "--entries") == 0) return runEntries();
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return runIdle();
+    // --frames [rounds]: the level's frames and raw sprites alone, for
+    // comparing the drawing of two builds run by run or for a profile (no
+    // entries, no window runs).
+    const bool framesOnly = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
+    int rounds = kRounds;
+    if (framesOnly) {
+        int skip = 1;
+        if (argc > 2 && std::atoi(argv[2]) > 0) {
+            rounds = std::atoi(argv[2]);
+            skip = 2;
+        }
+        argv[skip] = argv[0];
+        argc -= skip;
+        argv += skip;
+    }
 
     int status = 0;
     {
@@ -818,18 +833,18 @@ int main(int argc, char** argv) {
         g_bench = &bench;
         qvbench::registerRounds(
             "level", {{"entered", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "entered"); }); }}},
-            kRounds, benchmark::kMicrosecond);
+            rounds, benchmark::kMicrosecond);
         qvbench::registerRounds(
             "level", {{"busy32", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy32"); }); }}},
-            kRounds, benchmark::kMicrosecond);
+            rounds, benchmark::kMicrosecond);
         qvbench::registerRounds(
             "level",
             {{"busy44", [](benchmark::State& s) { guarded(s, [&] { g_bench->frames(s, "busy44"); }); }},
              {"raw sprites", [](benchmark::State& s) { guarded(s, [&] { g_bench->sprites(s); }); }}},
-            kRounds, benchmark::kMicrosecond);
+            rounds, benchmark::kMicrosecond);
         if (!qvbench::runAll(argc, argv)) status = 1;
         try {
-            bench.entries();
+            if (!framesOnly) bench.entries();
         } catch (const String& _text) {
             std::fprintf(stderr, "%s\n", _text.c_str());
             status = 1;
@@ -870,6 +885,7 @@ int main(int argc, char** argv) {
                    goal("at most 2", ratioVerdict("busy44: drawing per sprite", "raw sprites: drawing per sprite", 2))
                        .c_str());
 
+        if (framesOnly) return status;
         std::printf("\nLevel entries (%d in a row, wall time) and memory:\n", kEntries);
         std::printf(
             "(the loading work and the frames up to the level's first; the loading bar travels its whole length in\n"
@@ -890,6 +906,7 @@ int main(int argc, char** argv) {
                        .c_str());
         std::printf("  %-58s %11.4g MiB\n", "peak resident memory of the whole run", peakMiB());
     }
+    if (framesOnly) return status;
     if (spawnChild("--window") != 0) {
         std::fprintf(stderr, "the window run failed\n");
         status = 1;

@@ -240,22 +240,36 @@ public:
             const sLayerDef& def = m_def->layers[i];
             const ParticleTexture texture = m_textures->handles[def.textureSlot];
             if (!texture) continue;
-            // Written in place: room for every particle, trimmed to the
-            // live ones.
             const auto& particles = m_layers[i].particles;
+            // Straight into the device's store where it has room for the
+            // live ones.
+            std::size_t live = 0;
+            for (const auto& p : particles) live += alive(p) ? 1 : 0;
+            if (!live) continue;
+            const iParticleDevice::sQuadRoom room = device->reserveQuads(texture, def.blend, live);
+            if (room.quads) {
+                std::size_t n = 0;
+                for (const auto& p : particles)
+                    if (alive(p)) makeQuad(def, p, room.quads[n++], room);
+                device->commitQuads(live);
+                continue;
+            }
+            // Otherwise written here: room for every particle, trimmed to
+            // the live ones.
             if (m_quads.size() < particles.size()) m_quads.resize(particles.size());
             sParticleQuad* out = m_quads.data();
             std::size_t count = 0;
-            for (const auto& p : particles) {
-                if (p.death <= m_now || p.birth > m_now) continue;
-                makeQuad(def, p, out[count++]);
-            }
+            for (const auto& p : particles)
+                if (alive(p)) makeQuad(def, p, out[count++], {});
             if (count) device->drawQuads(texture, def.blend, out, count);
         }
     }
 
 private:
-    void makeQuad(const sLayerDef& def, const sParticle& p, sParticleQuad& q) const {
+    [[nodiscard]] bool alive(const sParticle& p) const { return p.death > m_now && p.birth <= m_now; }
+
+    void makeQuad(const sLayerDef& def, const sParticle& p, sParticleQuad& q,
+                  const iParticleDevice::sQuadRoom& uv) const {
         const float age = static_cast<float>(static_cast<double>(m_now - p.birth) / kMicro);
         const float f = std::min(age / p.life, 1.0f);
         const float lx = p.x0 + p.vx * age + 0.5f * def.gravityX * age * age;
@@ -266,10 +280,10 @@ private:
         const float half = sizeAt(def.sizes, f) * m_scale * 0.5f;
         const std::uint32_t colour = colourAt(def.colours, f);
         const float left = cx - half, right = cx + half, top = cy - half, bottom = cy + half;
-        q.corner[0] = {left, top, cz, colour, 0.0f, 0.0f};
-        q.corner[1] = {right, top, cz, colour, 1.0f, 0.0f};
-        q.corner[2] = {left, bottom, cz, colour, 0.0f, 1.0f};
-        q.corner[3] = {right, bottom, cz, colour, 1.0f, 1.0f};
+        q.corner[0] = {left, top, cz, colour, uv.u0, uv.v0};
+        q.corner[1] = {right, top, cz, colour, uv.u1, uv.v0};
+        q.corner[2] = {left, bottom, cz, colour, uv.u0, uv.v1};
+        q.corner[3] = {right, bottom, cz, colour, uv.u1, uv.v1};
     }
 
     struct sPoint {

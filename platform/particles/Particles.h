@@ -156,6 +156,22 @@ public:
     // handling; count is never 0.
     virtual void drawQuads(ParticleTexture texture, eParticleBlend blend, const sParticleQuad* quads,
                            std::size_t count) = 0;
+
+    // Room for quads written in place, in the device's own vertex store,
+    // instead of handed over by drawQuads. The corners are those drawQuads
+    // takes, with the texture coordinates u0, u1 and v0, v1 in place of 0
+    // and 1. No room (null quads): the caller uses drawQuads.
+    struct sQuadRoom {
+        sParticleQuad* quads = nullptr;
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    };
+    // Called under the same rules as drawQuads; count is never 0. A room
+    // given is closed by commitQuads once all count quads are written,
+    // before any other call of the device.
+    virtual sQuadRoom reserveQuads(ParticleTexture /*texture*/, eParticleBlend /*blend*/, std::size_t /*count*/) {
+        return {};
+    }
+    virtual void commitQuads(std::size_t /*count*/) {}
 };
 
 // ---------------------------------------------------------------------------

@@ -129,8 +129,18 @@ void forEachShownControl(void (*_function)(cControl*)) {
     // The shown set holds live controls; only once a draw step destroyed a
     // view may a later one in the snapshot be gone.
     const UInt destroyed = cView::getDestroyedCount();
-    for (cControl* control : snapshot) {
-        const Bool checked = cView::getDestroyedCount() == destroyed || cView::isValid(control);
+    // Controls are fetched a few turns ahead, their textures nearer: only
+    // while no view has gone, as a later control may be one of them.
+    constexpr size_t kControlsAhead = 4, kTexturesAhead = 2;
+    const size_t count = snapshot.size();
+    for (size_t i = 0; i < count; ++i) {
+        cControl* control = snapshot[i];
+        const Bool intact = cView::getDestroyedCount() == destroyed;
+        if (intact) {
+            if (i + kControlsAhead < count) snapshot[i + kControlsAhead]->prefetchForDraw();
+            if (i + kTexturesAhead < count) snapshot[i + kTexturesAhead]->prefetchTexture();
+        }
+        const Bool checked = intact || cView::isValid(control);
         if (!checked || !control->isVisible()) {
             dropped.push_back(control);
             continue;
@@ -159,14 +169,14 @@ cControl::cControl(const cControl& _src)
       m_tile(_src.m_tile),
       m_renderType(_src.m_renderType),
       m_alphaRef(_src.m_alphaRef),
-      m_animPosition(_src.m_animPosition),
-      m_userValue(_src.m_userValue),
       m_inverseX(_src.m_inverseX),
       m_inverseY(_src.m_inverseY),
       m_doubleAnim(_src.m_doubleAnim),
       m_multiSprites(_src.m_multiSprites),
       m_dirty(true),
       m_lighting(_src.m_lighting),
+      m_animPosition(_src.m_animPosition),
+      m_userValue(_src.m_userValue),
       m_scale(_src.m_scale),
       m_yaw(_src.m_yaw),
       m_pitch(_src.m_pitch),
@@ -603,6 +613,17 @@ const iGraphics::sSprite& cControl::getSprite() {
         if (m_multiSprites && !m_sprites.empty()) return m_sprites.front();
         return m_sprite;
     QV_CATCH("const iGraphics::sSprite& cControl::getSprite()")
+}
+
+void cControl::prefetchForDraw() const {
+    const char* first = reinterpret_cast<const char*>(this);
+    const char* end = reinterpret_cast<const char*>(&m_sprite + 1);
+    for (const char* p = first; p < end; p += 64) __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
+}
+
+void cControl::prefetchTexture() const {
+    if (const cTexture* texture = cachedTexture()) texture->prefetch();
 }
 
 const cControl::SPRITES& cControl::getSprites() {

@@ -163,6 +163,12 @@ public:
     // The second sprite of the cross-fade (valid after getSprite).
     const iGraphics::sSprite& getSecondSprite() const { return m_sprite2; }
     const iGraphics::sUnit& getUnit();
+    // Asks the cache for what drawing the control reads (the view's flags,
+    // the state's resources, the render type, flags and sprite) and for its
+    // picture's texture, a few controls ahead of their turn in the draw walk:
+    // each control is read once a frame and is seldom still cached.
+    void prefetchForDraw() const;
+    void prefetchTexture() const;
 
     const Vector2& getPosition() const { return m_position; }
     void setPositionXY(Float _x, Float _y);
@@ -211,8 +217,16 @@ protected:
     Vector2 m_position;
     Vector2 m_size{1, 1};
     Vector2 m_tile;
+    // What a frame's drawing reads of the control, kept together from here
+    // to the end of m_sprite (see prefetchForDraw).
     UInt m_renderType = 0;
     Byte m_alphaRef = 0;
+    Bool m_inverseX = false;
+    Bool m_inverseY = false;
+    Bool m_doubleAnim = false;
+    Bool m_multiSprites = false;
+    Bool m_dirty = true;
+    Bool m_lighting = false;
     iGraphics::sSprite m_sprite;
     SPRITES m_sprites;
     iGraphics::sSprite m_sprite2;
@@ -220,12 +234,6 @@ protected:
     Float m_animPosition = 0;
     std::intptr_t m_userValue = 0;
     FRAME_CALLBACKS m_frameCallbacks;
-    Bool m_inverseX = false;
-    Bool m_inverseY = false;
-    Bool m_doubleAnim = false;
-    Bool m_multiSprites = false;
-    Bool m_dirty = true;
-    Bool m_lighting = false;
     Vector3 m_scale{1, 1, 1};
     Float m_yaw = 0;
     Float m_pitch = 0;

@@ -40,12 +40,14 @@ cState::cState(const cState& _other)
       m_animLoop(_other.m_animLoop),
       m_animation(takeRef(_other.m_animation.get())),
       m_mesh(takeRef(_other.m_mesh.get())),
-      m_picture(takeRef(_other.m_picture.get())) {}
+      m_picture(takeRef(_other.m_picture.get())),
+      m_texture(_other.m_texture) {}
 
 cState& cState::operator=(const cState& _other) {
     if (this == &_other) return *this;
     if (m_picture.get() != _other.m_picture.get()) {
         m_picture.reset(takeRef(_other.m_picture.get()));
+        m_texture = _other.m_texture;
     }
     setMesh(_other.m_mesh.get());
     if (m_animation.get() != _other.m_animation.get()) setAnimation(_other.m_animation.get());
@@ -77,7 +79,9 @@ void cState::loadXML(iXML* _xml) {
         const String animation = xml[u"Animation"].narrow();
 
         m_picture.reset();
+        m_texture = nullptr;
         if (!picture.empty()) m_picture.reset(resources().getTexture(picture));
+        pictureChanged();
         updateAtlasInfo(picture);
         m_mesh.reset();
         if (!mesh.empty()) m_mesh.reset(resources().getMesh(mesh));
@@ -118,7 +122,9 @@ Bool cState::operator!=(const cState& _other) const {
 void cState::setPicture(const String& _name) {
     QV_TRY
         m_picture.reset();
+        m_texture = nullptr;
         if (!_name.empty()) m_picture.reset(resources().getTexture(_name));
+        pictureChanged();
         updateAtlasInfo(_name);
     QV_CATCH("void cState::setPicture(const String& _name)")
 }
@@ -126,6 +132,7 @@ void cState::setPicture(const String& _name) {
 void cState::setPictureResource(iResourcePtr _picture) {
     QV_TRY
         m_picture.reset(takeRef(_picture));
+        pictureChanged();
         if (!m_picture) return;
         // A texture the resource manager does not hold (the frames of a video
         // control) is no atlas image and has no name to look one up by.
@@ -150,6 +157,7 @@ const String& cState::getPictureName() const {
 cTexture* cState::getTexture() const {
     iResourcePtr picture = getPicture();
     if (!picture) return nullptr;
+    if (picture == m_picture.get()) return m_texture;
     // Asked for every control drawn: a plain texture needs no cast search.
     if (typeid(*picture) == typeid(cTexture)) return static_cast<cTexture*>(picture);
     return dynamic_cast<cTexture*>(picture);
@@ -159,6 +167,11 @@ void cState::setAnimLength(Float _length) { m_animLength = positiveLength(_lengt
 void cState::setFramesCount(UInt _count) { m_framesCount = atLeastOne(_count); }
 void cState::setAnimColumns(UInt _columns) { m_animColumns = atLeastOne(_columns); }
 void cState::setAnimRows(UInt _rows) { m_animRows = atLeastOne(_rows); }
+
+void cState::pictureChanged() {
+    iResourcePtr picture = m_picture.get();
+    m_texture = picture ? dynamic_cast<cTexture*>(picture) : nullptr;
+}
 
 void cState::updateAtlasInfo(const String& _name) {
     if (m_picture && resources().isAtlasImage(m_picture.get())) {

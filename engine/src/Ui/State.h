@@ -56,6 +56,9 @@ public:
     const String& getPictureName() const;
     // The picture as a texture, or null.
     cTexture* getTexture() const;
+    // The state's own picture as a texture (what getTexture gives unless a
+    // view draws another texture), or null.
+    cTexture* cachedTexture() const { return m_texture; }
 
     iResourcePtr getMesh() const { return m_mesh.get(); }
     iResourcePtr getAnimation() const { return m_animation.get(); }
@@ -85,6 +88,9 @@ public:
 
 private:
     void updateAtlasInfo(const String& _name);
+    // Renews the picture's texture kept beside it (after every change of the
+    // picture).
+    void pictureChanged();
 
     Int m_atlasIndex = -1;
     Float m_atlasX = 0;
@@ -100,6 +106,9 @@ private:
     cResourceRef<iResource> m_animation;
     cResourceRef<iResource> m_mesh;
     cResourceRef<iResource> m_picture;
+    // m_picture as a texture, or null: cast once when the picture is set, so
+    // a frame's drawing does not read the texture object to find its type.
+    cTexture* m_texture = nullptr;
 };
 
 }  // namespace Engine

@@ -207,6 +207,9 @@ private:
         void releaseTexture(platform::ParticleTexture _texture) override;
         void drawQuads(platform::ParticleTexture _texture, platform::eParticleBlend _blend,
                        const platform::sParticleQuad* _quads, std::size_t _count) override;
+        sQuadRoom reserveQuads(platform::ParticleTexture _texture, platform::eParticleBlend _blend,
+                               std::size_t _count) override;
+        void commitQuads(std::size_t _count) override;
 
     private:
         cGraphics& m_owner;
@@ -260,6 +263,12 @@ private:
     // The quads of an effect queued in the frame, as sprites.
     void queueParticles(const cTexture* _texture, UInt _renderType, const platform::sParticleQuad* _quads,
                         std::size_t _count);
+    // Room for particle quads in the locked buffers, written in place by
+    // the emitter and closed by commitParticles; none when they do not fit
+    // at once (then queueParticles splits them).
+    platform::iParticleDevice::sQuadRoom reserveParticles(const cTexture* _texture, UInt _renderType,
+                                                          std::size_t _count);
+    void commitParticles(std::size_t _count);
     void drawBorder();
     void drawOverlay();
     // Whether the frame queued now shows what the frame drawn last shows;

@@ -10,6 +10,7 @@
 // is a chunk of its own. Every device state is written only when the device
 // holds another value.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "graphics/Animation.h"
@@ -311,6 +312,48 @@ void cGraphics::queueParticles(const cTexture* _texture, UInt _renderType, const
     }
 }
 
+// The emitter's corners are written straight into the locked vertices.
+static_assert(sizeof(platform::sParticleQuad) == 4 * sizeof(sSpriteVertex));
+static_assert(offsetof(platform::sParticleVertex, x) == offsetof(sSpriteVertex, x) &&
+              offsetof(platform::sParticleVertex, y) == offsetof(sSpriteVertex, y) &&
+              offsetof(platform::sParticleVertex, z) == offsetof(sSpriteVertex, z) &&
+              offsetof(platform::sParticleVertex, colour) == offsetof(sSpriteVertex, color) &&
+              offsetof(platform::sParticleVertex, u) == offsetof(sSpriteVertex, u) &&
+              offsetof(platform::sParticleVertex, v) == offsetof(sSpriteVertex, v));
+
+platform::iParticleDevice::sQuadRoom cGraphics::reserveParticles(const cTexture* _texture, UInt _renderType,
+                                                                 std::size_t _count) {
+    // The emitter's corners span the whole image: the page serves.
+    const sTextureMap map = mapTexture(_texture, 0, 1, 0, 1, _renderType, false);
+    if (!_count || _count > getVertexCapacity() / 4 || _count > m_indexCapacity / 6) return {};
+    const UInt quads = static_cast<UInt>(_count);
+    if (!reserveGeometry(4 * quads, 6 * quads, map.m_texture, _renderType, 0, 0, nullptr)) return {};
+    platform::iParticleDevice::sQuadRoom room;
+    room.quads = reinterpret_cast<platform::sParticleQuad*>(reinterpret_cast<sSpriteVertex*>(m_lockedVertices) +
+                                                            m_output_vertex_counter);
+    room.u0 = map.m_u0;
+    room.v0 = map.m_v0;
+    room.u1 = map.m_u0 + map.m_uSpan;
+    room.v1 = map.m_v0 + map.m_vSpan;
+    return room;
+}
+
+void cGraphics::commitParticles(std::size_t _count) {
+    const UInt quads = static_cast<UInt>(_count);
+    UInt16* indices = m_lockedIndices + m_index_counter;
+    const UInt base = m_output_vertex_counter;
+    for (UInt q = 0; q < quads; ++q) {
+        const UInt16 k0 = static_cast<UInt16>(base + 4 * q);
+        *indices++ = k0;
+        *indices++ = static_cast<UInt16>(k0 + 1);
+        *indices++ = static_cast<UInt16>(k0 + 2);
+        *indices++ = static_cast<UInt16>(k0 + 2);
+        *indices++ = static_cast<UInt16>(k0 + 1);
+        *indices++ = static_cast<UInt16>(k0 + 3);
+    }
+    commitGeometry(4 * quads, 6 * quads);
+}
+
 void cGraphics::render(const sSprite& _p, const String& _texture, UInt _renderType, Byte _alphaRef) {
     QV_TRY
         if (_texture.empty()) {
@@ -609,5 +652,14 @@ void cGraphics::cPyroDevice::drawQuads(platform::ParticleTexture _texture, platf
     const UInt type = _blend == platform::eParticleBlend::Additive ? UInt(RT_ADDITIVE) : 0u;
     m_owner.queueParticles(static_cast<const cTexture*>(_texture), type, _quads, _count);
 }
+
+platform::iParticleDevice::sQuadRoom cGraphics::cPyroDevice::reserveQuads(platform::ParticleTexture _texture,
+                                                                          platform::eParticleBlend _blend,
+                                                                          std::size_t _count) {
+    const UInt type = _blend == platform::eParticleBlend::Additive ? UInt(RT_ADDITIVE) : 0u;
+    return m_owner.reserveParticles(static_cast<const cTexture*>(_texture), type, _count);
+}
+
+void cGraphics::cPyroDevice::commitQuads(std::size_t _count) { m_owner.commitParticles(_count); }
 
 }  // namespace Engine

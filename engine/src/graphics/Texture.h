@@ -110,6 +110,12 @@ public:
     UInt getImageWidth() const { return m_imageWidth; }
     UInt getImageHeight() const { return m_imageHeight; }
     Bool isAtlas() const { return m_atlas; }
+    // Asks the cache for what drawing reads of the texture: the page it is
+    // packed into, or its own device texture and scale.
+    void prefetch() const {
+        __builtin_prefetch(&m_packing);
+        __builtin_prefetch(&m_texture);
+    }
 
 protected:
     // The share of the texture memory this texture counts.

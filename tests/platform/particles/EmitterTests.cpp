@@ -145,6 +145,35 @@ TEST(ParticleEmitter, LongFrameEqualsShortFrames) {
     EXPECT_TRUE(sameQuads(warm.quads(), expected));
 }
 
+TEST(ParticleEmitter, QuadsWrittenInTheDevicesRoomEqualThoseHandedOver) {
+    // The sparks after 1.3 s (the one-shot layer long gone, so no draw of
+    // it): the room holds the same quads in the same order, with the room's
+    // texture coordinates.
+    const std::string text = qvtest::kExampleEffect;
+    sRig handed(text), written(text);
+    ASSERT_TRUE(handed.emitter && written.emitter);
+    written.device.giveRoom = true;
+    for (sRig* rig : {&handed, &written}) rig->run(1.3f);
+    const auto expected = handed.quads();
+    const auto got = written.quads();
+    ASSERT_EQ(handed.device.draws.size(), written.device.draws.size());
+    for (std::size_t d = 0; d < handed.device.draws.size(); ++d) {
+        EXPECT_EQ(handed.device.draws[d].texture, written.device.draws[d].texture);
+        EXPECT_EQ(handed.device.draws[d].blend, written.device.draws[d].blend);
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_GT(got.size(), 10u);
+    const float* uv = written.device.roomUV;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            const auto& p = got[i].corner[c];
+            const auto& q = expected[i].corner[c];
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.colour == q.colour) << i << "/" << c;
+            EXPECT_EQ(p.u, q.u == 0 ? uv[0] : uv[2]) << i << "/" << c;
+            EXPECT_EQ(p.v, q.v == 0 ? uv[1] : uv[3]) << i << "/" << c;
+        }
+}
+
 TEST(ParticleEmitter, EachEmitterHasItsOwnSequence) {
     const std::string text = oneLayerEffect(R"(rate="50" spread="180" speed_spread="20")");
     sRig rig(text);

@@ -65,6 +65,27 @@ public:
         draws.push_back({texture, blend, std::vector<platform::sParticleQuad>(quads, quads + count)});
     }
 
+    // With a room to give, the quads are written in place into the
+    // device's store (with the room's texture coordinates) and recorded as a
+    // draw when they are committed.
+    sQuadRoom reserveQuads(platform::ParticleTexture texture, platform::eParticleBlend blend,
+                           std::size_t count) override {
+        if (!giveRoom) return {};
+        EXPECT_GT(count, 0u);
+        EXPECT_FALSE(roomOpen) << "a room reserved before the last was committed";
+        roomOpen = true;
+        store.assign(count, {});
+        pending = {texture, blend, {}};
+        return {store.data(), roomUV[0], roomUV[1], roomUV[2], roomUV[3]};
+    }
+    void commitQuads(std::size_t count) override {
+        EXPECT_TRUE(roomOpen) << "committed without a room";
+        EXPECT_EQ(count, store.size());
+        roomOpen = false;
+        pending.quads = store;
+        draws.push_back(pending);
+    }
+
     std::size_t quadCount() const {
         std::size_t n = 0;
         for (const auto& d : draws) n += d.quads.size();
@@ -76,6 +97,13 @@ public:
     std::vector<platform::ParticleTexture> released;
     std::map<platform::ParticleTexture, std::string> live;
     std::vector<sDrawCall> draws;
+    bool giveRoom = false;
+    float roomUV[4] = {0.25f, 0.5f, 0.375f, 0.625f};  // u0, v0, u1, v1
+
+private:
+    bool roomOpen = false;
+    std::vector<platform::sParticleQuad> store;
+    sDrawCall pending{};
 };
 
 // Loads an effect from text; fails the test (and gives null) when it does

@@ -128,6 +128,35 @@ TEST_F(StateTest, AssignmentKeepsAnEqualPicture) {
     EXPECT_EQ(count("q.png"), 2);
 }
 
+TEST_F(StateTest, TheTextureFollowsEveryChangeOfThePicture) {
+    // The texture is kept beside the picture: after each way of setting,
+    // copying or clearing the picture it is the picture as a texture.
+    cState s;
+    cState other;
+    other.setPicture("q.png");
+    const auto step = [&](const char* what, auto&& change) {
+        change();
+        EXPECT_EQ(s.getTexture(), dynamic_cast<cTexture*>(s.getPicture())) << what;
+        return s.getTexture();
+    };
+    EXPECT_EQ(step("new", [] {}), nullptr);
+    EXPECT_NE(step("loaded", [&] { load(s, "<e Picture='p.png'/>"); }), nullptr);
+    EXPECT_EQ(step("loaded without", [&] { load(s, "<e Mesh='a.mesh'/>"); }), nullptr);
+    EXPECT_NE(step("set", [&] { s.setPicture("p.png"); }), nullptr);
+    EXPECT_EQ(step("set by the atlas", [&] { s.setPicture("ui/icon.png"); }),
+              dynamic_cast<cTexture*>(resources.find("atlas0.png")));
+    EXPECT_EQ(step("assigned", [&] { s = other; }), other.getTexture());
+    EXPECT_EQ(step("a mesh as picture", [&] { s.setPictureResource(resources.find("a.mesh")); }), nullptr);
+    EXPECT_NE(step("a resource", [&] { s.setPictureResource(other.getPicture()); }), nullptr);
+    EXPECT_EQ(step("cleared", [&] { s.setPictureResource(nullptr); }), nullptr);
+    EXPECT_NE(step("set again", [&] { s.setPicture("p.png"); }), nullptr);
+    EXPECT_EQ(step("emptied", [&] { s.setPicture(""); }), nullptr);
+    other.setPicture("p.png");
+    const cState copy(other);
+    EXPECT_EQ(copy.getTexture(), other.getTexture());
+    EXPECT_NE(copy.getTexture(), nullptr);
+}
+
 TEST_F(StateTest, InequalityIgnoresTheAtlasEntry) {
     cState a;
     cState b;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "GraphicsFixture.h"
 #include "graphics/Animation.h"
@@ -667,6 +668,24 @@ TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterAndTheirStatesUndo
         // Every particle sits on the emitter's point: (200, 100).
         const UInt first = draws[i].minIndex;
         EXPECT_NEAR(draws[i].vertexFloat(first, 0) + draws[i].vertexFloat(first + 3, 0), 400, 1e-3);
+        // Each quad is two triangles over its own corners, and its corners
+        // take the spark's place on the page: one texel, the same for all.
+        ASSERT_EQ(draws[i].indices.size(), 60u);
+        const float u0 = draws[i].vertexFloat(first, 16), v0 = draws[i].vertexFloat(first, 20);
+        const float u1 = draws[i].vertexFloat(first + 3, 16), v1 = draws[i].vertexFloat(first + 3, 20);
+        EXPECT_TRUE(0 <= u0 && u0 < u1 && u1 <= 1 && 0 <= v0 && v0 < v1 && v1 <= 1)
+            << u0 << ".." << u1 << ", " << v0 << ".." << v1;
+        EXPECT_LT(u1 - u0, 1.0f);  // a part of the page, not the whole
+        for (UInt q = 0; q < 10; ++q) {
+            const UInt k = draws[i].indices[6 * q];
+            const std::vector<UInt> quad(draws[i].indices.begin() + 6 * q, draws[i].indices.begin() + 6 * q + 6);
+            EXPECT_EQ(quad, (std::vector<UInt>{k, k + 1, k + 2, k + 2, k + 1, k + 3})) << "quad " << q;
+            const float expected[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
+            for (UInt c = 0; c < 4; ++c) {
+                EXPECT_EQ(draws[i].vertexFloat(k + c, 16), expected[c][0]) << "quad " << q << " corner " << c;
+                EXPECT_EQ(draws[i].vertexFloat(k + c, 20), expected[c][1]) << "quad " << q << " corner " << c;
+            }
+        }
     }
     UInt dest = 0;
     device().getRenderState(RS_DESTBLEND, dest);
