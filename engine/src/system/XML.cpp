@@ -582,7 +582,7 @@ public:
     cXmlStore& operator=(const cXmlStore&) = delete;
     // What was made here is gone by now: the owner's children went first.
     ~cXmlStore() {
-        for (const sBlock& block : m_blocks) ::operator delete(block.first, block.size);
+        for (const sBlock& block : m_blocks) std::allocator<std::byte>().deallocate(block.first, block.size);
     }
 
     void* allocate(size_t bytes, size_t alignment) {
@@ -612,7 +612,7 @@ private:
 
     std::byte* newBlock(size_t size) {
         m_blocks.reserve(m_blocks.size() + 1);
-        auto* first = static_cast<std::byte*>(::operator new(size));
+        std::byte* first = std::allocator<std::byte>().allocate(size);
         m_blocks.push_back({first, size});
         return first;
     }

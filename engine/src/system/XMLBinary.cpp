@@ -158,8 +158,9 @@ struct sBinaryReader {
             sStoredText name, value;
             if (!wide(name) || !wide(value)) return false;
             // Written in name order, so the end is the place; a repeated
-            // name keeps its first value.
-            map.emplace_hint(map.end(), name.build(), value.build());
+            // name keeps its first value. Both strings are built in place.
+            map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(name.begin(), name.end()),
+                             std::forward_as_tuple(value.begin(), value.end()));
         }
         UInt children = 0;
         if (!count(children)) return false;
