@@ -6,8 +6,11 @@
 // differs is that an insertion or erasure moves the entries after it, so
 // iterators and references into a map are valid only until it changes.
 // Lookups take a string view, so a C string or a view needs no string built.
+// The array's storage comes from the allocator given (std::allocator unless
+// said otherwise).
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,16 +33,20 @@ bool keyAfter(View key, const Entry& entry) {
 
 // What both maps share: the sorted array, its walk and its lookups. Only the
 // maps themselves are meant to be used.
-template <class Key, class Value>
+template <class Key, class Value, class Allocator>
 class cSortedArray {
 public:
     using key_type = Key;
     using mapped_type = Value;
     using value_type = std::pair<Key, Value>;
+    using allocator_type = Allocator;
     using size_type = std::size_t;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using iterator = typename std::vector<value_type, Allocator>::iterator;
+    using const_iterator = typename std::vector<value_type, Allocator>::const_iterator;
     using view_type = View<Key>;
+
+    cSortedArray() = default;
+    explicit cSortedArray(const Allocator& allocator) : m_items(allocator) {}
 
     iterator begin() noexcept { return m_items.begin(); }
     iterator end() noexcept { return m_items.end(); }
@@ -51,6 +58,8 @@ public:
     size_type size() const noexcept { return m_items.size(); }
     void clear() noexcept { m_items.clear(); }
     void reserve(size_type count) { m_items.reserve(count); }
+    allocator_type get_allocator() const noexcept { return m_items.get_allocator(); }
+    size_type capacity() const noexcept { return m_items.capacity(); }
 
     iterator lower_bound(view_type key) {
         return std::lower_bound(begin(), end(), key, keyBefore<value_type, view_type>);
@@ -88,19 +97,20 @@ protected:
         return {last, place};
     }
 
-    std::vector<value_type> m_items;
+    std::vector<value_type, Allocator> m_items;
 };
 
 }  // namespace SortedMapDetail
 
 // Unique keys in ascending order; an insertion of a key already there keeps
 // the value it has (as std::map's emplace does).
-template <class Key, class Value>
-class cSortedMap : public SortedMapDetail::cSortedArray<Key, Value> {
-    using Base = SortedMapDetail::cSortedArray<Key, Value>;
+template <class Key, class Value, class Allocator = std::allocator<std::pair<Key, Value>>>
+class cSortedMap : public SortedMapDetail::cSortedArray<Key, Value, Allocator> {
+    using Base = SortedMapDetail::cSortedArray<Key, Value, Allocator>;
     using Base::m_items;
 
 public:
+    using Base::Base;
     using Base::begin;
     using Base::cend;
     using Base::end;
@@ -174,12 +184,13 @@ public:
 // order and restore the order once at the end; the lookups need the order.
 // A derived class may own what the values point to: none of these members
 // copies or drops a value on its own.
-template <class Key, class Value>
-class cSortedMultiMap : public SortedMapDetail::cSortedArray<Key, Value> {
-    using Base = SortedMapDetail::cSortedArray<Key, Value>;
+template <class Key, class Value, class Allocator = std::allocator<std::pair<Key, Value>>>
+class cSortedMultiMap : public SortedMapDetail::cSortedArray<Key, Value, Allocator> {
+    using Base = SortedMapDetail::cSortedArray<Key, Value, Allocator>;
     using Base::m_items;
 
 public:
+    using Base::Base;
     using Base::begin;
     using Base::cend;
     using Base::end;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -126,6 +128,13 @@ WString wideOf(const char* utf8) {
     return out;
 }
 
+// Room for one more entry, so that adding a new element cannot fail after it
+// was made (and leave it owned by nobody).
+template <class List>
+void roomForOne(List& list) {
+    if (list.size() == list.capacity()) list.reserve(std::max<size_t>(8, list.size() * 2));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -178,7 +187,7 @@ struct sXmlParse {
     // Children still waiting here when the parse ends without handing them
     // over (an error while handing over) belong to nobody else.
     ~sXmlParse() {
-        for (auto& child : children) deleteOwned(child.second);
+        for (auto& child : children) cXML::dropElement(child.second);
     }
 
     void stop() {
@@ -284,7 +293,7 @@ struct sXmlParse {
         }
         if (node == target) return;
         const UInt depth = UInt(open.size()) + 1;
-        if (!target->copyTree(*node, cXML::kMaxDepth - depth, copyBudget))
+        if (!target->copyTree(*node, *root, cXML::kMaxDepth - depth, copyBudget))
             fail(copyBudget == 0 ? "too many copied elements" : "elements nested too deeply");
     }
 
@@ -341,7 +350,7 @@ struct sXmlParse {
                                                                             : nullptr;
                 if (remove) {
                     if (match) {
-                        for (auto it = range.first; it != range.second; ++it) deleteOwned(it->second);
+                        for (auto it = range.first; it != range.second; ++it) cXML::dropElement(it->second);
                         parent->m_children.erase(range.first, range.second);
                     }
                     --run.count;
@@ -350,14 +359,14 @@ struct sXmlParse {
                 if (match) {
                     target = static_cast<cXML*>(match);
                 } else {
-                    auto child = std::make_unique<cXML>();
-                    parent->m_children.emplace(std::move(tag), child.get());
-                    target = child.release();
+                    roomForOne(parent->m_children);
+                    target = root->makeElement();
+                    parent->m_children.emplace(std::move(tag), target);
                 }
             } else {
-                auto child = std::make_unique<cXML>();
-                children.emplace_back(std::move(tag), child.get());
-                target = child.release();
+                roomForOne(children);
+                target = root->makeElement();
+                children.emplace_back(std::move(tag), target);
             }
         }
         const XML_Char** att = atts;
@@ -469,6 +478,12 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
 
 cXML::cXML() : iResource(String()) {}
 
+cXML::cXML(cXmlStore* store)
+    : iResource(String()),
+      m_inStore(true),
+      m_attributes(ATTRIBUTE_MAP::allocator_type(store)),
+      m_children(CHILD_MAP::allocator_type(store)) {}
+
 cXML::cXML(const char* data, Int length) : iResource(String()) {
     QV_TRY
         if (!readFromMemory(data, length, errorTrace())) throw String(errorTrace());
@@ -555,10 +570,84 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
 
-cXML::~cXML() = default;  // m_children deletes the children
+cXML::~cXML() = default;  // m_children drops the children, then the store goes
+
+// ---------------------------------------------------------------------------
+// Element storage
+
+class cXmlStore {
+public:
+    cXmlStore() = default;
+    cXmlStore(const cXmlStore&) = delete;
+    cXmlStore& operator=(const cXmlStore&) = delete;
+    // What was made here is gone by now: the owner's children went first.
+    ~cXmlStore() {
+        for (const sBlock& block : m_blocks) std::allocator<std::byte>().deallocate(block.first, block.size);
+    }
+
+    void* allocate(size_t bytes, size_t alignment) {
+        if (alignment > alignof(std::max_align_t)) throw std::bad_alloc();
+        // A large array gets a block of its own; the current block goes on.
+        if (bytes > kLargestBlock / 4) return newBlock(bytes);
+        size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+        if (at > m_size || bytes > m_size - at) {
+            const size_t size = m_size == 0 ? kFirstBlock : std::min(m_size * 2, kLargestBlock);
+            m_current = newBlock(size);
+            m_size = size;
+            at = 0;
+        }
+        m_used = at + bytes;
+        return m_current + at;
+    }
+
+private:
+    struct sBlock {
+        std::byte* first;
+        size_t size;
+    };
+    // Small at first (most documents are), twice as large each time after,
+    // up to a block well below what the C library maps on its own.
+    static constexpr size_t kFirstBlock = 2048;
+    static constexpr size_t kLargestBlock = 64 * 1024;
+
+    std::byte* newBlock(size_t size) {
+        m_blocks.reserve(m_blocks.size() + 1);
+        std::byte* first = std::allocator<std::byte>().allocate(size);
+        m_blocks.push_back({first, size});
+        return first;
+    }
+
+    std::vector<sBlock> m_blocks;
+    std::byte* m_current = nullptr;
+    size_t m_size = 0;
+    size_t m_used = 0;
+};
+
+void* allocateInXmlStore(cXmlStore& store, std::size_t bytes, std::size_t alignment) {
+    return store.allocate(bytes, alignment);
+}
+
+void cXML::sStoreDelete::operator()(cXmlStore* store) const noexcept {
+    const gsl::owner<cXmlStore*> owned = store;
+    delete owned;
+}
+
+cXML* cXML::makeElement() {
+    if (!m_store) m_store.reset(new cXmlStore());
+    void* room = m_store->allocate(sizeof(cXML), alignof(cXML));
+    return ::new (room) cXML(m_store.get());
+}
+
+void cXML::dropElement(iXML* element) noexcept {
+    auto* xml = static_cast<cXML*>(element);
+    if (xml && xml->m_inStore)
+        std::destroy_at(xml);
+    else
+        deleteOwned(element);
+}
 
 void cXML::clearContent() {
-    for (auto& child : m_children) deleteOwned(child.second);
+    for (auto& child : m_children) dropElement(child.second);
     m_children.clear();
     m_attributes.clear();
     m_text.clear();
@@ -610,20 +699,20 @@ Bool cXML::readFromFile(iFile* file, String& error) {
 // ---------------------------------------------------------------------------
 // Copies
 
-Bool cXML::copyTree(const cXML& source, UInt depthLeft, UInt& budget) {
-    // The copy is built aside first: the source may lie inside this element.
-    ATTRIBUTE_MAP attributes = source.m_attributes;
-    cOwnedChildren children;
+Bool cXML::copyTree(const cXML& source, cXML& store, UInt depthLeft, UInt& budget) {
+    // The copy is built aside first (the source may lie inside this element),
+    // in arrays from where this element's come from.
+    ATTRIBUTE_MAP attributes(m_attributes.get_allocator());
+    attributes = source.m_attributes;
+    cOwnedChildren children(m_children.get_allocator());
     children.reserve(source.m_children.size());
     for (const auto& [tag, child] : source.m_children) {
         if (depthLeft == 0 || budget == 0) return false;
         --budget;
-        auto copy = std::make_unique<cXML>();
-        cXML& made = *copy;
-        children.emplace_hint(children.end(), tag, copy.get());
-        // The children map owns it now.
-        static_cast<void>(copy.release());
-        if (!made.copyTree(*static_cast<const cXML*>(child), depthLeft - 1, budget)) return false;
+        cXML* made = store.makeElement();
+        // The children map owns it now (room was reserved).
+        children.emplace_hint(children.end(), tag, made);
+        if (!made->copyTree(*static_cast<const cXML*>(child), store, depthLeft - 1, budget)) return false;
     }
     // The old children go with the list that now holds them.
     m_children.swap(children);
@@ -634,7 +723,7 @@ Bool cXML::copyTree(const cXML& source, UInt depthLeft, UInt& budget) {
 
 void cXML::copyFrom(const cXML& source) {
     UInt budget = 0xFFFFFFFFu;
-    if (!copyTree(source, kMaxDepth, budget)) throw String("elements nested too deeply");
+    if (!copyTree(source, *this, kMaxDepth, budget)) throw String("elements nested too deeply");
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,10 @@
 // its tag.
 #include <list>
 #include <map>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "system/File.h"
@@ -29,11 +33,57 @@ class iXML;
 // A list of elements, not owned by the list.
 using TAG_LIST = std::list<iXML*>;
 
+// Where the elements of one document live, with their attribute and child
+// arrays: blocks handed out in order and given back all at once when the
+// element that owns the store goes (see cXML). A document of many elements
+// then costs a few allocations for its structure instead of several per
+// element, and its end a few frees.
+class cXmlStore;
+[[nodiscard]] void* allocateInXmlStore(cXmlStore& store, std::size_t bytes, std::size_t alignment);
+
+// The allocator of an element's arrays: the store the element was made in,
+// or the heap. Room from a store is never given back on its own. A copy of an
+// array, and an array assigned to, keep to the heap or to their own store, so
+// nothing outside a document comes to depend on its store.
+template <class T>
+class cXmlAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::false_type;
+    using propagate_on_container_swap = std::true_type;
+    using is_always_equal = std::false_type;
+
+    cXmlAllocator() noexcept = default;
+    explicit cXmlAllocator(cXmlStore* store) noexcept : m_store(store) {}
+    template <class U>
+    cXmlAllocator(const cXmlAllocator<U>& other) noexcept : m_store(other.store()) {}
+
+    [[nodiscard]] T* allocate(std::size_t count) {
+        if (!m_store) return std::allocator<T>().allocate(count);
+        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(allocateInXmlStore(*m_store, count * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* room, std::size_t count) noexcept {
+        if (!m_store) std::allocator<T>().deallocate(room, count);
+    }
+    [[nodiscard]] cXmlAllocator select_on_container_copy_construction() const noexcept { return cXmlAllocator(); }
+    [[nodiscard]] cXmlStore* store() const noexcept { return m_store; }
+
+    template <class U>
+    friend bool operator==(const cXmlAllocator& a, const cXmlAllocator<U>& b) noexcept {
+        return a.store() == b.store();
+    }
+
+private:
+    cXmlStore* m_store = nullptr;
+};
+
 class iXML {
 public:
     // Attribute name to value, ordered by UTF-16 code units (a sorted array:
     // elements hold few attributes, and a document holds many elements).
-    using ATTRIBUTE_MAP = cSortedMap<WString, WString>;
+    using ATTRIBUTE_MAP = cSortedMap<WString, WString, cXmlAllocator<std::pair<WString, WString>>>;
     using TAG_LIST = Engine::TAG_LIST;
 
     // A user of a document from the resource manager is done with it. The
@@ -100,7 +150,7 @@ public:
 class cXML : public iXML, public iResource {
 public:
     // Tag to child, ordered by tag, then by the order the children came in.
-    using CHILD_MAP = cSortedMultiMap<String, iXML*>;
+    using CHILD_MAP = cSortedMultiMap<String, iXML*, cXmlAllocator<std::pair<String, iXML*>>>;
 
     // Reads the named file through the file manager (text or binary form).
     // A copy in the common folder that fails to parse is renamed aside
@@ -201,24 +251,41 @@ private:
 
     void clearContent();
     iXML* firstChild(const String& name) const;
-    // Deep copy with limits; false when a limit is reached.
-    [[nodiscard]] Bool copyTree(const cXML& source, UInt depthLeft, UInt& budget);
+    // Deep copy with limits, the copied elements made in the store of
+    // `store`; false when a limit is reached.
+    [[nodiscard]] Bool copyTree(const cXML& source, cXML& store, UInt depthLeft, UInt& budget);
 
-    // The children, owned: deleted with the element (also when a constructor
+    // An element made in a store: its arrays come from there too.
+    explicit cXML(cXmlStore* store);
+    // A new empty element in this element's store (made on first use).
+    cXML* makeElement();
+    // Ends a child: one made in a store is only destroyed (its store gives
+    // the room back later), any other is deleted.
+    static void dropElement(iXML* element) noexcept;
+
+    // The children, owned: dropped with the element (also when a constructor
     // throws) and with a list that replaced them.
     class cOwnedChildren : public CHILD_MAP {
     public:
         cOwnedChildren() = default;
+        explicit cOwnedChildren(const allocator_type& allocator) : CHILD_MAP(allocator) {}
         cOwnedChildren(const cOwnedChildren&) = delete;
         cOwnedChildren& operator=(const cOwnedChildren&) = delete;
         ~cOwnedChildren() {
-            for (auto& child : *this) deleteOwned(child.second);
+            for (auto& child : *this) dropElement(child.second);
         }
     };
 
-    // First: it fits in the room the resource base leaves at its end, which
+    struct sStoreDelete {
+        void operator()(cXmlStore* store) const noexcept;
+    };
+
+    // First: they fit in the room the resource base leaves at its end, which
     // keeps the many elements of a document smaller.
     Bool m_copied = false;
+    Bool m_inStore = false;  // made in a store: destroyed, never deleted
+    // Before the children: the elements in it outlive none of their parents.
+    std::unique_ptr<cXmlStore, sStoreDelete> m_store;
     ATTRIBUTE_MAP m_attributes;
     cOwnedChildren m_children;
     WString m_text;

@@ -110,6 +110,7 @@ struct sStoredText {
 // the buffer, entries and children come in order and are built in place at
 // the end of their lists.
 struct sBinaryReader {
+    cXML* root;  // the elements read are made in its store
     const Byte* data;
     UInt size;
     UInt position = 0;
@@ -157,8 +158,9 @@ struct sBinaryReader {
             sStoredText name, value;
             if (!wide(name) || !wide(value)) return false;
             // Written in name order, so the end is the place; a repeated
-            // name keeps its first value.
-            map.emplace_hint(map.end(), name.build(), value.build());
+            // name keeps its first value. Both strings are built in place.
+            map.emplace_hint(map.end(), std::piecewise_construct, std::forward_as_tuple(name.begin(), name.end()),
+                             std::forward_as_tuple(value.begin(), value.end()));
         }
         UInt children = 0;
         if (!count(children)) return false;
@@ -169,11 +171,12 @@ struct sBinaryReader {
             const char* tag = nullptr;
             UInt tagLength = 0;
             if (!narrow(tag, tagLength)) return false;
-            auto child = std::make_unique<cXML>();
-            list.emplace_hint(list.end(), std::piecewise_construct, std::forward_as_tuple(tag, tagLength),
-                              std::forward_as_tuple(child.get()));
-            cXML& made = *child.release();
-            if (!element(made, depth + 1)) return false;
+            // Room first, so that the new element is owned as soon as it is made.
+            if (list.size() == list.capacity()) list.reserve(std::max<size_t>(8, list.size() * 2));
+            String name(tag, tagLength);
+            cXML* made = root->makeElement();
+            list.emplace_hint(list.end(), std::move(name), made);
+            if (!element(*made, depth + 1)) return false;
         }
         sStoredText text;
         if (!wide(text)) return false;
@@ -187,7 +190,7 @@ struct sBinaryReader {
 };
 
 UInt cXML::readBinary(const Byte* data, UInt length, Bool root, String* error) {
-    sBinaryReader reader{data, length};
+    sBinaryReader reader{this, data, length};
     if (root) {
         if (length < 1 || data[0] != '>') {
             if (error) *error = kShort;

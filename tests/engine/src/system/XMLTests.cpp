@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 
 #include "support/TestFiles.h"
@@ -257,6 +258,63 @@ TEST(XmlDocument, CopyAndRemoveRules) {
     EXPECT_EQ(child(d, "V")->asWString(), u"");
     EXPECT_FALSE(child(doc.get(), "Base")->isCopied());
     EXPECT_EQ(child(child(doc.get(), "Base"), "V")->asInt(), 7);
+}
+
+// A document's elements and arrays live in storage the document owns: what is
+// taken out of it must stay whole after it goes, and what joins or leaves it
+// must be ended once (the sanitizers see any slip).
+TEST(XmlDocument, WhatIsTakenFromADocumentOutlivesIt) {
+    const std::string text =
+        "<r><Base k='a value longer than a short string' j='2'><V>7</V><W n='a child of the base element'/></Base>"
+        "<D copy='Base' j='3'><W remove='x'/></D></r>";
+    const auto attributesOf = [](const cXML::ATTRIBUTE_MAP& map) {
+        std::string out;
+        for (const auto& [name, value] : map) out += name.narrow() + "=" + value.narrow() + ";";
+        return out;
+    };
+    const std::string attributes = "j=2;k=a value longer than a short string;";
+    std::optional<cXML::ATTRIBUTE_MAP> constructed;
+    cXML::ATTRIBUTE_MAP assigned, moved;
+    cXML copied;
+    struct Case {
+        const char* what;
+        std::function<void(cXML& base)> take;  // while the document lives
+        std::function<std::string()> read;     // after it is gone
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a copy of an attribute map", [&](cXML& b) { constructed.emplace(b.getAttributes()); },
+         [&] { return attributesOf(*constructed); }, attributes},
+        {"an attribute map assigned to one of ours", [&](cXML& b) { assigned = b.getAttributes(); },
+         [&] { return attributesOf(assigned); }, attributes},
+        {"an attribute map moved into one of ours", [&](cXML& b) { moved = std::move(b.getAttributes()); },
+         [&] { return attributesOf(moved); }, attributes},
+        {"an element copied out", [&](cXML& b) { copied.copyFrom(b); }, [&] { return dump(copied); },
+         "[" + attributes + "]{V[]{}W[n=a child of the base element;]{}}"},
+    };
+    for (const auto& c : cases) {
+        auto doc = parse(text);
+        c.take(*child(doc.get(), "Base"));
+        doc.reset();
+        EXPECT_EQ(c.read(), c.expected) << c.what;
+    }
+
+    // An element of ours among its children, an element of it read into
+    // again, and copies and removals within it go with the document.
+    auto doc = parse(text);
+    cXML* d = child(doc.get(), "D");
+    EXPECT_EQ(dump(*d), "[j=3;k=a value longer than a short string;]{V[]{}}");
+    auto* ours = new cXML();
+    ours->getAttributes()[u"name"] = u"an element made outside the document";
+    const_cast<cXML::CHILD_MAP&>(d->getChildren()).emplace("X", ours);
+    const std::string more = "<m extra='read into an element of the document'><n/><n copy='n'/></m>";
+    String error;
+    cXML* base = child(doc.get(), "Base");
+    ASSERT_TRUE(base->readFromMemory(more.data(), Int(more.size()), error)) << error;
+    EXPECT_EQ(dump(*base),
+              "[extra=read into an element of the document;j=2;k=a value longer than a short string;]"
+              "{V[]{}\"7\"W[n=a child of the base element;]{}n[]{}n[]{}}");
+    doc.reset();
 }
 
 TEST(XmlDocument, ParseErrorsCarryPositionAndFileName) {
