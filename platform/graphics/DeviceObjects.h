@@ -45,6 +45,9 @@ struct sGpuSlot {
     std::vector<std::uint8_t> sent;
     // Textures: the presented-frame count when the contents were last sent.
     std::uint64_t uploadedAtFrame = 0;
+    // Textures made empty on the GPU: which bands of rows hold defined
+    // texels (zeroed, then written); empty when all of them do.
+    std::vector<bool> definedBands;
 };
 
 template <class I>

@@ -70,10 +70,9 @@ namespace {
 // The image file read into a new device texture (null when the device made
 // none).
 platform::gfx::iTexture* readImage(const String& _name, sImageInfo& _info) {
-    // One read buffer per thread, kept for the life of the thread: loads
-    // do not allocate per file.
+    // One read buffer per thread, kept for the life of the thread and as
+    // large as the largest file it read: loads do not allocate per file.
     thread_local std::vector<Byte> buffer;
-    if (buffer.capacity() < (1u << 20)) buffer.reserve(1u << 20);
     iFileManager* files = iFileManager::getInstance();
     if (!files) throw "File manager not created.";
     const ULong size = files->readFile(_name, buffer);

@@ -59,7 +59,10 @@ Bool cAtlasPacker::place(UInt _width, UInt _height, sAtlasSlot& _slot) {
     }
     const UInt x = shelf->used;
     shelf->used += cw;
-    return take(x, shelf->y, cw, shelf->height);
+    // What the image leaves of the shelf's height below it is a cell of its
+    // own for shorter images, so a low image on a tall shelf wastes nothing.
+    if (shelf->height - ch >= 2 * m_padding + 1) m_freeCells.push_back({x, shelf->y + ch, cw, shelf->height - ch});
+    return take(x, shelf->y, cw, ch);
 }
 
 void cAtlasPacker::free(const sAtlasSlot& _slot) {

@@ -84,7 +84,7 @@ public:
     }
 
     // How the device reads a texture's GPU copy (main thread, any binding kept).
-    using tReader = std::function<bool(UInt name, UInt width, UInt height, std::uint32_t* texels)>;
+    using tReader = std::function<bool(const cTextureObject& texture, std::uint32_t* texels)>;
     void setReader(tReader reader) {
         std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
         m_reader = std::move(reader);
@@ -94,7 +94,7 @@ public:
     bool readTexels(const cTextureObject& texture, std::vector<std::uint32_t>& texels) override {
         std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
         if (!m_reader || std::this_thread::get_id() != m_mainThread || texture.gpu.name == 0) return false;
-        return m_reader(texture.gpu.name, texture.width(), texture.height(), texels.data());
+        return m_reader(texture, texels.data());
     }
     void copyDropped(cTextureObject* texture) override {
         std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
@@ -376,8 +376,8 @@ public:
     cGLDevice(SDL_Window* window, SDL_GLContext context, const sPresentParameters& params, const sDeviceCaps& caps,
               std::shared_ptr<cGLReleaser> releaser)
         : cDeviceCore(params, caps, releaser), m_window(window), m_context(context), m_gl(std::move(releaser)) {
-        m_gl->setReader([this](UInt name, UInt width, UInt height, std::uint32_t* texels) {
-            return readTexture(name, width, height, texels);
+        m_gl->setReader([this](const cTextureObject& texture, std::uint32_t* texels) {
+            return readTexture(texture, texels);
         });
     }
 
@@ -887,25 +887,26 @@ private:
             if (t->format() == FMT_X8R8G8B8) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
         }
         if (!t->hasTexels()) {
-            // Made without a CPU copy: storage of its own, zeroed a band of
-            // rows at a time (GL leaves new storage undefined).
+            // Made without a CPU copy: storage of its own, left as the driver
+            // gives it (GL leaves it undefined; a software rasteriser has not
+            // touched it). A band of rows is zeroed when the first write
+            // reaches it, so rows nothing was written to take no memory (a
+            // texture page's rows below its last shelf).
             if (fresh) {
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->width()), GLsizei(t->height()), 0, GL_BGRA,
                              GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-                const UInt band = std::max<UInt>(1, std::min<UInt>(t->height(), (64u * 1024u) / t->width()));
-                const std::vector<std::uint32_t> zero(std::size_t(t->width()) * band, 0u);
-                for (UInt y = 0; y < t->height(); y += band)
-                    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(y), GLsizei(t->width()),
-                                    GLsizei(std::min(band, t->height() - y)), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                                    zero.data());
+                t->gpu.definedBands.assign((t->height() + kBandRows - 1) / kBandRows, false);
             }
             // Kept on the GPU alone: only the rectangles written since.
-            for (const cTextureObject::sPatch& patch : t->takePatches())
+            for (const cTextureObject::sPatch& patch : t->takePatches()) {
+                defineBands(*t, UInt(patch.rect.top), UInt(patch.rect.bottom));
                 glTexSubImage2D(GL_TEXTURE_2D, 0, patch.rect.left, patch.rect.top, patch.rect.right - patch.rect.left,
                                 patch.rect.bottom - patch.rect.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                                 patch.texels.data());
+            }
             return;
         }
+        t->gpu.definedBands.clear();  // the whole image goes now
         if (fresh) {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(t->width()), GLsizei(t->height()), 0, GL_BGRA,
                          GL_UNSIGNED_INT_8_8_8_8_REV, t->texels());
@@ -926,18 +927,37 @@ private:
         bindTexture(t);
     }
 
-    // A texture's GPU copy into texels; the binding in force is kept.
-    bool readTexture(UInt name, UInt width, UInt height, std::uint32_t* texels) {
+    // Zeroes the bands of rows [top, bottom) of a texture made empty that no
+    // write has reached yet (the texture bound).
+    static void defineBands(cTextureObject& t, UInt top, UInt bottom) {
+        std::vector<bool>& bands = t.gpu.definedBands;
+        for (UInt b = top / kBandRows; b < bands.size() && b * kBandRows < bottom; ++b) {
+            if (bands[b]) continue;
+            const UInt y = b * kBandRows, rows = std::min(kBandRows, t.height() - y);
+            const std::vector<std::uint32_t> zero(std::size_t(t.width()) * rows, 0u);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(y), GLsizei(t.width()), GLsizei(rows), GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, zero.data());
+            bands[b] = true;
+        }
+    }
+
+    // A texture's GPU copy into texels (width x height); the binding in
+    // force is kept. Bands no write has reached read as zero.
+    bool readTexture(const cTextureObject& t, std::uint32_t* texels) {
         current();
         while (glGetError() != GL_NO_ERROR) {
         }
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-        glBindTexture(GL_TEXTURE_2D, name);
+        glBindTexture(GL_TEXTURE_2D, t.gpu.name);
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, texels);
         glBindTexture(GL_TEXTURE_2D, GLuint(bound));
-        (void)width;
-        (void)height;
+        const std::vector<bool>& bands = t.gpu.definedBands;
+        for (UInt b = 0; b < bands.size(); ++b)
+            if (!bands[b]) {
+                const UInt y = b * kBandRows, rows = std::min(kBandRows, t.height() - y);
+                std::fill_n(texels + std::size_t(y) * t.width(), std::size_t(rows) * t.width(), 0u);
+            }
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -1385,6 +1405,8 @@ private:
     // many frames.
     std::uint64_t m_presentCount = 0;
     static constexpr std::uint64_t kKeepCopyFrames = 120;
+    // Rows of a texture made empty that are zeroed together at their first write.
+    static constexpr UInt kBandRows = 16;
     GLuint m_fbo = 0, m_colorRb = 0, m_depthRb = 0;  // the off-screen target, when used
     bool m_direct = false;                           // frames go straight into the window
     bool m_swapCopies = false;                       // a swap copies the window's back buffer, which stays

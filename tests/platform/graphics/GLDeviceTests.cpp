@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -353,12 +354,16 @@ TEST_F(GLDevice, ATextureKeptOnTheGpuAloneComesBackWhole) {
 
 // A texture made empty on the GPU alone never holds a CPU copy of its own:
 // only the rectangles written travel, over zero texels, and a read (before
-// or after the first draw) or the device's end gives the whole of it back.
+// or after the first draw) or the device's end gives the whole of it back,
+// zero also in rows far below anything written.
 TEST_F(GLDevice, ATextureMadeEmptyHoldsOnlyWhatIsWritten) {
+    for (const int height : {4, 40})
     for (const bool readFirst : {true, false}) {
-        SCOPED_TRACE(readFirst ? "read before the first draw" : "read after the first draw");
+        SCOPED_TRACE(std::string(readFirst ? "read before the first draw" : "read after the first draw") +
+                     ", height " + std::to_string(height));
         iTexture* t = nullptr;
-        ASSERT_EQ(dev->createTexture(4, 4, 1, USAGE_DEVICE_COPY | USAGE_DEVICE_EMPTY, FMT_A8R8G8B8, POOL_MANAGED, t),
+        ASSERT_EQ(dev->createTexture(4, UInt(height), 1, USAGE_DEVICE_COPY | USAGE_DEVICE_EMPTY, FMT_A8R8G8B8,
+                                     POOL_MANAGED, t),
                   kOk);
         auto* object = static_cast<cTextureObject*>(t);
         EXPECT_FALSE(object->hasTexels());
@@ -376,13 +381,15 @@ TEST_F(GLDevice, ATextureMadeEmptyHoldsOnlyWhatIsWritten) {
             drawQuad(0, 0, 40, 40, 0xFFFFFFFFu);
             end();
             ASSERT_EQ(dev->present(), kOk);
-            EXPECT_EQ(pixel(30, 20) & 0xFFFFFF, 0x00FF00u);
-            EXPECT_EQ(pixel(5, 20) & 0xFFFFFF, 0u) << "zero where nothing was written";
+            const int y = height == 4 ? 20 : 2;  // a written row
+            EXPECT_EQ(pixel(30, y) & 0xFFFFFF, 0x00FF00u);
+            EXPECT_EQ(pixel(5, y) & 0xFFFFFF, 0u) << "zero where nothing was written";
         }
         ASSERT_EQ(t->lockRect(0, lr, nullptr, LOCK_READONLY), kOk);
         const auto* read = static_cast<const UInt*>(lr.bits);
-        const std::vector<UInt> row{0u, 0u, 0xFF00FF00u, 0xFF00FF00u};
-        for (int y = 0; y < 4; ++y) EXPECT_EQ(std::vector<UInt>(read + y * 4, read + y * 4 + 4), row) << "row " << y;
+        const std::vector<UInt> row{0u, 0u, 0xFF00FF00u, 0xFF00FF00u}, zero(4, 0u);
+        for (int y = 0; y < height; ++y)
+            EXPECT_EQ(std::vector<UInt>(read + y * 4, read + y * 4 + 4), y < 4 ? row : zero) << "row " << y;
         t->unlockRect(0);
         dev->setTexture(0, nullptr);
         t->release();
