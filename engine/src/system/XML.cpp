@@ -627,15 +627,15 @@ void* allocateInXmlStore(cXmlStore& store, std::size_t bytes, std::size_t alignm
     return store.allocate(bytes, alignment);
 }
 
-void cXML::sStoreDelete::operator()(cXmlStore* store) const noexcept {
-    const gsl::owner<cXmlStore*> owned = store;
-    delete owned;
-}
+void cXML::sStoreDelete::operator()(cXmlStore* store) const noexcept { deleteOwned(store); }
 
 cXML* cXML::makeElement() {
-    if (!m_store) m_store.reset(new cXmlStore());
+    if (!m_store) m_store.reset(std::make_unique<cXmlStore>().release());
     void* room = m_store->allocate(sizeof(cXML), alignof(cXML));
-    return ::new (room) cXML(m_store.get());
+    // The store owns the room: the element is destroyed in place, never deleted.
+    auto* element = static_cast<cXML*>(room);
+    ::new (room) cXML(m_store.get());
+    return element;
 }
 
 void cXML::dropElement(iXML* element) noexcept {
