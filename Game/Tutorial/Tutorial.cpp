@@ -30,6 +30,20 @@ Bool isTradeScreenShown() {
     return (car && car->isOwnVisible()) || (airplane && airplane->isOwnVisible());
 }
 
+// A shown trade screen covers the field: a tip for anything outside the
+// screen would point at what the player cannot see or reach.
+Bool isCoveredByTradeScreen(const cView* _target) {
+    const cView* const screens[] = {cCarScreen::getInstance(), cAirplaneScreen::getInstance()};
+    Bool covered = false;
+    for (const cView* screen : screens) {
+        if (!screen || !screen->isOwnVisible()) continue;
+        for (const cView* view = _target; view; view = view->getParent())
+            if (view == screen) return false;
+        covered = true;
+    }
+    return covered;
+}
+
 Bool isTipId(eTip _tip) { return _tip >= 0 && _tip < TIP_COUNT; }
 
 // Makes the view, loads its layout and gives it the text; the view goes
@@ -112,7 +126,7 @@ Bool cTutorial::isPossible(eTip _tip) const { return isTipId(_tip) && !m_shown[_
 
 Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipType _type) {
     QV_TRY
-        if (m_activeTip || !isTipId(_tip)) return false;
+        if (m_activeTip || !isTipId(_tip) || isCoveredByTradeScreen(_target)) return false;
         cHouseTip::hideAll();
         const WString& text = m_texts[_tip];
         const Vector2 pos = _pos ? *_pos : Vector2(0, 0);

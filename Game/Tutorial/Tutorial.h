@@ -68,8 +68,9 @@ public:
     // Shows tip _tip of kind _type for _target, at _pos where the kind uses
     // a point; true when a tip was created. Refused while a tip is up, and
     // for a simple tip while something falls onto the field (unless a trade
-    // screen is shown). Does not look at the shown flag: one-shot callers ask
-    // isPossible first.
+    // screen is shown); for a target outside a shown trade screen, which
+    // covers it, until the screen closes. Does not look at the shown flag:
+    // one-shot callers ask isPossible first.
     Engine::Bool tryShowTip(eTip _tip, Engine::cView* _target, const Engine::Vector2* _pos, eTipType _type);
     // Hides the active tip when it is _tip.
     void hideTip(eTip _tip, Engine::Bool _force);

@@ -1,7 +1,8 @@
 // The tutorial inside a level: a simple tip waits while something falls
 // onto the field unless a trade screen is up, the house hover tips go even
-// then, a blocking tip stops the level, and a trade screen shows its own
-// simple tip once it is up.
+// then, a blocking tip stops the level, a trade screen shows its own simple
+// tip once it is up, and a tip for what the screen covers waits for it to
+// close.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -113,9 +114,19 @@ void simpleTipsWait() {
     screen.process();
     EXPECT_EQ(tutorial->getActiveTip(), nullptr);
 
-    // Once nothing falls, simple tips show again anywhere.
+    // The screen covers the field: a tip for the level, or for a view that
+    // is not the screen's, waits until the screen closes.
     cHouse::fallingCount = world.fallingBefore;
+    EXPECT_FALSE(tutorial->tryShowTip(Tip_UpgradeButton, &level, &at, TIP_BLOCKING));
+    EXPECT_FALSE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
+    EXPECT_EQ(tutorial->getActiveTip(), nullptr);
+    EXPECT_TRUE(level.isEnabled());
     screen.hide();
+    ASSERT_TRUE(tutorial->tryShowTip(Tip_UpgradeButton, &level, &at, TIP_BLOCKING));
+    tutorial->clear();
+    cScavenger::freeAll();
+
+    // Once nothing falls, simple tips show again anywhere.
     EXPECT_TRUE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
     EXPECT_FALSE(target.isOwnEnabled());
     tutorial.reset();
