@@ -80,12 +80,7 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
     qvtest::useRealWindow(options, window);
     qvtest::GameDriver game(options);
-    try {
-        game.start();
-    } catch (const std::string& _text) {
-        game.stop();
-        QV_UNAVAILABLE() << "no game window: " << _text;
-    }
+    if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
 
     // The first image, fully faded in (2 s after it was set).
     ASSERT_TRUE(game.until([] { return cLogo::getInstance() && cLogo::getInstance()->getPicture().getAlpha() >= 1.0f; },
@@ -175,12 +170,7 @@ TEST(MenuWindowPartTest, TheIdleMenuDrawnInPartsReadsAsTheFrameDrawnWhole) {
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
     qvtest::useRealWindow(options, window);
     qvtest::GameDriver game(options);
-    try {
-        game.start();
-    } catch (const std::string& _text) {
-        game.stop();
-        QV_UNAVAILABLE() << "no game window: " << _text;
-    }
+    if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
     ASSERT_TRUE(
         game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, 20, "the main menu"));
     cGraphics* graphics = cGraphics::getInstance();

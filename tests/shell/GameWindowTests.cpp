@@ -79,12 +79,7 @@ TEST(GameWindow, ProgressScreenIsDrawn) {
     options.makeWindow = [] { return platform::createSdlWindow(); };
     options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(); };
     qvtest::GameDriver game(options);
-    try {
-        game.start();
-    } catch (const std::string& _text) {
-        game.stop();
-        QV_UNAVAILABLE() << "no game window: " << _text;
-    }
+    if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
 
     // Frames until the bar of the progress screen is half way.
     cLoadProgress* progress = nullptr;

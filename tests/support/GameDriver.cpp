@@ -132,6 +132,17 @@ void GameDriver::uninstall() {
     clearErrorTrace();
 }
 
+bool GameDriver::tryStart(std::string& _why) {
+    try {
+        start();
+        return true;
+    } catch (const std::string& _text) {
+        stop();
+        _why = _text;
+        return false;
+    }
+}
+
 void GameDriver::start() {
     if (m_running) return;
     if (m_options.makeWindow) {

@@ -132,6 +132,9 @@ public:
     static std::filesystem::path builtData();
 
     void start();
+    // start() for a test that needs a real window: false, with the reason,
+    // when none can be made (the driver is stopped again).
+    bool tryStart(std::string& _why);
     void stop();
     void restart() {
         stop();

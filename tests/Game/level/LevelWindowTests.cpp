@@ -124,12 +124,7 @@ TEST(LevelWindow, ALevelInProgressAndItsFinishPanelAreDrawnWhereTheirViewsStand)
     qvtest::cCursorWindow* window = nullptr;
     qvtest::useRealWindow(options, window, platform::sPoint{790, 590});
     qvtest::GameDriver game(options);
-    try {
-        game.start();
-    } catch (const std::string& _text) {
-        game.stop();
-        QV_UNAVAILABLE() << "no game window: " << _text;
-    }
+    if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
 
     cLevels::getInstance()->loadXML();
     cGame* screen = game.enterLevel(0);
