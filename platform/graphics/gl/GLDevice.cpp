@@ -899,7 +899,9 @@ private:
             }
             // Kept on the GPU alone: only the rectangles written since.
             for (const cTextureObject::sPatch& patch : t->takePatches()) {
-                defineBands(*t, UInt(patch.rect.top), UInt(patch.rect.bottom));
+                // A row more on each side: a filtered draw at the patch's
+                // edge samples its neighbour rows too.
+                defineBands(*t, UInt(std::max(patch.rect.top - 1, 0)), UInt(patch.rect.bottom) + 1);
                 glTexSubImage2D(GL_TEXTURE_2D, 0, patch.rect.left, patch.rect.top, patch.rect.right - patch.rect.left,
                                 patch.rect.bottom - patch.rect.top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                                 patch.texels.data());
