@@ -64,6 +64,17 @@ std::vector<UInt> screenshot() {
     return pixels;
 }
 
+// The game in its own window on the OpenGL device, with a player from an
+// earlier run, so the main screen shows with its name.
+qvtest::GameDriver::sOptions playerInRealWindow(cCursorWindow*& _window) {
+    qvtest::GameDriver::sOptions options;
+    options.keepFocus = false;
+    options.commonFiles["profiles/profiles.xml"] =
+        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
+    qvtest::useRealWindow(options, _window);
+    return options;
+}
+
 TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
@@ -72,13 +83,8 @@ TEST(MenuWindowTest, LogoThenMainMenuThenExitAndYesCloseTheGame) {
 
     // The game's own window and the OpenGL device, on the driver's clock.
     cCursorWindow* window = nullptr;
-    qvtest::GameDriver::sOptions options;
+    qvtest::GameDriver::sOptions options = playerInRealWindow(window);
     options.startLoop = 0;  // the logo first
-    options.keepFocus = false;
-    // A player from an earlier run, so the main screen shows with its name.
-    options.commonFiles["profiles/profiles.xml"] =
-        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
-    qvtest::useRealWindow(options, window);
     qvtest::GameDriver game(options);
     if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
 
@@ -164,11 +170,7 @@ TEST(MenuWindowPartTest, TheIdleMenuDrawnInPartsReadsAsTheFrameDrawnWhole) {
     ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
     qvtest::prepareRealWindows();
     cCursorWindow* window = nullptr;
-    qvtest::GameDriver::sOptions options;
-    options.keepFocus = false;
-    options.commonFiles["profiles/profiles.xml"] =
-        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
-    qvtest::useRealWindow(options, window);
+    const qvtest::GameDriver::sOptions options = playerInRealWindow(window);
     qvtest::GameDriver game(options);
     if (std::string why; !game.tryStart(why)) QV_UNAVAILABLE() << "no game window: " << why;
     ASSERT_TRUE(
