@@ -298,7 +298,14 @@ bool ready(const sCase& _c, benchmark::State& _state) {
 }
 
 // Frames per run: enough for a steady median, few enough for the slow cases.
-int framesFor(int _n) { return _n <= 1 ? 200 : _n <= 1000 ? 40 : 10; }
+int framesFor(int _n) { return _n <= 1 ? 500 : _n <= 1000 ? 40 : 10; }
+
+// Rounds per case. The one-sprite frame lasts a fraction of a millisecond,
+// much of it spent waiting on the display server and the rasteriser's
+// threads, whose timing a busy machine moves by several percent from one
+// round to the next: its ratio, taken against a goal of 1, needs more rounds
+// for a median that holds between runs, and they cost a few seconds.
+int roundsFor(int _n) { return _n <= 1 ? 21 : qvbench::kMinRounds + 2; }
 
 std::string figure(const sCase& _c, const char* _who, int _n) {
     return std::string(_c.name) + " " + std::to_string(_n) + " sprites, " + _who + ": ms per frame";
@@ -352,7 +359,7 @@ void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
         qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n),
                                 {{"cGraphics", [&_c, n](benchmark::State& s) { runOurs(s, _c, n); }},
                                  {"SDL", [&_c, n](benchmark::State& s) { runSdl(s, _c, n); }}},
-                                qvbench::kMinRounds + 2);
+                                roundsFor(n));
     }
 }
 

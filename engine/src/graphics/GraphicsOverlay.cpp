@@ -76,6 +76,8 @@ void cGraphics::releaseSysFont() {
 }
 
 WString cGraphics::composeOverlay() const {
+    // Most frames show none of it: no stream is made for them.
+    if (!m_showTextureMemory && !m_showFps && !m_showTriangles && !m_showCursorPos) return {};
     std::ostringstream out;
     if (m_showTextureMemory) {
         const UInt bytes = cDeviceResources::getTextureMemory();

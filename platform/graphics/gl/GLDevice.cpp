@@ -829,10 +829,19 @@ private:
     }
 
     // Makes bytes [from, to) of the buffer current on the GPU and leaves
-    // the buffer bound to target. Dynamic buffers get fresh storage for new
-    // contents (so draws in flight keep theirs) and only the ranges draws
+    // the buffer bound to target. Dynamic buffers take new contents in fresh
+    // storage (so draws in flight keep theirs) and only the ranges draws
     // read are written, through unsynchronised maps of ranges no draw in
     // flight reads.
+    //
+    // Storage of the buffer's size that exists already is not made again
+    // for new contents: the map of their first range invalidates the whole
+    // buffer, which a driver serves by handing over fresh storage while
+    // draws in flight read the old, or, where draws take their vertices as
+    // they are issued (a software rasteriser), by writing in place. Making
+    // it anew with glBufferData costs what the whole buffer costs (a
+    // software rasteriser allocates and zeroes all of it) each time, though a
+    // frame with a few sprites writes a few hundred bytes of it.
     template <class B>
     void upload(B* buffer, GLenum target, GLuint& bound, UInt from, UInt to, bool compare) {
         if (!buffer->gpu.name) {
@@ -843,15 +852,23 @@ private:
             bound = buffer->gpu.name;
             glBindBuffer(target, bound);
         }
+        const bool hadStorage = buffer->gpu.storage == buffer->desc().size;
         const sUploadPlan plan = planUpload(buffer->gpu, buffer->desc(), buffer->bytes(), buffer->version(), from, to,
                                             compare);
         const GLsizeiptr size = GLsizeiptr(buffer->desc().size);
         if (plan.whole) glBufferData(target, size, buffer->bytes(), GL_STATIC_DRAW);
-        if (plan.storage) glBufferData(target, size, nullptr, GL_STREAM_DRAW);
+        // New contents with nothing to write yet: the old storage goes all the same.
+        const bool invalidateByMap = plan.storage && hadStorage && plan.ranges > 0;
+        if (plan.storage && !invalidateByMap) glBufferData(target, size, nullptr, GL_STREAM_DRAW);
         for (int i = 0; i < plan.ranges; ++i) {
             const GLsizeiptr length = GLsizeiptr(plan.to[i] - plan.from[i]);
-            void* dst = glMapBufferRange(target, GLintptr(plan.from[i]), length,
-                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+            // Invalidating the whole buffer needs a synchronised map: an
+            // unsynchronised one would let the driver write into what draws
+            // in flight still read.
+            const GLbitfield access = invalidateByMap && i == 0
+                                          ? GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT
+                                          : GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+            void* dst = glMapBufferRange(target, GLintptr(plan.from[i]), length, access);
             if (dst) {
                 std::memcpy(dst, buffer->bytes() + plan.from[i], std::size_t(length));
                 if (glUnmapBuffer(target) == GL_TRUE) continue;
