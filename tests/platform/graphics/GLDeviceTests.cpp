@@ -993,6 +993,57 @@ TEST_F(GLDevice, WindowAndOffScreenBackBuffersDrawTheSamePixels) {
     EXPECT_EQ(pixel(10, 8) & 0xFFFFFF, 0xFF0000u);
 }
 
+// A dynamic buffer written over between two draws of one frame, as the
+// renderer does when a frame holds more sprites than its buffer: each draw
+// shows the quad the buffer held when it was made, frame after frame.
+TEST_F(GLDevice, ADynamicBufferRewrittenWithinAFrameDrawsWhatEachDrawWasGiven) {
+    iVertexBuffer* vb = nullptr;
+    iIndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->createVertexBuffer(96, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_SPRITE, POOL_DEFAULT, vb), kOk);
+    ASSERT_EQ(dev->createIndexBuffer(12, USAGE_WRITEONLY | USAGE_DYNAMIC, FMT_INDEX16, POOL_DEFAULT, ib), kOk);
+    void* p = nullptr;
+    const std::uint16_t quad[6] = {0, 2, 1, 1, 2, 3};
+    ASSERT_EQ(ib->lock(0, 0, p, LOCK_DISCARD), kOk);
+    std::memcpy(p, quad, sizeof quad);
+    ASSERT_EQ(ib->unlock(), kOk);
+    // The whole buffer: an 8 x 8 square of one colour at (x, 10).
+    auto write = [&](int x, UInt color) {
+        ASSERT_EQ(vb->lock(0, 0, p, LOCK_DISCARD), kOk);
+        auto* v = static_cast<sSpriteVertex*>(p);
+        const float x0 = float(x) - 0.5f, y0 = 9.5f;
+        v[0] = {x0, y0, 0, color, 0, 0};
+        v[1] = {x0 + 8, y0, 0, color, 1, 0};
+        v[2] = {x0, y0 + 8, 0, color, 0, 1};
+        v[3] = {x0 + 8, y0 + 8, 0, color, 1, 1};
+        ASSERT_EQ(vb->unlock(), kOk);
+    };
+    dev->setStreamSource(0, vb, 24);
+    dev->setIndices(ib, 0);
+    dev->setVertexShader(FVF_SPRITE);
+    // Where the red and then the green square go in each frame; the third
+    // frame repeats the second, the fourth swaps the places of the first.
+    struct sFrame {
+        int red, green;
+    };
+    const sFrame frames[] = {{2, 20}, {40, 30}, {40, 30}, {20, 2}};
+    for (const sFrame& f : frames) {
+        begin();
+        write(f.red, 0xFFFF0000u);
+        ASSERT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), kOk);
+        write(f.green, 0xFF00FF00u);
+        ASSERT_EQ(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), kOk);
+        end();
+        EXPECT_EQ(pixel(f.red + 4, 14) & 0xFFFFFF, 0xFF0000u) << "red at " << f.red;
+        EXPECT_EQ(pixel(f.green + 4, 14) & 0xFFFFFF, 0x00FF00u) << "green at " << f.green;
+        EXPECT_EQ(pixel(12, 14) & 0xFFFFFF, 0u) << "between the squares, red at " << f.red;
+        ASSERT_EQ(dev->present(), kOk);
+    }
+    dev->setStreamSource(0, nullptr, 0);
+    dev->setIndices(nullptr, 0);
+    vb->release();
+    ib->release();
+}
+
 // Frames the way the renderer draws them: one dynamic vertex and index
 // buffer rewritten whole every frame, quads in texture runs. In steady state
 // only the vertices drawn are sent, the quad indices are not sent again, no
