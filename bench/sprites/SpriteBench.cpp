@@ -2,8 +2,8 @@
 // the controls of one screen share an atlas), drawn in one process by
 //   - cGraphics on the OpenGL device, with the game's default sprite reserve;
 //   - SDL's own renderer, with the same sprites, textures and blending;
-// both alive at once, each in its own window of the virtual display, taking
-// turns round by round. Every frame ends with a one-pixel read-back, so its
+// both alive at once, each in its own window of the virtual display (the
+// pointer over neither), taking turns round by round. Every frame ends with a one-pixel read-back, so its
 // drawing is finished when its time is taken, and is presented.
 //
 // Two cases:
@@ -281,6 +281,17 @@ struct sContenders {
 };
 sContenders g_alive;
 
+// The virtual display draws its pointer in software: presenting a frame in
+// the window under it costs the display server taking the pointer off and
+// putting it back, a few percent of a one-sprite frame. It starts in the
+// middle of the screen, inside our window (centred) and outside SDL's (at
+// the top left): it goes to the screen's far corner, which neither window
+// reaches, so that neither pays for it.
+void movePointerAway() {
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(0, &screen) == 0) SDL_WarpMouseGlobal(screen.x + screen.w - 1, screen.y + screen.h - 1);
+}
+
 bool ready(const sCase& _c, benchmark::State& _state) {
     if (g_alive.which != &_c) {
         g_alive.ours.reset();
@@ -288,6 +299,7 @@ bool ready(const sCase& _c, benchmark::State& _state) {
         g_alive.which = &_c;
         g_alive.ours = std::make_unique<cOurs>(_c);
         g_alive.sdl = std::make_unique<cSdl>(_c);
+        movePointerAway();
     }
     const std::string error = !g_alive.ours->error().empty() ? g_alive.ours->error() : g_alive.sdl->error();
     if (!error.empty()) {
@@ -298,14 +310,15 @@ bool ready(const sCase& _c, benchmark::State& _state) {
 }
 
 // Frames per run: enough for a steady median, few enough for the slow cases.
-int framesFor(int _n) { return _n <= 1 ? 500 : _n <= 1000 ? 40 : 10; }
+int framesFor(int _n) { return _n <= 1 ? 100 : _n <= 1000 ? 40 : 10; }
 
 // Rounds per case. The one-sprite frame lasts a fraction of a millisecond,
 // much of it spent waiting on the display server and the rasteriser's
-// threads, whose timing a busy machine moves by several percent from one
-// round to the next: its ratio, taken against a goal of 1, needs more rounds
-// for a median that holds between runs, and they cost a few seconds.
-int roundsFor(int _n) { return _n <= 1 ? 21 : qvbench::kMinRounds + 2; }
+// threads, whose timing a busy machine moves by several percent within a
+// second: its ratio, taken against a goal of 1, is paired best from many
+// short rounds (the two runs of a round some 30 ms apart), which cost a few
+// seconds in all.
+int roundsFor(int _n) { return _n <= 1 ? 101 : qvbench::kMinRounds + 2; }
 
 std::string figure(const sCase& _c, const char* _who, int _n) {
     return std::string(_c.name) + " " + std::to_string(_n) + " sprites, " + _who + ": ms per frame";
