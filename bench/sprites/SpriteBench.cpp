@@ -3,8 +3,9 @@
 //   - cGraphics on the OpenGL device, with the game's default sprite reserve;
 //   - SDL's own renderer, with the same sprites, textures and blending;
 // both alive at once, each in its own window of the virtual display (the
-// pointer over neither), taking turns round by round. Every frame ends with a one-pixel read-back, so its
-// drawing is finished when its time is taken, and is presented.
+// pointer over neither), taking turns round by round. Every frame ends with
+// a one-pixel read-back, so its drawing is finished when its time is taken,
+// and is presented.
 //
 // Two cases:
 //   engine  tiny (2-pixel) sprites in a small window, at 1, 1,000 and 10,000
