@@ -788,7 +788,9 @@ TEST_F(ControlTest, TheKeptDrawOrderMatchesAFullSortThroughManyChanges) {
         UI::forEachShownControl(recordAndChange);
         // A pass that changed the set walked what it found; the next one
         // sees the change.
-        if (!g_duringPass) ASSERT_EQ(g_drawn, expected);
+        if (!g_duringPass) {
+            ASSERT_EQ(g_drawn, expected);
+        }
         g_duringPass = nullptr;
         ASSERT_EQ(UI::getDrawOrder(), sortedShown());
     }
