@@ -233,7 +233,7 @@ void cProductionPet::startStarving() {
 void cProductionPet::keepLifeBarShown() {
     if (!m_lifeBar->isOwnVisible() || m_lifeBar->getTransparency() != 1 || m_lifeBar->getFadeState() != 0)
         m_lifeBar->show();
-    m_lifeBar->enable();
+    if (!m_lifeBar->isOwnEnabled()) m_lifeBar->enable();
 }
 
 void cProductionPet::normalPace() {
