@@ -169,10 +169,7 @@ void cProductionPet::process() {
     QV_TRY
         PET::process();
         const Bool landed = getOnGroundState() != 0;
-        if (landed) {
-            m_lifeBar->show();
-            m_lifeBar->enable();
-        }
+        if (landed) keepLifeBarShown();
         if (m_dead) return;
         const Float dt = frameDt();
         if (!isState(STATE_PRODUCE)) {
@@ -231,6 +228,12 @@ void cProductionPet::startStarving() {
         level->setAwardFlag(cLevel::AWARD_FLAG_NOTHING_LOST, false);
         level->addObjectLost();
     }
+}
+
+void cProductionPet::keepLifeBarShown() {
+    if (!m_lifeBar->isOwnVisible() || m_lifeBar->getTransparency() != 1 || m_lifeBar->getFadeState() != 0)
+        m_lifeBar->show();
+    if (!m_lifeBar->isOwnEnabled()) m_lifeBar->enable();
 }
 
 void cProductionPet::normalPace() {

@@ -179,6 +179,10 @@ protected:
     void startStarving();
     // Back to the normal walk and its animation rate.
     void normalPace();
+    // The life bar shown and enabled once the animal stands: asked every
+    // frame, so a bar already shown is left as it is (showing it again would
+    // walk its subtree and the registries each frame for nothing).
+    void keepLifeBarShown();
 
     Engine::Bool m_dead = false;
     Engine::Float m_life = 0;

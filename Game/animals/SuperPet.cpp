@@ -64,8 +64,7 @@ void cSuperPet::process() {
         PET::process();  // NOLINT(bugprone-parent-virtual-call)
         const Float dt = frameDt();
         if (getOnGroundState() != 0) {
-            m_lifeBar->show();
-            m_lifeBar->enable();
+            keepLifeBarShown();
             m_lifeBar->setCurrentValue(m_life);
             m_lifeBar->setDeep(getDeep() + 0.1f);
         }

@@ -82,16 +82,20 @@ public:
     }
 
     // Builds the records HeightOffset higher than the ground point.
+    // The ground point comes back exactly as it was: adding the height back
+    // would round it off (a point near the top under a greater height moves
+    // a little each time the object is drawn).
     void makeTransform() override {
         QV_TRY
+            const Engine::Float ground = this->m_position.y;
             this->m_position.y -= m_heightOffset;
             try {
                 T::makeTransform();
             } catch (...) {
-                this->m_position.y += m_heightOffset;
+                this->m_position.y = ground;
                 throw;
             }
-            this->m_position.y += m_heightOffset;
+            this->m_position.y = ground;
         QV_CATCH("void cFieldObject::makeTransform()")
     }
 

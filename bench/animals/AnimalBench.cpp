@@ -2,8 +2,8 @@
 // of the catalogue, where animals get hungry), in one process:
 //   hungry     50 boars whose life is kept below the hungry line, over a
 //              grass grid with a tuft on every tile: each step walks or eats
-//              and asks the level for the nearest tuft twice (every tuft
-//              scanned, nothing cached);
+//              and asks the level for the nearest tuft twice (through the
+//              level's grass cells);
 //   wandering  50 boars with full life walking over the same field.
 // Both fields live at once and take turns round by round; a round times
 // 200 steps of its 50 animals (the level's own frame does not run) and
@@ -11,17 +11,25 @@
 // at 0, so no goods are made; grazing stays part of the wandering.
 //
 // Then the sweep: the level's whole frame on the null device (update and
-// drawing, cLogic::process through the driver) with 50, 100, 200 and 400
-// more boars added, half of them hungry, against the frame without them,
-// five rounds each taking the sizes in turn (each round adds to and takes
-// from one set of boars). The cost of the added animals should grow no
-// faster than their number (each doubling at most x2.2).
+// drawing, cLogic::process through the driver, the device keeping counts
+// only) with 50, 100, 200 and 400 more boars added, half of them hungry,
+// against the frame without them. A run is the median of 40 frames; a size's
+// cost in a round is the median difference of four pairs of runs without
+// and with its boars, taken side by side; seven rounds take the sizes in
+// turn, up and down by turns (each adds to and takes from one set of boars).
+// The cost of the added animals should grow no faster than their number:
+// each doubling at most x2.2, round by round.
+//
+// --hold N [frames] runs only the level with N of the sweep's boars, for a
+// profile of one size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/animals/ProductionPet.h"
+#include "platform/graphics/NullDevice.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;
@@ -48,6 +57,9 @@ struct sField {
 
     bool open() {
         game.start();
+        // Only the device's counters: a log of every call would grow through
+        // the whole run and its reallocations land in timed frames.
+        game.device()->setRecording(false);
         if (!game.nameFirstPlayer(u"Bench")) return false;
         cLevels::getInstance()->loadXML();
         cGame* screen = game.enterLevel(1);
@@ -99,7 +111,8 @@ sField* g_field = nullptr;
 
 constexpr int kSweep[] = {50, 100, 200, 400};
 constexpr int kSweepFrames = 40;
-constexpr int kSweepRounds = qvbench::kMinRounds;
+constexpr int kSweepPairs = 4;
+constexpr int kSweepRounds = 7;
 
 std::string sweepFigure(int _added) { return "frame with " + std::to_string(_added) + " added animals"; }
 std::string addedFigure(int _added) { return "cost of " + std::to_string(_added) + " added animals"; }
@@ -133,26 +146,63 @@ double sweepFrame(sField& _field, std::vector<cProductionPet*>& _pets, int _coun
     return qvbench::spread(frames).median;
 }
 
-bool sweep(sField& _field) {
-    std::vector<cProductionPet*> pets;
-    for (int i = 0; i < kSweep[3]; ++i) {
+// The sweep's boars, hidden until a frame takes them.
+bool makeSweepPets(sField& _field, int _count, std::vector<cProductionPet*>& _pets) {
+    for (int i = 0; i < _count; ++i) {
         auto* pet = static_cast<cProductionPet*>(_field.level->createPet(PET_BOAR));
         if (!pet) return false;
         pet->setPosition(_field.level->getMovingZone().getRandPos());
         pet->setOnGround();
-        pets.push_back(pet);
+        _pets.push_back(pet);
     }
+    return true;
+}
+
+bool sweep(sField& _field) {
+    std::vector<cProductionPet*> pets;
+    if (!makeSweepPets(_field, kSweep[3], pets)) return false;
     for (int r = 0; r < kSweepRounds; ++r) {
-        const double none = sweepFrame(_field, pets, 0);
-        qvbench::add(sweepFigure(0), none);
-        for (int n : kSweep) {
-            const double with = sweepFrame(_field, pets, n);
-            qvbench::add(sweepFigure(n), with);
-            qvbench::add(addedFigure(n), std::max(with - none, 1e-9));
+        // Sizes up in one round, down in the next: a load that grows or
+        // fades over the run touches every size alike.
+        std::vector<int> sizes(std::begin(kSweep), std::end(kSweep));
+        if (r % 2) std::reverse(sizes.begin(), sizes.end());
+        std::vector<double> nones;
+        for (int n : sizes) {
+            // Pairs of runs without and with the animals, each pair in
+            // turned order; the cost is the median of the pairs' differences.
+            std::vector<double> withs, added;
+            for (int p = 0; p < kSweepPairs; ++p) {
+                double none = 0, with = 0;
+                if (p % 2) {
+                    with = sweepFrame(_field, pets, n);
+                    none = sweepFrame(_field, pets, 0);
+                } else {
+                    none = sweepFrame(_field, pets, 0);
+                    with = sweepFrame(_field, pets, n);
+                }
+                nones.push_back(none);
+                withs.push_back(with);
+                added.push_back(with - none);
+            }
+            qvbench::add(sweepFigure(n), qvbench::spread(withs).median);
+            qvbench::add(addedFigure(n), std::max(qvbench::spread(added).median, 1e-9));
         }
+        qvbench::add(sweepFigure(0), qvbench::spread(nones).median);
     }
     sweepFrame(_field, pets, 0);
     return true;
+}
+
+// --hold N [frames]: only the level's frames with N of the sweep's boars
+// added, for a profile of one size (no rounds, no other sizes).
+int hold(sField& _field, int _count, int _frames) {
+    std::vector<cProductionPet*> pets;
+    if (!makeSweepPets(_field, std::max(_count, kSweep[3]), pets)) return 1;
+    std::vector<double> runs;
+    for (int r = 0; r * kSweepFrames < _frames; ++r) runs.push_back(sweepFrame(_field, pets, _count));
+    std::printf("frame with %d added animals: %.4g ms, the median of %zu runs of %d frames\n", _count,
+                qvbench::spread(runs).median * 1e3, runs.size(), kSweepFrames);
+    return 0;
 }
 
 void run(benchmark::State& _state, bool _hungry) {
@@ -177,6 +227,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the demo level did not open\n");
             return 1;
         }
+        if (argc > 2 && std::strcmp(argv[1], "--hold") == 0)
+            return hold(field, std::max(std::atoi(argv[2]), 0), argc > 3 ? std::max(std::atoi(argv[3]), 1) : 2000);
     } catch (const String& _text) {
         std::fprintf(stderr, "%s\n", _text.c_str());
         return 1;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "graphics/Animation.h"
 #include "graphics/Mesh.h"
@@ -21,30 +24,55 @@ UI::CONTROL_SET& shownControls() {
     return s;
 }
 
-// Counts the changes of the shown set (entries, removals, reorders): the draw
-// pass's snapshot is taken again only after one.
-std::uint64_t& shownSerial() {
-    static std::uint64_t s = 1;
-    return s;
-}
-void shownChanged() { ++shownSerial(); }
+// The shown set in draw order as the last draw pass (or getDrawOrder) left
+// it, kept up to date from the changes since: entries and removals are
+// noted as they happen and folded in by the next pass, so a frame in which a
+// few controls come and go costs the changes, not a sort of every control.
+struct sDrawOrder {
+    std::vector<cControl*> snapshot;
+    // Controls that entered the set since, in any order, maybe twice; some
+    // may have left it again (and be gone).
+    std::vector<cControl*> added;
+    // Addresses that left the set since; the controls may be gone, and a new
+    // control may have entered at the same address.
+    std::vector<const void*> removed;
+    // The snapshot is taken again and sorted: at first, and when the changes
+    // noted outgrow what folding them in would save.
+    Bool rebuild = true;
+    // A listed control's depth changed: an insertion pass sorts the
+    // snapshot again.
+    Bool stale = false;
+    // Scratch of the merge.
+    std::vector<cControl*> merged;
 
-// Reused by every draw pass: the shown set in draw order as of the change
-// count beside it.
-std::vector<cControl*>& drawSnapshot() {
-    static std::vector<cControl*> s;
+    // More changes than this and a new snapshot is cheaper.
+    size_t changeLimit() const { return snapshot.size() / 2 + 64; }
+    void noteChange() {
+        if (added.size() + removed.size() > changeLimit()) {
+            rebuild = true;
+            added.clear();
+            removed.clear();
+        }
+    }
+};
+sDrawOrder& drawOrder() {
+    static sDrawOrder s;
     return s;
 }
-std::uint64_t& drawSnapshotSerial() {
-    static std::uint64_t s = 0;
-    return s;
+
+void shownEntered(cControl* _control) {
+    sDrawOrder& order = drawOrder();
+    if (order.rebuild) return;
+    order.added.push_back(_control);
+    order.noteChange();
 }
-// Raised when a shown control's depth changes: the snapshot is sorted again
-// before the next walk, without counting as a change of the set.
-Bool& drawOrderStale() {
-    static Bool s = false;
-    return s;
+void shownLeft(const cControl* _control) {
+    sDrawOrder& order = drawOrder();
+    if (order.rebuild) return;
+    order.removed.push_back(static_cast<const void*>(_control));
+    order.noteChange();
 }
+
 std::vector<cControl*>& drawDropped() {
     static std::vector<cControl*> s;
     return s;
@@ -91,25 +119,56 @@ const CONTROL_SET& getShownControls() { return shownControls(); }
 
 namespace {
 
-// Brings the snapshot up to date: taken again and sorted after a change of
-// the set; after depth changes only, an insertion pass moves the few
-// controls that moved.
+// Brings the snapshot up to date: the controls that left are dropped, a
+// change of depth is sorted in by an insertion pass (controls move a little
+// at a time), the controls that entered are sorted and merged in. The order
+// is total (sDeepLess), so this gives the same order a full sort would.
 void refreshDrawOrder() {
-    std::vector<cControl*>& snapshot = drawSnapshot();
-    if (drawSnapshotSerial() != shownSerial()) {
+    sDrawOrder& order = drawOrder();
+    std::vector<cControl*>& snapshot = order.snapshot;
+    const sDeepLess less;
+    if (order.rebuild) {
         snapshot.assign(shownControls().begin(), shownControls().end());
-        std::sort(snapshot.begin(), snapshot.end(), sDeepLess());
-        drawSnapshotSerial() = shownSerial();
-        drawOrderStale() = false;
-    } else if (drawOrderStale()) {
-        const sDeepLess less;
+        std::sort(snapshot.begin(), snapshot.end(), less);
+        order.rebuild = false;
+        order.stale = false;
+        order.added.clear();
+        order.removed.clear();
+        return;
+    }
+    if (!order.removed.empty()) {
+        // Only addresses are compared: these controls may be gone.
+        std::vector<const void*>& removed = order.removed;
+        std::sort(removed.begin(), removed.end());
+        std::erase_if(snapshot, [&](const cControl* _control) {
+            return std::binary_search(removed.begin(), removed.end(), static_cast<const void*>(_control));
+        });
+        removed.clear();
+    }
+    // What is left of the snapshot never left the set: live controls.
+    if (order.stale) {
         for (size_t i = 1; i < snapshot.size(); ++i) {
             cControl* control = snapshot[i];
             size_t j = i;
             for (; j > 0 && less(control, snapshot[j - 1]); --j) snapshot[j] = snapshot[j - 1];
             snapshot[j] = control;
         }
-        drawOrderStale() = false;
+        order.stale = false;
+    }
+    if (!order.added.empty()) {
+        std::vector<cControl*>& added = order.added;
+        // Once each, and only those still in the set (the set is asked by
+        // address, so a control that entered and is gone is never read).
+        std::sort(added.begin(), added.end(), std::less<const cControl*>());
+        added.erase(std::unique(added.begin(), added.end()), added.end());
+        std::erase_if(added, [](const cControl* _control) { return shownControls().count(_control) == 0; });
+        std::sort(added.begin(), added.end(), less);
+        std::vector<cControl*>& merged = order.merged;
+        merged.clear();
+        merged.reserve(snapshot.size() + added.size());
+        std::merge(snapshot.begin(), snapshot.end(), added.begin(), added.end(), std::back_inserter(merged), less);
+        snapshot.swap(merged);
+        added.clear();
     }
 }
 
@@ -117,13 +176,13 @@ void refreshDrawOrder() {
 
 const std::vector<cControl*>& getDrawOrder() {
     refreshDrawOrder();
-    return drawSnapshot();
+    return drawOrder().snapshot;
 }
 
 void forEachShownControl(void (*_function)(cControl*)) {
     // A snapshot in draw order: a draw step may show or hide controls.
     refreshDrawOrder();
-    std::vector<cControl*>& snapshot = drawSnapshot();
+    std::vector<cControl*>& snapshot = drawOrder().snapshot;
     std::vector<cControl*>& dropped = drawDropped();
     dropped.clear();
     // The shown set holds live controls; only once a draw step destroyed a
@@ -149,7 +208,7 @@ void forEachShownControl(void (*_function)(cControl*)) {
     }
     for (cControl* control : dropped) {
         // By address only: the control may be gone.
-        if (shownControls().erase(control)) shownChanged();
+        if (shownControls().erase(control)) shownLeft(control);
     }
     dropped.clear();
 }
@@ -221,7 +280,7 @@ cControl& cControl::operator=(const cControl& _src) {
 cControl::~cControl() {
     // Leaves the shown set; the view's part disables and tells the children.
     cControl::hid();
-    if (shownControls().erase(this)) shownChanged();
+    if (shownControls().erase(this)) shownLeft(this);
 }
 
 Int cControl::getType() const { return 1; }
@@ -291,7 +350,7 @@ void cControl::loadXML(iXML* _xml) {
 }
 
 void cControl::showed() {
-    if (shownControls().insert(this).second) shownChanged();
+    if (shownControls().insert(this).second) shownEntered(this);
     m_listedShown = true;
     cView::showed();
 }
@@ -299,7 +358,7 @@ void cControl::showed() {
 void cControl::hid() {
     if (shownControls().erase(this)) {
         m_listedShown = false;
-        shownChanged();
+        shownLeft(this);
     }
     cView::hid();
 }
@@ -317,7 +376,6 @@ const Float& cControl::getAlpha() const { return m_color.a; }
 void cControl::setAlpha(const Float& _v) { setDirtyField(m_color.a, _v, m_dirty); }
 const Vector2& cControl::getSize() const { return m_size; }
 void cControl::setSize(const Vector2& _v) { setDirtyField(m_size, _v, m_dirty); }
-const Byte& cControl::getAlphaRef() const { return m_alphaRef; }
 void cControl::setAlphaRef(const Byte& _v) { setDirtyField(m_alphaRef, _v, m_dirty); }
 const Float& cControl::getAnimPosition() const { return m_animPosition; }
 void cControl::setAnimPosition(const Float& _v) { setDirtyField(m_animPosition, _v, m_dirty); }
@@ -327,9 +385,7 @@ const Bool& cControl::getInverseX() const { return m_inverseX; }
 void cControl::setInverseX(const Bool& _v) { setDirtyField(m_inverseX, _v, m_dirty); }
 const Bool& cControl::getInverseY() const { return m_inverseY; }
 void cControl::setInverseY(const Bool& _v) { setDirtyField(m_inverseY, _v, m_dirty); }
-const Bool& cControl::getDoubleAnimRender() const { return m_doubleAnim; }
 void cControl::setDoubleAnimRender(const Bool& _v) { setDirtyField(m_doubleAnim, _v, m_dirty); }
-const Bool& cControl::getMultiSprites() const { return m_multiSprites; }
 void cControl::setMultiSprites(const Bool& _v) { setDirtyField(m_multiSprites, _v, m_dirty); }
 const DXColor& cControl::getColor() const { return m_color; }
 void cControl::setColor(const DXColor& _v) { setDirtyField(m_color, _v, m_dirty); }
@@ -357,7 +413,6 @@ const Float& cControl::getAnimBlendLeft() const { return m_blendLeft; }
 void cControl::setAnimBlendLeft(const Float& _v) { m_blendLeft = _v; }
 const Float& cControl::getAnimBlendTime() const { return m_blendTime; }
 void cControl::setAnimBlendTime(const Float& _v) { m_blendTime = _v; }
-const UInt& cControl::getRenderType() const { return m_renderType; }
 void cControl::setRenderType(const UInt& _v) { m_renderType = _v; }
 const UInt& cControl::getAnimFlow() const { return m_animFlow; }
 void cControl::setAnimFlow(const UInt& _v) { m_animFlow = _v; }
@@ -393,7 +448,7 @@ void cControl::setDeep(const Float& _deep) {
         applyToChildren(&cControl::shiftDeep, value - m_deep);
         // A move within the shown set changes only the draw order, which
         // the next draw pass sorts again.
-        if (value != m_deep && m_listedShown) drawOrderStale() = true;
+        if (value != m_deep && m_listedShown) drawOrder().stale = true;
         m_deep = value;
         m_dirty = true;
     QV_CATCH("void cControl::setDeep(const Float& v)")

@@ -5,6 +5,10 @@
 // clock over the frames of its picture, and the material and lighting values
 // of a 3-D mesh. Its cState base holds the picture, mesh and animation.
 //
+// The draw walk reads the render type, alpha reference and the multi-sprite
+// and cross-fade flags of every shown control each frame: their getters are
+// plain reads, not virtual.
+//
 // Every setter raises the dirty flag only when the value really changes; the
 // render records (one sprite, a sprite list, a second sprite for the
 // cross-fade between frames, a render unit for a mesh) are rebuilt from the
@@ -87,7 +91,7 @@ public:
     virtual void setAlpha(const Float& _alpha);
     virtual const Vector2& getSize() const;
     virtual void setSize(const Vector2& _size);
-    virtual const Byte& getAlphaRef() const;
+    const Byte& getAlphaRef() const { return m_alphaRef; }
     virtual void setAlphaRef(const Byte& _ref);
     virtual const Float& getAnimPosition() const;
     virtual void setAnimPosition(const Float& _position);
@@ -97,9 +101,9 @@ public:
     virtual void setInverseX(const Bool& _inverse);
     virtual const Bool& getInverseY() const;
     virtual void setInverseY(const Bool& _inverse);
-    virtual const Bool& getDoubleAnimRender() const;
+    const Bool& getDoubleAnimRender() const { return m_doubleAnim; }
     virtual void setDoubleAnimRender(const Bool& _double);
-    virtual const Bool& getMultiSprites() const;
+    const Bool& getMultiSprites() const { return m_multiSprites; }
     virtual void setMultiSprites(const Bool& _multi);
     virtual const DXColor& getColor() const;
     virtual void setColor(const DXColor& _color);
@@ -135,7 +139,7 @@ public:
     // Always raises the dirty flag.
     virtual void setPosition(const Vector2& _position);
     // Plain stores, without the dirty flag.
-    virtual const UInt& getRenderType() const;
+    const UInt& getRenderType() const { return m_renderType; }
     virtual void setRenderType(const UInt& _type);
     virtual const UInt& getAnimFlow() const;
     virtual void setAnimFlow(const UInt& _flow);

@@ -108,7 +108,7 @@ void runPass(sProcessRegistry& _registry, void (cView::*_step)()) {
     try {
         QV_TRY
             for (cView* v : _registry.views) {
-                if (_registry.pendingRemove.count(v)) continue;
+                if (!_registry.pendingRemove.empty() && _registry.pendingRemove.count(v)) continue;
                 (v->*_step)();
             }
         QV_CATCH("for (VIEW_LIST::iterator it = views.begin(); it != views.end(); ++it)")

@@ -76,8 +76,9 @@ void cGraphics::releaseSysFont() {
 }
 
 WString cGraphics::composeOverlay() const {
-    // Most frames show none of it: no stream is made for them.
-    if (!m_showTextureMemory && !m_showFps && !m_showTriangles && !m_showCursorPos) return {};
+    iLogic* logic = iLogic::getInstance();
+    // Asked every frame: with nothing to show, no text is put together.
+    if (!m_showTextureMemory && !m_showFps && !m_showTriangles && !(m_showCursorPos && logic)) return WString();
     std::ostringstream out;
     if (m_showTextureMemory) {
         const UInt bytes = cDeviceResources::getTextureMemory();
@@ -91,7 +92,6 @@ WString cGraphics::composeOverlay() const {
         else
             out << (bytes >> 30) << " GBytes\n";
     }
-    iLogic* logic = iLogic::getInstance();
     if (m_showFps) {
         iTimer* timer = iTimer::getInstance();
         out << "FPS: " << m_fps << "\n";

@@ -91,6 +91,19 @@ TYPED_TEST(FieldObjectTest, HeightRaisesPictureAndHitTestButNotTheGroundPoint) {
     EXPECT_FLOAT_EQ(object->getPosition().y, 200);
 }
 
+// Drawing builds the picture above the ground point and leaves the point
+// exactly where it was, also where taking the height off and adding it back
+// would round it (a point near the top under a greater height).
+TYPED_TEST(FieldObjectTest, DrawingLeavesTheGroundPointExactlyWhereItWas) {
+    auto object = load<TypeParam>("<O Visible='1' Enable='1' size='4 4' position='0 0' HeightOffset='20'/>");
+    object->setPosition(Vector2(100, 0.1f));
+    for (int frame = 0; frame < 3; ++frame) {
+        object->setDirty();
+        EXPECT_FLOAT_EQ(spriteCentre(*object).y, 0.1f - 20);
+        EXPECT_EQ(object->getPosition().y, 0.1f) << "frame " << frame;
+    }
+}
+
 TYPED_TEST(FieldObjectTest, TheOffsetFollowsTheMirrorFlags) {
     struct Case {
         const char* mirror;

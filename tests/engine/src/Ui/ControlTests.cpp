@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -702,4 +704,96 @@ TEST_F(ControlTest, ANotANumberDepthSortsFirst) {
     g_drawn.clear();
     UI::forEachShownControl(record);
     EXPECT_EQ(g_drawn, (std::vector<cControl*>{b, c, a}));
+}
+
+namespace {
+
+// What a pass must walk: the shown set sorted afresh.
+std::vector<cControl*> sortedShown() {
+    std::vector<cControl*> out(UI::getShownControls().begin(), UI::getShownControls().end());
+    std::sort(out.begin(), out.end(), UI::sDeepLess());
+    return out;
+}
+
+// Work a draw step does to other controls while the pass walks.
+std::function<void(cControl*)> g_duringPass;
+void recordAndChange(cControl* c) {
+    g_drawn.push_back(c);
+    if (g_duringPass) g_duringPass(c);
+}
+
+}  // namespace
+
+// The draw order is kept from pass to pass and only the changes are folded
+// in; whatever comes and goes between passes (and during one), every pass
+// walks the shown set in the order a full sort gives. Controls live in fixed
+// slots, so a control made where one was destroyed reuses its address.
+TEST_F(ControlTest, TheKeptDrawOrderMatchesAFullSortThroughManyChanges) {
+    constexpr int kSlots = 48;
+    std::vector<sSlot> slots(kSlots);
+    std::vector<cControl*> live(kSlots, nullptr);
+    std::uint32_t seed = 7;
+    auto next = [&](std::uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7FFF) % n;
+    };
+    auto makeAt = [&](int s) {
+        live[size_t(s)] = slots[size_t(s)].make();
+        live[size_t(s)]->setDeep(float(next(6)));  // few depths: many ties
+        live[size_t(s)]->show();
+    };
+    auto destroyAt = [&](int s) {
+        live[size_t(s)]->~cControl();
+        live[size_t(s)] = nullptr;
+    };
+    for (int s = 0; s < kSlots; ++s) makeAt(s);
+
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        // Every twentieth step changes more controls than a fold-in takes.
+        const int changes = step % 20 == 19 ? 150 : int(next(6));
+        for (int i = 0; i < changes; ++i) {
+            const int s = int(next(kSlots));
+            cControl* c = live[size_t(s)];
+            if (!c) {
+                makeAt(s);
+                continue;
+            }
+            switch (next(5)) {
+                case 0: c->hide(); break;
+                case 1: c->show(); break;
+                case 2: c->setDeep(float(next(6))); break;
+                case 3: c->setDeep(c->getDeep() + (next(2) ? 0.5f : -0.5f)); break;
+                default:
+                    destroyAt(s);
+                    if (next(2)) makeAt(s);  // at the same address
+                    break;
+            }
+        }
+        // Now and then a draw step hides, shows or moves another control.
+        g_duringPass = nullptr;
+        if (step % 7 == 3) {
+            const int s = int(next(kSlots));
+            const unsigned what = next(3);
+            g_duringPass = [&live, s, what](cControl*) {
+                cControl* c = live[size_t(s)];
+                if (!c) return;
+                if (what == 0) c->hide();
+                if (what == 1) c->show();
+                if (what == 2) c->setDeep(c->getDeep() + 1);
+            };
+        }
+        const std::vector<cControl*> expected = sortedShown();
+        g_drawn.clear();
+        UI::forEachShownControl(recordAndChange);
+        // A pass that changed the set walked what it found; the next one
+        // sees the change.
+        if (!g_duringPass) {
+            ASSERT_EQ(g_drawn, expected);
+        }
+        g_duringPass = nullptr;
+        ASSERT_EQ(UI::getDrawOrder(), sortedShown());
+    }
+    for (int s = 0; s < kSlots; ++s)
+        if (live[size_t(s)]) destroyAt(s);
 }
