@@ -141,8 +141,9 @@ void cResourceLoader::loadLogo() {
 void cResourceLoader::loadMainMenu() {
     QV_TRY
         addBaseGroups();
+        // The award gallery reads its images when it opens: the menu does
+        // not hold them (and their texture room) while it is not shown.
         addGroup("MainMenu", true);
-        addGroup("Awards", true);
         load(true, SCREEN_BAR_TIME);
     QV_CATCH("void cResourceLoader::loadMainMenu()")
 }

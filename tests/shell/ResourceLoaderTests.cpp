@@ -79,7 +79,7 @@ TEST(ResourceLoader, RequestsListTheirFolders) {
     };
     const Case cases[] = {
         {"logo", &cResourceLoader::loadLogo, {{"Common", true}, {"Logo", true}}},
-        {"main menu", &cResourceLoader::loadMainMenu, base() + GROUPS{{"MainMenu", true}, {"Awards", true}}},
+        {"main menu", &cResourceLoader::loadMainMenu, base() + GROUPS{{"MainMenu", true}}},
         {"map screen", &cResourceLoader::loadMapScreen,
          base() + GROUPS{{"Tutorial", true},
                          {"Map", true},
@@ -350,7 +350,7 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     names.reserve(300);
     for (int i = 0; i < 300; ++i) names.push_back("f" + std::to_string(i) + ".png");
     shell.files("MainMenu", names);
-    for (int i = 0; i < 20; ++i) shell.data("Awards/a" + std::to_string(i) + ".xml", "<A/>");
+    for (int i = 0; i < 20; ++i) shell.data("MainMenu/Texts/a" + std::to_string(i) + ".xml", "<A/>");
     shell.start();
     cResourceLoader loader;
     loader.loadMainMenu();
@@ -358,8 +358,10 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     finishLoad(loader);
     const auto held = counts();
     for (int i = 0; i < 300; ++i) EXPECT_EQ(held.at("mainmenu/f" + std::to_string(i) + ".png"), 1);
-    // The installation's own Awards/Awards.xml joins the 20.
-    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 21u + 5u);
+    // The award gallery's documents are not among them: it reads them when
+    // it opens.
+    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u + 5u);
+    EXPECT_EQ(held.count("awards/awards.xml"), 0u);
 }
 
 // The main thread saves the player's profile and the settings (each save
