@@ -7,6 +7,7 @@
 #include "Game/level/GameKinds.h"
 #include "Game/level/Levels.h"
 #include "Game/animals/Pet.h"
+#include "MainMenu/MenuPanels.h"
 #include "Ui/Scavenger.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/Texture.h"
@@ -20,6 +21,7 @@
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
+#include "system/TextConvert.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -120,11 +122,20 @@ void cResourceLoader::addGroup(const String& _folder, Bool _recursive) {
     QV_CATCH("void cResourceLoader::addGroup(String folder, Bool recursive)")
 }
 
+void cResourceLoader::leaveOut(const String& _path) {
+    // The listed paths are the file index's keys, in lower case.
+    String path = _path;
+    lowerAscii(path);
+    std::erase(m_wanted, path);
+}
+
 void cResourceLoader::addBaseGroups() {
     QV_TRY
         addGroup("Fonts", true);
         addGroup("Common", true);
-        addGroup("Loader", true);
+        // Not "Loader": the progress screen reads its images when it shows
+        // and gives them back with it, so that its full-screen background is
+        // not held through every screen.
         addGroup("Music", true);
         addGroup("Sounds", true);
     QV_CATCH("void cResourceLoader::addBaseGroups()")
@@ -141,9 +152,11 @@ void cResourceLoader::loadLogo() {
 void cResourceLoader::loadMainMenu() {
     QV_TRY
         addBaseGroups();
-        // The award gallery reads its images when it opens: the menu does
-        // not hold them (and their texture room) while it is not shown.
+        // The award gallery and the panels read their images when they
+        // open: the menu does not hold them (and their texture room) while
+        // they are not shown.
         addGroup("MainMenu", true);
+        for (const String& image : laterPanelImages()) leaveOut(image);
         load(true, SCREEN_BAR_TIME);
     QV_CATCH("void cResourceLoader::loadMainMenu()")
 }

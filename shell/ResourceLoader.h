@@ -62,7 +62,10 @@ public:
     // Appends the indexed paths that begin with the folder's text (compared
     // in lower case): the whole subtree, or only the files directly in it.
     void addGroup(const Engine::String& _folder, Engine::Bool _recursive);
-    // "Fonts", "Common", "Loader", "Music" and "Sounds", with subfolders.
+    // Takes a path the groups listed off the list again (compared in lower
+    // case): a file its screen reads later, when it needs it.
+    void leaveOut(const Engine::String& _path);
+    // "Fonts", "Common", "Music" and "Sounds", with subfolders.
     void addBaseGroups();
 
     // The requests, one per screen.

@@ -27,7 +27,7 @@ using GROUPS = std::vector<cResourceLoader::GROUP>;
 
 namespace {
 
-GROUPS base() { return {{"Fonts", true}, {"Common", true}, {"Loader", true}, {"Music", true}, {"Sounds", true}}; }
+GROUPS base() { return {{"Fonts", true}, {"Common", true}, {"Music", true}, {"Sounds", true}}; }
 
 GROUPS operator+(GROUPS _a, const GROUPS& _b) {
     _a.insert(_a.end(), _b.begin(), _b.end());
@@ -358,10 +358,11 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     finishLoad(loader);
     const auto held = counts();
     for (int i = 0; i < 300; ++i) EXPECT_EQ(held.at("mainmenu/f" + std::to_string(i) + ".png"), 1);
-    // The award gallery's documents are not among them: it reads them when
-    // it opens.
-    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u + 5u);
+    // Neither the award gallery's documents nor the progress screen's files
+    // are among them: each reads its own when it shows.
+    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u);
     EXPECT_EQ(held.count("awards/awards.xml"), 0u);
+    EXPECT_EQ(loader.getHeldPaths().count("loader/background.png"), 0u);
 }
 
 // The main thread saves the player's profile and the settings (each save

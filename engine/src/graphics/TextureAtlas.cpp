@@ -204,33 +204,39 @@ Bool isPow2(UInt _v) { return _v && !(_v & (_v - 1)); }
 
 std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
                                                  Bool _pow2Only) {
-    // Candidates from the smallest up: a quarter, half or the whole width,
-    // and heights in eighths of the largest side (powers of two only where
-    // the device takes nothing else). The first that holds every image in
-    // the order they come wins; the largest page when none does.
-    const UInt step = std::max<UInt>(_largest / 8, 1);
-    std::vector<std::pair<UInt, UInt>> sizes;
-    for (UInt w : {_largest / 4, _largest / 2, _largest})
-        for (UInt h = step; h <= _largest; h += step)
-            if (w >= 2 * kPadding + 1 && h >= 2 * kPadding + 1 && (!_pow2Only || (isPow2(w) && isPow2(h))))
-                sizes.emplace_back(w, h);
-    // By area; of two alike, the wider (fewer, longer shelves).
-    std::sort(sizes.begin(), sizes.end(), [](const auto& _a, const auto& _b) {
-        const unsigned long long a = 1ull * _a.first * _a.second, b = 1ull * _b.first * _b.second;
-        return a != b ? a < b : _a.first > _b.first;
-    });
-    for (const auto& [w, h] : sizes) {
-        cAtlasPacker trial(w, h, kPadding);
+    // Whether a page of w x h holds every image in the order they come. A
+    // taller page places them the same way until the shorter one runs out,
+    // so the fewest rows for a width are found by halving.
+    auto holds = [&](UInt _w, UInt _h) {
+        cAtlasPacker trial(_w, _h, kPadding);
         sAtlasSlot slot;
-        Bool all = true;
-        for (const auto& [iw, ih] : _images)
-            if (!trial.place(iw, ih, slot)) {
-                all = false;
-                break;
-            }
-        if (all) return {w, h};
+        return std::all_of(_images.begin(), _images.end(),
+                           [&](const auto& _image) { return trial.place(_image.first, _image.second, slot); });
+    };
+    // Widths in quarters of the largest side, heights in sixteenths (powers
+    // of two only where the device takes nothing else).
+    const UInt step = std::max<UInt>(_largest / 16, 1);
+    std::vector<UInt> heights;
+    for (UInt h = step; h <= _largest; h += step)
+        if (h >= 2 * kPadding + 1 && (!_pow2Only || isPow2(h))) heights.push_back(h);
+    std::pair<UInt, UInt> best{_largest, _largest};
+    for (UInt quarter = 1; quarter <= 4; ++quarter) {
+        const UInt w = _largest / 4 * quarter;
+        if (w < 2 * kPadding + 1 || (_pow2Only && !isPow2(w)) || heights.empty() || !holds(w, heights.back()))
+            continue;
+        size_t low = 0, high = heights.size() - 1;
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (holds(w, heights[mid]))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        // The smallest area; of two alike, the wider (fewer, longer shelves).
+        const unsigned long long area = 1ull * w * heights[low], bestArea = 1ull * best.first * best.second;
+        if (area < bestArea || (area == bestArea && w > best.first)) best = {w, heights[low]};
     }
-    return {_largest, _largest};
+    return best;
 }
 
 namespace {

@@ -106,9 +106,9 @@ public:
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
     // The size of a new page for images of these sizes, placed in this
-    // order: the smallest (a quarter, half or all of _largest wide, in
-    // eighths of _largest high; powers of two when _pow2Only) that holds
-    // them all, or _largest square when none does.
+    // order: the smallest (in quarters of _largest wide and sixteenths of it
+    // high; powers of two when _pow2Only) that holds them all, or _largest
+    // square when none does.
     static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
                                              Bool _pow2Only);
 

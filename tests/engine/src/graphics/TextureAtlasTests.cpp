@@ -151,8 +151,8 @@ TEST(AtlasPlacement, PanelsArePackedAndBackgroundsStayAlone) {
 }
 
 // A new page is only as large as the images waiting for it need: the
-// smallest of a quarter, half or the whole width and eighths of the height
-// that holds them all in their order.
+// smallest of quarters of the width and sixteenths of the height that holds
+// them all in their order.
 TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
     using Sizes = std::vector<std::pair<UInt, UInt>>;
     const struct {
@@ -161,11 +161,14 @@ TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
         Bool pow2Only;
         std::pair<UInt, UInt> page;
     } cases[] = {
-        {"one small image", {{10, 10}}, false, {512, 256}},
-        {"exactly the smallest page", {{508, 252}}, false, {512, 256}},
-        {"one texel over it", {{509, 252}}, false, {1024, 256}},
-        {"of two alike the wider", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, false, {2048, 512}},
-        {"a tall image, any height", {{10, 600}}, false, {512, 768}},
+        {"one small image", {{10, 10}}, false, {512, 128}},
+        {"exactly the smallest page", {{508, 124}}, false, {512, 128}},
+        {"one texel over it", {{509, 124}}, false, {1024, 128}},
+        {"of two alike the wider", {{1000, 100}, {1000, 100}}, false, {2048, 128}},
+        {"wide images stacked", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, false, {1024, 896}},
+        {"three quarters wide", {{1000, 100}, {500, 100}}, false, {1536, 128}},
+        {"three quarters wide, powers of two", {{1000, 100}, {500, 100}}, true, {2048, 128}},
+        {"a tall image, any height", {{10, 600}}, false, {512, 640}},
         {"a tall image, powers of two", {{10, 600}}, true, {512, 1024}},
         {"a panel", {{460, 420}}, false, {512, 512}},
         {"more than a page holds", Sizes(5, {1000, 1000}), false, {2048, 2048}},
@@ -316,7 +319,7 @@ TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
     ASSERT_TRUE(a->isPacked() && b->isPacked());
     const sAtlasPage& page = *a->getPacking().page;
     EXPECT_EQ(page.width, cTextureAtlas::kPageSize / 4);
-    EXPECT_EQ(page.height, cTextureAtlas::kPageSize / 8);
+    EXPECT_EQ(page.height, cTextureAtlas::kPageSize / 16);
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + page.width * page.height * 4);
     // A later image that fits the room left joins the same page.
     cTexture* c = solid("c.png", 100, 60, 0xFF0000FF);
@@ -330,7 +333,7 @@ TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
     ASSERT_TRUE(d->isPacked());
     EXPECT_NE(d->getPageTexture(), a->getPageTexture());
     EXPECT_EQ(d->getPacking().page->width, cTextureAtlas::kPageSize / 2);
-    EXPECT_EQ(d->getPacking().page->height, cTextureAtlas::kPageSize / 8 * 2);
+    EXPECT_EQ(d->getPacking().page->height, cTextureAtlas::kPageSize / 16 * 3);
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 2u);
     // Each image is read from where it was written.
     EXPECT_EQ(texel(c->getPageTexture(), c->getPacking().slot.x + 50, c->getPacking().slot.y + 30), 0xFF0000FFu);
@@ -340,18 +343,21 @@ TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
 // Images of the same frame that the pages there are have room for go there,
 // and the new page is sized for the others alone.
 TEST_F(cAtlasTest, ANewPageLeavesOutWhatTheOtherPagesHaveRoomFor) {
-    cTexture* a = solid("a.png", 1000, 100, 0xFFFF0000);
+    // A page of 1024 x 128 with room to the right of its image.
+    cTexture* a = solid("a.png", 600, 100, 0xFFFF0000);
     frame([] {});
     ASSERT_TRUE(a->isPacked());
     ASSERT_EQ(a->getPacking().page->width, 1024u);
-    ASSERT_EQ(a->getPacking().page->height, 256u);
-    cTexture* d = solid("d.png", 900, 220, 0xFF00FF00);
-    cTexture* e = solid("e.png", 900, 140, 0xFF0000FF);
+    ASSERT_EQ(a->getPacking().page->height, 128u);
+    // d does not fit there, e does; d and e together would take a page of
+    // 1536 x 128.
+    cTexture* d = solid("d.png", 900, 110, 0xFF00FF00);
+    cTexture* e = solid("e.png", 400, 90, 0xFF0000FF);
     frame([] {});
     ASSERT_TRUE(d->isPacked() && e->isPacked());
     EXPECT_EQ(e->getPageTexture(), a->getPageTexture());
     EXPECT_EQ(d->getPacking().page->width, 1024u);
-    EXPECT_EQ(d->getPacking().page->height, 256u);
+    EXPECT_EQ(d->getPacking().page->height, 128u);
 }
 
 TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
