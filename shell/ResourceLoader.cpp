@@ -129,13 +129,16 @@ void cResourceLoader::leaveOut(const String& _path) {
     std::erase(m_wanted, path);
 }
 
+void cResourceLoader::addProgressGroup() {
+    QV_TRY
+        addGroup("Loader", true);
+    QV_CATCH("void cResourceLoader::addProgressGroup()")
+}
+
 void cResourceLoader::addBaseGroups() {
     QV_TRY
         addGroup("Fonts", true);
         addGroup("Common", true);
-        // Not "Loader": the progress screen reads its images when it shows
-        // and gives them back with it, so that its full-screen background is
-        // not held through every screen.
         addGroup("Music", true);
         addGroup("Sounds", true);
     QV_CATCH("void cResourceLoader::addBaseGroups()")
@@ -164,6 +167,7 @@ void cResourceLoader::loadMainMenu() {
 void cResourceLoader::loadMapScreen() {
     QV_TRY
         addBaseGroups();
+        addProgressGroup();
         for (const char* folder :
              {"Tutorial", "Map", "Shop", "Game/ui/tips", "mainmenu/panels", "Game/Products", "Game/ui/icons"})
             addGroup(folder, true);
@@ -203,6 +207,7 @@ void cResourceLoader::loadMap() {
         const String houses = "Game/Houses/w" + n;
 
         addBaseGroups();
+        addProgressGroup();
         addGroup("Game/Back/w" + n, true);
         for (const char* animal : {"/Dog", "/Cat"}) addGroup(characters + animal, true);
         for (ePet pet : {PET_BOAR, PET_RAM, PET_YAK}) addGroup(characters + petFolder(pet), true);

@@ -67,6 +67,12 @@ public:
     void leaveOut(const Engine::String& _path);
     // "Fonts", "Common", "Music" and "Sounds", with subfolders.
     void addBaseGroups();
+    // "Loader", the progress screen's files. Only the map and the level hold
+    // them: a level, the long load the player waits for, starts from the map
+    // and its progress shows at once; on the other screens the progress
+    // screen reads them when it shows, and they go (with its full-screen
+    // background) once the next screen stands.
+    void addProgressGroup();
 
     // The requests, one per screen.
     void loadLogo();

@@ -81,7 +81,8 @@ TEST(ResourceLoader, RequestsListTheirFolders) {
         {"logo", &cResourceLoader::loadLogo, {{"Common", true}, {"Logo", true}}},
         {"main menu", &cResourceLoader::loadMainMenu, base() + GROUPS{{"MainMenu", true}}},
         {"map screen", &cResourceLoader::loadMapScreen,
-         base() + GROUPS{{"Tutorial", true},
+         base() + GROUPS{{"Loader", true},
+                         {"Tutorial", true},
                          {"Map", true},
                          {"Shop", true},
                          {"Game/ui/tips", true},
@@ -119,7 +120,8 @@ TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
     cResourceLoader loader;
     loader.loadMap();
     const String w = "Game/Characters/w5";
-    const GROUPS expected = base() + GROUPS{{"Game/Back/w5", true},
+    const GROUPS expected = base() + GROUPS{{"Loader", true},
+                                            {"Game/Back/w5", true},
                                             {w + "/Dog", true},
                                             {w + "/Cat", true},
                                             {w + "/Boar", true},
