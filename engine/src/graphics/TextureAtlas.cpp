@@ -262,10 +262,10 @@ void copyPadded(const gfx::sLockedRect& _source, const gfx::sLockedRect& _target
 }  // namespace
 
 Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
-    cTexture* const _texture = m_waiting[_index];
+    cTexture* const image = m_waiting[_index];
     UInt width = 0, height = 0;
-    if (!packable(_texture, width, height)) return false;
-    gfx::iTexture* source = _texture->getDeviceTexture();
+    if (!packable(image, width, height)) return false;
+    gfx::iTexture* source = image->getDeviceTexture();
     std::shared_ptr<sAtlasPage> page;
     sAtlasSlot slot;
     for (const auto& p : m_pages)
@@ -321,8 +321,8 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
         page->packer.free(slot);
         return false;
     }
-    _texture->setPacking(page, slot);
-    _texture->giveUpOwnTexture();
+    image->setPacking(page, slot);
+    image->giveUpOwnTexture();
     return true;
 }
 
