@@ -31,10 +31,6 @@ cMainMenu::cMainMenu(cView* _parent)
 void cMainMenu::build() {
     const sMenuPanels& panels = menuPanels();
     if (panels.create) panels.create(this);
-    // The credits page's Return button brings the main screen back.
-    cCredits::create(nullptr, [] {
-        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
-    });
     m_waves = treeOwned(new cTextureAnimation(this));
     loadLayout(*this, "MainMenu/MainMenu.xml");
 
@@ -117,9 +113,16 @@ void cMainMenu::switchMode(Int _mode) {
             case 1:
                 if (panels.showOptions) panels.showOptions(this);
                 break;
-            case 2:
-                if (cCredits* credits = cCredits::getInstance()) credits->startShowing();
+            case 2: {
+                // Made when first opened; its Return button brings the main
+                // screen back.
+                cCredits* credits = cCredits::getInstance();
+                if (!credits) credits = cCredits::create(nullptr, [] {
+                    if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
+                });
+                credits->startShowing();
                 break;
+            }
             case 3:
                 // No award gallery: the page the button hid comes back.
                 if (panels.showAwards)

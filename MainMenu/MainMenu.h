@@ -4,7 +4,8 @@
 // panel opened from it, and plays the menu music. switchMode is the menu's
 // one dispatcher: the main screen's buttons and the panels' own buttons call
 // it with a mode, and the play and exit modes end the loop with a result for
-// the loop switcher:
+// the loop switcher. A panel is made when it first opens, so that the menu
+// holds only the images its first screen shows:
 //
 //   0 main screen   1 options        2 credits      3 award gallery
 //   4 select user   5 exit question  6 normal game (result 1)

@@ -39,3 +39,9 @@ void setMenuPanels(const sMenuPanels& _panels) {
 void setMenuPanelsExactly(const sMenuPanels& _panels) { installed() = _panels; }
 
 const sMenuPanels& menuPanels() { return installed(); }
+
+const std::vector<Engine::String>& laterPanelImages() {
+    static const std::vector<Engine::String> images = {"MainMenu/options_panel.png", "MainMenu/select_panel.png",
+                                                       "MainMenu/credits_panel.png"};
+    return images;
+}

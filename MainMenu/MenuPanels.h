@@ -7,24 +7,30 @@
 // for the first-user panel; without that panel it shows at once instead.
 //
 // Tests install hooks of their own.
+#include <vector>
+
+#include "system/String.h"
+
 class cMainMenu;
 
 struct sMenuPanels {
-    // Constructor step: the options and select-user panels, with the menu as
-    // parent.
+    // Constructor step. The game's own set has none: its panels are made,
+    // with the menu as parent, when they first open, so that the menu holds
+    // no images (nor their texture room) of a panel not opened.
     void (*create)(cMainMenu* _menu) = nullptr;
     // Destructor step: options, select user, first user, award gallery, in
     // that order, each when it exists.
     void (*destroy)() = nullptr;
-    // Mode 1: the options panel's finish callback becomes
-    // cMainMenu::onOptionsFinish with the menu, then its drop-in.
+    // Mode 1: the options panel (made on its first opening) gets
+    // cMainMenu::onOptionsFinish with the menu as its finish callback, then
+    // its drop-in.
     void (*showOptions)(cMainMenu* _menu) = nullptr;
     // Hides the options panel (the end of cMainMenu::onOptionsFinish).
     void (*hideOptions)() = nullptr;
     // Mode 3: a fresh award gallery (the previous one deleted) whose finish
     // callback is cMainMenu::onAwardsFinish with the menu, faded in.
     void (*showAwards)(cMainMenu* _menu) = nullptr;
-    // Mode 4: the select-user panel's drop-in.
+    // Mode 4: the select-user panel's drop-in (made on its first opening).
     void (*showSelectUser)(cMainMenu* _menu) = nullptr;
     // First run without players: a first-user panel under the menu, shown.
     void (*showFirstUser)(cMainMenu* _menu) = nullptr;
@@ -39,3 +45,8 @@ void setMenuPanels(const sMenuPanels& _panels);
 void setMenuPanelsExactly(const sMenuPanels& _panels);
 // The set in force.
 const sMenuPanels& menuPanels();
+
+// The images in the menu's folder that only panels opened from the menu show
+// (options, players, credits): the menu's load leaves them to the panels,
+// which read them when they first open.
+const std::vector<Engine::String>& laterPanelImages();

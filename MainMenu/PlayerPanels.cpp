@@ -11,13 +11,6 @@ using namespace Engine;
 
 namespace {
 
-void createPanels(cMainMenu* _menu) {
-    QV_TRY
-        cOptions::create(_menu);
-        cSelectUser::create(_menu);
-    QV_CATCH("createPlayerPanels")
-}
-
 // Each goes when it exists; the first-user panel exists only after a first
 // run.
 void destroyPanels() {
@@ -29,7 +22,7 @@ void destroyPanels() {
 void showOptions(cMainMenu* _menu) {
     QV_TRY
         cOptions* options = cOptions::getInstance();
-        if (!options) return;
+        if (!options) options = cOptions::create(_menu);
         options->m_onFinish = &cMainMenu::onOptionsFinish;
         options->m_finishData = _menu;
         options->startShowing();
@@ -40,9 +33,11 @@ void hideOptions() {
     if (cOptions* options = cOptions::getInstance()) options->hide();
 }
 
-void showSelectUser(cMainMenu*) {
+void showSelectUser(cMainMenu* _menu) {
     QV_TRY
-        if (cSelectUser* panel = cSelectUser::getInstance()) panel->startShowing();
+        cSelectUser* panel = cSelectUser::getInstance();
+        if (!panel) panel = cSelectUser::create(_menu);
+        panel->startShowing();
     QV_CATCH("showSelectUser")
 }
 
@@ -57,7 +52,6 @@ void showFirstUser(cMainMenu* _menu) {
 }  // namespace
 
 void addPlayerPanels(sMenuPanels& _panels) {
-    _panels.create = createPanels;
     _panels.destroy = destroyPanels;
     _panels.showOptions = showOptions;
     _panels.hideOptions = hideOptions;

@@ -14,6 +14,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/Timer.h"
 
@@ -116,6 +117,10 @@ void cMainLoop::changeResources() {
 
 void cMainLoop::process() {
     QV_TRY
+        if (m_clearAfterCreate && m_state == STATE_RUN) {
+            m_clearAfterCreate = false;
+            if (cResourceManager* resources = cResourceManager::getInstance()) resources->clearUseless();
+        }
         if (m_state == STATE_RUN) checkLoopFinish();
         if (m_state == STATE_LOADING) {
             if (m_loader->isFinished())
@@ -142,6 +147,7 @@ void cMainLoop::createLoop() {
             cTutorial::create(nullptr);
 
         m_loop = std::unique_ptr<iLoop>(createScreen(id));
+        m_clearAfterCreate = true;
         if (!m_loop) {
             if (id != LOOP_MAIN_MENU) {
                 logError(String("Screen ") + screenName(id) + " does not exist yet: going to the main menu.");

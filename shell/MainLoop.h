@@ -83,6 +83,10 @@ private:
     Engine::Int m_loadedLoop = LOOP_NONE;
     Engine::Int m_newCompletedLevel = -1;
     std::unique_ptr<iLoop> m_loop;
+    // A screen was made last frame: what nobody holds since (the progress
+    // screen's images, the loads its making let go) is deleted on the next
+    // step, once the discarded views have gone.
+    bool m_clearAfterCreate = false;
 };
 
 // The engine's idle callback: the switcher's step, unless the frame driver

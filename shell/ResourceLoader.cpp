@@ -7,6 +7,7 @@
 #include "Game/level/GameKinds.h"
 #include "Game/level/Levels.h"
 #include "Game/animals/Pet.h"
+#include "MainMenu/MenuPanels.h"
 #include "Ui/Scavenger.h"
 #include "graphics/DeviceResources.h"
 #include "graphics/Texture.h"
@@ -20,6 +21,7 @@
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
+#include "system/TextConvert.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -120,11 +122,23 @@ void cResourceLoader::addGroup(const String& _folder, Bool _recursive) {
     QV_CATCH("void cResourceLoader::addGroup(String folder, Bool recursive)")
 }
 
+void cResourceLoader::leaveOut(const String& _path) {
+    // The listed paths are the file index's keys, in lower case.
+    String path = _path;
+    lowerAscii(path);
+    std::erase(m_wanted, path);
+}
+
+void cResourceLoader::addProgressGroup() {
+    QV_TRY
+        addGroup("Loader", true);
+    QV_CATCH("void cResourceLoader::addProgressGroup()")
+}
+
 void cResourceLoader::addBaseGroups() {
     QV_TRY
         addGroup("Fonts", true);
         addGroup("Common", true);
-        addGroup("Loader", true);
         addGroup("Music", true);
         addGroup("Sounds", true);
     QV_CATCH("void cResourceLoader::addBaseGroups()")
@@ -141,8 +155,11 @@ void cResourceLoader::loadLogo() {
 void cResourceLoader::loadMainMenu() {
     QV_TRY
         addBaseGroups();
+        // The award gallery and the panels read their images when they
+        // open: the menu does not hold them (and their texture room) while
+        // they are not shown.
         addGroup("MainMenu", true);
-        addGroup("Awards", true);
+        for (const String& image : laterPanelImages()) leaveOut(image);
         load(true, SCREEN_BAR_TIME);
     QV_CATCH("void cResourceLoader::loadMainMenu()")
 }
@@ -150,6 +167,7 @@ void cResourceLoader::loadMainMenu() {
 void cResourceLoader::loadMapScreen() {
     QV_TRY
         addBaseGroups();
+        addProgressGroup();
         for (const char* folder :
              {"Tutorial", "Map", "Shop", "Game/ui/tips", "mainmenu/panels", "Game/Products", "Game/ui/icons"})
             addGroup(folder, true);
@@ -189,6 +207,7 @@ void cResourceLoader::loadMap() {
         const String houses = "Game/Houses/w" + n;
 
         addBaseGroups();
+        addProgressGroup();
         addGroup("Game/Back/w" + n, true);
         for (const char* animal : {"/Dog", "/Cat"}) addGroup(characters + animal, true);
         for (ePet pet : {PET_BOAR, PET_RAM, PET_YAK}) addGroup(characters + petFolder(pet), true);

@@ -62,8 +62,17 @@ public:
     // Appends the indexed paths that begin with the folder's text (compared
     // in lower case): the whole subtree, or only the files directly in it.
     void addGroup(const Engine::String& _folder, Engine::Bool _recursive);
-    // "Fonts", "Common", "Loader", "Music" and "Sounds", with subfolders.
+    // Takes a path the groups listed off the list again (compared in lower
+    // case): a file its screen reads later, when it needs it.
+    void leaveOut(const Engine::String& _path);
+    // "Fonts", "Common", "Music" and "Sounds", with subfolders.
     void addBaseGroups();
+    // "Loader", the progress screen's files. Only the map and the level hold
+    // them: a level, the long load the player waits for, starts from the map
+    // and its progress shows at once; on the other screens the progress
+    // screen reads them when it shows, and they go (with its full-screen
+    // background) once the next screen stands.
+    void addProgressGroup();
 
     // The requests, one per screen.
     void loadLogo();

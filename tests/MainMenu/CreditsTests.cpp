@@ -44,7 +44,8 @@ protected:
 };
 
 TEST_F(CreditsTest, EveryOpeningFadesThePageInFromTransparent) {
-    ASSERT_FALSE(credits().isVisible());
+    // The page is made when it first opens.
+    ASSERT_EQ(cCredits::getInstance(), nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         m_fixture.clickAt(400, kCreditsY);
@@ -77,6 +78,7 @@ TEST_F(CreditsTest, ThePageIsARootViewThatTheMenusStateDoesNotReach) {
 }
 
 TEST_F(CreditsTest, ASecondPageIsRefused) {
+    m_menu->switchMode(2);
     EXPECT_THROW(cCredits(nullptr), String);
     EXPECT_NE(cCredits::getInstance(), nullptr);
 }

@@ -113,11 +113,23 @@ void firstStart(sTrace& _trace) {
         EXPECT_EQ(menu.getMainScreen().getUserNameText().getText(), u"Anne");
         // The volume outlived the run.
         EXPECT_EQ(iSoundManager::getInstance()->getSoundVolume(), 37u);
-        EXPECT_EQ(cOptions::getInstance()->getSoundSlider().getValue(), 37.0f);
+        // The options panel is made when it first opens, with that volume.
+        EXPECT_EQ(cOptions::getInstance(), nullptr);
+        game.click(menu.getMainScreen().getOptionsButton());
+        cOptions& options = *cOptions::getInstance();
+        ASSERT_TRUE(game.until([&] { return options.isIdle() && options.isVisible(); }, kWait, "the options panel"));
+        EXPECT_EQ(options.getSoundSlider().getValue(), 37.0f);
+        game.click(options.getOkButton());
+        ASSERT_TRUE(game.until([&] { return !options.isVisible() && menu.getMainScreen().isVisible(); }, kWait,
+                               "the main screen after the options"));
+        game.step(30);
 
-        // Another player: added and current.
-        cSelectUser& select = *cSelectUser::getInstance();
+        // Another player: added and current. The list is made when it first
+        // opens.
+        EXPECT_EQ(cSelectUser::getInstance(), nullptr);
         game.click(menu.getMainScreen().getChangeUserButton());
+        ASSERT_NE(cSelectUser::getInstance(), nullptr);
+        cSelectUser& select = *cSelectUser::getInstance();
         ASSERT_TRUE(game.until([&] { return select.isIdle() && select.isVisible(); }, kWait, "the player list"));
         game.type(u"Bob");
         game.key(platform::dik::Return);

@@ -107,9 +107,12 @@ TEST_F(MainMenuTest, TheLayoutBuildsBackdropWavesHousesMusicAndTheEndlessModeLev
     ASSERT_EQ(m_fixture.music().size(), 1u);
     EXPECT_EQ(m_fixture.music()[0], m_menu->getMusic());
     EXPECT_EQ(g_calls.create, 1);
+    // The credits page is made when it first opens, as a root view.
+    EXPECT_EQ(cCredits::getInstance(), nullptr);
+    m_menu->switchMode(2);
     ASSERT_NE(cCredits::getInstance(), nullptr);
     EXPECT_EQ(cCredits::getInstance()->getParent(), nullptr);
-    EXPECT_FALSE(cCredits::getInstance()->isVisible());
+    EXPECT_TRUE(cCredits::getInstance()->isVisible());
     m_menu.reset();
     EXPECT_EQ(cCredits::getInstance(), nullptr);
     EXPECT_EQ(g_calls.destroy, 1);
@@ -193,7 +196,8 @@ TEST_F(MainMenuTest, EachButtonHidesThePageAndHandsItsModeToTheMenu) {
             EXPECT_EQ(g_calls.*(c.hook), 1);
         }
         EXPECT_EQ(m_menu->getExitPanel().isVisible(), c.exitPanel);
-        EXPECT_EQ(cCredits::getInstance()->isVisible(), c.credits);
+        const cCredits* credits = cCredits::getInstance();
+        EXPECT_EQ(credits && credits->isVisible(), c.credits);
         EXPECT_EQ(m_menu->isEnabled(), !c.finished);
         if (c.finished) {
             // The closing fade: busy for 0.15 s, then the switcher may act.
@@ -302,6 +306,7 @@ TEST_F(MainMenuTest, AMissingCoverElementFailsAndLeavesNoPanelBehind) {
 
 TEST_F(MainMenuTest, ASecondMenuIsRefused) {
     open();
+    m_menu->switchMode(2);
     try {
         cMainMenu second(nullptr);
         FAIL() << "a second menu was built";

@@ -27,7 +27,7 @@ using GROUPS = std::vector<cResourceLoader::GROUP>;
 
 namespace {
 
-GROUPS base() { return {{"Fonts", true}, {"Common", true}, {"Loader", true}, {"Music", true}, {"Sounds", true}}; }
+GROUPS base() { return {{"Fonts", true}, {"Common", true}, {"Music", true}, {"Sounds", true}}; }
 
 GROUPS operator+(GROUPS _a, const GROUPS& _b) {
     _a.insert(_a.end(), _b.begin(), _b.end());
@@ -79,9 +79,10 @@ TEST(ResourceLoader, RequestsListTheirFolders) {
     };
     const Case cases[] = {
         {"logo", &cResourceLoader::loadLogo, {{"Common", true}, {"Logo", true}}},
-        {"main menu", &cResourceLoader::loadMainMenu, base() + GROUPS{{"MainMenu", true}, {"Awards", true}}},
+        {"main menu", &cResourceLoader::loadMainMenu, base() + GROUPS{{"MainMenu", true}}},
         {"map screen", &cResourceLoader::loadMapScreen,
-         base() + GROUPS{{"Tutorial", true},
+         base() + GROUPS{{"Loader", true},
+                         {"Tutorial", true},
                          {"Map", true},
                          {"Shop", true},
                          {"Game/ui/tips", true},
@@ -119,7 +120,8 @@ TEST(ResourceLoader, LevelListsItsWorldAnimalsAndHouses) {
     cResourceLoader loader;
     loader.loadMap();
     const String w = "Game/Characters/w5";
-    const GROUPS expected = base() + GROUPS{{"Game/Back/w5", true},
+    const GROUPS expected = base() + GROUPS{{"Loader", true},
+                                            {"Game/Back/w5", true},
                                             {w + "/Dog", true},
                                             {w + "/Cat", true},
                                             {w + "/Boar", true},
@@ -350,7 +352,7 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     names.reserve(300);
     for (int i = 0; i < 300; ++i) names.push_back("f" + std::to_string(i) + ".png");
     shell.files("MainMenu", names);
-    for (int i = 0; i < 20; ++i) shell.data("Awards/a" + std::to_string(i) + ".xml", "<A/>");
+    for (int i = 0; i < 20; ++i) shell.data("MainMenu/Texts/a" + std::to_string(i) + ".xml", "<A/>");
     shell.start();
     cResourceLoader loader;
     loader.loadMainMenu();
@@ -358,8 +360,11 @@ TEST(ResourceLoader, LoadsHundredsOfFiles) {
     finishLoad(loader);
     const auto held = counts();
     for (int i = 0; i < 300; ++i) EXPECT_EQ(held.at("mainmenu/f" + std::to_string(i) + ".png"), 1);
-    // The installation's own Awards/Awards.xml joins the 20.
-    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 21u + 5u);
+    // Neither the award gallery's documents nor the progress screen's files
+    // are among them: each reads its own when it shows.
+    EXPECT_EQ(loader.getHeldPaths().size(), 300u + 20u);
+    EXPECT_EQ(held.count("awards/awards.xml"), 0u);
+    EXPECT_EQ(loader.getHeldPaths().count("loader/background.png"), 0u);
 }
 
 // The main thread saves the player's profile and the settings (each save

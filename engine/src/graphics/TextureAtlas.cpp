@@ -172,12 +172,71 @@ UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
         m_pages.clear();
         m_device = _device;
     }
+    // Taller images first: each opens a shelf the lower ones after it share
+    // (and stack in below their height), so that shelves waste little and a
+    // new page can be made tight.
+    std::stable_sort(m_waiting.begin(), m_waiting.end(), [](const cTexture* _a, const cTexture* _b) {
+        return _a->getImageHeight() > _b->getImageHeight();
+    });
     UInt packed = 0;
     if (m_enabled && _device)
-        for (cTexture* texture : m_waiting)
-            if (packOne(_device, texture)) ++packed;
+        for (size_t i = 0; i < m_waiting.size(); ++i)
+            if (packOne(_device, i)) ++packed;
     m_waiting.clear();
     return packed;
+}
+
+namespace {
+
+// Whether a texture waiting in the queue goes into a page, and the size of
+// its image.
+Bool packable(const cTexture* _texture, UInt& _width, UInt& _height) {
+    if (!_texture || _texture->isPacked() || !_texture->isPackable() || !_texture->getDeviceTexture()) return false;
+    _width = _texture->getImageWidth();
+    _height = _texture->getImageHeight();
+    return cTextureAtlas::fits(_width, _height) && _width <= _texture->getTextureWidth() &&
+           _height <= _texture->getTextureHeight();
+}
+
+Bool isPow2(UInt _v) { return _v && !(_v & (_v - 1)); }
+
+}  // namespace
+
+std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
+                                                 Bool _pow2Only) {
+    // Whether a page of w x h holds every image in the order they come. A
+    // taller page places them the same way until the shorter one runs out,
+    // so the fewest rows for a width are found by halving.
+    auto holds = [&](UInt _w, UInt _h) {
+        cAtlasPacker trial(_w, _h, kPadding);
+        sAtlasSlot slot;
+        return std::all_of(_images.begin(), _images.end(),
+                           [&](const auto& _image) { return trial.place(_image.first, _image.second, slot); });
+    };
+    // Widths in quarters of the largest side, heights in sixteenths (powers
+    // of two only where the device takes nothing else).
+    const UInt step = std::max<UInt>(_largest / 16, 1);
+    std::vector<UInt> heights;
+    for (UInt h = step; h <= _largest; h += step)
+        if (h >= 2 * kPadding + 1 && (!_pow2Only || isPow2(h))) heights.push_back(h);
+    std::pair<UInt, UInt> best{_largest, _largest};
+    for (UInt quarter = 1; quarter <= 4; ++quarter) {
+        const UInt w = _largest / 4 * quarter;
+        if (w < 2 * kPadding + 1 || (_pow2Only && !isPow2(w)) || heights.empty() || !holds(w, heights.back()))
+            continue;
+        size_t low = 0, high = heights.size() - 1;
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (holds(w, heights[mid]))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        // The smallest area; of two alike, the wider (fewer, longer shelves).
+        const unsigned long long area = 1ull * w * heights[low], bestArea = 1ull * best.first * best.second;
+        if (area < bestArea || (area == bestArea && w > best.first)) best = {w, heights[low]};
+    }
+    return best;
 }
 
 namespace {
@@ -202,13 +261,11 @@ void copyPadded(const gfx::sLockedRect& _source, const gfx::sLockedRect& _target
 
 }  // namespace
 
-Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
-    if (!_texture || _texture->isPacked() || !_texture->isPackable()) return false;
-    gfx::iTexture* source = _texture->getDeviceTexture();
-    const UInt width = _texture->getImageWidth(), height = _texture->getImageHeight();
-    if (!source || !fits(width, height) || width > _texture->getTextureWidth() ||
-        height > _texture->getTextureHeight())
-        return false;
+Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
+    cTexture* const image = m_waiting[_index];
+    UInt width = 0, height = 0;
+    if (!packable(image, width, height)) return false;
+    gfx::iTexture* source = image->getDeviceTexture();
     std::shared_ptr<sAtlasPage> page;
     sAtlasSlot slot;
     for (const auto& p : m_pages)
@@ -217,16 +274,33 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
             break;
         }
     if (!page) {
+        // A page as large as the images still waiting need, not more: a
+        // device keeps the whole of a texture's storage however little of it
+        // is written, so a screen of few images would pay for a full page.
+        // Images queued later fill the room it has left first.
+        // Those that will find room in the pages there are (which images
+        // try first) do not count.
+        std::vector<cAtlasPacker> room;
+        room.reserve(m_pages.size());
+        for (const auto& p : m_pages) room.push_back(p->packer);
+        std::vector<std::pair<UInt, UInt>> rest{{width, height}};
+        for (size_t i = _index + 1; i < m_waiting.size(); ++i) {
+            UInt w = 0, h = 0;
+            if (!packable(m_waiting[i], w, h)) continue;
+            if (std::none_of(room.begin(), room.end(), [&](cAtlasPacker& _r) { return _r.place(w, h, slot); }))
+                rest.emplace_back(w, h);
+        }
+        const auto [pageWidth, pageHeight] = newPageSize(rest, m_pageSize, _device->getCaps().texturePow2Only);
         gfx::iTexture* texture = nullptr;
         // A page is written only when images join it (on this thread): the
         // device may keep it on the GPU alone in between, and from the start,
         // so that the page is never held whole on the CPU as well.
-        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1,
+        if (gfx::failed(_device->createTexture(pageWidth, pageHeight, 1,
                                                gfx::USAGE_DEVICE_COPY | gfx::USAGE_DEVICE_EMPTY, gfx::FMT_A8R8G8B8,
                                                gfx::POOL_MANAGED, texture)) ||
             !texture)
             return false;
-        page = std::make_shared<sAtlasPage>(texture, m_pageSize, m_pageSize, kPadding);
+        page = std::make_shared<sAtlasPage>(texture, pageWidth, pageHeight, kPadding);
         if (!page->packer.place(width, height, slot)) return false;
         m_pages.push_back(page);
     }
@@ -247,8 +321,8 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
         page->packer.free(slot);
         return false;
     }
-    _texture->setPacking(page, slot);
-    _texture->giveUpOwnTexture();
+    image->setPacking(page, slot);
+    image->giveUpOwnTexture();
     return true;
 }
 

@@ -17,6 +17,7 @@
 // on any thread.
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "system/Types.h"
@@ -97,12 +98,19 @@ public:
     // they are and packs no more.
     void setEnabled(Bool _enabled);
     Bool isEnabled() const;
-    // The size of pages made from now on (kPageSize unless a test sets
-    // another).
+    // The largest size of pages made from now on (kPageSize unless a test
+    // sets another); a page is made only as large as the images waiting
+    // for it need.
     void setPageSize(UInt _size);
 
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
+    // The size of a new page for images of these sizes, placed in this
+    // order: the smallest (in quarters of _largest wide and sixteenths of it
+    // high; powers of two when _pow2Only) that holds them all, or _largest
+    // square when none does.
+    static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
+                                             Bool _pow2Only);
 
     // A texture whose device texture now holds its image asks to be
     // copied into a page at the next pack. Any thread.
@@ -126,8 +134,9 @@ public:
 
 private:
     cTextureAtlas() = default;
-    // Copies one texture's image into a page; false when it stays alone.
-    Bool packOne(platform::gfx::iGraphicsDevice* _device, cTexture* _texture);
+    // Copies the image of the queue's texture at _index into a page; false
+    // when it stays alone.
+    Bool packOne(platform::gfx::iGraphicsDevice* _device, size_t _index);
 
     mutable std::mutex m_mutex;
     Bool m_enabled = true;

@@ -4,7 +4,9 @@
 // A getter creates the resource on its first request, through the creation
 // point registered for its kind, and hands out further references to the same
 // object afterwards. Nothing is deleted while a screen runs: clearUseless
-// deletes the resources nobody holds, between screens.
+// deletes the resources nobody holds, between screens (the switcher calls it
+// once more on the step after a new screen is made, when the progress screen
+// has gone).
 //
 // The kind of a path comes from its extension:
 //   dds jng png jpg tga bmp -> texture   xml -> XML document   fnt -> font

@@ -1,0 +1,78 @@
+// What the main menu holds once it stands, over the assembled data: the
+// images its first screen shows, not those of the panels opened from it (the
+// award gallery, options, players, credits), nor the progress screen's
+// background; a panel reads its images when it first opens and draws them
+// from then on.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MenuPanels.h"
+#include "graphics/Texture.h"
+#include "shell/MainLoop.h"
+#include "support/GameDriver.h"
+#include "system/ResourceManager.h"
+#include "system/TextConvert.h"
+
+using namespace Engine;
+
+namespace {
+
+std::set<String> cachedNames() {
+    std::set<String> names;
+    cResourceManager::getInstance()->getResourceNames(names);
+    return names;
+}
+
+String lower(String _path) {
+    lowerAscii(_path);
+    return _path;
+}
+
+// A cached image that the renderer can draw: in a page or on its own.
+bool drawable(const String& _path) {
+    iResourcePtr resource = cResourceManager::getInstance()->getTexture(_path);
+    const auto* texture = dynamic_cast<const cTexture*>(resource);
+    const bool ok = texture && (texture->isPacked() || texture->hasOwnDeviceTexture());
+    if (resource) resource->release();
+    return ok;
+}
+
+TEST(MenuLoad, PanelImagesWaitForTheirPanelAndDrawOnceItOpens) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.until(
+        [] {
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && cMainLoop::getInstance()->getState() == cMainLoop::STATE_RUN;
+        },
+        30, "the main menu"));
+    game.step(3);
+
+    const std::set<String> atMenu = cachedNames();
+    EXPECT_TRUE(atMenu.count("mainmenu/background.png"));
+    EXPECT_TRUE(atMenu.count("mainmenu/menu_panel.png"));
+    EXPECT_FALSE(atMenu.count("loader/background.png")) << "the progress screen's background outlived it";
+    for (const String& name : atMenu)
+        if (cResourceManager::getExtensionType(name) == RESOURCE_TEXTURE)
+            EXPECT_NE(name.rfind("awards/", 0), 0u) << name << " held before the gallery opens";
+    for (const String& image : laterPanelImages()) EXPECT_FALSE(atMenu.count(lower(image))) << image;
+
+    // Each panel opened reads its images; they are drawable from its first
+    // frames on.
+    cMainMenu& menu = *cMainMenu::getInstance();
+    for (const Int mode : {1, 0, 4, 0, 2, 0}) {
+        menu.switchMode(mode);
+        game.step(5);
+    }
+    const std::set<String> opened = cachedNames();
+    for (const String& image : laterPanelImages()) {
+        EXPECT_TRUE(opened.count(lower(image))) << image << " is shown by no panel opened from the menu";
+        EXPECT_TRUE(drawable(image)) << image;
+    }
+    game.stop();
+}
+
+}  // namespace
