@@ -46,7 +46,7 @@ struct sDrawOrder {
     std::vector<cControl*> merged;
 
     // More changes than this and a new snapshot is cheaper.
-    size_t changeLimit() const { return snapshot.size() / 2 + 64; }
+    [[nodiscard]] size_t changeLimit() const { return snapshot.size() / 2 + 64; }
     void noteChange() {
         if (added.size() + removed.size() > changeLimit()) {
             rebuild = true;
