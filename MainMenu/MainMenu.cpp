@@ -117,9 +117,10 @@ void cMainMenu::switchMode(Int _mode) {
                 // Made when first opened; its Return button brings the main
                 // screen back.
                 cCredits* credits = cCredits::getInstance();
-                if (!credits) credits = cCredits::create(nullptr, [] {
-                    if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
-                });
+                if (!credits)
+                    credits = cCredits::create(nullptr, [] {
+                        if (cMainMenu* menu = cMainMenu::getInstance()) menu->switchMode(0);
+                    });
                 credits->startShowing();
                 break;
             }
