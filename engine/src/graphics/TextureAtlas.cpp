@@ -202,40 +202,30 @@ Bool isPow2(UInt _v) { return _v && !(_v & (_v - 1)); }
 
 }  // namespace
 
-std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
-                                                 Bool _pow2Only) {
-    // Whether a page of w x h holds every image in the order they come. A
-    // taller page places them the same way until the shorter one runs out,
-    // so the fewest rows for a width are found by halving.
+std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest) {
+    // Whether a page of w x h holds every image in the order they come.
     auto holds = [&](UInt _w, UInt _h) {
         cAtlasPacker trial(_w, _h, kPadding);
         sAtlasSlot slot;
         return std::all_of(_images.begin(), _images.end(),
                            [&](const auto& _image) { return trial.place(_image.first, _image.second, slot); });
     };
-    // Widths in quarters of the largest side, heights in sixteenths (powers
-    // of two only where the device takes nothing else).
-    const UInt step = std::max<UInt>(_largest / 16, 1);
-    std::vector<UInt> heights;
-    for (UInt h = step; h <= _largest; h += step)
-        if (h >= 2 * kPadding + 1 && (!_pow2Only || isPow2(h))) heights.push_back(h);
+    // Sides are powers of two, so that a texel's coordinate (its index over
+    // the side) is exact in a float: a draw whose samples fall on texel
+    // edges (text centred on a half pixel) then picks the same neighbour all
+    // across an image, as it does from an image alone, instead of rows and
+    // columns picked apart by rounding. At least a quarter of the largest
+    // side wide and a sixteenth high.
     std::pair<UInt, UInt> best{_largest, _largest};
-    for (UInt quarter = 1; quarter <= 4; ++quarter) {
-        const UInt w = _largest / 4 * quarter;
-        if (w < 2 * kPadding + 1 || (_pow2Only && !isPow2(w)) || heights.empty() || !holds(w, heights.back()))
-            continue;
-        size_t low = 0, high = heights.size() - 1;
-        while (low < high) {
-            const size_t mid = (low + high) / 2;
-            if (holds(w, heights[mid]))
-                high = mid;
-            else
-                low = mid + 1;
+    for (UInt w = std::max<UInt>(_largest / 4, 1); w <= _largest; w *= 2)
+        for (UInt h = std::max<UInt>(_largest / 16, 1); h <= _largest; h *= 2) {
+            if (!isPow2(w) || !isPow2(h) || !holds(w, h)) continue;
+            // The smallest area; of two alike, the wider (fewer, longer
+            // shelves).
+            const unsigned long long area = 1ull * w * h, bestArea = 1ull * best.first * best.second;
+            if (area < bestArea || (area == bestArea && w > best.first)) best = {w, h};
+            break;  // taller pages of this width only cost more
         }
-        // The smallest area; of two alike, the wider (fewer, longer shelves).
-        const unsigned long long area = 1ull * w * heights[low], bestArea = 1ull * best.first * best.second;
-        if (area < bestArea || (area == bestArea && w > best.first)) best = {w, heights[low]};
-    }
     return best;
 }
 
@@ -290,7 +280,7 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
             if (std::none_of(room.begin(), room.end(), [&](cAtlasPacker& _r) { return _r.place(w, h, slot); }))
                 rest.emplace_back(w, h);
         }
-        const auto [pageWidth, pageHeight] = newPageSize(rest, m_pageSize, _device->getCaps().texturePow2Only);
+        const auto [pageWidth, pageHeight] = newPageSize(rest, m_pageSize);
         gfx::iTexture* texture = nullptr;
         // A page is written only when images join it (on this thread): the
         // device may keep it on the GPU alone in between, and from the start,

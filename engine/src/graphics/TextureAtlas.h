@@ -106,11 +106,10 @@ public:
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
     // The size of a new page for images of these sizes, placed in this
-    // order: the smallest (in quarters of _largest wide and sixteenths of it
-    // high; powers of two when _pow2Only) that holds them all, or _largest
-    // square when none does.
-    static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest,
-                                             Bool _pow2Only);
+    // order: the smallest, in powers of two from a quarter of _largest wide
+    // and a sixteenth of it high, that holds them all, or _largest square
+    // when none does.
+    static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest);
 
     // A texture whose device texture now holds its image asks to be
     // copied into a page at the next pack. Any thread.

@@ -3,6 +3,7 @@
 // stays alone, a full page, and cells and pages given back.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -151,30 +152,30 @@ TEST(AtlasPlacement, PanelsArePackedAndBackgroundsStayAlone) {
 }
 
 // A new page is only as large as the images waiting for it need: the
-// smallest of quarters of the width and sixteenths of the height that holds
-// them all in their order.
+// smallest, in powers of two from a quarter of the width and a sixteenth of
+// the height, that holds them all in their order.
 TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
     using Sizes = std::vector<std::pair<UInt, UInt>>;
     const struct {
         const char* name;
         Sizes images;
-        Bool pow2Only;
         std::pair<UInt, UInt> page;
     } cases[] = {
-        {"one small image", {{10, 10}}, false, {512, 128}},
-        {"exactly the smallest page", {{508, 124}}, false, {512, 128}},
-        {"one texel over it", {{509, 124}}, false, {1024, 128}},
-        {"of two alike the wider", {{1000, 100}, {1000, 100}}, false, {2048, 128}},
-        {"wide images stacked", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, false, {1024, 896}},
-        {"three quarters wide", {{1000, 100}, {500, 100}}, false, {1536, 128}},
-        {"three quarters wide, powers of two", {{1000, 100}, {500, 100}}, true, {2048, 128}},
-        {"a tall image, any height", {{10, 600}}, false, {512, 640}},
-        {"a tall image, powers of two", {{10, 600}}, true, {512, 1024}},
-        {"a panel", {{460, 420}}, false, {512, 512}},
-        {"more than a page holds", Sizes(5, {1000, 1000}), false, {2048, 2048}},
+        {"one small image", {{10, 10}}, {512, 128}},
+        {"exactly the smallest page", {{508, 124}}, {512, 128}},
+        {"one texel over it", {{509, 124}}, {1024, 128}},
+        {"of two alike the wider", {{1000, 100}, {1000, 100}}, {2048, 128}},
+        {"wide images stacked", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, {2048, 512}},
+        {"three quarters wide takes the whole width", {{1000, 100}, {500, 100}}, {2048, 128}},
+        {"a tall image", {{10, 600}}, {512, 1024}},
+        {"a panel", {{460, 420}}, {512, 512}},
+        {"more than a page holds", Sizes(5, {1000, 1000}), {2048, 2048}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(cTextureAtlas::newPageSize(c.images, 2048, c.pow2Only), c.page) << c.name;
+    for (const auto& c : cases) {
+        const auto page = cTextureAtlas::newPageSize(c.images, 2048);
+        EXPECT_EQ(page, c.page) << c.name;
+        EXPECT_TRUE(std::has_single_bit(page.first) && std::has_single_bit(page.second)) << c.name;
+    }
 }
 
 TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
@@ -333,7 +334,7 @@ TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
     ASSERT_TRUE(d->isPacked());
     EXPECT_NE(d->getPageTexture(), a->getPageTexture());
     EXPECT_EQ(d->getPacking().page->width, cTextureAtlas::kPageSize / 2);
-    EXPECT_EQ(d->getPacking().page->height, cTextureAtlas::kPageSize / 16 * 3);
+    EXPECT_EQ(d->getPacking().page->height, cTextureAtlas::kPageSize / 4);
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 2u);
     // Each image is read from where it was written.
     EXPECT_EQ(texel(c->getPageTexture(), c->getPacking().slot.x + 50, c->getPacking().slot.y + 30), 0xFF0000FFu);
@@ -350,7 +351,7 @@ TEST_F(cAtlasTest, ANewPageLeavesOutWhatTheOtherPagesHaveRoomFor) {
     ASSERT_EQ(a->getPacking().page->width, 1024u);
     ASSERT_EQ(a->getPacking().page->height, 128u);
     // d does not fit there, e does; d and e together would take a page of
-    // 1536 x 128.
+    // 2048 x 128.
     cTexture* d = solid("d.png", 900, 110, 0xFF00FF00);
     cTexture* e = solid("e.png", 400, 90, 0xFF0000FF);
     frame([] {});
