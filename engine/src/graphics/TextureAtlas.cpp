@@ -214,11 +214,11 @@ std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UIn
     // the side) is exact in a float: a draw whose samples fall on texel
     // edges (text centred on a half pixel) then picks the same neighbour all
     // across an image, as it does from an image alone, instead of rows and
-    // columns picked apart by rounding. At least a quarter of the largest
-    // side wide and a sixteenth high.
+    // columns picked apart by rounding. At least an eighth of the largest
+    // side wide and a thirty-second high.
     std::pair<UInt, UInt> best{_largest, _largest};
-    for (UInt w = std::max<UInt>(_largest / 4, 1); w <= _largest; w *= 2)
-        for (UInt h = std::max<UInt>(_largest / 16, 1); h <= _largest; h *= 2) {
+    for (UInt w = std::max<UInt>(_largest / 8, 1); w <= _largest; w *= 2)
+        for (UInt h = std::max<UInt>(_largest / 32, 1); h <= _largest; h *= 2) {
             if (!isPow2(w) || !isPow2(h) || !holds(w, h)) continue;
             // The smallest area; of two alike, the wider (fewer, longer
             // shelves).

@@ -106,9 +106,9 @@ public:
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
     // The size of a new page for images of these sizes, placed in this
-    // order: the smallest, in powers of two from a quarter of _largest wide
-    // and a sixteenth of it high, that holds them all, or _largest square
-    // when none does.
+    // order: the smallest, in powers of two from an eighth of _largest wide
+    // and a thirty-second of it high, that holds them all, or _largest
+    // square when none does.
     static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest);
 
     // A texture whose device texture now holds its image asks to be

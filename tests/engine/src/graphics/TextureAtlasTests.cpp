@@ -152,8 +152,8 @@ TEST(AtlasPlacement, PanelsArePackedAndBackgroundsStayAlone) {
 }
 
 // A new page is only as large as the images waiting for it need: the
-// smallest, in powers of two from a quarter of the width and a sixteenth of
-// the height, that holds them all in their order.
+// smallest, in powers of two from an eighth of the width and a
+// thirty-second of the height, that holds them all in their order.
 TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
     using Sizes = std::vector<std::pair<UInt, UInt>>;
     const struct {
@@ -161,13 +161,13 @@ TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
         Sizes images;
         std::pair<UInt, UInt> page;
     } cases[] = {
-        {"one small image", {{10, 10}}, {512, 128}},
-        {"exactly the smallest page", {{508, 124}}, {512, 128}},
+        {"one small image", {{10, 10}}, {256, 64}},
+        {"exactly a page", {{508, 124}}, {512, 128}},
         {"one texel over it", {{509, 124}}, {1024, 128}},
         {"of two alike the wider", {{1000, 100}, {1000, 100}}, {2048, 128}},
         {"wide images stacked", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, {2048, 512}},
         {"three quarters wide takes the whole width", {{1000, 100}, {500, 100}}, {2048, 128}},
-        {"a tall image", {{10, 600}}, {512, 1024}},
+        {"a tall image", {{10, 600}}, {256, 1024}},
         {"a panel", {{460, 420}}, {512, 512}},
         {"more than a page holds", Sizes(5, {1000, 1000}), {2048, 2048}},
     };
@@ -314,16 +314,16 @@ TEST_F(cAtlasTest, AFullPageStartsANewOneAndAnImageLargerThanAPageStaysAlone) {
 }
 
 TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
-    cTexture* a = solid("a.png", 100, 60, 0xFFFF0000);
-    cTexture* b = solid("b.png", 100, 60, 0xFF00FF00);
+    cTexture* a = solid("a.png", 60, 60, 0xFFFF0000);
+    cTexture* b = solid("b.png", 60, 60, 0xFF00FF00);
     frame([] {});
     ASSERT_TRUE(a->isPacked() && b->isPacked());
     const sAtlasPage& page = *a->getPacking().page;
-    EXPECT_EQ(page.width, cTextureAtlas::kPageSize / 4);
-    EXPECT_EQ(page.height, cTextureAtlas::kPageSize / 16);
+    EXPECT_EQ(page.width, cTextureAtlas::kPageSize / 8);
+    EXPECT_EQ(page.height, cTextureAtlas::kPageSize / 32);
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + page.width * page.height * 4);
     // A later image that fits the room left joins the same page.
-    cTexture* c = solid("c.png", 100, 60, 0xFF0000FF);
+    cTexture* c = solid("c.png", 60, 60, 0xFF0000FF);
     frame([] {});
     ASSERT_TRUE(c->isPacked());
     EXPECT_EQ(c->getPageTexture(), a->getPageTexture());
