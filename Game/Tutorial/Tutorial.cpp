@@ -21,7 +21,7 @@ const char* const kTipDiscardWhere = ".\\Common\\Tutorial\\Tutorial.cpp";
 
 Bool isTutorialTipUp() {
     const cTutorial* tutorial = cTutorial::getInstance();
-    return tutorial && tutorial->getActiveTip();
+    return tutorial && tutorial->getActiveTip() && !tutorial->isActiveTipCovered();
 }
 
 Bool isTradeScreenShown() {
@@ -101,7 +101,19 @@ void cTutorial::loadXML(iXML* _xml) {
 void cTutorial::process() {
     QV_TRY
         cView::process();
-        if (m_activeTip && !m_activeTip->isVisible()) {
+        if (!m_activeTip) return;
+        // A trade screen opened over what the tip points at: the tip waits
+        // under it, hidden, and comes back when the screen closes.
+        const cView* target = m_activeTarget && cView::isValid(m_activeTarget) ? m_activeTarget : nullptr;
+        const Bool covered = isCoveredByTradeScreen(target);
+        if (covered != m_tipCovered) {
+            m_tipCovered = covered;
+            if (covered)
+                m_activeTip->hide();
+            else
+                m_activeTip->show();
+        }
+        if (!m_tipCovered && !m_activeTip->isVisible()) {
             releaseBlockedView();
             iTip* tip = m_activeTip;
             forgetActiveTip();
@@ -162,6 +174,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
         }
         m_activeTipId = _tip;
         m_activeTip = tip;
+        m_activeTarget = _target;
         tip->setFadeDirection(1);
         tip->show();
         tip->enable();
@@ -227,4 +240,8 @@ void cTutorial::releaseBlockedView() {
     if (blocked && cView::isValid(blocked)) blocked->enable();
 }
 
-void cTutorial::forgetActiveTip() { m_activeTip = nullptr; }
+void cTutorial::forgetActiveTip() {
+    m_activeTip = nullptr;
+    m_activeTarget = nullptr;
+    m_tipCovered = false;
+}

@@ -90,6 +90,9 @@ public:
     eTip getActiveTipId() const { return m_activeTipId; }
     // The tip on screen, null when none.
     iTip* getActiveTip() const { return m_activeTip; }
+    // Whether the active tip waits hidden under a trade screen that opened
+    // over what it points at; it comes back when the screen closes.
+    Engine::Bool isActiveTipCovered() const { return m_activeTip && m_tipCovered; }
     // The view a blocking or simple tip keeps disabled, null when none.
     Engine::cView* getBlockedView() const { return m_blockedView; }
     const Engine::WString& getText(eTip _tip) const;
@@ -100,6 +103,9 @@ private:
 
     iTip* m_activeTip = nullptr;
     eTip m_activeTipId = Tip_Boar;
+    // What the active tip is about (may go before the tip does).
+    Engine::cView* m_activeTarget = nullptr;
+    Engine::Bool m_tipCovered = false;
     Engine::cView* m_blockedView = nullptr;
     std::array<Engine::WString, TIP_COUNT> m_texts;
     std::array<Engine::Bool, TIP_COUNT> m_shown{};

@@ -2,7 +2,7 @@
 // onto the field unless a trade screen is up, the house hover tips go even
 // then, a blocking tip stops the level, a trade screen shows its own simple
 // tip once it is up, and a tip for what the screen covers waits for it to
-// close.
+// close, hidden when it was up already.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -129,6 +129,22 @@ void simpleTipsWait() {
     // Once nothing falls, simple tips show again anywhere.
     EXPECT_TRUE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
     EXPECT_FALSE(target.isOwnEnabled());
+
+    // The screen opens over the view that tip is about: the tip waits under
+    // it, hidden and still the active one, and comes back when it closes.
+    iTip* const tip = tutorial->getActiveTip();
+    ASSERT_NE(tip, nullptr);
+    screen.show();
+    tutorial->process();
+    EXPECT_EQ(tutorial->getActiveTip(), tip);
+    EXPECT_FALSE(tip->isOwnVisible());
+    EXPECT_TRUE(tutorial->isActiveTipCovered());
+    EXPECT_FALSE(target.isOwnEnabled());
+    screen.hide();
+    tutorial->process();
+    EXPECT_EQ(tutorial->getActiveTip(), tip);
+    EXPECT_TRUE(tip->isOwnVisible());
+    EXPECT_FALSE(tutorial->isActiveTipCovered());
     tutorial.reset();
     EXPECT_TRUE(target.isOwnEnabled());
     cScavenger::freeAll();
