@@ -172,61 +172,12 @@ UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
         m_pages.clear();
         m_device = _device;
     }
-    // Taller images first: each opens a shelf the lower ones after it share
-    // (and stack in below their height), so that shelves waste little and a
-    // new page can be made tight.
-    std::stable_sort(m_waiting.begin(), m_waiting.end(), [](const cTexture* _a, const cTexture* _b) {
-        return _a->getImageHeight() > _b->getImageHeight();
-    });
     UInt packed = 0;
     if (m_enabled && _device)
-        for (size_t i = 0; i < m_waiting.size(); ++i)
-            if (packOne(_device, i)) ++packed;
+        for (cTexture* texture : m_waiting)
+            if (packOne(_device, texture)) ++packed;
     m_waiting.clear();
     return packed;
-}
-
-namespace {
-
-// Whether a texture waiting in the queue goes into a page, and the size of
-// its image.
-Bool packable(const cTexture* _texture, UInt& _width, UInt& _height) {
-    if (!_texture || _texture->isPacked() || !_texture->isPackable() || !_texture->getDeviceTexture()) return false;
-    _width = _texture->getImageWidth();
-    _height = _texture->getImageHeight();
-    return cTextureAtlas::fits(_width, _height) && _width <= _texture->getTextureWidth() &&
-           _height <= _texture->getTextureHeight();
-}
-
-Bool isPow2(UInt _v) { return _v && !(_v & (_v - 1)); }
-
-}  // namespace
-
-std::pair<UInt, UInt> cTextureAtlas::newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest) {
-    // Whether a page of w x h holds every image in the order they come.
-    auto holds = [&](UInt _w, UInt _h) {
-        cAtlasPacker trial(_w, _h, kPadding);
-        sAtlasSlot slot;
-        return std::all_of(_images.begin(), _images.end(),
-                           [&](const auto& _image) { return trial.place(_image.first, _image.second, slot); });
-    };
-    // Sides are powers of two, so that a texel's coordinate (its index over
-    // the side) is exact in a float: a draw whose samples fall on texel
-    // edges (text centred on a half pixel) then picks the same neighbour all
-    // across an image, as it does from an image alone, instead of rows and
-    // columns picked apart by rounding. At least an eighth of the largest
-    // side wide and a thirty-second high.
-    std::pair<UInt, UInt> best{_largest, _largest};
-    for (UInt w = std::max<UInt>(_largest / 8, 1); w <= _largest; w *= 2)
-        for (UInt h = std::max<UInt>(_largest / 32, 1); h <= _largest; h *= 2) {
-            if (!isPow2(w) || !isPow2(h) || !holds(w, h)) continue;
-            // The smallest area; of two alike, the wider (fewer, longer
-            // shelves).
-            const unsigned long long area = 1ull * w * h, bestArea = 1ull * best.first * best.second;
-            if (area < bestArea || (area == bestArea && w > best.first)) best = {w, h};
-            break;  // taller pages of this width only cost more
-        }
-    return best;
 }
 
 namespace {
@@ -251,11 +202,13 @@ void copyPadded(const gfx::sLockedRect& _source, const gfx::sLockedRect& _target
 
 }  // namespace
 
-Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
-    cTexture* const image = m_waiting[_index];
-    UInt width = 0, height = 0;
-    if (!packable(image, width, height)) return false;
-    gfx::iTexture* source = image->getDeviceTexture();
+Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, cTexture* _texture) {
+    if (!_texture || _texture->isPacked() || !_texture->isPackable()) return false;
+    gfx::iTexture* source = _texture->getDeviceTexture();
+    const UInt width = _texture->getImageWidth(), height = _texture->getImageHeight();
+    if (!source || !fits(width, height) || width > _texture->getTextureWidth() ||
+        height > _texture->getTextureHeight())
+        return false;
     std::shared_ptr<sAtlasPage> page;
     sAtlasSlot slot;
     for (const auto& p : m_pages)
@@ -264,33 +217,16 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
             break;
         }
     if (!page) {
-        // A page as large as the images still waiting need, not more: a
-        // device keeps the whole of a texture's storage however little of it
-        // is written, so a screen of few images would pay for a full page.
-        // Images queued later fill the room it has left first.
-        // Those that will find room in the pages there are (which images
-        // try first) do not count.
-        std::vector<cAtlasPacker> room;
-        room.reserve(m_pages.size());
-        for (const auto& p : m_pages) room.push_back(p->packer);
-        std::vector<std::pair<UInt, UInt>> rest{{width, height}};
-        for (size_t i = _index + 1; i < m_waiting.size(); ++i) {
-            UInt w = 0, h = 0;
-            if (!packable(m_waiting[i], w, h)) continue;
-            if (std::none_of(room.begin(), room.end(), [&](cAtlasPacker& _r) { return _r.place(w, h, slot); }))
-                rest.emplace_back(w, h);
-        }
-        const auto [pageWidth, pageHeight] = newPageSize(rest, m_pageSize);
         gfx::iTexture* texture = nullptr;
         // A page is written only when images join it (on this thread): the
         // device may keep it on the GPU alone in between, and from the start,
         // so that the page is never held whole on the CPU as well.
-        if (gfx::failed(_device->createTexture(pageWidth, pageHeight, 1,
+        if (gfx::failed(_device->createTexture(m_pageSize, m_pageSize, 1,
                                                gfx::USAGE_DEVICE_COPY | gfx::USAGE_DEVICE_EMPTY, gfx::FMT_A8R8G8B8,
                                                gfx::POOL_MANAGED, texture)) ||
             !texture)
             return false;
-        page = std::make_shared<sAtlasPage>(texture, pageWidth, pageHeight, kPadding);
+        page = std::make_shared<sAtlasPage>(texture, m_pageSize, m_pageSize, kPadding);
         if (!page->packer.place(width, height, slot)) return false;
         m_pages.push_back(page);
     }
@@ -311,8 +247,8 @@ Bool cTextureAtlas::packOne(gfx::iGraphicsDevice* _device, size_t _index) {
         page->packer.free(slot);
         return false;
     }
-    image->setPacking(page, slot);
-    image->giveUpOwnTexture();
+    _texture->setPacking(page, slot);
+    _texture->giveUpOwnTexture();
     return true;
 }
 

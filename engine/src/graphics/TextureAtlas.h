@@ -17,7 +17,6 @@
 // on any thread.
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "system/Types.h"
@@ -98,18 +97,12 @@ public:
     // they are and packs no more.
     void setEnabled(Bool _enabled);
     Bool isEnabled() const;
-    // The largest size of pages made from now on (kPageSize unless a test
-    // sets another); a page is made only as large as the images waiting
-    // for it need.
+    // The size of pages made from now on (kPageSize unless a test sets
+    // another).
     void setPageSize(UInt _size);
 
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
-    // The size of a new page for images of these sizes, placed in this
-    // order: the smallest, in powers of two from an eighth of _largest wide
-    // and a thirty-second of it high, that holds them all, or _largest
-    // square when none does.
-    static std::pair<UInt, UInt> newPageSize(const std::vector<std::pair<UInt, UInt>>& _images, UInt _largest);
 
     // A texture whose device texture now holds its image asks to be
     // copied into a page at the next pack. Any thread.
@@ -133,9 +126,8 @@ public:
 
 private:
     cTextureAtlas() = default;
-    // Copies the image of the queue's texture at _index into a page; false
-    // when it stays alone.
-    Bool packOne(platform::gfx::iGraphicsDevice* _device, size_t _index);
+    // Copies one texture's image into a page; false when it stays alone.
+    Bool packOne(platform::gfx::iGraphicsDevice* _device, cTexture* _texture);
 
     mutable std::mutex m_mutex;
     Bool m_enabled = true;

@@ -1,9 +1,8 @@
-// Texture pages: where images are placed in a page, how large a new page
-// is, how they are copied with their edge frame, how sprites are drawn from a page, when a texture
+// Texture pages: where images are placed in a page, how they are copied
+// with their edge frame, how sprites are drawn from a page, when a texture
 // stays alone, a full page, and cells and pages given back.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -151,33 +150,6 @@ TEST(AtlasPlacement, PanelsArePackedAndBackgroundsStayAlone) {
         EXPECT_EQ(cTextureAtlas::fits(c.width, c.height), c.packed) << c.width << " x " << c.height;
 }
 
-// A new page is only as large as the images waiting for it need: the
-// smallest, in powers of two from an eighth of the width and a
-// thirty-second of the height, that holds them all in their order.
-TEST(AtlasPlacement, ANewPageIsAsLargeAsTheImagesWaitingNeed) {
-    using Sizes = std::vector<std::pair<UInt, UInt>>;
-    const struct {
-        const char* name;
-        Sizes images;
-        std::pair<UInt, UInt> page;
-    } cases[] = {
-        {"one small image", {{10, 10}}, {256, 64}},
-        {"exactly a page", {{508, 124}}, {512, 128}},
-        {"one texel over it", {{509, 124}}, {1024, 128}},
-        {"of two alike the wider", {{1000, 100}, {1000, 100}}, {2048, 128}},
-        {"wide images stacked", {{1000, 200}, {1000, 200}, {1000, 200}, {1000, 200}}, {2048, 512}},
-        {"three quarters wide takes the whole width", {{1000, 100}, {500, 100}}, {2048, 128}},
-        {"a tall image", {{10, 600}}, {256, 1024}},
-        {"a panel", {{460, 420}}, {512, 512}},
-        {"more than a page holds", Sizes(5, {1000, 1000}), {2048, 2048}},
-    };
-    for (const auto& c : cases) {
-        const auto page = cTextureAtlas::newPageSize(c.images, 2048);
-        EXPECT_EQ(page, c.page) << c.name;
-        EXPECT_TRUE(std::has_single_bit(page.first) && std::has_single_bit(page.second)) << c.name;
-    }
-}
-
 TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
     // 3 x 2 texels: a b c / d e f.
     const qvtest::files::Pixels texels = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};
@@ -198,7 +170,7 @@ TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
     // The page holds the image: the texture's own device texture is given
     // up, with its share of the texture memory, and comes back, read again,
     // when it is wanted alone.
-    const UInt pageBytes = t->getPacking().page->width * t->getPacking().page->height * 4;
+    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
     EXPECT_FALSE(t->hasOwnDeviceTexture());
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
     EXPECT_EQ(texel(t->getDeviceTexture(), 1, 1), texels[4]);
@@ -229,19 +201,16 @@ TEST_F(cAtlasTest, SpritesOfDifferentImagesAreOneDrawFromThePageWithTheirCoordin
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texture, a->getPageTexture());
     EXPECT_EQ(draws[0].primitiveCount, 4u);
-    // The page is wider than high: u and v scale apart.
-    const Float width = static_cast<Float>(a->getPacking().page->width),
-                height = static_cast<Float>(a->getPacking().page->height);
-    ASSERT_NE(width, height);
+    const Float size = static_cast<Float>(cTextureAtlas::kPageSize);
     const sAtlasSlot sa = a->getPacking().slot, sl = b->getPacking().slot;
     // Corners top-left, top-right, bottom-left, bottom-right.
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), Float(sa.x) / width);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kU), Float(sa.x + 4) / width);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kV), Float(sa.y + 4) / height);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kU), (Float(sl.x) + 0.25f * 8) / width);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(5, kU), (Float(sl.x) + 0.75f * 8) / width);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kV), (Float(sl.y) + 0.5f * 2) / height);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(7, kV), Float(sl.y + 2) / height);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), Float(sa.x) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kU), Float(sa.x + 4) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kV), Float(sa.y + 4) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kU), (Float(sl.x) + 0.25f * 8) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(5, kU), (Float(sl.x) + 0.75f * 8) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kV), (Float(sl.y) + 0.5f * 2) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(7, kV), Float(sl.y + 2) / size);
 }
 
 struct sAloneCase {
@@ -313,54 +282,6 @@ TEST_F(cAtlasTest, AFullPageStartsANewOneAndAnImageLargerThanAPageStaysAlone) {
     EXPECT_EQ(draws[2].texture, large->getDeviceTexture());
 }
 
-TEST_F(cAtlasTest, APageIsSizedToItsQueueAndLaterImagesFillItsRoomFirst) {
-    cTexture* a = solid("a.png", 60, 60, 0xFFFF0000);
-    cTexture* b = solid("b.png", 60, 60, 0xFF00FF00);
-    frame([] {});
-    ASSERT_TRUE(a->isPacked() && b->isPacked());
-    const sAtlasPage& page = *a->getPacking().page;
-    EXPECT_EQ(page.width, cTextureAtlas::kPageSize / 8);
-    EXPECT_EQ(page.height, cTextureAtlas::kPageSize / 32);
-    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + page.width * page.height * 4);
-    // A later image that fits the room left joins the same page.
-    cTexture* c = solid("c.png", 60, 60, 0xFF0000FF);
-    frame([] {});
-    ASSERT_TRUE(c->isPacked());
-    EXPECT_EQ(c->getPageTexture(), a->getPageTexture());
-    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
-    // One too large for that room starts a page of its own size.
-    cTexture* d = solid("d.png", 600, 300, 0xFFFFFFFF);
-    frame([] {});
-    ASSERT_TRUE(d->isPacked());
-    EXPECT_NE(d->getPageTexture(), a->getPageTexture());
-    EXPECT_EQ(d->getPacking().page->width, cTextureAtlas::kPageSize / 2);
-    EXPECT_EQ(d->getPacking().page->height, cTextureAtlas::kPageSize / 4);
-    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 2u);
-    // Each image is read from where it was written.
-    EXPECT_EQ(texel(c->getPageTexture(), c->getPacking().slot.x + 50, c->getPacking().slot.y + 30), 0xFF0000FFu);
-    EXPECT_EQ(texel(d->getPageTexture(), d->getPacking().slot.x + 599, d->getPacking().slot.y + 299), 0xFFFFFFFFu);
-}
-
-// Images of the same frame that the pages there are have room for go there,
-// and the new page is sized for the others alone.
-TEST_F(cAtlasTest, ANewPageLeavesOutWhatTheOtherPagesHaveRoomFor) {
-    // A page of 1024 x 128 with room to the right of its image.
-    cTexture* a = solid("a.png", 600, 100, 0xFFFF0000);
-    frame([] {});
-    ASSERT_TRUE(a->isPacked());
-    ASSERT_EQ(a->getPacking().page->width, 1024u);
-    ASSERT_EQ(a->getPacking().page->height, 128u);
-    // d does not fit there, e does; d and e together would take a page of
-    // 2048 x 128.
-    cTexture* d = solid("d.png", 900, 110, 0xFF00FF00);
-    cTexture* e = solid("e.png", 400, 90, 0xFF0000FF);
-    frame([] {});
-    ASSERT_TRUE(d->isPacked() && e->isPacked());
-    EXPECT_EQ(e->getPageTexture(), a->getPageTexture());
-    EXPECT_EQ(d->getPacking().page->width, 1024u);
-    EXPECT_EQ(d->getPacking().page->height, 128u);
-}
-
 TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     cTexture* a = solid("a.png", 6, 6, 0xFFFF0000);
     cTexture* b = solid("b.png", 6, 6, 0xFF00FF00);
@@ -368,7 +289,7 @@ TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     ASSERT_TRUE(a->isPacked() && b->isPacked());
     const sAtlasSlot slotA = a->getPacking().slot;
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
-    const UInt pageBytes = a->getPacking().page->width * a->getPacking().page->height * 4;
+    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
     // The page holds both images: only the page counts.
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
 
