@@ -86,7 +86,7 @@ private:
     // A screen was made last frame: what nobody holds since (the progress
     // screen's images, the loads its making let go) is deleted on the next
     // step, once the discarded views have gone.
-    bool m_clearAfterCreate = false;
+    Engine::Bool m_clearAfterCreate = false;
 };
 
 // The engine's idle callback: the switcher's step, unless the frame driver

@@ -92,6 +92,13 @@ protected:
         return px.empty() ? 0xDEADBEEFu : px[0];
     }
 
+    // The whole 320 x 240 back buffer, as drawn so far.
+    std::vector<UInt> screen() {
+        std::vector<UInt> px;
+        EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
+        return px;
+    }
+
     std::unique_ptr<qvtest::cGameFolders> folders;
     std::unique_ptr<qvtest::ManualTimer> timer;
     std::unique_ptr<cGraphics> graphics;
@@ -216,11 +223,6 @@ TEST_F(cGLGraphicsTest, AStillFrameReadsTheSameWithAndWithoutRedrawSaving) {
                          cGraphics::RT_ADDITIVE, 0);
         graphics->endRender();
     };
-    auto screen = [&] {
-        std::vector<UInt> px;
-        EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
-        return px;
-    };
 
     graphics->setRedrawSaving(false);
     const std::uint64_t savedBefore = graphics->getSavedFrameCount();
@@ -319,11 +321,6 @@ TEST_F(cGLGraphicsTest, AFrameDrawnInPartReadsTheSameAsDrawnWhole) {
         graphics->render(rectSprite(100, 90, 260, 200, 0x80FFC000), static_cast<cTexture*>(nullptr),
                          cGraphics::RT_ADDITIVE, 0);
         graphics->endRender();
-    };
-    auto screen = [&] {
-        std::vector<UInt> px;
-        EXPECT_EQ(graphics->getDevice()->readBackBuffer({0, 0, 320, 240}, px), kOk);
-        return px;
     };
     auto differing = [](const std::vector<UInt>& _a, const std::vector<UInt>& _b) {
         if (_a.size() != _b.size()) return _a.size() + _b.size();
