@@ -54,6 +54,19 @@ Int loaderThreadProc(cResourceLoader::PATH_LIST _paths, cResourceLoader::sJob* _
     try {
         QV_TRY
             cResourceManager* resources = cResourceManager::getInstance();
+            if (_job->planPages) {
+                // The images' sizes from their files' headers: the atlas lays
+                // their pages out before any of them is read.
+                std::vector<sPlannedImage> images;
+                for (const String& path : _paths) {
+                    sPlannedImage image{path};
+                    if (cResourceManager::getExtensionType(path) == RESOURCE_TEXTURE &&
+                        readImageFileSize(path, image.width, image.height))
+                        images.push_back(std::move(image));
+                    if (_job->stop.load()) return 1;
+                }
+                cTextureAtlas::get().plan(images);
+            }
             for (size_t i = 0; i < _paths.size(); ++i) {
                 if (resources->getResource(_paths[i])) _job->gotReference[i] = 1;
                 _job->loaded.fetch_add(1);
@@ -95,6 +108,7 @@ cResourceLoader::~cResourceLoader() {
         }
         finishWorker();
         setLoadingFlag(false);
+        cTextureAtlas::get().setHeld(false);
         if (cResourceManager* resources = cResourceManager::getInstance()) {
             for (const String& path : m_held) resources->unloadUselessResource(path);
             resources->clearUseless();
@@ -288,12 +302,23 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         m_wanted.swap(toLoad);
         resources->clearUseless();
 
-        if (m_wanted.empty()) return;
+        // The images of the load go to pages laid out for the whole load
+        // (the worker plans them first), the others wait for its end. A load
+        // without a progress screen (the logo's: a screen of seconds before
+        // the menu's load) plans nothing and leaves its images waiting for
+        // the next load, so that both fill the same pages.
+        m_releaseHold = _showProgress;
+        if (m_wanted.empty()) {
+            if (m_releaseHold) cTextureAtlas::get().setHeld(false);
+            return;
+        }
+        cTextureAtlas::get().setHeld(true);
         if (_showProgress) m_progress = new cLoadProgress(onLoadProgressClosed, _barTime);
 
         setLoadingFlag(true);
         m_loading = m_wanted;
         m_job = std::make_unique<sJob>(m_loading.size());
+        m_job->planPages = m_releaseHold;
         // The worker gets a copy of its own.
         // No wait for the worker to get going: process counts what it has
         // loaded, whenever it starts.
@@ -312,6 +337,7 @@ void cResourceLoader::process() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (m_job && m_job->failed.load()) {
+            cTextureAtlas::get().setHeld(false);
             finishWorker();
             String error;
             error.swap(m_job->error);
@@ -327,6 +353,8 @@ void cResourceLoader::process() {
             if (m_progress) m_progress->setProgress(static_cast<Float>(loaded) / static_cast<Float>(total));
             return;
         }
+        // Everything is loaded: the next frame packs the load's images.
+        if (m_releaseHold) cTextureAtlas::get().setHeld(false);
         if (m_progress) {
             m_progress->setProgress(1.0f);
             const Bool done = m_progress->isDone();

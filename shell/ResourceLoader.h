@@ -12,6 +12,10 @@
 // discarded, and isFinished turns true: the screen switcher then creates the
 // screen, whose views find their resources in the cache.
 //
+// The atlas holds packing while a load runs. The worker first reads the
+// sizes the screen's image files declare and has the atlas lay their pages
+// out (TextureAtlas.h), then each image goes to its cell as it is read.
+//
 // While the bar travels on after the worker is through, the main thread
 // sends the screen's images to the graphics device a slice per frame (their
 // texture pages once the atlas has packed them, the others alone), so that
@@ -125,6 +129,8 @@ public:
         std::atomic<Engine::UInt> loaded{0};
         std::atomic<Engine::Bool> stop{false};
         std::atomic<Engine::Bool> failed{false};
+        // The worker first lays the load's texture pages out.
+        Engine::Bool planPages = false;
         // Written by the worker before it sets failed or ends; read by the
         // main thread after the join.
         Engine::String error;
@@ -165,6 +171,9 @@ private:
     // panels it shows later, whose pages would sit on the device unused.
     Engine::Bool m_levelRequested = false;
     Engine::Bool m_sendAhead = false;
+    // The load ends the atlas's hold on packing (a load with a progress
+    // screen does).
+    Engine::Bool m_releaseHold = true;
     std::thread m_worker;
     static inline Engine::Bool s_waitForWorker = false;
 };

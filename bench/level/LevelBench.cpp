@@ -133,6 +133,8 @@ qvtest::GameDriver::sOptions realWindowOptions(qvtest::cCursorWindow*& _window, 
     qvtest::GameDriver::sOptions options;
     options.keepFocus = true;
     options.wallClock = _wallClock;
+    // The loader's worker runs beside the frames, as in the game.
+    options.settleLoader = false;
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::useRealWindow(options, _window, platform::sPoint{790, 590});

@@ -11,12 +11,14 @@
 #include "shell/ResourceLoader.h"
 #include "Game/LevelFixtures.h"
 #include "Game/level/Levels.h"
+#include "engine/src/graphics/ImageFiles.h"
 #include "graphics/Texture.h"
 #include "logic/Logic.h"
 #include "shell/LoadProgress.h"
 #include "shell/ShellSupport.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "graphics/TextureAtlas.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
 #include "system/ResourceManager.h"
@@ -248,6 +250,40 @@ TEST(ResourceLoader, DisabledLoaderDoesNothing) {
     cResourceManager::getInstance()->getResourceNames(names);
     EXPECT_EQ(names.count("common/a.png"), 0u);
     EXPECT_EQ(names.count("mainmenu/b.png"), 0u);
+}
+
+// A load's images go to pages laid out for the whole load, from the sizes
+// their files declare; the logo's load (no progress screen) lays nothing
+// out and leaves its images waiting for the menu's.
+TEST(ResourceLoader, TexturePackingWaitsForTheLoadToEnd) {
+    ShellInstallation shell;
+    const std::string image = qvtest::files::png(4, 4, qvtest::files::Pixels(16, 0xFF00FF00));
+    shell.data("Common/a.png", image);
+    shell.data("Logo/b.png", image);
+    shell.data("MainMenu/c.png", image);
+    shell.start();
+    cTextureAtlas& atlas = cTextureAtlas::get();
+    {
+        cResourceLoader loader;
+        loader.loadLogo();
+        EXPECT_TRUE(atlas.isHeld());
+        finishLoad(loader);
+        EXPECT_TRUE(atlas.isHeld()) << "the logo's images wait for the menu's";
+        loader.loadMainMenu();
+        EXPECT_TRUE(atlas.isHeld());
+        // The worker lays the menu's image out from its file's header first.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (loader.getLoadedCount() < 1 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(atlas.getPlannedCount(), 1u);
+        finishLoad(loader);
+        EXPECT_FALSE(atlas.isHeld());
+        EXPECT_EQ(atlas.getPlannedCount(), 0u) << "the hold's end drops what the plan kept";
+        loader.loadComics();  // nothing new: no hold
+        EXPECT_FALSE(atlas.isHeld());
+        loader.loadLogo();
+    }
+    EXPECT_FALSE(atlas.isHeld()) << "a loader that goes ends its hold";
 }
 
 // The progress screen's bar reaches its end before it fades, and the

@@ -1,6 +1,7 @@
 #include "graphics/Texture.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "graphics/GraphicsFactory.h"
 #include "graphics/Sprite.h"
@@ -8,6 +9,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
+#include "system/File.h"
 #include "system/FileManager.h"
 
 namespace Engine {
@@ -133,9 +135,7 @@ void cTexture::restoreOwnTexture() const {
         if (iGraphics* graphics = iGraphics::getInstance()) graphics->addTextureMemory(memoryShare());
 }
 
-platform::gfx::iTexture* cTexture::getPageTexture() const {
-    return m_packing.page ? m_packing.page->texture : nullptr;
-}
+platform::gfx::iTexture* cTexture::getPageTexture() const { return m_packing.page ? m_packing.page->texture : nullptr; }
 
 void cTexture::setPacking(std::shared_ptr<sAtlasPage> _page, const sAtlasSlot& _slot) {
     unpack();
@@ -192,6 +192,36 @@ void cTexture::update() {
     QV_TRY
         load(getName());
     QV_CATCH("void cTexture::update()")
+}
+
+Bool readImageFileSize(const String& _file, UInt& _width, UInt& _height) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return false;
+    // Both formats begin with an eight-byte signature and a header chunk
+    // (length, type, then the width and height as big-endian numbers).
+    Byte head[24] = {};
+    ULong read = 0;
+    try {
+        const std::unique_ptr<iFile> file(files->open(_file));
+        if (!file) return false;
+        read = file->read(head, sizeof head);
+        file->close();
+    } catch (...) {
+        clearErrorTrace();
+        return false;
+    }
+    static constexpr Byte kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    static constexpr Byte kJng[8] = {0x8B, 'J', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (read < sizeof head) return false;
+    const Bool png = std::equal(kPng, kPng + 8, head) && std::equal(head + 12, head + 16, "IHDR");
+    const Bool jng = std::equal(kJng, kJng + 8, head) && std::equal(head + 12, head + 16, "JHDR");
+    if (!png && !jng) return false;
+    const auto number = [&](size_t _at) {
+        return (UInt(head[_at]) << 24) | (UInt(head[_at + 1]) << 16) | (UInt(head[_at + 2]) << 8) | UInt(head[_at + 3]);
+    };
+    _width = number(16);
+    _height = number(20);
+    return _width && _height;
 }
 
 }  // namespace Engine

@@ -63,6 +63,8 @@ public:
     // Set by the resource manager once a sub-image path has been resolved to
     // this texture; it never goes back.
     void setAtlasFlag() { m_atlas = true; }
+    // The image file the texture was read from (empty for other textures).
+    const String& getFile() const { return m_file; }
     Bool getAtlasFlag() const { return m_atlas; }
 
     // Sets the texture and image sizes and derives the scales and half-texel
@@ -147,5 +149,10 @@ protected:
 };
 
 typedef cTexture* cTexturePtr;
+
+// The size a PNG or JNG image file declares in its header, read without
+// decoding the image; false for other files and for files that cannot be
+// read. Any thread.
+Bool readImageFileSize(const String& _file, UInt& _width, UInt& _height);
 
 }  // namespace Engine

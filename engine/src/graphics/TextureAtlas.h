@@ -15,10 +15,28 @@
 // thread only, between frames (cGraphics::beginRender calls pack), so a
 // page is never written while it is drawn from. Textures may be released
 // on any thread.
+//
+// Where images go. A batch of images (those waiting at a pack, or those a
+// load is about to read) is cut, in the order it came, into runs that one
+// page of the largest size each holds, a run ending where a folder of the
+// data ends: images loaded together (an animal's, a building's, the
+// interface's) share a page, and so a draw. What is left goes into the room
+// the pages have, then into one page as small as holds it. Each run is
+// placed tallest first, so that a shelf is about as tall as every image on
+// it, and pages have sides that are powers of two, so that a texel's
+// coordinates are exact in float.
+//
+// A screen's load is laid out before its images are read: the loader holds
+// packing while it loads and gives the atlas the sizes its image files
+// declare (plan), and each image goes to its cell as soon as it is read, so
+// that a load never holds its images and their page at once.
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "system/String.h"
 #include "system/Types.h"
 
 namespace platform::gfx {
@@ -70,14 +88,22 @@ private:
 // One device texture holding packed images. Dies (and gives up its device
 // texture) when neither the atlas nor any packed texture holds it.
 struct sAtlasPage {
-    sAtlasPage(platform::gfx::iTexture* _texture, UInt _width, UInt _height, UInt _padding);
+    sAtlasPage(UInt _width, UInt _height, UInt _padding);
     ~sAtlasPage();
     sAtlasPage(const sAtlasPage&) = delete;
     sAtlasPage& operator=(const sAtlasPage&) = delete;
 
-    platform::gfx::iTexture* const texture;
+    // Made when the first image is copied in (main thread, atlas's lock):
+    // a page laid out for a load takes no memory before its images come.
+    platform::gfx::iTexture* texture = nullptr;
     const UInt width, height;
     cAtlasPacker packer;  // guarded by the atlas's lock
+};
+
+// An image a load is about to read: its file and the size it declares.
+struct sPlannedImage {
+    String file;
+    UInt width = 0, height = 0;
 };
 
 class cTextureAtlas {
@@ -97,9 +123,28 @@ public:
     // they are and packs no more.
     void setEnabled(Bool _enabled);
     Bool isEnabled() const;
-    // The size of pages made from now on (kPageSize unless a test sets
+    // The largest page made from now on (kPageSize unless a test sets
     // another).
     void setPageSize(UInt _size);
+    // While held, pack places only the images the plan has a cell for; the
+    // others wait (drawn alone meanwhile) and the first pack after the hold
+    // places them all together. The hold's end drops the plan's cells no
+    // image came for.
+    void setHeld(Bool _held);
+    Bool isHeld() const;
+    // While held: lays out the images a load is about to read, in the order
+    // it reads them, after the images already waiting; each gets its cell
+    // now, and goes into it at the first pack after it is read. Replaces the
+    // last plan. Any thread.
+    void plan(const std::vector<sPlannedImage>& _images);
+    // Images the plan has a cell for and that have not come yet.
+    size_t getPlannedCount() const;
+
+    // The page that holds every image of the sizes given (in that order),
+    // placed tallest first: the smallest with sides powers of two, at most
+    // _largest on a side. False when not even the largest does.
+    static Bool pageSizeFor(const std::vector<std::pair<UInt, UInt>>& _sizes, UInt _largest, UInt& _width,
+                            UInt& _height);
 
     // Whether an image of that size is packed at all.
     static Bool fits(UInt _width, UInt _height);
@@ -126,15 +171,37 @@ public:
 
 private:
     cTextureAtlas() = default;
-    // Copies one texture's image into a page; false when it stays alone.
-    Bool packOne(platform::gfx::iGraphicsDevice* _device, cTexture* _texture);
+
+    // Where an image of a batch goes: its page (null: nowhere) and cell.
+    struct sPlacement {
+        std::shared_ptr<sAtlasPage> page;
+        sAtlasSlot slot;
+    };
+    // Lays a batch out (its files and sizes, in the order they came) as the
+    // header describes; new pages join m_pages without a device texture.
+    // The room of the pages there already is tried oldest first, or newest
+    // first when _newestFirst.
+    std::vector<sPlacement> layOut(const std::vector<sPlannedImage>& _batch, Bool _newestFirst);
+    // Gives back the cells of the plan that no image came for.
+    void dropPlan(std::vector<std::shared_ptr<sAtlasPage>>& _dropped);
+    // Copies a texture's image into its cell, making the page's device
+    // texture first if need be; false (the cell given back) when it cannot
+    // be read or written.
+    Bool copyInto(platform::gfx::iGraphicsDevice* _device, const sPlacement& _placement, cTexture* _texture);
+    // Forgets a page that holds nothing.
+    void dropIfEmpty(const std::shared_ptr<sAtlasPage>& _page, std::vector<std::shared_ptr<sAtlasPage>>& _dropped);
 
     mutable std::mutex m_mutex;
     Bool m_enabled = true;
+    Bool m_held = false;
+    // A hold has ended since the last pack that placed what was left.
+    Bool m_holdEnded = false;
     UInt m_pageSize = kPageSize;
     platform::gfx::iGraphicsDevice* m_device = nullptr;
     std::vector<std::shared_ptr<sAtlasPage>> m_pages;
     std::vector<cTexture*> m_waiting;
+    // The cells laid out for the images a load is about to read, by file.
+    std::unordered_map<String, sPlacement> m_plan;
 };
 
 }  // namespace Engine

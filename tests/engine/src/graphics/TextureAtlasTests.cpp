@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GraphicsFixture.h"
@@ -109,6 +110,7 @@ protected:
         m_textures.clear();
         cTextureAtlas::get().setPageSize(cTextureAtlas::kPageSize);
         cTextureAtlas::get().setEnabled(true);
+        cTextureAtlas::get().setHeld(false);
         cGraphicsTest::TearDown();
     }
 
@@ -130,6 +132,12 @@ protected:
             reinterpret_cast<const UInt*>(static_cast<const Byte*>(locked.bits) + size_t(_y) * locked.pitch)[_x];
         _texture->unlockRect(0);
         return value;
+    }
+
+    // The texture memory of the page a packed texture lies in.
+    static UInt pageBytesOf(const cTexture* _texture) {
+        const sAtlasPage& page = *_texture->getPacking().page;
+        return page.width * page.height * 4;
     }
 
     static constexpr UInt kU = 16, kV = 20;  // byte offsets of a sprite vertex's texture coordinates
@@ -170,7 +178,7 @@ TEST_F(cAtlasTest, ASmallImageIsCopiedIntoAPageWithItsEdgesRepeated) {
     // The page holds the image: the texture's own device texture is given
     // up, with its share of the texture memory, and comes back, read again,
     // when it is wanted alone.
-    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
+    const UInt pageBytes = pageBytesOf(t);
     EXPECT_FALSE(t->hasOwnDeviceTexture());
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
     EXPECT_EQ(texel(t->getDeviceTexture(), 1, 1), texels[4]);
@@ -201,16 +209,17 @@ TEST_F(cAtlasTest, SpritesOfDifferentImagesAreOneDrawFromThePageWithTheirCoordin
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].texture, a->getPageTexture());
     EXPECT_EQ(draws[0].primitiveCount, 4u);
-    const Float size = static_cast<Float>(cTextureAtlas::kPageSize);
+    const Float width = static_cast<Float>(a->getPacking().page->width),
+                height = static_cast<Float>(a->getPacking().page->height);
     const sAtlasSlot sa = a->getPacking().slot, sl = b->getPacking().slot;
     // Corners top-left, top-right, bottom-left, bottom-right.
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), Float(sa.x) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kU), Float(sa.x + 4) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kV), Float(sa.y + 4) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kU), (Float(sl.x) + 0.25f * 8) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(5, kU), (Float(sl.x) + 0.75f * 8) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kV), (Float(sl.y) + 0.5f * 2) / size);
-    EXPECT_FLOAT_EQ(draws[0].vertexFloat(7, kV), Float(sl.y + 2) / size);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(0, kU), Float(sa.x) / width);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kU), Float(sa.x + 4) / width);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(3, kV), Float(sa.y + 4) / height);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kU), (Float(sl.x) + 0.25f * 8) / width);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(5, kU), (Float(sl.x) + 0.75f * 8) / width);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(4, kV), (Float(sl.y) + 0.5f * 2) / height);
+    EXPECT_FLOAT_EQ(draws[0].vertexFloat(7, kV), Float(sl.y + 2) / height);
 }
 
 struct sAloneCase {
@@ -289,7 +298,7 @@ TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     ASSERT_TRUE(a->isPacked() && b->isPacked());
     const sAtlasSlot slotA = a->getPacking().slot;
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
-    const UInt pageBytes = cTextureAtlas::kPageSize * cTextureAtlas::kPageSize * 4;
+    const UInt pageBytes = pageBytesOf(a);
     // The page holds both images: only the page counts.
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytes);
 
@@ -311,6 +320,168 @@ TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     m_textures.clear();
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 0u);
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore);
+}
+
+// A page is the smallest with sides powers of two that holds every image
+// given (placed tallest first), or none when not even the largest does.
+TEST(AtlasPlacement, APageIsTheSmallestPowerOfTwoThatHoldsItsImages) {
+    using tSizes = std::vector<std::pair<UInt, UInt>>;
+    const struct {
+        const char* name;
+        tSizes sizes;
+        UInt largest;
+        Bool holds;
+        UInt width, height;
+    } cases[] = {
+        {"one small image", {{3, 2}}, 2048, true, 8, 8},
+        {"three squares: the shorter side doubles", {{100, 100}, {100, 100}, {100, 100}}, 2048, true, 256, 256},
+        {"two that fit one shelf", {{100, 100}, {100, 100}}, 2048, true, 256, 128},
+        {"a second shelf", {{60, 28}, {28, 28}}, 2048, true, 64, 64},
+        {"a wide strip", {{800, 60}}, 2048, true, 1024, 64},
+        {"the largest page, full", {{1000, 1000}, {1000, 1000}, {1000, 1000}, {1000, 1000}}, 2048, true, 2048, 2048},
+        {"more than the largest page",
+         {{1000, 1000}, {1000, 1000}, {1000, 1000}, {1000, 1000}, {1000, 1000}},
+         2048,
+         false,
+         0,
+         0},
+        {"a small largest page", {{10, 10}, {10, 10}}, 16, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        UInt width = 0, height = 0;
+        EXPECT_EQ(cTextureAtlas::pageSizeFor(c.sizes, c.largest, width, height), c.holds) << c.name;
+        if (!c.holds) continue;
+        EXPECT_EQ(width, c.width) << c.name;
+        EXPECT_EQ(height, c.height) << c.name;
+    }
+}
+
+// The images of one frame are placed together, tallest first, into one page
+// sized for them; a later image takes the room left before a new page.
+TEST_F(cAtlasTest, ImagesWaitingTogetherShareOnePageSizedForThem) {
+    cTexture* strip = solid("strip.png", 100, 20, 0xFFFF0000);
+    cTexture* tall = solid("tall.png", 50, 100, 0xFF00FF00);
+    cTexture* dot = solid("dot.png", 8, 8, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(strip->isPacked() && tall->isPacked() && dot->isPacked());
+    const auto page = tall->getPacking().page;
+    EXPECT_EQ(strip->getPacking().page, page);
+    EXPECT_EQ(dot->getPacking().page, page);
+    EXPECT_EQ(page->width, 128u);
+    EXPECT_EQ(page->height, 128u);
+    // The tallest went first, to the top-left corner.
+    EXPECT_EQ(tall->getPacking().slot.cellX, 0u);
+    EXPECT_EQ(tall->getPacking().slot.cellY, 0u);
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + 128u * 128u * 4u);
+    // The page keeps room for more.
+    cTexture* late = solid("late.png", 8, 8, 0xFFFFFFFF);
+    frame([] {});
+    ASSERT_TRUE(late->isPacked());
+    EXPECT_EQ(late->getPacking().page, page);
+    EXPECT_EQ(cTextureAtlas::get().getPageCount(), 1u);
+    // What does not fit gets a page of its own, sized for it.
+    cTexture* wide = solid("wide.png", 200, 30, 0xFF808080);
+    frame([] {});
+    ASSERT_TRUE(wide->isPacked());
+    EXPECT_NE(wide->getPacking().page, page);
+    EXPECT_EQ(wide->getPacking().page->width, 256u);
+    EXPECT_EQ(wide->getPacking().page->height, 64u);
+}
+
+// While packing is held, an image the plan has a cell for goes to it as
+// soon as it is read, and the page takes memory only then; the others wait
+// (drawn alone) for the hold's end, which also gives back the cells no image
+// came for.
+TEST_F(cAtlasTest, HeldPackingPlacesPlannedImagesAsTheyComeAndTheOthersAtTheEnd) {
+    cTextureAtlas& atlas = cTextureAtlas::get();
+    atlas.setHeld(true);
+    atlas.plan({{"a.png", 10, 10}, {"b.png", 10, 10}, {"wrong.png", 20, 20}});
+    EXPECT_EQ(atlas.getPlannedCount(), 3u);
+    ASSERT_EQ(atlas.getPageCount(), 1u);
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore) << "no page memory before an image comes";
+
+    cTexture* a = solid("a.png", 10, 10, 0xFFFF0000);
+    cTexture* c = solid("c.png", 10, 10, 0xFF00FF00);
+    // Not the size its file was planned with: it waits like one not planned.
+    cTexture* wrong = solid("wrong.png", 10, 10, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(a->isPacked());
+    // The page, and the two waiting alone.
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + pageBytesOf(a) + 2u * 10u * 10u * 4u);
+    EXPECT_FALSE(c->isPacked());
+    EXPECT_FALSE(wrong->isPacked());
+    EXPECT_TRUE(c->hasOwnDeviceTexture());
+    EXPECT_EQ(atlas.getWaitingCount(), 2u);
+    EXPECT_EQ(atlas.getPlannedCount(), 1u) << "b has not come";
+
+    atlas.setHeld(false);
+    EXPECT_EQ(atlas.getPlannedCount(), 0u);
+    frame([] {});
+    ASSERT_TRUE(c->isPacked() && wrong->isPacked());
+    // What a load leaves over goes into the room its pages have.
+    EXPECT_EQ(c->getPacking().page, a->getPacking().page);
+    EXPECT_EQ(wrong->getPacking().page, a->getPacking().page);
+    EXPECT_EQ(atlas.getWaitingCount(), 0u);
+}
+
+// A load is cut, in its order, into pages of the largest size, each ending
+// where a folder ends; what is left takes the room the pages have, then a
+// page of its own, as small as holds it.
+TEST_F(cAtlasTest, APlanFillsPagesFolderByFolder) {
+    cTextureAtlas& atlas = cTextureAtlas::get();
+    atlas.setPageSize(32);  // four 10 x 10 images a page
+    atlas.setHeld(true);
+    const std::vector<std::string> files = {"data/fields/1.png", "data/fields/2.png", "data/fields/3.png",
+                                            "data/panels/1.png", "data/panels/2.png", "data/panels/3.png"};
+    std::vector<sPlannedImage> images;
+    std::vector<cTexture*> textures;
+    images.reserve(files.size());
+    textures.reserve(files.size());
+    for (const std::string& f : files) images.push_back({String(f), 10, 10});
+    atlas.plan(images);
+    for (const std::string& f : files) textures.push_back(solid(f, 10, 10, 0xFF808080));
+    frame([] {});
+    for (size_t i = 0; i < files.size(); ++i) ASSERT_TRUE(textures[i]->isPacked()) << files[i];
+    const auto first = textures[0]->getPacking().page;
+    // The first page takes the first folder whole, not the first four.
+    EXPECT_EQ(textures[1]->getPacking().page, first);
+    EXPECT_EQ(textures[2]->getPacking().page, first);
+    EXPECT_EQ(first->width, 32u);
+    EXPECT_EQ(first->height, 32u);
+    // The next folder: one into the room left, two into a page for them.
+    EXPECT_EQ(textures[3]->getPacking().page, first);
+    const auto second = textures[4]->getPacking().page;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(textures[5]->getPacking().page, second);
+    EXPECT_EQ(second->width, 32u);
+    EXPECT_EQ(second->height, 16u);
+    EXPECT_EQ(atlas.getPlannedCount(), 0u);
+}
+
+// The size an image file declares, read from its header alone.
+TEST_F(cAtlasTest, AnImageFileDeclaresItsSizeInItsHeader) {
+    file("image.png", qvtest::files::png(37, 5, qvtest::files::Pixels(37 * 5, 0xFFFFFFFF)));
+    std::string jng = "\x8BJNG\r\n\x1A\n";
+    jng += std::string("\0\0\0\x10JHDR\0\0\x01\x02\0\0\0\x03", 16);
+    file("image.jng", jng);
+    file("short.png", std::string("\x89PNG", 4));
+    file("photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\0\0\0\0", 24));
+    const struct {
+        const char* file;
+        Bool known;
+        UInt width, height;
+    } cases[] = {{"image.png", true, 37, 5},
+                 {"image.jng", true, 258, 3},
+                 {"short.png", false, 0, 0},
+                 {"photo.jpg", false, 0, 0},
+                 {"missing.png", false, 0, 0}};
+    for (const auto& c : cases) {
+        UInt width = 0, height = 0;
+        EXPECT_EQ(readImageFileSize(String(c.file), width, height), c.known) << c.file;
+        if (!c.known) continue;
+        EXPECT_EQ(width, c.width) << c.file;
+        EXPECT_EQ(height, c.height) << c.file;
+    }
 }
 
 }  // namespace
