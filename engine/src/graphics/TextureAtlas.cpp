@@ -313,8 +313,15 @@ std::vector<cTextureAtlas::sPlacement> cTextureAtlas::layOut(const std::vector<s
             (fitsPage(from, middle, width, height) ? fitting : failing) = middle;
         }
         // ... ending where a folder of the data ends: the folder the cut
-        // falls in (the interface's, say) goes whole to a later page.
-        for (size_t cut = fitting; cut - from > 1; --cut)
+        // falls in (the interface's, say) goes whole to a later page, unless
+        // that would leave more than a quarter of the page to the rest.
+        const auto cell = [&](size_t _i) {
+            return (_batch[_i].width + 2ull * kPadding) * (_batch[_i].height + 2ull * kPadding);
+        };
+        unsigned long long whole = 0;
+        for (size_t i = from; i < fitting; ++i) whole += cell(i);
+        unsigned long long kept = whole;  // the cells of [from, cut)
+        for (size_t cut = fitting; cut - from > 1 && 4 * kept >= 3 * whole; kept -= cell(--cut))
             if (dataFolder(_batch[cut - 1].file) != dataFolder(_batch[cut].file)) {
                 fitting = cut;
                 break;

@@ -458,6 +458,29 @@ TEST_F(cAtlasTest, APlanFillsPagesFolderByFolder) {
     EXPECT_EQ(atlas.getPlannedCount(), 0u);
 }
 
+// A folder boundary far back does not cut a page short: a page left more
+// than a quarter empty would go to waste.
+TEST_F(cAtlasTest, APlanKeepsAPageFullRatherThanEndItAtAFolderFarBack) {
+    cTextureAtlas& atlas = cTextureAtlas::get();
+    atlas.setPageSize(32);  // four 10 x 10 images a page
+    atlas.setHeld(true);
+    const std::vector<std::string> files = {"data/title/1.png", "data/fields/1.png", "data/fields/2.png",
+                                            "data/fields/3.png", "data/fields/4.png", "data/fields/5.png"};
+    std::vector<sPlannedImage> images;
+    std::vector<cTexture*> textures;
+    images.reserve(files.size());
+    textures.reserve(files.size());
+    for (const std::string& f : files) images.push_back({String(f), 10, 10});
+    atlas.plan(images);
+    for (const std::string& f : files) textures.push_back(solid(f, 10, 10, 0xFF808080));
+    frame([] {});
+    const auto first = textures[0]->getPacking().page;
+    ASSERT_TRUE(first);
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(textures[i]->getPacking().page, first) << files[i];
+    EXPECT_NE(textures[4]->getPacking().page, first);
+    EXPECT_EQ(textures[5]->getPacking().page, textures[4]->getPacking().page);
+}
+
 // The size an image file declares, read from its header alone.
 TEST_F(cAtlasTest, AnImageFileDeclaresItsSizeInItsHeader) {
     file("image.png", qvtest::files::png(37, 5, qvtest::files::Pixels(37 * 5, 0xFFFFFFFF)));
