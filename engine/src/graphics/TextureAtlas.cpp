@@ -159,6 +159,12 @@ void cTextureAtlas::setHeld(Bool _held) {
             m_holdEnded = true;
             dropPlan(dropped);
         }
+        // What waits when a load starts joins its plan; what comes while the
+        // worker plans does not, so that a plan is the same in every run.
+        if (_held)
+            m_waitingAtHold = m_waiting;
+        else
+            m_waitingAtHold.clear();
         m_held = _held;
     }
     // Pages dropped go here, outside the lock.
@@ -183,6 +189,7 @@ void cTextureAtlas::enqueue(cTexture* _texture) {
 void cTextureAtlas::forget(cTexture* _texture) {
     std::lock_guard<std::mutex> guard(m_mutex);
     std::erase(m_waiting, _texture);
+    std::erase(m_waitingAtHold, _texture);
 }
 
 size_t cTextureAtlas::getPageCount() const {
@@ -208,6 +215,9 @@ void cTextureAtlas::reset() {
         pages.swap(m_pages);
         plan.swap(m_plan);
         m_device = nullptr;
+        // No load outlives its renderer.
+        m_held = m_holdEnded = false;
+        m_waitingAtHold.clear();
     }
     // Pages no texture holds go here, outside the lock.
 }
@@ -374,7 +384,8 @@ void cTextureAtlas::plan(const std::vector<sPlannedImage>& _images) {
             batch.push_back({_file, _width, _height});
         };
         for (const cTexture* texture : m_waiting)
-            if (texture->isPackable() && !texture->isPacked())
+            if (texture->isPackable() && !texture->isPacked() &&
+                std::find(m_waitingAtHold.begin(), m_waitingAtHold.end(), texture) != m_waitingAtHold.end())
                 add(texture->getFile(), texture->getImageWidth(), texture->getImageHeight());
         for (const sPlannedImage& image : _images) add(image.file, image.width, image.height);
         const std::vector<sPlacement> placements = layOut(batch, false);
@@ -391,6 +402,10 @@ void cTextureAtlas::plan(const std::vector<sPlannedImage>& _images) {
 UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
     std::vector<std::shared_ptr<sAtlasPage>> dropped;
     std::lock_guard<std::mutex> guard(m_mutex);
+    // The first pack after a hold places what the load left over; later
+    // ones place what comes while a screen runs.
+    const Bool afterLoad = m_holdEnded && !m_held;
+    if (!m_held) m_holdEnded = false;
     if (m_waiting.empty()) return 0;
     if (m_device != _device) {
         // Pages of another device are forgotten; pages laid out and not made
@@ -449,8 +464,6 @@ UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
     if (m_held) {
         m_waiting = std::move(unplanned);
     } else {
-        const Bool afterLoad = m_holdEnded;
-        m_holdEnded = false;
         std::vector<sPlannedImage> sizes;
         sizes.reserve(unplanned.size());
         for (const cTexture* texture : unplanned)

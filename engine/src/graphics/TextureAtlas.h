@@ -133,9 +133,10 @@ public:
     void setHeld(Bool _held);
     Bool isHeld() const;
     // While held: lays out the images a load is about to read, in the order
-    // it reads them, after the images already waiting; each gets its cell
-    // now, and goes into it at the first pack after it is read. Replaces the
-    // last plan. Any thread.
+    // it reads them, after the images that waited when the hold began (or
+    // began again, at the load's start). Each gets its cell now, and goes
+    // into it at the first pack after it is read. Replaces the last plan.
+    // Any thread.
     void plan(const std::vector<sPlannedImage>& _images);
     // Images the plan has a cell for and that have not come yet.
     size_t getPlannedCount() const;
@@ -200,6 +201,8 @@ private:
     platform::gfx::iGraphicsDevice* m_device = nullptr;
     std::vector<std::shared_ptr<sAtlasPage>> m_pages;
     std::vector<cTexture*> m_waiting;
+    // The images that waited when the hold began (a plan takes them in).
+    std::vector<cTexture*> m_waitingAtHold;
     // The cells laid out for the images a load is about to read, by file.
     std::unordered_map<String, sPlacement> m_plan;
 };

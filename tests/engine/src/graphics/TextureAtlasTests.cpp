@@ -424,6 +424,24 @@ TEST_F(cAtlasTest, HeldPackingPlacesPlannedImagesAsTheyComeAndTheOthersAtTheEnd)
     EXPECT_EQ(atlas.getWaitingCount(), 0u);
 }
 
+// A plan takes in the images that waited when its load began, and not one
+// read meanwhile by the screen (which one that is depends on timing).
+TEST_F(cAtlasTest, APlanTakesInWhatWaitedWhenTheLoadBegan) {
+    cTextureAtlas& atlas = cTextureAtlas::get();
+    atlas.setHeld(true);
+    cTexture* early = solid("early.png", 10, 10, 0xFFFF0000);
+    atlas.setHeld(true);  // the next load begins
+    cTexture* late = solid("late.png", 10, 10, 0xFF00FF00);
+    atlas.plan({{"a.png", 10, 10}});
+    EXPECT_EQ(atlas.getPlannedCount(), 2u);
+    frame([] {});
+    EXPECT_TRUE(early->isPacked());
+    EXPECT_FALSE(late->isPacked());
+    atlas.setHeld(false);
+    frame([] {});
+    EXPECT_TRUE(late->isPacked());
+}
+
 // A load is cut, in its order, into pages of the largest size, each ending
 // where a folder ends; what is left takes the room the pages have, then a
 // page of its own, as small as holds it.
