@@ -134,6 +134,23 @@ protected:
         return value;
     }
 
+    // A load of 10 x 10 images, four to a page: laid out from the sizes its
+    // files declare, then read, then packed by a frame.
+    std::vector<cTexture*> planAndRead(const std::vector<std::string>& _files) {
+        cTextureAtlas& atlas = cTextureAtlas::get();
+        atlas.setPageSize(32);
+        atlas.setHeld(true);
+        std::vector<sPlannedImage> images;
+        std::vector<cTexture*> textures;
+        images.reserve(_files.size());
+        textures.reserve(_files.size());
+        for (const std::string& f : _files) images.push_back({String(f), 10, 10});
+        atlas.plan(images);
+        for (const std::string& f : _files) textures.push_back(solid(f, 10, 10, 0xFF808080));
+        frame([] {});
+        return textures;
+    }
+
     // The texture memory of the page a packed texture lies in.
     static UInt pageBytesOf(const cTexture* _texture) {
         const sAtlasPage& page = *_texture->getPacking().page;
@@ -447,18 +464,9 @@ TEST_F(cAtlasTest, APlanTakesInWhatWaitedWhenTheLoadBegan) {
 // page of its own, as small as holds it.
 TEST_F(cAtlasTest, APlanFillsPagesFolderByFolder) {
     cTextureAtlas& atlas = cTextureAtlas::get();
-    atlas.setPageSize(32);  // four 10 x 10 images a page
-    atlas.setHeld(true);
     const std::vector<std::string> files = {"data/fields/1.png", "data/fields/2.png", "data/fields/3.png",
                                             "data/panels/1.png", "data/panels/2.png", "data/panels/3.png"};
-    std::vector<sPlannedImage> images;
-    std::vector<cTexture*> textures;
-    images.reserve(files.size());
-    textures.reserve(files.size());
-    for (const std::string& f : files) images.push_back({String(f), 10, 10});
-    atlas.plan(images);
-    for (const std::string& f : files) textures.push_back(solid(f, 10, 10, 0xFF808080));
-    frame([] {});
+    const std::vector<cTexture*> textures = planAndRead(files);
     for (size_t i = 0; i < files.size(); ++i) ASSERT_TRUE(textures[i]->isPacked()) << files[i];
     const auto first = textures[0]->getPacking().page;
     // The first page takes the first folder whole, not the first four.
@@ -480,18 +488,9 @@ TEST_F(cAtlasTest, APlanFillsPagesFolderByFolder) {
 // than a quarter empty would go to waste.
 TEST_F(cAtlasTest, APlanKeepsAPageFullRatherThanEndItAtAFolderFarBack) {
     cTextureAtlas& atlas = cTextureAtlas::get();
-    atlas.setPageSize(32);  // four 10 x 10 images a page
-    atlas.setHeld(true);
-    const std::vector<std::string> files = {"data/title/1.png", "data/fields/1.png", "data/fields/2.png",
+    const std::vector<std::string> files = {"data/title/1.png",  "data/fields/1.png", "data/fields/2.png",
                                             "data/fields/3.png", "data/fields/4.png", "data/fields/5.png"};
-    std::vector<sPlannedImage> images;
-    std::vector<cTexture*> textures;
-    images.reserve(files.size());
-    textures.reserve(files.size());
-    for (const std::string& f : files) images.push_back({String(f), 10, 10});
-    atlas.plan(images);
-    for (const std::string& f : files) textures.push_back(solid(f, 10, 10, 0xFF808080));
-    frame([] {});
+    const std::vector<cTexture*> textures = planAndRead(files);
     const auto first = textures[0]->getPacking().page;
     ASSERT_TRUE(first);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(textures[i]->getPacking().page, first) << files[i];
