@@ -487,7 +487,6 @@ TEST_F(cAtlasTest, APlanFillsPagesFolderByFolder) {
 // A folder boundary far back does not cut a page short: a page left more
 // than a quarter empty would go to waste.
 TEST_F(cAtlasTest, APlanKeepsAPageFullRatherThanEndItAtAFolderFarBack) {
-    cTextureAtlas& atlas = cTextureAtlas::get();
     const std::vector<std::string> files = {"data/title/1.png",  "data/fields/1.png", "data/fields/2.png",
                                             "data/fields/3.png", "data/fields/4.png", "data/fields/5.png"};
     const std::vector<cTexture*> textures = planAndRead(files);
