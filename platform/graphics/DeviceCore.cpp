@@ -308,7 +308,7 @@ bool cTextureObject::dropTexels(std::uint64_t uploadedVersion) {
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!(m_usage & USAGE_DEVICE_COPY) || m_locked || m_dropped || m_version != uploadedVersion || !m_releaser)
         return false;
-    std::vector<std::uint32_t>().swap(m_texels);
+    tPixels().swap(m_texels);
     m_dropped = true;
     m_releaser->copyDropped(this);
     return true;
@@ -330,7 +330,7 @@ std::vector<cTextureObject::sPatch> cTextureObject::takePatches() {
 bool cTextureObject::restoreLocked() {
     if (!m_dropped) return true;
     if (m_patchLocked) return false;
-    std::vector<std::uint32_t> texels(static_cast<std::size_t>(m_width) * m_height, 0u);
+    tPixels texels(static_cast<std::size_t>(m_width) * m_height, 0u);
     // Never sent to the GPU: the texels are zero under the patches.
     if (!m_releaser || (gpu.name != 0 && !m_releaser->readTexels(*this, texels))) return false;
     // Patches the GPU has not had yet go over what it holds.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics/Device.h"
+#include "platform/memory/LargeBlocks.h"
 
 namespace platform::gfx {
 
@@ -24,9 +25,7 @@ public:
     virtual void releaseName(eKind kind, UInt name) = 0;
     // The GPU's copy of a texture that gave up its CPU copy, read into
     // texels (width x height). False off the main thread or without a GPU copy.
-    virtual bool readTexels(const cTextureObject& /*texture*/, std::vector<std::uint32_t>& /*texels*/) {
-        return false;
-    }
+    virtual bool readTexels(const cTextureObject& /*texture*/, tPixels& /*texels*/) { return false; }
     // A texture gave up its CPU copy; and one got it back or dies.
     virtual void copyDropped(cTextureObject* /*texture*/) {}
     virtual void copyRestored(cTextureObject* /*texture*/) {}
@@ -111,7 +110,7 @@ private:
     const UInt m_width, m_height, m_format, m_usage, m_pool;
     std::shared_ptr<iGpuReleaser> m_releaser;
     mutable std::mutex m_mutex;
-    std::vector<std::uint32_t> m_texels;
+    tPixels m_texels;
     bool m_locked = false;
     bool m_lockWrites = false;
     std::uint64_t m_version = 1;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/LargeBlocks.h"
+
 namespace platform::image {
 
 enum class eImageFormat { Unknown, Png, Jng, Jpeg, Tga, Bmp, Dds };
@@ -18,7 +20,7 @@ enum class eImageFormat { Unknown, Png, Jng, Jpeg, Tga, Bmp, Dds };
 struct sImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::uint32_t> pixels;  // ARGB, top row first
+    tPixels pixels;  // ARGB, top row first
 };
 
 // Images larger than this are refused before anything is allocated.

@@ -250,7 +250,7 @@ Bool cGraphics::readMaskImage(const String& _path, UInt& _width, UInt& _height, 
         throw String("Can't decode the image \"" + _path + "\": " + error);
     _width = image.width;
     _height = image.height;
-    _pixels = std::move(image.pixels);
+    _pixels.assign(image.pixels.begin(), image.pixels.end());
     return true;
 }
 

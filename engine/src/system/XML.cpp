@@ -81,9 +81,11 @@ struct sLoadingMark {
 
 // The read buffer reused for every file the thread reads (1 MiB at first,
 // grown to the largest file). A read nested inside another (a "copy" that
-// loads a document) takes a buffer of its own.
+// loads a document) takes a buffer of its own. The bytes are not cleared
+// first: a read writes them, and only the pages it writes are ever touched.
 struct sReadBuffer {
-    std::vector<Byte> bytes;
+    std::unique_ptr<Byte[]> bytes;
+    size_t capacity = 0;
     bool busy = false;
 };
 
@@ -661,16 +663,22 @@ Bool cXML::readFromFile(iFile* file, String& error) {
         return false;
     }
     sReadBuffer& shared = readBuffer();
-    std::vector<Byte> own;
+    std::unique_ptr<Byte[]> own;
     Byte* buffer;
     const bool useShared = !shared.busy;
     if (useShared) {
-        if (shared.bytes.size() < size) shared.bytes.resize(std::max<size_t>(size, 1u << 20));
-        buffer = shared.bytes.data();
+        if (shared.capacity < size) {
+            shared.bytes.reset();
+            shared.capacity = 0;
+            const size_t capacity = std::max<size_t>(size, 1u << 20);
+            shared.bytes = std::make_unique_for_overwrite<Byte[]>(capacity);
+            shared.capacity = capacity;
+        }
+        buffer = shared.bytes.get();
         shared.busy = true;
     } else {
-        own.resize(size);
-        buffer = own.data();
+        own = std::make_unique_for_overwrite<Byte[]>(size);
+        buffer = own.get();
     }
     struct sRelease {
         sReadBuffer& shared;

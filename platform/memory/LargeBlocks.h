@@ -1,0 +1,59 @@
+#pragma once
+// Memory for large buffers that are written whole soon after they are made:
+// decoded images and the CPU copies of textures. Such a block is mapped on
+// its own and goes back to the system when freed, as the C library would do,
+// but in huge pages where the system offers them: touching a fresh block
+// then costs one fault per 2 MiB instead of one per 4 KiB, which is most of
+// what reading an image costs on a virtual machine.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// Blocks of this size and more are mapped on their own.
+constexpr std::size_t kLargeBlockBytes = std::size_t(1) << 20;
+
+// A zero-filled block of at least `bytes` (kLargeBlockBytes or more);
+// throws std::bad_alloc when the system has no room.
+void* allocateLargeBlock(std::size_t bytes);
+// Gives back a block that allocateLargeBlock made for the same `bytes`.
+void freeLargeBlock(void* block, std::size_t bytes) noexcept;
+// The bytes a block for `bytes` takes: whole huge pages when rounding up
+// wastes little, whole small pages otherwise.
+std::size_t largeBlockLength(std::size_t bytes) noexcept;
+
+// An allocator for vectors that may be large: small ones come from the heap.
+template <class T>
+struct cLargeBlockAllocator {
+    using value_type = T;
+
+    cLargeBlockAllocator() noexcept = default;
+    template <class U>
+    cLargeBlockAllocator(const cLargeBlockAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        // A vector asks for no more than max_size(): the bytes cannot overflow.
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeBlockBytes) return static_cast<T*>(allocateLargeBlock(bytes));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kLargeBlockBytes)
+            freeLargeBlock(p, bytes);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+
+    template <class U>
+    bool operator==(const cLargeBlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// ARGB pixels, top row first.
+using tPixels = std::vector<std::uint32_t, cLargeBlockAllocator<std::uint32_t>>;
+
+}  // namespace platform
