@@ -7,7 +7,6 @@
 // what reading an image costs on a virtual machine.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace platform {
@@ -24,6 +23,12 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept;
 // wastes little, whole small pages otherwise.
 std::size_t largeBlockLength(std::size_t bytes) noexcept;
 
+// Any block: a large one from allocateLargeBlock, a smaller one from the
+// heap. Under the address sanitizer every block comes from the heap, whose
+// edges it watches: a decoder that writes past its image is caught there.
+void* allocateBlock(std::size_t bytes);
+void freeBlock(void* block, std::size_t bytes) noexcept;
+
 // An allocator for vectors that may be large: small ones come from the heap.
 template <class T>
 struct cLargeBlockAllocator {
@@ -35,17 +40,10 @@ struct cLargeBlockAllocator {
 
     T* allocate(std::size_t n) {
         // A vector asks for no more than max_size(): the bytes cannot overflow.
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes >= kLargeBlockBytes) return static_cast<T*>(allocateLargeBlock(bytes));
-        return std::allocator<T>().allocate(n);
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return static_cast<T*>(allocateBlock(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept {
-        const std::size_t bytes = n * sizeof(T);
-        if (bytes >= kLargeBlockBytes)
-            freeLargeBlock(p, bytes);
-        else
-            std::allocator<T>().deallocate(p, n);
-    }
+    void deallocate(T* p, std::size_t n) noexcept { freeBlock(p, n * sizeof(T)); }
 
     template <class U>
     bool operator==(const cLargeBlockAllocator<U>&) const noexcept {
