@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "platform/Sanitizers.h"
+
 namespace platform {
 
 namespace {
@@ -54,29 +56,13 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (block) munmap(block, largeBlockLength(bytes));
 }
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapLargeBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapLargeBlocks = false;
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
-
-}  // namespace
-
 void* allocateBlock(std::size_t bytes) {
-    if (kMapLargeBlocks && bytes >= kLargeBlockBytes) return allocateLargeBlock(bytes);
+    if (!kAddressSanitizer && bytes >= kLargeBlockBytes) return allocateLargeBlock(bytes);
     return ::operator new(bytes);
 }
 
 void freeBlock(void* block, std::size_t bytes) noexcept {
-    if (kMapLargeBlocks && bytes >= kLargeBlockBytes)
+    if (!kAddressSanitizer && bytes >= kLargeBlockBytes)
         freeLargeBlock(block, bytes);
     else
         ::operator delete(block);

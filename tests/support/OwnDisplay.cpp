@@ -16,17 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Sanitizers.h"
+
 namespace qvtest {
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_TEST_ASAN 1
-#endif
-#endif
-
-#if defined(QV_TEST_ASAN)
+#if QV_ADDRESS_SANITIZER
 // A process that opened windows on the virtual display has run Mesa's
 // software rasteriser: LeakSanitizer's tracer, stopping the process's threads
 // at exit, now and then crashes on the threads the driver leaves behind, and
@@ -154,7 +150,7 @@ struct sOwnDisplay {
 
 sOwnDisplay start() {
     sOwnDisplay result;
-#if defined(QV_TEST_ASAN)
+#if QV_ADDRESS_SANITIZER
     std::atexit(endWithoutExitLeakCheck);
 #endif
     const sXvfb server = startXvfb(1280, 1024, std::chrono::seconds(30));

@@ -19,6 +19,7 @@
 
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "platform/Sanitizers.h"
 #include "support/ChildProcess.h"
 #include "support/GameDriver.h"
 #include "support/TempDir.h"
@@ -43,17 +44,7 @@ const sDamage kDamages[] = {
     {"Game/Service/w0/Airplane.xml", ""},
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLeakChecker = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLeakChecker = true;
-#else
-constexpr bool kLeakChecker = false;
-#endif
-#else
-constexpr bool kLeakChecker = false;
-#endif
+constexpr bool kLeakChecker = platform::kAddressSanitizer;
 
 // Runs the copy with leak checking on; answers its exit code (-1: it did not
 // end by itself, or by a signal) and fills _output with what it printed.
