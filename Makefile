@@ -1,8 +1,12 @@
 # The two set-up commands:
 #   make run    installs what is missing, builds the game and starts it
 #   make test   installs what is missing, builds with ASan+UBSan, runs the
-#               suite, then the thread tests under ThreadSanitizer (tsan-ci)
-#               and every fuzz target briefly on its seeds (fuzz-smoke)
+#               suite, then the thread tests under ThreadSanitizer (tsan-ci),
+#               every fuzz target briefly on its seeds (fuzz-smoke), and the
+#               shipped configuration (ship-check): the game's flags of
+#               `make run` with the tests, warnings as errors, the game's and
+#               the engine's test programs each whole in one shuffled process
+#               and the tests of the real program against the shipped binary
 #   make fuzz   the fuzz targets in a tree of their own, where the libraries
 #               they read with report coverage: for long fuzzing runs
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
@@ -19,6 +23,7 @@ RUN_DIR := build/run
 TEST_DIR := build/test
 TSAN_DIR := build/tsan
 FUZZ_DIR := build/fuzz
+SHIP_DIR := build/ship
 BENCH_DIR := build/bench
 QV_REQUIRE_ALL ?= 1
 TEST_TIMEOUT ?= 600
@@ -45,7 +50,8 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON
 
-.PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test fuzz fuzz-smoke shots clean
+.PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test build-ship ship-check fuzz fuzz-smoke \
+  shots clean
 
 deps:
 	@scripts/install-deps.sh
@@ -65,6 +71,25 @@ build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
 	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+# The configuration players run (gcc, the flags of build-run) with the tests,
+# in a tree of its own: optimised frames are fast, addresses are reused
+# another way, and no sanitizer slows the loader's worker down. Only the
+# programs its run needs; a compiler warning fails the build (QV_WERROR).
+SHIP_TARGETS := quorvin qv_data qv_game_tests qv_engine_tests qv_e2e_tests
+build-ship: deps
+	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON >/dev/null
+	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
+
+# In the shipped tree: the game's and the engine's test programs each whole in
+# one process, its tests in a shuffled order (the seed is printed, and
+# SHIP_SEED=<n> repeats one), so state one test leaves for another shows;
+# then the tests of the real program (the end-to-end tests and the headless
+# runs) against the shipped binary, a suite per process as in the suite.
+SHIP_SEED ?= 0
+ship-check: build-ship
+	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) \
+	  scripts/ship-check.sh $(SHIP_DIR)
 
 # The whole suite in the sanitizer tree (built by build-test). The test
 # processes that open windows on Mesa's software rasteriser end before
@@ -93,7 +118,9 @@ test: deps
 	  "sanitizer build" "$(MAKE) --no-print-directory build-test" \
 	  "suite" "$(MAKE) --no-print-directory suite" \
 	  "thread tests (build and run)" "$(MAKE) --no-print-directory tsan-ci" \
-	  "fuzz smoke" "$(MAKE) --no-print-directory fuzz-smoke"
+	  "fuzz smoke" "$(MAKE) --no-print-directory fuzz-smoke" \
+	  "shipped build" "$(MAKE) --no-print-directory build-ship" \
+	  "shipped tests (shuffled)" "$(MAKE) --no-print-directory ship-check"
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(SAN_CMAKE) -DQV_TSAN=ON >/dev/null

@@ -39,6 +39,6 @@ foreach(suite IN LISTS suites)
   string(APPEND out
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-    " TIMEOUT ${timeout})\n")
+    " TIMEOUT ${timeout} LABELS [==[${LABEL}]==])\n")
 endforeach()
 file(WRITE ${OUTPUT} "${out}")

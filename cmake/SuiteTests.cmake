@@ -12,7 +12,8 @@
 # gtest_discover_tests does; ctest reads it through an include file. A
 # suite's time-out is the per-test time-out times its number of tests. Tests
 # named DISABLED_ are left out (a test that starts its own copies of the
-# program runs them).
+# program runs them). Each suite's label is its program's name (ctest -L
+# qv_e2e_tests runs one program's suites).
 #
 # ctest starts the suites that took longest on its last run first (its record,
 # Testing/Temporary/CTestCostData.txt), so a long suite does not end a
@@ -34,6 +35,7 @@ function(qv_suite_tests target)
       -D "OUTPUT=${list_file}"
       -D "TIMEOUT=${S_TIMEOUT}"
       -D "PREFIX=${S_PREFIX}"
+      -D "LABEL=${target}"
       -D "WORKING_DIRECTORY=${S_WORKING_DIRECTORY}"
       -P ${QV_LIST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}

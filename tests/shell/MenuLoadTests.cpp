@@ -55,9 +55,11 @@ TEST(MenuLoad, PanelImagesWaitForTheirPanelAndDrawOnceItOpens) {
     EXPECT_TRUE(atMenu.count("mainmenu/background.png"));
     EXPECT_TRUE(atMenu.count("mainmenu/menu_panel.png"));
     EXPECT_FALSE(atMenu.count("loader/background.png")) << "the progress screen's background outlived it";
-    for (const String& name : atMenu)
-        if (cResourceManager::getExtensionType(name) == RESOURCE_TEXTURE)
+    for (const String& name : atMenu) {
+        if (cResourceManager::getExtensionType(name) == RESOURCE_TEXTURE) {
             EXPECT_NE(name.rfind("awards/", 0), 0u) << name << " held before the gallery opens";
+        }
+    }
     for (const String& image : laterPanelImages()) EXPECT_FALSE(atMenu.count(lower(image))) << image;
 
     // Each panel opened reads its images; they are drawable from its first

@@ -1,5 +1,8 @@
 #include "Ui/Scavenger.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Ui/View.h"
 
 namespace Engine {
@@ -36,11 +39,16 @@ void cScavenger::freeAll() {
         // so no destructor below deletes a queued view as part of a subtree.
         // A detached view with its own visible flag on becomes a visible root
         // and gets showed() once more before it goes.
-        VIEW_LIST detached;
-        for (auto& entry : queue()) {
-            entry.first->setParent(nullptr);
-            detached.push_back(entry.first);
-        }
+        // Both walks go in creation order, not in the queue's address order:
+        // what a detach or a destructor does (a root shown once more, a view
+        // made in a destructor) happens in the same order in every run.
+        std::vector<cView*> detached;
+        detached.reserve(queue().size());
+        for (auto& entry : queue()) detached.push_back(entry.first);
+        std::sort(detached.begin(), detached.end(), [](const cView* _a, const cView* _b) {
+            return _a->getCreationSerial() < _b->getCreationSerial();
+        });
+        for (cView* view : detached) view->setParent(nullptr);
 
         for (cView* view : detached) {
             // A destructor may have deleted a later view of the list itself;

@@ -149,7 +149,9 @@ TEST(AnimalsDemo, EachShopButtonUnderItsSensorShowsItsTipAndIsBoughtByAClick) {
         EXPECT_EQ(button.getState(), BUTTON_HOVER);
         EXPECT_TRUE(sensor.getTip().isShown());
         EXPECT_GT(sensor.getTip().getAlpha(), 0.9f);
-        if (lastTip) EXPECT_FALSE(lastTip->isShown()) << "the last button's tip stays open";
+        if (lastTip) {
+            EXPECT_FALSE(lastTip->isShown()) << "the last button's tip stays open";
+        }
         lastTip = &sensor.getTip();
 
         const ULong money = panel.getMoney();

@@ -75,8 +75,12 @@ TEST(KindTables, HouseInputsAndOutputsNameGoodsAndAnimalsItCanUse) {
             ASSERT_NE(goodKind(row.output.good), nullptr);
             EXPECT_FALSE(goodHas(row.output.good, GOOD_CAGED));
         }
-        if (row.flags & HOUSE_RETURNS_ANIMALS) EXPECT_TRUE(row.inputs[0].isAnimal());
-        if (row.flags & HOUSE_TIP_NEEDS_INPUT) EXPECT_FALSE(row.inputs[0].isAnimal());
+        if (row.flags & HOUSE_RETURNS_ANIMALS) {
+            EXPECT_TRUE(row.inputs[0].isAnimal());
+        }
+        if (row.flags & HOUSE_TIP_NEEDS_INPUT) {
+            EXPECT_FALSE(row.inputs[0].isAnimal());
+        }
         // Its own tip and its own shop item, which leads back to it.
         EXPECT_GE(row.tip, 0);
         EXPECT_LT(row.tip, TIP_COUNT);
@@ -143,7 +147,9 @@ TEST(KindTables, CagedGoodsCarryNoTipComeLastAndBelongToOneEnemyEach) {
         const bool caged = (row.flags & GOOD_CAGED) != 0;
         EXPECT_EQ(caged, row.kind >= countGoodsWithout(GOOD_CAGED));
         EXPECT_EQ(caged, row.tip == TIP_NONE);
-        if (!caged) EXPECT_LT(row.tip, TIP_COUNT);
+        if (!caged) {
+            EXPECT_LT(row.tip, TIP_COUNT);
+        }
     }
     std::set<Int> cages;
     for (Int enemy = 0; enemy < ENEMY_KIND_COUNT; ++enemy) {

@@ -111,7 +111,9 @@ TEST(LevelParts, ThePrototypesAreTheLevelsAndComeBeforeTheField) {
         SCOPED_TRACE(made[i].first);
         ASSERT_NE(made[i].second, nullptr);
         EXPECT_EQ(made[i].second->getParent(), &level);
-        if (i > 0) EXPECT_LT(made[i - 1].second->getCreationSerial(), made[i].second->getCreationSerial());
+        if (i > 0) {
+            EXPECT_LT(made[i - 1].second->getCreationSerial(), made[i].second->getCreationSerial());
+        }
     }
     // The prototypes stay out of sight and out of the effects' registries.
     for (Int kind = cLevel::DUST_PET; kind <= cLevel::DUST_HOUSE_PLACE; ++kind) {

@@ -31,6 +31,7 @@
 #include "Game/level/SavedLevel.h"
 #include "Game/hud/StatusPanel.h"
 #include "Storage.h"
+#include "Ui/ViewHandle.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
@@ -197,8 +198,9 @@ TEST(LevelSaveDemo, AFinishedOrRestartedLevelLeavesNoFile) {
         ASSERT_TRUE(game.runFor(0.5f));
         if (result == 1) level->setFinished(true);
         cGame::getInstance()->exitLevel(result);
-        const cGame* screen = cGame::getInstance();
-        ASSERT_TRUE(game.until([&] { return cGame::getInstance() != screen; }, kWait, "the screen to go"));
+        // A handle: the screen that follows may be made at the same address.
+        const tViewHandle<cGame> screen(cGame::getInstance());
+        ASSERT_TRUE(game.until([&] { return !screen; }, kWait, "the screen to go"));
         EXPECT_FALSE(cLevel::isSavedStateExist(false));
         ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
     }

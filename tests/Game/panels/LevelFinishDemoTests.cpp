@@ -127,9 +127,11 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
         cComposite* content = upgrades->getContent();
         EXPECT_GT(content->getDeep(), upgrades->getDeep()) << "the granted upgrade lies under the panel";
         EXPECT_FALSE(content->getSubViews().empty()) << "nothing names the granted upgrade";
-        for (Engine::cView* view : content->getSubViews())
-            if (auto* control = dynamic_cast<Engine::cControl*>(view))
+        for (Engine::cView* view : content->getSubViews()) {
+            if (auto* control = dynamic_cast<Engine::cControl*>(view)) {
                 EXPECT_GT(control->getDeep(), upgrades->getDeep()) << "a text of the upgrade under the panel";
+            }
+        }
         game.click(*upgrades->getOkButton());
     }
     EXPECT_TRUE(screen->isLoopFinished());

@@ -18,6 +18,7 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "Ui/ViewHandle.h"
 #include "platform/input/DikCodes.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
@@ -171,12 +172,11 @@ TEST(LevelPanelsDemo, StartGoalsPauseHelpAndRestartOnTheFirstLevel) {
     EXPECT_EQ(screen->getLoopResult(), 3);
     EXPECT_TRUE(level->isNoSave());
     EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    // By handle: the new screen may be made at the address of the old one.
+    const tViewHandle<cGame> restarted(screen);
     ASSERT_TRUE(game.until(
-        [&] {
-            return cGame::getInstance() && cGame::getInstance() != screen &&
-                   cLevelStartPanel::getInstance()->isVisible();
-        },
-        kWait * 4, "the level again"));
+        [&] { return cGame::getInstance() && !restarted && cLevelStartPanel::getInstance()->isVisible(); }, kWait * 4,
+        "the level again"));
     EXPECT_FALSE(cLevel::isSavedStateExist(false));
 }
 

@@ -33,6 +33,7 @@
 #include "MainMenu/MainScreen.h"
 #include "Storage.h"
 #include "Ui/SwingControl.h"
+#include "Ui/ViewHandle.h"
 #include "platform/input/DikCodes.h"
 #include "Game/AnimalFixtures.h"
 #include "support/GameDriver.h"
@@ -167,15 +168,18 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
         auto* sinus = new cSinusMoveEffect(back, depot, Vector2(10, 10), Vector2(790, 590), 1, 20, 0, 70, nullptr,
                                            nullptr, 0, false);
         cBrokeHouseEffect* broken = startBreakingEffect<cBrokeHouseEffect>(level, depot, depot->getGroundPos());
-        const std::vector<cBreakingParticle*> pieces = broken->getPieces();
-        ASSERT_GE(pieces.size(), 4u);
+        // Handles: the views made after the level (the menu's) may take
+        // the addresses of these.
+        std::vector<tViewHandle<cView>> left;
+        for (cBreakingParticle* piece : broken->getPieces()) left.emplace_back(piece);
+        ASSERT_GE(left.size(), 4u);
         ASSERT_TRUE(game.runFor(0.2f));
         owned = level->getObjects();
         EXPECT_TRUE(owned.count(simple));
         EXPECT_TRUE(owned.count(sinus));
-        std::vector<cView*> cloudViews;
+        for (cView* object : owned) left.emplace_back(object);
         for (cClouds* layer : clouds)
-            for (cView* child : layer->getChildren()) cloudViews.push_back(child);
+            for (cView* child : layer->getChildren()) left.emplace_back(child);
 
         // Not kept for later: the next entry is to be the next level.
         level->setNoSave(true);
@@ -184,9 +188,7 @@ TEST(SceneryDemo, LevelsOfTwoWorldsStandInTheirOwnBackdropsStayBoundedAndLeaveNo
         EXPECT_TRUE(cRegistry<cDustEffect>::storage.empty());
         EXPECT_TRUE(cRegistry<cBrokeHouseEffect>::storage.empty());
         EXPECT_TRUE(cRegistry<cBrokeCageEffect>::storage.empty());
-        for (cView* object : owned) EXPECT_FALSE(cView::isValid(object));
-        for (cBreakingParticle* piece : pieces) EXPECT_FALSE(cView::isValid(piece));
-        for (cView* cloud : cloudViews) EXPECT_FALSE(cView::isValid(cloud));
+        for (const tViewHandle<cView>& view : left) EXPECT_FALSE(view) << "a view of the level outlived it";
     }
 }
 

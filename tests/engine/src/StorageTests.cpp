@@ -81,9 +81,9 @@ TEST_F(StorageTest, ConstructionAndDestructionRegister) {
     EXPECT_TRUE(WrappedTuft::storage.count(a));
     EXPECT_TRUE(WrappedTuft::isAlive(b));
 
-    // Walks run in address order.
+    // Walks run in the order the objects were made, whatever their addresses.
     std::vector<Tuft*> walked(WrappedTuft::storage.begin(), WrappedTuft::storage.end());
-    EXPECT_TRUE(walked[0] < walked[1]);
+    EXPECT_EQ(walked, (std::vector<Tuft*>{a, b}));
 
     // The object is gone from its registry before its own destructor runs.
     delete a;

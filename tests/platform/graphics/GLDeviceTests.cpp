@@ -582,7 +582,9 @@ TEST_F(GLDevice, ADepthClearPutOffUntilADepthTestedDrawStillHolds) {
         // The next: cleared, a sprite without the test, then a tested draw.
         dev->setRenderState(RS_ZENABLE, 0);
         ASSERT_EQ(dev->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000u, c.firstClear, 0), kOk);
-        if (c.secondClear >= 0) ASSERT_EQ(dev->clear(CLEAR_ZBUFFER, 0, c.secondClear, 0), kOk);
+        if (c.secondClear >= 0) {
+            ASSERT_EQ(dev->clear(CLEAR_ZBUFFER, 0, c.secondClear, 0), kOk);
+        }
         ASSERT_EQ(dev->beginScene(), kOk);
         drawQuad(0, 0, 40, 40, 0xFF00FF00u);
         dev->setRenderState(RS_ZENABLE, 1);

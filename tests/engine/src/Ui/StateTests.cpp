@@ -143,8 +143,10 @@ TEST_F(StateTest, TheTextureFollowsEveryChangeOfThePicture) {
     EXPECT_NE(step("loaded", [&] { load(s, "<e Picture='p.png'/>"); }), nullptr);
     EXPECT_EQ(step("loaded without", [&] { load(s, "<e Mesh='a.mesh'/>"); }), nullptr);
     EXPECT_NE(step("set", [&] { s.setPicture("p.png"); }), nullptr);
-    EXPECT_EQ(step("set by the atlas", [&] { s.setPicture("ui/icon.png"); }),
-              dynamic_cast<cTexture*>(resources.find("atlas0.png")));
+    // The atlas page is made by the change: looked up only after it.
+    const cTexture* byAtlas = step("set by the atlas", [&] { s.setPicture("ui/icon.png"); });
+    EXPECT_EQ(byAtlas, dynamic_cast<cTexture*>(resources.find("atlas0.png")));
+    EXPECT_NE(byAtlas, nullptr);
     EXPECT_EQ(step("assigned", [&] { s = other; }), other.getTexture());
     EXPECT_EQ(step("a mesh as picture", [&] { s.setPictureResource(resources.find("a.mesh")); }), nullptr);
     EXPECT_NE(step("a resource", [&] { s.setPictureResource(other.getPicture()); }), nullptr);

@@ -379,34 +379,37 @@ TEST_F(ViewTest, ChangesDuringAPassWaitForTheNextFrame) {
 }
 
 TEST_F(ViewTest, ViewDisabledOrDeletedByAnotherDuringThePass) {
+    // The pass runs in creation order: a victim made before the view that
+    // takes it out has had its turn, one made after it never gets it.
     for (bool deleteIt : {false, true}) {
-        SCOPED_TRACE(deleteIt ? "deleted" : "disabled");
-        Probe* a = root("a");
-        Probe* b = root("b");
-        for (Probe* v : {a, b}) {
-            v->show();
-            v->enable();
-        }
-        Probe* victim = b;
-        a->onProcess = [&](Probe*) {
-            if (deleteIt) {
-                for (auto& r : roots)
-                    if (r.get() == victim) r.reset();
-            } else {
-                victim->disable();
+        for (bool victimFirst : {false, true}) {
+            SCOPED_TRACE(std::string(deleteIt ? "deleted" : "disabled") + (victimFirst ? ", made first" : ", made later"));
+            Probe* first = root("first");
+            Probe* second = root("second");
+            Probe* victim = victimFirst ? first : second;
+            Probe* a = victimFirst ? second : first;
+            for (Probe* v : {first, second}) {
+                v->show();
+                v->enable();
             }
-        };
-        // The set runs by address: the victim runs only if its turn came first.
-        const bool victimFirst = victim < a;
-        frame();
-        EXPECT_EQ(a->processed, 1);
-        if (!deleteIt) {
-            EXPECT_EQ(victim->processed, victimFirst ? 1 : 0);
+            a->onProcess = [&](Probe*) {
+                if (deleteIt) {
+                    for (auto& r : roots)
+                        if (r.get() == victim) r.reset();
+                } else {
+                    victim->disable();
+                }
+            };
             frame();
-            EXPECT_EQ(victim->processed, victimFirst ? 1 : 0);
+            EXPECT_EQ(a->processed, 1);
+            if (!deleteIt) {
+                EXPECT_EQ(victim->processed, victimFirst ? 1 : 0);
+                frame();
+                EXPECT_EQ(victim->processed, victimFirst ? 1 : 0);
+            }
+            roots.clear();
+            frame();
         }
-        roots.clear();
-        frame();
     }
 }
 
@@ -436,9 +439,9 @@ TEST_F(ViewTest, RemovedAndAddedAgainWithinOnePass) {
         v->show();
         v->enable();
     }
-    // The first in address order takes the second out and puts it back.
-    Probe* first = a < b ? a : b;
-    Probe* second = a < b ? b : a;
+    // The first made takes the second out and puts it back.
+    Probe* first = a;
+    Probe* second = b;
     first->onProcess = [second](Probe*) {
         second->disable();
         second->enable();

@@ -124,6 +124,8 @@ TEST(FontRenderTarget, DeviceFailureAndNoDevice) {
         EXPECT_EQ(target.getTextureWidth(), UInt(platform::textRasteriser().measureLine(kFont, u"Hello").width));
     }
     qvtest::ResourceDevice device;
+    // The count is the whole program's: textures an earlier test keeps count too.
+    const UInt before = device.textureMemory();
     device.device().failCreations(1);
     try {
         cFontRenderTarget target(u"Hello");
@@ -133,6 +135,6 @@ TEST(FontRenderTarget, DeviceFailureAndNoDevice) {
             << trace;
         EXPECT_EQ(trace.substr(trace.rfind('\n') + 1), "cFontRenderTarget::cFontRenderTarget(const WString& text)");
     }
-    EXPECT_EQ(device.textureMemory(), 0u);
+    EXPECT_EQ(device.textureMemory(), before) << "a refused texture counts nothing";
     clearErrorTrace();
 }
