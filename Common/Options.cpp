@@ -5,6 +5,7 @@
 #include "Common/SystemMessage.h"
 #include "Sound/SoundManager.h"
 #include "Ui/Layout.h"
+#include "Ui/ViewHandle.h"
 #include "graphics/Sprite.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -141,7 +142,7 @@ void cOptions::onFullScreen(cView* _box, Bool _checked) {
 
         // The window would not fit the desktop: stay in full screen and say
         // why.
-        cView* message = openSystemMessage(&cOptions::onMessageClosed, panel);
+        cView* message = openSystemMessage(&cOptions::onMessageClosed, viewTicket(panel));
         if (message && panel) panel->disable();
         setFullscreenSetting(true);
         graphics->setFullscreenRequest(false);
@@ -152,8 +153,7 @@ void cOptions::onFullScreen(cView* _box, Bool _checked) {
 void cOptions::onMessageClosed(void* _panel) {
     QV_TRY
         // The panel may have gone with its owner while the message was up.
-        auto* panel = static_cast<cOptions*>(_panel);
-        if (panel && cView::isValid(panel)) panel->enable();
+        if (auto* panel = viewFromTicket<cOptions>(_panel)) panel->enable();
     QV_CATCH("void cOptions::onMessageClosed(void* panel)")
 }
 

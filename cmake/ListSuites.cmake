@@ -40,5 +40,13 @@ foreach(suite IN LISTS suites)
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
     " TIMEOUT ${timeout} LABELS [==[${LABEL}]==])\n")
+  # Suites named AddressReuse* show that a block freed and handed out again
+  # is never taken for the object that was there: the address sanitizer's
+  # quarantine, which keeps freed blocks from reuse, is off for them.
+  if(suite MATCHES "^AddressReuse")
+    string(APPEND out
+      "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT_MODIFICATION"
+      " [==[ASAN_OPTIONS=string_prepend:quarantine_size_mb=0:]==])\n")
+  endif()
 endforeach()
 file(WRITE ${OUTPUT} "${out}")

@@ -194,16 +194,24 @@ void cAwardManager::deactivateViews() {
     for (cView* view : UI::getProcessViews()) {
         if (!view || view->getParent() || !view->isEnabled()) continue;
         if (view == this || view == gallery) continue;
-        m_deactivated.insert(view);
+        m_deactivated.emplace_back(view);
     }
-    for (cView* view : m_deactivated) view->disable();
+    for (const tViewHandle<cView>& view : m_deactivated)
+        if (cView* live = view.get()) live->disable();
+}
+
+UI::VIEW_SET cAwardManager::getDeactivatedViews() const {
+    UI::VIEW_SET views;
+    for (const tViewHandle<cView>& view : m_deactivated)
+        if (cView* live = view.get()) views.insert(live);
+    return views;
 }
 
 void cAwardManager::activateViews() {
-    const UI::VIEW_SET views = std::move(m_deactivated);
+    const std::vector<tViewHandle<cView>> views = std::move(m_deactivated);
     m_deactivated.clear();
-    for (cView* view : views)
-        if (cView::isValid(view)) view->enable();
+    for (const tViewHandle<cView>& view : views)
+        if (cView* live = view.get()) live->enable();
 }
 
 void cAwardManager::onAwardsOk(void* _manager) {

@@ -14,9 +14,11 @@
 // SaluteRadius, SaluteCenter, an optional Salute (the particle effect) and the
 // required Awards with Award1 .. Award22, each with its AwardData goal.
 #include <set>
+#include <vector>
 
 #include "Common/AwardStore.h"
 #include "Ui/View.h"
+#include "Ui/ViewHandle.h"
 #include "system/Singleton.h"
 #include "system/Math.h"
 #include "system/String.h"
@@ -77,7 +79,8 @@ public:
     Engine::UInt getSalutesCount() const { return m_salutesCount; }
     Engine::Float getSaluteRadius() const { return m_saluteRadius; }
     const Engine::Vector2& getSaluteCenter() const { return m_saluteCenter; }
-    const Engine::UI::VIEW_SET& getDeactivatedViews() const { return m_deactivated; }
+    // The deactivated views that still live.
+    Engine::UI::VIEW_SET getDeactivatedViews() const;
 
     // Goal per award (the level reads entry 7, production houses entry 4,
     // through liveAwardGoals).
@@ -94,7 +97,9 @@ private:
     cAward* m_award = nullptr;
     const Engine::cProfile* m_repairedProfile = nullptr;
     Engine::WString m_repairedName;
-    Engine::UI::VIEW_SET m_deactivated;
+    // A view may end while the panel is up and another be made at its
+    // address: only the views deactivated come back.
+    std::vector<Engine::tViewHandle<Engine::cView>> m_deactivated;
     Engine::cPyroEffect* m_salute = nullptr;
     Engine::Float m_saluteTimer = 0;
     Engine::Float m_nextSaluteTime = 0;

@@ -29,7 +29,8 @@ void cAwardPanel::loadXML(iXML* _xml) {
         iXML* child = nullptr;
         if (_xml->get(String("OkButton"), child)) m_okButton.loadXML(child);
         if (_xml->get(String("CongratulationText"), child)) m_text.loadXML(child);
-        setText(m_award ? m_award->getCongratulation() : WString());
+        const cAward* award = m_award.get();
+        setText(award ? award->getCongratulation() : WString());
         const WString sound = (*_xml)[u"Sound"];
         if (!sound.empty())
             if (iResourceManager* resources = iResourceManager::getInstance())
@@ -55,7 +56,7 @@ void cAwardPanel::onOkButton(cView* _button) {
     QV_TRY
         cAwardPanel* panel = _button ? dynamic_cast<cAwardPanel*>(_button->getParent()) : nullptr;
         if (!panel) return;
-        if (panel->m_award && cView::isValid(panel->m_award)) const_cast<cAward*>(panel->m_award)->show();
+        if (const cAward* award = panel->m_award.get()) const_cast<cAward*>(award)->show();
         discard(panel, ".\\Common\\AwardPanel");
         if (panel->m_onOk) panel->m_onOk(_button);
     QV_CATCH("void cAwardPanel::onOkButton")

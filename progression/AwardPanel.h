@@ -10,6 +10,7 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
 #include "Ui/TextButton.h"
+#include "Ui/ViewHandle.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 
@@ -39,7 +40,8 @@ private:
     Engine::cTextAnimButton m_okButton;
     Engine::cMultilineText m_text;
     Engine::WString m_textValue;
-    const cAward* m_award;
+    // The award may end while the panel is up.
+    Engine::tViewHandle<const cAward> m_award;
     Engine::cResourceRef<Engine::iResource> m_sound;
     fButtonEvent m_onOk;
     Engine::Bool m_playSound;

@@ -198,6 +198,8 @@ void cAwards::showNewAwardPanel(cAward* const _award) {
     QV_CATCH("void cAwards::showNewAwardPanel")
 }
 
+cAward* cAwards::getCongratulatedAward() const { return m_congratulated.get(); }
+
 Vector2 cAwards::getAwardButtonPos(Int _award) const {
     if (_award < 0 || _award >= cAwardManager::AWARDS_COUNT) return Vector2();
     return m_buttons[_award]->getPosition();
@@ -222,11 +224,11 @@ void cAwards::onAwardPanelOk(cView*) {
     QV_TRY
         cAwards* gallery = getInstance();
         if (!gallery) return;
-        if (cAward* award = gallery->m_congratulated) {
+        if (cAward* award = gallery->m_congratulated.get()) {
             setAwardFlag(award->getAward(), true);
             award->setMode(cAward::MODE_FLYING);
-            gallery->m_congratulated = nullptr;
         }
+        gallery->m_congratulated.reset();
         gallery->disable();
     QV_CATCH("void cAwards::onAwardPanelOk")
 }

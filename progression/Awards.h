@@ -15,6 +15,7 @@
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
+#include "Ui/ViewHandle.h"
 #include "progression/AwardManager.h"
 #include "system/Singleton.h"
 
@@ -84,7 +85,7 @@ public:
     cAwardButton* getButton(Engine::Int _award) const { return m_buttons[_award]; }
     const Engine::WString& getDescription(Engine::Int _award) const { return m_descriptions[_award]; }
     Engine::cTextAnimButton& getReturnButton() { return m_returnButton; }
-    cAward* getCongratulatedAward() const { return m_congratulated; }
+    cAward* getCongratulatedAward() const;
 
     // Called by the return button before the gallery closes.
     fOnClose m_onClose = nullptr;
@@ -93,7 +94,8 @@ public:
 private:
     Engine::cTextAnimButton m_returnButton;
     Engine::cTextLine m_caption;
-    cAward* m_congratulated = nullptr;
+    // The award of the panel up, which may end before the panel closes.
+    Engine::tViewHandle<cAward> m_congratulated;
     cAwardButton* m_buttons[cAwardManager::AWARDS_COUNT] = {};
     Engine::WString m_descriptions[cAwardManager::AWARDS_COUNT];
 };

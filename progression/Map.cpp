@@ -108,7 +108,7 @@ cMap::~cMap() {
         disable();
         hide();
         // An open question is a child of the overlay, which deletes it.
-        m_question = nullptr;
+        m_question.reset();
         m_shop.reset();
         m_archive.reset();
         m_music.reset();
@@ -308,7 +308,7 @@ void cMap::onOk(cYesNoPanel*, void* _map) {
     QV_TRY
         cMap* map = static_cast<cMap*>(_map);
         if (!map) return;
-        map->m_question = nullptr;
+        map->m_question.reset();
         cLevel::deleteSavedState(isStoryMode);
         if (cLevels* levels = cLevels::getInstance())
             levels->currentLevel = static_cast<UInt>(map->m_selectedLevel - 1);
@@ -322,7 +322,7 @@ void cMap::onContinue(cYesNoPanel*, void* _map) {
     QV_TRY
         cMap* map = static_cast<cMap*>(_map);
         if (!map) return;
-        map->m_question = nullptr;
+        map->m_question.reset();
         map->setLoopResult(1);
         map->setLoopFinished(true);
         map->startHiding();
@@ -333,7 +333,7 @@ void cMap::onNotContinue(cYesNoPanel*, void* _map) {
     QV_TRY
         cMap* map = static_cast<cMap*>(_map);
         if (!map) return;
-        map->m_question = nullptr;
+        map->m_question.reset();
         cLevel::deleteSavedState(isStoryMode);
         map->enable();
         cArchivePanel* archive = cArchivePanel::getInstance();
@@ -345,7 +345,7 @@ void cMap::onCancel(cYesNoPanel*, void* _map) {
     QV_TRY
         cMap* map = static_cast<cMap*>(_map);
         if (!map) return;
-        map->m_question = nullptr;
+        map->m_question.reset();
         map->enable();
         cArchivePanel* archive = cArchivePanel::getInstance();
         if (archive && archive->isVisible()) archive->enable();

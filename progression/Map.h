@@ -27,6 +27,7 @@
 #include "Ui/Back.h"
 #include "Ui/Button.h"
 #include "Ui/TipButton.h"
+#include "Ui/ViewHandle.h"
 #include "system/Math.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
@@ -110,7 +111,7 @@ public:
     Engine::cTextAnimButton* getSuperButton() const { return m_superButton; }
     ARROW* getLeftArrow() const { return m_toLeft; }
     ARROW* getRightArrow() const { return m_toRight; }
-    cYesNoPanel* getQuestion() const { return m_question; }
+    cYesNoPanel* getQuestion() const { return m_question.get(); }
     cClouds& getClouds() { return *m_clouds; }
     cFadeEffect& getFade() { return m_fade.getCover(); }
     const Engine::WString& getWorldName(Engine::Int _w) const { return m_worldNames[_w]; }
@@ -136,7 +137,8 @@ private:
     Engine::Vector2 m_org{0, 0};
     Engine::Vector2 m_offset{0, 0};
     Engine::Int m_selectedLevel = 0;
-    cYesNoPanel* m_question = nullptr;
+    // The question up, while it lives.
+    Engine::tViewHandle<cYesNoPanel> m_question;
     Engine::cPicture m_bottomPanel;
     Engine::Vector2 m_bottomHome{0, 0};
     Engine::cTextAnimButton* m_mainMenuButton = nullptr;

@@ -104,7 +104,7 @@ void cTutorial::process() {
         if (!m_activeTip) return;
         // A trade screen opened over what the tip points at: the tip waits
         // under it, hidden, and comes back when the screen closes.
-        const cView* target = m_activeTarget && cView::isValid(m_activeTarget) ? m_activeTarget : nullptr;
+        const cView* target = m_activeTarget.get();
         const Bool covered = isCoveredByTradeScreen(target);
         if (covered != m_tipCovered) {
             m_tipCovered = covered;
@@ -234,14 +234,14 @@ const WString& cTutorial::getText(eTip _tip) const {
 }
 
 void cTutorial::releaseBlockedView() {
-    cView* blocked = m_blockedView;
-    m_blockedView = nullptr;
     // The blocked view may have gone meanwhile (its owner deleted it).
-    if (blocked && cView::isValid(blocked)) blocked->enable();
+    cView* blocked = m_blockedView.get();
+    m_blockedView.reset();
+    if (blocked) blocked->enable();
 }
 
 void cTutorial::forgetActiveTip() {
     m_activeTip = nullptr;
-    m_activeTarget = nullptr;
+    m_activeTarget.reset();
     m_tipCovered = false;
 }

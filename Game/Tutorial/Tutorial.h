@@ -20,6 +20,7 @@
 
 #include "Game/Tutorial/TutorialHook.h"
 #include "Ui/View.h"
+#include "Ui/ViewHandle.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 
@@ -94,7 +95,7 @@ public:
     // over what it points at; it comes back when the screen closes.
     Engine::Bool isActiveTipCovered() const { return m_activeTip && m_tipCovered; }
     // The view a blocking or simple tip keeps disabled, null when none.
-    Engine::cView* getBlockedView() const { return m_blockedView; }
+    Engine::cView* getBlockedView() const { return m_blockedView.get(); }
     const Engine::WString& getText(eTip _tip) const;
 
 private:
@@ -103,10 +104,11 @@ private:
 
     iTip* m_activeTip = nullptr;
     eTip m_activeTipId = Tip_Boar;
-    // What the active tip is about (may go before the tip does).
-    Engine::cView* m_activeTarget = nullptr;
+    // What the active tip is about (may go before the tip does, and another
+    // view be made at its address: the handles name only the view given).
+    Engine::tViewHandle<Engine::cView> m_activeTarget;
     Engine::Bool m_tipCovered = false;
-    Engine::cView* m_blockedView = nullptr;
+    Engine::tViewHandle<Engine::cView> m_blockedView;
     std::array<Engine::WString, TIP_COUNT> m_texts;
     std::array<Engine::Bool, TIP_COUNT> m_shown{};
 };

@@ -31,8 +31,9 @@ Bool fitsIntoDepot(const cProduct* _product) {
     return depot && depot->canAddProduct(_product->type, 1);
 }
 
-// Still on the field and to be seen.
-Bool isThere(const cProduct* _product) { return cProduct::isExist(_product) && _product->isVisible(); }
+// Still on the field and to be seen. A good of a trip lives: its end takes it
+// out of every trip (forgetProduct).
+Bool isThere(const cProduct* _product) { return _product->isVisible(); }
 
 }  // namespace
 

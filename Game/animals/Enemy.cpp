@@ -41,6 +41,28 @@ cEnemy::QUEUE cEnemy::landedQueue;
 
 namespace {
 
+// What enemies act on, copied before a walk: an object that ends during the
+// walk, and any object made at its address meanwhile, is skipped.
+struct sTarget {
+    cEnemyDestroying* object;
+    tViewHandle<cView> view;
+    Bool isView;
+    cEnemyDestroying* get() const {
+        if (isView) return view ? object : nullptr;
+        // Not a view (none is in the game): its registration is all there is.
+        return cRegistry<cEnemyDestroying>::isAlive(object) ? object : nullptr;
+    }
+};
+
+std::vector<sTarget> enemyTargets() {
+    std::vector<sTarget> targets;
+    targets.reserve(cRegistry<cEnemyDestroying>::storage.size());
+    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) {
+        cView* view = dynamic_cast<cView*>(object);
+        targets.push_back({object, view, view != nullptr});
+    }
+    return targets;
+}
 
 eEnemyKind clampKind(Int _kind) {
     return static_cast<eEnemyKind>(std::clamp<Int>(_kind, ENEMY_BEAR, ENEMY_INEY_GIANT));
@@ -218,11 +240,9 @@ void cEnemy::process() {
             PET::process();
             if (m_announcePending) {
                 m_announcePending = false;
-                // A copy: an object may leave the registry while it hears.
-                const std::vector<cEnemyDestroying*> objects(cRegistry<cEnemyDestroying>::storage.begin(),
-                                                             cRegistry<cEnemyDestroying>::storage.end());
-                for (cEnemyDestroying* object : objects)
-                    if (cRegistry<cEnemyDestroying>::isAlive(object)) object->onEnemyComing(this);
+                // A copy: an object may end while another hears.
+                for (const sTarget& target : enemyTargets())
+                    if (cEnemyDestroying* object = target.get()) object->onEnemyComing(this);
             }
             return;
         }
@@ -259,10 +279,9 @@ void cEnemy::destroyPass() {
     ULong limit = 4294967295u;
     if (cLevels* levels = cLevels::getInstance()) limit = levels->getCurrentLevel().EnemyKillingNum;
     if (m_destroyedCount >= limit) return;
-    const std::vector<cEnemyDestroying*> objects(cRegistry<cEnemyDestroying>::storage.begin(),
-                                                 cRegistry<cEnemyDestroying>::storage.end());
-    for (cEnemyDestroying* object : objects) {
-        if (!cRegistry<cEnemyDestroying>::isAlive(object) || object->isDestroyedByEnemy()) continue;
+    for (const sTarget& target : enemyTargets()) {
+        cEnemyDestroying* object = target.get();
+        if (!object || object->isDestroyedByEnemy()) continue;
         if (!object->isEnemyCatch(this)) continue;
         object->enemyDestroy(this);
         ++m_destroyedCount;
@@ -300,9 +319,8 @@ void cEnemy::catchEnemy() {
         if (level) level->setAwardFlag(cLevel::AWARD_FLAG_ENEMY_BEATEN, true);
         // The profile keeps what it holds; the cage has four levels.
         const UInt cage = std::min<UInt>(cProfile::getUInt(modeKey(u"UpCage")), 3);
-        auto* caged = treeOwned(new cCagedEnemy(
-            getParent(), CAGED_GOODS[clampKind(m_enemyKind)],
-            static_cast<eCage>(cage), m_task));
+        auto* caged = treeOwned(
+            new cCagedEnemy(getParent(), CAGED_GOODS[clampKind(m_enemyKind)], static_cast<eCage>(cage), m_task));
         caged->setPosition(caged->getPosition() + getPosition());
         dropProduct();
         if (isGiant() && level) level->addGiantCaught();

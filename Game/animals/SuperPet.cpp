@@ -19,9 +19,12 @@ namespace {
 
 cSuperPet* self(void* _data) { return static_cast<cSuperPet*>(_data); }
 
-Bool isOnField(const cProduct* _product) {
-    cLevel* level = cLevel::getInstance();
-    return _product && level && level->isProductExist(_product);
+// The held good, while it is the one chosen and still lies on the field (not
+// handed to the deferred deletion this frame).
+cProduct* onField(const tViewHandle<cProduct>& _food) {
+    cProduct* product = _food.get();
+    if (!product || !cLevel::getInstance() || cScavenger::isQueued(product)) return nullptr;
+    return product;
 }
 
 }  // namespace
@@ -36,8 +39,8 @@ cSuperPet::cSuperPet(cView* _parent, const ePet _type) : cProductionPet(_parent,
 cSuperPet::~cSuperPet() {
     try {
         QV_TRY
-            if (isOnField(m_heldFood)) m_heldFood->setReserved(false);
-            m_heldFood = nullptr;
+            if (cProduct* food = onField(m_heldFood)) food->setReserved(false);
+            m_heldFood.reset();
             stopDrill();
         QV_CATCH("cSuperPet::~cSuperPet")
     } catch (...) {
@@ -246,12 +249,12 @@ Bool cSuperPet::taskAlarming(void* _data) {
     }
     cLevel* level = cLevel::getInstance();
     pet->m_heldFood = level ? level->getNearestProduct(pet->getPosition(), pet->getFood()) : nullptr;
-    return pet->m_heldFood != nullptr;
+    return pet->m_heldFood.get() != nullptr;
 }
 
 void cSuperPet::taskEndAlarming(void* _data) {
     cSuperPet* pet = self(_data);
-    pet->bearFastMoving(pet->m_heldFood);
+    pet->bearFastMoving(pet->m_heldFood.get());
     if (pet->m_dust) pet->m_dust->setStarted(true);
 }
 
@@ -287,11 +290,11 @@ void cSuperPet::taskEndFastMoving(void* _data) {
     cSuperPet* pet = self(_data);
     pet->setWalkAnimRate(1.0f);
     pet->setSpeed(pet->m_normalSpeed);
-    if (isOnField(pet->m_heldFood)) {
+    if (onField(pet->m_heldFood)) {
         pet->bearEating();
         return;
     }
-    pet->m_heldFood = nullptr;
+    pet->m_heldFood.reset();
     pet->bearAlarming();
 }
 
@@ -308,8 +311,8 @@ void cSuperPet::taskStartEating(void* _data) {
     pet->setAnimPosition(0);
     pet->m_eatTimer = 0;
     pet->m_activity = EATING;
-    if (cProduct* food = pet->m_heldFood) {
-        pet->m_heldFood = nullptr;
+    if (cProduct* food = onField(pet->m_heldFood)) {
+        pet->m_heldFood.reset();
         food->hide();
         discard(food, whereText("Game\\SuperPet"));
     }

@@ -17,6 +17,7 @@
 // Main thread only.
 #include "Game/animals/ProductionPet.h"
 #include "Sound/Channel.h"
+#include "Ui/ViewHandle.h"
 
 class cProduct;
 
@@ -51,7 +52,8 @@ public:
 
     // The feed of its kind.
     eProduct getFood() const { return animalKind(m_pet) ? animalKind(m_pet)->food : PRODUCT_NONE; }
-    cProduct* getHeldFood() const { return m_heldFood; }
+    // The food it runs to or holds, while that very good lives.
+    cProduct* getHeldFood() const { return m_heldFood.get(); }
     Engine::Float getEatTime() const { return m_eatTime; }
     Engine::Float getProduceTime() const { return m_produceTime; }
     Engine::Float getProduceTimer() const { return m_produceTimer; }
@@ -77,7 +79,9 @@ private:
     static void taskEndEating(void* _data);
     void stopDrill();
 
-    cProduct* m_heldFood = nullptr;
+    // A good may end while it is held (it expires, an enemy takes it) and
+    // another be made at its address: the handle never names that one.
+    Engine::tViewHandle<cProduct> m_heldFood;
     Engine::Float m_eatTime = 1.0f;
     Engine::Float m_eatTimer = 0;
     Engine::cResourceRef<Engine::iResource> m_drillSound;

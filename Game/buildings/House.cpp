@@ -76,7 +76,7 @@ void cHouse::fallHouse(cBrokeHouseEffect* _wait_effect) {
 Bool cHouse::taskFalling(void* _data) {
     QV_TRY
         cHouse* house = static_cast<cHouse*>(_data);
-        if (cBrokeHouseEffect* wait = house->m_waitEffect.get(); wait && cRegistry<cBrokeHouseEffect>::isAlive(wait)) return false;
+        if (house->m_waitEffect.get()) return false;
         const Float dt = frameDt();
         house->m_fallingDelay -= dt;
         if (house->m_fallingDelay > 0) return false;

@@ -44,7 +44,10 @@ Vector2 unit(Vector2 _v) {
     return _v;
 }
 
-void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
+// The second leg is named by its ticket: it may end before the first lands.
+void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _ticket) {
+    showAndEnable(_effect, viewFromTicket<cView>(_ticket));
+}
 
 Float screenWidth() {
     if (iGraphics* graphics = iGraphics::getInstance())
@@ -242,7 +245,7 @@ void cHousePlace::fallHousePlace(cBrokeHouseEffect* _wait_effect) {
 Bool cHousePlace::taskFalling(void* _data) {
     QV_TRY
         auto* plot = static_cast<cHousePlace*>(_data);
-        if (cBrokeHouseEffect* wait = plot->m_waitEffect.get(); wait && cRegistry<cBrokeHouseEffect>::isAlive(wait)) return false;
+        if (plot->m_waitEffect.get()) return false;
         const Float dt = frameDt();
         plot->m_fallingDelay -= dt;
         if (plot->m_fallingDelay > 0) return false;
@@ -305,7 +308,8 @@ void cHousePlace::mouseMove(eControl _control, Int _value, void* _this) {
     static_cast<void>(_value);
     QV_TRY
         auto* plot = static_cast<cHousePlace*>(static_cast<cView*>(_this));
-        if (!plot || !allPlaces.count(plot)) return;
+        // Input calls no handler of a place that has ended.
+        if (!plot) return;
         if (plot->m_hovered && !plot->pointInRect(cursorPosition())) {
             plot->m_hovered = false;
             plot->unhovered();
@@ -410,7 +414,7 @@ void cHousePlace::sendBoar() {
     walker->setPosition(boar->getPosition());
     walker->applyDirection(unit(point - boar->getPosition()));
     auto* first = treeOwned(
-        new cSimpleMoveEffect(this, walker, point, speed, &wakeSecondLeg, second, true, m_boarAccel, 0));
+        new cSimpleMoveEffect(this, walker, point, speed, &wakeSecondLeg, viewTicket(second), true, m_boarAccel, 0));
     // The work look is the walker's first animation state.
     walker->showState(0);
     const cState workLook = static_cast<const cState&>(*walker);
@@ -532,7 +536,7 @@ void cHousePlace::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
         // The animal may have gone while its copy flew (and another may
         // stand at its address): only the one named at the start.
         auto* pet = dynamic_cast<cProductionPet*>(_effect ? _effect->getSubject() : nullptr);
-        if (!pet || !cProductionPet::REGISTRY::isAlive(pet)) return;
+        if (!pet) return;
         pet->show();
         pet->enable();
     QV_CATCH("cHousePlace::showNewProduct")

@@ -25,6 +25,7 @@
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
+#include "Ui/ViewHandle.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
@@ -67,7 +68,10 @@ Vector2 unit(Vector2 _v) {
     return _v;
 }
 
-void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _data) { showAndEnable(_effect, _data); }
+// The second leg is named by its ticket: it may end before the first lands.
+void wakeSecondLeg(cSimpleMoveEffect* _effect, void* _ticket) {
+    showAndEnable(_effect, viewFromTicket<cView>(_ticket));
+}
 
 // The goods and animals on their way into a house, and the upgrade's boxes,
 // travel over the game's backdrop; the level stands in for it when there is
@@ -419,9 +423,8 @@ void cProductionHouse::onEndFalling() {
             m_placeIndex = -1;
             if (place >= 0) level->destroyProdHouse(static_cast<UInt>(place));
             m_placeIndex = place;
-            if (m_housePlace) {
-                cHousePlace* plot = m_housePlace;
-                m_housePlace = nullptr;
+            if (cHousePlace* plot = m_housePlace.get()) {
+                m_housePlace.reset();
                 discard(plot, String("cProductionHouse::onEndFalling"));
                 cHousePlace::unregisterInstance(plot);
                 level->removeObject(plot);
@@ -666,7 +669,7 @@ void cProductionHouse::startProduce() {
             for (UInt k = 0; k < n; ++k) {
                 cSinusMoveEffect* flight = treeOwned(new cSinusMoveEffect(
                     travelParent(), box, box->getPosition(), getGroundPos(), 500, BOX_AMPLITUDE[slot], 0,
-                    BOX_WAVELENGTH[slot], k == 0 ? &cProductionHouse::takePlaceBox : nullptr, this,
+                    BOX_WAVELENGTH[slot], k == 0 ? &cProductionHouse::takePlaceBox : nullptr, viewTicket(this),
                     static_cast<Float>(k) * 0.1f, false));
                 flight->setDeep(1000);
                 flight->show();
@@ -686,9 +689,9 @@ void cProductionHouse::startProduce() {
 
 void cProductionHouse::takePlaceBox(void* _data) {
     QV_TRY
-        auto* house = static_cast<cProductionHouse*>(_data);
-        // The house may have been destroyed while the box flew.
-        if (!allHouses.count(house)) return;
+        // The house may have been removed while the box flew.
+        cProductionHouse* house = viewFromTicket<cProductionHouse>(_data);
+        if (!house) return;
         house->startWorking();
     QV_CATCH("void cProductionHouse::takePlace(void *_data)")
 }
@@ -696,12 +699,15 @@ void cProductionHouse::takePlaceBox(void* _data) {
 void cProductionHouse::takePlaceAnimal(cSimpleMoveEffect* _effect, void* _data) {
     static_cast<void>(_effect);
     QV_TRY
-        auto* house = static_cast<cProductionHouse*>(_data);
-        if (!allHouses.count(house)) return;
+        cProductionHouse* house = viewFromTicket<cProductionHouse>(_data);
+        if (!house) return;
         if (house->m_animalsOnWay > 0) --house->m_animalsOnWay;
         house->startWorking();
     QV_CATCH("void cProductionHouse::takePlace(void *_data)")
 }
+
+cHousePlace* cProductionHouse::getHousePlace() const { return m_housePlace.get(); }
+void cProductionHouse::setHousePlace(cHousePlace* _place) { m_housePlace = _place; }
 
 void cProductionHouse::startWorking() {
     QV_TRY
@@ -864,13 +870,13 @@ void cProductionHouse::takeAnimals(UInt _n) {
         walker->setPosition(entry);
         walker->applyDirection(unit(finish - entry));
         auto* second = treeOwned(new cSimpleMoveEffect(over, walker, finish, speed, &cProductionHouse::takePlaceAnimal,
-                                                       this, true, m_ramAccel, 0));
+                                                       viewTicket(this), true, m_ramAccel, 0));
         second->hide();
         second->disable();
         walker->setPosition(pet->getPosition());
         walker->applyDirection(unit(entry - pet->getPosition()));
         auto* first = treeOwned(
-            new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, second, true, m_ramAccel, 0));
+            new cSimpleMoveEffect(over, walker, entry, speed, &wakeSecondLeg, viewTicket(second), true, m_ramAccel, 0));
         walker->hide();
         discard(walker, String("cProductionHouse::startProduce"));
         first->show();
@@ -902,7 +908,7 @@ void cProductionHouse::showNewPet(cSimpleMoveEffect* _effect, void* _data) {
         // The animal may have gone while its copy flew (and another may
         // stand at its address): only the one named at the start.
         auto* pet = dynamic_cast<cProductionPet*>(_effect ? _effect->getSubject() : nullptr);
-        if (!pet || !cProductionPet::REGISTRY::isAlive(pet)) return;
+        if (!pet) return;
         pet->show();
         pet->enable();
         pet->setOnGround();
@@ -936,7 +942,7 @@ void cProductionHouse::showNewProduct(cSimpleMoveEffect* _effect, void* _data) {
         // product may stand at its address: only the product named at the
         // start is shown.
         auto* product = dynamic_cast<cProduct*>(_effect ? _effect->getSubject() : nullptr);
-        if (!product || !cProduct::isExist(product)) return;
+        if (!product) return;
         product->show();
         product->enable();
     QV_CATCH("cProductionHouse::showNewProduct")

@@ -27,6 +27,7 @@
 #include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/State.h"
+#include "Ui/ViewHandle.h"
 #include "system/Math.h"
 
 class cHouseProgress;
@@ -123,6 +124,9 @@ public:
     Engine::UInt getStartCount();
     void startProduce();
     void startWorking();
+    // The flights to the house carry its view ticket (Ui/ViewHandle.h), not
+    // its address: a house removed while they fly, and another made at its
+    // address, is never taken for the one they were sent to.
     static void takePlaceBox(void* _data);
     static void takePlaceAnimal(cSimpleMoveEffect* _effect, void* _data);
     void dropNewProduct(Engine::UInt _index, cProduct* _product, Engine::Float _heightOffset);
@@ -155,8 +159,8 @@ public:
     void setProductionCount(Engine::UInt _count) { m_productionCount = _count; }
     Engine::UInt getOverloadClicks() const { return m_overloadClicks; }
     void setOverloadClicks(Engine::UInt _clicks) { m_overloadClicks = _clicks; }
-    cHousePlace* getHousePlace() const { return m_housePlace; }
-    void setHousePlace(cHousePlace* _place) { m_housePlace = _place; }
+    cHousePlace* getHousePlace() const;
+    void setHousePlace(cHousePlace* _place);
     void setEnemyCollisionRect(const Engine::Rect& _rect) { m_enemyCollisionRect = _rect; }
 
     eProdHouse getKind() const { return m_kind; }
@@ -223,7 +227,9 @@ private:
     Engine::UInt m_overloadClicks = 0;
     Engine::Float m_timeSinceClick = 0;
     Engine::Bool m_clickBonus = false;
-    cHousePlace* m_housePlace = nullptr;
+    // The plot the house was bought on, discarded when the house lands; it
+    // may end before that.
+    Engine::tViewHandle<cHousePlace> m_housePlace;
     sProductionLevel m_levels[LEVELS];
     Engine::cAnimButton* m_upSensor = nullptr;
     Engine::cPicture* m_upgradePlus = nullptr;

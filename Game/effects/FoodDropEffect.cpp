@@ -78,12 +78,11 @@ void cFoodDropEffect::process() {
         m_timeLeft -= dt;
         if (m_timeLeft <= 0) {
             // The tuft may have ended while the drop flew.
-            if (m_grass && !cView::isValid(m_grass)) m_grass = nullptr;
-            if (m_grass) {
-                m_grass->enable();
-                m_grass->show();
-                if (s_dropSound) s_dropSound(m_grass);
-                m_grass = nullptr;
+            if (cView* grass = m_grass.get()) {
+                m_grass.reset();
+                grass->enable();
+                grass->show();
+                if (s_dropSound) s_dropSound(grass);
             }
             discard(this, String("Game/effects/FoodDropEffect.cpp process"));
             return;

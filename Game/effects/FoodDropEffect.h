@@ -4,6 +4,7 @@
 // the grass's drop sound. The level starts it while it grows grass from the
 // well and passes the grass tile to reveal.
 #include "Ui/Picture.h"
+#include "Ui/ViewHandle.h"
 #include "system/Math.h"
 
 class cFoodDropEffect : public Engine::cPicture {
@@ -44,5 +45,7 @@ private:
     Engine::Vector2 m_gravity;
     Engine::Vector2 m_velocity;
     Engine::Float m_timeLeft = 0;
-    Engine::cView* m_grass;
+    // The tuft may end while the drop flies and another view be made at its
+    // address: the handle names only the tuft given.
+    Engine::tViewHandle<Engine::cView> m_grass;
 };

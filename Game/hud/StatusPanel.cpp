@@ -1,6 +1,7 @@
 #include "Game/hud/StatusPanel.h"
 
 #include <string>
+#include <vector>
 
 #include "Common/GameMode.h"
 #include "Game/effects/AimAchieveEffect.h"
@@ -19,6 +20,7 @@
 #include "Ui/Random.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
+#include "Ui/ViewHandle.h"
 #include "input/Controls.h"
 #include "input/Input.h"
 #include "system/Decimal.h"
@@ -224,13 +226,16 @@ void cStatusPanel::changeMoney(ULong _money) {
 
 void cStatusPanel::updateGameObjectsButtons() {
     QV_TRY
-        // A refresh may change the set; walk a copy.
-        const cUpgradeButton::BUTTONS buttons = cUpgradeButton::allButtons;
-        for (cUpgradeButton* button : buttons)
-            if (cUpgradeButton::allButtons.count(button)) button->updateButton();
-        const auto places = cHousePlace::allPlaces;
-        for (cHousePlace* place : places)
-            if (cHousePlace::allPlaces.count(place)) place->updateHousePlace();
+        // A refresh may end objects and make others (at the same addresses):
+        // walk handles to the ones there at the start.
+        const std::vector<tViewHandle<cUpgradeButton>> buttons(cUpgradeButton::allButtons.begin(),
+                                                               cUpgradeButton::allButtons.end());
+        for (const tViewHandle<cUpgradeButton>& button : buttons)
+            if (cUpgradeButton* live = button.get()) live->updateButton();
+        const std::vector<tViewHandle<cHousePlace>> places(cHousePlace::allPlaces.begin(),
+                                                           cHousePlace::allPlaces.end());
+        for (const tViewHandle<cHousePlace>& place : places)
+            if (cHousePlace* live = place.get()) live->updateHousePlace();
     QV_CATCH("void cStatusPanel::updateGameObjectsButtons()")
 }
 

@@ -88,7 +88,7 @@ void cLevel::processEnemies(Float _dt) {
                         break;
                     }
         }
-    QV_CATCH("void cLevel::processGame()")
+    QV_CATCH("void cLevel::processEnemies(Float _dt)")
 }
 
 void cLevel::processDogs() {

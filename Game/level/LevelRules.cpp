@@ -30,7 +30,7 @@ void cLevel::processStuckPlayer(Float _dt) {
         if (timer < MONEY_CHECK_TIME) return;
         timer = 0;
         if (isPlayerStuck()) createEnemy(1);
-    QV_CATCH("void cLevel::processGame()")
+    QV_CATCH("void cLevel::processStuckPlayer(Float _dt)")
 }
 
 Bool cLevel::isPlayerStuck() const {

@@ -59,9 +59,9 @@ cGameMenu::~cGameMenu() {
     try {
         // A question still leaving must not call back into a menu that is
         // gone.
-        if (m_asking) {
-            m_asking->m_onYes = nullptr;
-            m_asking->m_onNo = nullptr;
+        if (cYesNoPanel* asking = m_asking.get()) {
+            asking->m_onYes = nullptr;
+            asking->m_onNo = nullptr;
         }
         disable();
         hide();
@@ -194,7 +194,7 @@ void cGameMenu::ask(cView* _sender, Bool _restart) {
 void cGameMenu::onConfirm(cYesNoPanel* _panel, void* _data) {
     QV_TRY
         auto* menu = static_cast<cGameMenu*>(_data);
-        if (menu) menu->m_asking = nullptr;
+        if (menu) menu->m_asking.reset();
         if (cGame* game = cGame::getInstance()) game->exitLevel(_panel->getLoopResult());
         stopLevel();
     QV_CATCH("void cGameMenu::onConfirm(cYesNoPanel*, void*)")
@@ -203,7 +203,7 @@ void cGameMenu::onConfirm(cYesNoPanel* _panel, void* _data) {
 void cGameMenu::onConfirmRestart(cYesNoPanel* _panel, void* _data) {
     QV_TRY
         auto* menu = static_cast<cGameMenu*>(_data);
-        if (menu) menu->m_asking = nullptr;
+        if (menu) menu->m_asking.reset();
         if (cProfile::getInstance()) cLevel::deleteSavedState(isStoryMode);
         if (cLevel* level = cLevel::getInstance()) level->setNoSave(true);
         if (cGame* game = cGame::getInstance()) game->exitLevel(_panel->getLoopResult());
@@ -215,7 +215,7 @@ void cGameMenu::onDecline(cYesNoPanel*, void* _data) {
     QV_TRY
         auto* menu = static_cast<cGameMenu*>(_data);
         if (!menu) return;
-        menu->m_asking = nullptr;
+        menu->m_asking.reset();
         menu->startShowing();
     QV_CATCH("void cGameMenu::onDecline(cYesNoPanel*, void*)")
 }

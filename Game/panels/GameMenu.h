@@ -22,6 +22,7 @@
 //
 // Main thread only.
 #include "Common/GamePanel.h"
+#include "Ui/ViewHandle.h"
 #include "system/Singleton.h"
 #include "system/String.h"
 
@@ -74,7 +75,7 @@ public:
     Engine::cTextAnimButton* getHelpButton() const { return m_help; }
     const Engine::WString& getQuestionText() const { return m_question; }
     // The question waiting for an answer; null when none is open.
-    cYesNoPanel* getQuestion() const { return m_asking; }
+    cYesNoPanel* getQuestion() const { return m_asking.get(); }
 
 private:
     // The handler of the bound keys.
@@ -90,5 +91,6 @@ private:
     Engine::cTextAnimButton* m_options = nullptr;
     Engine::cTextAnimButton* m_help = nullptr;
     Engine::WString m_question;
-    cYesNoPanel* m_asking = nullptr;
+    // The question up; it may end (with the screen under it) before it answers.
+    Engine::tViewHandle<cYesNoPanel> m_asking;
 };

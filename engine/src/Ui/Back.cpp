@@ -42,23 +42,23 @@ void cBack::loadBack(iXML* _xml) {
         forEachItem(_xml, u"Background", [this](iXML* _item) {
             cPicture* picture = treeOwned(new cPicture(this));
             picture->loadXML(_item);
-            m_backViews.insert(picture);
+            m_backViews.emplace_back(picture);
         });
         forEachItem(_xml, u"BackText", [this](iXML* _item) {
             cTextLine* text = treeOwned(new cTextLine(this));
             text->loadXML(_item);
-            m_backViews.insert(text);
+            m_backViews.emplace_back(text);
         });
         forEachItem(_xml, u"BackMultitext", [this](iXML* _item) {
             cMultilineText* text = treeOwned(new cMultilineText(this));
             text->loadXML(_item);
-            m_backViews.insert(text);
+            m_backViews.emplace_back(text);
         });
         forEachItem(_xml, u"BackPyro", [this](iXML* _item) {
             cPyroEffect* effect = treeOwned(new cPyroEffect(this));
             effect->loadXML(_item);
             effect->start(false, 0, nullptr, nullptr);
-            m_backViews.insert(effect);
+            m_backViews.emplace_back(effect);
             Bool useOffset = false;
             fromString(useOffset, (*_item)[u"UseOffset"]);
             if (useOffset) {
@@ -71,10 +71,17 @@ void cBack::loadBack(iXML* _xml) {
 
 void cBack::clear() {
     QV_TRY
-        for (cView* view : m_backViews)
-            if (cView::isValid(view) && !cScavenger::isQueued(view)) discard(view, "Ui\\Back:111");
+        for (const tViewHandle<cView>& item : m_backViews)
+            if (cView* view = item.get(); view && !cScavenger::isQueued(view)) discard(view, "Ui\\Back:111");
         m_backViews.clear();
     QV_CATCH("cBack::clear")
+}
+
+UI::VIEW_SET cBack::getBackViews() const {
+    UI::VIEW_SET views;
+    for (const tViewHandle<cView>& item : m_backViews)
+        if (cView* view = item.get()) views.insert(view);
+    return views;
 }
 
 }  // namespace Engine

@@ -19,8 +19,10 @@
 //
 // Screens and panels derive from it and call its loadXML from their own.
 #include <set>
+#include <vector>
 
 #include "Ui/View.h"
+#include "Ui/ViewHandle.h"
 
 namespace Engine {
 
@@ -38,10 +40,13 @@ public:
     // forgets them.
     void clear();
 
-    const UI::VIEW_SET& getBackViews() const { return m_backViews; }
+    // The decoration views that still live.
+    UI::VIEW_SET getBackViews() const;
 
 protected:
-    UI::VIEW_SET m_backViews;
+    // An item may be discarded by another owner and a view made at its
+    // address: the handles name only the items made here.
+    std::vector<tViewHandle<cView>> m_backViews;
 };
 
 }  // namespace Engine

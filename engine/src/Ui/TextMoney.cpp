@@ -51,7 +51,7 @@ void cPriceText::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
     QV_TRY
         cTextLine::makeSprites(_sprites, _frame, _alpha);
         if (&_sprites == &m_sprites) spreadDigits(_sprites);
-    QV_CATCH("cPriceText::makeLetters")
+    QV_CATCH("cPriceText::makeSprites")
 }
 
 void cPriceText::spreadDigits(SPRITES& _sprites) const {
@@ -152,7 +152,7 @@ Float cTextMoney::getCenter() {
 Float cTextMoney::getHeightWithCoin() {
     QV_TRY
         return std::max(cTextLine::getHeight(), m_coin->getSize().y);
-    QV_CATCH("cTextMoney::getHeight")
+    QV_CATCH("cTextMoney::getHeightWithCoin")
 }
 
 // ---------------------------------------------------------------- cMegaTextMoney

@@ -1,6 +1,7 @@
 #include "Ui/View.h"
 
 #include <atomic>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Ui/Scavenger.h"
@@ -14,7 +15,7 @@ namespace Engine {
 namespace {
 
 // Input skips the handlers of views that are gone; it asks this layer which.
-[[maybe_unused]] const bool g_viewAliveInstalled = (setViewAliveCheck(&cView::isValid), true);
+[[maybe_unused]] const bool g_viewSerialInstalled = (setViewSerialLookup(&cView::liveCreationSerial), true);
 
 // One registry walked by a pass, with the changes asked for while it runs.
 struct sProcessRegistry {
@@ -59,6 +60,11 @@ std::unordered_set<const cView*>& liveViews() {
     static std::unordered_set<const cView*> s;
     return s;
 }
+// The live views by creation serial.
+std::unordered_map<std::uint64_t, cView*>& liveBySerial() {
+    static std::unordered_map<std::uint64_t, cView*> s;
+    return s;
+}
 sProcessRegistry& processRegistry() {
     static sProcessRegistry s;
     return s;
@@ -70,7 +76,25 @@ sProcessRegistry& absoluteRegistry() {
 
 const char* const kDiscardFadeWhere = ".\\Ui\\View533";
 
+fDeadViewReporter& deadViewReporter() {
+    static fDeadViewReporter reporter = nullptr;
+    return reporter;
+}
+
+// True when the view lives; otherwise the call is told to the reporter.
+bool liveFor(const cView* _view, const char* _operation, const std::source_location& _where) {
+    if (cView::isValid(_view)) return true;
+    if (fDeadViewReporter reporter = deadViewReporter()) reporter(_operation, _where);
+    return false;
+}
+
 }  // namespace
+
+fDeadViewReporter setDeadViewReporter(fDeadViewReporter _reporter) {
+    const fDeadViewReporter before = deadViewReporter();
+    deadViewReporter() = _reporter;
+    return before;
+}
 
 // ---------------------------------------------------------------- registries
 
@@ -155,6 +179,7 @@ std::uint64_t cView::nextCreationSerial() {
 
 cView::cView(cView* _parent) : m_parent(_parent) {
     liveViews().insert(this);
+    liveBySerial().emplace(m_creationSerial, this);
     if (m_parent) {
         m_parent->addChild(this);
         m_parentVisible = m_parent->isVisible();
@@ -173,6 +198,7 @@ cView::cView(const cView& _src)
       m_absolute(_src.m_absolute),
       m_locked(_src.m_locked) {
     liveViews().insert(this);
+    liveBySerial().emplace(m_creationSerial, this);
     if (m_enabled) UI::addToProcess(this);
     if (m_absolute) UI::addToAbsoluteProcess(this);
 }
@@ -206,6 +232,7 @@ cView::~cView() {
     UI::removeFromProcess(this);
     UI::removeFromAbsoluteProcess(this);
     liveViews().erase(this);
+    liveBySerial().erase(m_creationSerial);
     destroyedViews().fetch_add(1, std::memory_order_relaxed);
     cScavenger::forget(this);
 }
@@ -269,9 +296,9 @@ void cView::disabled() { UI::removeFromProcess(this); }
 void cView::absoluteEnabled() { UI::addToAbsoluteProcess(this); }
 void cView::absoluteDisabled() { UI::removeFromAbsoluteProcess(this); }
 
-void cView::show() {
+void cView::show(std::source_location _where) {
     QV_TRY
-        if (!isValid(this)) return;
+        if (!liveFor(this, "show", _where)) return;
         m_visible = true;
         const Float before = m_transparency;
         m_transparency = 1;
@@ -280,8 +307,8 @@ void cView::show() {
     QV_CATCH("void cView::show()")
 }
 
-void cView::hide() {
-    if (!isValid(this)) return;
+void cView::hide(std::source_location _where) {
+    if (!liveFor(this, "hide", _where)) return;
     hideSteps();
 }
 
@@ -294,9 +321,9 @@ void cView::hideSteps() {
     forEachChild(&cView::parentHid);
 }
 
-void cView::enable() {
+void cView::enable(std::source_location _where) {
     QV_TRY
-        if (!isValid(this) || m_enabled) return;
+        if (!liveFor(this, "enable", _where) || m_enabled) return;
         m_enabled = true;
         if (isEnabled() && isVisible()) {
             forEachChild(&cView::parentEnabled);
@@ -305,8 +332,8 @@ void cView::enable() {
     QV_CATCH("void cView::enable()")
 }
 
-void cView::disable() {
-    if (!isValid(this)) return;
+void cView::disable(std::source_location _where) {
+    if (!liveFor(this, "disable", _where)) return;
     disableSteps();
 }
 
@@ -317,9 +344,9 @@ void cView::disableSteps() {
     disabled();
 }
 
-void cView::absoluteEnable() {
+void cView::absoluteEnable(std::source_location _where) {
     QV_TRY
-        if (!isValid(this) || m_absolute) return;
+        if (!liveFor(this, "absoluteEnable", _where) || m_absolute) return;
         m_absolute = true;
         if (isAbsoluteEnabled()) {
             forEachChild(&cView::parentAbsoluteEnabled);
@@ -328,26 +355,26 @@ void cView::absoluteEnable() {
     QV_CATCH("void cView::absoluteEnable()")
 }
 
-void cView::absoluteDisable() {
-    if (!isValid(this) || !m_absolute) return;
+void cView::absoluteDisable(std::source_location _where) {
+    if (!liveFor(this, "absoluteDisable", _where) || !m_absolute) return;
     m_absolute = false;
     forEachChild(&cView::parentAbsoluteDisabled);
     absoluteDisabled();
 }
 
-void cView::setVisible(Bool _visible) {
+void cView::setVisible(Bool _visible, std::source_location _where) {
     if (_visible) {
-        show();
+        show(_where);
     } else {
-        hide();
+        hide(_where);
     }
 }
 
-void cView::setEnabled(Bool _enabled) {
+void cView::setEnabled(Bool _enabled, std::source_location _where) {
     if (_enabled) {
-        enable();
+        enable(_where);
     } else {
-        disable();
+        disable(_where);
     }
 }
 
@@ -455,6 +482,13 @@ Bool cView::isValid(const cView* _view) {
     QV_TRY
         return liveViews().count(_view) != 0;
     QV_CATCH("Bool cView::isValid(const cView *_view)")
+}
+
+std::uint64_t cView::liveCreationSerial(const cView* _view) { return isValid(_view) ? _view->m_creationSerial : 0; }
+
+cView* cView::findLive(std::uint64_t _serial) {
+    const auto it = liveBySerial().find(_serial);
+    return it == liveBySerial().end() ? nullptr : it->second;
 }
 
 void cView::forEachChild(void (cView::*_method)()) {

@@ -23,6 +23,7 @@
 #include <list>
 #include <cstdint>
 #include <set>
+#include <source_location>
 
 #include "system/OrderedSet.h"
 #include "system/Owner.h"
@@ -84,6 +85,14 @@ Float getDt();
 
 }  // namespace UI
 
+// Told of every show, hide, enable, disable, absoluteEnable and
+// absoluteDisable that reaches a view no longer live: a pointer was kept past
+// the view's end. The operation is still nothing; the game sets no reporter,
+// the test programs set one that fails the running test. Returns the one set
+// before.
+using fDeadViewReporter = void (*)(const char* _operation, const std::source_location& _where);
+fDeadViewReporter setDeadViewReporter(fDeadViewReporter _reporter);
+
 class cView {
 public:
     explicit cView(cView* _parent);
@@ -125,14 +134,17 @@ public:
     virtual void absoluteEnabled();
     virtual void absoluteDisabled();
 
-    void show();
-    void hide();
-    void enable();
-    void disable();
-    void absoluteEnable();
-    void absoluteDisable();
-    void setVisible(Bool _visible);
-    void setEnabled(Bool _enabled);
+    // On a view that is no longer live these do nothing; a caller that
+    // reaches one through a pointer kept past the view's end is told to the
+    // dead-view reporter, if one is set, with the caller's place.
+    void show(std::source_location _where = std::source_location::current());
+    void hide(std::source_location _where = std::source_location::current());
+    void enable(std::source_location _where = std::source_location::current());
+    void disable(std::source_location _where = std::source_location::current());
+    void absoluteEnable(std::source_location _where = std::source_location::current());
+    void absoluteDisable(std::source_location _where = std::source_location::current());
+    void setVisible(Bool _visible, std::source_location _where = std::source_location::current());
+    void setEnabled(Bool _enabled, std::source_location _where = std::source_location::current());
     // Sets the locked flag of the whole subtree; the tree itself never reads
     // it (buttons ignore input while locked).
     void setLocked(Bool _locked);
@@ -176,6 +188,10 @@ public:
 
     // True while the pointer is a constructed, not yet destroyed view.
     static Bool isValid(const cView* _view);
+    // The creation serial of the view at the pointer while it lives, else 0.
+    static std::uint64_t liveCreationSerial(const cView* _view);
+    // The live view made with that creation serial, null when it has ended.
+    static cView* findLive(std::uint64_t _serial);
     // Views destroyed so far (main thread's count): while it stays the same,
     // every view known valid before is valid still.
     static UInt getDestroyedCount();

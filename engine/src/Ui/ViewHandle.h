@@ -18,12 +18,12 @@ public:
     // From a live view; anything else (null, a pointer that is no live
     // view) names nothing.
     tViewHandle(T* _view)  // NOLINT: implicit by design
-        : m_view(_view), m_base(_view), m_serial(m_base && cView::isValid(m_base) ? m_base->getCreationSerial() : 0) {}
+        : m_view(_view), m_base(_view), m_serial(cView::liveCreationSerial(m_base)) {}
 
     // The view while it is the one named, else null.
     T* get() const {
         // Only the base pointer taken while the view lived is looked up.
-        if (!m_serial || !cView::isValid(m_base) || m_base->getCreationSerial() != m_serial) return nullptr;
+        if (!m_serial || cView::liveCreationSerial(m_base) != m_serial) return nullptr;
         return m_view;
     }
     explicit operator bool() const { return get() != nullptr; }
@@ -40,5 +40,20 @@ private:
     const cView* m_base = nullptr;
     std::uint64_t m_serial = 0;
 };
+
+// A view named in a callback's void* argument (a message's close hook, a
+// flight's landing): its creation serial rather than its address, so the
+// callback never reaches another view made at the address after it ended.
+inline void* viewTicket(const cView* _view) {
+    static_assert(sizeof(void*) >= sizeof(std::uint64_t), "a serial travels in a pointer");
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(cView::liveCreationSerial(_view)));
+}
+// The view the ticket names while it lives and is a T, else null.
+template <class T>
+T* viewFromTicket(void* _ticket) {
+    const auto serial = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(_ticket));
+    if (serial == 0) return nullptr;
+    return dynamic_cast<T*>(cView::findLive(serial));
+}
 
 }  // namespace Engine

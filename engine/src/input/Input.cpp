@@ -15,7 +15,7 @@ namespace Engine {
 namespace {
 
 sCursorHooks g_cursorHooks;
-fViewAlive g_viewAlive = nullptr;
+fViewSerial g_viewSerial = nullptr;
 
 HCURSOR systemCursor() { return g_cursorHooks.get ? g_cursorHooks.get() : 0; }
 void showSystemCursor(HCURSOR cursor) {
@@ -24,14 +24,28 @@ void showSystemCursor(HCURSOR cursor) {
 
 Bool isPressed(UInt data) { return (data & 0x80u) != 0; }
 
+// The creation serial of a bound view, 0 when it is no live view (or no
+// view layer is linked in).
+std::uint64_t serialOf(const cView* _instance) { return _instance && g_viewSerial ? g_viewSerial(_instance) : 0; }
+
 // Handlers are walked over copies, so that a handler may bind and unbind
-// while it runs.
-// in the order they were bound.
+// while it runs, in the order they were bound. A view that ends during the
+// walk (another made at its address or not) gets no call.
 template <class Set, class Call>
 void callEach(const Set& handlers, Call&& call) {
-    std::vector<typename Set::value_type> copy(handlers.begin(), handlers.end());
-    std::sort(copy.begin(), copy.end(), [](const auto& _a, const auto& _b) { return _a.order < _b.order; });
-    for (const auto& entry : copy) call(entry.handler, entry.instance);
+    struct sEntry {
+        typename Set::value_type pair;
+        std::uint64_t serial;
+    };
+    std::vector<sEntry> copy;
+    copy.reserve(handlers.size());
+    for (const auto& pair : handlers) copy.push_back({pair, serialOf(pair.instance)});
+    std::sort(copy.begin(), copy.end(),
+              [](const sEntry& _a, const sEntry& _b) { return _a.pair.order < _b.pair.order; });
+    for (const sEntry& entry : copy) {
+        if (entry.serial != 0 && serialOf(entry.pair.instance) != entry.serial) continue;
+        call(entry.pair.handler, entry.pair.instance);
+    }
 }
 
 std::uint64_t nextBindingOrder() {
@@ -53,7 +67,7 @@ void erasePair(Set& set, F handler, cView* instance) {
 }  // namespace
 
 void setCursorHooks(const sCursorHooks& hooks) { g_cursorHooks = hooks; }
-void setViewAliveCheck(fViewAlive _check) { g_viewAlive = _check; }
+void setViewSerialLookup(fViewSerial _lookup) { g_viewSerial = _lookup; }
 
 template <class F>
 bool cInput::sPair<F>::operator<(const sPair& o) const {
@@ -219,7 +233,8 @@ UInt cInput::getEventSerial() const { return g_eventSerial.load(); }
 void cInput::collect(eControl _control) {
     if (m_controls[_control].empty()) return;
     m_collected.push_back({});
-    for (const auto& entry : m_controls[_control]) m_collected.push_back({entry.handler, entry.instance});
+    for (const auto& entry : m_controls[_control])
+        m_collected.push_back({{entry.handler, entry.instance}, serialOf(entry.instance)});
 }
 
 Bool cInput::acquireDevices() {
@@ -428,19 +443,21 @@ void cInput::process() {
         }
 
         // The control handlers, last; those of views that are gone are skipped.
-        const std::vector<ControlHandler> collected = std::move(m_collected);
+        const std::vector<sCollected> collected = std::move(m_collected);
         m_collected.clear();
         struct sDispatching {
             Bool& flag;
             ~sDispatching() { flag = false; }
         } dispatching{m_dispatching};
         m_dispatching = true;
-        for (const ControlHandler& it : collected) {
+        for (const sCollected& entry : collected) {
+            const ControlHandler& it = entry.handler;
             if (!it.m_handler) {
                 ++g_eventSerial;
                 continue;
             }
-            if (it.m_instance && g_viewAlive && !g_viewAlive(it.m_instance)) continue;
+            if (it.m_instance && g_viewSerial && (entry.serial == 0 || g_viewSerial(it.m_instance) != entry.serial))
+                continue;
             try {
                 it.m_handler(it.m_instance);
             } catch (...) {

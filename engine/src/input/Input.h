@@ -46,10 +46,11 @@ struct sCursorHooks {
 };
 void setCursorHooks(const sCursorHooks& hooks);
 
-// Tells whether a view still exists. The view layer installs its check when
-// it is linked in; without one every bound view counts as alive.
-using fViewAlive = Bool (*)(const cView* _view);
-void setViewAliveCheck(fViewAlive _check);
+// The creation serial of a view that still exists, 0 for one that does not.
+// The view layer installs its lookup when it is linked in; without one every
+// bound view counts as alive.
+using fViewSerial = std::uint64_t (*)(const cView* _view);
+void setViewSerialLookup(fViewSerial _lookup);
 
 // The handlers get back the view given when they were bound (may be null).
 typedef void (*fHandler)(void* _instance);
@@ -182,7 +183,14 @@ private:
     KeySet m_keyHandlers;
     JoystickSet m_joystickHandlers;
     // The handlers of each collected event, each event led by an empty entry.
-    std::vector<ControlHandler> m_collected;
+    // Each keeps the creation serial its view had when the event came: a
+    // handler whose view ended meanwhile is skipped, even when another view
+    // was made at the address.
+    struct sCollected {
+        ControlHandler handler;
+        std::uint64_t serial = 0;
+    };
+    std::vector<sCollected> m_collected;
     Bool m_dispatching = false;
     platform::sKeyboardState m_keyboardState;
     Bool m_keyboardRead = false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Game/animals/Cat.h"
 #include "Game/buildings/Depot.h"
@@ -13,7 +14,9 @@
 #include "Game/goods/Product.h"
 #include "Game/animals/SuperPet.h"
 #include "platform/sound/SoundLibrary.h"
+#include "support/AddressReuse.h"
 #include "support/SoundFixtures.h"
+#include "Ui/Scavenger.h"
 
 using namespace Engine;
 
@@ -125,6 +128,62 @@ TEST(SuperPetHunger, LifeStopsAtZeroAndHeldFoodIsFreedWhenTheAnimalGoes) {
     EXPECT_TRUE(wheat->isReserved());
     delete bull;
     EXPECT_FALSE(wheat->isReserved());
+}
+
+// The food a super animal runs to ends on the way (it expires, or an enemy
+// takes it) and another good is dropped at once, into the freed block: the
+// animal eats nothing it did not choose, and the new good stays where it is.
+TEST(AddressReuseSuperPet, FoodThatEndsOnTheWayIsNeverTakenForAGoodMadeAtItsAddress) {
+    const struct {
+        const char* name;
+        void (*end)(cProduct*);
+    } cases[] = {
+        {"expired",
+         [](cProduct* _food) {
+             _food->hide();
+             discard(_food, String("expired"));
+         }},
+        {"taken by an enemy", [](cProduct* _food) { _food->enemyDestroy(nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BullWorld world("ProductionPeriod='1000' ProduceTime='1' HungrySpeed='100'");
+        cSuperPet* bull = world.bull(Vector2(300, 300));
+        world.frames(10, {bull});
+        ASSERT_EQ(bull->getActivity(), cSuperPet::CALLING);
+        auto* wheat = new cProduct(static_cast<eProduct>(33), true);
+        wheat->setPosition(Vector2(400, 300));
+        world.frames(1, {bull});
+        ASSERT_EQ(bull->getActivity(), cSuperPet::RUNNING);
+        ASSERT_EQ(bull->getHeldFood(), wheat);
+
+        const void* address = wheat;
+        c.end(wheat);
+        cScavenger::freeAll();
+        EXPECT_EQ(bull->getHeldFood(), nullptr);
+        // A house drops ore meanwhile.
+        std::vector<cProduct*> misses;
+        cProduct* ore = qvtest::makeAtAddress<cProduct>(
+            address,
+            [] {
+                auto* made = new cProduct(PRODUCT_ORE, true);
+                made->setPosition(Vector2(700, 500));
+                return made;
+            },
+            misses);
+        for (cProduct* miss : misses) delete miss;
+        if (!ore) GTEST_SKIP() << "the allocator handed out no block twice";
+
+        // 100 units at 100 a second, then a frame more.
+        world.frames(22, {bull});
+        EXPECT_NE(bull->getActivity(), cSuperPet::EATING);
+        EXPECT_EQ(bull->getHeldFood(), nullptr);
+        EXPECT_TRUE(ore->isOwnVisible());
+        EXPECT_FALSE(cScavenger::isQueued(ore));
+        EXPECT_FALSE(ore->isReserved());
+        cScavenger::freeAll();
+        EXPECT_TRUE(cView::isValid(ore));
+    }
 }
 
 TEST(SuperPetProduction, TheDrillLoopsForTheProduceTimeAndStopsAtTheDrop) {

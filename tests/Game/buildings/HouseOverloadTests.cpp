@@ -24,6 +24,7 @@
 #include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
+#include "Ui/ViewHandle.h"
 #include "progression/AwardsFixture.h"
 #include "system/Profile.h"
 
@@ -62,7 +63,7 @@ struct StandingMelt {
     void startRun() {
         cDepot::getInstance()->addProduct(PRODUCT_ORE, 2);
         melt->clicked();
-        cProductionHouse::takePlaceBox(melt);
+        cProductionHouse::takePlaceBox(viewTicket(melt));
     }
     // Plays the run to its end.
     void finishRun() {
@@ -89,7 +90,7 @@ TEST(HouseOverload, ClicksCostTheBarAddTimeAndRecoverWhenIdle) {
     h.melt->clicked();
     EXPECT_FLOAT_EQ(h.melt->getOverload(), 10.0f);
     EXPECT_EQ(h.melt->getOverloadClicks(), 0u);
-    cProductionHouse::takePlaceBox(h.melt);
+    cProductionHouse::takePlaceBox(viewTicket(h.melt));
     for (int k = 1; k <= 6; ++k) {
         SCOPED_TRACE(k);
         h.melt->clicked();

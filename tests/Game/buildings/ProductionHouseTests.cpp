@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@
 #include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
 #include "support/Thrown.h"
+#include "Ui/ViewHandle.h"
 #include "system/Profile.h"
+#include "system/ResourceRef.h"
+#include "system/XML.h"
 
 using namespace Engine;
 
@@ -62,7 +66,21 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          PET_NONE,
          PET_NONE,
          0},
-        {"enough of both", HOUSE_WEAPONRY, 3, false, {PRODUCT_SWORD, PRODUCT_WOOD}, 5, 4, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
+        {"enough of both",
+         HOUSE_WEAPONRY,
+         3,
+         false,
+         {PRODUCT_SWORD, PRODUCT_WOOD},
+         5,
+         4,
+         0,
+         0,
+         0,
+         0,
+         3,
+         PET_NONE,
+         PET_NONE,
+         0},
         {"need all refuses a short run",
          HOUSE_WEAPONRY,
          3,
@@ -78,7 +96,21 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          PET_NONE,
          PET_NONE,
          0},
-        {"need all with enough", HOUSE_WEAPONRY, 3, true, {PRODUCT_SWORD, PRODUCT_WOOD}, 3, 3, 0, 0, 0, 0, 3, PET_NONE, PET_NONE, 0},
+        {"need all with enough",
+         HOUSE_WEAPONRY,
+         3,
+         true,
+         {PRODUCT_SWORD, PRODUCT_WOOD},
+         3,
+         3,
+         0,
+         0,
+         0,
+         0,
+         3,
+         PET_NONE,
+         PET_NONE,
+         0},
         {"plain rams first, then upgraded",
          HOUSE_SAW_MILL,
          4,
@@ -94,51 +126,9 @@ TEST(ProductionHouse, TheBatchCountFollowsStockAnimalsAndNeedAllProducts) {
          PET_RAM,
          PET_RAM_UP,
          2},
-        {"only upgraded rams",
-         HOUSE_SAW_MILL,
-         4,
-         false,
-         {PET_RAM},
-         0,
-         0,
-         0,
-         3,
-         0,
-         0,
-         3,
-         PET_NONE,
-         PET_RAM_UP,
-         3},
-        {"plain rams suffice",
-         HOUSE_SAW_MILL,
-         2,
-         false,
-         {PET_RAM},
-         0,
-         0,
-         5,
-         3,
-         0,
-         0,
-         2,
-         PET_RAM,
-         PET_NONE,
-         0},
-        {"no rams at all",
-         HOUSE_STONE_MINE,
-         2,
-         false,
-         {PET_RAM},
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         0,
-         PET_NONE,
-         PET_NONE,
-         0},
+        {"only upgraded rams", HOUSE_SAW_MILL, 4, false, {PET_RAM}, 0, 0, 0, 3, 0, 0, 3, PET_NONE, PET_RAM_UP, 3},
+        {"plain rams suffice", HOUSE_SAW_MILL, 2, false, {PET_RAM}, 0, 0, 5, 3, 0, 0, 2, PET_RAM, PET_NONE, 0},
+        {"no rams at all", HOUSE_STONE_MINE, 2, false, {PET_RAM}, 0, 0, 0, 0, 0, 0, 0, PET_NONE, PET_NONE, 0},
         {"the ram incubator ignores upgraded rams",
          HOUSE_INCUBATOR_RAM,
          3,
@@ -200,9 +190,8 @@ TEST(ProductionHouse, TheYakIncubatorsPotionDependsOnTheWorld) {
     const struct {
         Int world;
         eProduct input;
-    } cases[] = {{0, PRODUCT_FIRE_POTION}, {1, PRODUCT_FIRE_POTION}, {2, PRODUCT_FIRE_POTION},
-                 {3, PRODUCT_FIRE_POTION}, {4, PRODUCT_GROM_POTION}, {5, PRODUCT_FIRE_POTION},
-                 {6, PRODUCT_ICE_POTION}};
+    } cases[] = {{0, PRODUCT_FIRE_POTION}, {1, PRODUCT_FIRE_POTION}, {2, PRODUCT_FIRE_POTION}, {3, PRODUCT_FIRE_POTION},
+                 {4, PRODUCT_GROM_POTION}, {5, PRODUCT_FIRE_POTION}, {6, PRODUCT_ICE_POTION}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.world);
         EXPECT_EQ(replaceInputByWorld(HOUSE_TABLE[HOUSE_INCUBATOR_YAK].inputs[1].good, c.world), c.input);
@@ -538,7 +527,7 @@ TEST(ProductionHouse, ARunTakesItsGoodsWorksAndDropsItsResults) {
     melt->clicked();
     EXPECT_EQ(depot->counts[PRODUCT_ORE], 1u);
     // The first box's arrival starts the work.
-    cProductionHouse::takePlaceBox(melt);
+    cProductionHouse::takePlaceBox(viewTicket(melt));
     EXPECT_TRUE(melt->isWorkingPhase());
     // MaxProductionTime 2 s at 50 ms a frame: the time stops at 2 and the
     // last animation cycle plays out before the results come.
@@ -581,14 +570,15 @@ TEST(ProductionHouse, ResultsAndArrivalsForGoneTargetsDoNothing) {
     melt->clicked();
     ASSERT_TRUE(melt->isProducing());
     // Overload takes the house while its boxes fly: a plot stands there now.
+    void* ticket = viewTicket(melt);
     level.destroyProdHouse(0);
     EXPECT_EQ(level.findProdHouse(0), nullptr);
     EXPECT_EQ(level.destroyProdHouse(0), nullptr);
-    cProductionHouse::takePlaceBox(melt);
-    cProductionHouse::takePlaceAnimal(nullptr, melt);
+    Engine::cScavenger::freeAll();
+    cProductionHouse::takePlaceBox(ticket);
+    cProductionHouse::takePlaceAnimal(nullptr, ticket);
     ASSERT_EQ(cHousePlace::allPlaces.size(), 1u);
     EXPECT_EQ((*cHousePlace::allPlaces.begin())->getKind(), HOUSE_MELT);
-    Engine::cScavenger::freeAll();
     // A product an enemy took during its flight is not shown.
     auto* product = new cProduct(PRODUCT_STEEL, true);
     product->hide();
@@ -641,6 +631,43 @@ TEST(ProductionHouse, AFlightShowsOnlyTheProductItNamed) {
     EXPECT_FALSE(stranger->isOwnVisible());
     stranger->~cProduct();
     cScavenger::freeAll();
+}
+
+// A house goes while the boxes of its run fly to it, and a house is made at
+// once in its block: the boxes land, and the new house, which sent none,
+// does not start working. The block is kept across the two houses, as the
+// allocator does when it hands a freed block out again.
+TEST(AddressReuseProductionHouse, BoxesOfAGoneHouseNeverStartAHouseMadeAtItsAddress) {
+    qvtest::ProductionWorld world;
+    world.start();
+    cLevel& level = world.build();
+    level.load();
+    cDepot::getInstance()->addProduct(PRODUCT_ORE, 2);
+    const auto make = [&level](void* _block) {
+        auto* house = new (_block) cProductionHouse(&level, HOUSE_MELT);
+        const cResourceRef<iXML> xml(cProductionHouse::getXml(HOUSE_MELT));
+        house->loadXML(xml.get());
+        return house;
+    };
+    void* block = ::operator new(sizeof(cProductionHouse));
+    cProductionHouse* gone = make(block);
+    gone->setProductionCount(1);
+    gone->startProduce();
+    ASSERT_TRUE(gone->isProducing());
+    ASSERT_FALSE(gone->isWorkingPhase());
+    gone->~cProductionHouse();
+    cProductionHouse* stranger = make(block);
+    ASSERT_EQ(static_cast<void*>(stranger), static_cast<void*>(gone));
+
+    // The boxes fly for half a second.
+    for (int i = 0; i < 30; ++i) {
+        world.tick(50);
+        UI::runProcessPass();
+        cScavenger::freeAll();
+    }
+    EXPECT_FALSE(stranger->isWorkingPhase());
+    EXPECT_FALSE(stranger->isProducing());
+    delete stranger;
 }
 
 // "Award18" counts the houses at work on four batches or more when a run

@@ -116,6 +116,28 @@ TEST(ViewHandle, AViewMadeAtTheAddressOfAGoneOneIsAStranger) {
     EXPECT_EQ(tViewHandle<Sheep>().get(), nullptr);
 }
 
+// A ticket (a view named in a callback's argument) names its view while it
+// lives; a view made later at its address, a view of another type and no
+// view at all give nothing.
+TEST(ViewHandle, ATicketNamesItsViewOnlyWhileItLives) {
+    tSlot<Sheep> slot;
+    Sheep* first = slot.make();
+    void* ticket = viewTicket(first);
+    EXPECT_EQ(viewFromTicket<Sheep>(ticket), first);
+    EXPECT_EQ(viewFromTicket<cView>(ticket), first);
+    cView plain(nullptr);
+    EXPECT_EQ(viewFromTicket<Sheep>(viewTicket(&plain)), nullptr);
+    first->~Sheep();
+    EXPECT_EQ(viewFromTicket<Sheep>(ticket), nullptr);
+    Sheep* stranger = slot.make();
+    ASSERT_EQ(static_cast<void*>(stranger), static_cast<void*>(first));
+    EXPECT_EQ(viewFromTicket<Sheep>(ticket), nullptr);
+    EXPECT_EQ(cView::findLive(stranger->getCreationSerial()), stranger);
+    stranger->~Sheep();
+    EXPECT_EQ(viewTicket(nullptr), nullptr);
+    EXPECT_EQ(viewFromTicket<Sheep>(nullptr), nullptr);
+}
+
 // A draw depth that is no finite number would leave the draw order
 // undefined: the file is refused, naming the file and the element.
 TEST(DepthFromData, ANonFiniteDepthIsRefusedWithFileAndElement) {

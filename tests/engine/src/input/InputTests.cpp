@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -202,6 +203,27 @@ TEST_F(InputTest, HandlerOfADestroyedViewIsSkipped) {
     gone.reset();
     m_input->clickCursor();
     EXPECT_EQ(frame(), Events{"other:null"});
+}
+
+// A handler run earlier in the frame ends a bound view and makes another at
+// its address: the handler collected for the view that ended is skipped.
+TEST_F(InputTest, AHandlerOfAViewThatEndedInTheFrameSkipsAViewMadeAtItsAddress) {
+    start();
+    alignas(Tag) static unsigned char room[sizeof(Tag)];
+    static Tag* bound = nullptr;
+    bound = new (room) Tag("bound");
+    auto replace = [](void*) {
+        g_events.push_back("replace");
+        bound->~Tag();
+        bound = new (room) Tag("stranger");
+    };
+    m_input->bind(CONTROL_MOUSE_LEFT_PRESSED, replace, nullptr);
+    m_input->bind(CONTROL_MOUSE_LEFT_RELEASED, onControl, bound);
+    m_input->clickCursor();
+    EXPECT_EQ(frame(), Events{"replace"});
+    m_input->unbindAll();
+    bound->~Tag();
+    bound = nullptr;
 }
 
 TEST_F(InputTest, HandlersMayRebindWhileTheyRun) {
