@@ -35,6 +35,7 @@ void cMainLoop::create(Int _startLoop) {
     QV_TRY
         g_startLoop = _startLoop;
         cProfile::initProfileCallback = cLevel::onInitProfile;
+        cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
         cLevels::create();
         cBestTimes::create();
         cSingleton<cMainLoop>::create();

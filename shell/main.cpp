@@ -24,8 +24,8 @@ int main() {
         std::fprintf(stderr, "%s\n", _error.what());
         return 2;
     }
-    // SIGTERM and SIGINT end the game as closing its window does: settings
-    // and players are saved on the way out.
+    // SIGTERM, SIGINT and SIGHUP end the game as closing its window does:
+    // settings and players are saved on the way out.
     platform::installTerminationHandlers();
     // Before anything can fail, so that a fatal error is seen as a dialog
     // (on standard error when there is no display).

@@ -34,6 +34,43 @@ void readList(iXML* _root, const char* _name, cBestTimes::RESULTS& _results) {
     }
 }
 
+// The longest name a player can type (the name field is 270 pixels wide)
+// with room to spare.
+constexpr size_t LONGEST_NAME = 256;
+
+// A time as the game writes it: whole seconds in decimal digits, no sign,
+// within the 32 bits the store keeps.
+Bool isTimeText(const WString& _text) {
+    if (_text.empty() || _text.size() > 10) return false;
+    unsigned long long value = 0;
+    for (const char16_t c : _text) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + unsigned(c - u'0');
+    }
+    return value <= 0xFFFFFFFFull;
+}
+
+// Refuses a file that no game can have written: a time that is no whole
+// number of seconds in range, a name longer than any the player can type.
+String checkFile(const cXML& _doc) {
+    for (const char* listName : {"Story", "Normal"}) {
+        iXML* list = nullptr;
+        if (!_doc.get(listName, list) || !list) continue;
+        for (UInt i = 0; i < list->getNodeCount(); ++i) {
+            iXML* item = nullptr;
+            if (!list->get(i, item) || !item) continue;
+            const WString time = (*item)[u"time"];
+            if (!time.empty() && !isTimeText(time))
+                return String("the time \"") + time.narrow().substr(0, 40) + "\" of " + listName + " level " +
+                       std::to_string(i + 1) + " is no number of seconds the game can write";
+            if ((*item)[u"name"].size() > LONGEST_NAME)
+                return String("the name of ") + listName + " level " + std::to_string(i + 1) + " is longer than " +
+                       std::to_string(LONGEST_NAME) + " characters";
+        }
+    }
+    return String();
+}
+
 // The designers' times of one catalogue, under the name " ".
 void readDefaults(const char* _catalogue, cBestTimes::RESULTS& _results) {
     _results.clear();
@@ -98,20 +135,21 @@ void cBestTimes::loadXML() {
 
 Bool cBestTimes::loadFile() {
     iFileManager* files = iFileManager::getInstance();
-    if (!files || !files->isExist(FILE_NAME)) return false;
+    if (!files || (!files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty())) return false;
     // An empty or damaged copy is set aside (and logged) by the reader, and
     // its last good copy read instead when there is one.
     std::unique_ptr<cXML> doc;
     try {
-        doc = std::make_unique<cXML>(String(FILE_NAME));
+        doc = std::make_unique<cXML>(String(FILE_NAME), &checkFile);
     } catch (...) {
         // A broken copy in the common folder has been set aside by the
         // reader; the defaults take its place.
         logError(String("Best times not read, the defaults are used: ") + errorTrace());
         clearErrorTrace();
-        tellPlayerOnce(ePlayerNotice::Reset,
-                       "The saved best times were damaged and could not be restored; "
-                       "they start again.");
+        tellPlayerOnce(ePlayerNotice::Reset, FILE_NAME,
+                       namedUserFile(FILE_NAME) +
+                           " was damaged and could not be restored; they start again. "
+                           "The damaged copy is kept beside it.");
         return false;
     }
     readList(doc.get(), "Story", m_storyResults);
@@ -148,7 +186,15 @@ void cBestTimes::save() {
     QV_TRY
         if (!m_changed) return;
         m_saveFailed = true;
-        saveFile();
+        try {
+            saveFile();
+        } catch (...) {
+            // A disk that takes no writes ends nothing: the player has been
+            // told that the game cannot save, and the next save tries again.
+            logError("Best times not saved: " + errorTrace());
+            clearErrorTrace();
+            return;
+        }
         m_changed = false;
         m_saveFailed = false;
     QV_CATCH("void cBestTimes::save()")

@@ -59,7 +59,9 @@ public:
     // empty entries when needed. Whether the result is better is the
     // caller's question.
     void setResult(const Engine::UInt _level_index, const sResult& _result);
-    // Writes the file when something changed.
+    // Writes the file when something changed. A write the disk refuses is
+    // logged (the player is told once that the game cannot save) and ends
+    // nothing; the next save tries again.
     void save();
     // Writes the file from both lists.
     void saveFile();

@@ -73,6 +73,18 @@ const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
 
 }  // namespace
 
+String cLevel::checkProfileProperty(const WString& _type, const WString& _name, const WString& _val) {
+    size_t at = _name.rfind(u"s_", 0) == 0 ? 2 : 0;
+    if (_name.compare(at, 5, u"Level") != 0) return String();
+    at += 5;
+    if (at >= _name.size()) return String();
+    for (size_t i = at; i < _name.size(); ++i)
+        if (_name[i] < u'0' || _name[i] > u'9') return String();
+    if (_type == u"Int" && (_val == u"-1" || _val == u"0" || _val == u"1" || _val == u"2")) return String();
+    return "the medal " + _name.narrow() + " = \"" + _val.narrow().substr(0, 40) + "\" (" + _type.narrow() +
+           ") is none the game writes";
+}
+
 void cLevel::onInitProfile() {
     QV_TRY
         setBoth<PROP_BOOL>(u"EndlessAccesible", false);
@@ -114,14 +126,21 @@ String cLevel::makeStoredLevelFullFileName(Bool _story) {
 Bool cLevel::isSavedStateExist(Bool _story) {
     QV_TRY
         iFileManager* files = iFileManager::getInstance();
-        return files && files->isExist(makeStoredLevelFullFileName(_story));
+        if (!files) return false;
+        // Something that cannot be read stands there too: reading it tells.
+        const String path = makeStoredLevelFullFileName(_story);
+        return files->isExist(path) || !files->commonTrouble(path).empty();
     QV_CATCH("Bool cLevel::isSavedStateExist()")
 }
 
 void cLevel::deleteSavedState(Bool _story) {
     QV_TRY
-        if (iFileManager* files = iFileManager::getInstance())
-            (void)files->deleteFile(makeStoredLevelFullFileName(_story));
+        if (iFileManager* files = iFileManager::getInstance()) {
+            // Its last good copy goes with it: it belongs to the same level.
+            const String path = makeStoredLevelFullFileName(_story);
+            (void)files->deleteFile(path);
+            (void)files->deleteFile(path + ".last");
+        }
     QV_CATCH("void cLevel::deleteSavedState()")
 }
 
@@ -403,7 +422,9 @@ Bool cLevel::load() {
         } else {
             loadNew();
         }
-        if (cProfile::getInstance()) deleteSavedState(isStoryMode);
+        // A resumed level keeps its file until it ends, is restarted or a
+        // newer save replaces it: a crash or a kill on the way loses nothing.
+        if (!resumed && cProfile::getInstance()) deleteSavedState(isStoryMode);
         updateLevelResult();
         updateHousesPos();
         updateHousePlacesVisibility();

@@ -173,19 +173,26 @@ public:
     // "Level" + n -1 (not completed) for n from 0 to 99; the tips and the
     // awards are reset between the item keys and the level keys.
     static void onInitProfile();
+    // The profile's check of a stored property: a level's medal ("Level" +
+    // n, "s_Level" + n) is -1 (not completed), 0, 1 or 2; anything else is
+    // no value the game writes (see cProfile::checkPropertyCallback).
+    static Engine::String checkProfileProperty(const Engine::WString& _type, const Engine::WString& _name,
+                                               const Engine::WString& _val);
 
     // The saved unfinished level of the current player: the profiles folder,
     // the player's ID, ".save_endless" for the story game or ".save";
     // lower-cased. Throws when no player store is open.
     static Engine::String makeStoredLevelFullFileName(Engine::Bool _story);
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
+    // Deletes the saved level of the mode and its last good copy: the level
+    // ended, was restarted, or a new one was chosen.
     static void deleteSavedState(Engine::Bool _story);
 
     // Panels area: the catalogue number at the head of a saved level, and the
     // level's end as the goal effects report it (bodies in LevelEnd.cpp).
     // The catalogue number stored at the head of the saved level of the
-    // mode; NO_SAVED_LEVEL when the file is missing, too short or names no
-    // level of the catalogue.
+    // mode; NO_SAVED_LEVEL when the file is missing, or does not read and
+    // has no last good copy that does (see readSavedState).
     static Engine::UInt getSavedStateLevel(Engine::Bool _story);
     // Every goal of the level is done (true without goals).
     Engine::Bool isAllGoalsComplete() const;
@@ -619,6 +626,8 @@ public:
     static constexpr Engine::UInt NO_SAVED_LEVEL = 0xFFFFFFFFu;
     // The whole saved level of the mode, read and checked; false (nothing
     // changed) when it is missing, unreadable or damaged, with the reason.
+    // A file that is there but does not read is set aside and its last good
+    // copy read instead; the player is told either way, naming the file.
     static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason);
     // Writes the level's state through the file manager's safe whole-file
     // write; throws when it cannot (the previous file then stays).

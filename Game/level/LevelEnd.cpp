@@ -109,6 +109,9 @@ void cLevel::preFinish() {
         if (m_woodStoneLoadSent && m_onlyWoodStoneLoads) addAwardCounter(cAwardStore::AWARD_20, 1);
 
         m_finished = true;
+        // The level is over: its saved unfinished state (kept while it ran)
+        // goes.
+        if (cProfile::getInstance()) deleteSavedState(isStoryMode);
         if (cLevelFinishPanel* panel = cLevelFinishPanel::getInstance()) panel->startShowing();
     QV_CATCH("void cLevel::preFinish()")
 }

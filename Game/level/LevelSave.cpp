@@ -1,5 +1,6 @@
 // The saved unfinished level: written when a started, unfinished level is
-// left, read back (and deleted) when a level screen of the mode is built.
+// left, read back when a level screen of the mode is built and kept until the
+// level ends, is restarted or a newer save replaces it.
 // The byte form and its checks are in Game/level/SavedLevel.cpp; here the level's
 // objects become a record and a checked record becomes objects again.
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -53,23 +55,47 @@ Int clampLevel(Int _level) { return std::clamp(_level, 0, sSavedLevel::SERVICE_L
 
 }  // namespace
 
+namespace {
+
+// The saved level at the path, read and checked; false with the reason.
+Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason) {
+    try {
+        std::vector<Byte> data;
+        _files.readFile(_path, data);
+        _record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
+        return true;
+    } catch (const String& _error) {
+        _reason = _error;
+    } catch (...) {
+        _reason = errorTrace();
+    }
+    clearErrorTrace();
+    if (_reason.empty()) _reason = "it can't be read";
+    return false;
+}
+
+}  // namespace
+
 UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_TRY
         iFileManager* files = iFileManager::getInstance();
         if (!files) return NO_SAVED_LEVEL;
         const String path = makeStoredLevelFullFileName(_story);
-        if (!files->isExist(path)) return NO_SAVED_LEVEL;
+        if (!files->isExist(path) && files->commonTrouble(path).empty()) return NO_SAVED_LEVEL;
         std::vector<Byte> data;
+        UInt index = NO_SAVED_LEVEL;
         try {
             files->readFile(path, data);
+            if (readSavedLevelIndex(data.data(), data.size(), catalogueSize(), index)) return index;
         } catch (...) {
-            logError("The saved level \"" + path + "\" can't be read: " + errorTrace());
             clearErrorTrace();
-            return NO_SAVED_LEVEL;
         }
-        UInt index = NO_SAVED_LEVEL;
-        if (!readSavedLevelIndex(data.data(), data.size(), catalogueSize(), index)) return NO_SAVED_LEVEL;
-        return index;
+        // A file that does not read goes the way of every damaged saved
+        // file: set aside, its last good copy tried, the player told.
+        sSavedLevel record;
+        String reason;
+        if (!readSavedState(_story, record, reason)) return NO_SAVED_LEVEL;
+        return static_cast<UInt>(record.levelIndex);
     QV_CATCH("UInt cLevel::getSavedStateLevel()")
 }
 
@@ -81,24 +107,39 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) 
             return false;
         }
         const String path = makeStoredLevelFullFileName(_story);
-        if (!files->isExist(path)) {
+        const String trouble = files->commonTrouble(path);
+        if (!files->isExist(path) && trouble.empty()) {
             _reason = "No saved level.";
             return false;
         }
-        try {
-            std::vector<Byte> data;
-            files->readFile(path, data);
-            _record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
-        } catch (const String& _error) {
-            _reason = _error;
-            clearErrorTrace();
-            return false;
-        } catch (...) {
-            _reason = errorTrace();
-            clearErrorTrace();
-            return false;
+        if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason)) return true;
+        if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
+        // Damaged, unreadable or of the wrong kind: kept aside for a look
+        // later; its last good copy (the save before it) is tried.
+        String aside;
+        const Bool setAside = files->setAsideBroken(path, &aside);
+        if (!setAside) (void)files->deleteFile(path);
+        logError("The saved level \"" + path + "\" does not read (" + _reason + "); " +
+                 (setAside ? "renamed to \"" + aside + "\"." : String("deleted.")));
+        if (files->restoreLastGood(path)) {
+            String again;
+            if (readSavedFile(*files, path, _story, _record, again)) {
+                logError("The saved level \"" + path + "\": its last good copy was restored.");
+                tellPlayerOnce(ePlayerNotice::Restored, path,
+                               namedUserFile(path) +
+                                   " was damaged; its last good copy was restored. "
+                                   "The most recent changes may be missing.");
+                return true;
+            }
+            String againAside;
+            if (!files->setAsideBroken(path, &againAside)) (void)files->deleteFile(path);
+            logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
         }
-        return true;
+        tellPlayerOnce(ePlayerNotice::Reset, path,
+                       namedUserFile(path) +
+                           " was damaged and could not be restored; the level starts anew. "
+                           "The damaged copy is kept beside it.");
+        return false;
     QV_CATCH("cLevel::readSavedState")
 }
 

@@ -1,6 +1,7 @@
 #include "Game/level/SavedLevel.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -223,7 +224,16 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
         fail("level index " + std::to_string(index) + " outside the catalogue");
     r.levelIndex = index;
     r.money = in.u32("money");
+    // No level pays a billion coins, and the level's clock starts at 0 and
+    // runs for days at the most: beyond that the file is no game's.
+    if (r.money > sSavedLevel::MOST_MONEY) fail("money " + std::to_string(r.money) + " beyond any level's");
     r.levelTime = in.f32("level time");
+    if (!(r.levelTime >= 0 && r.levelTime <= sSavedLevel::LONGEST_LEVEL_TIME)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(r.levelTime));
+        fail(String("level time ") + text + " outside 0 to " +
+             std::to_string(static_cast<long>(sSavedLevel::LONGEST_LEVEL_TIME)) + " seconds");
+    }
     for (Bool& done : r.goalDone) done = in.boolean("goal flag");
     for (Int& counter : r.goalCounters) counter = in.i32("goal counter");
     if (_story) {

@@ -94,6 +94,9 @@ struct sSavedLevel {
     };
 
     Engine::Int levelIndex = 0;
+    // Refused beyond these, as values no game writes.
+    static constexpr Engine::UInt MOST_MONEY = 1000000000u;
+    static constexpr Engine::Float LONGEST_LEVEL_TIME = 10000000.0f;
     Engine::UInt money = 0;
     Engine::Float levelTime = 0;
     Engine::Bool goalDone[GOALS] = {};

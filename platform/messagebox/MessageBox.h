@@ -2,6 +2,7 @@
 // Modal message boxes. The real backend (installed by the window layer when a
 // display exists) shows a dialog; the default writes to standard error; the
 // recording backend keeps every box for tests.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ bool displayAvailable();
 // error when a dialog cannot be shown) when a display is available; answers
 // whether it did. Start-up calls it before anything can fail.
 bool installDisplayMessageBox();
+
+// The text with every line longer than the columns (characters, not
+// bytes) broken at its last blank, "/" or "\\" within them (or, with none,
+// right at the limit); lines that fit stay as they are. A dialog's lines
+// then fit a screen of that many characters' width.
+std::string wrapLines(const std::string& text, std::size_t columns);
+// The columns of a dialog on a screen that many pixels wide, margins
+// counted, for the dialog's font (at most 9 pixels a character).
+std::size_t dialogColumns(int screenWidth);
 
 class cRecordingMessageBox : public iMessageBox {
 public:

@@ -34,7 +34,13 @@ public:
         bool shown = false;
         try {
             const std::string caption = validUtf8(box.caption);
-            const std::string text = validUtf8(box.text);
+            // Lines wider than the screen would be cut at both edges: they
+            // are broken to fit it.
+            int width = 1024;
+            SDL_Rect bounds{};
+            if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0)
+                width = bounds.w;
+            const std::string text = wrapLines(validUtf8(box.text), dialogColumns(width));
             shown = SDL_ShowSimpleMessageBox(iconFlags(box.icon), caption.c_str(), text.c_str(), nullptr) == 0;
         } catch (...) {
         }

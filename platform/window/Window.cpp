@@ -47,6 +47,8 @@ void installTerminationHandlers() {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A closing terminal or a logout: the player's work is saved the same way.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void requestTermination() { g_terminationRequested.store(true); }

@@ -521,7 +521,7 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     EXPECT_FALSE(cLevelStartPanel::getInstance()->isVisible());
     EXPECT_TRUE(level->isStarted());
     EXPECT_TRUE(level->isEnabled());
-    EXPECT_FALSE(cLevel::isSavedStateExist(story));
+    EXPECT_TRUE(cLevel::isSavedStateExist(story));  // kept until the level ends
     const sLevelState after = stateOf(*level);
     EXPECT_EQ(after.index, before.index);
     EXPECT_GE(after.time, before.time);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program's fatal paths:
 # - without any display, a copy of the program in a folder without its data
-#   cannot start: it must say why on standard error, end with a non-zero exit
-#   code and start no browser;
+#   cannot start: it must say that the Data folder is missing (naming it) on
+#   standard error, end with a non-zero exit code and start no browser;
 # - started with DISPLAY naming no server, it must say so and end at once
 #   with a non-zero exit code instead of running unseen.
 #   headless-fatal.sh <program>
@@ -28,8 +28,8 @@ if [ "$status" -eq 0 ]; then
   echo "exit code 0 after a failed start"
   failed=1
 fi
-if ! grep -q "sys/constants.xml" "$work/err.txt"; then
-  echo "standard error does not name the missing file"
+if ! grep -qF "The Data folder is missing: \"$work/bin/Data\"" "$work/err.txt"; then
+  echo "standard error does not say that the Data folder is missing"
   failed=1
 fi
 if [ -e "$work/opened" ]; then

@@ -136,6 +136,10 @@ int replaceOnDisk(const String& temp, const String& target, const String& folder
     return 0;
 }
 
+bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
+    return old.size() == length && (length == 0 || std::memcmp(old.data(), data, length) == 0);
+}
+
 // The whole content of a disk file; false when it cannot be read.
 bool readDisk(const String& path, std::vector<Byte>& out) {
     auto& fs = platform::fileSystem();
@@ -194,6 +198,18 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
         if (m_dataDir.empty() || m_dataDir.back() != u'/') m_dataDir += u'/';
         m_packExt = _pack_ext;
         lowerAscii(m_packExt);
+        {
+            // Said as it is: without its data folder the game has nothing to
+            // read, and the first file it looks for is not the fault.
+            String folder = toUTF8(m_dataDir);
+            if (folder.size() > 1) folder.pop_back();
+            const platform::eFileKind kind = platform::fileSystem().kind(folder);
+            if (kind == platform::eFileKind::Missing)
+                throw String("The Data folder is missing: \"" + folder +
+                             "\" (the game reads sys/constants.xml and everything else from it).");
+            if (kind != platform::eFileKind::Directory)
+                throw String("The Data folder \"" + folder + "\" is no folder.");
+        }
 
         // The data folder and its packs.
         FILE_LIST files;
@@ -381,11 +397,28 @@ iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
     return new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
 }
 
+String cFileManager::notFoundText(const String& path) const {
+    // A folder standing where the file should be is named, as on disk.
+    auto& fs = platform::fileSystem();
+    for (const WString& folder : {m_commonDir, m_dataDir}) {
+        if (folder.empty() || !validRelative(path, false)) continue;
+        const String disk = toUTF8(folder + path.widen());
+        if (fs.kind(disk) == platform::eFileKind::Directory)
+            return "File \"" + path + "\" not found: \"" + disk + "\" is a folder, not a file.";
+    }
+    return "File \"" + path + "\" not found.";
+}
+
+String cFileManager::diskPathOf(const String& path) {
+    sFileLocation where;
+    return find(path, where) && !where.name.empty() ? where.name : path;
+}
+
 iFile* cFileManager::open(const String& path) {
     iFile* file = nullptr;
     QV_TRY
         sFileLocation where;
-        if (!find(path, where)) throw String("File \"" + path + "\" not found.");
+        if (!find(path, where)) throw notFoundText(path);
         file = openAt(path, where);
     QV_CATCH("cFileManager::open")
     return file;
@@ -393,7 +426,7 @@ iFile* cFileManager::open(const String& path) {
 
 ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
     sFileLocation where;
-    if (!find(path, where)) throw String("File \"" + path + "\" not found.");
+    if (!find(path, where)) throw notFoundText(path);
     std::unique_ptr<iFile> file(openAt(path, where));
     const ULong size = file->getSize();
     data.resize(size);
@@ -488,8 +521,10 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
         const String key = lowerSlashed(path);
         if (!validRelative(key, false)) return false;
         sFileLocation where;
-        if (!find(key, where) || where.location != kCommon) return false;
-        const String disk = toUTF8(m_commonDir + where.name.widen());
+        const bool indexed = find(key, where) && where.location == kCommon;
+        // Something the index does not hold as a file (a folder in its
+        // place) is set aside under the name it has on disk.
+        const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
         // Every damaged version is kept: "<name>.broken", then
         // "<name>.broken.2", "<name>.broken.3", ...
         auto& fs = platform::fileSystem();
@@ -500,7 +535,7 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
         }
         if (fs.rename(disk, disk + suffix) != 0) return false;
         if (aside) *aside = path + suffix;
-        {
+        if (indexed) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             forgetCommonLocked(key);
         }
@@ -521,7 +556,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
         // never leaves the player with nothing.
         if (fs.kind(targetUtf8) == platform::eFileKind::File) {
             std::vector<Byte> old;
-            if (readDisk(targetUtf8, old) && !old.empty()) {
+            if (readDisk(targetUtf8, old) && !old.empty() && !sameBytes(old, data, length)) {
                 const WString last = target.disk + String(kLastGood).widen();
                 error = replaceOnDisk(toUTF8(tempNameFor(last)), toUTF8(last), folder, old.data(),
                                       static_cast<ULong>(old.size()));
@@ -531,7 +566,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
         if (error != 0) {
             char buffer[256];
             const String reason = strerror_r(error, buffer, sizeof buffer);
-            tellPlayerOnce(ePlayerNotice::SaveFailed, saveFailureWords(error));
+            tellPlayerOnce(ePlayerNotice::SaveFailed, saveFailureWords(error, targetUtf8));
             throw String("Can't write file \"" + target.key + "\": " + reason + ".");
         }
         indexCommon(target.key, target.name);
@@ -554,6 +589,71 @@ Bool cFileManager::restoreLastGood(const String& path) {
         restored = true;
     QV_CATCH("cFileManager::restoreLastGood")
     return restored;
+}
+
+String cFileManager::commonTrouble(const String& path) {
+    String trouble;
+    QV_TRY
+        String key = lowerSlashed(path);
+        auto& fs = platform::fileSystem();
+        if (!key.empty() && key.back() == '/') {
+            // A folder: it must be one, and one that can be listed.
+            if (!validRelative(key, true)) return String();
+            const String disk = toUTF8(m_commonDir + key.widen());
+            const platform::eFileKind kind = fs.kind(disk);
+            if (kind == platform::eFileKind::Missing) return String();
+            if (kind != platform::eFileKind::Directory) return "it is no folder";
+            std::vector<platform::sDirEntry> entries;
+            if (fs.list(disk, entries)) return String();
+            char buffer[256];
+            String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
+            lowerAscii(why);
+            return "it cannot be read: " + why;
+        }
+        if (!validRelative(key, false)) return String();
+        sFileLocation where;
+        const bool indexed = find(key, where) && where.location == kCommon;
+        const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
+        switch (fs.kind(disk)) {
+            case platform::eFileKind::Directory: return "it is a folder";
+            case platform::eFileKind::Other: return "it is no ordinary file";
+            case platform::eFileKind::Missing: {
+                // Listed at the start, gone now: a link to nothing, or a
+                // file removed behind the game's back.
+                if (indexed) return "it is a link to nothing, or gone";
+                // Nothing to see: perhaps because its folder cannot be read.
+                const size_t slash = disk.rfind('/');
+                if (slash == String::npos || slash == 0) return String();
+                const String parent = disk.substr(0, slash);
+                if (fs.kind(parent) != platform::eFileKind::Directory) return String();
+                std::vector<platform::sDirEntry> entries;
+                if (fs.list(parent, entries)) return String();
+                char buffer[256];
+                String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
+                lowerAscii(why);
+                return "its folder cannot be read: " + why;
+            }
+            case platform::eFileKind::File: break;
+        }
+        int fd = -1;
+        for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
+            fd = fs.open(disk, platform::kOpenRead);
+            if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+        }
+        if (fd >= 0) {
+            fs.close(fd);
+            return String();
+        }
+        char buffer[256];
+        trouble = strerror_r(errno, buffer, sizeof buffer);
+        lowerAscii(trouble);
+    QV_CATCH("cFileManager::commonTrouble")
+    return trouble;
+}
+
+String cFileManager::commonDiskPath(const String& path) {
+    const String key = lowerSlashed(path);
+    return toUTF8(m_commonDir + commonName(key).widen());
 }
 
 // ---------------------------------------------------------------------------

@@ -87,7 +87,9 @@ public:
     // is first copied to "<name>.last" (its last good copy); then a new
     // temporary file (opened exclusively, never through a link), checked for
     // a full write and synced, is renamed over the target and the folder is
-    // synced; the path is then indexed as a common-folder file. Throws
+    // synced; the path is then indexed as a common-folder file. A version on
+    // disk that holds exactly the new bytes is not copied: the last good copy
+    // stays the generation before it. Throws
     // "Can't write file "<path>": <reason>." when any step fails (the old
     // file then stays as it was), and tells the player once in the run that
     // the game cannot save.
@@ -95,8 +97,9 @@ public:
     // Renames a common-folder file that could not be used to "<name>.broken"
     // (or "<name>.broken.2", ".3", ...: no damaged copy is ever replaced) and
     // lets the path lead again to the file beneath it, as deleteFile does.
-    // False when the path is no common-folder file or the rename fails; the
-    // path as it was set aside goes to *aside when given.
+    // Whatever stands at the path in the common folder is set aside the same
+    // way: a link to nothing, a folder. False when nothing is there or the
+    // rename fails; the path as it was set aside goes to *aside when given.
     [[nodiscard]] virtual Bool setAsideBroken(const String& path, String* aside = nullptr) = 0;
     // Puts the last good copy of a common-folder file (see writeFile) in its
     // place, safely; the copy stays. False when there is none.
@@ -104,6 +107,21 @@ public:
         (void)path;
         return false;
     }
+    // Why the common folder's file at the path cannot be read, in words
+    // ("it is a folder", "it is a link to nothing", "permission denied"):
+    // something is there that is no readable file. Empty when the path is a
+    // readable file of the common folder or nothing is there at all.
+    virtual String commonTrouble(const String& path) {
+        (void)path;
+        return String();
+    }
+    // The full path on disk of a path of the common folder, as the player
+    // finds it there (for messages).
+    virtual String commonDiskPath(const String& path) { return path; }
+    // An indexed file's name relative to its folder with the letter case it
+    // has on disk (or its pack entry's name); the path itself when it is not
+    // indexed. For messages that would otherwise show the lower-cased key.
+    virtual String diskPathOf(const String& path) { return path; }
 };
 
 class cFileManager : public iFileManager {
@@ -135,6 +153,9 @@ public:
     void writeFile(const String& path, const void* data, ULong length) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;
+    String commonTrouble(const String& path) override;
+    String commonDiskPath(const String& path) override;
+    String diskPathOf(const String& path) override;
 
     // The text after the last "." (the search does not stop at "/"),
     // lower-cased; empty when there is no ".".
@@ -159,6 +180,8 @@ private:
     // Takes the index lock (shared).
     Bool find(const String& path, sFileLocation& where) const;
     iFile* openAt(const String& path, const sFileLocation& where);
+    // "File "<path>" not found.", naming a folder that stands in its place.
+    String notFoundText(const String& path) const;
     void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
     // Index changes; the caller holds the index lock exclusively.
     void forgetCommonLocked(const String& key);

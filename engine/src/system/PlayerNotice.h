@@ -11,11 +11,23 @@ enum class ePlayerNotice { SaveFailed, Restored, Reset, Count };
 // Shows the text (and logs it) unless news of this kind was shown already in
 // this run. Never throws.
 void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept;
+// The same, once per kind and file: news of one file does not hide news of
+// another.
+void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) noexcept;
+
+// What a per-user file holds, in the player's words: "the list of players",
+// "a player's progress", "the unfinished level", "the best times", "the
+// settings"; "a saved file" for any other.
+String userFileWords(const String& path);
+// "The saved file "<full path>" (<what it holds>)" for news of a file of
+// the per-user folder.
+String namedUserFile(const String& path);
 // Forgets what was shown (for tests, and a new run in the same process).
 void resetPlayerNotices() noexcept;
 
-// The words for a failed save, from the system's error code: "The game
-// cannot save: the disk is full." and the like.
-String saveFailureWords(int error);
+// The words for a failed save of a file (its full path; may be empty),
+// from the system's error code: "The game cannot save "<file>" (in the
+// folder that XDG_DATA_HOME names): the disk is full." and the like.
+String saveFailureWords(int error, const String& file = String());
 
 }  // namespace Engine

@@ -1,6 +1,8 @@
 #include "system/Profile.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -153,7 +155,11 @@ String lowerCased(const String& _path) {
 iXML* readList() {
     cFileManager* files = cFileManager::getInstance();
     const String path = cProfile::getProfilesDir() + kProfilesFile;
-    if (!files || !files->isExist(path)) return nullptr;
+    if (!files) return nullptr;
+    // A list that cannot be opened (a link to nothing, no permission, a
+    // folder in its place) goes to the reader as well: it tries the last
+    // good copy and sets the bad one aside.
+    if (!files->isExist(path) && files->commonTrouble(path).empty()) return nullptr;
     cResourceManager* resources = cResourceManager::getInstance();
     if (!resources) return nullptr;
     iXML* doc = nullptr;
@@ -200,6 +206,96 @@ ULong pastPlayerFiles() {
     return next;
 }
 
+// The players of the profiles folder's own files ("<ID>.xml" carrying a
+// name), by ID.
+std::map<ULong, WString> playersOnDisk() {
+    std::map<ULong, WString> found;
+    cFileManager* files = cFileManager::getInstance();
+    if (!files) return found;
+    const String dir = cProfile::getProfilesDir();
+    FILE_LIST names;
+    files->getFilesNames(dir, names);
+    std::set<WString> taken;
+    for (const String& fileName : names) {
+        ULong id = 0;
+        if (!idOfFileName(fileName, id) || fileName != cProfile::idText(id) + ".xml") continue;
+        try {
+            cXML doc(dir + fileName);
+            const WString name = doc[WString(u"Name")];
+            if (!name.empty() && taken.insert(name).second) found.emplace(id, name);
+        } catch (...) {
+            logTrace("playersOnDisk()");
+        }
+    }
+    return found;
+}
+
+// Tells the player once that the profiles folder cannot be read, naming it.
+// True when it cannot.
+bool profilesFolderUnreadable() {
+    cFileManager* files = cFileManager::getInstance();
+    if (!files) return false;
+    const String dir = cProfile::getProfilesDir();
+    if (dir.empty()) return false;
+    const String trouble = files->commonTrouble(dir);
+    if (trouble.empty()) return false;
+    const String shown = files->commonDiskPath(dir);
+    logError("The players' folder \"" + shown + "\": " + trouble + ".");
+    tellPlayerOnce(ePlayerNotice::Reset, dir,
+                   "The players' folder \"" + shown + "\" cannot be used: " + trouble +
+                       ". Its players cannot be shown; nothing in it is changed.");
+    return true;
+}
+
+// The current player named by the list; when the list is gone or does not
+// read, the players are put back from their own files (the list written
+// again when it can be) and the player is told. Empty without players.
+WString currentUserOfList(Bool& _any) {
+    _any = false;
+    if (iXML* doc = readList()) {
+        WString user = (*doc)[WString(u"CurrentUser")];
+        doc->release();
+        _any = true;
+        return user;
+    }
+    (void)profilesFolderUnreadable();
+    const std::map<ULong, WString> players = playersOnDisk();
+    if (players.empty()) return WString();
+    _any = true;
+    // The player made last comes first.
+    const WString user = players.rbegin()->second;
+    const String path = cProfile::getProfilesDir() + kProfilesFile;
+    WString text = kDeclaration;
+    text += u"\n<Profiles ";
+    appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(pastPlayerFiles())));
+    appendAttribute(text, u"CurrentUser", user);
+    appendAttribute(text, u"NowPlaying", u"0");
+    text += u">\n";
+    std::map<WString, ULong> byName;
+    for (const auto& [id, name] : players) byName.emplace(name, id);
+    for (const auto& [name, id] : byName) {
+        text += u"<Profile ";
+        appendAttribute(text, u"Name", name);
+        appendAttribute(text, u"ID", decimal(static_cast<unsigned long long>(id)));
+        text += u"/>\n";
+    }
+    text += u"</Profiles>";
+    try {
+        writeWStringAsXml(path, text);
+        if (cResourceManager* resources = cResourceManager::getInstance())
+            resources->releaseResource(lowerCased(path));
+    } catch (...) {
+        // Written with the first save that the disk takes.
+        logTrace("currentUserOfList()");
+    }
+    logError("The player list \"" + path + "\" could not be read; " + std::to_string(players.size()) +
+             " player(s) put back from their own files.");
+    tellPlayerOnce(ePlayerNotice::Restored, path,
+                   namedUserFile(path) +
+                       " could not be read; the players were found again from their own files.");
+    return user;
+}
+
 }  // namespace
 
 const WString& cProfile::typeName(ePropType _type) {
@@ -236,18 +332,14 @@ String cProfile::getProfilesDir() {
 }
 
 Bool cProfile::isExist() {
-    iXML* doc = readList();
-    if (!doc) return false;
-    doc->release();
-    return true;
+    Bool any = false;
+    (void)currentUserOfList(any);
+    return any;
 }
 
 WString cProfile::getCurrentUser() {
-    iXML* doc = readList();
-    if (!doc) return WString();
-    WString user = (*doc)[WString(u"CurrentUser")];
-    doc->release();
-    return user;
+    Bool any = false;
+    return currentUserOfList(any);
 }
 
 // ------------------------------------------------------------------ store
@@ -295,7 +387,7 @@ void cProfile::load() {
             createProfile();
         } else {
             const String path = dir + getProfileID() + ".xml";
-            if (files->isExist(path)) readProps(path);
+            if (files->isExist(path) || !files->commonTrouble(path).empty()) readProps(path);
         }
         m_opened = true;
         m_nowPlaying = true;
@@ -341,21 +433,44 @@ void cProfile::reattachPlayerFiles() {
                  fileName + "\".");
     }
     if (any)
-        tellPlayerOnce(ePlayerNotice::Restored,
-                       "The list of players was damaged; the players were found again from their own files.");
+        tellPlayerOnce(ePlayerNotice::Restored, dir + kProfilesFile,
+                       namedUserFile(dir + kProfilesFile) +
+                           " was damaged; the players were found again from their own files.");
 }
 
+namespace {
+
+// A player file whose properties the game refuses counts as damaged.
+String checkPlayerFile(const cXML& _doc) {
+    if (!cProfile::checkPropertyCallback) return String();
+    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
+        iXML* prop = nullptr;
+        if (!_doc.get(i, prop, nullptr) || !prop) continue;
+        String why = cProfile::checkPropertyCallback((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
+                                                     (*prop)[WString(u"Val")]);
+        if (!why.empty()) return why;
+    }
+    return String();
+}
+
+}  // namespace
+
 void cProfile::readProps(const String& _path) {
-    cResourceRef<iXML> doc;
+    std::unique_ptr<cXML> doc;
     try {
-        doc.reset(cResourceManager::getInstance()->getXML(_path));
+        // Read past the resource cache: the file is read once per store,
+        // and its check belongs to this reader only.
+        cResourceManager::getInstance()->releaseResource(cacheKey(_path));
+        doc = std::make_unique<cXML>(_path, &checkPlayerFile);
     } catch (...) {
         // A damaged player file without a good copy: the XML reader has set
         // it aside; the player goes on with the defaults rather than never
         // starting again.
         logTrace("void cProfile::load()");
-        tellPlayerOnce(ePlayerNotice::Reset,
-                       "A player's saved progress was damaged and could not be restored; it starts again.");
+        tellPlayerOnce(ePlayerNotice::Reset, _path,
+                       namedUserFile(_path) +
+                           " was damaged and could not be restored; the player starts again. "
+                           "The damaged copy is kept beside it.");
         return;
     }
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
@@ -410,15 +525,22 @@ void cProfile::createProfile() {
     QV_CATCH("void cProfile::createProfile()")
 }
 
-void cProfile::save() {
-    QV_TRY
-        if (!m_opened) return;
-        m_headersDirty = true;
-        m_saveFailed = true;
+Bool cProfile::save() noexcept {
+    if (!m_opened) return true;
+    m_headersDirty = true;
+    m_saveFailed = true;
+    try {
         saveHeaders();
         saveAllProps();
-        m_saveFailed = false;
-    QV_CATCH("cProfile::save")
+    } catch (...) {
+        // The player has been told that the game cannot save (the file
+        // manager does that); what is in memory is saved with the next save
+        // that the disk takes.
+        logTrace("cProfile::save");
+        return false;
+    }
+    m_saveFailed = false;
+    return true;
 }
 
 void cProfile::saveHeaders() {

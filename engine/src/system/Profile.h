@@ -117,6 +117,12 @@ public:
     // Installed once at start-up, before any store exists; every store calls
     // it before loading and again when it creates a profile.
     static inline void (*initProfileCallback)() = nullptr;
+    // The game's check of one stored property (type name, name, value text):
+    // the reason when it holds a value that no game can write, else empty. A
+    // player file with such a value counts as damaged (set aside, its last
+    // good copy read instead). Installed with initProfileCallback.
+    static inline String (*checkPropertyCallback)(const WString& _type, const WString& _name,
+                                                  const WString& _val) = nullptr;
 
     // Opens the store for a player: the callback, then load. An empty name
     // opens nothing: such a store reads, writes and deletes nothing.
@@ -127,7 +133,11 @@ public:
     ~cProfile() override;
 
     void load();
-    void save();
+    // Writes the list and the player's properties. A write the disk refuses
+    // (a full disk, a read-only or missing folder) ends nothing: it is
+    // logged, the player is told once that the game cannot save, and the
+    // answer is false; the next save tries again.
+    Bool save() noexcept;
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.

@@ -4,6 +4,8 @@
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
@@ -174,7 +176,26 @@ cSettings::~cSettings() {
 
 void cSettings::load(const String& _filename) {
     QV_TRY
-        m_store.load(_filename);
+        // Only the player's own copy may fail without ending the start: the
+        // game's file beneath it is part of the game.
+        iFileManager* files = iFileManager::getInstance();
+        const bool userCopy =
+            files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
+        try {
+            m_store.load(_filename);
+        } catch (...) {
+            if (!userCopy) throw;
+            // The reader has set a damaged or unreadable copy aside and tried
+            // its last good copy and the game's own file: nothing read, the
+            // game starts on its built-in values rather than not at all.
+            String trace = errorTrace();
+            clearErrorTrace();
+            logError("The settings \"" + _filename + "\" do not read; the built-in values are used.\n" + trace);
+            m_store = cKeyStore();
+            tellPlayerOnce(ePlayerNotice::Reset, _filename,
+                           namedUserFile(_filename) +
+                               " could not be read; the game starts with its built-in settings.");
+        }
     QV_CATCH("void cSettings::load(const String &_filename)")
 }
 

@@ -525,39 +525,68 @@ void checkDepths(const cXML& _element, const String& _path, const String& _file)
 
 }  // namespace
 
-cXML::cXML(const String& file_name) : iResource(file_name) {
+cXML::cXML(const String& file_name) : cXML(file_name, nullptr) {}
+
+cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("File \"" + file_name + "\" not found.");
-        bool fromCommon = files->isCommonExist(file_name);
+        // A file of the common folder that cannot even be opened (no
+        // permission, a link to nothing, a folder in its place) is as
+        // damaged as one that does not parse.
+        String trouble = files->commonTrouble(file_name);
+        bool fromCommon = !trouble.empty() || files->isCommonExist(file_name);
         bool restored = false;
+        bool recovered = false;
         for (;;) {
-            std::unique_ptr<iFile> file(files->open(file_name));
-            const Bool ok = readFromFile(file.get(), errorTrace());
-            file.reset();
-            if (ok) break;
+            String reason;
+            if (!trouble.empty()) {
+                reason = "it can't be opened: " + trouble;
+            } else {
+                std::unique_ptr<iFile> file;
+                try {
+                    file.reset(files->open(file_name));
+                } catch (...) {
+                    if (!fromCommon) throw;
+                    const String opened = errorTrace();
+                    clearErrorTrace();
+                    reason = opened.substr(0, opened.find('\n'));
+                }
+                if (file) {
+                    if (readFromFile(file.get(), errorTrace())) {
+                        reason = check ? check(*this) : String();
+                        if (reason.empty()) break;
+                        clearErrorTrace();
+                    } else {
+                        reason = errorTrace();
+                    }
+                }
+                file.reset();
+            }
+            trouble.clear();
             if (!fromCommon) {
-                errorTrace() += " filename: " + file_name;
+                errorTrace() = reason + " filename: " + files->diskPathOf(file_name);
                 throw String(errorTrace());
             }
             // A broken copy in the common folder is kept aside for a look
             // later; its last good copy takes its place (once), else the file
-            // beneath it is read instead.
-            const String reason = errorTrace();
+            // beneath it is read instead. The player hears of the copy only
+            // once it has read whole.
             clearContent();
+            recovered = true;
             String aside;
             const Bool setAside = files->setAsideBroken(file_name, &aside);
             if (!setAside) (void)files->deleteFile(file_name);
+            const bool wasRestored = restored;
             fromCommon = !restored && files->restoreLastGood(file_name);
             restored = restored || fromCommon;
             logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason + "); " +
                      (setAside ? "renamed to \"" + aside + "\"" : String("deleted")) +
-                     (fromCommon ? "; its last good copy was restored." : "."));
+                     (fromCommon ? "; its last good copy is read instead."
+                                 : wasRestored ? "; its last good copy is damaged too." : "."));
             if (fromCommon) {
-                tellPlayerOnce(ePlayerNotice::Restored,
-                               "A saved file was damaged; its last good copy was restored. "
-                               "The most recent changes may be missing.");
+                trouble = files->commonTrouble(file_name);
                 continue;
             }
             // Nothing beneath it: the caller learns what was wrong with the
@@ -567,6 +596,19 @@ cXML::cXML(const String& file_name) : iResource(file_name) {
                                (setAside ? " (set aside as \"" + aside + "\")" : String(" (deleted)"));
                 throw String(errorTrace());
             }
+        }
+        if (restored && fromCommon) {
+            logError("XML file \"" + file_name + "\": its last good copy was restored.");
+            tellPlayerOnce(ePlayerNotice::Restored, file_name,
+                           namedUserFile(file_name) +
+                               " was damaged; its last good copy was restored. "
+                               "The most recent changes may be missing.");
+        } else if (recovered) {
+            // The game's own file beneath it is read instead.
+            tellPlayerOnce(ePlayerNotice::Reset, file_name,
+                           namedUserFile(file_name) +
+                               " was damaged and could not be restored; the game's defaults are used. "
+                               "The damaged copy is kept beside it.");
         }
         checkDepths(*this, String(), file_name);
     QV_CATCH("cXML::cXML(const String& file_name)")

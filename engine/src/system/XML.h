@@ -153,9 +153,14 @@ public:
     using CHILD_MAP = cSortedMultiMap<String, iXML*, cXmlAllocator<std::pair<String, iXML*>>>;
 
     // Reads the named file through the file manager (text or binary form).
-    // A copy in the common folder that fails to parse is renamed aside
-    // ("<name>.broken"), logged, and the file beneath is read instead.
+    // A copy in the common folder that fails to parse or cannot be opened is
+    // renamed aside ("<name>.broken"), logged, and its last good copy read
+    // instead, else the file beneath; the player is told, naming the file.
     explicit cXML(const String& file_name);
+    // The same, and a copy whose content the check refuses (its reason, or
+    // empty to accept it) counts as one that fails to parse.
+    using CONTENT_CHECK = String (*)(const cXML& _doc);
+    cXML(const String& file_name, CONTENT_CHECK check);
     // Reads an open file (text or binary form); the file stays the caller's.
     explicit cXML(iFile* file);
     // Parses XML text in memory (never the binary form).

@@ -224,6 +224,62 @@ TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
     }
 }
 
+// A file no game can have written (a time with a sign, not a number, too
+// long, a name longer than any the player types) or one that cannot be
+// opened counts as damaged: set aside, its last good copy read instead, the
+// player told once, naming the file. Without a good last copy the defaults
+// come, and the player hears they could not be restored.
+TEST(BestTimesFile, ValuesNoGameWritesAndUnreadableFilesGiveWayToTheLastCopy) {
+    const std::string good = "<BestTimes><Normal><level time='95' name='Ann'/></Normal></BestTimes>";
+    auto normal = [](const std::string& _time, const std::string& _name) {
+        return "<BestTimes><Normal><level time='" + _time + "' name='" + _name + "'/></Normal></BestTimes>";
+    };
+    struct sCase {
+        const char* name;
+        std::string bytes;  // empty: a link to nothing in its place
+        bool withLast;
+        const char* told;
+    } cases[] = {
+        {"a time of -5", normal("-5", "Ann"), true, "last good copy was restored"},
+        {"a time that is no number", normal("nan", "Ann"), true, "last good copy was restored"},
+        {"a 20-digit time", normal("12345678901234567890", "Ann"), false, "could not be restored"},
+        {"a name of 20000 characters", normal("95", std::string(20000, 'W')), true, "last good copy was restored"},
+        {"a link to nothing", "", true, "last good copy was restored"},
+        {"a link to nothing, no last copy", "", false, "could not be restored"},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        if (c.withLast) writeBytes(inst.file().string() + ".last", good);
+        if (c.bytes.empty()) {
+            std::filesystem::create_directories(inst.file().parent_path());
+            std::filesystem::create_symlink(inst.file().parent_path() / "nowhere.xml", inst.file());
+        } else {
+            writeBytes(inst.file(), c.bytes);
+        }
+        inst.shell.start();
+        const size_t shown = inst.shell.dialogs.boxes->boxes().size();
+        {
+            cBestTimes times;
+            if (c.withLast)
+                EXPECT_TRUE(same(times.getNormalResults(), RESULTS{{u"Ann", 95}}));
+            else
+                EXPECT_TRUE(same(times.getNormalResults(), RESULTS{{u" ", 100}, {u" ", 200}}));
+        }
+        const auto& boxes = inst.shell.dialogs.boxes->boxes();
+        ASSERT_EQ(boxes.size(), shown + 1) << "told once";
+        EXPECT_NE(boxes.back().text.find(inst.file().string() + "\" (the best times)"), std::string::npos)
+            << boxes.back().text;
+        EXPECT_NE(boxes.back().text.find(c.told), std::string::npos) << boxes.back().text;
+        EXPECT_TRUE(std::filesystem::symlink_status(inst.file().string() + ".broken").type() !=
+                    std::filesystem::file_type::not_found)
+            << "the bad one is kept aside";
+        if (c.withLast) {
+            EXPECT_EQ(readBytes(inst.file().string() + ".last"), good) << "the last copy is kept";
+        }
+    }
+}
+
 // The first start has no file; the shutdown writes the defaults.
 // A failure at any open, write, flush, close or rename of a save (as a crash
 // or a full disk would leave it) keeps the file whole: the old one or the

@@ -698,7 +698,7 @@ TEST(GameScreen, ALeftLevelIsSavedAndResumedWithoutTheStartPanel) {
 
         cGame game;
         cLevel* level = game.getLevel();
-        EXPECT_FALSE(cLevel::isSavedStateExist(story));
+        EXPECT_TRUE(cLevel::isSavedStateExist(story));  // kept until the level ends
         EXPECT_FALSE(game.isStartPanelPending());
         EXPECT_TRUE(level->isStarted());
         EXPECT_TRUE(level->isEnabled());

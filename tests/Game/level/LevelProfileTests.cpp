@@ -1,7 +1,13 @@
-// A new player's defaults: the whole key table, in both game modes.
+// A new player's defaults: the whole key table, in both game modes; the
+// values of a player file that no game writes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Game/level/Level.h"
+#include "platform/messagebox/MessageBox.h"
+#include "support/GameFolders.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -58,6 +64,49 @@ TEST(LevelProfile, ANewProfileHoldsTheWholeKeyTableInBothModes) {
     EXPECT_EQ(cLevel::criteriaToUpgrade(CRITERIA_FIRST), cUpgrade::UpMeltHouse);
     EXPECT_EQ(cLevel::criteriaToUpgrade(CRITERIA_LAST), cUpgrade::UpStoneMine);
     cProfile::clearProps();
+}
+
+// A player file whose level medal is none the game writes (Level0 =
+// 2147483647 would count as a completed level) is refused as damaged: its
+// last good copy is read instead and the player told; medals the game
+// writes pass.
+TEST(LevelProfile, AMedalNoGameWritesIsRefusedAsDamaged) {
+    EXPECT_EQ(cLevel::checkProfileProperty(u"Int", u"Level0", u"2"), "");
+    EXPECT_EQ(cLevel::checkProfileProperty(u"Int", u"s_Level12", u"-1"), "");
+    EXPECT_EQ(cLevel::checkProfileProperty(u"ULong", u"LevelDone3", u"1"), "");
+    EXPECT_NE(cLevel::checkProfileProperty(u"Int", u"Level0", u"3"), "");
+    EXPECT_NE(cLevel::checkProfileProperty(u"UInt", u"Level0", u"1"), "");
+
+    const std::string list =
+        "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
+    auto player = [](const char* _medal) {
+        return std::string("<Props Name='Ann'><prop Name='Level0' Val='") + _medal + "' Type='Int'/></Props>";
+    };
+    qvtest::cGameFolders folders;
+    folders.common("profiles/profiles.xml", list);
+    folders.common("profiles/00000001.xml", player("2147483647"));
+    folders.common("profiles/00000001.xml.last", player("1"));
+    auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+    platform::cRecordingMessageBox* shown = boxes.get();
+    platform::setMessageBox(std::move(boxes));
+    resetPlayerNotices();
+    cProfile::initProfileCallback = cLevel::onInitProfile;
+    cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
+    folders.start(true);
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Level0"), 1);
+    }
+    cProfile::initProfileCallback = nullptr;
+    cProfile::checkPropertyCallback = nullptr;
+    ASSERT_EQ(shown->boxes().size(), 1u);
+    EXPECT_NE(shown->boxes()[0].text.find("(a player's progress) was damaged; its last good copy was restored"),
+              std::string::npos)
+        << shown->boxes()[0].text;
+    EXPECT_NE(folders.readCommon("profiles/00000001.xml.broken").find("2147483647"), std::string::npos);
+    folders.stop();
+    platform::setMessageBox(nullptr);
+    resetPlayerNotices();
 }
 
 }  // namespace

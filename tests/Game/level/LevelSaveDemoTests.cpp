@@ -101,7 +101,7 @@ sShape shapeOf(const sSavedLevel& _r) {
 
 // Left for the main menu mid-play, the third demo level is in the player's
 // file; entering any level of the mode brings it back without the start
-// panel, object by object, and uses the file up.
+// panel, object by object; the file stays until a newer save replaces it.
 TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -151,7 +151,7 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_TRUE(cStatusPanel::getInstance()->isEnabled());
     EXPECT_FALSE(screen->isStartPanelPending());
     EXPECT_FALSE(cLevelStartPanel::getInstance()->isVisible());
-    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
     const sSavedLevel after = again->makeSavedRecord();
     EXPECT_EQ(shapeOf(after), shapeOf(saved));
     EXPECT_EQ(after.money, 777u);
@@ -178,7 +178,7 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_TRUE(cLevel::isSavedStateExist(false));
     ASSERT_NE(game.enterLevel(1), nullptr);
     EXPECT_EQ(cGame::getInstance()->getLevel()->getLevelIndex(), 2);
-    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
     game.step(5);
     game.stop();
     EXPECT_EQ(filesOnDisk(game, ".save").size(), 1u);

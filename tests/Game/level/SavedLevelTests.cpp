@@ -68,7 +68,7 @@ Image layout(const Content& _c = Content()) {
         _default();
     };
     put("index", [&] { m.i(2); });
-    m.u(1500);
+    put("money", [&] { m.u(1500); });
     put("time", [&] { m.f(61.5f); });
     for (int g = 0; g < 57; ++g) put("goal flag", [&] { m.b(g == 3 ? 1 : 0); });
     for (int k = 0; k < 45; ++k) m.i(k == 7 ? 4 : 0);
@@ -311,6 +311,11 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         {"index", [](Image& m) { m.i(-1); }, "level index -1 outside the catalogue"},
         {"time", [=](Image& m) { m.f(nan); }, "level time is not a finite number"},
         {"time", [=](Image& m) { m.f(inf); }, "level time is not a finite number"},
+        // Values no game writes.
+        {"money", [](Image& m) { m.u(4294967295u); }, "money 4294967295 beyond any level's"},
+        {"money", [](Image& m) { m.u(1000000001u); }, "money 1000000001 beyond any level's"},
+        {"time", [](Image& m) { m.f(3e38f); }, "level time 3e+38 outside 0 to 10000000 seconds"},
+        {"time", [](Image& m) { m.f(-1e9f); }, "level time -1e+09 outside 0 to 10000000 seconds"},
         {"goal flag", [](Image& m) { m.b(2); }, "goal flag is not 0 or 1"},
         {"shop level", [](Image& m) { m.i(5); }, "story shop level 5 out of range", true},
         {"well level", [](Image& m) { m.i(5); }, "well level 5 out of range"},

@@ -106,4 +106,33 @@ TEST(DisplayMessageBox, ShowsAModalDialogOnTheDisplay) {
     EXPECT_EQ(done, 0) << "the box did not stay up; exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
 }
 
+// A dialog's lines are broken to fit the screen: at the last blank, "/" or
+// "\\" within the width, else at the width; lines that fit and the line
+// breaks of the text stay; characters count, not bytes.
+TEST(DisplayMessageBox, LongLinesAreBrokenToFitTheScreen) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t columns;
+        std::string expected;
+    } cases[] = {
+        {"fits", "Error code 00002a. Restart the game please.", 60, "Error code 00002a. Restart the game please."},
+        {"at a blank", "one two three four", 9, "one two\nthree\nfour"},
+        {"at a slash", "/home/ann/.local/share/game", 12, "/home/ann/\n.local/\nshare/game"},
+        {"no break at all", "abcdefghij", 4, "abcd\nefgh\nij"},
+        {"line breaks stay", "a b\n\nc d e", 3, "a b\n\nc d\ne"},
+        {"characters, not bytes", "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", 4,
+         "\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::wrapLines(c.text, c.columns), c.expected);
+    }
+    // On a 1024-pixel screen a line of the box (9 pixels a character at
+    // most, margins counted) stays within the screen.
+    EXPECT_LE(platform::dialogColumns(1024) * 9 + 160, 1024u);
+    EXPECT_GE(platform::dialogColumns(1024), 80u);
+    EXPECT_EQ(platform::dialogColumns(300), 40u);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT as the program installs them: one signal becomes a close
+// SIGTERM, SIGINT and SIGHUP as the program installs them: one signal becomes a close
 // request at the next look at the message queue, whichever window service
 // is current; the handler is used once.
 #include <gtest/gtest.h>
@@ -15,12 +15,13 @@ namespace {
 void restoreDefaults() {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace
 
 TEST(TerminationSignals, EachBecomesOneCloseRequestAndTheHandlerIsUsedOnce) {
-    for (int number : {SIGTERM, SIGINT}) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         cFakeWindow window;
         installTerminationHandlers();

@@ -4,14 +4,19 @@
 // process killed while it replaces a file.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/filesystem/FileSystem.h"
@@ -22,6 +27,7 @@
 #include "system/Log.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
+#include "system/Settings.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -35,6 +41,78 @@ void initDefaults() { cProfile::setInt(u"Money", 100); }
 const std::string kList =
     "<Profiles NextID='4' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='3'/></Profiles>";
 const std::string kAnn = "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/></Props>";
+// Ann as an earlier save left her: her last good copy.
+const std::string kAnnBefore = "<Props Name='Ann'><prop Name='Money' Val='6' Type='Int'/></Props>";
+
+// The ways a file of the per-user folder cannot be opened.
+enum class eUnreadable { DanglingLink, Folder, NoPermission };
+
+const char* describe(eUnreadable _how) {
+    switch (_how) {
+        case eUnreadable::DanglingLink: return "a link to nothing";
+        case eUnreadable::Folder: return "a folder in its place";
+        case eUnreadable::NoPermission: return "mode 000";
+    }
+    return "";
+}
+
+// Makes the file at the path unreadable that way; its bytes stay (in the
+// folder, or as the mode-000 file itself).
+void makeUnreadable(const std::filesystem::path& _file, eUnreadable _how) {
+    namespace fs = std::filesystem;
+    switch (_how) {
+        case eUnreadable::DanglingLink:
+            fs::remove(_file);
+            fs::create_symlink(_file.parent_path() / "gone-long-ago.xml", _file);
+            break;
+        case eUnreadable::Folder: {
+            const std::string bytes = [&] {
+                std::ifstream in(_file, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            }();
+            fs::remove(_file);
+            fs::create_directory(_file);
+            std::ofstream(_file / "inside.txt", std::ios::binary) << bytes;
+            break;
+        }
+        case eUnreadable::NoPermission: fs::permissions(_file, fs::perms::none); break;
+    }
+}
+
+// While it lives, this thread reads files as their permission bits say even
+// as root (without the capabilities that pass over them): a mode-000 file is
+// then really unreadable.
+class cObeyFileModes {
+public:
+    cObeyFileModes() {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        m_dropped = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~cObeyFileModes() {
+        if (m_dropped) (void)::syscall(SYS_capset, &m_header, m_saved);
+    }
+    cObeyFileModes(const cObeyFileModes&) = delete;
+    cObeyFileModes& operator=(const cObeyFileModes&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+};
+
+// Whether the file really cannot be opened for reading now (a folder is no
+// file to read).
+bool reallyUnreadable(const std::filesystem::path& _file) {
+    if (!std::filesystem::is_regular_file(_file)) return true;
+    const int fd = ::open(_file.c_str(), O_RDONLY);
+    if (fd < 0) return true;
+    ::close(fd);
+    return false;
+}
 
 class SavedData : public ::testing::Test {
 protected:
@@ -84,8 +162,10 @@ protected:
 
 // A returning player starts on a folder that takes no writes: the failed
 // write of the list is logged and the game goes on. Every later save fails
-// with the reason and the file's name, the player is told once in words, and
-// what is in memory is saved as soon as the disk takes it again.
+// (never by throwing: the caller goes on) and is logged with the reason and
+// the file's name, the player is told once in words that name the file and
+// the setting behind its folder, and what is in memory is saved as soon as
+// the disk takes it again.
 TEST_F(SavedData, AFolderThatTakesNoWritesCostsNothingButTellsThePlayerOnce) {
     const struct {
         const char* what;
@@ -93,9 +173,12 @@ TEST_F(SavedData, AFolderThatTakesNoWritesCostsNothingButTellsThePlayerOnce) {
         const char* words;
         const char* reason;
     } cases[] = {
-        {"full disk", ENOSPC, "The game cannot save: the disk is full.", "No space left on device"},
-        {"read-only folder", EROFS, "The game cannot save: its folder is read-only.", "Read-only file system"},
-        {"no permission", EACCES, "The game cannot save: its folder is read-only.", "Permission denied"},
+        {"full disk", ENOSPC, ": the disk is full.", "No space left on device"},
+        {"read-only folder", EROFS, ": its folder is read-only.", "Read-only file system"},
+        {"no permission", EACCES, ": its folder may not be written (permission denied).", "Permission denied"},
+        {"missing folder", ENOENT, ": its folder is missing and cannot be made.", "No such file or directory"},
+        {"a file for a folder", ENOTDIR, ": a file stands where its folder should be.", "Not a directory"},
+        {"a folder for the file", EISDIR, ": a folder stands where the file should be.", "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,22 +194,22 @@ TEST_F(SavedData, AFolderThatTakesNoWritesCostsNothingButTellsThePlayerOnce) {
             cProfile ann(u"Ann");  // does not throw
             EXPECT_EQ(cProfile::getInt(u"Money"), 7);
             cProfile::setInt(u"Money", 55);
-            std::string trace;
-            try {
-                ann.save();
-            } catch (const String& text) {
-                trace = text;
-            }
-            clearErrorTrace();
-            EXPECT_EQ(trace.rfind("Can't write file \"profiles/profiles.xml\": " + std::string(c.reason) + ".", 0), 0u)
-                << trace;
-            EXPECT_THROW(ann.save(), String);
-            clearErrorTrace();
+            EXPECT_FALSE(ann.save());
+            EXPECT_NE(log().find("Can't write file \"profiles/profiles.xml\": " + std::string(c.reason) + "."),
+                      std::string::npos)
+                << log();
+            EXPECT_FALSE(ann.save());
             ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
-            EXPECT_EQ(m_boxes->boxes().back().text.rfind(c.words, 0), 0u) << m_boxes->boxes().back().text;
+            const std::string told = m_boxes->boxes().back().text;
+            const std::string file = (m_folders.commonPath() / "profiles" / "profiles.xml").string();
+            EXPECT_EQ(told.rfind("The game cannot save \"" + file + "\" (in the folder that XDG_DATA_HOME names)" +
+                                     c.words,
+                                 0),
+                      0u)
+                << told;
             // The disk takes writes again: what is in memory is saved.
             platform::setFileSystem(nullptr);
-            ann.save();
+            EXPECT_TRUE(ann.save());
         }
         m_folders.stop();
         m_folders.start(true);
@@ -266,4 +349,174 @@ TEST_F(SavedData, PlayerIdsThatDoNotReadAreKeptAside) {
         EXPECT_NE(log().find("\"Odd\" with the ID \"" + std::string(id) + "\""), std::string::npos) << log();
         EXPECT_NE(file("profiles.xml").find(utf16le(u"<Profile Name=\"Odd\" ID=\"", false)), std::string::npos);
     }
+}
+
+// A file of the per-user folder that cannot be opened (a link to nothing, a
+// folder in its place, mode 000) is no reason to start again: its last good
+// copy is read, the bad one set aside as it was, and the player told once,
+// naming the file. Neither copy is ever written over with defaults: after
+// the store's two saves on the way out the last good copy still holds the
+// player.
+TEST_F(SavedData, AFileThatCannotBeOpenedGivesWayToItsLastGoodCopy) {
+    namespace fs = std::filesystem;
+    for (const eUnreadable how : {eUnreadable::DanglingLink, eUnreadable::Folder, eUnreadable::NoPermission}) {
+        for (const char* target : {"00000003.xml", "profiles.xml"}) {
+            SCOPED_TRACE(std::string(target) + ": " + describe(how));
+            fs::remove_all(m_folders.commonPath() / "profiles");
+            resetPlayerNotices();
+            const size_t shown = m_boxes->boxes().size();
+            earlier({{"profiles.xml", kList},
+                     {"profiles.xml.last", kList},
+                     {"00000003.xml", kAnn},
+                     {"00000003.xml.last", kAnnBefore}});
+            m_folders.stop();
+            const fs::path bad = m_folders.commonPath() / "profiles" / target;
+            makeUnreadable(bad, how);
+            {
+                cObeyFileModes obey;
+                ASSERT_TRUE(reallyUnreadable(bad)) << "the test cannot make the file unreadable here";
+                m_folders.start(true);
+                EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+                cProfile ann(u"Ann");
+                EXPECT_EQ(ann.getProfileID(), "00000003");
+                EXPECT_EQ(cProfile::getInt(u"Money"), std::string(target) == "profiles.xml" ? 7 : 6);
+                EXPECT_TRUE(ann.save());
+            }
+            m_folders.stop();
+            // The bad one is kept aside as it was.
+            const fs::path aside = bad.string() + ".broken";
+            if (how == eUnreadable::NoPermission) fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_TRUE(fs::symlink_status(aside).type() ==
+                        (how == eUnreadable::DanglingLink ? fs::file_type::symlink
+                         : how == eUnreadable::Folder     ? fs::file_type::directory
+                                                          : fs::file_type::regular));
+            // Nothing holds defaults: the player and the list are there, and
+            // so is each last good copy.
+            EXPECT_NE(file("00000003.xml").find(utf16le(u"Name=\"Ann\"", false)), std::string::npos);
+            const std::string last = file("00000003.xml.last");
+            EXPECT_FALSE(last.empty());
+            EXPECT_EQ(last.find(utf16le(u"Val=\"100\"", false)), std::string::npos) << "defaults in the last copy";
+            EXPECT_NE(file("profiles.xml").find(utf16le(u"Name=\"Ann\"", false)), std::string::npos);
+            ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
+            const std::string told = m_boxes->boxes().back().text;
+            EXPECT_NE(told.find("\"" + bad.string() + "\""), std::string::npos) << told;
+            EXPECT_NE(told.find("last good copy was restored"), std::string::npos) << told;
+        }
+    }
+}
+
+// A last good copy that is damaged too is never announced as restored: the
+// player hears once that the file could not be restored; every damaged
+// version is kept.
+TEST_F(SavedData, ADamagedLastCopyIsNeverAnnouncedAsRestored) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"player file", "00000003.xml", "could not be restored"},
+        {"player list", "profiles.xml", "found again from their own files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        const std::string target = c.file;
+        earlier({{"profiles.xml", target == "profiles.xml" ? "<Profiles NextID=" : kList},
+                 {"profiles.xml.last", "<Profi"},
+                 {"00000003.xml", target == "00000003.xml" ? "<Props" : kAnn},
+                 {"00000003.xml.last", "<Pro"}});
+        EXPECT_EQ(cProfile::getCurrentUser(), u"Ann") << "the players come back at the start";
+        { cProfile ann(u"Ann"); }
+        for (size_t i = shown; i < m_boxes->boxes().size(); ++i)
+            EXPECT_EQ(m_boxes->boxes()[i].text.find("restored."), std::string::npos) << m_boxes->boxes()[i].text;
+        ASSERT_GT(m_boxes->boxes().size(), shown);
+        EXPECT_NE(m_boxes->boxes().back().text.find(c.expected), std::string::npos) << m_boxes->boxes().back().text;
+        EXPECT_TRUE(exists(target + ".broken"));
+        EXPECT_TRUE(exists(target + ".broken.2")) << "the damaged last copy is kept too";
+    }
+}
+
+// A player list that cannot be opened and has no last good copy: the
+// returning player is greeted by name at the start (the players put back
+// from their own files, the list written again) and told so.
+TEST_F(SavedData, APlayerListThatCannotBeOpenedIsRebuiltAtTheStart) {
+    namespace fs = std::filesystem;
+    for (const eUnreadable how : {eUnreadable::DanglingLink, eUnreadable::Folder, eUnreadable::NoPermission}) {
+        SCOPED_TRACE(describe(how));
+        fs::remove_all(m_folders.commonPath() / "profiles");
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}});
+        m_folders.stop();
+        makeUnreadable(m_folders.commonPath() / "profiles" / "profiles.xml", how);
+        {
+            cObeyFileModes obey;
+            m_folders.start(true);
+            EXPECT_TRUE(cProfile::isExist());
+            EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+        }
+        EXPECT_NE(file("profiles.xml").find(utf16le(u"<Profile Name=\"Ann\" ID=\"3\" />", false)), std::string::npos);
+        ASSERT_GT(m_boxes->boxes().size(), shown);
+        EXPECT_NE(m_boxes->boxes().back().text.find("found again"), std::string::npos) << m_boxes->boxes().back().text;
+        EXPECT_NE(m_boxes->boxes().back().text.find("profiles.xml"), std::string::npos);
+    }
+}
+
+// Settings that cannot be opened or read: their last good copy, else the
+// game's own file, and a word to the player naming the file; never a start
+// that ends.
+TEST_F(SavedData, SettingsThatCannotBeReadFallBackAndSaySo) {
+    namespace fs = std::filesystem;
+    const std::string mine = "<main><graphics fullscreen='0' mine='1'/></main>";
+    const std::string before = "<main><graphics fullscreen='0' mine='2'/></main>";
+    m_folders.data("sys/settings.xml", "<main><graphics fullscreen='1'/></main>");
+    const struct {
+        const char* what;
+        std::optional<eUnreadable> how;
+        bool withLast;
+        const char* mineValue;
+        const char* told;
+    } cases[] = {
+        {"a link to nothing, with a last copy", eUnreadable::DanglingLink, true, "2", "last good copy was restored"},
+        {"mode 000, with a last copy", eUnreadable::NoPermission, true, "2", "last good copy was restored"},
+        {"a folder, no last copy", eUnreadable::Folder, false, "", "the game's defaults are used"},
+        {"damaged, no last copy", std::nullopt, false, "", "the game's defaults are used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_folders.stop();
+        fs::remove_all(m_folders.commonPath() / "sys");
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        m_folders.common("sys/settings.xml", c.how ? mine : std::string("<main><graph"));
+        if (c.withLast) m_folders.common("sys/settings.xml.last", before);
+        if (c.how) makeUnreadable(m_folders.commonPath() / "sys" / "settings.xml", *c.how);
+        {
+            cObeyFileModes obey;
+            m_folders.start(true, true);
+        }
+        WString value;
+        iSettings::getInstance()->getPropertyT(u"graphics", u"mine", value);
+        EXPECT_EQ(value.narrow(), c.mineValue);
+        ASSERT_EQ(m_boxes->boxes().size(), shown + 1);
+        EXPECT_NE(m_boxes->boxes().back().text.find("(the settings)"), std::string::npos) << m_boxes->boxes().back().text;
+        EXPECT_NE(m_boxes->boxes().back().text.find(c.told), std::string::npos) << m_boxes->boxes().back().text;
+        m_folders.stop();
+        if (c.how == eUnreadable::NoPermission)
+            fs::permissions(m_folders.commonPath() / "sys" / "settings.xml.broken", fs::perms::owner_all);
+    }
+}
+
+// A save of the same content leaves the last good copy as it was: it stays
+// the generation before.
+TEST_F(SavedData, ASaveOfTheSameContentKeepsTheLastGoodCopy) {
+    m_folders.start(true);
+    iFileManager* files = iFileManager::getInstance();
+    files->writeFile("profiles/a.xml", "one", 3);
+    files->writeFile("profiles/a.xml", "two", 3);
+    files->writeFile("profiles/a.xml", "two", 3);
+    EXPECT_EQ(file("a.xml"), "two");
+    EXPECT_EQ(file("a.xml.last"), "one");
 }

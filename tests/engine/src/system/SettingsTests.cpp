@@ -194,9 +194,10 @@ TEST_F(ConfigTest, SetterTextFormsAndRoundTrip) {
 
 TEST_F(ConfigTest, FailedSaveThrowsWhenAskedAndIsLoggedAtTheEnd) {
     m_folders.data("sys/settings.xml", "<main><a k='1'/></main>");
-    // Something in the way of the file: the rename over it fails.
-    std::filesystem::create_directories(m_folders.commonPath() / "sys" / "settings.xml" / "x");
     m_folders.start(false, true);
+    // Something in the way of the file, come while the game runs: the
+    // rename over it fails.
+    std::filesystem::create_directories(m_folders.commonPath() / "sys" / "settings.xml" / "x");
     iSettings::getInstance()->setPropertyT(u"a", u"k", Int(2));
     EXPECT_THROW(iSettings::getInstance()->save(), String);
     clearErrorTrace();

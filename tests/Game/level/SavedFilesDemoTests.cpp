@@ -1,0 +1,215 @@
+// A player's saved files through the whole game on the demo data, when the
+// per-user folder or the saved level lets the game down: a folder that takes
+// no writes does not end the game at Play, a resumed level keeps its file
+// until it ends, and a saved level that does not read is set aside, its last
+// good copy tried, and the player told which file it was.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Common/GameMode.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Game/level/SavedLevel.h"
+#include "platform/filesystem/FileSystem.h"
+#include "shell/MainLoop.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+#include "system/FileManager.h"
+#include "system/PlayerNotice.h"
+#include "system/Profile.h"
+
+using namespace Engine;
+using Op = platform::cFaultyFileSystem::eOp;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
+
+std::vector<Byte> savedBytes() {
+    std::vector<Byte> data;
+    iFileManager::getInstance()->readFile(savedPath(), data);
+    return data;
+}
+
+UInt catalogueSize() { return static_cast<UInt>(cLevels::getInstance()->records.size()); }
+
+// The texts of the boxes shown since the count.
+std::string boxesSince(const qvtest::GameDriver& _game, size_t _from) {
+    std::string all;
+    const auto& boxes = _game.messageBoxes().boxes();
+    for (size_t i = _from; i < boxes.size(); ++i) all += boxes[i].text + "\n";
+    return all;
+}
+
+// The third demo level left mid-play: its saved file's bytes.
+std::vector<Byte> leaveTheHarbour(qvtest::GameDriver& _game) {
+    cGame* harbour = _game.enterLevel(2);
+    if (!harbour) return {};
+    EXPECT_TRUE(_game.until([&] { return harbour->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    EXPECT_TRUE(_game.runFor(1));
+    cStatusPanel::getInstance()->changeMoney(555);
+    EXPECT_TRUE(_game.leaveLevel());
+    return cLevel::isSavedStateExist(false) ? savedBytes() : std::vector<Byte>{};
+}
+
+class ScopedFileSystem {
+public:
+    platform::cFaultyFileSystem* install() {
+        auto owned = std::make_unique<platform::cFaultyFileSystem>();
+        platform::cFaultyFileSystem* raw = owned.get();
+        platform::setFileSystem(std::move(owned));
+        return raw;
+    }
+    ~ScopedFileSystem() { platform::setFileSystem(nullptr); }
+};
+
+}  // namespace
+
+// A per-user folder that takes no writes (read-only, full, gone with a file
+// in its place) after the player was named: Play still leads to the map and
+// the game runs on; the player hears once that the game cannot save, and
+// which file.
+TEST(SavedFilesDemo, PlayGoesOnWhenThePerUserFolderTakesNoWrites) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const struct {
+        const char* what;
+        int error;  // 0: the folder really replaced by a file
+        const char* words;
+    } cases[] = {
+        {"read-only folder", EROFS, "its folder is read-only"},
+        {"full disk", ENOSPC, "the disk is full"},
+        {"folder gone, a file in its place", 0, "a file stands where its folder should be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::GameDriver game;
+        game.start();
+        ASSERT_TRUE(game.nameFirstPlayer(u"Ann"));
+        const size_t shown = game.messageBoxes().boxes().size();
+        ScopedFileSystem fileSystem;
+        if (c.error == 0) {
+            const std::filesystem::path folder = game.commonRoot() / "Quorvin Farm";
+            std::filesystem::remove_all(folder);
+            std::ofstream(folder) << "not a folder";
+        } else if (c.error == ENOSPC) {
+            fileSystem.install()->failNext(Op::Write, ENOSPC, 1000000);
+        } else {
+            fileSystem.install()->failCreates(c.error);
+        }
+        ASSERT_TRUE(game.openMap(false));
+        ASSERT_TRUE(game.runFor(1));
+        EXPECT_TRUE(game.running());
+        const std::string told = boxesSince(game, shown);
+        EXPECT_NE(told.find("The game cannot save \""), std::string::npos) << told;
+        EXPECT_NE(told.find(c.words), std::string::npos) << told;
+        game.stop();
+    }
+}
+
+// A resumed level keeps its saved file while it runs: a crash, a kill or a
+// lost display then costs nothing. The level's end removes the file, with
+// its last good copy.
+TEST(SavedFilesDemo, AResumedLevelKeepsItsFileUntilItEnds) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    const std::vector<Byte> left = leaveTheHarbour(game);
+    ASSERT_FALSE(left.empty());
+
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_EQ(level->getLevelIndex(), 2);
+    ASSERT_TRUE(game.runFor(2));
+    // Mid-play: the file is there, whole, as it was left.
+    ASSERT_TRUE(cLevel::isSavedStateExist(false));
+    EXPECT_EQ(savedBytes(), left);
+    const sSavedLevel kept = readSavedLevel(left.data(), left.size(), false, catalogueSize());
+    EXPECT_EQ(kept.money, 555u);
+
+    level->preFinish();
+    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_FALSE(iFileManager::getInstance()->isExist(savedPath() + ".last"));
+}
+
+// A saved level that does not read (damaged bytes, a level index outside the
+// catalogue, money or a clock no game can have, a folder in its place) is
+// set aside and its last good copy resumed when it reads; else a new level
+// starts. Either way the player is told, naming the file.
+TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    const std::vector<Byte> good = leaveTheHarbour(game);
+    ASSERT_FALSE(good.empty());
+    const sSavedLevel record = readSavedLevel(good.data(), good.size(), false, catalogueSize());
+
+    auto changed = [&](void (*change)(sSavedLevel&)) {
+        sSavedLevel r = record;
+        change(r);
+        return writeSavedLevel(r);
+    };
+    std::vector<Byte> badIndex = good;
+    const std::int32_t outside = 0x7FFFFFFF;
+    std::memcpy(badIndex.data(), &outside, sizeof outside);
+    const struct {
+        const char* what;
+        std::vector<Byte> bytes;  // empty: a folder in the file's place
+        bool withLast;
+        const char* told;
+    } cases[] = {
+        {"cut short, no last copy", std::vector<Byte>(good.begin(), good.begin() + 9), false, "could not be restored"},
+        {"a level outside the catalogue, a good last copy", badIndex, true, "last good copy was restored"},
+        {"money 4294967295", changed([](sSavedLevel& r) { r.money = 4294967295u; }), false, "could not be restored"},
+        {"a clock of 3e38 seconds", changed([](sSavedLevel& r) { r.levelTime = 3e38f; }), true,
+         "last good copy was restored"},
+        {"a clock of -1e9 seconds", changed([](sSavedLevel& r) { r.levelTime = -1e9f; }), false,
+         "could not be restored"},
+        {"a folder in its place, a good last copy", {}, true, "last good copy was restored"},
+    };
+    iFileManager* files = iFileManager::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        cLevel::deleteSavedState(false);
+        const String path = savedPath();
+        const std::filesystem::path disk = files->commonDiskPath(path);
+        if (c.withLast) files->writeFile(path, good.data(), static_cast<ULong>(good.size()));
+        if (c.bytes.empty()) {
+            if (c.withLast) files->writeFile(path, "x", 1);  // the good one becomes the last copy
+            ASSERT_TRUE(files->deleteFile(path));
+            std::filesystem::create_directory(disk);
+        } else {
+            files->writeFile(path, c.bytes.data(), static_cast<ULong>(c.bytes.size()));
+        }
+        const size_t shown = game.messageBoxes().boxes().size();
+        cGame* screen = game.enterLevel(0);
+        ASSERT_NE(screen, nullptr);
+        const Int expected = c.withLast ? 2 : 0;
+        EXPECT_EQ(screen->getLevel()->getLevelIndex(), expected);
+        EXPECT_EQ(screen->getLevel()->isStarted(), c.withLast) << "resumed from the last good copy";
+        const std::string told = boxesSince(game, shown);
+        EXPECT_NE(told.find("\"" + disk.string() + "\" (the unfinished level)"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_TRUE(std::filesystem::exists(disk.string() + ".broken")) << "the bad one is kept aside";
+        std::filesystem::remove_all(disk.string() + ".broken");
+        cGame::getInstance()->exitLevel(3);
+        ASSERT_TRUE(game.until([&] { return cGame::getInstance() != screen; }, kWait, "the screen to go"));
+        ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+    }
+}

@@ -1,0 +1,246 @@
+#!/usr/bin/env bash
+# The real program, without a display, on per-user files that let it down:
+# unreadable (a link to nothing, a folder in the file's place, mode 000),
+# damaged with and without a good last copy, values no game writes, a
+# read-only or full per-user folder, SIGHUP. One run per case; each must end
+# with exit code 0, tell the player what standard error shows (the boxes go
+# there without a display), and leave the player's progress on disk.
+#   headless-userfiles.sh <program>
+# Mode 000 means nothing to a process that may pass over file modes: such a
+# run drops those capabilities (setpriv) when it has them. The read-only and
+# full folders are a tmpfs mounted in a mount namespace of the run's own when
+# the system allows it (unshare); otherwise the read-only folder is a folder
+# of mode 0500 under the same dropped capabilities, and the full disk is left
+# out (said on the output).
+set -uo pipefail
+program=$1
+data="$(dirname "$program")/Data"
+[ -f "$data/sys/constants.xml" ] || { echo "no built data beside $program"; exit 1; }
+work=$(mktemp -d)
+trap 'chmod -R u+rwX "$work" 2>/dev/null; rm -rf "$work"' EXIT
+
+# Runs given to the game as it is (no extra capabilities of the caller).
+obey=()
+if [ "$(id -u)" = 0 ]; then
+  if setpriv --bounding-set -dac_override,-dac_read_search true 2>/dev/null; then
+    obey=(setpriv --bounding-set -dac_override,-dac_read_search)
+  else
+    echo "running as root without setpriv: mode 000 cannot be made unreadable"
+    exit 1
+  fi
+fi
+mounts=0
+if unshare -m --propagation private true 2>/dev/null; then mounts=1; fi
+
+list="<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>"
+ann() { printf "<Props Name='Ann'><prop Name='Level0' Val='%s' Type='Int'/><prop Name='GoldMoney' Val='%s' Type='ULong'/></Props>" "$1" "$2"; }
+best() { printf "<BestTimes><Normal><level time='%s' name='%s'/></Normal></BestTimes>" "$1" "$2"; }
+
+failed=0
+n=0
+# Sets up one run's folders; $user is the per-user game folder.
+fresh() {
+  n=$((n + 1))
+  run="$work/$n"
+  mkdir -p "$run/bin" "$run/share" "$run/runtime"
+  chmod 700 "$run/runtime"
+  ln "$program" "$run/bin/game" 2>/dev/null || cp "$program" "$run/bin/game"
+  cp -rl "$data" "$run/bin/Data" 2>/dev/null || cp -r "$data" "$run/bin/Data"
+  user="$run/share/Quorvin Farm"
+  mkdir -p "$user/profiles" "$user/sys"
+  printf '%s' "$list" >"$user/profiles/profiles.xml"
+  ann 1 4321 >"$user/profiles/00000001.xml"
+}
+# Runs the game: game [frames] [signal]; the status in $status.
+game() {
+  local frames=${1:-3000} signal=${2:-}
+  local cmd=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$run/share" XDG_RUNTIME_DIR="$run/runtime"
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 QV_HEADLESS="$frames" "${obey[@]}" ./game)
+  if [ -n "$signal" ]; then
+    # timeout runs the game as its one child (env and setpriv exec it).
+    (cd "$run/bin" && exec timeout 120 "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt") &
+    local pid=$!
+    sleep 5
+    pkill "-$signal" -P "$pid"
+    wait "$pid"
+    status=$?
+  elif [ -n "${wrap:-}" ]; then
+    (cd "$run/bin" && timeout 120 "${wrap[@]}" "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt")
+    status=$?
+  else
+    (cd "$run/bin" && timeout 120 "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt")
+    status=$?
+  fi
+}
+problems=()
+expect_told() { grep -qF -- "$1" "$run/err.txt" || problems+=("standard error does not say: $1"); }
+expect_not_told() { ! grep -qF -- "$1" "$run/err.txt" || problems+=("standard error says: $1"); }
+# The file's text (the game writes UTF-16 with its byte-order mark).
+text_of() {
+  if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" = fffe ]; then iconv -f UTF-16 -t UTF-8 "$1"; else cat "$1"; fi
+}
+expect_in() { grep -qaF -- "$2" <(text_of "$1" 2>/dev/null) || problems+=("$(basename "$1") does not hold: $2"); }
+expect_aside() { [ -e "$1.broken" ] || [ -L "$1.broken" ] || problems+=("$(basename "$1") was not set aside"); }
+finish() {
+  local name=$1
+  [ "$status" -eq 0 ] || problems+=("exit code $status")
+  if [ "${#problems[@]}" -gt 0 ]; then
+    failed=1
+    echo "=== $name: FAILED"
+    printf -- '- %s\n' "${problems[@]}"
+    echo "--- standard error:"; cat "$run/err.txt"
+  else
+    echo "=== $name: passed"
+    grep -F "[Saved games]" "$run/err.txt" | sed 's/^/    told: /'
+  fi
+  problems=()
+  chmod -R u+rwX "$run" 2>/dev/null
+  rm -rf "$run"
+}
+
+# The player file, unreadable three ways, with a good last copy: the last
+# copy is read, the bad one set aside, the player told naming the file, and
+# neither copy holds defaults afterwards.
+for how in link folder mode000; do
+  fresh
+  f="$user/profiles/00000001.xml"
+  ann 2 999 >"$f.last"
+  case $how in
+    link) rm "$f"; ln -s "$user/profiles/nowhere.xml" "$f" ;;
+    folder) rm "$f"; mkdir "$f"; ann 1 4321 >"$f/inside.xml" ;;
+    mode000) chmod 000 "$f" ;;
+  esac
+  game
+  expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
+  expect_in "$f" 'Name="Ann"'
+  expect_in "$f" 'Val="999"'
+  expect_in "$f.last" "Val='999'"
+  expect_aside "$f"
+  finish "player file: $how, good last copy"
+done
+
+# The player list, unreadable three ways, no last copy: the players come
+# back from their own files at the start, and the player hears it.
+for how in link folder mode000; do
+  fresh
+  f="$user/profiles/profiles.xml"
+  case $how in
+    link) rm "$f"; ln -s "$user/profiles/nowhere.xml" "$f" ;;
+    folder) rm "$f"; mkdir "$f" ;;
+    mode000) chmod 000 "$f" ;;
+  esac
+  game
+  expect_told "the players were found again from their own files"
+  expect_in "$f" 'Name="Ann" ID="1"'
+  expect_in "$user/profiles/00000001.xml" 'Val="4321"'
+  finish "player list: $how, no last copy"
+done
+
+# Both copies damaged: never announced as restored; the damaged ones kept.
+fresh
+f="$user/profiles/00000001.xml"
+printf '<Props Na' >"$f"
+printf '<Pro' >"$f.last"
+game
+expect_told "could not be restored"
+expect_not_told "restored. "
+expect_aside "$f"
+[ -e "$f.broken.2" ] || problems+=("the damaged last copy was not kept")
+finish "player file and last copy both damaged"
+
+# Settings unreadable: the last copy, else the game's own, said with the file.
+for how in mode000 link; do
+  fresh
+  f="$user/sys/settings.xml"
+  printf "<main><graphics fullscreen='0' fps='1'/></main>" >"$f"
+  [ "$how" = mode000 ] && printf "<main><graphics fullscreen='0' fps='2'/></main>" >"$f.last"
+  case $how in
+    link) rm "$f"; ln -s "$user/sys/nowhere.xml" "$f" ;;
+    mode000) chmod 000 "$f" ;;
+  esac
+  game
+  if [ "$how" = mode000 ]; then
+    expect_told "\"$f\" (the settings) was damaged; its last good copy was restored"
+  else
+    expect_told "\"$f\" (the settings) was damaged and could not be restored; the game's defaults are used"
+  fi
+  expect_in "$f" "<graphics"
+  finish "settings: $how"
+done
+
+# Best times no game writes, and unreadable ones, with a good last copy.
+for how in minus5 nan digits20 longname link; do
+  fresh
+  f="$user/besttimes.xml"
+  best 95 Ann >"$f.last"
+  case $how in
+    minus5) best -5 Ann >"$f" ;;
+    nan) best nan Ann >"$f" ;;
+    digits20) best 12345678901234567890 Ann >"$f" ;;
+    longname) best 95 "$(head -c 20000 /dev/zero | tr '\0' W)" >"$f" ;;
+    link) ln -s "$user/nowhere.xml" "$f" ;;
+  esac
+  game
+  expect_told "\"$f\" (the best times) was damaged; its last good copy was restored"
+  expect_in "$f" 'time="95" name="Ann"'
+  expect_aside "$f"
+  finish "best times: $how"
+done
+
+# A medal no game writes in the player file.
+fresh
+f="$user/profiles/00000001.xml"
+ann 2147483647 4321 >"$f"
+ann 1 4321 >"$f.last"
+game
+expect_told "(a player's progress) was damaged; its last good copy was restored"
+expect_in "$f" 'Name="Level0" Val="1"'
+finish "player file: Level0 = 2147483647"
+
+# SIGHUP: saved and ended as SIGTERM does.
+fresh
+rm -f "$user/sys/settings.xml"
+game 100000000 HUP
+[ -s "$user/sys/settings.xml" ] || problems+=("the settings were not written")
+expect_in "$user/profiles/00000001.xml" '4321'
+finish "SIGHUP"
+
+# A read-only per-user folder: the game starts, says it cannot save (naming
+# the file) and ends with code 0; nothing on disk changes.
+fresh
+before=$(cd "$user" && find . -type f -exec md5sum {} + | sort)
+if [ "$mounts" = 1 ]; then
+  mkdir -p "$run/keep" && cp -a "$user/." "$run/keep/"
+  wrap=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=1m tmpfs "$0" && cp -a "$1/." "$0/" &&
+    mount -o remount,ro "$0" && shift && exec "$@"' "$user" "$run/keep")
+  what="a read-only tmpfs"
+else
+  chmod -R a-w "$user"
+  wrap=()
+  what="mode 0500 folders"
+fi
+game
+wrap=()
+expect_told "The game cannot save \""
+expect_told "its folder is read-only"
+chmod -R u+w "$user"
+after=$(cd "$user" && find . -type f -exec md5sum {} + | sort)
+[ "$before" = "$after" ] || problems+=("files changed in a read-only folder")
+finish "read-only per-user folder ($what)"
+
+# A full per-user folder (a 64 KiB tmpfs filled up).
+if [ "$mounts" = 1 ]; then
+  fresh
+  mkdir -p "$run/keep" && cp -a "$user/." "$run/keep/"
+  wrap=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "$0" && cp -a "$1/." "$0/" &&
+    (head -c 1000000 /dev/zero >"$0/filler" 2>/dev/null; true) && shift && exec "$@"' "$user" "$run/keep")
+  game
+  wrap=()
+  expect_told "The game cannot save \""
+  expect_told "the disk is full"
+  finish "full per-user folder"
+else
+  echo "=== full per-user folder: left out (no mount namespace here)"
+fi
+
+exit $failed
