@@ -82,6 +82,13 @@ void cMainScreen::loadXML(iXML* _xml) {
 
 void cMainScreen::process() {
     QV_TRY
+        if (m_pressGuard > 0) {
+            m_pressGuard -= UI::getDt();
+            if (m_pressGuard <= 0) {
+                m_pressGuard = 0;
+                setLocked(false);
+            }
+        }
         if (cProfile::getInstance() && m_userName.getText().empty()) m_userName.setText(currentUserName());
         cComposite::process();
     QV_CATCH("void cMainScreen::process")
@@ -90,6 +97,12 @@ void cMainScreen::process() {
 void cMainScreen::startShowing() {
     QV_TRY
         setDeep(3200.0f);
+        // Brought back by a click on the panel that closed: the second press
+        // of a double click would land on whatever button lies under it, so
+        // the buttons take no press for a double click's time.
+        const cInput* input = cInput::getInstance();
+        m_pressGuard = input && input->isDispatching() ? kPressGuardSeconds : 0.0f;
+        setLocked(m_pressGuard > 0);
         updateUserName();
         show();
         enable();

@@ -28,8 +28,8 @@ public:
     explicit cMainScreen(Engine::cView* _parent);
     ~cMainScreen() override;
 
-    // Refills an empty name line while a player store is open, then the
-    // picture's step.
+    // Ends the press guard when its time is over, refills an empty name line
+    // while a player store is open, then the picture's step.
     void process() override;
     // The composite's attributes, then the buttons and the name line.
     void loadXML(Engine::iXML* _xml) override;
@@ -38,7 +38,13 @@ public:
     // The view's handling, then the Escape binding goes.
     void disabled() override;
 
-    // Depth 3200, the current name, shown and enabled.
+    // How long the buttons ignore presses when a click brought the page.
+    static constexpr Engine::Float kPressGuardSeconds = 0.5f;
+
+    // Depth 3200, the current name, shown and enabled. Shown by a click (from
+    // within the input's dispatch), the page is locked for
+    // kPressGuardSeconds: the rest of a double click meant for the panel
+    // that closed does not press the button under it.
     void startShowing();
     // 100 below the current depth, disabled and hidden.
     void startHiding();
@@ -71,4 +77,6 @@ private:
     Engine::cTextAnimButton m_awardsButton;
     Engine::cTextAnimButton m_creditsButton;
     Engine::cTextLine m_userName;
+    // Seconds left in which the buttons take no press.
+    Engine::Float m_pressGuard = 0;
 };
