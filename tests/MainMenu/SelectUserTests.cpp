@@ -274,6 +274,15 @@ TEST_F(SelectUserTest, ADoubleClickOnSelectDoesNotReachThePageBelow) {
     m_world.press();
     m_world.release();
     EXPECT_FALSE(g_page->isVisible());
+
+    // A click elsewhere right after the page came is a click of its own.
+    m_panel->startShowing();
+    settle();
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    m_world.click(ok);
+    ASSERT_TRUE(g_page->isVisible());
+    m_world.click(g_page->getOptionsButton());
+    EXPECT_FALSE(g_page->isVisible());
     setMenuSwitch(nullptr);
     g_page = nullptr;
 }
