@@ -6,6 +6,7 @@
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FrameDriver.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
@@ -22,6 +23,12 @@ WString currentUserName() {
 void loadChild(cView& _view, iXML* _xml, const char* _tag) {
     iXML* child = nullptr;
     if (_xml->get(String(_tag), child)) _view.loadXML(child);
+}
+
+// The frame driver's cursor; the origin without a driver.
+Vector2 cursor() {
+    iLogic* logic = iLogic::getInstance();
+    return logic ? logic->getCursorPosition() : Vector2();
 }
 
 // The page that owns a button.
@@ -82,6 +89,10 @@ void cMainScreen::loadXML(iXML* _xml) {
 
 void cMainScreen::process() {
     QV_TRY
+        if (m_pressGuard > 0) {
+            m_pressGuard -= UI::getDt();
+            if (m_pressGuard <= 0) endPressGuard();
+        }
         if (cProfile::getInstance() && m_userName.getText().empty()) m_userName.setText(currentUserName());
         cComposite::process();
     QV_CATCH("void cMainScreen::process")
@@ -90,9 +101,21 @@ void cMainScreen::process() {
 void cMainScreen::startShowing() {
     QV_TRY
         setDeep(3200.0f);
+        // Brought back by a click on the panel that closed: the second press
+        // of a double click would land on whatever button lies under it, so
+        // the buttons take no press for a double click's time.
+        endPressGuard();
         updateUserName();
         show();
         enable();
+        cInput* input = cInput::getInstance();
+        if (input && input->isDispatching()) {
+            m_pressGuard = kPressGuardSeconds;
+            m_guardPoint = cursor();
+            setLocked(true);
+            // Motion is handed out before the presses of the same frame.
+            input->bindMouse(&cMainScreen::onGuardMove, this);
+        }
     QV_CATCH("void cMainScreen::startShowing")
 }
 
@@ -117,8 +140,28 @@ void cMainScreen::enabled() {
     QV_CATCH("void cMainScreen::enabled()")
 }
 
+void cMainScreen::endPressGuard() {
+    QV_TRY
+        if (m_pressGuard <= 0 && !isLocked()) return;
+        m_pressGuard = 0;
+        setLocked(false);
+        if (cInput* input = cInput::getInstance()) input->unbindMouse(&cMainScreen::onGuardMove, this);
+    QV_CATCH("void cMainScreen::endPressGuard()")
+}
+
+void cMainScreen::onGuardMove(eControl _control, Int, void* _page) {
+    QV_TRY
+        // A press away from the place of the click is a click of its own.
+        auto* page = static_cast<cMainScreen*>(static_cast<cView*>(_page));
+        if (!page || (_control != CONTROL_MOUSE_X && _control != CONTROL_MOUSE_Y)) return;
+        const Vector2 moved = cursor() - page->m_guardPoint;
+        if (moved.x * moved.x + moved.y * moved.y > kPressGuardRadius * kPressGuardRadius) page->endPressGuard();
+    QV_CATCH("void cMainScreen::onGuardMove")
+}
+
 void cMainScreen::disabled() {
     QV_TRY
+        endPressGuard();
         cComposite::disabled();
         if (cInput* input = cInput::getInstance())
             input->unbind(CONTROL_ESCAPE, ControlHandler{&cMainScreen::onEscape, &m_exitButton});

@@ -28,17 +28,27 @@ public:
     explicit cMainScreen(Engine::cView* _parent);
     ~cMainScreen() override;
 
-    // Refills an empty name line while a player store is open, then the
-    // picture's step.
+    // Ends the press guard when its time is over, refills an empty name line
+    // while a player store is open, then the picture's step.
     void process() override;
     // The composite's attributes, then the buttons and the name line.
     void loadXML(Engine::iXML* _xml) override;
     // The view's handling, then Escape is bound to the Exit button.
     void enabled() override;
-    // The view's handling, then the Escape binding goes.
+    // The press guard ends, the view's handling, then the Escape binding
+    // goes.
     void disabled() override;
 
-    // Depth 3200, the current name, shown and enabled.
+    // How long and how near the place of the click that brought the page
+    // its buttons ignore presses: a double click's time and reach.
+    static constexpr Engine::Float kPressGuardSeconds = 0.5f;
+    static constexpr Engine::Float kPressGuardRadius = 6.0f;
+
+    // Depth 3200, the current name, shown and enabled. Shown by a click (from
+    // within the input's dispatch), the page stays locked until
+    // kPressGuardSeconds have passed or the pointer has gone farther than
+    // kPressGuardRadius from where it was: the rest of a double click meant
+    // for the panel that closed does not press the button under it.
     void startShowing();
     // 100 below the current depth, disabled and hidden.
     void startHiding();
@@ -71,4 +81,14 @@ private:
     Engine::cTextAnimButton m_awardsButton;
     Engine::cTextAnimButton m_creditsButton;
     Engine::cTextLine m_userName;
+    // Unlocks the page and drops the motion handler of the guard.
+    void endPressGuard();
+    // The guard's motion handler: the pointer farther than the radius from
+    // where it was ends the guard.
+    static void onGuardMove(Engine::eControl _control, Engine::Int _value, void* _page);
+
+    // Seconds left in which the buttons take no press, and where the
+    // pointer was when the page came.
+    Engine::Float m_pressGuard = 0;
+    Engine::Vector2 m_guardPoint;
 };

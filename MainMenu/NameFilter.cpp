@@ -20,6 +20,14 @@ Bool isRefusedSymbol(char16_t _chr) {
            _chr == 0x2116;
 }
 
+// The blanks a name may hold inside but never at its ends: the space and
+// the other spaces a keyboard or an input method can type (the no-break
+// space never gets in).
+Bool isBlank(char16_t _chr) {
+    return _chr == 0x20 || _chr == 0x1680 || (_chr >= 0x2000 && _chr <= 0x200B) || _chr == 0x202F ||
+           _chr == 0x205F || _chr == 0x3000;
+}
+
 Bool endsWithHighSurrogate(const WString& _text) { return !_text.empty() && isHighSurrogate(_text.back()); }
 
 Bool endsWithPair(const WString& _text) {
@@ -84,5 +92,11 @@ WString completeName(const WString& _text) {
         if (isLowSurrogate(chr)) continue;
         out.push_back(chr);
     }
-    return out;
+    // Blanks at the ends would make names that look alike (or look like
+    // nothing at all) differ.
+    size_t first = 0;
+    while (first < out.size() && isBlank(out[first])) ++first;
+    size_t last = out.size();
+    while (last > first && isBlank(out[last - 1])) --last;
+    return out.substr(first, last - first);
 }

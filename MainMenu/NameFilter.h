@@ -37,5 +37,7 @@ eNameChar classifyNameChar(char16_t _chr);
 Engine::Bool filterNameChar(const Engine::sCharEvent* _event);
 
 // The name as it may be stored: the typed text without unpaired surrogate
-// halves (a pair cut by the edit's width limit leaves its high half behind).
+// halves (a pair cut by the edit's width limit leaves its high half behind)
+// and without blanks at its ends; empty for a text of blanks alone, which
+// names nobody.
 Engine::WString completeName(const Engine::WString& _text);

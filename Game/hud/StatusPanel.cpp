@@ -344,7 +344,9 @@ void cStatusPanel::process() {
             }
             if (time > FANFARE_START) processFanfare(frameDt());
             if (m_aimButton && time > GOALS_TIP_TIME) {
-                const Vector2 at = m_aimButton->getPosition();
+                // At the lower end of the button's right edge: the tip then hangs to
+                // the left of it, clear of the buy bar below the money.
+                const Vector2 at = m_aimButton->getPosition() + m_aimButton->getSize() * 0.5f - Vector2(0, 4);
                 m_goalsTip.tryShowFlyingTip(level, &at);
             }
             if (m_moneyArrow->isVisible()) {

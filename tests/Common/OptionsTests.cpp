@@ -73,6 +73,10 @@ TEST_F(OptionsTest, StartsWithTheVolumesOfTheSoundManager) {
         EXPECT_TRUE(part->isEnabled());
         EXPECT_TRUE(qvtest::inside(*part, *m_panel));
     }
+    for (cScrollBox* slider : {&m_panel->getSoundSlider(), &m_panel->getMusicSlider()}) {
+        EXPECT_EQ(slider->getPictureName(), "common/slider_bar.png");
+        EXPECT_EQ(slider->getSlider()->getPictureName(), "common/slider_knob.png");
+    }
     EXPECT_THROW(cOptions second(m_world.root()), String);
     clearErrorTrace();
 }
@@ -146,6 +150,11 @@ TEST_F(OptionsTest, WithoutSoundTheSlidersDoNotMove) {
     showPanel();
     EXPECT_FALSE(m_panel->getSoundSlider().isEnabled());
     EXPECT_FALSE(m_panel->getMusicSlider().isEnabled());
+    // They look it: the greyed track and knob.
+    for (cScrollBox* slider : {&m_panel->getSoundSlider(), &m_panel->getMusicSlider()}) {
+        EXPECT_EQ(slider->getPictureName(), "common/slider_bar_disabled.png");
+        EXPECT_EQ(slider->getSlider()->getPictureName(), "common/slider_knob_disabled.png");
+    }
     EXPECT_EQ(m_panel->getSoundSlider().getValue(), static_cast<Float>(sound().getSoundVolume()));
     const Float before = m_panel->getSoundSlider().getValue();
     drag(m_panel->getSoundSlider(), 10);

@@ -21,7 +21,11 @@
 // the walk is not the only one a player meets.
 // Texts are measured by the game's own
 // line layout over the demo fonts, which the asset generator renders with
-// FreeType from the pinned face.
+// FreeType from the pinned face. A text in a frame the generator draws with
+// a border (a panel's rim, a button's outline: tools/assetgen/assets.txt
+// names them) lies inside the border, with room to spare at its sides: a
+// glyph on the rim fails. No part of the HUD (the status bar, the buy bar,
+// their hover tips, the trip strips) is drawn over a panel of the level.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -32,6 +36,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -49,6 +54,11 @@
 #include "Game/hud/HouseTip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/ScreenTour.h"
+#include "Common/GamePanel.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/hud/TripStrip.h"
+#include "Game/panels/LevelFinishPanel.h"
+#include "Game/vehicles/TradeScreen.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Control.h"
 #include "Ui/Letter.h"
@@ -69,9 +79,11 @@ using namespace Engine;
 
 namespace {
 
-// How far a text may come to its frame's edge, and how much two extents
-// may touch before it counts.
+// How far a text may come to its frame's edge (to the inner edge of the
+// frame's border where the frame has one), and how much two extents may
+// touch before it counts.
 constexpr Float kMargin = 1.0f;
+constexpr Float kBorderMargin = 2.0f;
 constexpr Float kTouch = 1.0f;
 // A picture at least this large is a panel or a backdrop, not an icon: what
 // it covers is behind it, not under a badge.
@@ -193,6 +205,63 @@ sRect widestRect(cTextLine& _line) {
         }
     }
     return rect;
+}
+
+// The pictures the asset generator draws with a border: a panel's rim and
+// a button's outline, as the generator's recipes lay them out in a picture
+// of the size the manifest gives (the picture is drawn scaled to its
+// control). Read from tools/assetgen/assets.txt.
+struct sBordered {
+    Float width = 0, height = 0;
+    // The inner edge of the border from each side, in the picture's pixels,
+    // and of a thin line inside it (0: none).
+    Float left = 0, top = 0, right = 0, bottom = 0, line = 0;
+};
+
+std::string lowered(std::string _s) {
+    for (char& c : _s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return _s;
+}
+
+const std::map<std::string, sBordered>& borderedPictures() {
+    static std::map<std::string, sBordered> pictures;
+    static bool read = false;
+    if (read) return pictures;
+    read = true;
+    const char* source = std::getenv("QV_SOURCE_DIR");
+    if (!source) return pictures;
+    std::ifstream in(std::string(source) + "/tools/assetgen/assets.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string path, recipe;
+        if (!(words >> path >> recipe) || path[0] == '#' || path.find('{') != std::string::npos) continue;
+        if (recipe != "panel" && recipe != "button") continue;
+        sBordered b;
+        // The recipes' defaults.
+        b.width = recipe == "panel" ? 400 : 160;
+        b.height = recipe == "panel" ? 300 : 48;
+        for (std::string word; words >> word;) {
+            if (word.rfind("w=", 0) == 0) b.width = std::stof(word.substr(2));
+            if (word.rfind("h=", 0) == 0) b.height = std::stof(word.substr(2));
+        }
+        if (recipe == "panel") {
+            // A 5-pixel rim around the face inset by 4, its bottom 6 up, and a
+            // thin line 9 inside the rim: at the sides a text keeps inside
+            // the line too (above and below a row has no room for that).
+            b.left = b.right = b.top = 6.5f;
+            b.bottom = 8.5f;
+            b.line = 14;
+        } else {
+            // A 2-pixel outline around the face inset by 3 and 2, its bottom
+            // 6 up (the room of the drop shadow).
+            b.left = b.right = 4;
+            b.top = 3;
+            b.bottom = 7;
+        }
+        pictures[lowered(path)] = b;
+    }
+    return pictures;
 }
 
 std::vector<cControl*>& shown() {
@@ -329,12 +398,50 @@ const cControl* hoverTipOf(const cControl& _c) {
     return nullptr;
 }
 
+// A part of the level's HUD: the status bar with the buy bar and their hover
+// tips, and the trip strips of the vehicles.
+bool inHud(const cControl& _c) {
+    for (const cView* v = &_c; v; v = v->getParent())
+        if (dynamic_cast<const cStatusPanel*>(v) || dynamic_cast<const cTripStrip*>(v)) return true;
+    return false;
+}
+
+// A panel that opens over the level and its HUD: the drop-in panels (start,
+// goals, pause menu, upgrade, questions), the trade screens and the finish
+// panel.
+bool isLevelPanel(const cView& _v) {
+    return dynamic_cast<const cGamePanel*>(&_v) || dynamic_cast<const cTradeScreen*>(&_v) ||
+           dynamic_cast<const cLevelFinishPanel*>(&_v);
+}
+
 struct sFault {
     std::string screen, rule, first, second, detail;
     [[nodiscard]] std::string key() const {
         return screen + " | " + rule + " | " + first + (second.empty() ? "" : " | " + second);
     }
 };
+
+// The part of a drawn picture inside its border: the whole picture for one
+// the generator draws without a border. A mirrored picture has its border
+// mirrored. For a text, the sides are taken inside the thin line too.
+sRect faceOf(const sItem& _frame, bool _forText = false) {
+    std::string name;
+    try {
+        name = lowered(_frame.control->getPictureName());
+    } catch (const std::string&) {
+        return _frame.rect;
+    }
+    const auto found = borderedPictures().find(name);
+    if (found == borderedPictures().end()) return _frame.rect;
+    const sBordered& b = found->second;
+    const Float sx = _frame.rect.width() / b.width, sy = _frame.rect.height() / b.height;
+    Float left = b.left, right = b.right, top = b.top, bottom = b.bottom;
+    if (_forText && b.line > 0) left = right = b.line;
+    if (_frame.control->getInverseX()) std::swap(left, right);
+    if (_frame.control->getInverseY()) std::swap(top, bottom);
+    return {_frame.rect.left + left * sx, _frame.rect.top + top * sy, _frame.rect.right - right * sx,
+            _frame.rect.bottom - bottom * sy};
+}
 
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
@@ -395,25 +502,42 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     std::vector<sFault> faults;
     // A text's frame: the nearest drawn ancestor larger than an icon (a
     // count beside its good's icon belongs to the panel), else the screen.
-    auto frameOf = [&](const cView* _view, sRect& _frame, std::string& _frameId) {
+    // Its face: the frame less its border, for a picture drawn with one.
+    auto frameOf = [&](const cView* _view, sRect& _frame, std::string& _frameId, sRect* _face = nullptr) {
         _frame = screenRect;
         _frameId = "the screen";
+        if (_face) *_face = screenRect;
         for (const cView* v = _view->getParent(); v; v = v->getParent())
             for (const sItem& o : items)
                 if (o.control == v && !o.text && o.rect.area() >= kIconArea) {
                     _frame = o.rect;
                     _frameId = o.id;
+                    if (_face) *_face = faceOf(o, true);
                     return;
                 }
     };
+    // A text lies inside its frame, and inside the face of a bordered frame
+    // with a margin to spare at its sides: a glyph on the rim is not read.
+    auto onBorder = [&](const sRect& _text, const sRect& _frame, const sRect& _face) {
+        if (_face.left == _frame.left && _face.right == _frame.right && _face.top == _frame.top &&
+            _face.bottom == _frame.bottom)
+            return false;
+        return !(_text.left >= _face.left + kBorderMargin && _text.right <= _face.right - kBorderMargin &&
+                 _text.top >= _face.top && _text.bottom <= _face.bottom);
+    };
     for (const sItem& t : items) {
         if (!t.text || behindPanel(t)) continue;
-        sRect frame;
+        sRect frame, face;
         std::string frameId;
-        frameOf(t.control, frame, frameId);
+        frameOf(t.control, frame, frameId, &face);
         if (!frame.contains(t.rect, kMargin))
             faults.push_back({_screen, "outside-frame", t.id, "",
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
+        else if (onBorder(t.rect, frame, face))
+            faults.push_back({_screen, "on-border", t.id, "",
+                              "text " + str(t.rect) + " on the border of its frame " + frameId + ": face " +
+                                  str(face) + ", " + std::to_string(static_cast<int>(kBorderMargin)) +
+                                  " to spare at its sides"});
         const cControl* ownTip = hoverTipOf(*t.control);
         for (const sItem& o : items) {
             if (&o == &t || behindPanel(o) || !o.rect.overlaps(t.rect, kTouch)) continue;
@@ -426,6 +550,17 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "icon-over-text", t.id, o.id,
                                   "text " + str(t.rect) + " under the picture " + str(o.rect)});
         }
+    }
+    // A panel over the level is drawn over the HUD: no part of the HUD (its
+    // bars, labels, hover tips) shows through it or lies on it.
+    for (const sItem& panel : items) {
+        if (panel.text || !isLevelPanel(*panel.control) || alphaOf(*panel.control) < 0.5f) continue;
+        for (const sItem& h : items)
+            if (h.z > panel.z && inHud(*h.control) && h.rect.overlaps(panel.rect, kTouch))
+                faults.push_back({_screen, "hud-over-panel", h.id, panel.id,
+                                  "HUD part " + str(h.rect) + " at depth " + std::to_string(h.control->getDeep()) +
+                                      " drawn over the panel " + str(panel.rect) + " at depth " +
+                                      std::to_string(panel.control->getDeep())});
     }
     // A tip shown with no text in it: an empty box on the screen.
     for (const sItem& tip : items) {
@@ -482,6 +617,13 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                                               (pointed->rect.top + pointed->rect.bottom) / 2))
             faults.push_back({_screen, "tip-over-pointed", tip.id, pointed->id,
                               "tip " + str(tip.rect) + " covers where the pointer rests on " + str(pointed->rect)});
+        // The tip's own pictures (an icon beside its text) lie on its face.
+        const sRect face = faceOf(tip);
+        for (const sItem& p : items)
+            if (!p.text && p.control != tip.control && hoverTipOf(*p.control) == tip.control &&
+                !face.contains(p.rect, 0))
+                faults.push_back({_screen, "icon-outside-tip", p.id, tip.id,
+                                  "picture " + str(p.rect) + " not on the face " + str(face) + " of its tip"});
         for (const sItem& t : items) {
             // The tip's own text drawn before its panel: the panel hides it.
             if (t.text && hoverTipOf(*t.control) == tip.control && t.z < tip.z && tip.rect.overlaps(t.rect, kTouch))
@@ -513,9 +655,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     for (cMultilineText* box : boxes) {
         const std::vector<WString> texts = textsItMayHold(*box);
         if (texts.empty()) continue;
-        sRect frame;
+        sRect frame, face;
         std::string frameId;
-        frameOf(box, frame, frameId);
+        frameOf(box, frame, frameId, &face);
         const size_t in = frameId.find(' ');
         for (const WString& text : texts) {
             cMultilineText copy(*box);
@@ -531,11 +673,12 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 grow(extent, r);
                 any = true;
             }
-            if (any && !frame.contains(extent, kMargin))
+            if (any && (!frame.contains(extent, kMargin) || onBorder(extent, frame, face)))
                 faults.push_back({_screen, "longest-outside-frame",
                                   "cMultilineText \"" + textKey(text) + "\" in " +
                                       (in == std::string::npos ? frameId : frameId.substr(in + 1)),
-                                  "", "text " + str(extent) + " outside its frame " + frameId + " " + str(frame)});
+                                  "", "text " + str(extent) + " outside the face " + str(face) + " of its frame " +
+                                          frameId + " " + str(frame)});
         }
     }
     for (const sItem& b : items) {

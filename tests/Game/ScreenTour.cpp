@@ -67,10 +67,12 @@ constexpr Float kWait = 60;
 // A settled screen: its fades and drop-ins are over.
 constexpr Float kSettle = 1.5f;
 
+// The page also takes presses again: brought back by a click, it ignores a
+// press on the same place for a double click's time.
 bool mainScreenStands() {
     cMainMenu* menu = cMainMenu::getInstance();
     return menu && menu->isIdle() && menu->getMainScreen().isVisible() && menu->getMainScreen().isEnabled() &&
-           UI::getTransparenty().empty();
+           !menu->getMainScreen().isLocked() && UI::getTransparenty().empty();
 }
 
 std::vector<cControl*>& shownList() {
@@ -687,6 +689,18 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
                     kWait, "the first comic"),
                 "story: comic"))
         stop(_game, _visit, "story: comic");
+    // Each page of the first comic as it waits for Continue, with its last
+    // caption standing.
+    for (int page = 1; page <= 2; ++page) {
+        const std::string name = "story: comic, page " + std::to_string(page) + " done";
+        auto waiting = [&] {
+            cComicsManager* comics = cComicsManager::getInstance();
+            return _game.loopId() == LOOP_COMICS && comics && comics->getContinueButton()->isActive();
+        };
+        if (!reached(_game.until(waiting, kWait, "the end of the comic's page"), name)) break;
+        stop(_game, _visit, name);
+        _game.click(*cComicsManager::getInstance()->getContinueButton());
+    }
     if (!reached(_game.throughComics(GameDriver::mapReady, 120, "the story map"), "story: map")) return;
     stopWithTips(_game, _visit, "story: map");
     // The scripted player wins the story's first level only without the

@@ -100,12 +100,21 @@ TEST_F(FirstUserTest, EnterConfirmsOnlyANonEmptyName) {
     EXPECT_EQ(cProfile::getInstance(), nullptr);
     EXPECT_TRUE(cPanelWorld::modes().empty());
 
-    m_world.type(u" 7 ");
+    // Spaces alone name nobody.
+    m_world.type(u"   ");
+    EXPECT_FALSE(m_panel->getOkButton().isEnabled());
+    m_world.key(platform::dik::Return);
+    m_world.click(m_panel->getOkButton());
+    EXPECT_EQ(cProfile::getInstance(), nullptr);
+    EXPECT_FALSE(cProfile::isExist());
+    EXPECT_TRUE(cPanelWorld::modes().empty());
+
+    m_world.type(u"7 ");
     EXPECT_TRUE(m_panel->getOkButton().isEnabled());
     m_world.key(platform::dik::Return);
     ASSERT_NE(cProfile::getInstance(), nullptr);
-    // Spaces stay part of the name.
-    EXPECT_EQ(cProfile::getCurrentUser(), u" 7 ");
+    // The spaces at the ends are not part of the name.
+    EXPECT_EQ(cProfile::getCurrentUser(), u"7");
     EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
 }
 

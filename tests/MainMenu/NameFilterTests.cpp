@@ -133,7 +133,7 @@ TEST_F(NameFilterTest, TypedNames) {
     }
 }
 
-TEST(CompleteNameTest, DropsUnpairedHalves) {
+TEST(CompleteNameTest, DropsUnpairedHalvesAndBlankEnds) {
     struct Case {
         std::u16string text;
         std::u16string name;
@@ -151,6 +151,13 @@ TEST(CompleteNameTest, DropsUnpairedHalves) {
          u"b",
          u"ab"},
         {u"\xD83D\xD83D\xDE00", u"\U0001F600"},
+        // Blanks at the ends go, those inside stay; blanks alone name nobody.
+        {u"   ", u""},
+        {u" \x3000\x2002 ", u""},
+        {u"  Ann Lee ", u"Ann Lee"},
+        {u"Ann  Lee", u"Ann  Lee"},
+        {u" \xD83D", u""},
+        {u"a \xDE00", u"a"},
     };
     int index = 0;
     for (const Case& c : cases) {

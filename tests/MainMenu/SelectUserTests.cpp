@@ -4,6 +4,8 @@
 
 #include "Common/YesNoPanel.h"
 #include "Ui/MultilineTextBox.h"
+#include "MainMenu/MainScreen.h"
+#include "MainMenu/MenuLinks.h"
 #include "MainMenu/PanelWorld.h"
 #include "MainMenu/SelectUser.h"
 #include "platform/input/DikCodes.h"
@@ -100,6 +102,8 @@ TEST_F(SelectUserTest, TheTypedNameDecidesLabelAndDelete) {
         {"a longer name", u"Anna", u"New", true, false},
         {"back to the listed name", u"Anna\b", u"Select", true, true},
         {"emptied", u"A\b", u"Select", false, false},
+        {"spaces alone", u"   ", u"Select", false, false},
+        {"a listed name between spaces", u" Ann  ", u"Select", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +143,11 @@ TEST_F(SelectUserTest, EnterWithANewNameAddsThePlayer) {
     openPanel();
     m_world.key(platform::dik::Return);  // no name: nothing
     EXPECT_TRUE(m_panel->isVisible());
-    m_world.type(u"ann");
+    m_world.type(u"   ");  // spaces alone: nothing
+    m_world.key(platform::dik::Return);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(cProfile::getInstance()->getProfiles().size(), 2u);
+    m_world.type(u"\b\b\bann ");
     m_world.key(platform::dik::Return);
     EXPECT_FALSE(m_panel->isVisible());
     ASSERT_NE(cProfile::getInstance(), nullptr);
@@ -227,4 +235,54 @@ TEST_F(SelectUserTest, EscapeOnTheQuestionKeepsThePlayer) {
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Ann");
+}
+
+namespace {
+
+cMainScreen* g_page = nullptr;
+
+// The menu's switch as far as the panel needs it: mode 0 brings the page.
+void showPage(Int _mode) {
+    cPanelWorld::modes().push_back(_mode);
+    if (_mode == 0 && g_page) g_page->startShowing();
+}
+
+}  // namespace
+
+// Select lies over the page's Exit button: the second press of a double
+// click on Select belongs to the panel that closed with the first, not to
+// the page that came back under the cursor.
+TEST_F(SelectUserTest, ADoubleClickOnSelectDoesNotReachThePageBelow) {
+    players({u"Ann"});
+    g_page = new cMainScreen(m_world.root());
+    setMenuSwitch(showPage);
+    openPanel();
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    const cControl& ok = m_panel->getOkButton();
+    ASSERT_TRUE(g_page->getExitButton().isPointInside(ok.getPosition()));
+
+    m_world.click(ok);
+    m_world.press();
+    m_world.release();
+    EXPECT_FALSE(m_panel->isVisible());
+    EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
+    EXPECT_TRUE(g_page->isVisible());
+    EXPECT_TRUE(g_page->isEnabled());
+
+    // Past a double click's time the page's buttons answer again.
+    m_world.frames(static_cast<int>(cMainScreen::kPressGuardSeconds / 0.05f) + 1);
+    m_world.press();
+    m_world.release();
+    EXPECT_FALSE(g_page->isVisible());
+
+    // A click elsewhere right after the page came is a click of its own.
+    m_panel->startShowing();
+    settle();
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    m_world.click(ok);
+    ASSERT_TRUE(g_page->isVisible());
+    m_world.click(g_page->getOptionsButton());
+    EXPECT_FALSE(g_page->isVisible());
+    setMenuSwitch(nullptr);
+    g_page = nullptr;
 }

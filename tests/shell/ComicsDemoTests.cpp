@@ -10,7 +10,9 @@
 
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
+#include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
+#include "Ui/Text.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Video.h"
 #include "graphics/DynamicTexture.h"
@@ -138,3 +140,52 @@ TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every drawn letter of every line of the caption now shown: the sprite's
+// top and bottom, and the letter.
+struct sLetterRow {
+    Float top, bottom;
+    char16_t letter;
+};
+
+}  // namespace
+
+TEST_F(ComicsDemoTest, EveryLetterOfACaptionSitsOnItsLine) {
+    auto* comics = new cComicsManager(nullptr);
+    comics->startComics(0, &countEnd);
+    WString last;
+    int seen = 0;
+    auto check = [&] {
+        cMultilineText* text = comics->getTextView();
+        if (!text->isOwnVisible() || text->getText() == last) return;
+        last = text->getText();
+        ++seen;
+        for (cTextLine* line : text->getLines()) {
+            std::vector<sLetterRow> rows;
+            size_t i = 0;
+            for (cLetter* letter : line->getLetters()) {
+                if (!letter->isOwnVisible()) continue;
+                const iGraphics::sSprite& s = letter->getSprite();
+                while (i < line->getText().size() && line->getText()[i] == u' ') ++i;
+                rows.push_back({s.m_topLeft.y, s.m_bottomLeft.y, i < line->getText().size() ? line->getText()[i] : u'?'});
+                ++i;
+            }
+            for (const sLetterRow& r : rows) {
+                SCOPED_TRACE(std::string("caption \"") + line->getText().narrow() + "\", letter " +
+                             static_cast<char>(r.letter));
+                EXPECT_EQ(r.top, rows.front().top);
+                EXPECT_EQ(r.bottom, rows.front().bottom);
+            }
+        }
+    };
+    for (int page = 0; page < 2; ++page) {
+        for (int i = 0; i < 200 && !comics->getContinueButton()->isActive(); ++i) {
+            UI::runProcessPass();
+            check();
+        }
+        cComicsManager::onContinue(comics->getContinueButton());
+    }
+    EXPECT_GE(seen, 4);
+}

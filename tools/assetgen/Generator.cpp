@@ -291,13 +291,17 @@ Image tick(const ManifestEntry& e, Context&) {
     return img;
 }
 
+// disabled=1: the greyed, flat look of a slider that cannot be moved.
 Image sliderBar(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h"});
+    e.allowOnly({"w", "h", "disabled"});
     int w = e.integer("w", 240), h = e.integer("h", 16);
+    const bool disabled = e.integer("disabled", 0) != 0;
     Image img(w, h);
     Rect r{1, 1, static_cast<float>(w) - 2, static_cast<float>(h) - 2};
-    img.fillRoundRect(r, r.h / 2, Paint::vertical(Color::rgb(0x5A4632), Color::rgb(0x8A7158), r.y, r.bottom()));
-    img.strokeRoundRect(r, r.h / 2, 1.5f, kInk);
+    const Color top = disabled ? Color::rgb(0xA8A8A8) : Color::rgb(0x5A4632);
+    const Color bottom = disabled ? Color::rgb(0xBDBDBD) : Color::rgb(0x8A7158);
+    img.fillRoundRect(r, r.h / 2, Paint::vertical(top, bottom, r.y, r.bottom()));
+    img.strokeRoundRect(r, r.h / 2, 1.5f, disabled ? Color::rgb(0x8A8A8A) : kInk);
     return img;
 }
 

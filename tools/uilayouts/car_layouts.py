@@ -117,7 +117,7 @@ def car_hold():
         out += '      </ProductPlaces>\n'
         out += '      <FoamList>\n'
         out += ('        <F Visible="1" Enable="1" pyro_file="Game/Effects/splash_small.pyro" position="40 510"'
-                ' LiveTime="1.5" deep="4516"/>\n')
+                ' LiveTime="1.5" deep="4513.5"/>\n')  # under the car, its slots and goods
         out += '      </FoamList>\n'
         out += f'    </Up{level}>\n'
     out += '  </Upgrades0>\n'

@@ -74,7 +74,13 @@ TEST(HudTips, EachTipComesOnceAtItsMoment) {
          23.1f,
          {},
          false,
-         [](cStatusPanel& _p) { return &_p.getAimButton()->getPosition(); }},
+         // The button's lower right corner: the tip hangs left of it, below
+         // the bar and clear of the buy bar.
+         [](cStatusPanel& _p) {
+             static Vector2 corner;
+             corner = _p.getAimButton()->getPosition() + _p.getAimButton()->getSize() * 0.5f - Vector2(0, 4);
+             return &corner;
+         }},
         {"fish feeding, once the boar's tip was shown", Tip_Feeding, false, 5, 5,
          [](cStatusPanel&, cTutorial& _t) { _t.complete(Tip_Boar); }, false, none},
         {"no money", Tip_NotMoney, false, 5, 5, [](cStatusPanel& _p, cTutorial&) { _p.showMoneyPointer(); }, true,
