@@ -1,12 +1,13 @@
 // The demo campaign as a player plays it, each mode from a new player on:
 // every level of the mode's catalogue in order, picked on the map by clicks,
 // started from its start panel, won by the scripted player, its finish panel
-// read and left by OK. The normal game comes back to the map with the next
-// level open and buys an upgrade in the shop; the story game shows the
-// level-end upgrade panel, the super project, the map on the next world's
-// page and the comics that fall due, and earns the gold a locked level needs
-// by replaying a level from the archive. Leaving a level half-way from the
-// pause menu and playing on from the main menu offers to continue it.
+// read and left by OK, each level once. A level whose needs are not bought
+// opens the shop at them, and the gold the levels before it paid buys them,
+// after one other upgrade bought on the way. The normal game comes back to
+// the map with the next level open; the story game shows the level-end
+// upgrade panel, the super project, the map on the next world's page and the
+// comics that fall due. Leaving a level half-way from the pause menu and
+// playing on from the main menu offers to continue it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,7 +38,6 @@
 #include "Ui/Text.h"
 #include "Ui/View.h"
 #include "platform/input/DikCodes.h"
-#include "progression/ArchivePanel.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
 #include "progression/Shop.h"
@@ -61,8 +61,6 @@ constexpr Float kWait = 60;
 constexpr Float kFrame = 0.02f;
 // Game time the scripted player may take for a level.
 constexpr Float kPlayLimit = 320;
-// Replays a locked level's gold may take.
-constexpr Int kReplays = 6;
 constexpr const char16_t* kPlayer = u"Wanda";
 
 std::string levelName(Int _level) { return cLevels::getInstance()->records[static_cast<UInt>(_level)].Name.narrow(); }
@@ -239,44 +237,33 @@ bool buyInShop(GameDriver& _game, bool _pointed) {
     return _game.until([&] { return GameDriver::mapReady() && !shop.isVisible(); }, kWait, "the map after the shop");
 }
 
-// A completed level played again from the map's archive: its row, Play and
-// the map's question.
-cGame* replayFromArchive(GameDriver& _game, Int _level) {
+// A level whose needs are not bought: its line opens the shop at them and
+// the gold buys every item the shop points at; the level is then open.
+void buyTheNeeds(GameDriver& _game, Int _level) {
+    cLevels& levels = *cLevels::getInstance();
+    if (!levels.isLocked(static_cast<UInt>(_level))) return;
+    cLevelInfo* line = GameDriver::mapLineOf(_level);
+    ASSERT_NE(line, nullptr) << "the map does not show " << levelName(_level);
+    _game.click(*line);
+    ASSERT_TRUE(shopOpen(_game));
+    while (buyInShop(_game, true)) {
+    }
+    ASSERT_TRUE(closeShop(_game));
+    ASSERT_FALSE(levels.isLocked(static_cast<UInt>(_level)))
+        << "the gold of the levels before " << levelName(_level) << " does not pay its upgrades (" << gold()
+        << " gold left)";
+}
+
+// One other upgrade bought from the map's shop button, once the gold pays
+// one: the cheapest the shop offers.
+bool buyOneOther(GameDriver& _game) {
     cMap& map = *cMap::getInstance();
-    cArchivePanel& archive = *cArchivePanel::getInstance();
-    EXPECT_TRUE(map.getArchiveButton()->isEnabled());
-    _game.click(*map.getArchiveButton());
-    auto open = _game.until(
-        [&] { return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() && !map.isVisible(); },
-        kWait, "the archive");
-    if (!open) {
-        ADD_FAILURE() << open;
-        return nullptr;
-    }
-    cLevelPanel* row = nullptr;
-    for (cLevelPanel* r : archive.getRows())
-        if (r->isOwnVisible() && r->getLevel() == _level) row = r;
-    if (!row) {
-        ADD_FAILURE() << "no archive row for " << levelName(_level);
-        return nullptr;
-    }
-    _game.click(*row);
-    EXPECT_EQ(archive.getSelectedLevel(), _level);
-    _game.click(*archive.getPlayButton());
-    if (!_game.answerMap(true)) return nullptr;
-    cMainLoop* loop = cMainLoop::getInstance();
-    auto entered = _game.until(
-        [&] {
-            return loop->getCurrentLoop() == LOOP_STORY_GAME && loop->getState() == cMainLoop::STATE_RUN &&
-                   cGame::getInstance() && cGame::getInstance()->isIdle();
-        },
-        kWait * 2, "the replayed level");
-    if (!entered) {
-        ADD_FAILURE() << entered;
-        return nullptr;
-    }
-    EXPECT_EQ(cGame::getInstance()->getLevel()->getLevelIndex(), _level);
-    return cGame::getInstance();
+    if (!map.getShopButton()->isEnabled()) return false;
+    _game.click(*map.getShopButton());
+    EXPECT_TRUE(shopOpen(_game));
+    const bool bought = buyInShop(_game, false);
+    EXPECT_TRUE(closeShop(_game));
+    return bought;
 }
 
 // A new player in the mode's campaign: the map opened from the main screen
@@ -306,6 +293,8 @@ TEST(CampaignDemo, TheNormalGameFromTheFirstLevelToTheLast) {
     bool shopped = false;
     for (Int index = 0; index < static_cast<Int>(count); ++index) {
         SCOPED_TRACE(levelName(index));
+        buyTheNeeds(game, index);
+        if (HasFatalFailure()) return;
         cGame* screen = game.pickOnMap(index);
         ASSERT_NE(screen, nullptr);
         const sRun run = playPicked(game, *screen, "normal", "");
@@ -319,14 +308,9 @@ TEST(CampaignDemo, TheNormalGameFromTheFirstLevelToTheLast) {
             ASSERT_NE(next, nullptr) << "the map does not show " << levelName(index + 1);
             EXPECT_TRUE(next->isEnabled());
         }
-        // The shop: an upgrade, once the gold pays one.
-        cMap& map = *cMap::getInstance();
-        if (!shopped && map.getShopButton()->isEnabled()) {
-            game.click(*map.getShopButton());
-            ASSERT_TRUE(shopOpen(game));
-            shopped = buyInShop(game, false);
-            ASSERT_TRUE(closeShop(game));
-        }
+        // The shop: one other upgrade, once the gold pays one.
+        if (!shopped) shopped = buyOneOther(game);
+        if (HasFatalFailure()) return;
     }
     EXPECT_TRUE(shopped) << "the shop sold nothing";
     for (Int line = 0; line < cMap::LINES; ++line)
@@ -347,29 +331,11 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
     sStoryScreens seen;
     Int comicsAfterLevels = 0;
     bool pagedBack = false;
-    Int replays = 0;
+    bool shopped = false;
     for (Int index = 0; index < static_cast<Int>(count); ++index) {
         SCOPED_TRACE(levelName(index));
-        // A level that lacks upgrades opens the shop at them; without the
-        // gold, a won level played again earns it.
-        while (levels.isLocked(static_cast<UInt>(index)) && replays < kReplays) {
-            cLevelInfo* line = GameDriver::mapLineOf(index);
-            ASSERT_NE(line, nullptr) << "the map does not show " << levelName(index);
-            game.click(*line);
-            ASSERT_TRUE(shopOpen(game));
-            while (buyInShop(game, true)) {
-            }
-            ASSERT_TRUE(closeShop(game));
-            if (!levels.isLocked(static_cast<UInt>(index))) break;
-            ++replays;
-            cGame* again = replayFromArchive(game, 0);
-            ASSERT_NE(again, nullptr);
-            ASSERT_TRUE(playPicked(game, *again, "story", " (replayed for gold)").won);
-            ASSERT_TRUE(backToTheStoryMap(game, seen));
-            qvtest::presentAwards(game, kWait);
-        }
-        ASSERT_FALSE(levels.isLocked(static_cast<UInt>(index)))
-            << levelName(index) << " still lacks upgrades after " << replays << " replays";
+        buyTheNeeds(game, index);
+        if (HasFatalFailure()) return;
 
         // Once on a later world's page, the left arrow shows the world before
         // (its places done); the pick pages back by the right arrow.
@@ -390,6 +356,8 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
         ASSERT_TRUE(backToTheStoryMap(game, seen));
         qvtest::presentAwards(game, kWait);
         ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the awards"));
+        if (!shopped) shopped = buyOneOther(game);
+        if (HasFatalFailure()) return;
         // The comic due after this level was shown on the way.
         const std::vector<Int>& comics = cComicsLoop::getSchedule();
         for (size_t c = 1; c < comics.size(); ++c) {
@@ -406,6 +374,7 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
             ASSERT_NE(line, nullptr) << "the map does not show " << levelName(index + 1);
         }
     }
+    EXPECT_TRUE(shopped) << "the shop sold nothing";
     EXPECT_GT(seen.upgrades, 0);
     EXPECT_GT(seen.superProjects, 0);
     EXPECT_TRUE(pagedBack);

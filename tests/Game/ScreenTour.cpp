@@ -584,61 +584,33 @@ bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _requi
     return reached(back, "story: map after a level");
 }
 
-// The story's first level played again from the archive for the gold a
-// locked level's upgrades cost; nothing visited on the way.
-bool replayForGold(GameDriver& _game) {
-    const std::string screen = "story: shop (after a replay for gold)";
-    cMap& map = *cMap::getInstance();
-    cArchivePanel& archive = *cArchivePanel::getInstance();
-    if (!map.getArchiveButton()->isEnabled()) {
-        missed(screen, "the archive button is not enabled");
+// A level whose needs are not bought: its line opens the shop at them (the
+// shop visited once the pointer rests aside, with _visit), the gold of the
+// levels before buys what the arrows point at, and the level is open.
+bool buyTheNeeds(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _level,
+                 const std::string& _screen) {
+    cLevels& levels = *cLevels::getInstance();
+    if (!levels.isLocked(static_cast<UInt>(_level))) return true;
+    cLevelInfo* line = GameDriver::mapLineOf(_level);
+    if (!line) {
+        missed(_screen, "the map does not show " + levels.records[static_cast<size_t>(_level)].Name.narrow());
         return false;
     }
-    _game.click(*map.getArchiveButton());
-    if (!reached(_game.until(
-                     [&] {
-                         return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() &&
-                                !map.isVisible();
-                     },
-                     kWait, "the archive"),
-                 screen))
-        return false;
-    cLevelPanel* row = nullptr;
-    for (cLevelPanel* r : archive.getRows())
-        if (r->isOwnVisible() && r->getLevel() == 0) row = r;
-    if (!row) {
-        missed(screen, "the archive has no row for the first level");
+    _game.click(*line);
+    if (!shopOpen(_game, _screen)) return false;
+    // The line's click left the pointer over an item of the shop: the shop
+    // as it stands once the pointer rests aside, then each item's hover tip.
+    _game.moveTo(790, 10);
+    _game.step(60);
+    stopWithTips(_game, _visit, _screen);
+    buyPointed(_game);
+    closeShop(_game, _mode);
+    if (levels.isLocked(static_cast<UInt>(_level))) {
+        missed(_mode + ": " + levels.records[static_cast<size_t>(_level)].Name.narrow() + ": start panel",
+               "the gold of the levels before does not buy what it needs");
         return false;
     }
-    _game.click(*row);
-    _game.click(*archive.getPlayButton());
-    if (!reached(_game.answerMap(true), screen)) return false;
-    cMainLoop* loop = cMainLoop::getInstance();
-    if (!reached(_game.until(
-                     [&] {
-                         return loop->getCurrentLoop() == LOOP_STORY_GAME && loop->getState() == cMainLoop::STATE_RUN &&
-                                cGame::getInstance() && cGame::getInstance()->isIdle();
-                     },
-                     kWait * 2, "the replayed level"),
-                 screen))
-        return false;
-    cLevel& level = *cGame::getInstance()->getLevel();
-    if (!reached(_game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"),
-                 screen))
-        return false;
-    _game.click(*cLevelStartPanel::getInstance()->getOkButton());
-    ScriptedPlayer player(_game, level, level.getRecord());
-    if (!player.playToEnd(320).won) {
-        missed(screen, "the scripted player did not win the replay");
-        return false;
-    }
-    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
-    if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"), screen)) return false;
-    presentAwards(_game, kWait);
-    if (finish->isVisible()) _game.click(*finish->getOkButton());
-    if (!afterStoryLevel(_game, [](const std::string&) {}, false)) return false;
-    presentAwards(_game, kWait);
-    return reached(_game.until(GameDriver::mapReady, kWait, "the map after the replay"), screen);
+    return true;
 }
 
 }  // namespace
@@ -665,11 +637,15 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     stopWithTips(_game, _visit, "normal: map after a level");
     awards(_game, _visit, "normal", true);
     mapPanels(_game, _visit, "normal", true);
+    // The second level needs the houses of its plots: its line opens the
+    // shop at them.
+    if (!buyTheNeeds(_game, _visit, "normal", 1, "normal: shop at a level's needs")) return;
     if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true, .allPlots = true})) return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
         return;
     // Harbour, the third level: its plots' tips; the walk ends in it.
+    if (!buyTheNeeds(_game, _visit, "normal", 2, "normal: shop at the third level's needs")) return;
     level(_game, _visit, "normal", 2, {.plotTip = true, .allPlots = true, .play = false});
     isStoryMode = false;
 }
@@ -711,37 +687,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     awards(_game, _visit, "story", true);
     stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.
-    cLevels& levels = *cLevels::getInstance();
-    if (levels.isLocked(1)) {
-        cLevelInfo* line = GameDriver::mapLineOf(1);
-        if (!line) {
-            missed("story: shop", "the map does not show the second level");
-            return;
-        }
-        _game.click(*line);
-        if (!shopOpen(_game, "story: shop")) return;
-        // The line's click left the pointer over an item of the shop: the
-        // shop as it stands once the pointer rests aside, then each item's
-        // hover tip.
-        _game.moveTo(790, 10);
-        _game.step(60);
-        stopWithTips(_game, _visit, "story: shop");
-        buyPointed(_game);
-        closeShop(_game, "story");
-        // Without the gold, the first level played again earns it.
-        for (int replay = 0; replay < 3 && levels.isLocked(1); ++replay) {
-            if (!replayForGold(_game)) return;
-            _game.click(*GameDriver::mapLineOf(1));
-            if (!shopOpen(_game, "story: shop")) return;
-            buyPointed(_game);
-            closeShop(_game, "story");
-        }
-        if (levels.isLocked(1)) {
-            missed("story: " + levels.records[1].Name.narrow() + ": start panel",
-                   "the first level's gold does not buy what the second needs");
-            return;
-        }
-    }
+    if (!buyTheNeeds(_game, _visit, "story", 1, "story: shop")) return;
     if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true})) return;
     if (!afterStoryLevel(_game, _visit, false)) return;
     awards(_game, _visit, "story", false);

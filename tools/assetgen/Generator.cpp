@@ -230,7 +230,8 @@ void tickMark(Image& img, float x, float y, float s, Color color) {
 }
 
 // A panel; mark=lock puts a padlock in its middle (a level line not open
-// yet), mark=tick a tick, mark=arrow an arrow on to what comes next.
+// yet), mark=tick a tick, mark=arrow an arrow on to what comes next,
+// mark=onward a faded tick and an arrow (nothing left to play on a line).
 Image panel(const ManifestEntry& e, Context&) {
     e.allowOnly({"w", "h", "color", "border", "mark"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
@@ -262,8 +263,74 @@ Image panel(const ManifestEntry& e, Context&) {
                                        {cx - z * 0.6f, cy + z * 0.14f}};
         img.fillPolygon(arrow, Paint::vertical(lighter(border, 0.3f), border, cy - z * 0.4f, cy + z * 0.4f));
         img.strokePolygon(arrow, 2.5f, kInk);
+    } else if (mark == "onward") {
+        // Nothing left to play here: a small faded tick and an arrow on to
+        // the levels that are still open.
+        const float tx = cx - z * 0.75f;
+        img.fillCircle(tx, cy, z * 0.3f, lighter(border, 0.35f));
+        img.strokeEllipse(tx, cy, z * 0.3f, z * 0.3f, 2, border);
+        tickMark(img, tx - z * 0.3f, cy - z * 0.3f, z * 0.6f / 32, kCream);
+        const float ax = cx + z * 0.35f;
+        const std::vector<Point> arrow{{ax - z * 0.5f, cy - z * 0.1f}, {ax + z * 0.05f, cy - z * 0.1f},
+                                       {ax + z * 0.05f, cy - z * 0.3f}, {ax + z * 0.5f, cy},
+                                       {ax + z * 0.05f, cy + z * 0.3f}, {ax + z * 0.05f, cy + z * 0.1f},
+                                       {ax - z * 0.5f, cy + z * 0.1f}};
+        img.fillPolygon(arrow, lighter(border, 0.35f));
+        img.strokePolygon(arrow, 2, border);
     } else if (!mark.empty()) {
-        e.fail("mark must be lock, tick or arrow");
+        e.fail("mark must be lock, tick, arrow or onward");
+    }
+    return img;
+}
+
+// The car seen from the side as the sell screen shows it, w by h: a flatbed
+// whose bed runs from the left edge under the cargo places, the cab on the
+// right with a window, two axles, and "level" gold pips on the cab roof.
+Image carSide(const ManifestEntry& e, Context&) {
+    e.allowOnly({"w", "h", "color", "level"});
+    const int w = e.integer("w", 420), h = e.integer("h", 110);
+    if (w < 160 || h < 60 || w > 800 || h > 240) e.fail("a car is 160..800 by 60..240 pixels");
+    const int level = e.integer("level", 0);
+    if (level < 0 || level > 5) e.fail("a level is 0 to 5 pips");
+    const Color c = e.color("color", Color::rgb(0xFF7043));
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    Image img(w, h);
+    const float wheelR = fh * 0.16f, axleY = fh - wheelR - 3;
+    const float bedTop = fh * 0.66f, bedBottom = axleY - wheelR * 0.2f;
+    const float cabLeft = fw * 0.8f, cabTop = fh * 0.2f;
+    // Shadow on the ground.
+    img.fillEllipse(fw / 2, fh - 4, fw * 0.46f, 4, Color::argb(0x40000000));
+    // The bed: a plank floor with low side boards.
+    const Rect bed{6, bedTop, cabLeft - 8, bedBottom - bedTop};
+    img.fillRoundRect(bed, 4, Paint::vertical(Color::rgb(0xBCAAA4), Color::rgb(0x8D6E63), bed.y, bed.bottom()));
+    img.strokeRoundRect(bed, 4, 2.5f, kInk);
+    for (float x = bed.x + 40; x < bed.right() - 10; x += 44)
+        img.drawLine({x, bed.y + 3}, {x, bed.bottom() - 3}, 1.5f, Color::rgb(0x6D4C41));
+    const Rect rail{6, bedTop - 8, cabLeft - 8, 8};
+    img.fillRoundRect(rail, 3, c);
+    img.strokeRoundRect(rail, 3, 2, kInk);
+    // The cab.
+    const std::vector<Point> cab{{cabLeft, bedBottom}, {cabLeft, cabTop}, {fw - 34, cabTop}, {fw - 8, bedTop - 6},
+                                 {fw - 6, bedBottom}};
+    img.fillPolygon(cab, Paint::vertical(lighter(c, 0.3f), darker(c, 0.15f), cabTop, bedBottom));
+    img.strokePolygon(cab, 2.5f, kInk);
+    const std::vector<Point> window{{cabLeft + 8, bedTop - 12}, {cabLeft + 8, cabTop + 8}, {fw - 38, cabTop + 8},
+                                    {fw - 18, bedTop - 12}};
+    img.fillPolygon(window, Color::rgb(0xB3E5FC));
+    img.strokePolygon(window, 2, kInk);
+    img.fillCircle(fw - 9, bedTop + 4, 4, Color::rgb(0xFFEB3B));
+    // Wheels: one under the bed, one under the cab.
+    for (float x : {fw * 0.2f, fw * 0.58f, fw - 42}) {
+        img.fillCircle(x, axleY, wheelR, Color::rgb(0x424242));
+        img.strokeEllipse(x, axleY, wheelR, wheelR, 2, kInk);
+        img.fillCircle(x, axleY, wheelR * 0.4f, Color::rgb(0xBDBDBD));
+    }
+    // Upgrade pips along the cab roof.
+    const float roofMid = (cabLeft + fw - 34) / 2;
+    for (int k = 0; k < level; ++k) {
+        const float x = roofMid + (static_cast<float>(k) - static_cast<float>(level - 1) / 2) * 11;
+        img.fillCircle(x, cabTop - 6, 4.5f, Color::rgb(0xFFD54F));
+        img.strokeEllipse(x, cabTop - 6, 4.5f, 4.5f, 1.5f, kInk);
     }
     return img;
 }
@@ -1280,6 +1347,7 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
         {"waves", waves},
         {"walker", walkerSheet},
         {"house_level", houseLevel},
+        {"car_side", carSide},
         {"product", productIcon},
         {"tree", treePicture},
         {"backdrop", backdrop},

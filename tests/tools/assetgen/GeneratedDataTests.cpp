@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,12 +32,14 @@ protected:
         const char* data = std::getenv("QV_DATA_DIR");
         if (!source || !data) QV_UNAVAILABLE() << "QV_SOURCE_DIR and QV_DATA_DIR are set by the test runner";
         m_data = data;
+        m_source = source;
         fs::path manifest = fs::path(source) / "tools/assetgen/assets.txt";
         Bytes text = readFile(manifest);
         m_entries = parseManifest(std::string(text.begin(), text.end()), manifest.string());
     }
 
     fs::path m_data;
+    fs::path m_source;
     std::vector<ManifestEntry> m_entries;
 };
 
@@ -159,6 +162,25 @@ TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen) {
         EXPECT_EQ(img.width(), 800) << name;
         EXPECT_EQ(img.height(), 600) << name;
     }
+}
+
+// The sell screen draws its car at the size its layout gives: a picture of
+// another shape would show stretched.
+TEST_F(GeneratedDataTest, TheSellScreensCarsHaveTheShapeTheyAreShownAt) {
+    const Bytes layout = readFile(m_source / "data/Game/UI/Car.xml");
+    const std::string text(layout.begin(), layout.end());
+    const std::regex picture(R"re(Picture="(Game/UI/CarHold/car\d\.png)"[^>]*size="(\d+) (\d+)")re");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), picture); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const double shownW = std::stod((*it)[2]), shownH = std::stod((*it)[3]);
+        Image img = qvtest::decodePng(readFile(m_data / name));
+        const double ratio = (static_cast<double>(img.width()) / img.height()) / (shownW / shownH);
+        EXPECT_NEAR(ratio, 1.0, 0.05) << name << " is " << img.width() << "x" << img.height() << ", shown "
+                                      << shownW << "x" << shownH;
+        ++seen;
+    }
+    EXPECT_GE(seen, 5);
 }
 
 TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures) {

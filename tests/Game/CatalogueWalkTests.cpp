@@ -1,0 +1,168 @@
+// The shipped catalogues walked as a player walks them, one per mode: every
+// level in catalogue order, won with silver and never replayed. Before each
+// level the player buys in the mode's shop what the level needs (the map
+// opens the shop at a level whose needs are not bought), with the gold the
+// levels before it paid, after one other upgrade bought as soon as the gold
+// pays it (the cat, which the shop offers from the start). In the normal game a plot builds
+// only the house the shop sold, and the shop sells a house only to a level
+// that needs it; in the story game a level's upgrade awards are granted when
+// it is won. A level the player cannot enter or a plot nobody can build
+// fails the walk.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/GameMode.h"
+#include "Game/buildings/Upgrade.h"
+#include "Game/level/GameKinds.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "shell/ShellSupport.h"
+#include "support/GameDriver.h"
+#include "support/Thrown.h"
+#include "support/Unavailable.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
+#include "system/XML.h"
+
+using namespace Engine;
+
+namespace {
+
+std::string readBuilt(const char* _relative) {
+    std::ifstream in(qvtest::GameDriver::builtData() / _relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Per shop item, the price of each level in the order of its icon states.
+std::vector<std::vector<ULong>> shopPrices(const char* _layout) {
+    std::vector<std::vector<ULong>> prices(cUpgrade::ITEMS_COUNT);
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_layout));
+    iXML* items = nullptr;
+    if (!doc->get("Items", items) || !items) return prices;
+    for (UInt i = 0; i < cUpgrade::ITEMS_COUNT; ++i) {
+        iXML* item = nullptr;
+        iXML* icon = nullptr;
+        iXML* states = nullptr;
+        if (!items->get(i, item) || !item || !item->get("Icon", icon) || !icon || !icon->get("States", states) ||
+            !states)
+            continue;
+        for (UInt s = 0; s < states->getNodeCount(); ++s) {
+            iXML* state = nullptr;
+            ULong price = 0;
+            if (states->get(s, state) && state) readAttribute(state, u"Price", price);
+            prices[i].push_back(price);
+        }
+    }
+    return prices;
+}
+
+struct sWalk {
+    std::vector<std::string> faults;
+    std::vector<std::string> steps;
+};
+
+sWalk walkCatalogue(bool _story) {
+    sWalk walk;
+    qvtest::ShellInstallation shell;
+    for (const char* file : {"Levels.xml", "LevelsStory.xml", "Shop/Shop.xml", "Shop/ShopStory.xml"})
+        shell.data(file, readBuilt(file));
+    shell.start();
+    isStoryMode = _story;
+    cLevels levels;
+    const std::string thrown = qvtest::thrownText([&] { levels.loadXML(); });
+    if (thrown != "(nothing thrown)") {
+        walk.faults.push_back("the catalogue does not load: " + thrown);
+        return walk;
+    }
+    // The shop the map opens in this mode; the catalogue reads its prizes
+    // from the normal one, so both must ask the same.
+    const auto prices = shopPrices(_story ? "Shop/ShopStory.xml" : "Shop/Shop.xml");
+    if (prices != shopPrices("Shop/Shop.xml")) walk.faults.push_back("the two shops ask different prices");
+
+    constexpr Int kOther = cUpgrade::UpCat;
+    std::vector<UInt> bought(cUpgrade::ITEMS_COUNT, 0);
+    ULong gold = 0;
+    bool otherBought = false;
+    for (UInt index = 0; index < levels.records.size(); ++index) {
+        const cLevels::sLevel& level = levels.records[index];
+        const std::string name = level.Name.narrow();
+        if (levels.getArcFrom(index) >= static_cast<Int>(index))
+            walk.faults.push_back(name + " opens only after a later level");
+        // The needs, bought up to their levels.
+        ULong cost = 0;
+        std::vector<UInt> after = bought;
+        for (const cLevels::sAccessibility& need : level.Accessibility) {
+            const cUpgrade::eItems item = cLevel::criteriaToUpgrade(need.CritID);
+            for (UInt up = after[item]; up < need.Value; ++up) {
+                if (up >= prices[item].size()) {
+                    walk.faults.push_back(name + " needs " + cUpgrade::itemNames[item].narrow() + " level " +
+                                          std::to_string(need.Value) + ", which the shop does not sell");
+                    break;
+                }
+                cost += prices[item][up];
+            }
+            after[item] = std::max(after[item], need.Value);
+        }
+        // The other upgrade, as soon as the gold pays it: the dearest time
+        // for the needs that follow.
+        const ULong other = prices[kOther].empty() ? 0 : prices[kOther][bought[kOther]];
+        if (!otherBought && index > 0 && gold >= other) {
+            gold -= other;
+            ++bought[kOther];
+            ++after[kOther];
+            otherBought = true;
+        }
+        if (cost > gold) {
+            walk.faults.push_back(name + " cannot be entered: its upgrades cost " + std::to_string(cost) +
+                                  ", the levels before it paid " + std::to_string(gold) +
+                                  (otherBought ? " (after the cat)" : ""));
+        } else {
+            gold -= cost;
+            bought = after;
+        }
+        // A plot (a house standing at level 0, or a plot behind rubble)
+        // builds in the normal game only the house the shop sold.
+        if (!_story)
+            for (const cLevels::sHouse& house : level.Houses) {
+                if (house.Upgrade > 0) continue;
+                const cUpgrade::eItems item = HOUSE_TABLE[house.Type].item;
+                if (bought[item] < 1)
+                    walk.faults.push_back(name + "'s plot " + std::to_string(house.PosIndex) + " (" +
+                                          cUpgrade::itemNames[item].narrow() + ") can never be bought");
+            }
+        // Won with silver; the story game grants the level's upgrades.
+        gold += level.SilverPrize;
+        if (_story)
+            for (const cLevels::sTechAward& award : level.TechAward)
+                if (const sHouseKind* house = houseKind(award.Type))
+                    bought[house->item] = std::max(bought[house->item], static_cast<UInt>(award.Upgrade));
+        walk.steps.push_back(name + ": paid " + std::to_string(cost) + ", won " + std::to_string(level.SilverPrize) +
+                             ", gold " + std::to_string(gold));
+    }
+    if (!otherBought) walk.faults.push_back("the gold never paid one other upgrade");
+    isStoryMode = false;
+    return walk;
+}
+
+class CatalogueWalk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CatalogueWalk, EveryLevelIsEnteredAndEveryPlotBuiltWithSilverWinsAndNoReplay) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const sWalk walk = walkCatalogue(GetParam());
+    std::ostringstream trace;
+    for (const std::string& step : walk.steps) trace << "\n  " << step;
+    for (const std::string& fault : walk.faults) ADD_FAILURE() << fault << trace.str();
+    EXPECT_FALSE(walk.steps.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CatalogueWalk, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& _info) {
+                             return std::string(_info.param ? "Story" : "Normal");
+                         });
+
+}  // namespace
