@@ -8,7 +8,7 @@
 
 namespace {
 
-void failTheRunningTest(const char* _operation, const std::source_location& _where) {
+void failTheRunningTest(const char* _operation, const tCallSite& _where) {
     ADD_FAILURE_AT(_where.file_name(), static_cast<int>(_where.line()))
         << "cView::" << _operation << " reached a view that is no longer live, from " << _where.function_name();
 }

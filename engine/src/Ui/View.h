@@ -23,7 +23,7 @@
 #include <list>
 #include <cstdint>
 #include <set>
-#include <source_location>
+#include "system/CallSite.h"
 
 #include "system/OrderedSet.h"
 #include "system/Owner.h"
@@ -90,7 +90,7 @@ Float getDt();
 // the view's end. The operation is still nothing; the game sets no reporter,
 // the test programs set one that fails the running test. Returns the one set
 // before.
-using fDeadViewReporter = void (*)(const char* _operation, const std::source_location& _where);
+using fDeadViewReporter = void (*)(const char* _operation, const tCallSite& _where);
 fDeadViewReporter setDeadViewReporter(fDeadViewReporter _reporter);
 
 class cView {
@@ -137,14 +137,14 @@ public:
     // On a view that is no longer live these do nothing; a caller that
     // reaches one through a pointer kept past the view's end is told to the
     // dead-view reporter, if one is set, with the caller's place.
-    void show(std::source_location _where = std::source_location::current());
-    void hide(std::source_location _where = std::source_location::current());
-    void enable(std::source_location _where = std::source_location::current());
-    void disable(std::source_location _where = std::source_location::current());
-    void absoluteEnable(std::source_location _where = std::source_location::current());
-    void absoluteDisable(std::source_location _where = std::source_location::current());
-    void setVisible(Bool _visible, std::source_location _where = std::source_location::current());
-    void setEnabled(Bool _enabled, std::source_location _where = std::source_location::current());
+    void show(tCallSite _where = tCallSite::current());
+    void hide(tCallSite _where = tCallSite::current());
+    void enable(tCallSite _where = tCallSite::current());
+    void disable(tCallSite _where = tCallSite::current());
+    void absoluteEnable(tCallSite _where = tCallSite::current());
+    void absoluteDisable(tCallSite _where = tCallSite::current());
+    void setVisible(Bool _visible, tCallSite _where = tCallSite::current());
+    void setEnabled(Bool _enabled, tCallSite _where = tCallSite::current());
     // Sets the locked flag of the whole subtree; the tree itself never reads
     // it (buttons ignore input while locked).
     void setLocked(Bool _locked);

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "Ui/View.h"
+#include "system/CallSite.h"
 
 using namespace Engine;
 
@@ -22,7 +22,7 @@ struct sReport {
 };
 std::vector<sReport> g_reports;
 
-void record(const char* _operation, const std::source_location& _where) {
+void record(const char* _operation, const tCallSite& _where) {
     g_reports.push_back({_operation, _where.file_name(), static_cast<unsigned>(_where.line())});
 }
 
