@@ -33,7 +33,7 @@ run() {
 }
 report() {
   local name=$1 code=$2
-  grep -m1 "Randomizing tests' order with a seed of" "$logs/$name.log" | sed "s/^/$name: /"
+  grep -m1 "Randomizing tests' orders with a seed of" "$logs/$name.log" | sed "s/^/$name: /"
   if [ "$code" -ne 0 ]; then
     echo "$name failed whole and shuffled (status $code):"
     cat "$logs/$name.log"
