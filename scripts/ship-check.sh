@@ -15,6 +15,10 @@
 set -uo pipefail
 tree=$(cd "${1:?usage: ship-check.sh <tree>}" && pwd)
 seed=${SHIP_SEED:-0}
+# A fresh seed is drawn here, so that it can be printed (the brief output
+# leaves gtest's own note out).
+[ "$seed" -ne 0 ] || seed=$((RANDOM % 99999 + 1))
+echo "shuffle seed $seed (SHIP_SEED=$seed repeats the order)"
 jobs=${JOBS:-2}
 timeout=${TEST_TIMEOUT:-600}
 export QV_REQUIRE_ALL=${QV_REQUIRE_ALL:-1} LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -33,7 +37,6 @@ run() {
 }
 report() {
   local name=$1 code=$2
-  grep -m1 "Randomizing tests' orders with a seed of" "$logs/$name.log" | sed "s/^/$name: /"
   if [ "$code" -ne 0 ]; then
     echo "$name failed whole and shuffled (status $code):"
     cat "$logs/$name.log"
