@@ -5,7 +5,7 @@
 #               every fuzz target briefly on its seeds (fuzz-smoke), and the
 #               shipped configuration (ship-check): the game's flags of
 #               `make run` with the tests, warnings as errors, the game's and
-#               the engine's test programs each whole in one shuffled process
+#               the engine's test programs shuffled, many tests to a process,
 #               and the tests of the real program against the shipped binary
 #   make fuzz   the fuzz targets in a tree of their own, where the libraries
 #               they read with report coverage: for long fuzzing runs
@@ -81,11 +81,12 @@ build-ship: deps
 	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
-# In the shipped tree: the game's and the engine's test programs each whole in
-# one process, its tests in a shuffled order (the seed is printed, and
-# SHIP_SEED=<n> repeats one), so state one test leaves for another shows;
-# then the tests of the real program (the end-to-end tests and the headless
-# runs) against the shipped binary, a suite per process as in the suite.
+# In the shipped tree: the game's test program in JOBS shards at once and the
+# engine's whole, each process running its tests one after another in a
+# shuffled order (the seed is printed, and SHIP_SEED=<n> repeats one), so
+# state one test leaves for another shows; then the tests of the real program
+# (the end-to-end tests and the headless runs) against the shipped binary, a
+# suite per process as in the suite (scripts/ship-check.sh).
 SHIP_SEED ?= 0
 ship-check: build-ship
 	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) \

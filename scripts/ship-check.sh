@@ -2,18 +2,23 @@
 # The test runs of the shipped configuration (make ship-check), in a tree
 # built by `make build-ship`:
 #   ship-check.sh <tree>
-# 1. the game's and the engine's test programs, each whole in one process with
-#    its tests in a shuffled order (SHIP_SEED, 0 for a fresh seed; the seed is
-#    printed, and SHIP_SEED=<n> repeats that order), both at once: a test that
-#    leaves state behind for another, or that passes only in one order, fails
-#    here;
+# 1. the game's and the engine's test programs with their tests in a shuffled
+#    order (SHIP_SEED, 0 for a fresh seed; the seed is printed, and
+#    SHIP_SEED=<n> repeats that order), many tests to a process: the game's
+#    in JOBS shards at once, each shard's tests in one process, then the
+#    engine's whole in one. A test that leaves state behind for another, or
+#    that passes only in one order, fails here;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
 #    of GameProcess.*) against the shipped binary, a suite per process.
-# Environment: QV_REQUIRE_ALL, SHIP_SEED, JOBS, TEST_TIMEOUT (seconds per
-# whole program for 1, per suite for 2).
+# Environment: QV_REQUIRE_ALL, SHIP_SEED, JOBS, TEST_TIMEOUT (three times it
+# per process of 1, per suite for 2).
 set -uo pipefail
 tree=$(cd "${1:?usage: ship-check.sh <tree>}" && pwd)
 seed=${SHIP_SEED:-0}
+# A fresh seed is drawn here, so that it can be printed (the brief output
+# leaves gtest's own note out).
+[ "$seed" -ne 0 ] || seed=$((RANDOM % 99999 + 1))
+echo "shuffle seed $seed (SHIP_SEED=$seed repeats the order)"
 jobs=${JOBS:-2}
 timeout=${TEST_TIMEOUT:-600}
 export QV_REQUIRE_ALL=${QV_REQUIRE_ALL:-1} LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled:
@@ -23,27 +28,37 @@ export SDL_AUDIODRIVER=dummy QV_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) QV_
 status=0
 logs=$tree/ship-check
 rm -rf "$logs" && mkdir -p "$logs"
-pids=()
-programs=(qv_game_tests qv_engine_tests)
-for program in "${programs[@]}"; do
-  # A whole program can take longer than one suite: twice the time-out.
-  (cd "$tree/tests" && timeout $((timeout * 2)) xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$program.log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!programs[@]}"; do
-  program=${programs[$i]}
-  wait "${pids[$i]}"
-  code=$?
-  grep -m1 "Randomizing tests' order with a seed of" "$logs/$program.log" | sed "s/^/$program: /"
-  if [ $code -ne 0 ]; then
-    echo "$program failed whole and shuffled (status $code):"
-    cat "$logs/$program.log"
+# One shuffled whole run: <log name> <program> [<shard index> <shards>].
+run() {
+  local name=$1 program=$2
+  (cd "$tree/tests" && if [ $# -ge 4 ]; then export GTEST_SHARD_INDEX=$3 GTEST_TOTAL_SHARDS=$4; fi &&
+    timeout $((timeout * 3)) xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$name.log" 2>&1
+}
+report() {
+  local name=$1 code=$2
+  if [ "$code" -ne 0 ]; then
+    echo "$name failed whole and shuffled (status $code):"
+    cat "$logs/$name.log"
     status=1
   else
-    tail -n 3 "$logs/$program.log" | sed "s/^/$program: /"
+    grep -E "^\[==========\] .* ran|^\[  PASSED  \]" "$logs/$name.log" | sed "s/^/$name: /"
   fi
+}
+# The game's program in JOBS shards at once (each shard's tests one after
+# another in one process, shuffled), then the engine's whole.
+names=() pids=()
+for ((i = 0; i < jobs; i++)); do
+  names+=("qv_game_tests.$i")
+  run "qv_game_tests.$i" qv_game_tests "$i" "$jobs" &
+  pids+=($!)
 done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}"
+  report "${names[$i]}" $?
+done
+run qv_engine_tests qv_engine_tests
+report qv_engine_tests $?
 
 (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" -L '^(qv_e2e_tests|quorvin)$') || status=1

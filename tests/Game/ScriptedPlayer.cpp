@@ -333,7 +333,7 @@ bool ScriptedPlayer::pickUp() {
         if (!product->isOwnVisible() || product->isParachuting() || product->isReserved()) continue;
         if (depot && !depot->canAddProduct(static_cast<eProduct>(product->type), 1)) continue;
         const Vector2 at = product->getGroundPos();
-        const auto missed = m_missed.find(product);
+        const auto missed = m_missed.find(product->getCreationSerial());
         if (missed != m_missed.end() && missed->second.x == at.x && missed->second.y == at.y) continue;
         const bool behind = hidden(at);
         if (behind && onService(at + product->getFieldOffset())) continue;
@@ -351,7 +351,7 @@ bool ScriptedPlayer::pickUp() {
     m_game.clickAt(click.x, click.y);
     m_game.step(3);
     if (m_level.goalCounter(kind) == counted) {
-        m_missed[best] = bestAt;
+        m_missed[best->getCreationSerial()] = bestAt;
         ++m_result.missedPicks;
         return true;
     }

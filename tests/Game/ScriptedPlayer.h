@@ -15,6 +15,7 @@
 // calls into the level to change it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -123,8 +124,9 @@ private:
     bool m_moneyGoal = false;
     std::map<Engine::Int, Engine::Int> m_bought;
     std::set<Engine::Int> m_awards;
-    // Goods a click missed, where they lay then.
-    std::map<const void*, Engine::Vector2> m_missed;
+    // Goods a click missed (by creation serial: a good made later may take
+    // the address of a missed one), where they lay then.
+    std::map<std::uint64_t, Engine::Vector2> m_missed;
     sPlayResult m_result;
 };
 

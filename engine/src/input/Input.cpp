@@ -233,7 +233,13 @@ UInt cInput::getEventSerial() const { return g_eventSerial.load(); }
 void cInput::collect(eControl _control) {
     if (m_controls[_control].empty()) return;
     m_collected.push_back({});
-    for (const auto& entry : m_controls[_control])
+    // In the order of binding, as callEach calls them, not in the set's
+    // order of instance addresses: which of two controls under the cursor
+    // acts first on one press (a good picked up over a house) is the same in
+    // every run.
+    std::vector<sPair<fHandler>> bound(m_controls[_control].begin(), m_controls[_control].end());
+    std::sort(bound.begin(), bound.end(), [](const auto& _a, const auto& _b) { return _a.order < _b.order; });
+    for (const auto& entry : bound)
         m_collected.push_back({{entry.handler, entry.instance}, serialOf(entry.instance)});
 }
 

@@ -195,6 +195,21 @@ TEST_F(InputTest, HandlerPairsAreBoundOnce) {
     EXPECT_EQ(frame(), Events{});
 }
 
+// The handlers of one code run in the order they were bound, whatever the
+// views' addresses: of two controls under the cursor, the same one acts
+// first on a press in every run.
+TEST_F(InputTest, HandlersOfOneCodeRunInTheOrderTheyWereBound) {
+    start();
+    // Side by side in one array: the addresses rise with the index, the
+    // bindings go from the last to the first.
+    std::optional<Tag> tags[3];
+    for (size_t i = 0; i < 3; ++i) tags[i].emplace("tag" + std::to_string(i));
+    ASSERT_LT(static_cast<void*>(&*tags[0]), static_cast<void*>(&*tags[2]));
+    for (size_t i = 3; i-- > 0;) m_input->bind(CONTROL_MOUSE_LEFT_PRESSED, onControl, &*tags[i]);
+    m_input->clickCursor();
+    EXPECT_EQ(frame(), (Events{"tag2", "tag1", "tag0"}));
+}
+
 TEST_F(InputTest, HandlerOfADestroyedViewIsSkipped) {
     start();
     auto gone = std::make_unique<Tag>("gone");
