@@ -75,18 +75,21 @@ build-test: deps
 # The configuration players run (gcc, the flags of build-run) with the tests,
 # in a tree of its own: optimised frames are fast, addresses are reused
 # another way, and no sanitizer slows the loader's worker down. Only the
-# programs its run needs; a compiler warning fails the build (QV_WERROR).
+# programs its run needs; a compiler warning fails the build (QV_WERROR). The
+# game's code is compiled with the flags of build-run; the tests' own code at
+# -O0 and the common headers precompiled, as in the sanitizer tree.
 SHIP_TARGETS := quorvin qv_data qv_game_tests qv_engine_tests qv_e2e_tests
 build-ship: deps
-	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON >/dev/null
+	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON \
+	  -DQV_TEST_CODE_O0=ON -DQV_PCH_GCC=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
-# In the shipped tree: the game's test program in JOBS shards at once and the
-# engine's whole, each process running its tests one after another in a
-# shuffled order (the seed is printed, and SHIP_SEED=<n> repeats one), so
-# state one test leaves for another shows; then the tests of the real program
-# (the end-to-end tests and the headless runs) against the shipped binary, a
-# suite per process as in the suite (scripts/ship-check.sh).
+# In the shipped tree: the game's and the engine's test programs each whole in
+# one process, running their tests one after another in a shuffled order (the
+# seed is printed, and SHIP_SEED=<n> repeats one), so state one test leaves
+# for another shows; beside the game's, the tests of the real program (the
+# end-to-end tests and the headless runs) against the shipped binary, a suite
+# per process as in the suite (scripts/ship-check.sh).
 SHIP_SEED ?= 0
 ship-check: build-ship
 	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) \

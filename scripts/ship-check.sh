@@ -4,12 +4,12 @@
 #   ship-check.sh <tree>
 # 1. the game's and the engine's test programs with their tests in a shuffled
 #    order (SHIP_SEED, 0 for a fresh seed; the seed is printed, and
-#    SHIP_SEED=<n> repeats that order), many tests to a process: the game's
-#    in JOBS shards at once, each shard's tests in one process, then the
-#    engine's whole in one. A test that leaves state behind for another, or
-#    that passes only in one order, fails here;
+#    SHIP_SEED=<n> repeats that order), each whole in one process: a test
+#    that leaves state behind for another, or that passes only in one order,
+#    fails here;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
 #    of GameProcess.*) against the shipped binary, a suite per process.
+# The game's program, much the longest, runs beside the rest.
 # Environment: QV_REQUIRE_ALL, SHIP_SEED, JOBS, TEST_TIMEOUT (three times it
 # per process of 1, per suite for 2).
 set -uo pipefail
@@ -28,12 +28,11 @@ export SDL_AUDIODRIVER=dummy QV_SOURCE_DIR=$(cd "$(dirname "$0")/.." && pwd) QV_
 status=0
 logs=$tree/ship-check
 rm -rf "$logs" && mkdir -p "$logs"
-# One shuffled whole run: <log name> <program> [<shard index> <shards>].
+# One shuffled whole run: <log name> <program>.
 run() {
   local name=$1 program=$2
-  (cd "$tree/tests" && if [ $# -ge 4 ]; then export GTEST_SHARD_INDEX=$3 GTEST_TOTAL_SHARDS=$4; fi &&
-    timeout $((timeout * 3)) xvfb-run -a -s "-screen 0 1280x1024x24" \
-      "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$name.log" 2>&1
+  (cd "$tree/tests" && timeout $((timeout * 3)) xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$name.log" 2>&1
 }
 report() {
   local name=$1 code=$2
@@ -45,21 +44,13 @@ report() {
     grep -E "^\[==========\] .* ran|^\[  PASSED  \]" "$logs/$name.log" | sed "s/^/$name: /"
   fi
 }
-# The game's program in JOBS shards at once (each shard's tests one after
-# another in one process, shuffled), then the engine's whole.
-names=() pids=()
-for ((i = 0; i < jobs; i++)); do
-  names+=("qv_game_tests.$i")
-  run "qv_game_tests.$i" qv_game_tests "$i" "$jobs" &
-  pids+=($!)
-done
-for i in "${!pids[@]}"; do
-  wait "${pids[$i]}"
-  report "${names[$i]}" $?
-done
+run qv_game_tests qv_game_tests &
+game=$!
 run qv_engine_tests qv_engine_tests
 report qv_engine_tests $?
-
 (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$jobs" -L '^(qv_e2e_tests|quorvin)$') || status=1
+  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j $((jobs > 2 ? jobs - 1 : 1)) \
+    -L '^(qv_e2e_tests|quorvin)$') || status=1
+wait $game
+report qv_game_tests $?
 exit $status
