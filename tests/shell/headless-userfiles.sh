@@ -136,6 +136,17 @@ for how in link folder mode000; do
   finish "player list: $how, no last copy"
 done
 
+# The players' folder cannot be read: said, naming it; nothing in it changes.
+fresh
+before=$(cd "$user/profiles" && md5sum ./* | sort)
+chmod 000 "$user/profiles"
+game
+chmod 700 "$user/profiles"
+expect_told "The players' folder \"$user/profiles/\" cannot be used: it cannot be read: permission denied"
+after=$(cd "$user/profiles" && md5sum ./* | sort)
+[ "$before" = "$after" ] || problems+=("files changed in the players' folder")
+finish "players' folder: mode 000"
+
 # Both copies damaged: never announced as restored; the damaged ones kept.
 fresh
 f="$user/profiles/00000001.xml"

@@ -136,6 +136,17 @@ int replaceOnDisk(const String& temp, const String& target, const String& folder
     return 0;
 }
 
+// Why a folder cannot be listed, in words ("permission denied"); empty
+// when it can.
+String unlistable(const String& folder) {
+    std::vector<platform::sDirEntry> entries;
+    if (platform::fileSystem().list(folder, entries)) return String();
+    char buffer[256];
+    String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
+    lowerAscii(why);
+    return why;
+}
+
 bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
     return old.size() == length && (length == 0 || std::memcmp(old.data(), data, length) == 0);
 }
@@ -603,12 +614,8 @@ String cFileManager::commonTrouble(const String& path) {
             const platform::eFileKind kind = fs.kind(disk);
             if (kind == platform::eFileKind::Missing) return String();
             if (kind != platform::eFileKind::Directory) return "it is no folder";
-            std::vector<platform::sDirEntry> entries;
-            if (fs.list(disk, entries)) return String();
-            char buffer[256];
-            String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
-            lowerAscii(why);
-            return "it cannot be read: " + why;
+            const String why = unlistable(disk);
+            return why.empty() ? String() : "it cannot be read: " + why;
         }
         if (!validRelative(key, false)) return String();
         sFileLocation where;
@@ -626,12 +633,8 @@ String cFileManager::commonTrouble(const String& path) {
                 if (slash == String::npos || slash == 0) return String();
                 const String parent = disk.substr(0, slash);
                 if (fs.kind(parent) != platform::eFileKind::Directory) return String();
-                std::vector<platform::sDirEntry> entries;
-                if (fs.list(parent, entries)) return String();
-                char buffer[256];
-                String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
-                lowerAscii(why);
-                return "its folder cannot be read: " + why;
+                const String why = unlistable(parent);
+                return why.empty() ? String() : "its folder cannot be read: " + why;
             }
             case platform::eFileKind::File: break;
         }

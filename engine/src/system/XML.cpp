@@ -603,8 +603,10 @@ cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) 
                            namedUserFile(file_name) +
                                " was damaged; its last good copy was restored. "
                                "The most recent changes may be missing.");
-        } else if (recovered) {
-            // The game's own file beneath it is read instead.
+        } else if (recovered && userFileWords(file_name) != "a saved file") {
+            // The game's own file beneath a player's file is read instead
+            // (other files of the common folder, such as caches, are only
+            // logged).
             tellPlayerOnce(ePlayerNotice::Reset, file_name,
                            namedUserFile(file_name) +
                                " was damaged and could not be restored; the game's defaults are used. "

@@ -14,6 +14,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"
+#include "system/PlayerNotice.h"
 #include "system/Serialize.h"
 
 using namespace Engine;
@@ -249,6 +250,7 @@ TEST(BestTimesFile, ValuesNoGameWritesAndUnreadableFilesGiveWayToTheLastCopy) {
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
+        resetPlayerNotices();
         Installation inst;
         if (c.withLast) writeBytes(inst.file().string() + ".last", good);
         if (c.bytes.empty()) {

@@ -811,8 +811,9 @@ TEST(GameScreen, ADamagedSavedLevelStartsTheLevelNew) {
         c.damage(image);
         writeSaved(image);
         const Bool headOk = image.size() >= 4 && image[0] == 0 && image[1] == 0 && image[2] == 0 && image[3] == 0;
-        EXPECT_EQ(cLevel::getSavedStateLevel(false), headOk ? 0u : cLevel::NO_SAVED_LEVEL);
+        // A head that does not read: the query itself sets the file aside.
         LogCapture log;
+        EXPECT_EQ(cLevel::getSavedStateLevel(false), headOk ? 0u : cLevel::NO_SAVED_LEVEL);
         cGame game;
         EXPECT_TRUE(game.isStartPanelPending());
         EXPECT_FALSE(game.getLevel()->isStarted());

@@ -323,7 +323,7 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
         cGame* screen = game.enterLevel(0);
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->getLevel()->getLevelIndex(), 2);
-        EXPECT_FALSE(cLevel::isSavedStateExist(false));
+        EXPECT_TRUE(cLevel::isSavedStateExist(false));  // kept until the level ends
         // The first frames of play.
         ASSERT_TRUE(game.until([&] { return screen->isIdle() && screen->getLevel()->isReady(); }, kWait, "play"));
         game.step(2);

@@ -51,8 +51,12 @@ std::string boxesSince(const qvtest::GameDriver& _game, size_t _from) {
     return all;
 }
 
-// The third demo level left mid-play: its saved file's bytes.
+// A first start with the player Anne, then the third demo level left
+// mid-play: its saved file's bytes (none when a step failed).
 std::vector<Byte> leaveTheHarbour(qvtest::GameDriver& _game) {
+    _game.start();
+    if (!_game.nameFirstPlayer(u"Anne")) return {};
+    cLevels::getInstance()->loadXML();
     cGame* harbour = _game.enterLevel(2);
     if (!harbour) return {};
     EXPECT_TRUE(_game.until([&] { return harbour->isIdle(); }, kWait, "the level screen"));
@@ -93,6 +97,7 @@ TEST(SavedFilesDemo, PlayGoesOnWhenThePerUserFolderTakesNoWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        resetPlayerNotices();
         qvtest::GameDriver game;
         game.start();
         ASSERT_TRUE(game.nameFirstPlayer(u"Ann"));
@@ -123,9 +128,6 @@ TEST(SavedFilesDemo, PlayGoesOnWhenThePerUserFolderTakesNoWrites) {
 TEST(SavedFilesDemo, AResumedLevelKeepsItsFileUntilItEnds) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
     const std::vector<Byte> left = leaveTheHarbour(game);
     ASSERT_FALSE(left.empty());
 
@@ -152,9 +154,6 @@ TEST(SavedFilesDemo, AResumedLevelKeepsItsFileUntilItEnds) {
 TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
     const std::vector<Byte> good = leaveTheHarbour(game);
     ASSERT_FALSE(good.empty());
     const sSavedLevel record = readSavedLevel(good.data(), good.size(), false, catalogueSize());
@@ -208,8 +207,7 @@ TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
         EXPECT_TRUE(std::filesystem::exists(disk.string() + ".broken")) << "the bad one is kept aside";
         std::filesystem::remove_all(disk.string() + ".broken");
-        cGame::getInstance()->exitLevel(3);
-        ASSERT_TRUE(game.until([&] { return cGame::getInstance() != screen; }, kWait, "the screen to go"));
-        ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
+        ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+        ASSERT_TRUE(game.leaveLevel());
     }
 }
