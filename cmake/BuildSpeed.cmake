@@ -40,17 +40,18 @@ option(QV_PCH "Precompile the common headers of each library and test program (c
 set(CMAKE_PCH_PROLOGUE "")
 set(QV_PCH_HEADERS <algorithm> <atomic> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
   <set> <string> <string_view> <unordered_map> <vector>)
-# qv_precompile(<target> [<header>...]): the headers above and the given ones.
-# gcc precompiles them only where QV_PCH_GCC asks: in the shipped tree of
-# `make test` (make build-ship), where the tests are built beside the game
-# with the game's compiler and flags. The code compiled is the same; only its
-# headers are parsed once. `make run` builds without them.
-option(QV_PCH_GCC "Precompile the common headers with gcc too" OFF)
+# gcc precompiles them only for the tests' own code (TEST_CODE) and only where
+# QV_PCH_GCC asks: in the shipped tree of `make test` (make build-ship), where
+# the tests are built beside the game with the game's compiler. The game's own
+# code is compiled there exactly as `make run` compiles it.
+option(QV_PCH_GCC "Precompile the common headers of the test programs with gcc too" OFF)
+# qv_precompile(<target> [TEST_CODE] [<header>...])
 function(qv_precompile target)
+  cmake_parse_arguments(P "TEST_CODE" "" "" ${ARGN})
   if(QV_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${ARGN})
+    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${P_UNPARSED_ARGUMENTS})
     target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  elseif(QV_PCH AND QV_PCH_GCC AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${ARGN})
+  elseif(QV_PCH AND QV_PCH_GCC AND P_TEST_CODE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${P_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
