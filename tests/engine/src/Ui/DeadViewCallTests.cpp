@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,8 @@ struct sReport {
 };
 std::vector<sReport> g_reports;
 
-void record(const char* _operation, const std::source_location& _where) {
-    g_reports.push_back({_operation, _where.file_name(), static_cast<unsigned>(_where.line())});
+void record(const char* _operation, const sCallPlace& _where) {
+    g_reports.push_back({_operation, _where.file, _where.line});
 }
 
 // Records the reports instead of failing the test while it lives.
