@@ -8,9 +8,9 @@
 
 namespace {
 
-void failTheRunningTest(const char* _operation, const tCallSite& _where) {
-    ADD_FAILURE_AT(_where.file_name(), static_cast<int>(_where.line()))
-        << "cView::" << _operation << " reached a view that is no longer live, from " << _where.function_name();
+void failTheRunningTest(const char* _operation, const Engine::sCallPlace& _where) {
+    ADD_FAILURE_AT(_where.file, static_cast<int>(_where.line))
+        << "cView::" << _operation << " reached a view that is no longer live, from " << _where.function;
 }
 
 [[maybe_unused]] const bool g_installed = (Engine::setDeadViewReporter(&failTheRunningTest), true);

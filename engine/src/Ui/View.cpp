@@ -82,7 +82,7 @@ fDeadViewReporter& deadViewReporter() {
 }
 
 // True when the view lives; otherwise the call is told to the reporter.
-bool liveFor(const cView* _view, const char* _operation, const tCallSite& _where) {
+bool liveFor(const cView* _view, const char* _operation, const sCallPlace& _where) {
     if (cView::isValid(_view)) return true;
     if (fDeadViewReporter reporter = deadViewReporter()) reporter(_operation, _where);
     return false;
@@ -296,7 +296,7 @@ void cView::disabled() { UI::removeFromProcess(this); }
 void cView::absoluteEnabled() { UI::addToAbsoluteProcess(this); }
 void cView::absoluteDisabled() { UI::removeFromAbsoluteProcess(this); }
 
-void cView::show(tCallSite _where) {
+void cView::show(sCallPlace _where) {
     QV_TRY
         if (!liveFor(this, "show", _where)) return;
         m_visible = true;
@@ -307,7 +307,7 @@ void cView::show(tCallSite _where) {
     QV_CATCH("void cView::show()")
 }
 
-void cView::hide(tCallSite _where) {
+void cView::hide(sCallPlace _where) {
     if (!liveFor(this, "hide", _where)) return;
     hideSteps();
 }
@@ -321,7 +321,7 @@ void cView::hideSteps() {
     forEachChild(&cView::parentHid);
 }
 
-void cView::enable(tCallSite _where) {
+void cView::enable(sCallPlace _where) {
     QV_TRY
         if (!liveFor(this, "enable", _where) || m_enabled) return;
         m_enabled = true;
@@ -332,7 +332,7 @@ void cView::enable(tCallSite _where) {
     QV_CATCH("void cView::enable()")
 }
 
-void cView::disable(tCallSite _where) {
+void cView::disable(sCallPlace _where) {
     if (!liveFor(this, "disable", _where)) return;
     disableSteps();
 }
@@ -344,7 +344,7 @@ void cView::disableSteps() {
     disabled();
 }
 
-void cView::absoluteEnable(tCallSite _where) {
+void cView::absoluteEnable(sCallPlace _where) {
     QV_TRY
         if (!liveFor(this, "absoluteEnable", _where) || m_absolute) return;
         m_absolute = true;
@@ -355,14 +355,14 @@ void cView::absoluteEnable(tCallSite _where) {
     QV_CATCH("void cView::absoluteEnable()")
 }
 
-void cView::absoluteDisable(tCallSite _where) {
+void cView::absoluteDisable(sCallPlace _where) {
     if (!liveFor(this, "absoluteDisable", _where) || !m_absolute) return;
     m_absolute = false;
     forEachChild(&cView::parentAbsoluteDisabled);
     absoluteDisabled();
 }
 
-void cView::setVisible(Bool _visible, tCallSite _where) {
+void cView::setVisible(Bool _visible, sCallPlace _where) {
     if (_visible) {
         show(_where);
     } else {
@@ -370,7 +370,7 @@ void cView::setVisible(Bool _visible, tCallSite _where) {
     }
 }
 
-void cView::setEnabled(Bool _enabled, tCallSite _where) {
+void cView::setEnabled(Bool _enabled, sCallPlace _where) {
     if (_enabled) {
         enable(_where);
     } else {

@@ -23,7 +23,6 @@
 #include <list>
 #include <cstdint>
 #include <set>
-#include "system/CallSite.h"
 
 #include "system/OrderedSet.h"
 #include "system/Owner.h"
@@ -85,12 +84,23 @@ Float getDt();
 
 }  // namespace UI
 
+// The place of a call. As a default argument, here() gives the caller's.
+struct sCallPlace {
+    const char* file = "";
+    unsigned line = 0;
+    const char* function = "";
+    static constexpr sCallPlace here(const char* _file = __builtin_FILE(), unsigned _line = __builtin_LINE(),
+                                     const char* _function = __builtin_FUNCTION()) {
+        return {_file, _line, _function};
+    }
+};
+
 // Told of every show, hide, enable, disable, absoluteEnable and
 // absoluteDisable that reaches a view no longer live: a pointer was kept past
 // the view's end. The operation is still nothing; the game sets no reporter,
 // the test programs set one that fails the running test. Returns the one set
 // before.
-using fDeadViewReporter = void (*)(const char* _operation, const tCallSite& _where);
+using fDeadViewReporter = void (*)(const char* _operation, const sCallPlace& _where);
 fDeadViewReporter setDeadViewReporter(fDeadViewReporter _reporter);
 
 class cView {
@@ -137,14 +147,14 @@ public:
     // On a view that is no longer live these do nothing; a caller that
     // reaches one through a pointer kept past the view's end is told to the
     // dead-view reporter, if one is set, with the caller's place.
-    void show(tCallSite _where = tCallSite::current());
-    void hide(tCallSite _where = tCallSite::current());
-    void enable(tCallSite _where = tCallSite::current());
-    void disable(tCallSite _where = tCallSite::current());
-    void absoluteEnable(tCallSite _where = tCallSite::current());
-    void absoluteDisable(tCallSite _where = tCallSite::current());
-    void setVisible(Bool _visible, tCallSite _where = tCallSite::current());
-    void setEnabled(Bool _enabled, tCallSite _where = tCallSite::current());
+    void show(sCallPlace _where = sCallPlace::here());
+    void hide(sCallPlace _where = sCallPlace::here());
+    void enable(sCallPlace _where = sCallPlace::here());
+    void disable(sCallPlace _where = sCallPlace::here());
+    void absoluteEnable(sCallPlace _where = sCallPlace::here());
+    void absoluteDisable(sCallPlace _where = sCallPlace::here());
+    void setVisible(Bool _visible, sCallPlace _where = sCallPlace::here());
+    void setEnabled(Bool _enabled, sCallPlace _where = sCallPlace::here());
     // Sets the locked flag of the whole subtree; the tree itself never reads
     // it (buttons ignore input while locked).
     void setLocked(Bool _locked);

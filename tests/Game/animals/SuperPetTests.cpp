@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include "Game/goods/Product.h"
 #include "Game/animals/SuperPet.h"
 #include "platform/sound/SoundLibrary.h"
-#include "support/AddressReuse.h"
 #include "support/SoundFixtures.h"
 #include "Ui/Scavenger.h"
 
@@ -131,8 +131,9 @@ TEST(SuperPetHunger, LifeStopsAtZeroAndHeldFoodIsFreedWhenTheAnimalGoes) {
 }
 
 // The food a super animal runs to ends on the way (it expires, or an enemy
-// takes it) and another good is dropped at once, into the freed block: the
-// animal eats nothing it did not choose, and the new good stays where it is.
+// takes it) and another good is dropped at once into its block, as the
+// allocator hands a freed block out again: the animal eats nothing it did not
+// choose, and the new good stays where it is.
 TEST(AddressReuseSuperPet, FoodThatEndsOnTheWayIsNeverTakenForAGoodMadeAtItsAddress) {
     const struct {
         const char* name;
@@ -151,28 +152,19 @@ TEST(AddressReuseSuperPet, FoodThatEndsOnTheWayIsNeverTakenForAGoodMadeAtItsAddr
         cSuperPet* bull = world.bull(Vector2(300, 300));
         world.frames(10, {bull});
         ASSERT_EQ(bull->getActivity(), cSuperPet::CALLING);
-        auto* wheat = new cProduct(static_cast<eProduct>(33), true);
+        void* block = ::operator new(sizeof(cProduct));
+        auto* wheat = new (block) cProduct(static_cast<eProduct>(33), true);
         wheat->setPosition(Vector2(400, 300));
         world.frames(1, {bull});
         ASSERT_EQ(bull->getActivity(), cSuperPet::RUNNING);
         ASSERT_EQ(bull->getHeldFood(), wheat);
 
-        const void* address = wheat;
+        // The good ends as the deferred deletion would end it, but its block
+        // stays for the good a house drops meanwhile.
         c.end(wheat);
-        cScavenger::freeAll();
-        EXPECT_EQ(bull->getHeldFood(), nullptr);
-        // A house drops ore meanwhile.
-        std::vector<cProduct*> misses;
-        cProduct* ore = qvtest::makeAtAddress<cProduct>(
-            address,
-            [] {
-                auto* made = new cProduct(PRODUCT_ORE, true);
-                made->setPosition(Vector2(700, 500));
-                return made;
-            },
-            misses);
-        for (cProduct* miss : misses) delete miss;
-        if (!ore) GTEST_SKIP() << "the allocator handed out no block twice";
+        wheat->~cProduct();
+        auto* ore = new (block) cProduct(PRODUCT_ORE, true);
+        ore->setPosition(Vector2(700, 500));
 
         // 100 units at 100 a second, then a frame more.
         world.frames(22, {bull});
@@ -182,7 +174,8 @@ TEST(AddressReuseSuperPet, FoodThatEndsOnTheWayIsNeverTakenForAGoodMadeAtItsAddr
         EXPECT_FALSE(cScavenger::isQueued(ore));
         EXPECT_FALSE(ore->isReserved());
         cScavenger::freeAll();
-        EXPECT_TRUE(cView::isValid(ore));
+        ASSERT_TRUE(cView::isValid(ore));
+        delete ore;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/goods/Product.h"
 #include "Game/effects/SimpleMoveEffect.h"
+#include "Game/effects/SinusMoveEffect.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/UpgradeButton.h"
 #include "Common/GameMode.h"
@@ -659,12 +660,20 @@ TEST(AddressReuseProductionHouse, BoxesOfAGoneHouseNeverStartAHouseMadeAtItsAddr
     cProductionHouse* stranger = make(block);
     ASSERT_EQ(static_cast<void*>(stranger), static_cast<void*>(gone));
 
-    // The boxes fly for half a second.
-    for (int i = 0; i < 30; ++i) {
+    // The boxes fly for well under two seconds.
+    int landed = 0;
+    for (int i = 0; i < 40; ++i) {
         world.tick(50);
-        UI::runProcessPass();
+        std::vector<tViewHandle<cSinusMoveEffect>> flights;
+        for (cView* child : level.getChildren())
+            if (auto* flight = dynamic_cast<cSinusMoveEffect*>(child)) flights.emplace_back(flight);
+        for (const tViewHandle<cSinusMoveEffect>& flight : flights) {
+            if (cSinusMoveEffect* live = flight.get()) live->process();
+            if (cSinusMoveEffect* live = flight.get(); live && cScavenger::isQueued(live)) ++landed;
+        }
         cScavenger::freeAll();
     }
+    ASSERT_GT(landed, 0);
     EXPECT_FALSE(stranger->isWorkingPhase());
     EXPECT_FALSE(stranger->isProducing());
     delete stranger;

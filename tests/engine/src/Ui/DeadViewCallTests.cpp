@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Ui/View.h"
-#include "system/CallSite.h"
 
 using namespace Engine;
 
@@ -22,8 +21,8 @@ struct sReport {
 };
 std::vector<sReport> g_reports;
 
-void record(const char* _operation, const tCallSite& _where) {
-    g_reports.push_back({_operation, _where.file_name(), static_cast<unsigned>(_where.line())});
+void record(const char* _operation, const sCallPlace& _where) {
+    g_reports.push_back({_operation, _where.file, _where.line});
 }
 
 // Records the reports instead of failing the test while it lives.
