@@ -2,6 +2,7 @@
 // library, fonts and sound files: both pages, their captions and the music.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,7 +11,6 @@
 
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
-#include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
 #include "Ui/Scavenger.h"
@@ -141,17 +141,6 @@ TEST_F(ComicsDemoTest, TheDemoComicPlaysBothPagesWithCaptionsAndMusic) {
 
 }  // namespace
 
-namespace {
-
-// Every drawn letter of every line of the caption now shown: the sprite's
-// top and bottom, and the letter.
-struct sLetterRow {
-    Float top, bottom;
-    char16_t letter;
-};
-
-}  // namespace
-
 TEST_F(ComicsDemoTest, EveryLetterOfACaptionSitsOnItsLine) {
     auto* comics = new cComicsManager(nullptr);
     comics->startComics(0, &countEnd);
@@ -162,21 +151,21 @@ TEST_F(ComicsDemoTest, EveryLetterOfACaptionSitsOnItsLine) {
         if (!text->isOwnVisible() || text->getText() == last) return;
         last = text->getText();
         ++seen;
+        // The captions' lines draw their glyphs as sprite lists: all on one
+        // row, whose top edge is a whole pixel (a glyph is drawn texel for
+        // pixel; from a half pixel the rasteriser shows some letters a pixel
+        // lower than the others).
         for (cTextLine* line : text->getLines()) {
-            std::vector<sLetterRow> rows;
-            size_t i = 0;
-            for (cLetter* letter : line->getLetters()) {
-                if (!letter->isOwnVisible()) continue;
-                const iGraphics::sSprite& s = letter->getSprite();
-                while (i < line->getText().size() && line->getText()[i] == u' ') ++i;
-                rows.push_back({s.m_topLeft.y, s.m_bottomLeft.y, i < line->getText().size() ? line->getText()[i] : u'?'});
-                ++i;
-            }
-            for (const sLetterRow& r : rows) {
-                SCOPED_TRACE(std::string("caption \"") + line->getText().narrow() + "\", letter " +
-                             static_cast<char>(r.letter));
-                EXPECT_EQ(r.top, rows.front().top);
-                EXPECT_EQ(r.bottom, rows.front().bottom);
+            SCOPED_TRACE("caption \"" + line->getText().narrow() + "\"");
+            ASSERT_TRUE(line->getMultiSprites());
+            const cControl::SPRITES& sprites = line->getSprites();
+            ASSERT_FALSE(sprites.empty());
+            const Float top = sprites.front().m_topLeft.y, bottom = sprites.front().m_bottomLeft.y;
+            EXPECT_EQ(top, std::floor(top));
+            for (size_t k = 0; k < sprites.size(); ++k) {
+                EXPECT_EQ(sprites[k].m_topLeft.y, top) << "glyph " << k;
+                EXPECT_EQ(sprites[k].m_bottomLeft.y, bottom) << "glyph " << k;
+                EXPECT_EQ(sprites[k].m_topLeft.x, std::floor(sprites[k].m_topLeft.x)) << "glyph " << k;
             }
         }
     };

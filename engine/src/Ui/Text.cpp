@@ -54,6 +54,16 @@ void moveSprite(iGraphics::sSprite& _sprite, Float _dx, Float _dy) {
     }
 }
 
+// A glyph's edge on the nearest whole pixel, halves to the smaller one. The
+// glyphs are drawn texel for pixel with point sampling: from an edge half a
+// pixel off, every pixel centre falls on a border between two texel rows
+// (or columns), and the rasteriser's rounding picks one or the other letter
+// by letter, so that some letters of a line show one pixel lower than the
+// rest (a glyph of odd height centred on a whole line position does this).
+// An edge within a 64th of a half counts as the half: glyphs of other rows of
+// the font image measure a hair apart, and must still land alike.
+Float wholePixel(Float _edge) { return std::ceil(_edge - 0.5f - 1.0f / 64); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -432,8 +442,9 @@ void cTextLine::makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) {
         });
 
         const Float dx = m_align == 0 ? -m_width / 2 : (m_align == 2 ? -m_width : 0.0f);
-        if (dx != 0) {
-            for (iGraphics::sSprite& sprite : _sprites) moveSprite(sprite, dx, 0);
+        for (iGraphics::sSprite& sprite : _sprites) {
+            const Float left = sprite.m_topLeft.x + dx, top = sprite.m_topLeft.y;
+            moveSprite(sprite, wholePixel(left) - left + dx, wholePixel(top) - top);
         }
     QV_CATCH("cTextLine::makeSprites")
 }
@@ -465,9 +476,13 @@ void cTextLine::layoutLetters() {
     // Letters that no glyph took keep nothing to show.
     for (; next != m_letters.end(); ++next) (*next)->hide();
 
+    // The letter is drawn around its position: its top-left corner goes on
+    // a whole pixel.
     const Float dx = m_align == 0 ? -m_width / 2 : (m_align == 2 ? -m_width : 0.0f);
-    if (dx != 0) {
-        for (cLetter* letter : used) letter->setPosition(letter->getPosition() + Vector2(dx, 0));
+    for (cLetter* letter : used) {
+        const Vector2 half = letter->getSize() / 2;
+        const Vector2 corner = letter->getPosition() + Vector2(dx, 0) - half;
+        letter->setPosition(Vector2(wholePixel(corner.x), wholePixel(corner.y)) + half);
     }
 }
 

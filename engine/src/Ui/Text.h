@@ -12,7 +12,9 @@
 //
 // The position is the line's anchor: Align 0 centres the line on it, 1 starts
 // the line there, 2 ends it there. Every glyph is centred vertically on the
-// position; there is no baseline.
+// position; there is no baseline. In the sprite list and the letters, each
+// glyph's top-left corner then goes to the nearest whole pixel (halves to the
+// smaller), so that the glyph is drawn texel for pixel.
 //
 // A localised line (Localized, on by default) takes its text as a key of the
 // string table: setText looks the key up once and keeps the translation, and

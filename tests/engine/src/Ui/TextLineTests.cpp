@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <sstream>
 
 #include "Ui/Text.h"
 #include "graphics/Texture.h"
@@ -59,6 +61,64 @@ TEST_F(TextLineTest, LayoutTable) {
         for (const auto& s : sprites) {
             EXPECT_NEAR(s.m_topLeft.y, 50 - t->getHeight() / 2, 1e-3f);
             EXPECT_NEAR(s.m_bottomRight.y, 50 + t->getHeight() / 2, 1e-3f);
+        }
+    }
+}
+
+// Glyphs are drawn texel for pixel: an edge half a pixel off puts every pixel
+// centre on a border between texel rows, and the rasteriser then shows some
+// letters of a line a pixel lower than the others. Both drawn forms put each
+// glyph's top-left corner on the nearest whole pixel (halves to the smaller)
+// and keep its size.
+TEST_F(TextLineTest, GlyphCornersSitOnWholePixels) {
+    struct Case {
+        const char* name;
+        float x, y;
+        int align;
+        float multiplier;
+        const char* text;
+        std::vector<float> lefts;
+        float top, width, height;
+    };
+    const std::vector<Case> cases = {
+        {"whole position, even height", 100, 50, 1, 1, "AB", {101, 112}, 40, 10, 20},
+        {"odd height centred on a whole position", 100, 50, 1, 1.05f, "B", {100}, 39, 10.5f, 21},
+        {"half-pixel position", 100.5f, 50.5f, 1, 1, "B", {100}, 40, 10, 20},
+        {"centred line of odd width", 100, 50, 0, 1, ".B", {90, 95}, 40, 10, 20},
+        {"line ending at a half pixel", 100.5f, 50, 2, 1, "B", {90}, 40, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream attributes;
+        attributes << "<t Visible='1' Localized='0' position='" << c.x << "," << c.y << "' Align='" << c.align
+                   << "' Multiplier='" << c.multiplier << "' " << fontAttributes() << " String='" << c.text << "'/>";
+        cTextLine* list = load<cTextLine>(attributes.str());
+
+        cTextLine* letters = make<cTextLine>();
+        letters->setLocalized(false);
+        letters->setTexture(kImage);
+        letters->setFont(kFont);
+        letters->setAlign(c.align);
+        letters->setMultiplier(c.multiplier);
+        letters->setPositionXY(c.x, c.y);
+        letters->setText(WString(std::u16string(c.text, c.text + std::strlen(c.text))));
+        letters->show();
+        std::vector<iGraphics::sSprite> drawn;
+        for (cLetter* l : letters->getLetters()) drawn.push_back(l->getSprite());
+
+        for (const auto& [form, sprites] :
+             {std::pair{"sprite list", std::vector<iGraphics::sSprite>(list->getSprites())}, std::pair{"letters", drawn}}) {
+            SCOPED_TRACE(form);
+            ASSERT_EQ(sprites.size(), c.lefts.size());
+            for (size_t i = 0; i < sprites.size(); ++i) {
+                const iGraphics::sSprite& s = sprites[i];
+                EXPECT_EQ(s.m_topLeft.x, c.lefts[i]) << i;
+                EXPECT_EQ(s.m_bottomLeft.x, c.lefts[i]) << i;
+                EXPECT_EQ(s.m_topLeft.y, c.top) << i;
+                EXPECT_EQ(s.m_topRight.y, c.top) << i;
+                EXPECT_NEAR(s.m_topRight.x - s.m_topLeft.x, c.width, 1e-4f) << i;
+                EXPECT_NEAR(s.m_bottomLeft.y - s.m_topLeft.y, c.height, 1e-4f) << i;
+            }
         }
     }
 }
