@@ -92,10 +92,13 @@ TEST(LevelBuildLeaks, DISABLED_Copy) {
         cLevels::getInstance()->loadXML();
         cLevels::getInstance()->currentLevel = 0;
         const std::string thrown = qvtest::thrownText([] { cLevel level; });
-        // The file is named as the file manager keeps it, in lower case.
-        std::string file = d.file;
-        for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        EXPECT_NE(thrown.find(file), std::string::npos) << thrown;
+        // The file is named in the letter case it has on disk (an XML file) or
+        // as the file manager keeps it, in lower case (the other readers).
+        const auto lower = [](std::string _text) {
+            for (char& c : _text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return _text;
+        };
+        EXPECT_NE(lower(thrown).find(lower(d.file)), std::string::npos) << thrown;
         EXPECT_NE(thrown.find("cLevel::cLevel"), std::string::npos) << thrown;
         EXPECT_EQ(cLevel::getInstance(), nullptr);
     }
