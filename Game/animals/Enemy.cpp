@@ -47,7 +47,7 @@ struct sTarget {
     cEnemyDestroying* object;
     tViewHandle<cView> view;
     Bool isView;
-    cEnemyDestroying* get() const {
+    [[nodiscard]] cEnemyDestroying* get() const {
         if (isView) return view ? object : nullptr;
         // Not a view (none is in the game): its registration is all there is.
         return cRegistry<cEnemyDestroying>::isAlive(object) ? object : nullptr;

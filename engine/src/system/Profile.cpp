@@ -263,7 +263,7 @@ WString currentUserOfList(Bool& _any) {
     if (players.empty()) return WString();
     _any = true;
     // The player made last comes first.
-    const WString user = players.rbegin()->second;
+    WString user = players.rbegin()->second;
     const String path = cProfile::getProfilesDir() + kProfilesFile;
     WString text = kDeclaration;
     text += u"\n<Profiles ";
