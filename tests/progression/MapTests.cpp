@@ -150,14 +150,16 @@ struct sLinesCase {
     bool archive;
 };
 
-// The demo catalogue: levels 0, 1, 2 on Places 2, 1, 3, each opened by the
-// one before; level 3 (opened by level 2) and the later ones take Places 1,
-// 2, 3 again, so a Place stays locked while one of them waits.
+// The demo catalogue: levels 0, 1, 2 (the first world) on Place 2, each
+// opened by the one before, so that line shows the level being played while
+// the others keep their padlocks; once all three are won it shows its tick
+// and level 3 (the second world) opens on Place 1, while Place 3 (from level
+// 6 on) still waits.
 const sLinesCase kLines[] = {
     {"new player", {-1, -1, -1}, {cLevelInfo::LOCKED, 0, cLevelInfo::LOCKED}, 0, 0, false, false},
-    {"first gold", {0, -1, -1}, {1, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 1, 1, true, true},
-    {"two done", {0, 2, -1}, {cLevelInfo::LOCKED, cLevelInfo::LOCKED, 2}, 2, 1, true, true},
-    {"first three done", {2, 2, 0}, {3, cLevelInfo::LOCKED, cLevelInfo::LOCKED}, 3, 1, true, true},
+    {"first gold", {0, -1, -1}, {cLevelInfo::LOCKED, 1, cLevelInfo::LOCKED}, 1, 1, true, true},
+    {"two done", {0, 2, -1}, {cLevelInfo::LOCKED, 2, cLevelInfo::LOCKED}, 2, 1, true, true},
+    {"first three done", {2, 2, 0}, {3, cLevelInfo::PASSED, cLevelInfo::LOCKED}, 3, 1, true, true},
 };
 
 TEST(MapOfLevels, LinesFollowTheProfileAndTheMainMenuButtonLeadsBack) {
