@@ -145,7 +145,13 @@ void cMainScreen::endPressGuard() {
         if (m_pressGuard <= 0 && !isLocked()) return;
         m_pressGuard = 0;
         setLocked(false);
-        if (cInput* input = cInput::getInstance()) input->unbindMouse(&cMainScreen::onGuardMove, this);
+        if (cInput* input = cInput::getInstance()) {
+            input->unbindMouse(&cMainScreen::onGuardMove, this);
+            // The buttons heard the move that ended the guard while they were
+            // locked: the next frame tells them again where the pointer is, so
+            // the one under it lights up without waiting for another move.
+            input->changeCursor();
+        }
     QV_CATCH("void cMainScreen::endPressGuard()")
 }
 
