@@ -46,31 +46,39 @@ fresh() {
   chmod 700 "$run/runtime"
   ln "$program" "$run/bin/game" 2>/dev/null || cp "$program" "$run/bin/game"
   cp -rl "$data" "$run/bin/Data" 2>/dev/null || cp -r "$data" "$run/bin/Data"
+  # Without the logo's splash images the menu stands seconds sooner.
+  rm "$run/bin/Data/sys/constants.xml"
+  sed 's/Logo="1"/Logo="0"/' "$data/sys/constants.xml" >"$run/bin/Data/sys/constants.xml"
   user="$run/share/Quorvin Farm"
   mkdir -p "$user/profiles" "$user/sys"
   printf '%s' "$list" >"$user/profiles/profiles.xml"
   ann 1 4321 >"$user/profiles/00000001.xml"
 }
-# Runs the game: game [frames] [signal]; the status in $status.
+# Runs the game until standard error shows the text given (the logo's
+# seconds and the menu's load come first: how many frames that takes depends
+# on the build), then ends it as closing its window does (SIGTERM, or the
+# signal given), and waits for it: game <text> [signal]. Without a text the
+# game gets five seconds. A text that never shows ends the wait after 90 s.
+# The status is in $status.
 game() {
-  local frames=${1:-3000} signal=${2:-}
+  local until=$1 signal=${2:-TERM}
   local cmd=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$run/share" XDG_RUNTIME_DIR="$run/runtime"
-    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 QV_HEADLESS="$frames" "${obey[@]}" ./game)
-  if [ -n "$signal" ]; then
-    # timeout runs the game as its one child (env and setpriv exec it).
-    (cd "$run/bin" && exec timeout 120 "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt") &
-    local pid=$!
+    SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 QV_HEADLESS=100000000 "${obey[@]}" ./game)
+  # timeout runs the game as its one child (unshare, sh, env and setpriv
+  # exec it).
+  (cd "$run/bin" && exec timeout 150 ${wrap[@]+"${wrap[@]}"} "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt") &
+  local pid=$! waited=0
+  if [ -z "$until" ]; then
     sleep 5
-    pkill "-$signal" -P "$pid"
-    wait "$pid"
-    status=$?
-  elif [ -n "${wrap:-}" ]; then
-    (cd "$run/bin" && timeout 120 "${wrap[@]}" "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt")
-    status=$?
   else
-    (cd "$run/bin" && timeout 120 "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt")
-    status=$?
+    while [ "$waited" -lt 450 ] && kill -0 "$pid" 2>/dev/null && ! grep -qF -- "$until" "$run/err.txt" 2>/dev/null; do
+      sleep 0.2
+      waited=$((waited + 1))
+    done
   fi
+  pkill "-$signal" -P "$pid"
+  wait "$pid"
+  status=$?
 }
 problems=()
 expect_told() { grep -qF -- "$1" "$run/err.txt" || problems+=("standard error does not say: $1"); }
@@ -110,7 +118,7 @@ for how in link folder mode000; do
     folder) rm "$f"; mkdir "$f"; ann 1 4321 >"$f/inside.xml" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  game
+  game "\"$f\" (a player's progress) was damaged; its last good copy was restored"
   expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
   expect_in "$f" 'Name="Ann"'
   expect_in "$f" 'Val="999"'
@@ -129,7 +137,7 @@ for how in link folder mode000; do
     folder) rm "$f"; mkdir "$f" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  game
+  game "the players were found again from their own files"
   expect_told "the players were found again from their own files"
   expect_in "$f" 'Name="Ann" ID="1"'
   expect_in "$user/profiles/00000001.xml" 'Val="4321"'
@@ -140,7 +148,7 @@ done
 fresh
 before=$(cd "$user/profiles" && md5sum ./* | sort)
 chmod 000 "$user/profiles"
-game
+game "The players' folder"
 chmod 700 "$user/profiles"
 expect_told "The players' folder \"$user/profiles/\" cannot be used: it cannot be read: permission denied"
 after=$(cd "$user/profiles" && md5sum ./* | sort)
@@ -152,7 +160,7 @@ fresh
 f="$user/profiles/00000001.xml"
 printf '<Props Na' >"$f"
 printf '<Pro' >"$f.last"
-game
+game "could not be restored"
 expect_told "could not be restored"
 expect_not_told "restored. "
 expect_aside "$f"
@@ -169,7 +177,7 @@ for how in mode000 link; do
     link) rm "$f"; ln -s "$user/sys/nowhere.xml" "$f" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  game
+  game "(the settings) was damaged"
   if [ "$how" = mode000 ]; then
     expect_told "\"$f\" (the settings) was damaged; its last good copy was restored"
   else
@@ -191,7 +199,7 @@ for how in minus5 nan digits20 longname link; do
     longname) best 95 "$(head -c 20000 /dev/zero | tr '\0' W)" >"$f" ;;
     link) ln -s "$user/nowhere.xml" "$f" ;;
   esac
-  game
+  game "(the best times) was damaged"
   expect_told "\"$f\" (the best times) was damaged; its last good copy was restored"
   expect_in "$f" 'time="95" name="Ann"'
   expect_aside "$f"
@@ -203,7 +211,7 @@ fresh
 f="$user/profiles/00000001.xml"
 ann 2147483647 4321 >"$f"
 ann 1 4321 >"$f.last"
-game
+game "(a player's progress) was damaged"
 expect_told "(a player's progress) was damaged; its last good copy was restored"
 expect_in "$f" 'Name="Level0" Val="1"'
 finish "player file: Level0 = 2147483647"
@@ -211,7 +219,7 @@ finish "player file: Level0 = 2147483647"
 # SIGHUP: saved and ended as SIGTERM does.
 fresh
 rm -f "$user/sys/settings.xml"
-game 100000000 HUP
+game "" HUP
 [ -s "$user/sys/settings.xml" ] || problems+=("the settings were not written")
 expect_in "$user/profiles/00000001.xml" '4321'
 finish "SIGHUP"
@@ -230,7 +238,7 @@ else
   wrap=()
   what="mode 0500 folders"
 fi
-game
+game "its folder is read-only"
 wrap=()
 expect_told "The game cannot save \""
 expect_told "its folder is read-only"
@@ -245,7 +253,7 @@ if [ "$mounts" = 1 ]; then
   mkdir -p "$run/keep" && cp -a "$user/." "$run/keep/"
   wrap=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=64k tmpfs "$0" && cp -a "$1/." "$0/" &&
     (head -c 1000000 /dev/zero >"$0/filler" 2>/dev/null; true) && shift && exec "$@"' "$user" "$run/keep")
-  game
+  game "the disk is full"
   wrap=()
   expect_told "The game cannot save \""
   expect_told "the disk is full"
