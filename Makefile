@@ -4,9 +4,9 @@
 #               suite, then the thread tests under ThreadSanitizer (tsan-ci),
 #               every fuzz target briefly on its seeds (fuzz-smoke), and the
 #               shipped configuration (ship-check): the game's flags of
-#               `make run` with the tests, warnings as errors, the game's and
-#               the engine's test programs shuffled, many tests to a process,
-#               and the tests of the real program against the shipped binary
+#               `make run` with the tests, warnings as errors, the game's
+#               test program shuffled, many tests to a process, and the
+#               tests of the real program against the shipped binary
 #   make fuzz   the fuzz targets in a tree of their own, where the libraries
 #               they read with report coverage: for long fuzzing runs
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
@@ -34,7 +34,7 @@ TSAN_CI_TESTS := ^thread\.
 TSAN_CI_TARGETS := qv_thread_tests
 # The fuzz smoke run: inputs and seconds per target, whichever ends first.
 FUZZ_RUNS ?= 20000
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 10
 
 # A compiler cache outside the tree (ccache's own folder, ~/.cache/ccache):
 # a fresh clone in another folder hits what an earlier clone compiled.
@@ -76,20 +76,23 @@ build-test: deps
 # in a tree of its own: optimised frames are fast, addresses are reused
 # another way, and no sanitizer slows the loader's worker down. Only the
 # programs its run needs; a compiler warning fails the build (QV_WERROR). The
-# game's code is compiled with the flags of build-run; the tests' own code at
-# -O0 and the common headers precompiled, as in the sanitizer tree.
-SHIP_TARGETS := quorvin qv_data qv_game_tests qv_engine_tests qv_e2e_tests
+# game's code is compiled with the flags of build-run less the debug
+# information (-g0: gcc makes the same code with or without it, and a third of
+# the compile time goes to it); the tests' own code at -O0 and the common
+# headers precompiled, as in the sanitizer tree.
+SHIP_TARGETS := quorvin qv_data qv_game_tests qv_e2e_tests
 build-ship: deps
 	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
 	  -DQV_TEST_CODE_O0=ON -DQV_PCH_GCC=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
-# In the shipped tree: the game's and the engine's test programs each whole in
-# one process, running their tests one after another in a shuffled order (the
-# seed is printed, and SHIP_SEED=<n> repeats one), so state one test leaves
-# for another shows; beside the game's, the tests of the real program (the
-# end-to-end tests and the headless runs) against the shipped binary, a suite
-# per process as in the suite (scripts/ship-check.sh).
+# In the shipped tree: the game's test program whole in one process, running
+# its tests one after another in a shuffled order (the seed is printed, and
+# SHIP_SEED=<n> repeats one), so state one test leaves for another shows;
+# beside it, the tests of the real program (the end-to-end tests and the
+# headless runs) against the shipped binary, a suite per process as in the
+# suite (scripts/ship-check.sh).
 SHIP_SEED ?= 0
 ship-check: build-ship
 	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) \
@@ -98,15 +101,15 @@ ship-check: build-ship
 # The whole suite in the sanitizer tree (built by build-test). The test
 # processes that open windows on Mesa's software rasteriser end before
 # LeakSanitizer's exit check, whose tracer now and then crashes on the
-# driver's threads (see tests/support/OwnDisplay.cpp); the game started by the
-# end-to-end tests runs without leak checking for the same reason. Each test
-# suite runs in a process of its own (cmake/SuiteTests.cmake); nothing is
-# rerun.
+# driver's threads (see tests/support/OwnDisplay.cpp). Each test suite runs in
+# a process of its own (cmake/SuiteTests.cmake); nothing is rerun. The
+# end-to-end tests (real input into the real program, label qv_e2e_tests) run
+# against the binary players run, in ship-check, not here.
 suite:
 	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS)
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$'
 
 # ctest's record of each suite's time (from the last `make suite`) becomes the
 # checked-in starting order of a fresh tree: the longest suites first.

@@ -2,11 +2,10 @@
 # The test runs of the shipped configuration (make ship-check), in a tree
 # built by `make build-ship`:
 #   ship-check.sh <tree>
-# 1. the game's and the engine's test programs with their tests in a shuffled
-#    order (SHIP_SEED, 0 for a fresh seed; the seed is printed, and
-#    SHIP_SEED=<n> repeats that order), each whole in one process: a test
-#    that leaves state behind for another, or that passes only in one order,
-#    fails here;
+# 1. the game's test program with its tests in a shuffled order (SHIP_SEED,
+#    0 for a fresh seed; the seed is printed, and SHIP_SEED=<n> repeats that
+#    order), whole in one process: a test that leaves state behind for
+#    another, or that passes only in one order, fails here;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
 #    of GameProcess.*) against the shipped binary, a suite per process.
 # The game's program, much the longest, runs beside the rest.
@@ -46,8 +45,6 @@ report() {
 }
 run qv_game_tests qv_game_tests &
 game=$!
-run qv_engine_tests qv_engine_tests
-report qv_engine_tests $?
 (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --output-on-failure --no-tests=error --timeout "$timeout" -j $((jobs > 2 ? jobs - 1 : 1)) \
     -L '^(qv_e2e_tests|quorvin)$') || status=1

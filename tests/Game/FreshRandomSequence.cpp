@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "Common/GameMode.h"
 #include "Game/goods/Product.h"
 #include "MainMenu/Logo.h"
 #include "system/Random.h"
@@ -23,6 +24,12 @@ class FreshRandomSequence : public ::testing::EmptyTestEventListener {
         // A game whose logo ended between a press and its release leaves the
         // logo's key toggle turned.
         cLogo::resetKeyToggle();
+        // The game's mode and the map's way in, as a new process has them: a
+        // test that played the story game and left the mode set must not
+        // turn another's profile keys into the story game's.
+        isStoryMode = false;
+        isMapFromMenu = true;
+        accesibilityAfterLevel = 0;
     }
 };
 
