@@ -8,7 +8,11 @@
 // Offset, at Speed units per second; when the hover ends they glide back.
 // This hover wave moves the label's glyph sprites in place, so it needs a
 // label drawn from its sprite list; a label with no glyph sprites (a
-// true-type one) simply does not wave.
+// true-type one) simply does not wave. Each letter's way is counted from
+// the place the text's layout gave it (its top on a whole pixel), and a
+// letter back from the wave stands exactly there again; a new layout puts
+// every letter on its new place, and a wave still under way goes on from
+// there.
 //
 // The label also reads a colour, an offset and a letter scale per button
 // state from its element; only cTextAnimButton applies them on every state
@@ -19,6 +23,7 @@
 //
 // Main thread only.
 #include <cmath>
+#include <vector>
 
 #include "Ui/Button.h"
 #include "Ui/Text.h"
@@ -36,6 +41,8 @@ public:
 
     class cBtnText : public _TextClass {
     public:
+        using SPRITES = typename _TextClass::SPRITES;
+
         explicit cBtnText(cView* _parent) : _TextClass(_parent) {
             for (Int i = 0; i < STATE_COUNT; ++i) {
                 m_stateColors[i] = this->getColor();
@@ -61,26 +68,35 @@ public:
             QV_TRY
                 _TextClass::process();
                 if (!m_moving) return;
+                SPRITES& letters = this->m_sprites;
+                // Sprites that no layout of this label made stand where they
+                // are found.
+                if (m_rest.size() != letters.size()) restAt(letters);
                 const Float step = m_speed * UI::getDt();
-                const Float line = this->getPosition().y;
                 Bool changed = false;
                 Float side = 1;
-                for (iGraphics::sSprite& letter : this->m_sprites) {
-                    const Float target = m_hover ? line + m_offset * side : line;
-                    const Float centre = (letter.m_topRight.y + letter.m_bottomLeft.y) * 0.5f;
-                    if (centre != target) {
-                        changed = true;
-                        const Float dir = target > centre ? 1.0f : -1.0f;
-                        moveLetter(letter, step * dir);
-                        const Float moved = (letter.m_topRight.y + letter.m_bottomLeft.y) * 0.5f;
-                        const Float rest = target - moved;
-                        // Reached or passed: land exactly on the target.
-                        if (rest == 0 || (rest > 0) != (dir > 0)) moveLetter(letter, rest);
-                    }
-                    side = -side;
+                for (size_t i = 0; i < letters.size(); ++i, side = -side) {
+                    Float& shift = m_rest[i].shift;
+                    const Float target = m_hover ? m_offset * side : 0.0f;
+                    if (shift == target) continue;
+                    changed = true;
+                    const Float dir = target > shift ? 1.0f : -1.0f;
+                    shift += step * dir;
+                    // Reached or passed: land exactly on the target.
+                    if ((target - shift) * dir <= 0) shift = target;
+                    placeLetter(letters[i], m_rest[i]);
                 }
                 m_moving = changed;
             QV_CATCH("void cTextButtonT<_BaseClass>::cBtnText::process()")
+        }
+
+        // The text's layout, whose places the wave starts from and returns
+        // to: a new layout stands every letter on its line.
+        void makeSprites(SPRITES& _sprites, UInt _frame, Float _alpha) override {
+            QV_TRY
+                _TextClass::makeSprites(_sprites, _frame, _alpha);
+                if (&_sprites == &this->m_sprites) restAt(_sprites);
+            QV_CATCH("void cTextButtonT<_BaseClass>::cBtnText::makeSprites()")
         }
 
         // The text's attributes, then Offset, Speed and the state tables:
@@ -133,17 +149,35 @@ public:
         }
 
     private:
-        static void moveLetter(iGraphics::sSprite& _letter, Float _dy) {
-            _letter.m_topLeft.y += _dy;
-            _letter.m_topRight.y += _dy;
-            _letter.m_bottomLeft.y += _dy;
-            _letter.m_bottomRight.y += _dy;
+        // A letter's top and bottom as laid out, and how far the wave has
+        // moved it from there.
+        struct sRest {
+            Float top;
+            Float bottom;
+            Float shift;
+        };
+
+        // The letters' places as they stand now, none of them moved.
+        void restAt(const SPRITES& _letters) {
+            m_rest.clear();
+            m_rest.reserve(_letters.size());
+            for (const iGraphics::sSprite& letter : _letters)
+                m_rest.push_back({letter.m_topLeft.y, letter.m_bottomLeft.y, 0.0f});
+        }
+
+        // Set from the place rather than moved by the step, so that a
+        // letter with no shift is exactly where the layout put it.
+        static void placeLetter(iGraphics::sSprite& _letter, const sRest& _rest) {
+            _letter.m_topLeft.y = _letter.m_topRight.y = _rest.top + _rest.shift;
+            _letter.m_bottomLeft.y = _letter.m_bottomRight.y = _rest.bottom + _rest.shift;
         }
 
         Bool m_hover = false;
         Float m_offset = 100.0f;
         Float m_speed = 200.0f;
         Bool m_moving = false;
+        // One place for each glyph sprite of the last layout.
+        std::vector<sRest> m_rest;
         DXColor m_stateColors[STATE_COUNT];
         Vector2 m_stateOffsets[STATE_COUNT];
         Float m_stateMultipliers[STATE_COUNT] = {};

@@ -176,17 +176,13 @@ TEST(LevelWindow, ALevelInProgressAndItsFinishPanelAreDrawnWhereTheirViewsStand)
     const sChange whole = drawnBy(*panel, finished);
     EXPECT_GT(whole.count, 200 * 200) << "the panel";
     EXPECT_TRUE(whole.contains(panel->getOkButton()->getPosition()));
-    // Showing the panel again lays its OK button's label out anew, its
-    // letters a fraction of a pixel from where the button's state change
-    // left them: each part is measured against the frame as it is now.
-    const std::vector<UInt> shown = screenshot();
     const sObject parts[] = {
         {"the level's name", panel->getLevelNameText(), 150},
         {"the level's time", panel->getTimeTextValue(), 120},
         {"the bank", panel->getBankmoneyTextValue(), 120},
         {"the OK button", panel->getOkButton(), 120},
     };
-    for (const sObject& part : parts) expectDrawnAround(part, shown);
+    for (const sObject& part : parts) expectDrawnAround(part, finished);
     game.stop();
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,126 @@ protected:
 
     void frames(int n) {
         for (int i = 0; i < n; ++i) UI::runProcessPass();
+    }
+
+    // Every corner of the label's glyph sprites as they are drawn, in text
+    // order.
+    template <class T>
+    static std::vector<Float> letterCorners(T* button) {
+        std::vector<Float> corners;
+        for (const iGraphics::sSprite& s : button->getLabel()->getSprites())
+            for (const iGraphics::sCorner& c : {s.m_topLeft, s.m_topRight, s.m_bottomLeft, s.m_bottomRight}) {
+                corners.push_back(c.x);
+                corners.push_back(c.y);
+            }
+        return corners;
+    }
+
+    // After every way of ending or breaking off the hover wave, each letter
+    // of the label stands exactly where the label's layout drew it before
+    // any wave (the new text's layout where the text changes). The layouts
+    // put a glyph's top on a whole pixel where centring it on the line would
+    // leave it half a pixel off.
+    template <class T>
+    void expectLettersBackInPlace() {
+        const struct {
+            const char* name;
+            const char* button;
+            const char* text;
+        } layouts[] = {
+            {"a label of its own on half a pixel", "UseTextPosition='1'", "position='200 100.5'"},
+            {"glyphs of odd height on the button", "", "Multiplier='1.25'"},
+        };
+        struct Case {
+            const char* name;
+            std::function<void(TextButtonTest&, T*)> steps;
+            const char16_t* text;  // the text at the end, null for the loaded one
+        };
+        const Case cases[] = {
+            {"never hovered", [](TextButtonTest&, T*) {}, nullptr},
+            {"its state set again", [](TextButtonTest&, T* b) { b->setState(BUTTON_NORMAL); }, nullptr},
+            {"the wave ends and the pointer leaves",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(4);
+                 b->setState(BUTTON_NORMAL);
+             },
+             nullptr},
+            {"the pointer leaves mid-wave",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(1);
+                 b->setState(BUTTON_NORMAL);
+             },
+             nullptr},
+            {"hidden mid-wave, shown again and left",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(1);
+                 b->hide();
+                 b->show();
+                 b->setState(BUTTON_NORMAL);
+             },
+             nullptr},
+            {"hidden after a wave and shown again in its state",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(4);
+                 b->setState(BUTTON_NORMAL);
+                 t.frames(4);
+                 b->hide();
+                 b->show();
+                 b->setState(BUTTON_NORMAL);
+             },
+             nullptr},
+            {"the text changes mid-wave",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(1);
+                 b->setText(u"XYZ");
+                 t.frames(1);
+                 b->setState(BUTTON_NORMAL);
+             },
+             u"XYZ"},
+            {"the text changes after the wave",
+             [](TextButtonTest& t, T* b) {
+                 b->setState(BUTTON_HOVER);
+                 t.frames(4);
+                 b->setText(u"XYZ");
+                 t.frames(1);
+                 b->setState(BUTTON_NORMAL);
+             },
+             u"XYZ"},
+        };
+        for (const auto& layout : layouts) {
+            SCOPED_TRACE(layout.name);
+            const std::string text = std::string(layout.text) + " Offset='5' Speed='40'";
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                // The layout as it is drawn before any step of a wave.
+                T* reference = make<T>(buttonXml(text, layout.button));
+                if (c.text) reference->setText(c.text);
+                const std::vector<Float> first = letterCorners(reference);
+                ASSERT_FALSE(first.empty());
+
+                T* b = make<T>(buttonXml(text, layout.button));
+                frames(1);
+                c.steps(*this, b);
+                frames(4);
+
+                EXPECT_FALSE(b->getLabel()->isMoving());
+                EXPECT_EQ(letterCorners(b), first);
+            }
+
+            // Out on the wave, each letter stands Offset below and above its
+            // place by turns, on whole pixels as well.
+            T* b = make<T>(buttonXml(text, layout.button));
+            std::vector<Float> out = letterCorners(b);
+            for (size_t i = 1; i < out.size(); i += 2) out[i] += (i / 8) % 2 ? -5.0f : 5.0f;
+            b->setState(BUTTON_HOVER);
+            frames(4);
+            EXPECT_EQ(letterCorners(b), out);
+        }
     }
 
     qvtest::FakeResources resources;
@@ -148,6 +269,14 @@ TEST_F(TextButtonTest, ANewLayoutDuringHoverStandsOnTheLineUntilTheNextStateChan
     b->setState(BUTTON_HOVER);
     frames(1);
     EXPECT_EQ(letterY(b), std::vector<Float>({105, 95}));
+}
+
+TEST_F(TextButtonTest, TheLettersOfAListRowEndTheWaveExactlyWhereTheirLayoutDrewThem) {
+    expectLettersBackInPlace<cTextButton>();
+}
+
+TEST_F(TextButtonTest, TheLettersOfAMenuButtonEndTheWaveExactlyWhereTheirLayoutDrewThem) {
+    expectLettersBackInPlace<cTextAnimButton>();
 }
 
 TEST_F(TextButtonTest, LabelPlacementDepthAndTextPositionFlag) {
