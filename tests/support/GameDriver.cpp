@@ -40,6 +40,7 @@
 #include "shell/WinMain.h"
 #include "support/BuiltData.h"
 #include "system/ErrorTrace.h"
+#include "system/Log.h"
 #include "system/Random.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,10 @@ bool GameDriver::hasBuiltData() {
     return !data.empty() && fs::exists(data / "sys" / "constants.xml");
 }
 
+void GameDriver::closeLogs() {
+    if (iLogManager* logs = iLogManager::getInstance()) logs->closeAll();
+}
+
 void GameDriver::install() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME")) m_previousXdg = xdg, m_hadXdg = true;
     m_previousFolder = fs::current_path();
@@ -91,6 +96,9 @@ void GameDriver::install() {
     }
     setenv("XDG_DATA_HOME", commonRoot().c_str(), 1);
     fs::current_path(m_root.path());  // logs land here
+    // A log an earlier run opened in its own folders would go on writing
+    // there: this run's logs open in its folders, as in a new process.
+    closeLogs();
 
     if (m_options.files.empty()) {
         m_program = builtData().parent_path();
@@ -123,6 +131,7 @@ void GameDriver::uninstall() {
     platform::setSoundLibrary(nullptr);
     platform::setSingleInstance(nullptr);
     platform::setPaths(nullptr);
+    closeLogs();
     std::error_code ignored;
     fs::current_path(m_previousFolder, ignored);
     if (m_hadXdg)

@@ -247,6 +247,8 @@ public:
     cDriverClock& clock() const { return *m_clock; }
 
 private:
+    // Closes every open log file (the next line opens its log anew).
+    static void closeLogs();
     void install();
     void uninstall();
 
