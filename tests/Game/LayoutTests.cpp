@@ -1,8 +1,10 @@
 // Every screen and panel of both game modes, as the screen tour reaches them
 // on the whole-game driver, checked the way a player reads them: every text
 // line shown (numbers at their widest, a plot's price with its hover wave) lies
-// inside its frame, no two texts
-// overlap, no icon is drawn over a text, no button is covered by another
+// inside its frame (the panel the player sees around it: a card laid over
+// its line, a shop tile beside its caption), no two texts overlap, no icon is
+// drawn over a text nor a text run into an icon beside it, no button is
+// covered by another
 // button that would take its click, no button is drawn under its own panel,
 // and no tip is shown without a text. The walk rests the pointer on every
 // button and sensor of the menus, the map, the shop, the galleries, the HUD
@@ -64,6 +66,7 @@
 #include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
+#include "Ui/TextMoney.h"
 #include "Ui/View.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
@@ -185,6 +188,9 @@ void grow(sRect& _rect, const sRect& _other) {
 sRect widestRect(cTextLine& _line) {
     sRect rect = textRect(_line, _line.getWidth(), _line.getHeight());
     std::vector<WString> texts{_line.getText()};
+    // A sum of money beside its coin holds five digits: a prize grows with
+    // the catalogue, a bank over a campaign.
+    if (dynamic_cast<cTextMoney*>(&_line) && hasDigit(_line.getText())) texts.push_back(u"00000");
     if (!_line.getKey().empty() && iStringManager::getInstance()) {
         const WString table = iStringManager::getInstance()->getString(_line.getKey());
         if (table != _line.getText()) texts.push_back(table);
@@ -216,6 +222,8 @@ struct sBordered {
     // The inner edge of the border from each side, in the picture's pixels,
     // and of a thin line inside it (0: none).
     Float left = 0, top = 0, right = 0, bottom = 0, line = 0;
+    // A panel (a card, a tile, a box) rather than a button.
+    bool panel = false;
 };
 
 std::string lowered(std::string _s) {
@@ -223,8 +231,19 @@ std::string lowered(std::string _s) {
     return _s;
 }
 
-const std::map<std::string, sBordered>& borderedPictures() {
-    static std::map<std::string, sBordered> pictures;
+// The bordered pictures by name, and those a family of the manifest makes
+// ("Map/line_{w}.png": one per world) by the text around the family's value.
+struct sBorderedPictures {
+    std::map<std::string, sBordered> named;
+    struct sFamily {
+        std::string prefix, suffix;
+        sBordered look;
+    };
+    std::vector<sFamily> families;
+};
+
+const sBorderedPictures& borderedPictures() {
+    static sBorderedPictures pictures;
     static bool read = false;
     if (read) return pictures;
     read = true;
@@ -235,16 +254,18 @@ const std::map<std::string, sBordered>& borderedPictures() {
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string path, recipe;
-        if (!(words >> path >> recipe) || path[0] == '#' || path.find('{') != std::string::npos) continue;
+        if (!(words >> path >> recipe) || path[0] == '#') continue;
         if (recipe != "panel" && recipe != "button") continue;
         sBordered b;
         // The recipes' defaults.
         b.width = recipe == "panel" ? 400 : 160;
         b.height = recipe == "panel" ? 300 : 48;
         for (std::string word; words >> word;) {
+            if (word.size() < 3 || !std::isdigit(static_cast<unsigned char>(word[2]))) continue;
             if (word.rfind("w=", 0) == 0) b.width = std::stof(word.substr(2));
             if (word.rfind("h=", 0) == 0) b.height = std::stof(word.substr(2));
         }
+        b.panel = recipe == "panel";
         if (recipe == "panel") {
             // A 5-pixel rim around the face inset by 4, its bottom 6 up, and a
             // thin line 9 inside the rim: at the sides a text keeps inside
@@ -259,9 +280,35 @@ const std::map<std::string, sBordered>& borderedPictures() {
             b.top = 3;
             b.bottom = 7;
         }
-        pictures[lowered(path)] = b;
+        const std::string name = lowered(path);
+        const size_t open = name.find('{'), close = name.rfind('}');
+        if (open == std::string::npos || close == std::string::npos)
+            pictures.named[name] = b;
+        // The building plots are soil lying flat on the field, drawn as a
+        // panel: the price they carry is a tag that hangs over their edge,
+        // not a text inside a frame.
+        else if (name.rfind("game/houses/", 0) != 0)
+            pictures.families.push_back({name.substr(0, open), name.substr(close + 1), b});
     }
     return pictures;
+}
+
+// The border of a picture the generator draws with one, or null.
+const sBordered* borderOf(const cControl& _control) {
+    std::string name;
+    // A picture the resource manager does not name (a video frame).
+    try {
+        name = lowered(_control.getPictureName());
+    } catch (const std::string&) {
+        return nullptr;
+    }
+    const sBorderedPictures& pictures = borderedPictures();
+    if (const auto found = pictures.named.find(name); found != pictures.named.end()) return &found->second;
+    for (const sBorderedPictures::sFamily& family : pictures.families)
+        if (name.size() > family.prefix.size() + family.suffix.size() && name.rfind(family.prefix, 0) == 0 &&
+            name.compare(name.size() - family.suffix.size(), std::string::npos, family.suffix) == 0)
+            return &family.look;
+    return nullptr;
 }
 
 std::vector<cControl*>& shown() {
@@ -425,15 +472,9 @@ struct sFault {
 // the generator draws without a border. A mirrored picture has its border
 // mirrored. For a text, the sides are taken inside the thin line too.
 sRect faceOf(const sItem& _frame, bool _forText = false) {
-    std::string name;
-    try {
-        name = lowered(_frame.control->getPictureName());
-    } catch (const std::string&) {
-        return _frame.rect;
-    }
-    const auto found = borderedPictures().find(name);
-    if (found == borderedPictures().end()) return _frame.rect;
-    const sBordered& b = found->second;
+    const sBordered* border = borderOf(*_frame.control);
+    if (!border) return _frame.rect;
+    const sBordered& b = *border;
     const Float sx = _frame.rect.width() / b.width, sy = _frame.rect.height() / b.height;
     Float left = b.left, right = b.right, top = b.top, bottom = b.bottom;
     if (_forText && b.line > 0) left = right = b.line;
@@ -501,20 +542,36 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     const sRect screenRect{0, 0, 800, 600};
     std::vector<sFault> faults;
     // A text's frame: the nearest drawn ancestor larger than an icon (a
-    // count beside its good's icon belongs to the panel), else the screen.
-    // Its face: the frame less its border, for a picture drawn with one.
-    auto frameOf = [&](const cView* _view, sRect& _frame, std::string& _frameId, sRect* _face = nullptr) {
-        _frame = screenRect;
-        _frameId = "the screen";
-        if (_face) *_face = screenRect;
-        for (const cView* v = _view->getParent(); v; v = v->getParent())
+    // count beside its good's icon belongs to the panel), else the screen;
+    // or, when the picture drawn last under the text's middle is a panel of
+    // another branch smaller than that (a card laid over its line, a tile
+    // under its caption), that panel: it is the frame the player sees
+    // around the text. Its face: the frame less its border, for a picture
+    // drawn with one.
+    auto frameOf = [&](const cView* _view, size_t _z, const sRect& _extent, sRect& _frame, std::string& _frameId,
+                       sRect* _face = nullptr) {
+        const sItem* ancestor = nullptr;
+        for (const cView* v = _view->getParent(); v && !ancestor; v = v->getParent())
             for (const sItem& o : items)
                 if (o.control == v && !o.text && o.rect.area() >= kIconArea) {
-                    _frame = o.rect;
-                    _frameId = o.id;
-                    if (_face) *_face = faceOf(o, true);
-                    return;
+                    ancestor = &o;
+                    break;
                 }
+        const Float cx = (_extent.left + _extent.right) / 2, cy = (_extent.top + _extent.bottom) / 2;
+        const sItem* under = nullptr;
+        for (const sItem& o : items)
+            if (!o.text && !o.sensor && o.z < _z && o.rect.area() >= kIconArea && o.rect.containsPoint(cx, cy) &&
+                alphaOf(*o.control) > 0.5f && (!under || o.z > under->z))
+                under = &o;
+        const sItem* found = ancestor;
+        if (under && under != ancestor && !isAncestor(under->control, _view) &&
+            under->rect.area() < (ancestor ? ancestor->rect.area() : screenRect.area())) {
+            const sBordered* border = borderOf(*under->control);
+            if (border && border->panel) found = under;
+        }
+        _frame = found ? found->rect : screenRect;
+        _frameId = found ? found->id : "the screen";
+        if (_face) *_face = found ? faceOf(*found, true) : screenRect;
     };
     // A text lies inside its frame, and inside the face of a bordered frame
     // with a margin to spare at its sides: a glyph on the rim is not read.
@@ -529,7 +586,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         if (!t.text || behindPanel(t)) continue;
         sRect frame, face;
         std::string frameId;
-        frameOf(t.control, frame, frameId, &face);
+        frameOf(t.control, t.z, t.rect, frame, frameId, &face);
         if (!frame.contains(t.rect, kMargin))
             faults.push_back({_screen, "outside-frame", t.id, "",
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
@@ -549,6 +606,18 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (!o.text && !o.sensor && o.z > t.z && o.rect.area() < kPanelArea && !isAncestor(o.control, t.control))
                 faults.push_back({_screen, "icon-over-text", t.id, o.id,
                                   "text " + str(t.rect) + " under the picture " + str(o.rect)});
+            // A text drawn over an icon of its own frame that it does not
+            // stand on as its label (the icon does not hold the text's
+            // middle): it runs into the icon beside it.
+            if (!o.text && !o.sensor && o.z < t.z && o.rect.area() < kIconArea && !isAncestor(o.control, t.control) &&
+                !o.rect.containsPoint((t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2)) {
+                sRect iconFrame;
+                std::string iconFrameId;
+                frameOf(o.control, o.z, o.rect, iconFrame, iconFrameId);
+                if (iconFrameId == frameId)
+                    faults.push_back({_screen, "text-into-icon", t.id, o.id,
+                                      "text " + str(t.rect) + " runs into the picture " + str(o.rect)});
+            }
         }
     }
     // A panel over the level is drawn over the HUD: no part of the HUD (its
@@ -647,17 +716,23 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // Every text a box of wrapped text may hold, laid out as the box lays
     // out its own, line by line inside the frame of the box's shown lines.
     // (The box itself is never drawn: it is found through its shown lines.)
-    std::set<cMultilineText*> boxes;
+    // The box's shown lines: where it is drawn and what it spans now.
+    std::map<cMultilineText*, std::pair<size_t, sRect>> boxes;
     for (const sItem& t : items)
         if (auto* box = t.text ? dynamic_cast<cMultilineText*>(t.control->getParent()) : nullptr;
-            box && !behindPanel(t))
-            boxes.insert(box);
-    for (cMultilineText* box : boxes) {
+            box && !behindPanel(t)) {
+            auto [at, fresh] = boxes.try_emplace(box, t.z, t.rect);
+            if (!fresh) {
+                at->second.first = std::min(at->second.first, t.z);
+                grow(at->second.second, t.rect);
+            }
+        }
+    for (const auto& [box, shownLines] : boxes) {
         const std::vector<WString> texts = textsItMayHold(*box);
         if (texts.empty()) continue;
         sRect frame, face;
         std::string frameId;
-        frameOf(box, frame, frameId, &face);
+        frameOf(box, shownLines.first, shownLines.second, frame, frameId, &face);
         const size_t in = frameId.find(' ');
         for (const WString& text : texts) {
             cMultilineText copy(*box);

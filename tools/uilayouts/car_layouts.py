@@ -77,20 +77,20 @@ def car_screen():
         col, row = divmod(i, 11)
         # Two columns shown; places past the second column are used by
         # larger stocks and stay on the screen's left half.
-        x = 40 + (col % 2) * 270
+        x = 40 + (col % 2) * 260
         y = 40 + row * 30 + (col // 2) * 8
         out += f'    <P pos="{x} {y}"/>\n'
     out += '  </ProductPlaces>\n'
     out += '  <PetPlaces>\n'
     for i in range(7):
-        out += f'    <P pos="560 {60 + i * 34}"/>\n'
+        out += f'    <P pos="544 {60 + i * 34}"/>\n'
     out += '  </PetPlaces>\n'
     out += text_button("OkButton", "OK", "560 540", "120 40", 4520, 2)
     out += text_button("CancelButton", "Cancel", "700 540", "120 40", 4520, 2)
-    out += (f'  <SellMoneyText Visible="1" Enable="1" position="460 540" size="80 20" deep="4521" {FONT} Color="FF1B5E20">\n'
+    out += (f'  <SellMoneyText Visible="1" Enable="1" position="440 540" size="80 20" deep="4521" {FONT} Color="FF1B5E20">\n'
             '    <Coin Visible="1" Enable="1" Picture="Test/coin.png" position="-14 8" size="14 14"/>\n'
             '  </SellMoneyText>\n')
-    out += '  <MoneyBack Visible="1" Enable="1" Picture="Game/UI/strip.png" position="460 540" size="110 30" deep="4519"/>\n'
+    out += '  <MoneyBack Visible="1" Enable="1" Picture="Game/UI/strip.png" position="440 542" size="110 36" deep="4519"/>\n'
     out += ('  <Scroll Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_bar.png" position="780 128" size="16 170"'
             ' deep="4512" Min="0" Max="1" Layout="1">\n'
             '    <Slider Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_knob.png" size="24 24" deep="4513"/>\n'

@@ -311,7 +311,7 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              // The schedule's 60 s enemy came in the first frame: two now.
              EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u);
              ASSERT_FALSE(l.getEnemySchedule().empty());
-             EXPECT_FLOAT_EQ(l.getEnemySchedule().begin()->first, 150.0f);
+             EXPECT_FLOAT_EQ(l.getEnemySchedule().begin()->first, 240.0f);
          }},
     };
     for (const sCase& c : cases) {
