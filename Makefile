@@ -46,9 +46,9 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # The sanitizer, thread and fuzz trees: clang (it compiles this code about
 # twice as fast as gcc, and libFuzzer needs it), the code under test at -O1
 # with line tables only (enough for every sanitizer's stack), the tests' own
-# code at -O0.
+# code at -O0 and in unity batches (cmake/BuildSpeed.cmake).
 SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON
 
 .PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test build-ship ship-check fuzz fuzz-smoke \
   shots clean
@@ -78,13 +78,13 @@ build-test: deps
 # programs its run needs; a compiler warning fails the build (QV_WERROR). The
 # game's code is compiled with the flags of build-run less the debug
 # information (-g0: gcc makes the same code with or without it, and a third of
-# the compile time goes to it); the tests' own code at -O0 and the common
-# headers precompiled, as in the sanitizer tree.
+# the compile time goes to it); the tests' own code at -O0, in unity batches
+# and with the common headers precompiled, as in the sanitizer tree.
 SHIP_TARGETS := quorvin qv_data qv_game_tests qv_e2e_tests
 build-ship: deps
 	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
-	  -DQV_TEST_CODE_O0=ON -DQV_PCH_GCC=ON >/dev/null
+	  -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON -DQV_PCH_GCC=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
 # In the shipped tree: the game's test program whole in one process, running

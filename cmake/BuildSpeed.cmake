@@ -26,6 +26,40 @@ if(QV_UNITY)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 endif()
 
+# The test programs' own sources in unity batches (QV_TEST_UNITY): most of
+# their compile time goes to the headers each file parses and the test
+# framework's templates each one instantiates, once per batch instead. The
+# batches are made at configure time (scripts/source_batches.py) so that no
+# two files of one batch define the same file-level name; a test file that
+# changes reconfigures the tree, which makes them again.
+option(QV_TEST_UNITY "Compile the test programs' own sources in unity batches" OFF)
+set(QV_TEST_UNITY_SIZE 12 CACHE STRING "Test files per unity batch")
+# qv_unity_batches(<target> <source>...)
+function(qv_unity_batches target)
+  if(NOT QV_TEST_UNITY)
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/source_batches.py
+      --size ${QV_TEST_UNITY_SIZE} ${ARGN}
+    OUTPUT_VARIABLE batches RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "scripts/source_batches.py failed for ${target}")
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # gcc takes the files a batch includes for headers, and a test of a fixture
+  # in an unnamed namespace for a type a header would give two meanings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${batches}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^([0-9]+):.*" "\\1" number "${line}")
+    string(REGEX REPLACE "^[0-9]+:" "" path "${line}")
+    set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${target}_${number}")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+endfunction()
+
 # Precompiled headers (clang: the sanitizer, thread and fuzz trees): the
 # standard headers most files include are parsed once per library or test
 # program instead of once per file. Each target makes its own (their flags

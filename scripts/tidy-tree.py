@@ -33,6 +33,8 @@ import subprocess
 import sys
 import time
 
+from source_batches import clash_free
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Only the code the project builds is judged (not tools' generated code).
 FOLDERS = ("engine/", "platform/", "network/", "Game/", "Common/", "MainMenu/", "progression/", "shell/", "tests/")
@@ -81,6 +83,18 @@ def folder_checks(path):
 PCH_OPTIONS = {"-include-pch": 2, "-include": 2, "-fno-pch-timestamp": 1}
 
 
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
+
+
+def sources_of(path):
+    """The sources a compile command compiles: a unity batch of the build
+    (cmake/BuildSpeed.cmake) stands for the files it includes."""
+    if os.path.basename(os.path.dirname(path)) != "Unity" or not os.path.basename(path).startswith("unity_"):
+        return [path]
+    with open(path) as f:
+        return [os.path.normpath(p) for p in UNITY_INCLUDE.findall(f.read())]
+
+
 def units_of(database):
     """(file, flags, directory) of every source in FOLDERS; flags are the
     folder's own checks and then the compile command without the output and
@@ -88,12 +102,13 @@ def units_of(database):
     target share them."""
     units, seen = [], set()
     for entry in database:
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        compiled = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         # A file several targets compile (with their own defines) is judged
         # once, with the first target's flags.
-        if not os.path.relpath(path, ROOT).startswith(FOLDERS) or path in seen:
+        paths = [p for p in sources_of(compiled) if os.path.relpath(p, ROOT).startswith(FOLDERS) and p not in seen]
+        if not paths:
             continue
-        seen.add(path)
+        seen.update(paths)
         args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
         flags, skip = [], 0
         for i, arg in enumerate(args):
@@ -105,13 +120,13 @@ def units_of(database):
                 continue
             elif arg == "-o":
                 skip = 1
-            elif arg != "-c" and os.path.normpath(os.path.join(entry["directory"], arg)) != path:
+            elif arg != "-c" and os.path.normpath(os.path.join(entry["directory"], arg)) != compiled:
                 flags.append(arg)
         # A precompiled header spelled some other way would hide a missing
         # include from the judgement: stop rather than judge with it.
         if any("cmake_pch" in flag or flag.endswith((".pch", ".gch")) for flag in flags):
-            sys.exit(f"{path}: a precompiled header is left in its flags: {' '.join(flags)}")
-        units.append((path, (folder_checks(path),) + tuple(flags), entry["directory"]))
+            sys.exit(f"{compiled}: a precompiled header is left in its flags: {' '.join(flags)}")
+        units += [(path, (folder_checks(path),) + tuple(flags), entry["directory"]) for path in paths]
     return units
 
 
@@ -133,24 +148,6 @@ def batch_source(part, folder):
     return source
 
 
-# What a source defines at the start of a line (the file's own helpers,
-# types and constants, in this code's layout): two sources that both define
-# a name go to different batches.
-DEFINES = re.compile(r"^(?=[A-Za-z_])(?!namespace\b|using namespace\b|extern\b|TEST)(?:(?:static|inline|constexpr|const|thread_local|template\s*<[^>]*>)\s+)*"
-                     r"(?:(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)|using\s+(\w+)\s*="
-                     r"|[\w:<>,*&]+(?: [\w:<>,*&]+)*?[ *&]+(\w+)\s*(?:\(|=|\[|\{|;))", re.M)
-KEYWORDS = {"main", "namespace", "return", "if", "for", "while", "switch", "else", "delete", "new", "operator"}
-
-
-def defined_names(path):
-    try:
-        with open(path, errors="replace") as f:
-            text = f.read()
-    except OSError:
-        return set()
-    return {next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} - KEYWORDS
-
-
 def batches_of(units, size):
     """The units grouped by compile flags, in batches of at most `size`
     files that define no name twice: [(sources, flags, directory)]."""
@@ -160,16 +157,7 @@ def batches_of(units, size):
     batches = []
     # The largest groups first, so that the runs end together.
     for (flags, directory), paths in sorted(groups.items(), key=lambda g: (-len(g[1]), g[0])):
-        open_batches = []  # [sources, names]
-        for path in sorted(paths):
-            names = defined_names(path)
-            home = next((b for b in open_batches if len(b[0]) < size and not b[1] & names), None)
-            if home is None:
-                home = [[], set()]
-                open_batches.append(home)
-            home[0].append(path)
-            home[1] |= names
-        batches += [(sources, flags, directory) for sources, _ in open_batches]
+        batches += [(sources, flags, directory) for sources in clash_free(paths, size)]
     return batches
 
 
