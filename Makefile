@@ -46,9 +46,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # The sanitizer, thread and fuzz trees: clang (it compiles this code about
 # twice as fast as gcc, and libFuzzer needs it), the code under test at -O1
 # with line tables only (enough for every sanitizer's stack), the tests' own
-# code at -O0 and in unity batches (cmake/BuildSpeed.cmake).
+# code at -O0, all of it in unity batches (cmake/BuildSpeed.cmake).
 SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DQV_TEST_CODE_O0=ON \
+  -DQV_UNITY=ON -DQV_TEST_UNITY=ON
 
 .PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test build-ship ship-check fuzz fuzz-smoke \
   shots clean

@@ -1,7 +1,7 @@
 # What keeps a build short without changing what it builds: a compiler cache
 # and a fast linker when the machine has them (scripts/install-deps.sh
 # installs both), precompiled headers in the clang trees, and unity batches
-# where QV_UNITY asks for them.
+# where QV_UNITY and QV_TEST_UNITY ask for them.
 
 # ccache keeps its cache outside the tree (~/.cache/ccache), so a fresh clone
 # in another folder finds what an earlier one compiled: the Makefile exports
@@ -18,29 +18,27 @@ if(QV_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
-# Unity batches: every target's sources compiled a few files at a time. A file
-# whose internal names would clash with a neighbour's opts out with
-# set_source_files_properties(... SKIP_UNITY_BUILD_INCLUSION ON).
-if(QV_UNITY)
-  set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
-endif()
-
-# The test programs' own sources in unity batches (QV_TEST_UNITY): most of
-# their compile time goes to the headers each file parses and the test
-# framework's templates each one instantiates, once per batch instead. The
+# Unity batches: a target's sources compiled a few files at a time, each
+# batch as one file. Most of a file's compile time goes to the headers it
+# parses and the templates it instantiates, once per batch instead. The
 # batches are made at configure time (scripts/source_batches.py) so that no
-# two files of one batch define the same file-level name; a test file that
-# changes reconfigures the tree, which makes them again.
+# two files of one batch define the same file-level name; the Makefile
+# configures before every build, which makes them again (by hand: a
+# redefinition between two files of a batch goes with `cmake <tree>`).
+# - QV_TEST_UNITY: the test programs' own sources (the sanitizer, thread and
+#   shipped trees of `make test`);
+# - QV_UNITY: the libraries of the game too (the sanitizer and thread trees).
+#   Never in the shipped configuration: the game players run is compiled a
+#   file at a time, so a source that leans on its neighbour's includes or
+#   names fails there.
 option(QV_TEST_UNITY "Compile the test programs' own sources in unity batches" OFF)
-set(QV_TEST_UNITY_SIZE 12 CACHE STRING "Test files per unity batch")
+option(QV_UNITY "Compile the game's libraries in unity batches" OFF)
+set(QV_UNITY_SIZE 12 CACHE STRING "Files per unity batch at most")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # qv_unity_batches(<target> <source>...)
 function(qv_unity_batches target)
-  if(NOT QV_TEST_UNITY)
-    return()
-  endif()
   execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/source_batches.py
-      --size ${QV_TEST_UNITY_SIZE} ${ARGN}
+      --size ${QV_UNITY_SIZE} ${ARGN}
     OUTPUT_VARIABLE batches RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "scripts/source_batches.py failed for ${target}")
@@ -57,7 +55,6 @@ function(qv_unity_batches target)
     string(REGEX REPLACE "^[0-9]+:" "" path "${line}")
     set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${target}_${number}")
   endforeach()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
 endfunction()
 
 # Precompiled headers (clang: the sanitizer, thread and fuzz trees): the
