@@ -33,8 +33,8 @@ std::vector<cAimAchieveEffect*> fanfares(cView* _parent) {
     return found;
 }
 
-std::vector<String> logged;
-void recordLog(const String& _text) { logged.push_back(_text); }
+std::vector<String> loggedLines;
+void recordLog(const String& _text) { loggedLines.push_back(_text); }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
                                                     qvtest::animalShopXml("PetSellCoeff='0.5'") + "</PanelStatus>"}});
     cProfile::setUInt(u"UpCat", 7);
     cProfile::setUInt(u"UpDog", 2);
-    logged.clear();
+    loggedLines.clear();
     const ErrorLogHook previous = setErrorLogHook(&recordLog);
     {
         cStatusPanel panel;
@@ -132,7 +132,7 @@ TEST(StatusPanel, ShopDataMissingCoefficientsCountZeroAndSkinLevelsPastTheLastSh
         EXPECT_FLOAT_EQ(panel.getDogSellCoeff(), 0);
         EXPECT_FLOAT_EQ(panel.getUpPetSellCoeff(), 0);
         EXPECT_FLOAT_EQ(panel.getSuperPetSellCoeff(), 0);
-        EXPECT_EQ(logged.size(), 3u);
+        EXPECT_EQ(loggedLines.size(), 3u);
         EXPECT_EQ(panel.getCatSkin(3), "skin3.png");
         EXPECT_EQ(panel.getBuyButton(4)->getPictureName(), "skin3.png");
         EXPECT_EQ(panel.getBuyButton(5)->getPictureName(), "skin2.png");

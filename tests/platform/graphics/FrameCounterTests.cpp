@@ -15,7 +15,7 @@ namespace {
 
 using qvtest::sSpriteVertex;
 
-constexpr UInt kQuads = 8;
+constexpr UInt kBufferQuads = 8;
 constexpr UInt kQuadBytes = 4 * sizeof(sSpriteVertex);  // 96
 constexpr UInt kQuadIndexBytes = 6 * 2;                 // 12
 constexpr UInt kTextureBytes = 4 * 4 * 4;               // a 4 x 4 texture
@@ -31,8 +31,8 @@ protected:
         ASSERT_NE(dev, nullptr);
         dev->setRecording(false);
         const UInt dyn = USAGE_WRITEONLY | USAGE_DYNAMIC;
-        ASSERT_EQ(dev->createVertexBuffer(kQuads * kQuadBytes, dyn, FVF_SPRITE, POOL_DEFAULT, vb), kOk);
-        ASSERT_EQ(dev->createIndexBuffer(kQuads * kQuadIndexBytes, dyn, FMT_INDEX16, POOL_DEFAULT, ib), kOk);
+        ASSERT_EQ(dev->createVertexBuffer(kBufferQuads * kQuadBytes, dyn, FVF_SPRITE, POOL_DEFAULT, vb), kOk);
+        ASSERT_EQ(dev->createIndexBuffer(kBufferQuads * kQuadIndexBytes, dyn, FMT_INDEX16, POOL_DEFAULT, ib), kOk);
         for (iTexture*& t : tex) ASSERT_EQ(dev->createTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, t), kOk);
         dev->setStreamSource(0, vb, sizeof(sSpriteVertex));
         dev->setIndices(ib, 0);
@@ -117,7 +117,7 @@ TEST_F(FrameCounters, DrawCallsCountEveryDrawThatReachesTheBackend) {
     EXPECT_EQ(frame().drawCalls, 3u);
     // A refused draw (reading past the buffer) is no draw.
     const sFrameCounters second = frame(
-        [&] { EXPECT_NE(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 6 * kQuads, 2), kOk); });
+        [&] { EXPECT_NE(dev->drawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 6 * kBufferQuads, 2), kOk); });
     EXPECT_EQ(second.drawCalls, 3u);
 }
 
