@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Groups source files into batches that can be compiled as one file (a
-unity batch of the build, a clang-tidy run of scripts/tidy-tree.py): no two
-files of a batch define the same name at file level.
+unity batch of the build, a clang-tidy run of scripts/tidy-tree.py) and mean
+what they mean alone.
 
 What a file defines is read from the start of its lines, in this code's
 layout: its own helpers, types and constants (in an unnamed namespace or
-not), type aliases and variables. Two files that define one name go to
-different batches.
+not), type aliases and variables. A file joins a batch only when none of the
+names it defines is defined or even spelled in the batch's files, and none
+of the names they define is spelled in it: two definitions of one name would
+not compile, and a name one file defines would hide, in the files after it,
+what that name means to them (a constant of a shared header, a local that
+now shadows it).
 
 Usage (the build): source_batches.py --size N FILE...
   prints "<batch>:<file>" for every file, the batches numbered from 0.
@@ -20,28 +24,37 @@ DEFINES = re.compile(r"^(?=[A-Za-z_])(?!namespace\b|using namespace\b|extern\b|T
 KEYWORDS = {"main", "namespace", "return", "if", "for", "while", "switch", "else", "delete", "new", "operator"}
 
 
-def defined_names(path):
+# Comments and the texts of string literals: what a file says there names
+# nothing.
+PROSE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)
+IDENTIFIER = re.compile(r"\b[A-Za-z_]\w*")
+
+
+def names_of(path):
+    """What the file defines at file level, and every name it spells."""
     try:
         with open(path, errors="replace") as f:
             text = f.read()
     except OSError:
-        return set()
-    return {next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} - KEYWORDS
+        return set(), set()
+    defined = {next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} - KEYWORDS
+    return defined, set(IDENTIFIER.findall(PROSE.sub(" ", text)))
 
 
 def clash_free(paths, size):
-    """The paths (in sorted order) in batches of at most `size` files that
-    define no name twice: [[path, ...], ...]."""
-    batches = []  # [sources, names]
+    """The paths (in sorted order) in batches of at most `size` files, none
+    of which spells a name another one defines: [[path, ...], ...]."""
+    batches = []  # [sources, names defined, names spelled]
     for path in sorted(paths):
-        names = defined_names(path)
-        home = next((b for b in batches if len(b[0]) < size and not b[1] & names), None)
+        defined, spelled = names_of(path)
+        home = next((b for b in batches if len(b[0]) < size and not b[1] & spelled and not b[2] & defined), None)
         if home is None:
-            home = [[], set()]
+            home = [[], set(), set()]
             batches.append(home)
         home[0].append(path)
-        home[1] |= names
-    return [sources for sources, _ in batches]
+        home[1] |= defined
+        home[2] |= spelled
+    return [sources for sources, _, _ in batches]
 
 
 def main():

@@ -18,6 +18,7 @@
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "support/BuiltData.h"
 
 namespace qvtest {
 
@@ -26,17 +27,6 @@ using namespace Engine;
 class cPanelGraphics : public RecordingGraphics {};
 
 namespace {
-
-// Textures of the PNG's own size, as the renderer would describe them.
-iResourcePtr pngTexture(const String& _path) {
-    std::vector<Byte> bytes;
-    cFileManager::getInstance()->readFile(_path, bytes);
-    if (bytes.size() < 24) throw String("not a picture: " + _path);
-    auto be32 = [&](size_t at) {
-        return (UInt(bytes[at]) << 24) | (UInt(bytes[at + 1]) << 16) | (UInt(bytes[at + 2]) << 8) | UInt(bytes[at + 3]);
-    };
-    return new cTexture(_path, be32(16), be32(20), be32(16), be32(20));
-}
 
 std::vector<int> g_modes;
 std::vector<std::pair<fMessageClosed, void*>> g_messages;
@@ -136,7 +126,7 @@ void cPanelWorld::start(bool soundDisabled) {
     m_context.m_dataFolder = "Data";
     m_files = std::make_unique<cFileManager>(m_context, String(m_bin.string() + "/").widen(), "pack", nullptr);
     m_resources = std::make_unique<cResourceManager>();
-    cResourceManager::setCreator(RESOURCE_TEXTURE, pngTexture);
+    cResourceManager::setCreator(RESOURCE_TEXTURE, qvtest::pngTexture);
     cFont::registerCreator();
     m_constants = std::make_unique<cConstants>("sys/constants.xml");
     m_settings = std::make_unique<cSettings>("sys/settings.xml");
