@@ -5,8 +5,12 @@
 // of insertion. Two runs of the same input walk the same objects in the same
 // order whatever the addresses are.
 //
-// Lookups and removals go by address only and never read the object, so a
-// pointer to an object already destroyed may still be erased or looked up.
+// Nothing here reads the object behind a pointer: lookups and removals go by
+// address, and an insertion asks the type for the serial of the live object
+// at that address (a pointer that is no live object walks last). So a pointer
+// to an object already destroyed may still be inserted, erased or looked up.
+// The element type must be whole where a set of it inserts: a type known only
+// by name would be keyed another way there than everywhere else.
 //
 // The interface is the part of std::set the code uses: insert, erase by
 // value or iterator, find, count, contains, begin/end, size, empty, clear.
@@ -33,7 +37,7 @@ inline std::uint64_t nextInsertionKey() {
 
 template <class E>
 concept HasCreationSerial = requires(const E* _e) {
-    { _e->getCreationSerial() } -> std::convertible_to<std::uint64_t>;
+    { E::liveCreationSerial(_e) } -> std::convertible_to<std::uint64_t>;
 };
 
 }  // namespace detail
@@ -153,12 +157,18 @@ public:
 
 private:
     static std::uint64_t keyOf(P _value) {
+        static_assert(sizeof(element_type) > 0, "the element type must be complete where a set of it inserts");
         if constexpr (detail::HasCreationSerial<element_type>) {
-            return _value ? static_cast<std::uint64_t>(_value->getCreationSerial()) : 0;
+            // A pointer that is no live object walks after the live ones, in
+            // the order of insertion.
+            const auto serial = static_cast<std::uint64_t>(element_type::liveCreationSerial(_value));
+            return serial ? serial : kNoSerial | detail::nextInsertionKey();
         } else {
             return detail::nextInsertionKey();
         }
     }
+
+    static constexpr std::uint64_t kNoSerial = std::uint64_t(1) << 63;
 
     ORDER m_order;
     std::unordered_map<const void*, std::uint64_t> m_index;

@@ -12,6 +12,7 @@
 #include "Game/effects/SplashEffect.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/effects/BreakingEffect.h"
 #include "Storage.h"
 #include "graphics/PyroLibrary.h"
 #include "platform/particles/Particles.h"

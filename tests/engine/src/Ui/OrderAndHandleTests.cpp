@@ -95,6 +95,25 @@ TEST(WalkOrder, PlainObjectsKeepTheOrderOfInsertion) {
               (std::vector<sPlain*>{&objects[0], &objects[1], &objects[2]}));
 }
 
+// A set of views never reads what its pointers point at: a pointer that is
+// no live view (one already gone, a stranger's address) goes in without being
+// read and walks after the live views, in the order it came.
+TEST(WalkOrder, PointersThatAreNoLiveViewGoInUnreadAndWalkLast) {
+    tSlot<Sheep> goneSlot;
+    Sheep* gone = goneSlot.make();
+    gone->~Sheep();
+    int strangerBytes[64] = {};
+    auto* stranger = reinterpret_cast<Sheep*>(strangerBytes);
+    Sheep first(nullptr);
+    Sheep second(nullptr);
+    tOrderedSet<Sheep*> set;
+    for (Sheep* sheep : {gone, &second, stranger, &first}) EXPECT_TRUE(set.insert(sheep).second);
+    EXPECT_EQ(std::vector<Sheep*>(set.begin(), set.end()), (std::vector<Sheep*>{&first, &second, gone, stranger}));
+    EXPECT_EQ(set.erase(stranger), 1u);
+    EXPECT_EQ(set.erase(gone), 1u);
+    EXPECT_EQ(std::vector<Sheep*>(set.begin(), set.end()), (std::vector<Sheep*>{&first, &second}));
+}
+
 // A handle names one view: after that view is gone, a view made at the same
 // address is not it.
 TEST(ViewHandle, AViewMadeAtTheAddressOfAGoneOneIsAStranger) {
