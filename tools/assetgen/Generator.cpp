@@ -767,21 +767,39 @@ Image houseLevel(const ManifestEntry& e, Context& ctx) {
 }
 
 // A product icon: a shaded round badge in the product's colour with its letter.
+// With states=1 it is a button: four columns (normal, hover, pressed,
+// disabled), the hover one lighter, the pressed one darker and lower, the
+// disabled one grey, so that a badge that cannot be clicked looks it.
 Image productIcon(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"color", "letter", "size"});
+    e.allowOnly({"color", "letter", "size", "states"});
     const int size = e.integer("size", 48);
     if (size < 16 || size > 128) e.fail("a product icon is 16 to 128 pixels");
     const Color color = e.color("color", Color::rgb(0xFFC107));
+    const std::string letter = e.text("letter", "?").substr(0, 2);
     const float z = static_cast<float>(size), c = z / 2;
-    Image img(size, size);
-    img.fillCircle(c, c + z * 0.04f, z * 0.44f, Color::argb(0x50000000));
-    img.fillCircle(c, c, z * 0.42f,
-                   Paint::vertical(lighter(color, 0.35f), darker(color, 0.2f), c - z * 0.42f, c + z * 0.42f));
-    img.fillEllipse(c, c - z * 0.2f, z * 0.26f, z * 0.12f, Color::argb(0x50FFFFFF));
-    img.strokeEllipse(c, c, z * 0.42f, z * 0.42f, std::max(1.5f, z * 0.05f), kInk);
-    label(img, ctx.face, e.text("letter", "?").substr(0, 2), c, c + z * 0.16f, static_cast<int>(z * 0.45f), kCream,
-          Align::Centre, kInk, std::max(1, size / 24));
-    return img;
+    const auto badge = [&](Image& img, Color face, Color ink, float drop) {
+        const float cy = c + drop;
+        img.fillCircle(c, c + z * 0.04f, z * 0.44f, Color::argb(0x50000000));
+        img.fillCircle(c, cy, z * 0.42f,
+                       Paint::vertical(lighter(face, 0.35f), darker(face, 0.2f), cy - z * 0.42f, cy + z * 0.42f));
+        img.fillEllipse(c, cy - z * 0.2f, z * 0.26f, z * 0.12f, Color::argb(0x50FFFFFF));
+        img.strokeEllipse(c, cy, z * 0.42f, z * 0.42f, std::max(1.5f, z * 0.05f), ink);
+        label(img, ctx.face, letter, c, cy + z * 0.16f, static_cast<int>(z * 0.45f), kCream, Align::Centre, ink,
+              std::max(1, size / 24));
+    };
+    if (e.integer("states", 0) == 0) {
+        Image img(size, size);
+        badge(img, color, kInk, 0);
+        return img;
+    }
+    return strip(4, size, size, [&](Image& cell, int state) {
+        switch (state) {
+            case 0: badge(cell, color, kInk, 0); break;
+            case 1: badge(cell, lighter(color, 0.3f), kInk, 0); break;
+            case 2: badge(cell, darker(color, 0.25f), kInk, std::max(1.0f, z * 0.03f)); break;
+            default: badge(cell, Color::rgb(0xBDBDBD), Color::rgb(0x8A8A8A), 0); break;
+        }
+    });
 }
 
 // Scenery pieces of the super project, standing on the bottom edge of their
