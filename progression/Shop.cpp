@@ -100,7 +100,10 @@ ULong cShopItem::getNextPrice() const {
 Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
 
 void cShopItem::setTileLook(eTileLook _look) {
+    // A new look may be another part of the same atlas: the sprite is made
+    // again from it, else the tile keeps drawing the old look.
     static_cast<cState&>(*m_tile) = m_tileLooks[_look];
+    m_tile->setDirty();
     m_tileLook = _look;
 }
 
@@ -126,6 +129,7 @@ void cShopItem::setItemState() {
             static_cast<cState&>(*m_icon) = m_levelLooks[m_boughtLevel];
         else
             static_cast<cState&>(*m_icon) = m_finalLook;
+        m_icon->setDirty();
         m_tile->getTip().setText(decimal(std::min(m_boughtLevel + 1, MAX_SHOWN_LEVEL)), "Num");
 
         if (isFullyUpgraded()) {

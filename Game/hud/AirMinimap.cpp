@@ -49,6 +49,8 @@ void cAirMinimap::addHorse(const sHorseData& _data) {
     QV_TRY
         sHorse* icon = treeOwned(new sHorse(*m_toMarket));  // startTrip hangs it under the strip
         icon->data = _data;
+        // Its amount is placed beside it: it starts where the path does.
+        icon->setPosition(m_path[0]);
         startTrip(icon, _data.cost);
     QV_CATCH("void cAirMinimap::addHorse(const sHorseData& _data)")
 }

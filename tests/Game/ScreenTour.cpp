@@ -473,6 +473,15 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!_stops.play) return true;
     // Played to its end: the screens after it come only after a won level.
     ScriptedPlayer player(_game, level, level.getRecord());
+    // The first trip of each vehicle, with its amount beside the icon on the
+    // strip.
+    bool carTrip = false, airplaneTrip = false;
+    player.onTrip = [&](bool _car) {
+        bool& seen = _car ? carTrip : airplaneTrip;
+        if (seen) return;
+        seen = true;
+        _visit(name + (_car ? ": car trip" : ": airplane trip"));
+    };
     const sPlayResult result = player.playToEnd(320);
     if (!result.won) {
         missed(name + ": finish panel", "the scripted player did not win the level in " +

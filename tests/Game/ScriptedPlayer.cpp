@@ -482,6 +482,7 @@ bool ScriptedPlayer::sell() {
     EXPECT_TRUE(m_game.until([&] { return strip->isTripActive(); }, 3, "the car leaving"));
     EXPECT_TRUE(m_game.until([&] { return m_level.isReady(); }, 5, "the level back"));
     ++m_result.carTrips;
+    if (onTrip) onTrip(true);
     return true;
 }
 
@@ -570,6 +571,7 @@ bool ScriptedPlayer::buy(Int _product, Int _count) {
     EXPECT_TRUE(m_game.until([&] { return m_level.isReady(); }, 5, "the level back"));
     m_bought[_product] += loaded;
     ++m_result.airplaneTrips;
+    if (onTrip) onTrip(false);
     return true;
 }
 

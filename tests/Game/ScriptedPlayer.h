@@ -72,6 +72,11 @@ public:
     // test failure; the result as the finish panel shows it.
     sPlayResult playToEnd(Engine::Float _limit);
 
+    // Runs each time a vehicle has left on a trip the player sent it on
+    // (_car: the car, else the airplane), back on the level with the trip's
+    // strip moving.
+    std::function<void(bool _car)> onTrip;
+
     [[nodiscard]] Engine::Int airplaneTrips() const { return m_result.airplaneTrips; }
     [[nodiscard]] Engine::Int picks() const { return m_result.picks; }
     [[nodiscard]] Engine::Int carTrips() const { return m_result.carTrips; }

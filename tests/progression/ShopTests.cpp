@@ -166,6 +166,33 @@ TEST(Shop, TileLooksFollowGoldAndLevel) {
     }
 }
 
+// The looks of a tile and of its icon are parts of one atlas: a drawn tile
+// whose look changes is drawn from the new part, not the part its sprite was
+// made from (an item the gold no longer pays stays grey, a bought level shows
+// its own icon).
+TEST(Shop, ADrawnTileShowsTheLookItChangesTo) {
+    ShopWorld world;
+    world.resources.defineTexture("shop.png", 256, 256, 256, 256);
+    const char* const parts[] = {"buy.png", "dear.png", "full.png", "icon1.png", "icon2.png"};
+    for (Int i = 0; i < 5; ++i)
+        world.resources.defineAtlasImage(parts[i], "shop.png", 0, Vector2(static_cast<Float>(i * 40), 0),
+                                         Vector2(40, 40));
+    const Float kPart = 40.0f / 256.0f;
+    cShop& shop = world.make();
+    const Int item = cUpgrade::UpDepot;
+    ShopWorld::setGold(price(item, 1));
+    shop.update(0);
+    cShopItem& tile = shop.getItem(item);
+    EXPECT_FLOAT_EQ(tile.getTile().getSprite().m_left, 0 * kPart);
+    EXPECT_FLOAT_EQ(tile.getIcon().getSprite().m_left, 3 * kPart);
+    // Bought: the next level costs more than the gold left.
+    cShopItem::onBuyButton(&tile.getBuyButton());
+    ASSERT_EQ(tile.getBoughtLevel(), 1u);
+    EXPECT_EQ(tile.getTileLook(), cShopItem::LOOK_EXPENSIVE);
+    EXPECT_FLOAT_EQ(tile.getTile().getSprite().m_left, 1 * kPart);
+    EXPECT_FLOAT_EQ(tile.getIcon().getSprite().m_left, 4 * kPart);
+}
+
 TEST(Shop, BuyingTakesTheGoldAndRaisesTheLevelOnlyWhenItCan) {
     ShopWorld world;
     cShop& shop = world.make();
