@@ -41,13 +41,18 @@ def names_of(path):
     return defined, set(IDENTIFIER.findall(PROSE.sub(" ", text)))
 
 
-def clash_free(paths, size):
+def clash_free(paths, size, hiding=True):
     """The paths (in sorted order) in batches of at most `size` files, none
-    of which spells a name another one defines: [[path, ...], ...]."""
+    of which spells a name another one defines (with hiding=False: none of
+    which defines a name another one defines, for a batch whose meaning may
+    differ a little from its files' as long as it compiles):
+    [[path, ...], ...]."""
     batches = []  # [sources, names defined, names spelled]
     for path in sorted(paths):
         defined, spelled = names_of(path)
-        home = next((b for b in batches if len(b[0]) < size and not b[1] & spelled and not b[2] & defined), None)
+        clashes = spelled if hiding else defined
+        home = next((b for b in batches if len(b[0]) < size and not b[1] & clashes
+                     and not (hiding and b[2] & defined)), None)
         if home is None:
             home = [[], set(), set()]
             batches.append(home)

@@ -157,7 +157,11 @@ def batches_of(units, size):
     batches = []
     # The largest groups first, so that the runs end together.
     for (flags, directory), paths in sorted(groups.items(), key=lambda g: (-len(g[1]), g[0])):
-        batches += [(sources, flags, directory) for sources in clash_free(paths, size)]
+        # A name one file of a batch hides from another can only change what
+        # is found in the batch (one that then fails to compile is split and
+        # judged again), so only clashing definitions part the files here:
+        # fewer, larger runs.
+        batches += [(sources, flags, directory) for sources in clash_free(paths, size, hiding=False)]
     return batches
 
 
