@@ -22,9 +22,10 @@ endif()
 # batch as one file. Most of a file's compile time goes to the headers it
 # parses and the templates it instantiates, once per batch instead. The
 # batches are made at configure time (scripts/source_batches.py) so that no
-# two files of one batch define the same file-level name; the Makefile
-# configures before every build, which makes them again (by hand: a
-# redefinition between two files of a batch goes with `cmake <tree>`).
+# file of a batch spells a name another one defines at file level: the batch
+# means what its files mean alone. The Makefile configures before every
+# build, which makes them again (by hand: a redefinition between two files of
+# a batch goes with `cmake <tree>`).
 # - QV_TEST_UNITY: the test programs' own sources (the sanitizer, thread and
 #   shipped trees of `make test`);
 # - QV_UNITY: the libraries of the game too (the sanitizer and thread trees).
