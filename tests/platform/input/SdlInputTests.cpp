@@ -57,6 +57,11 @@ protected:
         if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) QV_UNAVAILABLE() << "no display: " << SDL_GetError();
         video = true;
+        // Events that windows of earlier tests left in SDL's queue (shown,
+        // focused, hidden, focus lost) belong to those tests: taken through
+        // the input layer by this one, they would take its focus away.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         keyboard = system.createDevice(eInputDevice::Keyboard);
         mouse = system.createDevice(eInputDevice::Mouse);
         for (auto* d : {keyboard.get(), mouse.get()}) {
