@@ -1,6 +1,7 @@
 #include "MainMenu/NameFilter.h"
 
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 
 using namespace Engine;
 
@@ -73,6 +74,10 @@ Bool filterNameChar(const sCharEvent* _event) {
         }
         if (!box) return false;
         if (isLowSurrogate(chr) && !endsWithHighSurrogate(box->getText())) return false;
+        // No longer than the player files take a name (the edit's width
+        // stops a name far sooner with any font that draws every character
+        // it takes).
+        if (box->getText().size() >= cProfile::LONGEST_NAME) return false;
         return box->isCharAvail(chr);
     QV_CATCH("filterNameChar")
 }

@@ -8,8 +8,10 @@
 // The panels give filterNameChar to their name edit as its character filter.
 // Among printable ASCII only letters, digits, the space and the hyphen-minus
 // pass; the Latin-1 punctuation, the no-break space and the numero sign are
-// refused; any other character passes when the edit can draw it. Backspace,
-// line feed and return pass (the edit box itself deletes or ignores them).
+// refused; any other character passes when the edit can draw it and the
+// name is shorter than cProfile::LONGEST_NAME code units (the most the
+// player files take). Backspace, line feed and return pass (the edit box
+// itself deletes or ignores them).
 //
 // Characters outside the basic plane arrive as two code units, one event
 // each: the high half passes when the edit can draw it, the low half only

@@ -36,6 +36,7 @@ void cMainLoop::create(Int _startLoop) {
         g_startLoop = _startLoop;
         cProfile::initProfileCallback = cLevel::onInitProfile;
         cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
+        cProfile::requiredProperties = cLevel::REQUIRED_PROFILE_PROPERTIES;
         cLevels::create();
         cBestTimes::create();
         cSingleton<cMainLoop>::create();
@@ -71,6 +72,9 @@ cMainLoop::~cMainLoop() { deleteMembers(); }
 
 void cMainLoop::deleteMembers() noexcept {
     destroyAllLoops();
+    // The game's checks of player files, installed by create, go with it.
+    cProfile::checkPropertyCallback = nullptr;
+    cProfile::requiredProperties = {};
     if (newCompletedLevelSlot() == &m_newCompletedLevel) setNewCompletedLevelSlot(nullptr);
     m_cheats.reset();
     m_audio.reset();

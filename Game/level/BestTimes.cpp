@@ -9,6 +9,7 @@
 #include "system/File.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
+#include "system/Profile.h"
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/XML.h"
@@ -34,9 +35,8 @@ void readList(iXML* _root, const char* _name, cBestTimes::RESULTS& _results) {
     }
 }
 
-// The longest name a player can type (the name field is 270 pixels wide)
-// with room to spare.
-constexpr size_t LONGEST_NAME = 256;
+// The longest name a player can be given.
+constexpr size_t LONGEST_NAME = cProfile::LONGEST_NAME;
 
 // A time as the game writes it: whole seconds in decimal digits, no sign,
 // within the 32 bits the store keeps.
@@ -50,9 +50,11 @@ Bool isTimeText(const WString& _text) {
     return value <= 0xFFFFFFFFull;
 }
 
-// Refuses a file that no game can have written: a time that is no whole
-// number of seconds in range, a name longer than any the player can type.
-String checkFile(const cXML& _doc) {
+// Refuses a file that no game can have written: another root, a time that
+// is no whole number of seconds in range, a name longer than any the player
+// can type.
+String checkFile(const cXML& _doc, const String& _rootTag) {
+    if (_rootTag != "BestTimes") return "it is no best-time file (its root element is <" + _rootTag.substr(0, 40) + ">)";
     for (const char* listName : {"Story", "Normal"}) {
         iXML* list = nullptr;
         if (!_doc.get(listName, list) || !list) continue;
@@ -147,9 +149,8 @@ Bool cBestTimes::loadFile() {
         logError(String("Best times not read, the defaults are used: ") + errorTrace());
         clearErrorTrace();
         tellPlayerOnce(ePlayerNotice::Reset, FILE_NAME,
-                       namedUserFile(FILE_NAME) +
-                           " was damaged and could not be restored; they start again. "
-                           "The damaged copy is kept beside it.");
+                       namedUserFile(FILE_NAME) + " " + fileTroubleWords(FILE_NAME) +
+                           " and could not be restored; they start again. " + keptBesideWords(FILE_NAME));
         return false;
     }
     readList(doc.get(), "Story", m_storyResults);

@@ -73,7 +73,16 @@ const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
 
 }  // namespace
 
+const sRequiredProperty cLevel::REQUIRED_PROFILE_PROPERTIES[2] = {{PROP_INT, u"Level0"}, {PROP_ULONG, u"GoldMoney"}};
+
 String cLevel::checkProfileProperty(const WString& _type, const WString& _name, const WString& _val) {
+    if (_name == u"CurrentRWorld" || _name == u"s_CurrentRWorld") {
+        // Set only to a world a level of the catalogue belongs to.
+        if (_type == u"UInt" && _val.size() == 1 && _val[0] >= u'0' && _val[0] < u'0' + cLevels::WORLDS)
+            return String();
+        return "the world " + _name.narrow() + " = \"" + _val.narrow().substr(0, 40) + "\" (" + _type.narrow() +
+               ") is none the game writes";
+    }
     size_t at = _name.rfind(u"s_", 0) == 0 ? 2 : 0;
     if (_name.compare(at, 5, u"Level") != 0) return String();
     at += 5;

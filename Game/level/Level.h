@@ -23,6 +23,7 @@
 #include "Game/Tutorial/TutorialHook.h"
 #include "Game/buildings/Upgrade.h"
 #include "Ui/View.h"
+#include "system/Profile.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 #include "system/Singleton.h"
@@ -174,10 +175,15 @@ public:
     // awards are reset between the item keys and the level keys.
     static void onInitProfile();
     // The profile's check of a stored property: a level's medal ("Level" +
-    // n, "s_Level" + n) is -1 (not completed), 0, 1 or 2; anything else is
-    // no value the game writes (see cProfile::checkPropertyCallback).
+    // n, "s_Level" + n) is an Int -1 (not completed), 0, 1 or 2; the story
+    // map's world ("CurrentRWorld", "s_CurrentRWorld") a UInt below
+    // cLevels::WORLDS; anything else is no value the game writes (see
+    // cProfile::checkPropertyCallback).
     static Engine::String checkProfileProperty(const Engine::WString& _type, const Engine::WString& _name,
                                                const Engine::WString& _val);
+    // What every player file holds, laid down by onInitProfile: the first
+    // level's medal and the gold (see cProfile::requiredProperties).
+    static const Engine::sRequiredProperty REQUIRED_PROFILE_PROPERTIES[2];
 
     // The saved unfinished level of the current player: the profiles folder,
     // the player's ID, ".save_endless" for the story game or ".save";

@@ -82,11 +82,11 @@ void cLevels::sLevel::load(iXML* _xml) {
         Int world = 0;
         readAttribute(_xml, u"World", world);
         // Seven worlds exist; the map and the level lines index by them.
-        if (world < 1 || world > 7) throw "Invalid World.";
+        if (world < 1 || world > WORLDS) throw "Invalid World.";
         World = world - 1;
         Int rworld = 0;
         readAttribute(_xml, u"RWorld", rworld);
-        if (rworld < 1 || rworld > 7) throw "Invalid RWorld.";
+        if (rworld < 1 || rworld > WORLDS) throw "Invalid RWorld.";
         RWorld = rworld - 1;
 
         readAttribute(_xml, u"GoldPrize", GoldPrize);

@@ -100,7 +100,7 @@ public:
         // Counted from 0 (the file counts from 1).
         Engine::Int World = 0;
         Engine::Int Index = 0;
-        // Counted from 0 (the file counts from 1).
+        // Counted from 0 (the file counts from 1), below WORLDS.
         Engine::Int RWorld = 0;
         Engine::UInt Place = 2;
         Engine::ULong GoldPrize = 0;
@@ -118,6 +118,9 @@ public:
         // The good is one the airplane may buy here.
         Engine::Bool isFromMarketProductAccesible(eProduct _product) const;
     };
+
+    // The worlds a level's World and RWorld count (from 1 in the file).
+    static constexpr Engine::Int WORLDS = 7;
 
     // Loads nothing: the switcher calls loadXML when a game of either mode
     // starts.

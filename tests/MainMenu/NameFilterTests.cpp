@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MainMenu/NameFilter.h"
+#include "system/Profile.h"
 #include "engine/src/Ui/TextFixture.h"
 
 using namespace Engine;
@@ -131,6 +132,18 @@ TEST_F(NameFilterTest, TypedNames) {
         EXPECT_EQ(box->getText(), WString(c.text));
         box->disable();
     }
+}
+
+// However wide the edit, a name stops at the longest the player files take
+// (the files refuse a longer one as damaged).
+TEST_F(NameFilterTest, ANameStopsAtTheLongestTheFilesTake) {
+    cTextBox* box = nameEdit(true);
+    box->setMaxLength(1e9f);
+    type(std::u16string(cProfile::LONGEST_NAME + 40, u'a'));
+    EXPECT_EQ(box->getText().size(), cProfile::LONGEST_NAME);
+    type(u"");
+    EXPECT_EQ(box->getText().size(), cProfile::LONGEST_NAME - 1);
+    box->disable();
 }
 
 TEST(CompleteNameTest, DropsUnpairedHalvesAndBlankEnds) {

@@ -19,6 +19,7 @@ cases=(
   "logo/logo.jpg|empty|Can't decode the image: the file is empty filename: logo/logo.jpg"
   "logo/logo.jpg|noise|Can't decode the image: unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP) filename: logo/logo.jpg"
   "Fonts/regular.fnt|noise|Specified resourse (fonts/regular.fnt) is not font. The file does not begin with the font mark"
+  "logo/logo.jpg|packed|unsupported image format (not PNG, JPEG, JNG, DDS, TGA or BMP) filename: logo/logo.jpg in the pack \"/"
 )
 
 failed=0
@@ -40,6 +41,13 @@ for entry in "${cases[@]}"; do
     cut) head -c $((bytes / 2)) "$data/$file" >"$target" ;;
     empty) : >"$target" ;;
     noise) printf 'this is no picture and no font, only words\n%.0s' 1 2 3 4 >"$target" ;;
+    # The file as it was, and a pack whose entry of that path (which hides
+    # the loose file) holds words: the error names the entry and its pack.
+    packed)
+      cp "$data/$file" "$target"
+      python3 -c 'import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as pack: pack.writestr(sys.argv[2], "no picture, only words\n" * 4)' \
+        "$run/bin/Data/packs/damaged.pack" "$file" ;;
   esac
   printf '#!/bin/sh\ntouch "%s/opened"\n' "$run" >"$run/path/xdg-open"
   chmod +x "$run/path/xdg-open"
@@ -55,6 +63,9 @@ for entry in "${cases[@]}"; do
   fi
   if ! grep -qF -- "$expected" <<<"$err"; then
     problems+=("standard error does not say: $expected")
+  fi
+  if [ "$damage" = packed ] && ! grep -qF -- "/Data/packs/damaged.pack\"" <<<"$err"; then
+    problems+=("standard error does not name the pack")
   fi
   # The reason comes before the call trail.
   reasonLine=$(grep -nF -- "$expected" <<<"$err" | head -1 | cut -d: -f1)

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The real program, without a display, on per-user files that let it down:
 # unreadable (a link to nothing, a folder in the file's place, mode 000),
-# damaged with and without a good last copy, values no game writes, a
-# read-only or full per-user folder, SIGHUP. One run per case; each must end
-# with exit code 0, tell the player what standard error shows (the boxes go
-# there without a display), and leave the player's progress on disk.
+# damaged with and without a good last copy, files that read but are not
+# what they claim to be (another player's, another kind, values no game
+# writes, names longer than any typed, a current player or IDs the list
+# cannot have), a last good copy that cannot be written, a read-only or full
+# per-user folder, SIGHUP. One run per case; each must end with
+# exit code 0, tell the player what standard error shows (the boxes go there
+# without a display), and leave the player's progress on disk.
 #   headless-userfiles.sh <program>
 # Mode 000 means nothing to a process that may pass over file modes: such a
 # run drops those capabilities (setpriv) when it has them. The read-only and
@@ -118,13 +121,82 @@ for how in link folder mode000; do
     folder) rm "$f"; mkdir "$f"; ann 1 4321 >"$f/inside.xml" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  game "\"$f\" (a player's progress) was damaged; its last good copy was restored"
-  expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
+  game "its last good copy was restored"
+  # Told as it was: not read, rather than damaged.
+  case $how in
+    link) why="it is a link to nothing, or gone" ;;
+    folder) why="it is a folder" ;;
+    mode000) why="permission denied" ;;
+  esac
+  expect_told "\"$f\" (a player's progress) could not be read ($why); its last good copy was restored"
   expect_in "$f" 'Name="Ann"'
   expect_in "$f" 'Val="999"'
   expect_in "$f.last" "Val='999'"
   expect_aside "$f"
   finish "player file: $how, good last copy"
+done
+
+# A player file that reads but is not the player's: refused as damaged like
+# one that does not read. The good last copy is read, the bad one set aside
+# (a link as the link: the file it led to is left alone), and the last good
+# copy still holds the player afterwards.
+bob="<Props Name='Bob'><prop Name='Level0' Val='2' Type='Int'/><prop Name='GoldMoney' Val='77' Type='ULong'/></Props>"
+for how in otherplayer besttimeslink; do
+  fresh
+  f="$user/profiles/00000001.xml"
+  ann 2 999 >"$f.last"
+  case $how in
+    otherplayer)
+      printf "<Profiles NextID='3' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='2'/></Profiles>" \
+        >"$user/profiles/profiles.xml"
+      printf '%s' "$bob" >"$user/profiles/00000002.xml"
+      printf '%s' "$bob" >"$f" ;;
+    besttimeslink) best 95 Ann >"$user/besttimes.xml"; rm "$f"; ln -s "$user/besttimes.xml" "$f" ;;
+  esac
+  game "its last good copy was restored"
+  expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
+  expect_in "$f" 'Name="Ann"'
+  expect_in "$f" 'Name="GoldMoney" Val="999"'
+  expect_in "$f.last" "Val='999'"
+  expect_aside "$f"
+  [ "$how" = besttimeslink ] && expect_in "$user/besttimes.xml" 'time="95" name="Ann"'
+  [ "$how" = otherplayer ] && expect_in "$user/profiles/00000002.xml" "Val='77'"
+  finish "player file that is not the player's: $how"
+done
+
+# Files that read but are none the game writes, several in one run (each
+# is told once, naming it): values no game writes (gold -1, a volume of -50),
+# then files of another kind (a player file for the settings, the settings
+# for the best times). Each gives way to its last good copy.
+for how in values kinds; do
+  fresh
+  f="$user/profiles/00000001.xml"
+  s="$user/sys/settings.xml"
+  b="$user/besttimes.xml"
+  ann 2 999 >"$f.last"
+  printf "<main><Sound Music='30' Sound='40'/></main>" >"$s.last"
+  best 95 Ann >"$b.last"
+  if [ "$how" = values ]; then
+    ann 1 -1 >"$f"
+    printf "<main><Sound Music='-50' Sound='40'/></main>" >"$s"
+    best 95 Ann >"$b"
+    files=("$s|the settings" "$f|a player's progress")
+  else
+    ann 1 4321 >"$s"
+    printf "<main><graphics fullscreen='0'/></main>" >"$b"
+    files=("$s|the settings" "$b|the best times")
+  fi
+  # The last file to be read is the one to wait for.
+  game "(${files[1]#*|}) was damaged"
+  for entry in "${files[@]}"; do
+    expect_told "\"${entry%%|*}\" (${entry#*|}) was damaged; its last good copy was restored"
+    expect_aside "${entry%%|*}"
+  done
+  # The player's gold: restored from the last good copy, or untouched.
+  expect_in "$f" "$([ "$how" = values ] && echo 'Name="GoldMoney" Val="999"' || echo 4321)"
+  expect_in "$s" 'Music="30"'
+  expect_in "$b" 'time="95" name="Ann"'
+  finish "files that are none the game writes: $how"
 done
 
 # The player list, unreadable three ways, no last copy: the players come
@@ -177,11 +249,11 @@ for how in mode000 link; do
     link) rm "$f"; ln -s "$user/sys/nowhere.xml" "$f" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  game "(the settings) was damaged"
+  game "(the settings) could not be read"
   if [ "$how" = mode000 ]; then
-    expect_told "\"$f\" (the settings) was damaged; its last good copy was restored"
+    expect_told "\"$f\" (the settings) could not be read (permission denied); its last good copy was restored"
   else
-    expect_told "\"$f\" (the settings) was damaged and could not be restored; the game's defaults are used"
+    expect_told "\"$f\" (the settings) could not be read (it is a link to nothing, or gone) and could not be restored; the game's defaults are used"
   fi
   expect_in "$f" "<graphics"
   finish "settings: $how"
@@ -199,8 +271,12 @@ for how in minus5 nan digits20 longname link; do
     longname) best 95 "$(head -c 20000 /dev/zero | tr '\0' W)" >"$f" ;;
     link) ln -s "$user/nowhere.xml" "$f" ;;
   esac
-  game "(the best times) was damaged"
-  expect_told "\"$f\" (the best times) was damaged; its last good copy was restored"
+  game "its last good copy was restored"
+  if [ "$how" = link ]; then
+    expect_told "\"$f\" (the best times) could not be read (it is a link to nothing, or gone); its last good copy was restored"
+  else
+    expect_told "\"$f\" (the best times) was damaged; its last good copy was restored"
+  fi
   expect_in "$f" 'time="95" name="Ann"'
   expect_aside "$f"
   finish "best times: $how"
@@ -215,6 +291,56 @@ game "(a player's progress) was damaged"
 expect_told "(a player's progress) was damaged; its last good copy was restored"
 expect_in "$f" 'Name="Level0" Val="1"'
 finish "player file: Level0 = 2147483647"
+
+# The player list: a current player who is not in it gives way to the first
+# real player (no new, empty one); two players on one ID each get a file,
+# the shared one staying with the player it names; a name of a million
+# characters makes the list damaged (its last good copy read, the menu
+# reached as soon as ever).
+for how in nobody sameid longname; do
+  fresh
+  l="$user/profiles/profiles.xml"
+  case $how in
+    nobody)
+      printf "<Profiles NextID='2' CurrentUser='Zoe' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>" >"$l"
+      told="\"$l\" (the list of players) named a current player who is not in it; \"Ann\" is playing now" ;;
+    sameid)
+      printf "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='1'/></Profiles>" >"$l"
+      told="\"$l\" (the list of players) gave \"Bob\" the progress file of \"Ann\"; it stays with \"Ann\", and \"Bob\" has a file of their own from now on" ;;
+    longname)
+      printf '%s' "$list" >"$l.last"
+      { printf "<Profiles NextID='3' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/><Profile Name='"
+        head -c 1000000 /dev/zero | tr '\0' A; printf "' ID='2'/></Profiles>"; } >"$l"
+      told="\"$l\" (the list of players) was damaged; its last good copy was restored" ;;
+  esac
+  game "$told"
+  expect_told "$told"
+  expect_in "$l" 'CurrentUser="Ann"'
+  expect_in "$user/profiles/00000001.xml" 'Name="Ann"'
+  expect_in "$user/profiles/00000001.xml" 'Val="4321"'
+  [ -e "$user/profiles/00000002.xml" ] && problems+=("a player file was made for nobody")
+  [ "$how" = sameid ] && expect_in "$l" 'Name="Bob" ID="2"'
+  [ "$how" = longname ] && expect_aside "$l"
+  finish "player list: $how"
+done
+
+# A last good copy that cannot be written (a folder in its place) stops no
+# save: the list, the player and the settings are saved, and the player is
+# told once for each copy, naming it.
+fresh
+printf "<main><Sound Music='30' Sound='40'/></main>" >"$user/sys/settings.xml"
+for f in "$user/profiles/profiles.xml" "$user/profiles/00000001.xml" "$user/sys/settings.xml"; do mkdir -p "$f.last/inside"; done
+game "The game cannot keep the last good copy"
+for f in "$user/profiles/profiles.xml" "$user/profiles/00000001.xml" "$user/sys/settings.xml"; do
+  expect_told "The game cannot keep the last good copy \"$f.last\""
+  [ -d "$f.last/inside" ] || problems+=("$(basename "$f").last was touched")
+done
+expect_told ": a folder stands where the file should be. The file itself is saved"
+expect_not_told "The game cannot save"
+expect_in "$user/profiles/profiles.xml" 'NowPlaying="0"'
+expect_in "$user/profiles/00000001.xml" 'Name="GoldMoney" Val="4321"'
+expect_in "$user/sys/settings.xml" 'Music="30"'
+finish "last good copies that cannot be written"
 
 # SIGHUP: saved and ended as SIGTERM does.
 fresh

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 
 namespace Engine {
 
@@ -28,7 +29,13 @@ void rethrowNamingFile(const String& path, const char* name) {
     try {
         rethrowWithTrace(name);
     } catch (const String& trace) {
-        String named = traceNamingFile(trace, path);
+        // An entry of a pack is named with the pack it came from.
+        String shown = path;
+        if (iFileManager* files = iFileManager::getInstance()) {
+            const String pack = files->packOf(path);
+            if (!pack.empty()) shown = path + " in the pack \"" + pack + "\"";
+        }
+        String named = traceNamingFile(trace, shown);
         errorTrace() = named;
         throw named;
     }

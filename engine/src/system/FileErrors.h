@@ -15,7 +15,8 @@ inline constexpr const char* CALL_TRAIL_HEADING = "\n\nCall Stack:";
 String traceNamingFile(const String& trace, const String& path);
 
 // rethrowWithTrace for a reader of a file: the trace it throws names the
-// file (see traceNamingFile).
+// file (see traceNamingFile), and for an entry of a pack the pack as well:
+// ` filename: <path> in the pack "<the pack's full path>"`.
 [[noreturn]] void rethrowNamingFile(const String& path, const char* name);
 
 }  // namespace Engine

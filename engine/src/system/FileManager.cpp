@@ -101,8 +101,9 @@ const char* const kLastGood = ".last";
 // Writes bytes into a new file at temp (never through a link, never into a
 // file that was there), syncs it, renames it over target and syncs the
 // folder, so that a crash or a power loss leaves either the old file or the
-// new one. 0, or the system's error code (the temporary file is then gone).
-int replaceOnDisk(const String& temp, const String& target, const String& folder, const void* data, ULong length) {
+// new one. On failure the temporary file is gone.
+sReplaceFailure replaceOnDisk(const String& temp, const String& target, const String& folder, const void* data,
+                              ULong length) {
     auto& fs = platform::fileSystem();
     (void)fs.unlink(temp);  // a leftover of a write that was cut short
     int fd = -1;
@@ -111,7 +112,14 @@ int replaceOnDisk(const String& temp, const String& target, const String& folder
                      platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow);
         if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
     }
-    if (fd < 0) return errno != 0 ? errno : EIO;
+    if (fd < 0) {
+        const int error = errno != 0 ? errno : EIO;
+        // Something the unlink above could not remove holds the temporary
+        // name (a folder): that name is the one to clear.
+        if ((error == EEXIST || error == EISDIR) && fs.kind(temp) == platform::eFileKind::Directory)
+            return {EISDIR, temp};
+        return {error, error == ENOENT ? folder : target};
+    }
     int error = 0;
     const Byte* bytes = static_cast<const Byte*>(data);
     ULong written = 0;
@@ -129,11 +137,34 @@ int replaceOnDisk(const String& temp, const String& target, const String& folder
     if (error == 0 && fs.rename(temp, target) != 0) error = errno;
     if (error != 0) {
         (void)fs.unlink(temp);
-        return error != 0 ? error : EIO;
+        return {error != 0 ? error : EIO, target};
     }
     // The rename itself lasts only once the folder is on the disk.
-    if (fs.syncFolder(folder) != 0) return errno != 0 ? errno : EIO;
-    return 0;
+    if (fs.syncFolder(folder) != 0) return {errno != 0 ? errno : EIO, target, true};
+    return {};
+}
+
+// The words for a folder on the way to a file that is missing: which one,
+// and why it cannot be made (what stands in its place, or the error of
+// making it now).
+String missingFolderFailure(const String& file, const String& folder) {
+    auto& fs = platform::fileSystem();
+    // The first folder on the way that is missing, below one that is there.
+    String missing = folder;
+    while (missing.size() > 1 && missing.back() == '/') missing.pop_back();
+    if (fs.kind(missing) != platform::eFileKind::Missing) return saveFailureWords(ENOENT, file);
+    String parent;
+    for (;;) {
+        const size_t slash = missing.rfind('/');
+        if (slash == String::npos || slash == 0) return saveFailureWords(ENOENT, file);
+        parent = missing.substr(0, slash);
+        if (fs.kind(parent) != platform::eFileKind::Missing) break;
+        missing = parent;
+    }
+    if (fs.kind(parent) != platform::eFileKind::Directory) return saveFailureWords(ENOTDIR, file);
+    errno = 0;
+    if (fs.makeDirectory(missing) == 0) return saveFailureWords(ENOENT, file);  // made meanwhile
+    return missingFolderWords(file, missing, parent, errno != 0 ? errno : EACCES);
 }
 
 // Why a folder cannot be listed, in words ("permission denied"); empty
@@ -145,6 +176,19 @@ String unlistable(const String& folder) {
     String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
     lowerAscii(why);
     return why;
+}
+
+// Every damaged version is kept: "<name>.broken", then "<name>.broken.2",
+// "<name>.broken.3", ...: the first of these names that is free (empty when
+// none is).
+String freeBrokenSuffix(const String& disk) {
+    auto& fs = platform::fileSystem();
+    String suffix = ".broken";
+    for (int n = 2; fs.kind(disk + suffix) != platform::eFileKind::Missing; ++n) {
+        if (n > 10000) return String();
+        suffix = ".broken." + std::to_string(n);
+    }
+    return suffix;
 }
 
 bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
@@ -422,7 +466,16 @@ String cFileManager::notFoundText(const String& path) const {
 
 String cFileManager::diskPathOf(const String& path) {
     sFileLocation where;
-    return find(path, where) && !where.name.empty() ? where.name : path;
+    if (!find(path, where) || where.name.empty()) return path;
+    const String pack = packOf(path);
+    return pack.empty() ? where.name : where.name + " in the pack \"" + pack + "\"";
+}
+
+String cFileManager::packOf(const String& path) {
+    sFileLocation where;
+    // Loose files are "", "#common#" or an extra folder's tag (root 2 and up).
+    if (!find(path, where) || where.location.empty() || where.location == kCommon || where.root > 1) return String();
+    return toUTF8((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen());
 }
 
 iFile* cFileManager::open(const String& path) {
@@ -536,15 +589,8 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
         // Something the index does not hold as a file (a folder in its
         // place) is set aside under the name it has on disk.
         const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
-        // Every damaged version is kept: "<name>.broken", then
-        // "<name>.broken.2", "<name>.broken.3", ...
-        auto& fs = platform::fileSystem();
-        String suffix = ".broken";
-        for (int n = 2; fs.kind(disk + suffix) != platform::eFileKind::Missing; ++n) {
-            if (n > 10000) return false;
-            suffix = ".broken." + std::to_string(n);
-        }
-        if (fs.rename(disk, disk + suffix) != 0) return false;
+        const String suffix = freeBrokenSuffix(disk);
+        if (suffix.empty() || platform::fileSystem().rename(disk, disk + suffix) != 0) return false;
         if (aside) *aside = path + suffix;
         if (indexed) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
@@ -555,32 +601,100 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
     return moved;
 }
 
+std::uint64_t contentDigest(const void* data, std::size_t length) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const Byte* bytes = static_cast<const Byte*>(data);
+    for (std::size_t i = 0; i < length; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void cFileManager::noteAccepted(const String& path, std::uint64_t digest) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return;
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    m_generations[key] = sGeneration{false, digest};
+}
+
+void cFileManager::noteRefused(const String& path) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return;
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    m_generations[key] = sGeneration{true, 0};
+}
+
+Bool cFileManager::mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes) {
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    const auto known = m_generations.find(key);
+    // A file this run has not read nor written (a cache, a dump) keeps the
+    // old rule: the version before is the last good copy.
+    if (known == m_generations.end()) return true;
+    return !known->second.refused && known->second.digest == contentDigest(bytes.data(), bytes.size());
+}
+
+sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const String& targetUtf8,
+                                           const String& folder, const void* data, ULong length) {
+    auto& fs = platform::fileSystem();
+    if (fs.kind(targetUtf8) != platform::eFileKind::File) return {};
+    std::vector<Byte> old;
+    if (!readDisk(targetUtf8, old) || old.empty() || sameBytes(old, data, length)) return {};
+    if (!mayKeepAsLastGood(target.key, old)) {
+        // Refused by a reader, or changed behind the game's back since it was
+        // read or written: a copy is kept beside the file (the file itself
+        // stays until the new one replaces it), never as its last good copy.
+        const String suffix = freeBrokenSuffix(targetUtf8);
+        const Bool kept = !suffix.empty() && replaceOnDisk(toUTF8(tempNameFor(target.disk + suffix.widen())),
+                                                           targetUtf8 + suffix, folder, old.data(),
+                                                           static_cast<ULong>(old.size()))
+                                                     .error == 0;
+        logError("The file \"" + targetUtf8 + "\" on disk is not the version the game read or wrote" +
+                 (kept ? "; it is kept as \"" + targetUtf8 + suffix + "\" and not as the last good copy."
+                       : "; it is replaced without becoming the last good copy."));
+        return {};
+    }
+    const WString last = target.disk + String(kLastGood).widen();
+    return replaceOnDisk(toUTF8(tempNameFor(last)), toUTF8(last), folder, old.data(), static_cast<ULong>(old.size()));
+}
+
 void cFileManager::writeFile(const String& path, const void* data, ULong length) {
     QV_TRY
         const sCommonTarget target = prepareCommonWrite(path);
         const String targetUtf8 = toUTF8(target.disk);
         const String folder = toUTF8(folderOf(target.disk));
-        auto& fs = platform::fileSystem();
-        int error = 0;
         // The version on disk becomes the last good copy first, so that a
         // new version that later turns out damaged (or a write cut short)
-        // never leaves the player with nothing.
-        if (fs.kind(targetUtf8) == platform::eFileKind::File) {
-            std::vector<Byte> old;
-            if (readDisk(targetUtf8, old) && !old.empty() && !sameBytes(old, data, length)) {
-                const WString last = target.disk + String(kLastGood).widen();
-                error = replaceOnDisk(toUTF8(tempNameFor(last)), toUTF8(last), folder, old.data(),
-                                      static_cast<ULong>(old.size()));
+        // never leaves the player with nothing. A copy that cannot be
+        // written stops nothing.
+        const sReplaceFailure lastFailed = keepLastGood(target, targetUtf8, folder, data, length);
+        const sReplaceFailure failed =
+            replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8, folder, data, length);
+        char buffer[256];
+        if (failed.replaced || failed.error == 0) {
+            // What is on disk now is what this run wrote.
+            {
+                const std::lock_guard<std::mutex> hold(m_generationLock);
+                m_generations[target.key] = sGeneration{false, contentDigest(data, length)};
             }
+            indexCommon(target.key, target.name);
         }
-        if (error == 0) error = replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8, folder, data, length);
-        if (error != 0) {
-            char buffer[256];
-            const String reason = strerror_r(error, buffer, sizeof buffer);
-            tellPlayerOnce(ePlayerNotice::SaveFailed, saveFailureWords(error, targetUtf8));
+        if (failed.error != 0) {
+            const String reason = strerror_r(failed.error, buffer, sizeof buffer);
+            tellPlayerOnce(ePlayerNotice::SaveFailed, failed.error == ENOENT
+                                                          ? missingFolderFailure(targetUtf8, failed.path)
+                                                          : saveFailureWords(failed.error, failed.path));
             throw String("Can't write file \"" + target.key + "\": " + reason + ".");
         }
-        indexCommon(target.key, target.name);
+        if (lastFailed.error != 0) {
+            // The file is saved without its last good copy: said once, naming
+            // the copy's path, which is the one to mend.
+            const String reason = strerror_r(lastFailed.error, buffer, sizeof buffer);
+            logError("The last good copy \"" + lastFailed.path + "\" of \"" + target.key +
+                     "\" was not written: " + reason + ".");
+            tellPlayerOnce(ePlayerNotice::SaveFailed, lastFailed.path,
+                           lastCopyFailureWords(lastFailed.error, lastFailed.path));
+        }
     QV_CATCH("cFileManager::writeFile")
 }
 
@@ -594,8 +708,14 @@ Bool cFileManager::restoreLastGood(const String& path) {
         std::vector<Byte> copy;
         if (!readDisk(toUTF8(disk + String(kLastGood).widen()), copy) || copy.empty()) return false;
         if (replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)), copy.data(),
-                          static_cast<ULong>(copy.size())) != 0)
+                          static_cast<ULong>(copy.size()))
+                .error != 0)
             return false;
+        {
+            // A generation that was good when it became the last good copy.
+            const std::lock_guard<std::mutex> hold(m_generationLock);
+            m_generations[key] = sGeneration{false, contentDigest(copy.data(), copy.size())};
+        }
         indexCommon(key, name);
         restored = true;
     QV_CATCH("cFileManager::restoreLastGood")

@@ -18,8 +18,10 @@
 // released, changes hold it exclusively. The folders are fixed once the
 // constructor is through; the disk work itself (reading, writing, renaming)
 // runs outside the lock.
+#include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <vector>
@@ -32,6 +34,20 @@ namespace Engine {
 
 using FILE_LIST = std::list<String>;
 using WFILE_LIST = std::list<WString>;
+
+// A 64-bit digest of bytes (FNV-1a): tells one generation of a file from
+// another.
+std::uint64_t contentDigest(const void* data, std::size_t length);
+
+// Why a whole-file replace on disk failed: the system's error code (0: it
+// did not) and the full path that is wrong (the temporary file when its name
+// is taken, the folder when it is missing, else the target).
+struct sReplaceFailure {
+    int error = 0;
+    String path;
+    // The new file took the target's place (only the folder's sync failed).
+    bool replaced = false;
+};
 
 // Where an indexed file lives.
 struct sFileLocation {
@@ -89,11 +105,24 @@ public:
     // a full write and synced, is renamed over the target and the folder is
     // synced; the path is then indexed as a common-folder file. A version on
     // disk that holds exactly the new bytes is not copied: the last good copy
-    // stays the generation before it. Throws
-    // "Can't write file "<path>": <reason>." when any step fails (the old
-    // file then stays as it was), and tells the player once in the run that
-    // the game cannot save.
+    // stays the generation before it. Only a version that a reader accepted
+    // in this run, or that this run wrote, or one this run knows nothing of,
+    // becomes the last good copy: one a reader refused, or one that changed
+    // since it was read or written, is copied to "<name>.broken" instead.
+    // A last good copy that cannot be written stops nothing: the file itself
+    // is written, the failure logged and the player told once, naming the
+    // copy. Throws "Can't write file "<path>": <reason>." when a step of the
+    // file itself fails (the old file then stays as it was), and tells the
+    // player once in the run that the game cannot save, naming the path that
+    // is wrong.
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
+    // A reader accepted the generation of a common-folder file with this
+    // digest (see writeFile).
+    virtual void noteAccepted(const String& path, std::uint64_t digest) {
+        (void)path, (void)digest;
+    }
+    // A reader refused what stands at the path of the common folder.
+    virtual void noteRefused(const String& path) { (void)path; }
     // Renames a common-folder file that could not be used to "<name>.broken"
     // (or "<name>.broken.2", ".3", ...: no damaged copy is ever replaced) and
     // lets the path lead again to the file beneath it, as deleteFile does.
@@ -119,9 +148,17 @@ public:
     // finds it there (for messages).
     virtual String commonDiskPath(const String& path) { return path; }
     // An indexed file's name relative to its folder with the letter case it
-    // has on disk (or its pack entry's name); the path itself when it is not
-    // indexed. For messages that would otherwise show the lower-cased key.
+    // has on disk; for a pack's entry its name in the pack followed by
+    // ` in the pack "<the pack's full path>"`; the path itself when it is
+    // not indexed. For messages that would otherwise show the lower-cased
+    // key.
     virtual String diskPathOf(const String& path) { return path; }
+    // The full path of the pack whose entry the path is; empty when it is no
+    // pack's entry.
+    virtual String packOf(const String& path) {
+        (void)path;
+        return String();
+    }
 };
 
 class cFileManager : public iFileManager {
@@ -151,11 +188,14 @@ public:
     void moveFile(const String& from, const String& to) override;
     ULong readFile(const String& path, std::vector<Byte>& data) override;
     void writeFile(const String& path, const void* data, ULong length) override;
+    void noteAccepted(const String& path, std::uint64_t digest) override;
+    void noteRefused(const String& path) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;
     String commonTrouble(const String& path) override;
     String commonDiskPath(const String& path) override;
     String diskPathOf(const String& path) override;
+    String packOf(const String& path) override;
 
     // The text after the last "." (the search does not stop at "/"),
     // lower-cased; empty when there is no ".".
@@ -199,6 +239,13 @@ private:
     };
     sCommonTarget prepareCommonWrite(const String& path) const;
     void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
+    // Whether the version of a common-folder file with these bytes may
+    // become its last good copy (see writeFile).
+    Bool mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes);
+    // Copies the version on disk to "<name>.last" when it may be kept, or
+    // sets it aside; how writing the copy failed, or no error.
+    sReplaceFailure keepLastGood(const sCommonTarget& target, const String& targetUtf8, const String& folder,
+                                 const void* data, ULong length);
 
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"
     WString m_exeDir;
@@ -210,6 +257,15 @@ private:
     FILE_INDEX m_startupIndex;
     std::set<String> m_packs;
     String m_packExt;
+    // What this run knows of each common-folder file's generation on disk,
+    // by index key: the digest of the one a reader accepted or writeFile
+    // wrote, or that a reader refused what stood there.
+    struct sGeneration {
+        Bool refused = false;
+        std::uint64_t digest = 0;
+    };
+    std::mutex m_generationLock;
+    std::map<String, sGeneration> m_generations;
     Bool (*m_filter)(const String&);
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -20,6 +21,22 @@ namespace {
 std::mutex g_lock;
 std::array<bool, static_cast<size_t>(ePlayerNotice::Count)> g_shown{};
 std::set<std::pair<size_t, String>> g_shownFiles;
+// Why a file was given up, by lower-cased path (see noteFileTrouble).
+std::map<String, String> g_troubles;
+
+String troubleKey(const String& path) {
+    String key = path;
+    lowerAscii(key);
+    return key;
+}
+
+// Why the file could not be read, or empty when it read but was damaged.
+String unreadableWhy(const String& path) {
+    const String key = troubleKey(path);
+    const std::lock_guard<std::mutex> hold(g_lock);
+    const auto found = g_troubles.find(key);
+    return found == g_troubles.end() ? String() : found->second;
+}
 
 void show(const String& text) noexcept {
     logError("Told the player: " + text);
@@ -55,10 +72,33 @@ void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) 
     show(text);
 }
 
+void noteFileTrouble(const String& path, const String& unreadable) noexcept {
+    try {
+        String key = troubleKey(path);
+        const std::lock_guard<std::mutex> hold(g_lock);
+        if (unreadable.empty())
+            g_troubles.erase(key);
+        else
+            g_troubles[std::move(key)] = unreadable;
+    } catch (...) {
+    }
+}
+
+String fileTroubleWords(const String& path) {
+    const String why = unreadableWhy(path);
+    return why.empty() ? String("was damaged") : "could not be read (" + why + ")";
+}
+
+String keptBesideWords(const String& path) {
+    return unreadableWhy(path).empty() ? String("The damaged copy is kept beside it.")
+                                       : String("What stood there is kept beside it as it was.");
+}
+
 void resetPlayerNotices() noexcept {
     const std::lock_guard<std::mutex> hold(g_lock);
     g_shown.fill(false);
     g_shownFiles.clear();
+    g_troubles.clear();
 }
 
 String userFileWords(const String& path) {
@@ -84,37 +124,62 @@ String namedUserFile(const String& path) {
     return "The saved file \"" + shown + "\" (" + userFileWords(path) + ")";
 }
 
-String saveFailureWords(int error, const String& file) {
-    String why;
+namespace {
+
+// Why a file could not be written, in words, from the system's error code.
+String reasonWords(int error) {
     switch (error) {
         case ENOSPC:
-        case EDQUOT: why = "the disk is full"; break;
-        case EROFS: why = "its folder is read-only"; break;
+        case EDQUOT: return "the disk is full";
+        case EROFS: return "its folder is read-only";
         case EACCES:
-        case EPERM: why = "its folder may not be written (permission denied)"; break;
-        case ENOENT: why = "its folder is missing and cannot be made"; break;
-        case ENOTDIR: why = "a file stands where its folder should be"; break;
-        case EISDIR: why = "a folder stands where the file should be"; break;
+        case EPERM: return "its folder may not be written (permission denied)";
+        case ENOENT: return "its folder is missing and cannot be made";
+        case ENOTDIR: return "a file stands where its folder should be";
+        case EISDIR: return "a folder stands where the file should be";
         case EMFILE:
-        case ENFILE: why = "too many files are open"; break;
-        default: {
-            char buffer[256];
-            why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer))
-                             : String("the file could not be written");
-            lowerAscii(why);
-            break;
-        }
+        case ENFILE: return "too many files are open";
+        default: break;
     }
-    String where;
-    if (!file.empty()) {
-        // Which file, and which setting chose its folder.
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        const bool fromXdg = xdg && xdg[0] == '/';
-        where = " \"" + file + "\" (in the folder that " +
-                (fromXdg ? String("XDG_DATA_HOME names") : String("HOME names, under .local/share")) + ")";
+    char buffer[256];
+    String why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("the file could not be written");
+    lowerAscii(why);
+    return why;
+}
+
+// Which file, and which setting chose its folder: ` "<file>" (in the
+// folder that XDG_DATA_HOME names)`; empty without a file.
+String whereWords(const String& file) {
+    if (file.empty()) return String();
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const bool fromXdg = xdg && xdg[0] == '/';
+    return " \"" + file + "\" (in the folder that " +
+           (fromXdg ? String("XDG_DATA_HOME names") : String("HOME names, under .local/share")) + ")";
+}
+
+const char* const kKeptWhileRunning = ". What you have done is kept while the game runs, and saved when it can be.";
+
+}  // namespace
+
+String saveFailureWords(int error, const String& file) {
+    return "The game cannot save" + whereWords(file) + ": " + reasonWords(error) + kKeptWhileRunning;
+}
+
+String missingFolderWords(const String& file, const String& folder, const String& parent, int error) {
+    String why;
+    switch (error) {
+        case EROFS: why = "\"" + parent + "\" is read-only"; break;
+        case EACCES:
+        case EPERM: why = "\"" + parent + "\" may not be written (permission denied)"; break;
+        default: why = reasonWords(error); break;
     }
-    return "The game cannot save" + where + ": " + why +
-           ". What you have done is kept while the game runs, and saved when it can be.";
+    return "The game cannot save" + whereWords(file) + ": its folder \"" + folder +
+           "\" is missing and cannot be made: " + why + kKeptWhileRunning;
+}
+
+String lastCopyFailureWords(int error, const String& copy) {
+    return "The game cannot keep the last good copy" + whereWords(copy) + ": " + reasonWords(error) +
+           ". The file itself is saved; without this copy a damaged save cannot be repaired.";
 }
 
 }  // namespace Engine

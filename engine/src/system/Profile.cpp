@@ -1,10 +1,16 @@
 #include "system/Profile.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
@@ -140,6 +146,10 @@ bool parseID(const WString& text, ULong& id) {
     return true;
 }
 
+// A name a player can have been given: not empty, and no longer than the
+// naming panels let a player type.
+bool isPlayerName(const WString& name) { return !name.empty() && name.size() <= cProfile::LONGEST_NAME; }
+
 // The path as the resource cache keys it.
 String lowerCased(const String& _path) {
     String key(_path);
@@ -148,11 +158,33 @@ String lowerCased(const String& _path) {
     return key;
 }
 
-// The player list from the resource manager (to be released), or null when
-// there is none or it does not read. A list that does not read, or names no
-// player, is set aside as "profiles.xml.broken" and logged: the game then
-// starts as on a first start.
-iXML* readList() {
+// Why a document is no player list the game wrote: another root, no player
+// named, a name longer than any a player can type. Empty when it is one.
+String checkList(const cXML& _doc, const String& _rootTag) {
+    if (_rootTag != "Profiles") return "it is no player list (its root element is <" + _rootTag.substr(0, 40) + ">)";
+    if ((_doc)[WString(u"CurrentUser")].size() > cProfile::LONGEST_NAME)
+        return "the current player's name is longer than " + std::to_string(cProfile::LONGEST_NAME) + " characters";
+    Bool anyPlayer = false;
+    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
+        iXML* profile = nullptr;
+        if (!_doc.get(i, profile, nullptr) || !profile) continue;
+        const WString& name = (*profile)[WString(u"Name")];
+        if (name.size() > cProfile::LONGEST_NAME)
+            return "the name of player " + std::to_string(i + 1) + " is longer than " +
+                   std::to_string(cProfile::LONGEST_NAME) + " characters";
+        anyPlayer = anyPlayer || !name.empty();
+    }
+    // The game never writes a list without a player (the last one deleted
+    // deletes the list).
+    if (!anyPlayer) return "it names no player";
+    return String();
+}
+
+// The player list, or null when there is none or it does not read. A list
+// that does not read, or is none the game wrote, is set aside as
+// "profiles.xml.broken" and its last good copy read instead; without one the
+// caller finds the players again from their own files.
+std::unique_ptr<cXML> readList() {
     cFileManager* files = cFileManager::getInstance();
     const String path = cProfile::getProfilesDir() + kProfilesFile;
     if (!files) return nullptr;
@@ -160,35 +192,19 @@ iXML* readList() {
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
     if (!files->isExist(path) && files->commonTrouble(path).empty()) return nullptr;
-    cResourceManager* resources = cResourceManager::getInstance();
-    if (!resources) return nullptr;
-    iXML* doc = nullptr;
     try {
-        doc = resources->getXML(path);
+        // Read past the resource cache: the check belongs to this reader.
+        if (cResourceManager* resources = cResourceManager::getInstance())
+            resources->releaseResource(lowerCased(path));
+        return std::make_unique<cXML>(path, &checkList);
     } catch (...) {
-        // The XML reader has set a damaged copy aside and logged why; the
-        // game goes on as on a first start.
+        // The XML reader has set a damaged copy aside and logged why.
         String trace = errorTrace();
         clearErrorTrace();
-        logError("The player list \"" + path + "\" does not read; the game starts as on a first start.\n" + trace);
+        logError("The player list \"" + path + "\" does not read.\n" + trace);
         if (files->isExist(path)) (void)files->setAsideBroken(path);
         return nullptr;
     }
-    Bool anyPlayer = false;
-    for (UInt i = 0; i < doc->getNodeCount() && !anyPlayer; ++i) {
-        iXML* profile = nullptr;
-        anyPlayer = doc->get(i, profile, nullptr) && profile && !(*profile)[WString(u"Name")].empty();
-    }
-    if (anyPlayer) return doc;
-    // The game never writes a list without a player (the last one deleted
-    // deletes the list): this is some other file.
-    doc->release();
-    resources->releaseResource(lowerCased(path));
-    String aside;
-    const Bool setAside = files->setAsideBroken(path, &aside);
-    logError("The player list \"" + path + "\" names no player" +
-             (setAside ? "; renamed to \"" + aside + "\"." : String(".")) + " The game starts as on a first start.");
-    return nullptr;
 }
 
 // One past the highest ID that a file of the profiles folder carries (1 when
@@ -222,7 +238,7 @@ std::map<ULong, WString> playersOnDisk() {
         try {
             cXML doc(dir + fileName);
             const WString name = doc[WString(u"Name")];
-            if (!name.empty() && taken.insert(name).second) found.emplace(id, name);
+            if (isPlayerName(name) && taken.insert(name).second) found.emplace(id, name);
         } catch (...) {
             logTrace("playersOnDisk()");
         }
@@ -252,10 +268,31 @@ bool profilesFolderUnreadable() {
 // again when it can be) and the player is told. Empty without players.
 WString currentUserOfList(Bool& _any) {
     _any = false;
-    if (iXML* doc = readList()) {
-        WString user = (*doc)[WString(u"CurrentUser")];
-        doc->release();
+    if (const std::unique_ptr<cXML> doc = readList()) {
         _any = true;
+        WString user = (*doc)[WString(u"CurrentUser")];
+        // The players that can be opened: a name and an ID that reads.
+        std::set<WString> players;
+        for (UInt i = 0; i < doc->getNodeCount(); ++i) {
+            iXML* profile = nullptr;
+            ULong id = 0;
+            if (doc->get(i, profile, nullptr) && profile && !(*profile)[WString(u"Name")].empty() &&
+                parseID((*profile)[WString(u"ID")], id))
+                players.insert((*profile)[WString(u"Name")]);
+        }
+        // A current player the list does not hold would be a new, empty
+        // one, and the real players would seem gone: the first of them
+        // (in name order, as after a deletion) is current instead.
+        if (!players.empty() && !players.count(user)) {
+            const String path = cProfile::getProfilesDir() + kProfilesFile;
+            logError("The player list \"" + path + "\" names \"" + user.narrow().substr(0, 40) +
+                     "\" as the current player, who is not in it; \"" + players.begin()->narrow() +
+                     "\" is current instead.");
+            tellPlayerOnce(ePlayerNotice::Restored, path,
+                           namedUserFile(path) + " named a current player who is not in it; \"" +
+                               players.begin()->narrow() + "\" is playing now.");
+            user = *players.begin();
+        }
         return user;
     }
     (void)profilesFolderUnreadable();
@@ -372,10 +409,7 @@ void cProfile::load() {
         if (m_name.empty()) return;
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
-        if (iXML* doc = readList()) {
-            loadHeaders(doc);
-            doc->release();
-        }
+        if (const std::unique_ptr<cXML> doc = readList()) loadHeaders(doc.get());
         // Player files the list does not name (a list lost or damaged) are
         // put back into it under the names they carry.
         reattachPlayerFiles();
@@ -423,7 +457,7 @@ void cProfile::reattachPlayerFiles() {
             logTrace("void cProfile::reattachPlayerFiles()");
             continue;
         }
-        if (name.empty() || m_profiles.count(name)) continue;
+        if (!isPlayerName(name) || m_profiles.count(name)) continue;
         m_profiles.emplace(name, id);
         listed.insert(id);
         if (id >= m_nextID) m_nextID = id + 1;
@@ -440,20 +474,98 @@ void cProfile::reattachPlayerFiles() {
 
 namespace {
 
-// A player file whose properties the game refuses counts as damaged.
-String checkPlayerFile(const cXML& _doc) {
-    if (!cProfile::checkPropertyCallback) return String();
-    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
-        iXML* prop = nullptr;
-        if (!_doc.get(i, prop, nullptr) || !prop) continue;
-        String why = cProfile::checkPropertyCallback((*prop)[WString(u"Type")], (*prop)[WString(u"Name")],
-                                                     (*prop)[WString(u"Val")]);
-        if (!why.empty()) return why;
+// A whole number as the game's writer writes it: an optional "-", then
+// digits without a leading zero, within [low, high].
+bool isWrittenInteger(const WString& text, long long low, unsigned long long high) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    if (negative) i = 1;
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 20 || (text[i] == u'0' && digits > 1)) return false;
+    unsigned long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return false;
+        const unsigned digit = unsigned(text[i] - u'0');
+        if (value > (~0ull - digit) / 10) return false;
+        value = value * 10 + digit;
     }
-    return String();
+    if (!negative) return value <= high;
+    // -0 is never written; the lowest value's magnitude is one more than
+    // the highest's.
+    return value != 0 && low < 0 && value - 1 <= static_cast<unsigned long long>(-(low + 1));
+}
+
+// A number as the default stream form writes a float: finite, read whole.
+bool isWrittenFloat(const WString& text) {
+    if (text.empty() || text.size() > 64) return false;
+    const String narrow = text.narrow();
+    double value = 0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    return error == std::errc() && end == narrow.data() + narrow.size() && std::isfinite(value);
 }
 
 }  // namespace
+
+String cProfile::checkValueText(const WString& _type, const WString& _val) {
+    constexpr long long kIntLow = -2147483647LL - 1;
+    bool written = false;
+    if (_type == typeName(PROP_INT) || _type == typeName(PROP_LONG)) {
+        written = isWrittenInteger(_val, kIntLow, 2147483647ull);
+    } else if (_type == typeName(PROP_UINT) || _type == typeName(PROP_ULONG)) {
+        written = isWrittenInteger(_val, 0, 4294967295ull);
+    } else if (_type == typeName(PROP_LONGLONG)) {
+        written = isWrittenInteger(_val, -9223372036854775807LL - 1, 9223372036854775807ull);
+    } else if (_type == typeName(PROP_UINT16)) {
+        written = isWrittenInteger(_val, 0, 65535ull);
+    } else if (_type == typeName(PROP_BOOL)) {
+        written = _val == u"0" || _val == u"1";
+    } else if (_type == typeName(PROP_FLOAT) || _type == typeName(PROP_DOUBLE)) {
+        written = isWrittenFloat(_val);
+    } else if (_type == typeName(PROP_VECTOR2)) {
+        const size_t blank = _val.find(u' ');
+        written = blank != WString::npos && isWrittenFloat(_val.substr(0, blank)) &&
+                  isWrittenFloat(_val.substr(blank + 1));
+    } else if (_type == typeName(PROP_DXCOLOR)) {
+        written = _val.size() > 2 && _val.size() <= 10 && _val[0] == u'0' && _val[1] == u'x' &&
+                  std::all_of(_val.begin() + 2, _val.end(), [](char16_t c) {
+                      return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+                  });
+    } else {
+        // Texts are taken as they are; a type the store does not know is
+        // skipped when the file is read.
+        written = true;
+    }
+    if (written) return String();
+    return "\"" + _val.narrow().substr(0, 40) + "\" is no " + _type.narrow() + " value the game writes";
+}
+
+String cProfile::checkPlayerFile(const cXML& _doc, const String& _rootTag, const WString& _player) {
+    if (_rootTag != "Props") return "it is no player file (its root element is <" + _rootTag.substr(0, 40) + ">)";
+    const WString& name = _doc[WString(u"Name")];
+    if (name != _player) {
+        if (name.empty()) return "it names no player";
+        return "it is the file of \"" + name.narrow().substr(0, 40) + "\", not of \"" + _player.narrow() + "\"";
+    }
+    // What the game must find, by type and name.
+    std::set<std::pair<WString, WString>> missing;
+    for (const sRequiredProperty& required : requiredProperties)
+        missing.emplace(typeName(required.type), WString(required.name));
+    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
+        iXML* prop = nullptr;
+        if (!_doc.get(i, prop, nullptr) || !prop) continue;
+        const WString& type = (*prop)[WString(u"Type")];
+        const WString& key = (*prop)[WString(u"Name")];
+        const WString& val = (*prop)[WString(u"Val")];
+        String why = checkValueText(type, val);
+        if (why.empty() && checkPropertyCallback) why = checkPropertyCallback(type, key, val);
+        if (!why.empty()) return "the property " + key.narrow().substr(0, 40) + ": " + why;
+        missing.erase({type, key});
+    }
+    if (!missing.empty())
+        return "it lacks the property " + missing.begin()->second.narrow() + " (" + missing.begin()->first.narrow() +
+               ") that every player file holds";
+    return String();
+}
 
 void cProfile::readProps(const String& _path) {
     std::unique_ptr<cXML> doc;
@@ -461,16 +573,18 @@ void cProfile::readProps(const String& _path) {
         // Read past the resource cache: the file is read once per store,
         // and its check belongs to this reader only.
         cResourceManager::getInstance()->releaseResource(cacheKey(_path));
-        doc = std::make_unique<cXML>(_path, &checkPlayerFile);
+        const WString player = m_name;
+        doc = std::make_unique<cXML>(_path, [&player](const cXML& _doc, const String& _rootTag) {
+            return checkPlayerFile(_doc, _rootTag, player);
+        });
     } catch (...) {
         // A damaged player file without a good copy: the XML reader has set
         // it aside; the player goes on with the defaults rather than never
         // starting again.
         logTrace("void cProfile::load()");
         tellPlayerOnce(ePlayerNotice::Reset, _path,
-                       namedUserFile(_path) +
-                           " was damaged and could not be restored; the player starts again. "
-                           "The damaged copy is kept beside it.");
+                       namedUserFile(_path) + " " + fileTroubleWords(_path) +
+                           " and could not be restored; the player starts again. " + keptBesideWords(_path));
         return;
     }
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
@@ -480,6 +594,27 @@ void cProfile::readProps(const String& _path) {
     }
 }
 
+namespace {
+
+// The name a player file carries, read without touching the file (no
+// setting aside); empty when it cannot be read.
+WString nameInPlayerFile(const String& _path) {
+    try {
+        cFileManager* files = cFileManager::getInstance();
+        if (!files || !files->isExist(_path)) return WString();
+        std::vector<Byte> bytes;
+        files->readFile(_path, bytes);
+        if (bytes.empty() || bytes[0] == '>') return WString();
+        const cXML doc(reinterpret_cast<const char*>(bytes.data()), Int(bytes.size()));
+        return doc[WString(u"Name")];
+    } catch (...) {
+        clearErrorTrace();
+        return WString();
+    }
+}
+
+}  // namespace
+
 void cProfile::loadHeaders(iXML* xml_doc) {
     QV_TRY
         ULong next = m_nextID;
@@ -487,27 +622,56 @@ void cProfile::loadHeaders(iXML* xml_doc) {
         m_currentUser = (*xml_doc)[WString(u"CurrentUser")];
         fromString(m_nowPlaying, (*xml_doc)[WString(u"NowPlaying")]);
         ULong highest = 0;
+        // The players by ID, in the list's order.
+        std::map<ULong, std::vector<WString>> byID;
         for (UInt i = 0; i < xml_doc->getNodeCount(); ++i) {
             iXML* profile = nullptr;
             if (!xml_doc->get(i, profile, nullptr) || !profile) continue;
             const WString name = (*profile)[WString(u"Name")];
-            const WString idText = (*profile)[WString(u"ID")];
+            const WString idField = (*profile)[WString(u"ID")];
             ULong id = 0;
-            if (!parseID(idText, id)) {
+            if (!parseID(idField, id)) {
                 // Never pointed at another player's file: the entry is kept
                 // as it is, written back with the list, and not used.
-                logError("The player list names \"" + name.narrow() + "\" with the ID \"" + idText.narrow() +
+                logError("The player list names \"" + name.narrow() + "\" with the ID \"" + idField.narrow() +
                          "\", which is not a number from 1 to 4294967294; the entry is kept aside.");
-                m_refused.emplace_back(name, idText);
+                m_refused.emplace_back(name, idField);
                 continue;
             }
-            m_profiles.emplace(name, id);  // the first one stays
             if (id > highest) highest = id;
+            if (!m_profiles.emplace(name, id).second) continue;  // the first one stays
+            byID[id].push_back(name);
         }
         // Never hand out an ID that the list names (a dropped duplicate's
         // file may exist too).
         if (!m_profiles.empty() && next <= highest) next = highest + 1;
         m_nextID = next;
+        // Players who share an ID would share one file, each overwriting
+        // the other's progress: the file stays with the player it names (or
+        // the first of them when it names none of them), and the others get
+        // IDs of their own, past every file of the folder.
+        const String dir = getProfilesDir();
+        for (const auto& [id, names] : byID) {
+            if (names.size() < 2) continue;
+            const WString owner = nameInPlayerFile(dir + idText(id) + ".xml");
+            const WString keeper = std::find(names.begin(), names.end(), owner) != names.end() ? owner : names.front();
+            for (const WString& name : names) {
+                if (name == keeper) continue;
+                const ULong past = pastPlayerFiles();
+                if (m_nextID < past) m_nextID = past;
+                const ULong fresh = m_nextID++;
+                m_profiles[name] = fresh;
+                m_headersDirty = true;
+                logError("The player list gives \"" + name.narrow() + "\" the ID " + std::to_string(id) +
+                         " of \"" + keeper.narrow() + "\", whose file it is; \"" + name.narrow() +
+                         "\" now has the ID " + std::to_string(fresh) + ".");
+                const String list = dir + kProfilesFile;
+                tellPlayerOnce(ePlayerNotice::Restored, list,
+                               namedUserFile(list) + " gave \"" + name.narrow() + "\" the progress file of \"" +
+                                   keeper.narrow() + "\"; it stays with \"" + keeper.narrow() + "\", and \"" +
+                                   name.narrow() + "\" has a file of their own from now on.");
+            }
+        }
     QV_CATCH("void cProfile::loadHeaders(iXML *xml_doc)")
 }
 

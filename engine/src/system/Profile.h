@@ -9,17 +9,27 @@
 //                     <prop Name Val Type/> per property, all on one line;
 //                     the name lets a player missing from the list be put
 //                     back
-// Every file keeps its previous version as "<file>.last" (see
-// iFileManager::writeFile): a damaged file is replaced by it when read.
 // where <ID> is the player's ID as eight zero-padded digits. The game keeps
 // its saved unfinished levels beside them as <ID>.save and <ID>.save_endless.
+// Every file keeps its previous version as "<file>.last" (see
+// iFileManager::writeFile): a damaged file is replaced by it when read.
+//
+// A file is taken only as the game writes it. The list: root Profiles, at
+// least one player, names no longer than LONGEST_NAME. A player file: root
+// Props naming the player it is opened for, every value in the form its
+// type is written in, the properties the game requires present
+// (requiredProperties) and every property passing the game's check
+// (checkPropertyCallback). Anything else is damaged: set aside, its last good
+// copy read instead, the player told.
 //
 // A store is opened for one player name; switching player means destroying
 // the store and constructing a new one. The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
+#include <cstddef>
 #include <list>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "system/Math.h"
@@ -30,6 +40,7 @@
 namespace Engine {
 
 class iXML;
+class cXML;
 
 // The property types, in the order the player file lists them.
 enum ePropType : Int {
@@ -106,8 +117,18 @@ struct sPropValue<PROP_WSTRING> {
     using type = WString;
 };
 
+// A property every player file the game writes holds.
+struct sRequiredProperty {
+    ePropType type;
+    const char16_t* name;
+};
+
 class cProfile : public cSingleton<cProfile> {
 public:
+    // The longest player name the files may hold, in UTF-16 units: the
+    // naming panels stop a typed name there (and their width far sooner).
+    static constexpr size_t LONGEST_NAME = 256;
+
     using NAME_LIST = std::list<WString>;
     using PROFILES = std::map<WString, ULong>;
     template <ePropType T>
@@ -123,6 +144,9 @@ public:
     // good copy read instead). Installed with initProfileCallback.
     static inline String (*checkPropertyCallback)(const WString& _type, const WString& _name,
                                                   const WString& _val) = nullptr;
+    // The properties a player file must hold to be one the game wrote (the
+    // new-profile callback lays them down); installed with the callbacks.
+    static inline std::span<const sRequiredProperty> requiredProperties;
 
     // Opens the store for a player: the callback, then load. An empty name
     // opens nothing: such a store reads, writes and deletes nothing.
@@ -152,6 +176,13 @@ public:
     void loadHeaders(iXML* xml_doc);
     // Stores a property from its texts; an unknown type name is ignored.
     void setProperty(const WString& _type_name, const WString& _name, const WString& _val);
+    // Why a player file is none the game wrote for the player of that name
+    // (see the file's description above); empty when it is one.
+    static String checkPlayerFile(const cXML& _doc, const String& _rootTag, const WString& _player);
+    // Why a property's value text is none its type's writer writes; empty
+    // when it is one, or when the type is none the store knows (such a
+    // property is skipped).
+    static String checkValueText(const WString& _type, const WString& _val);
     void saveAllProps();
     static void clearProps();
 

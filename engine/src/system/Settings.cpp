@@ -9,6 +9,7 @@
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
+#include "system/TextConvert.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -46,6 +47,51 @@ WString writeValue(const UInt& val) { return asciiText(std::to_string(val).c_str
 WString writeValue(const Int& val) { return asciiText(std::to_string(val).c_str()); }
 WString writeValue(const Bool& val) { return val ? u"1" : u"0"; }
 
+// A volume as the sound manager writes it: a whole number from 0 to 100
+// without a sign or a leading zero (or empty).
+bool isVolumeText(const WString& _text) {
+    if (_text.empty()) return true;
+    if (_text.size() > 3 || (_text[0] == u'0' && _text.size() > 1)) return false;
+    unsigned value = 0;
+    for (const char16_t c : _text) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + unsigned(c - u'0');
+    }
+    return value <= 100;
+}
+
+// Why a document is no settings file the game wrote; empty when it is one.
+String checkSettingsFile(const cXML& _doc, const String& _rootTag) {
+    if (_rootTag != "main") return "it is no settings file (its root element is <" + _rootTag.substr(0, 40) + ">)";
+    for (auto child = _doc.getFirst(); child != _doc.getEnd(); ++child) {
+        const cXML* section = dynamic_cast<const cXML*>(child->second);
+        if (!section) continue;
+        for (const auto& [name, value] : section->getAttributes()) {
+            const bool volume = child->first == "Sound" && (name == u"Music" || name == u"Sound");
+            const bool flag = child->first == "graphics" && name == u"fullscreen";
+            if ((volume && !isVolumeText(value)) || (flag && !value.empty() && value != u"0" && value != u"1"))
+                return "the value " + child->first + "/" + name.narrow() + " = \"" + value.narrow().substr(0, 40) +
+                       "\" is none the game writes";
+        }
+    }
+    return String();
+}
+
+// Adds the sections and keys of a document to the store's.
+void addSections(cKeyStore::SECTIONS& _sections, const iXML& _doc) {
+    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
+        iXML* child = nullptr;
+        String tag;
+        if (!_doc.get(i, child, &tag) || !child) continue;
+        cXML* element = dynamic_cast<cXML*>(child);
+        if (!element) continue;
+        const auto& attributes = element->getAttributes();
+        if (attributes.empty()) continue;  // adds no section
+        cKeyStore::KEYS& keys = _sections[tag.widen()];
+        for (const auto& [name, value] : attributes) keys[name] = value;
+    }
+}
+
 template <typename T>
 Bool getFrom(cKeyStore& store, const WString& _section, const WString& _name, T& _res) {
     const WString* value = store.find(_section, _name);
@@ -72,17 +118,18 @@ WString colorToText(const DXColor& _value) {
 
 void cKeyStore::load(const String& _filename) {
     const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_filename));
-    for (UInt i = 0; i < doc->getNodeCount(); ++i) {
-        iXML* child = nullptr;
-        String tag;
-        if (!doc->get(i, child, &tag) || !child) continue;
-        cXML* element = dynamic_cast<cXML*>(child);
-        if (!element) continue;
-        const auto& attributes = element->getAttributes();
-        if (attributes.empty()) continue;  // adds no section
-        KEYS& keys = m_sections[tag.widen()];
-        for (const auto& [name, value] : attributes) keys[name] = value;
+    addSections(m_sections, *doc);
+}
+
+void cKeyStore::loadSettings(const String& _filename) {
+    // Read past the resource cache: the check belongs to this reader.
+    if (cResourceManager* resources = cResourceManager::getInstance()) {
+        String key = _filename;
+        lowerAscii(key);
+        resources->releaseResource(key);
     }
+    const cXML doc(_filename, &checkSettingsFile);
+    addSections(m_sections, doc);
 }
 
 const WString* cKeyStore::find(const WString& _section, const WString& _name) {
@@ -182,7 +229,7 @@ void cSettings::load(const String& _filename) {
         const bool userCopy =
             files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
         try {
-            m_store.load(_filename);
+            m_store.loadSettings(_filename);
         } catch (...) {
             if (!userCopy) throw;
             // The reader has set a damaged or unreadable copy aside and tried

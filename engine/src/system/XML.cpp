@@ -179,6 +179,7 @@ struct sXmlParse {
     std::vector<std::pair<String, iXML*>> children;
     std::vector<sAttribute> attributes;
     UInt copyBudget = cXML::kMaxCopiedElements;
+    String rootTag;                // the document element's tag
     String failure;                // our own reason to stop
     std::exception_ptr exception;  // an error from a loaded document
     bool stopped = false;
@@ -328,7 +329,9 @@ struct sXmlParse {
     void start(const XML_Char* name, const XML_Char** atts) {
         String tag = narrowTag(name);
         cXML* target = root;
-        if (!open.empty()) {
+        if (open.empty()) {
+            rootTag = tag;
+        } else {
             sOpen& parentOpen = open.back();
             cXML* parent = parentOpen.element;
             if (!parent) return skip();
@@ -430,7 +433,7 @@ struct sXmlParse {
     }
 };
 
-Bool cXML::readFromMemory(const char* data, Int length, String& error) {
+Bool cXML::readFromMemory(const char* data, Int length, String& error, String* rootTag) {
     if (length <= 0) return true;
     const sLoadScope load;
     struct sParserFree {
@@ -466,6 +469,7 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error) {
         std::rethrow_exception(parse.exception);
     }
     parse.closeAll();
+    if (rootTag) *rootTag = parse.rootTag;
     if (status != XML_STATUS_OK) {
         const String reason = !parse.failure.empty() ? parse.failure
                                                      : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
@@ -525,9 +529,9 @@ void checkDepths(const cXML& _element, const String& _path, const String& _file)
 
 }  // namespace
 
-cXML::cXML(const String& file_name) : cXML(file_name, nullptr) {}
+cXML::cXML(const String& file_name) : cXML(file_name, CONTENT_CHECK()) {}
 
-cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) {
+cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
         iFileManager* files = iFileManager::getInstance();
@@ -539,10 +543,15 @@ cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) 
         bool fromCommon = !trouble.empty() || files->isCommonExist(file_name);
         bool restored = false;
         bool recovered = false;
+        sReadFacts facts;
         for (;;) {
             String reason;
+            // Why the file could not be read at all; empty when it was read.
+            String unreadable;
+            facts = sReadFacts();
             if (!trouble.empty()) {
                 reason = "it can't be opened: " + trouble;
+                unreadable = trouble;
             } else {
                 std::unique_ptr<iFile> file;
                 try {
@@ -552,10 +561,13 @@ cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) 
                     const String opened = errorTrace();
                     clearErrorTrace();
                     reason = opened.substr(0, opened.find('\n'));
+                    unreadable = reason;
                 }
                 if (file) {
-                    if (readFromFile(file.get(), errorTrace())) {
-                        reason = check ? check(*this) : String();
+                    // What a file of the common folder is, and which generation.
+                    if (readFromFile(file.get(), errorTrace(), fromCommon ? &facts : nullptr)) {
+                        // The game's own files beneath are taken as they are.
+                        reason = check && fromCommon ? check(*this, facts.rootTag) : String();
                         if (reason.empty()) break;
                         clearErrorTrace();
                     } else {
@@ -569,10 +581,15 @@ cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) 
                 errorTrace() = reason + " filename: " + files->diskPathOf(file_name);
                 throw String(errorTrace());
             }
+            // What the player had is told as it was: a file that could not
+            // be read is not called damaged.
+            if (!recovered) noteFileTrouble(file_name, unreadable);
             // A broken copy in the common folder is kept aside for a look
             // later; its last good copy takes its place (once), else the file
             // beneath it is read instead. The player hears of the copy only
-            // once it has read whole.
+            // once it has read whole. A copy that was refused never becomes
+            // the last good copy.
+            files->noteRefused(file_name);
             clearContent();
             recovered = true;
             String aside;
@@ -597,20 +614,20 @@ cXML::cXML(const String& file_name, CONTENT_CHECK check) : iResource(file_name) 
                 throw String(errorTrace());
             }
         }
+        if (fromCommon) files->noteAccepted(file_name, facts.digest);
         if (restored && fromCommon) {
             logError("XML file \"" + file_name + "\": its last good copy was restored.");
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
-                           namedUserFile(file_name) +
-                               " was damaged; its last good copy was restored. "
-                               "The most recent changes may be missing.");
+                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
+                               "; its last good copy was restored. The most recent changes may be missing.");
         } else if (recovered && userFileWords(file_name) != "a saved file") {
             // The game's own file beneath a player's file is read instead
             // (other files of the common folder, such as caches, are only
             // logged).
             tellPlayerOnce(ePlayerNotice::Reset, file_name,
-                           namedUserFile(file_name) +
-                               " was damaged and could not be restored; the game's defaults are used. "
-                               "The damaged copy is kept beside it.");
+                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
+                               " and could not be restored; the game's defaults are used. " +
+                               keptBesideWords(file_name));
         }
         checkDepths(*this, String(), file_name);
     QV_CATCH("cXML::cXML(const String& file_name)")
@@ -700,7 +717,7 @@ void cXML::clearContent() {
     m_copied = false;
 }
 
-Bool cXML::readFromFile(iFile* file, String& error) {
+Bool cXML::readFromFile(iFile* file, String& error, sReadFacts* facts) {
     const ULong size = file->getSize();
     if (size == 0) {
         error = "empty file";
@@ -737,6 +754,10 @@ Bool cXML::readFromFile(iFile* file, String& error) {
         error = "Unexpected end of source";
         return false;
     }
+    if (facts) {
+        facts->rootTag.clear();
+        facts->digest = contentDigest(buffer, got);
+    }
     if (buffer[0] == '>') {
         String reason;
         if (readBinary(buffer, got, true, &reason) == 0) {
@@ -745,7 +766,7 @@ Bool cXML::readFromFile(iFile* file, String& error) {
         }
         return true;
     }
-    return readFromMemory(reinterpret_cast<const char*>(buffer), Int(got), error);
+    return readFromMemory(reinterpret_cast<const char*>(buffer), Int(got), error, facts ? &facts->rootTag : nullptr);
 }
 
 // ---------------------------------------------------------------------------

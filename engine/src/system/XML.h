@@ -11,9 +11,11 @@
 // attributes override, and children read into it merge with the copied ones;
 // a child whose first attribute is "remove" deletes the copied children with
 // its tag.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
-#include <cstddef>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -156,11 +158,16 @@ public:
     // A copy in the common folder that fails to parse or cannot be opened is
     // renamed aside ("<name>.broken"), logged, and its last good copy read
     // instead, else the file beneath; the player is told, naming the file.
+    // A copy that reads is made known to the file manager as accepted (see
+    // iFileManager::noteAccepted), one that does not as refused.
     explicit cXML(const String& file_name);
-    // The same, and a copy whose content the check refuses (its reason, or
-    // empty to accept it) counts as one that fails to parse.
-    using CONTENT_CHECK = String (*)(const cXML& _doc);
-    cXML(const String& file_name, CONTENT_CHECK check);
+    // The same, and a copy of the common folder whose content the check
+    // refuses (its reason, or empty to accept it) counts as one that fails
+    // to parse; a file of the data folder or a pack is not checked. The
+    // check is given the document and the tag of its root element (empty
+    // for the binary form, which does not keep it).
+    using CONTENT_CHECK = std::function<String(const cXML& _doc, const String& _rootTag)>;
+    cXML(const String& file_name, const CONTENT_CHECK& check);
     // Reads an open file (text or binary form); the file stays the caller's.
     explicit cXML(iFile* file);
     // Parses XML text in memory (never the binary form).
@@ -219,13 +226,21 @@ public:
     virtual ATTRIBUTE_MAP::const_iterator getFirstAttribute() const { return m_attributes.begin(); }
     using iXML::operator[];
 
+    // What a read learns besides the tree: the tag of the root element
+    // (empty for the binary form) and a digest of the bytes read
+    // (contentDigest, FileManager.h).
+    struct sReadFacts {
+        String rootTag;
+        std::uint64_t digest = 0;
+    };
     // Whole file into memory, then binary or text parsing. False, with error
     // set to the reason, when the file is empty or does not parse.
-    [[nodiscard]] Bool readFromFile(iFile* file, String& error);
+    [[nodiscard]] Bool readFromFile(iFile* file, String& error, sReadFacts* facts = nullptr);
     // Parses XML text into this element; an empty buffer gives an empty
     // element. False, with error set to the parser's text and its
-    // "line N char M", when the text is not well formed.
-    [[nodiscard]] Bool readFromMemory(const char* data, Int length, String& error);
+    // "line N char M", when the text is not well formed. The root element's
+    // tag goes to rootTag when given.
+    [[nodiscard]] Bool readFromMemory(const char* data, Int length, String& error, String* rootTag = nullptr);
     // Replaces this element's attributes and children with a copy of the
     // source's (texts are not copied) and marks it, and every copied element,
     // as copied.

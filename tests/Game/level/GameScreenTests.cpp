@@ -846,8 +846,10 @@ TEST(GameScreen, AFailingSaveKeepsThePreviousFile) {
             world.shell.frames(40);
             cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
             world.shell.frames(10);
+            // The file's own step fails (the last good copy's comes first
+            // and would stop nothing).
             auto faulty = std::make_unique<platform::cFaultyFileSystem>();
-            faulty->failNext(op, op == Op::Write ? ENOSPC : EIO, 1);
+            faulty->failNext(op, op == Op::Write ? ENOSPC : EIO, 1, 1);
             platform::setFileSystem(std::move(faulty));
             loggedLines().clear();
         }

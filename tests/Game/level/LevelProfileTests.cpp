@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Game/level/Level.h"
 #include "platform/messagebox/MessageBox.h"
@@ -13,6 +15,36 @@
 using namespace Engine;
 
 namespace {
+
+// While it lives, the profile store reads and writes as in the game: the
+// new-player defaults and the game's checks of player files installed, the
+// player's message boxes recorded.
+class cGameProfiles {
+public:
+    cGameProfiles() {
+        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+        m_boxes = boxes.get();
+        platform::setMessageBox(std::move(boxes));
+        resetPlayerNotices();
+        cProfile::initProfileCallback = cLevel::onInitProfile;
+        cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
+        cProfile::requiredProperties = cLevel::REQUIRED_PROFILE_PROPERTIES;
+    }
+    ~cGameProfiles() {
+        cProfile::initProfileCallback = nullptr;
+        cProfile::checkPropertyCallback = nullptr;
+        cProfile::requiredProperties = {};
+        platform::setMessageBox(nullptr);
+        resetPlayerNotices();
+    }
+    cGameProfiles(const cGameProfiles&) = delete;
+    cGameProfiles& operator=(const cGameProfiles&) = delete;
+
+    [[nodiscard]] const std::vector<platform::sMessageBox>& told() const { return m_boxes->boxes(); }
+
+private:
+    platform::cRecordingMessageBox* m_boxes = nullptr;
+};
 
 TEST(LevelProfile, ANewProfileHoldsTheWholeKeyTableInBothModes) {
     cProfile::clearProps();
@@ -76,37 +108,84 @@ TEST(LevelProfile, AMedalNoGameWritesIsRefusedAsDamaged) {
     EXPECT_EQ(cLevel::checkProfileProperty(u"ULong", u"LevelDone3", u"1"), "");
     EXPECT_NE(cLevel::checkProfileProperty(u"Int", u"Level0", u"3"), "");
     EXPECT_NE(cLevel::checkProfileProperty(u"UInt", u"Level0", u"1"), "");
+    // The story map's world: one the catalogue has.
+    EXPECT_EQ(cLevel::checkProfileProperty(u"UInt", u"s_CurrentRWorld", u"6"), "");
+    EXPECT_EQ(cLevel::checkProfileProperty(u"UInt", u"CurrentRWorld", u"0"), "");
+    EXPECT_NE(cLevel::checkProfileProperty(u"UInt", u"s_CurrentRWorld", u"7"), "");
+    EXPECT_NE(cLevel::checkProfileProperty(u"Int", u"s_CurrentRWorld", u"1"), "");
 
     const std::string list =
         "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
     auto player = [](const char* _medal) {
-        return std::string("<Props Name='Ann'><prop Name='Level0' Val='") + _medal + "' Type='Int'/></Props>";
+        return std::string("<Props Name='Ann'><prop Name='Level0' Val='") + _medal +
+               "' Type='Int'/><prop Name='GoldMoney' Val='5' Type='ULong'/></Props>";
     };
     qvtest::cGameFolders folders;
     folders.common("profiles/profiles.xml", list);
     folders.common("profiles/00000001.xml", player("2147483647"));
     folders.common("profiles/00000001.xml.last", player("1"));
-    auto boxes = std::make_unique<platform::cRecordingMessageBox>();
-    platform::cRecordingMessageBox* shown = boxes.get();
-    platform::setMessageBox(std::move(boxes));
-    resetPlayerNotices();
-    cProfile::initProfileCallback = cLevel::onInitProfile;
-    cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
+    const cGameProfiles game;
     folders.start(true);
     {
         cProfile ann(u"Ann");
         EXPECT_EQ(cProfile::getInt(u"Level0"), 1);
     }
-    cProfile::initProfileCallback = nullptr;
-    cProfile::checkPropertyCallback = nullptr;
-    ASSERT_EQ(shown->boxes().size(), 1u);
-    EXPECT_NE(shown->boxes()[0].text.find("(a player's progress) was damaged; its last good copy was restored"),
+    ASSERT_EQ(game.told().size(), 1u);
+    EXPECT_NE(game.told()[0].text.find("(a player's progress) was damaged; its last good copy was restored"),
               std::string::npos)
-        << shown->boxes()[0].text;
+        << game.told()[0].text;
     EXPECT_NE(folders.readCommon("profiles/00000001.xml.broken").find("2147483647"), std::string::npos);
     folders.stop();
-    platform::setMessageBox(nullptr);
-    resetPlayerNotices();
+}
+
+// Every value the game writes passes the game's own checks: a player made
+// with the whole key table and the highest values its keys take (money and
+// counters at their largest, every medal, the last story world) is saved and
+// read back whole, without a word; the same file lacking a key every player
+// file holds is damaged.
+TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
+    qvtest::cGameFolders folders;
+    const cGameProfiles game;
+    folders.start(true);
+    const WString longest(cProfile::LONGEST_NAME, u'\u0416');
+    {
+        cProfile player(longest);
+        for (auto& [name, value] : cProfile::props<PROP_ULONG>()) value = 4294967295u;
+        for (auto& [name, value] : cProfile::props<PROP_UINT>()) value = 4294967295u;
+        for (auto& [name, value] : cProfile::props<PROP_BOOL>()) value = true;
+        for (Int n = 0; n < 4; ++n) cProfile::setInt(u"Level" + intToWString(n), n - 1);
+        cProfile::setInt(u"LastDoneGoal", -1);
+        cProfile::props<PROP_UINT>()[u"s_CurrentRWorld"] = cLevels::WORLDS - 1;
+        cProfile::props<PROP_UINT>()[u"CurrentRWorld"] = 0;
+        EXPECT_TRUE(player.save());
+    }
+    {
+        cProfile player(longest);
+        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 4294967295u);
+        EXPECT_EQ(cProfile::getInt(u"Level3"), 2);
+        EXPECT_EQ(cProfile::getUInt(u"s_CurrentRWorld"), UInt(cLevels::WORLDS - 1));
+        // A change, so that the generation read becomes the last good copy.
+        cProfile::setInt(u"LastDoneGoal", 0);
+    }
+    EXPECT_TRUE(game.told().empty()) << game.told().front().text;
+
+    // Without the gold (a file of some other game, or cut by hand): damaged.
+    const std::string file = folders.readCommon("profiles/00000001.xml");
+    const std::u16string text(reinterpret_cast<const char16_t*>(file.data() + 2), (file.size() - 2) / 2);
+    const size_t gold = text.find(u"<prop Name=\"GoldMoney\"");
+    ASSERT_NE(gold, std::u16string::npos);
+    std::u16string cut = text;
+    cut.erase(gold, text.find(u"/>", gold) + 2 - gold);
+    folders.stop();
+    folders.common("profiles/00000001.xml", qvtest::utf16le(cut, true));
+    folders.start(true);
+    {
+        cProfile player(longest);
+        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 4294967295u) << "the last good copy";
+    }
+    ASSERT_EQ(game.told().size(), 1u);
+    EXPECT_NE(game.told()[0].text.find("was damaged; its last good copy was restored"), std::string::npos);
+    folders.stop();
 }
 
 }  // namespace

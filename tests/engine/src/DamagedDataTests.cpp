@@ -192,3 +192,45 @@ TEST(DamagedData, ADamagedPackStopsTheStartNamingItAndWritesTheErrorLog) {
     setErrorLogHook(previousHook);
     platform::setMessageBox(nullptr);
 }
+
+// A damaged entry of a pack is named with the pack it came from, whichever
+// reader finds the damage.
+TEST(DamagedData, AnEntryOfAPackIsNamedWithItsPack) {
+    qvtest::ResourceDevice device;
+    platform::setMessageBox(std::make_unique<platform::cRecordingMessageBox>());
+    qvtest::TempDir scratch;
+    const std::string font = qvtest::fntFile({{0x30, 0x39, 0}}, qvtest::numberedGlyphs(10));
+    const std::string pack = qvtest::writeZip(
+        scratch.path() / "one.pack",
+        {{"ui/menu.xml", "<menu><button x='1'/>", true}, {"fonts/main.fnt", font.substr(0, font.size() / 2), false}});
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<void(const String&)> load;
+        const char* reason;
+    } cases[] = {
+        {"XML document", "ui/menu.xml", [](const String& p) { cResourceManager::getInstance()->getXML(p)->release(); },
+         "no element found"},
+        {"bitmap font", "fonts/main.fnt", [](const String& p) { release(cResourceManager::getInstance()->getFont(p)); },
+         "Unexpected end of source"},
+    };
+    qvtest::cGameFolders folders;
+    folders.data("packs/one.pack", pack);
+    folders.start();
+    registerGraphicsResources();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string said;
+        try {
+            c.load(c.path);
+        } catch (const String& trace) {
+            said = trace;
+        }
+        clearErrorTrace();
+        const std::string firstLine = said.substr(0, said.find('\n'));
+        EXPECT_NE(firstLine.find(c.reason), std::string::npos) << said;
+        EXPECT_NE(firstLine.find("filename: " + c.path + " in the pack \""), std::string::npos) << said;
+        EXPECT_NE(firstLine.find("/Data/packs/one.pack\""), std::string::npos) << said;
+    }
+    platform::setMessageBox(nullptr);
+}

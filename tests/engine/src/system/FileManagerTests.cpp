@@ -548,13 +548,19 @@ TEST_F(FileTree, WholeFileWritesAreSafe) {
     };
     for (const auto& c : cases) {
         // Every open of the write fails (the old version's, for its last good
-        // copy, and the temporary file's); of the other steps the first.
-        fs->failNext(c.op, c.error, c.op == Op::Open ? 2 : 1);
+        // copy, and the temporary file's); of the other steps the file's own
+        // (the last good copy's comes first and would stop nothing).
+        if (c.op == Op::Open)
+            fs->failNext(c.op, c.error, 2);
+        else
+            fs->failNext(c.op, c.error, 1, 1);
         // The file as the caller names it (never the temporary one), and why.
         EXPECT_EQ(firstLine(thrownText([&] { files->writeFile("saved/new.xml", "second", 6); })),
                   "Can't write file \"saved/new.xml\": " + std::string(c.reason) + ".")
             << c.what;
-        EXPECT_EQ(user.read("Quorvin/Test/saved/new.xml"), "first") << c.what;
+        // Only the folder's sync comes after the rename: the new file is in
+        // place, but not known to last.
+        EXPECT_EQ(user.read("Quorvin/Test/saved/new.xml"), c.op == Op::SyncFolder ? "second" : "first") << c.what;
         EXPECT_FALSE(std::filesystem::exists(common() / "saved/.new.xml.tmp")) << c.what;
     }
     files->writeFile("saved/new.xml", "second", 6);

@@ -295,7 +295,8 @@ TEST_F(ProfileTest, DamagedPlayerListIsSetAsideAndNewIdsPassTheFilesLeft) {
         {"16 bytes flipped", flipped, "line"},
         {"an open tag", openTag, "no element found"},
         {"a file of another format", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "line"},
-        {"an XML file of another kind", "<main><game window_title='Farm'/></main>", "names no player"},
+        {"an XML file of another kind", "<main><game window_title='Farm'/></main>", "is no player list"},
+        {"a list that names no player", "<Profiles NextID='2' CurrentUser='' NowPlaying='0'/>", "names no player"},
     };
     const std::string annFile = "<Props><prop Name='Money' Val='7' Type='Int'/></Props>";
     const std::string bobSave = "saved level";
@@ -364,7 +365,7 @@ TEST_F(ProfileTest, NextIdIsRepairedAndHeadersReadAsWritten) {
               "<Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='0x5'/>"
               "<Profile Name='Ann' ID='9'/><Profile Name='Dan'/></Profiles>"},
              {"00000005.xml",
-              "<Props><prop Name='Money' Val='1' Type='Int'/>"
+              "<Props Name='Bob'><prop Name='Money' Val='1' Type='Int'/>"
               "<prop Name='Money' Val='2' Type='Int'/>"
               "<prop Name='Odd' Val='3' Type='Integer'/></Props>"}});
     {
@@ -400,4 +401,52 @@ TEST(ProfileStatics, QueriesWithoutAStore) {
     EXPECT_EQ(cProfile::getCurrentUser(), u"");
     EXPECT_EQ(cProfile::idText(123456789), "123456789");
     EXPECT_EQ(cProfile::typeName(PROP_LONGLONG), u"LongLong");
+}
+
+// A value is taken only in the form its type's writer writes it: whole
+// numbers in decimal within the type's range (no sign where there is none, no
+// leading zero, no exponent), flags 0 or 1, finite floats, colours in "0x"
+// hexadecimal; texts as they are. A type the store does not know is skipped,
+// not refused.
+TEST(ProfileValues, OnlyTheFormsTheWritersWritePass) {
+    const struct {
+        const char16_t* type;
+        const char16_t* val;
+        bool passes;
+    } cases[] = {
+        {u"Int", u"-1", true},          {u"Int", u"0", true},
+        {u"Int", u"2147483647", true},  {u"Int", u"-2147483648", true},
+        {u"Int", u"2147483648", false}, {u"Int", u"-2147483649", false},
+        {u"Int", u"01", false},         {u"Int", u"-0", false},
+        {u"Int", u"+1", false},         {u"Int", u"1e3", false},
+        {u"Int", u"", false},           {u"Int", u" 1", false},
+        {u"ULong", u"4294967295", true}, {u"ULong", u"4294967296", false},
+        {u"ULong", u"-1", false},       {u"ULong", u"1e300", false},
+        {u"ULong", u"abc", false},      {u"ULong", u"0x10", false},
+        {u"UInt", u"100", true},        {u"UInt16", u"65536", false},
+        {u"LongLong", u"-9223372036854775808", true}, {u"LongLong", u"9223372036854775808", false},
+        {u"Bool", u"1", true},          {u"Bool", u"2", false},
+        {u"Bool", u"true", false},      {u"Float", u"1.5", true},
+        {u"Float", u"-3e+10", true},    {u"Float", u"nan", false},
+        {u"Double", u"inf", false},     {u"Vector2", u"1 2.5", true},
+        {u"Vector2", u"1", false},      {u"DXColor", u"0xff00ff00", true},
+        {u"DXColor", u"ff00ff00", false}, {u"DXColor", u"0x1ff00ff00", false},
+        {u"WString", u"anything at all", true}, {u"Integer", u"abc", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WString(c.type).narrow() + " " + WString(c.val).narrow());
+        EXPECT_EQ(cProfile::checkValueText(c.type, c.val).empty(), c.passes);
+    }
+    // What the store itself writes always passes.
+    cProfile::clearProps();
+    cProfile::setInt(u"i", -2147483647 - 1);
+    cProfile::setULong(u"u", 4294967295u);
+    cProfile::setProperty<PROP_FLOAT>(u"f", 1.f / 3);
+    cProfile::setProperty<PROP_DXCOLOR>(u"c", DXColor(0, 0.5f, 1, 0));
+    cProfile::setProperty<PROP_VECTOR2>(u"v", Vector2(-1e-7f, 3e30f));
+    EXPECT_EQ(cProfile::checkValueText(u"Int", u"-2147483648"), "");
+    EXPECT_EQ(cProfile::checkValueText(u"Float", u"0.333333"), "");
+    EXPECT_EQ(cProfile::checkValueText(u"DXColor", u"0x80ff"), "");
+    EXPECT_EQ(cProfile::checkValueText(u"Vector2", u"-1e-07 3e+30"), "");
+    cProfile::clearProps();
 }

@@ -131,6 +131,7 @@ protected:
         platform::setMessageBox(nullptr);
         resetPlayerNotices();
         cProfile::initProfileCallback = nullptr;
+        cProfile::requiredProperties = {};
         cProfile::clearProps();
         m_folders.stop();
         iLogManager::getInstance()->closeAll();
@@ -400,7 +401,13 @@ TEST_F(SavedData, AFileThatCannotBeOpenedGivesWayToItsLastGoodCopy) {
             ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
             const std::string told = m_boxes->boxes().back().text;
             EXPECT_NE(told.find("\"" + bad.string() + "\""), std::string::npos) << told;
-            EXPECT_NE(told.find("last good copy was restored"), std::string::npos) << told;
+            // Said as it was: not read, rather than damaged.
+            const char* why = how == eUnreadable::DanglingLink ? "it is a link to nothing, or gone"
+                              : how == eUnreadable::Folder     ? "it is a folder"
+                                                               : "permission denied";
+            EXPECT_NE(told.find(") could not be read (" + std::string(why) + "); its last good copy was restored"),
+                      std::string::npos)
+                << told;
         }
     }
 }
@@ -519,4 +526,287 @@ TEST_F(SavedData, ASaveOfTheSameContentKeepsTheLastGoodCopy) {
     files->writeFile("profiles/a.xml", "two", 3);
     EXPECT_EQ(file("a.xml"), "two");
     EXPECT_EQ(file("a.xml.last"), "one");
+}
+
+// A player file that reads but is none the game wrote for this player (no
+// player named, another player's, a name longer than any typed, another
+// kind of file behind a link, a value no type's writer writes, a property
+// every player file holds missing) counts as damaged: set aside, its last
+// good copy read instead, the player told once. With no good copy the player
+// starts again. Either way a refused generation never becomes the last good
+// copy, and the file the link led to is left alone.
+TEST_F(SavedData, APlayerFileThatIsNotThePlayersGivesWayToItsLastGoodCopy) {
+    namespace fs = std::filesystem;
+    static const sRequiredProperty kRequired[] = {{PROP_INT, u"Money"}};
+    cProfile::requiredProperties = kRequired;
+    const std::string bestTimes = "<BestTimes><Normal><level time='95' name='Ann'/></Normal></BestTimes>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool link;  // 00000003.xml is a link to a file holding the bytes
+        const char* why;
+    } cases[] = {
+        {"names no player", "<?xml version=\"1.0\"?><Props/>", false, "it names no player"},
+        {"a name longer than any typed", "<Props Name='" + std::string(300000, 'A') + "'/>", false, "it is the file of"},
+        {"another player's file", "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>", false,
+         "it is the file of \"Bob\", not of \"Ann\""},
+        {"a link to the best times", bestTimes, true, "it is no player file (its root element is <BestTimes>)"},
+        {"money 1e300", "<Props Name='Ann'><prop Name='Money' Val='1e300' Type='Int'/></Props>", false,
+         "\"1e300\" is no Int value"},
+        {"gold -1", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/><prop Name='Gold' Val='-1' Type='ULong'/></Props>",
+         false, "\"-1\" is no ULong value"},
+        {"gold abc", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/><prop Name='Gold' Val='abc' Type='ULong'/></Props>",
+         false, "\"abc\" is no ULong value"},
+        {"a flag 2", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/><prop Name='Seen' Val='2' Type='Bool'/></Props>",
+         false, "\"2\" is no Bool value"},
+        {"no money", "<Props Name='Ann'><prop Name='Other' Val='1' Type='Int'/></Props>", false,
+         "lacks the property Money (Int)"},
+    };
+    for (const bool withLast : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (withLast ? ", a good last copy" : ", no last copy"));
+            fs::remove_all(m_folders.commonPath() / "profiles");
+            fs::remove(m_logs.path() / "error.log");
+            iLogManager::getInstance()->closeAll();
+            resetPlayerNotices();
+            const size_t shown = m_boxes->boxes().size();
+            earlier({{"profiles.xml", kList}});
+            m_folders.stop();
+            const fs::path file3 = m_folders.commonPath() / "profiles" / "00000003.xml";
+            const fs::path other = m_folders.commonPath() / "besttimes.xml";
+            if (c.link) {
+                m_folders.common("besttimes.xml", c.bytes);
+                fs::create_symlink(other, file3);
+            } else {
+                m_folders.common("profiles/00000003.xml", c.bytes);
+            }
+            if (withLast) m_folders.common("profiles/00000003.xml.last", kAnnBefore);
+            m_folders.start(true);
+            {
+                cProfile ann(u"Ann");
+                EXPECT_EQ(cProfile::getInt(u"Money"), withLast ? 6 : 100);
+                EXPECT_TRUE(ann.save());
+            }
+            EXPECT_NE(log().find(c.why), std::string::npos) << log().substr(0, 2000);
+            ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
+            const std::string told = m_boxes->boxes().back().text;
+            EXPECT_NE(told.find("\"" + file3.string() + "\" (a player's progress) was damaged"), std::string::npos)
+                << told;
+            EXPECT_NE(told.find(withLast ? "its last good copy was restored" : "the player starts again"),
+                      std::string::npos)
+                << told;
+            // Kept aside as it was; never the last good copy.
+            if (c.link) {
+                EXPECT_TRUE(fs::is_symlink(file3.string() + ".broken"));
+                EXPECT_EQ(m_folders.readCommon("besttimes.xml"), c.bytes) << "the linked file is left alone";
+            } else {
+                EXPECT_EQ(file("00000003.xml.broken"), c.bytes);
+            }
+            if (withLast)
+                EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+            else
+                EXPECT_TRUE(!exists("00000003.xml.last") || file("00000003.xml.last") != c.bytes);
+            EXPECT_NE(file("00000003.xml").find(utf16le(u"<Props Name=\"Ann\" >", false)), std::string::npos);
+        }
+    }
+}
+
+// A version on disk that the game did not read or write (changed behind its
+// back after it was read) never becomes the last good copy: it is kept
+// aside, and the last good copy stays the generation the game knew.
+TEST_F(SavedData, AVersionTheGameDidNotReadNeverBecomesTheLastGoodCopy) {
+    earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}, {"00000003.xml.last", kAnnBefore}});
+    cProfile ann(u"Ann");
+    EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+    m_folders.common("profiles/00000003.xml", "<Props Name='Ann'><prop Name='Money' Val='999999' Type='Int'/></Props>");
+    cProfile::setInt(u"Money", 8);
+    EXPECT_TRUE(ann.save());
+    EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+    EXPECT_NE(file("00000003.xml.broken").find("999999"), std::string::npos);
+    // What the game wrote itself becomes the last good copy at the next save.
+    const std::string written = file("00000003.xml");
+    cProfile::setInt(u"Money", 9);
+    EXPECT_TRUE(ann.save());
+    EXPECT_EQ(file("00000003.xml.last"), written);
+}
+
+// A last good copy that cannot be written (a folder in its place) stops no
+// save: the file itself is written, and the player is told once, naming the
+// copy's path. A temporary name taken by a folder stops the save of its file
+// and is named itself.
+TEST_F(SavedData, ALastCopyThatCannotBeWrittenStopsNoSave) {
+    namespace fs = std::filesystem;
+    const fs::path profiles = m_folders.commonPath() / "profiles";
+    const struct {
+        const char* blocked;  // a folder stands at this name
+        bool saves;
+        const char* named;  // the path the player is told of
+        const char* words;
+    } cases[] = {
+        {"profiles.xml.last", true, "profiles.xml.last",
+         ": a folder stands where the file should be. The file itself is saved"},
+        {"00000003.xml.last", true, "00000003.xml.last",
+         ": a folder stands where the file should be. The file itself is saved"},
+        {".profiles.xml.tmp", false, ".profiles.xml.tmp", ": a folder stands where the file should be. What you"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked);
+        fs::remove_all(profiles);
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}});
+        fs::create_directories(profiles / c.blocked / "inside");
+        {
+            cProfile ann(u"Ann");
+            cProfile::setInt(u"Money", 55);
+            EXPECT_EQ(ann.save(), c.saves);
+            cProfile::setInt(u"Money", 56);
+            EXPECT_EQ(ann.save(), c.saves);
+        }
+        if (c.saves) {
+            EXPECT_NE(file("00000003.xml").find(utf16le(u"Val=\"56\"", false)), std::string::npos);
+            EXPECT_NE(file("profiles.xml").find(utf16le(u"Name=\"Ann\"", false)), std::string::npos);
+        }
+        EXPECT_TRUE(fs::is_directory(profiles / c.blocked / "inside")) << "what stood there is left";
+        ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
+        const std::string told = m_boxes->boxes().back().text;
+        EXPECT_NE(told.find("\"" + (profiles / c.named).string() + "\""), std::string::npos) << told;
+        EXPECT_NE(told.find(c.words), std::string::npos) << told;
+    }
+}
+
+// The player list: a current player it does not hold gives way to the first
+// real player (not a new, empty one); players who share an ID get a file
+// each, the shared one staying with the player it names; a name longer than
+// any typed makes the list damaged.
+TEST_F(SavedData, APlayerListIsTakenOnlyAsTheGameWritesIt) {
+    // A current player nobody: Ann (first by name) plays, and is told.
+    earlier({{"profiles.xml",
+              "<Profiles NextID='5' CurrentUser='Zed' NowPlaying='0'><Profile Name='Cid' ID='4'/>"
+              "<Profile Name='Ann' ID='3'/></Profiles>"},
+             {"00000003.xml", kAnn}});
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_NE(m_boxes->boxes()[0].text.find("(the list of players) named a current player who is not in it; \"Ann\""),
+              std::string::npos)
+        << m_boxes->boxes()[0].text;
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+    }
+    EXPECT_NE(file("profiles.xml").find(utf16le(u"CurrentUser=\"Ann\"", false)), std::string::npos);
+
+    // One ID for two players: the file stays with the one it names, the
+    // other plays on a file of their own, and neither overwrites the other.
+    for (const char* owner : {"Ann", "Bob"}) {
+        SCOPED_TRACE(owner);
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        resetPlayerNotices();
+        const std::string other = std::string(owner) == "Ann" ? "Bob" : "Ann";
+        const std::string ownFile = std::string("<Props Name='") + owner + "'><prop Name='Money' Val='7' Type='Int'/></Props>";
+        earlier({{"profiles.xml",
+                  "<Profiles NextID='4' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='3'/>"
+                  "<Profile Name='Bob' ID='3'/></Profiles>"},
+                 {"00000003.xml", ownFile}});
+        const WString otherName = String(other).widen();
+        {
+            cProfile player(otherName);
+            EXPECT_EQ(player.getProfiles().at(String(owner).widen()), 3u);
+            EXPECT_EQ(player.getProfileID(), "00000004");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 100);
+            cProfile::setInt(u"Money", 12);
+        }
+        EXPECT_EQ(file("00000003.xml"), ownFile);
+        EXPECT_NE(file("00000004.xml").find(utf16le(u"Val=\"12\"", false)), std::string::npos);
+        EXPECT_NE(file("profiles.xml").find(utf16le(u"Name=\"" + otherName + u"\" ID=\"4\"", false)), std::string::npos);
+        ASSERT_FALSE(m_boxes->boxes().empty());
+        EXPECT_NE(m_boxes->boxes().back().text.find("has a file of their own"), std::string::npos);
+        {
+            cProfile player(String(owner).widen());
+            EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+        }
+    }
+
+    // A name longer than any typed: the list is damaged, its last good copy
+    // read instead.
+    std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+    resetPlayerNotices();
+    const std::string longList = "<Profiles NextID='5' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='3'/>"
+                                 "<Profile Name='" + std::string(1000000, 'A') + "' ID='4'/></Profiles>";
+    earlier({{"profiles.xml", longList}, {"profiles.xml.last", kList}, {"00000003.xml", kAnn}});
+    EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+    EXPECT_EQ(file("profiles.xml.broken"), longList);
+    ASSERT_FALSE(m_boxes->boxes().empty());
+    EXPECT_NE(m_boxes->boxes().back().text.find("(the list of players) was damaged; its last good copy was restored"),
+              std::string::npos)
+        << m_boxes->boxes().back().text;
+}
+
+// Settings the game cannot have written (another root, a volume outside 0 to
+// 100 or not a whole number, full screen neither 0 nor 1) are damaged: their
+// last good copy is read instead. What the game writes reads as it is.
+TEST_F(SavedData, SettingsAreTakenOnlyAsTheGameWritesThem) {
+    m_folders.data("sys/settings.xml", "<main><Sound Music='70'/></main>");
+    const std::string before = "<main><Sound Music='30' Sound='40'/></main>";
+    const struct {
+        const char* text;
+        bool damaged;
+        const char* music;  // what is read
+    } cases[] = {
+        {"<main><Sound Music='-50' Sound='40'/></main>", true, "30"},
+        {"<main><Sound Music='nan' Sound='40'/></main>", true, "30"},
+        {"<main><Sound Music='101' Sound='40'/></main>", true, "30"},
+        {"<main><Sound Music='50' Sound='1e2'/></main>", true, "30"},
+        {"<main><Sound Music='050' Sound='40'/></main>", true, "30"},
+        {"<main><graphics fullscreen='2'/><Sound Music='50'/></main>", true, "30"},
+        {"<Props Name='Ann'><Sound Music='50'/></Props>", true, "30"},
+        {"<main><Sound Music='0' Sound='100'/><graphics fullscreen='1'/></main>", false, "0"},
+        {"<main><Sound Music='' Sound='7'/><graphics fullscreen=''/></main>", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_folders.stop();
+        std::filesystem::remove_all(m_folders.commonPath() / "sys");
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        m_folders.common("sys/settings.xml", c.text);
+        m_folders.common("sys/settings.xml.last", before);
+        m_folders.start(true, true);
+        WString music = u"unread";
+        iSettings::getInstance()->getPropertyT(u"Sound", u"Music", music);
+        EXPECT_EQ(music.narrow(), c.music);
+        ASSERT_EQ(m_boxes->boxes().size(), shown + (c.damaged ? 1 : 0));
+        if (c.damaged) {
+            EXPECT_NE(m_boxes->boxes().back().text.find("(the settings) was damaged; its last good copy was restored"),
+                      std::string::npos)
+                << m_boxes->boxes().back().text;
+            EXPECT_EQ(m_folders.readCommon("sys/settings.xml.broken"), c.text);
+        }
+        m_folders.stop();
+        EXPECT_EQ(m_folders.readCommon("sys/settings.xml.last"), c.damaged ? before : c.text);
+    }
+}
+
+// A folder on the way to a file that is missing and cannot be made is named,
+// with the folder it would be made in and why.
+TEST_F(SavedData, AFolderThatCannotBeMadeIsNamedWithWhy) {
+    namespace fs = std::filesystem;
+    m_folders.start(true);
+    const fs::path root = m_folders.commonPath();
+    fs::permissions(root, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        cObeyFileModes obey;
+        const std::string text = "x";
+        EXPECT_THROW(iFileManager::getInstance()->writeFile("keep/notes.xml", text.data(), 1), String);
+        clearErrorTrace();
+    }
+    fs::permissions(root, fs::perms::owner_all);
+    ASSERT_EQ(m_boxes->boxes().size(), 1u);
+    EXPECT_NE(m_boxes->boxes()[0].text.find("\"" + (root / "keep" / "notes.xml").string() + "\""), std::string::npos)
+        << m_boxes->boxes()[0].text;
+    EXPECT_NE(m_boxes->boxes()[0].text.find(": its folder \"" + (root / "keep").string() +
+                                              "\" is missing and cannot be made: \"" + root.string() +
+                                              "\" may not be written (permission denied)."),
+              std::string::npos)
+        << m_boxes->boxes()[0].text;
 }
