@@ -156,11 +156,7 @@ bench: deps
 	  cat "$(BENCH_DIR)/$$(basename $$b).out"; \
 	  [ $$code -eq 0 ] || { echo "$$b failed (status $$code)"; status=1; }; \
 	done; \
-	echo; echo "Goals (every bench's figures with a goal):"; \
-	grep -h -E "\(goal: .*\) (met|NOT met|no figure)|linear in animals" $(BENCH_DIR)/*.out || true; \
-	missed=$$(grep -h -c -E "\(goal: .*\) (NOT met|no figure)|linear in animals.* NOT met" $(BENCH_DIR)/*.out | \
-	  awk '{ n += $$1 } END { print n + 0 }'); \
-	if [ "$$missed" -gt 0 ]; then echo "$$missed goal(s) missed or not measured: the bench fails"; status=1; fi; \
+	echo; scripts/bench-goals.sh $(BENCH_DIR) || status=1; \
 	exit $$status
 
 # The fuzz targets and their seed corpora (and nothing else).
