@@ -344,9 +344,17 @@ std::vector<cTextureAtlas::sPlacement> cTextureAtlas::layOut(const std::vector<s
     // over tries the oldest pages first: what every screen keeps (the fonts,
     // the common controls) lies there, and a load's last folders are mostly
     // the interface drawn with them. Images that come a few at a time while
-    // a screen runs (its effects) try the newest first: the screen's.
+    // a screen runs (its effects) try the largest pages first, the newest of
+    // them first: the screen's own, which holds its field, rather than a
+    // small page that took what its load left over.
     std::vector<std::shared_ptr<sAtlasPage>> pages(m_pages);
-    if (_newestFirst) std::reverse(pages.begin(), pages.end());
+    if (_newestFirst) {
+        std::reverse(pages.begin(), pages.end());
+        std::stable_sort(pages.begin(), pages.end(), [](const auto& _a, const auto& _b) {
+            return static_cast<unsigned long long>(_a->width) * _a->height >
+                   static_cast<unsigned long long>(_b->width) * _b->height;
+        });
+    }
     std::vector<size_t> rest;
     for (size_t i : sorted(from, _batch.size()))
         if (std::none_of(pages.begin(), pages.end(), [&](const auto& _page) { return place(_page, i); }))

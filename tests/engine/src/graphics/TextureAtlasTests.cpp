@@ -438,6 +438,27 @@ TEST_F(cAtlasTest, ImagesThatWouldFillHalfAPageGoIntoAHalfPageAndTheRestBesideIt
     EXPECT_EQ(tall->getPacking().page->height, 128u);
 }
 
+// An image that comes while a screen runs joins the screen's large page
+// where it has room, not a smaller page made after it for what did not fit.
+TEST_F(cAtlasTest, AnImageComingLaterTriesTheLargestPageFirst) {
+    cTexture* tall = solid("tall.png", 50, 100, 0xFFFF0000);
+    cTexture* strip = solid("strip.png", 100, 20, 0xFF00FF00);
+    frame([] {});
+    ASSERT_TRUE(tall->isPacked() && strip->isPacked());
+    const auto large = tall->getPacking().page;
+    ASSERT_EQ(large->width * large->height, 128u * 128u);
+    cTexture* wide = solid("wide.png", 140, 10, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(wide->isPacked());
+    const auto small = wide->getPacking().page;
+    ASSERT_NE(small, large);
+    ASSERT_LT(small->width * small->height, large->width * large->height);
+    cTexture* late = solid("late.png", 8, 8, 0xFFFFFFFF);
+    frame([] {});
+    ASSERT_TRUE(late->isPacked());
+    EXPECT_EQ(late->getPacking().page, large);
+}
+
 // While packing is held, an image the plan has a cell for goes to it as
 // soon as it is read, and the page takes memory only then; the others wait
 // (drawn alone) for the hold's end, which also gives back the cells no image
