@@ -11,7 +11,8 @@
 #               they read with report coverage: for long fuzzing runs
 #   make bench  builds the benchmarks (Release) and runs each under a virtual
 #               display, then lists every figure with a goal and whether it
-#               is met; fails when any of them fails or crashes
+#               is met; fails when any of them fails or crashes, or when a
+#               goal is missed or has no figure
 #   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
 #               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 # In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
@@ -155,8 +156,7 @@ bench: deps
 	  cat "$(BENCH_DIR)/$$(basename $$b).out"; \
 	  [ $$code -eq 0 ] || { echo "$$b failed (status $$code)"; status=1; }; \
 	done; \
-	echo; echo "Goals (every bench's figures with a goal):"; \
-	grep -h -E "\(goal: .*\) (met|NOT met|no figure)|linear in animals" $(BENCH_DIR)/*.out || true; \
+	echo; scripts/bench-goals.sh $(BENCH_DIR) || status=1; \
 	exit $$status
 
 # The fuzz targets and their seed corpora (and nothing else).

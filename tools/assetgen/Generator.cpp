@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace assets {
 
@@ -182,17 +183,18 @@ constexpr float kPi = 3.14159265f;
 
 void creature(Image& img, FontFace& face, const std::string& shape, Color color, const std::string& letter, float cx,
               float cy, float s, float angle, float phase);
+bool isCreatureShape(const std::string& shape);
 
 // A button's four looks; with "animal" (a creature shape) the animal it buys
 // stands in the lower half of its face (the upper half holds the price), in
 // "animal_color", with a star for a prize breed, greyed when disabled.
 Image buttonSheet(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"w", "h", "color", "animal", "animal_color", "star"});
+    e.allowOnly({"w", "h", "color", "animal", "animal_color", "star", "symbol"});
     int w = e.integer("w", 160), h = e.integer("h", 48);
     Color base = e.color("color", Color::rgb(0x4CAF50));
     const std::string animal = e.text("animal");
-    if (!animal.empty() && animal != "bird" && animal != "quad" && animal != "biped" && animal != "blob")
-        e.fail("animal must be bird, quad, biped or blob");
+    if (!animal.empty() && !isCreatureShape(animal))
+        e.fail("animal must be bird, quad, biped, blob or a breed (boar, ram, yak, ...)");
     if (!animal.empty() && (w < 40 || h < 40)) e.fail("a button with an animal is at least 40x40");
     const Color animalColor = e.color("animal_color", Color::rgb(0x8D6E63));
     const bool star = e.integer("star", 0) != 0;
@@ -208,8 +210,24 @@ Image buttonSheet(const ManifestEntry& e, Context& ctx) {
             case 2: buttonFace(cell, r.moved(0, 2), darker(base, 0.25f), 12); break;
             default: buttonFace(cell, r, Color::rgb(0x9E9E9E), 12); break;
         }
+        if (e.text("symbol") == "up") {
+            // An upgrade: a white arrow up at the left end of the face (the
+            // price stands beside it), greyed with the face.
+            const float ah = static_cast<float>(h) - 12, ax = 9 + ah * 0.5f, top = 5 + (state == 2 ? 2.0f : 0.0f);
+            const std::vector<Point> up{{ax, top},
+                                        {ax + ah * 0.5f, top + ah * 0.5f},
+                                        {ax + ah * 0.2f, top + ah * 0.5f},
+                                        {ax + ah * 0.2f, top + ah},
+                                        {ax - ah * 0.2f, top + ah},
+                                        {ax - ah * 0.2f, top + ah * 0.5f},
+                                        {ax - ah * 0.5f, top + ah * 0.5f}};
+            cell.fillPolygon(up, state == 3 ? Color::rgb(0xE0E0E0) : Color::rgb(0xFFFFFF));
+            cell.strokePolygon(up, 1.5f, state == 3 ? Color::rgb(0x757575) : darker(base, 0.55f));
+        } else if (e.has("symbol")) {
+            e.fail("symbol must be up");
+        }
         if (animal.empty()) return;
-        const float s = static_cast<float>(std::min(w, h)) / 112;
+        const float s = static_cast<float>(std::min(w, h)) / 104;
         const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) * 0.66f + (state == 2 ? 2.0f : 0.0f);
         const Color look = state == 3 ? mix(animalColor, Color::rgb(0xBDBDBD), 0.7f) : animalColor;
         creature(cell, ctx.face, animal, look, "", cx, cy, s, 0, 0);
@@ -641,46 +659,247 @@ Image waves(const ManifestEntry& e, Context&) {
 // grass, clouds, sky, foam, particles and cages.
 
 
+// The breeds of four-legged animals: a "shape" of its own for each, drawn on
+// the quad's body with what tells it from the others at a glance (a boar's
+// snout, tusks and bristles, a ram's wool and curled horns, a yak's long
+// horns and fringe, a bull's horns and ring, a horse's long head, mane and
+// tail with a unicorn's horn, flames or frost, a goat's beard and horns, a
+// cat's ears and whiskers, a dog's floppy ears and collar).
+bool isBreed(const std::string& shape) {
+    static const std::set<std::string> breeds{"boar",      "ram",       "yak", "bull", "unicorn", "frosthorse",
+                                              "firehorse", "goat",      "cat", "dog"};
+    return breeds.count(shape) != 0;
+}
+bool isCreatureShape(const std::string& shape) {
+    return shape == "bird" || shape == "quad" || shape == "biped" || shape == "blob" || isBreed(shape);
+}
+
 // One creature facing `angle` (radians, 0 = right, y down) at walking phase
-// `phase` (0..1): bird, quad (four legs), biped or blob, in its colour, with
-// the label's first letter on its body.
+// `phase` (0..1): bird, quad (four legs), biped, blob or a breed of quad, in
+// its colour, with the label's first letter on its body.
 void creature(Image& img, FontFace& face, const std::string& shape, Color color, const std::string& letter, float cx,
               float cy, float s, float angle, float phase) {
     const float dx = std::cos(angle), dy = std::sin(angle);
     const float swing = std::sin(phase * 2 * kPi);
     const Color dark = darker(color, 0.35f);
+    const bool breed = isBreed(shape);
+    const bool horse = shape == "unicorn" || shape == "frosthorse" || shape == "firehorse";
+    // How much of the head's two sides shows: none from the side, all from
+    // the front or the back.
+    const float lateral = 1 - std::fabs(dx);
     img.fillEllipse(cx, cy + 22 * s, 20 * s, 5 * s, Color::argb(0x40000000));
-    auto leg = [&](float ox, float oy, float sway) {
-        img.drawLine({cx + ox * s, cy + oy * s}, {cx + (ox + sway * 5) * s, cy + (oy + 10) * s}, 3.5f * s, dark);
+    auto leg = [&](float ox, float oy, float sway, float length) {
+        img.drawLine({cx + ox * s, cy + oy * s}, {cx + (ox + sway * 5) * s, cy + (oy + length) * s}, 3.5f * s, dark);
     };
     float headR = 9 * s, bodyRx = 16 * s, bodyRy = 13 * s, headDist = 15 * s;
-    if (shape == "quad") {
+    if (shape == "quad" || breed) {
         bodyRx = 19 * s, bodyRy = 11 * s, headDist = 19 * s;
-        leg(-11, 6, swing), leg(-5, 7, -swing), leg(5, 7, swing), leg(11, 6, -swing);
+        const float length = horse ? 13.0f : shape == "cat" ? 8.0f : 10.0f;
+        leg(-11, 6, swing, length), leg(-5, 7, -swing, length), leg(5, 7, swing, length), leg(11, 6, -swing, length);
+        if (shape == "yak") bodyRx = 21 * s, bodyRy = 13 * s;
+        if (shape == "cat") bodyRx = 16 * s, bodyRy = 9 * s, headR = 8 * s, headDist = 16 * s;
+        if (horse) bodyRy = 10 * s, headDist = 20 * s;
     } else if (shape == "biped") {
         bodyRx = 13 * s, bodyRy = 17 * s, headR = 10 * s, headDist = 0;
-        leg(-6, 10, swing), leg(6, 10, -swing);
+        leg(-6, 10, swing, 10), leg(6, 10, -swing, 10);
     } else if (shape == "blob") {
         bodyRy = 13 * s * (1 + 0.12f * swing), headDist = 0, headR = 0;
     } else {  // bird
-        leg(-4, 8, swing), leg(4, 8, -swing);
+        leg(-4, 8, swing, 10), leg(4, 8, -swing, 10);
     }
     const float bob = std::fabs(swing) * 2 * s;
-    img.fillEllipse(cx, cy - bob, bodyRx, bodyRy,
-                    Paint::vertical(lighter(color, 0.25f), darker(color, 0.15f), cy - bodyRy, cy + bodyRy));
-    img.strokeEllipse(cx, cy - bob, bodyRx, bodyRy, 2 * s, kInk);
-    float hx = cx + dx * headDist, hy = cy - bob - (shape == "biped" ? 22 * s : 8 * s) + dy * headDist * 0.4f;
+    const float by = cy - bob;
+    // Manes and tails of the horses: flames on the fire horse, ice on the
+    // frost horse, a pink mane on the white unicorn.
+    const Color mane = shape == "firehorse"    ? Color::rgb(0xFFD54F)
+                       : shape == "frosthorse" ? Color::rgb(0xF5FDFF)
+                       : shape == "unicorn"    ? Color::rgb(0xEC407A)
+                                               : darker(color, 0.45f);
+    const Color horn = Color::rgb(0xF3E5C8);
+    // The tail, behind the body.
+    if (breed && std::fabs(dx) > 0.3f) {
+        const Point root{cx - dx * bodyRx * 0.95f, by - 3 * s};
+        if (horse) {
+            img.drawLine(root, {root.x - dx * 8 * s, root.y + 10 * s}, 5 * s, mane);
+            if (shape == "firehorse")
+                img.fillPolygon({{root.x - dx * 4 * s, root.y + 2 * s}, {root.x - dx * 14 * s, root.y - 2 * s},
+                                 {root.x - dx * 10 * s, root.y + 8 * s}},
+                                Color::rgb(0xFF5722));
+        } else if (shape == "cat") {
+            img.drawLine(root, {root.x - dx * 6 * s, root.y - 10 * s}, 3 * s, dark);
+            img.drawLine({root.x - dx * 6 * s, root.y - 10 * s}, {root.x - dx * 2 * s, root.y - 15 * s}, 3 * s, dark);
+        } else if (shape == "dog") {
+            img.drawLine(root, {root.x - dx * 7 * s, root.y - 8 * s + swing * 2 * s}, 3.5f * s, dark);
+        } else if (shape == "boar") {
+            img.drawLine(root, {root.x - dx * 4 * s, root.y + 5 * s}, 1.5f * s, kInk);
+        } else {
+            img.drawLine(root, {root.x - dx * 3 * s, root.y + 9 * s}, 2.5f * s, dark);
+            img.fillCircle(root.x - dx * 3 * s, root.y + 10 * s, 2.5f * s, darker(color, 0.5f));
+        }
+    }
+    if (shape == "yak") {  // the hump over the shoulders
+        img.fillEllipse(cx + dx * 7 * s, by - bodyRy * 0.7f, 9 * s, 7 * s, darker(color, 0.05f));
+        img.strokeEllipse(cx + dx * 7 * s, by - bodyRy * 0.7f, 9 * s, 7 * s, 2 * s, kInk);
+    }
+    img.fillEllipse(cx, by, bodyRx, bodyRy,
+                    Paint::vertical(lighter(color, 0.25f), darker(color, 0.15f), by - bodyRy, by + bodyRy));
+    img.strokeEllipse(cx, by, bodyRx, bodyRy, 2 * s, kInk);
+    if (shape == "yak") {  // the long fringe hanging from the flanks
+        for (int k = -4; k <= 4; ++k) {
+            const float x = cx + static_cast<float>(k) * bodyRx * 0.21f;
+            const float top = by + bodyRy * std::sqrt(std::max(0.0f, 1 - std::pow(static_cast<float>(k) * 0.21f, 2.0f))) * 0.6f;
+            img.drawLine({x, top}, {x + swing * s, top + 8 * s}, 2.2f * s, darker(color, 0.45f));
+        }
+        img.fillEllipse(cx + dx * 7 * s, by - bodyRy * 0.55f, 7 * s, 4 * s, darker(color, 0.05f));
+    } else if (shape == "ram") {  // a fleece of curls
+        const Color wool = lighter(color, 0.3f);
+        for (int k = 0; k < 9; ++k) {
+            const float a = kPi + static_cast<float>(k) * kPi / 8;
+            const Point p{cx + std::cos(a) * bodyRx * 0.9f, by + std::sin(a) * bodyRy * 0.9f};
+            img.fillCircle(p.x, p.y, 5 * s, wool);
+            img.strokeEllipse(p.x, p.y, 5 * s, 5 * s, 1.2f * s, darker(color, 0.3f));
+        }
+        for (const Point p : {Point{-8, 2}, Point{2, 3}, Point{10, 1}})
+            img.strokeEllipse(cx + p.x * s, by + p.y * s, 3 * s, 3 * s, 1 * s, darker(color, 0.25f));
+    } else if (shape == "boar") {  // bristles along the back
+        for (int k = -3; k <= 3; ++k) {
+            const float x = cx + static_cast<float>(k) * 4 * s;
+            const float top = by - bodyRy * std::sqrt(std::max(0.0f, 1 - std::pow(static_cast<float>(k) * 4 * s / bodyRx, 2.0f)));
+            img.fillPolygon({{x - 2.5f * s, top + 2 * s}, {x + 0.5f * s, top - 5 * s}, {x + 2.5f * s, top + 2 * s}},
+                            darker(color, 0.55f));
+        }
+    } else if (shape == "dog") {  // the collar
+        img.drawLine({cx + dx * (bodyRx - 4 * s), by - bodyRy * 0.9f}, {cx + dx * (bodyRx - 1 * s), by + bodyRy * 0.3f},
+                     3 * s, Color::rgb(0xE53935));
+    }
+    float hx = cx + dx * headDist, hy = by - (shape == "biped" ? 22 * s : 8 * s) + dy * headDist * 0.4f;
+    if (horse) hy -= 5 * s;  // held high on a long neck
+    if (shape == "yak") hy += 3 * s;  // carried low
+    // The horse's neck and mane, from the shoulders up to the head.
+    if (horse) {
+        img.drawLine({cx + dx * bodyRx * 0.55f, by - bodyRy * 0.3f}, {hx, hy}, 9 * s, color);
+        img.drawLine({cx + dx * bodyRx * 0.35f, by - bodyRy * 0.85f}, {hx - dx * headR * 0.5f, hy - headR * 0.6f},
+                     5 * s, mane);
+        if (shape == "firehorse")
+            for (int k = 0; k < 3; ++k) {
+                const float t = static_cast<float>(k) / 3;
+                const Point p{cx + dx * bodyRx * (0.35f + 0.5f * t) - dx * headR * 0.2f,
+                              by - bodyRy * 0.85f + (hy - by + bodyRy * 0.2f) * t};
+                img.fillPolygon({{p.x - 3 * s, p.y}, {p.x - dx * 5 * s, p.y - 8 * s}, {p.x + 3 * s, p.y}},
+                                Color::rgb(0xFF5722));
+            }
+    }
     if (headR > 0) {
-        img.fillCircle(hx, hy, headR, Paint::vertical(lighter(color, 0.3f), color, hy - headR, hy + headR));
+        const Color faceColor = shape == "ram" ? darker(color, 0.6f) : color;
+        // Ears behind the head: pointed on a boar, a cat and a goat.
+        if (shape == "boar" || shape == "cat" || shape == "goat" || horse) {
+            const Color ear = shape == "cat" ? color : darker(faceColor, 0.2f);
+            const float tall = shape == "cat" ? 9.0f : 7.0f;
+            for (int side = -1; side <= 1; side += 2) {
+                const float ex = hx + static_cast<float>(side) * (lateral * headR * 0.6f + 1.5f * s) - dx * headR * 0.35f;
+                img.fillPolygon({{ex - 3 * s, hy - headR * 0.6f}, {ex + dx * 1 * s, hy - headR - tall * s},
+                                 {ex + 3 * s, hy - headR * 0.6f}},
+                                ear);
+                img.strokePolygon({{ex - 3 * s, hy - headR * 0.6f}, {ex + dx * 1 * s, hy - headR - tall * s},
+                                   {ex + 3 * s, hy - headR * 0.6f}},
+                                  1.2f * s, kInk);
+            }
+        }
+        img.fillCircle(hx, hy, headR, Paint::vertical(lighter(faceColor, 0.3f), faceColor, hy - headR, hy + headR));
         img.strokeEllipse(hx, hy, headR, headR, 2 * s, kInk);
+        // A long muzzle: horses, the bull, the yak and the goat.
+        if (horse || shape == "bull" || shape == "yak" || shape == "goat") {
+            const float mx = hx + dx * headR * 0.85f, my = hy + headR * 0.45f;
+            const float mr = headR * (horse ? 0.62f : 0.55f);
+            img.fillEllipse(mx, my, mr * (1 + 0.3f * std::fabs(dx)), mr, lighter(faceColor, 0.2f));
+            img.strokeEllipse(mx, my, mr * (1 + 0.3f * std::fabs(dx)), mr, 1.5f * s, kInk);
+            if (shape == "bull") {  // the ring through its nose
+                img.strokeEllipse(mx + dx * mr * 0.6f, my + mr * 0.7f, 2.5f * s, 2.5f * s, 1.5f * s,
+                                  Color::rgb(0xFFC107));
+            }
+        }
+        if (shape == "boar") {  // the flat pink snout and the tusks beside it
+            const float sx = hx + dx * headR * 0.95f, sy = hy + headR * 0.35f;
+            img.fillEllipse(sx, sy, 4 * s * (0.6f + 0.4f * lateral), 3.5f * s, Color::rgb(0xE8A598));
+            img.strokeEllipse(sx, sy, 4 * s * (0.6f + 0.4f * lateral), 3.5f * s, 1.2f * s, kInk);
+            img.fillCircle(sx - 1.2f * s, sy, 0.9f * s, kInk);
+            img.fillCircle(sx + 1.2f * s, sy, 0.9f * s, kInk);
+            for (int side = -1; side <= 1; side += 2) {
+                const float tx = sx + static_cast<float>(side) * lateral * 4.5f * s - dx * 2 * s;
+                img.drawLine({tx, sy + 2 * s}, {tx + dx * 2 * s + static_cast<float>(side) * lateral * 1.5f * s, sy - 3.5f * s},
+                             2 * s, Color::rgb(0xFFFDF5));
+            }
+        }
+        if (shape == "cat") {  // whiskers
+            for (int side = -1; side <= 1; side += 2)
+                for (int k = -1; k <= 1; k += 2) {
+                    const float wx = hx + dx * headR * 0.6f;
+                    img.drawLine({wx, hy + 2 * s},
+                                 {wx + (static_cast<float>(side) * lateral + dx) * 8 * s, hy + 2 * s + static_cast<float>(k) * 2 * s},
+                                 0.8f * s, kInk);
+                }
+        }
+        if (shape == "dog") {  // floppy ears hanging by the head
+            for (int side = -1; side <= 1; side += 2) {
+                const float ex = hx + static_cast<float>(side) * lateral * headR * 0.9f - dx * headR * 0.45f;
+                img.fillEllipse(ex, hy + 1 * s, 3 * s, 6 * s, darker(color, 0.4f));
+                img.strokeEllipse(ex, hy + 1 * s, 3 * s, 6 * s, 1.2f * s, kInk);
+            }
+            img.fillCircle(hx + dx * headR * 0.95f, hy + 2 * s, 2 * s, kInk);
+        }
+        // Horns.
+        auto hornStroke = [&](std::vector<Point> path, float width, Color fill) {
+            for (std::size_t k = 0; k + 1 < path.size(); ++k) img.drawLine(path[k], path[k + 1], width + 1.6f * s, kInk);
+            for (std::size_t k = 0; k + 1 < path.size(); ++k) img.drawLine(path[k], path[k + 1], width, fill);
+        };
+        for (int side = -1; side <= 1; side += 2) {
+            const float f = static_cast<float>(side) * lateral;  // outward, seen from the front
+            const Point base{hx + f * headR * 0.6f - dx * headR * 0.1f, hy - headR * 0.75f};
+            if (shape == "bull")
+                hornStroke({base, {base.x + f * 6 * s + dx * 2 * s, base.y - 3 * s},
+                            {base.x + f * 7 * s + dx * 3 * s, base.y - 8 * s}},
+                           3 * s, horn);
+            else if (shape == "yak")
+                hornStroke({base, {base.x + f * 9 * s - dx * 5 * s, base.y - 1 * s},
+                            {base.x + f * 12 * s - dx * 7 * s, base.y - 9 * s}},
+                           3.5f * s, horn);
+            else if (shape == "goat")
+                hornStroke({base, {base.x + f * 2 * s - dx * 6 * s, base.y - 6 * s},
+                            {base.x + f * 3 * s - dx * 10 * s, base.y - 4 * s}},
+                           2.5f * s, Color::rgb(0x5D4037));
+            else if (shape == "ram") {
+                const Point c{hx + (f * 1.1f - dx * 0.2f) * headR, hy - headR * 0.1f};
+                img.strokeEllipse(c.x, c.y, 5 * s, 5 * s, 4.5f * s, kInk);
+                img.strokeEllipse(c.x, c.y, 5 * s, 5 * s, 3 * s, Color::rgb(0xD7B98E));
+                img.fillCircle(c.x, c.y, 1.5f * s, Color::rgb(0xA1887F));
+            }
+        }
+        if (shape == "goat") {  // the beard
+            const float bx = hx + dx * headR * 0.6f;
+            img.fillPolygon({{bx - 2.5f * s, hy + headR * 0.7f}, {bx + 2.5f * s, hy + headR * 0.7f}, {bx + dx * 1 * s, hy + headR + 7 * s}},
+                            lighter(color, 0.5f));
+        }
+        if (shape == "unicorn") {  // the golden horn
+            const Point base{hx + dx * headR * 0.35f, hy - headR * 0.8f};
+            const Point tip{base.x + dx * 7 * s, base.y - 12 * s};
+            const std::vector<Point> hornShape{{base.x - 2.5f * s, base.y}, tip, {base.x + 2.5f * s, base.y}};
+            img.fillPolygon(hornShape, Paint::vertical(Color::rgb(0xFFF59D), Color::rgb(0xFFB300), tip.y, base.y));
+            img.strokePolygon(hornShape, 1.2f * s, kInk);
+        }
+        if (shape == "frosthorse")  // a crown of icicles
+            for (int k = -1; k <= 1; ++k) {
+                const float ix = hx + static_cast<float>(k) * 3 * s - dx * 2 * s;
+                img.fillPolygon({{ix - 1.5f * s, hy - headR * 0.8f}, {ix, hy - headR - 7 * s}, {ix + 1.5f * s, hy - headR * 0.8f}},
+                                Color::rgb(0xB3E5FC));
+            }
     } else {
-        hx = cx + dx * 6 * s, hy = cy - bob - 3 * s + dy * 3 * s;
+        hx = cx + dx * 6 * s, hy = by - 3 * s + dy * 3 * s;
     }
     // Eyes look the way it walks; a bird gets a beak.
     if (dy > -0.8f) {
         for (int side = -1; side <= 1; side += 2) {
             const float ex = hx + dx * 4 * s + static_cast<float>(side) * (1 - std::fabs(dx)) * 4 * s;
-            img.fillCircle(ex, hy - 2 * s + dy * 2 * s, 2.2f * s, kInk);
+            img.fillCircle(ex, hy - 2 * s + dy * 2 * s, 2.2f * s, shape == "ram" ? Color::rgb(0xFFF8E1) : kInk);
         }
     }
     if (shape == "bird" && headR > 0)
@@ -689,7 +908,7 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
             Color::rgb(0xFF8A1F));
     if (!letter.empty())
         label(img, face, std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])))), cx,
-              cy - bob + 5 * s, static_cast<int>(13 * s), kCream, Align::Centre, kInk, 1);
+              by + 5 * s, static_cast<int>(13 * s), kCream, Align::Centre, kInk, 1);
 }
 
 // Walking creatures: direction rows (clockwise from right) x frame columns;
@@ -699,8 +918,7 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
 Image walkerSheet(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"shape", "color", "label", "size", "dirs", "frames", "row", "back"});
     const std::string shape = e.text("shape", "bird");
-    if (shape != "bird" && shape != "quad" && shape != "biped" && shape != "blob")
-        e.fail("shape must be bird, quad, biped or blob");
+    if (!isCreatureShape(shape)) e.fail("shape must be bird, quad, biped, blob or a breed (boar, ram, yak, ...)");
     const int size = e.integer("size", 64), dirs = e.integer("dirs", 8), frames = e.integer("frames", 8);
     if (size < 32 || size > 128 || dirs < 1 || dirs > 16 || frames < 1 || frames > 16)
         e.fail("a walker needs size 32..128, 1..16 dirs and 1..16 frames");
@@ -727,20 +945,38 @@ Image walkerSheet(const ManifestEntry& e, Context& ctx) {
     return sheet;
 }
 
+Image goodIcon(const ManifestEntry& e, Context& ctx);
+void levelStars(Image& cell, int level, float s);
+
 // A house at an upgrade level: each level adds a floor band and a star; the
-// frames (columns) turn a wheel on the side while it works.
+// frames (columns) turn a wheel on the side while it works. With "emblem" (a
+// good's shape, in "emblem_color"; "emblem_breed" and "emblem_star" for an
+// animal) a round sign in the gable shows what the house makes, so that
+// houses tell apart at a glance.
 Image houseLevel(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"wall", "roof", "label", "level", "frames", "size"});
+    e.allowOnly({"wall", "roof", "label", "level", "frames", "size", "emblem", "emblem_color", "emblem_breed",
+                 "emblem_star"});
     const Color wall = e.color("wall", Color::rgb(0xC0392B)), roof = e.color("roof", Color::rgb(0x6D2C1F));
     const int level = e.integer("level", 1), frames = e.integer("frames", 4), size = e.integer("size", 128);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 64 || size > 256)
         e.fail("a house level is 1..5, with 1..16 frames of 64..256 pixels");
     const std::string name = e.text("label");
+    Image emblem;
+    const float scaleOfLevel = (0.62f + 0.06f * static_cast<float>(level)) * static_cast<float>(size) / 128;
+    if (e.has("emblem")) {
+        ManifestEntry sign{e.output, "good", {{"shape", e.text("emblem")}}, e.line};
+        sign.params.emplace_back("color", e.text("emblem_color", "FFC107"));
+        sign.params.emplace_back("size", std::to_string(std::max(16, static_cast<int>(std::lround(46 * scaleOfLevel)))));
+        if (e.has("emblem_breed")) sign.params.emplace_back("breed", e.text("emblem_breed"));
+        if (e.has("emblem_star")) sign.params.emplace_back("star", e.text("emblem_star"));
+        emblem = goodIcon(sign, ctx);
+    }
     return strip(frames, size, size, [&](Image& cell, int i) {
         const float s = static_cast<float>(size) / 128;
         cell.fillEllipse(64 * s, 110 * s, 52 * s, 6 * s, Color::argb(0x40000000));
-        const float scale = (0.62f + 0.06f * static_cast<float>(level)) * s;
+        const float scale = scaleOfLevel;
         house(cell, 60 * s, 108 * s, scale, wall, roof, i % 2 == 1);
+
         for (int k = 1; k < level; ++k)
             cell.fillRect(
                 {60 * s - 50 * scale, 108 * s - 62 * scale + static_cast<float>(k) * 9 * s, 100 * scale, 3 * s},
@@ -755,14 +991,162 @@ Image houseLevel(const ManifestEntry& e, Context& ctx) {
             cell.drawLine({wx - r * std::cos(b), wy - r * std::sin(b)}, {wx + r * std::cos(b), wy + r * std::sin(b)},
                           2 * s, kInk);
         }
-        for (int k = 0; k < level; ++k)
-            cell.fillPolygon({{(10 + 14 * static_cast<float>(k)) * s, 6 * s},
-                              {(14 + 14 * static_cast<float>(k)) * s, 16 * s},
-                              {(6 + 14 * static_cast<float>(k)) * s, 16 * s}},
-                             Color::rgb(0xFFD54F));
+        // The sign on the wall left of the door.
+        if (emblem.width() > 0)
+            cell.draw(emblem, static_cast<int>(std::lround(60 * s - 30 * scale - static_cast<float>(emblem.width()) / 2)),
+                      static_cast<int>(std::lround(108 * s - 38 * scale - static_cast<float>(emblem.height()) / 2)));
+        levelStars(cell, level, s);
         if (!name.empty())
             label(cell, ctx.face, name + " " + std::to_string(level), 64 * s, 126 * s, static_cast<int>(12 * s), kCream,
                   Align::Centre, kInk, 2);
+    });
+}
+
+// Upgrade stars in the top-left corner of a building's picture, one per level.
+void levelStars(Image& cell, int level, float s) {
+    for (int k = 0; k < level; ++k)
+        cell.fillPolygon({{(10 + 14 * static_cast<float>(k)) * s, 6 * s},
+                          {(14 + 14 * static_cast<float>(k)) * s, 16 * s},
+                          {(6 + 14 * static_cast<float>(k)) * s, 16 * s}},
+                         Color::rgb(0xFFD54F));
+}
+
+// The service buildings of the field, each in a shape of its own so that it
+// reads for what it is at a glance (the stars in its corner give the upgrade
+// level; each level makes it a little bigger): kind=depot a storehouse with
+// wide doors and crates beside it, kind=well a stone well under a little roof
+// with its bucket (frames as columns: the water from full to empty),
+// kind=car a pick-up truck, kind=airplane a propeller plane standing on its
+// wheels (frames: the propeller turning).
+Image serviceBuilding(const ManifestEntry& e, Context&) {
+    e.allowOnly({"kind", "color", "trim", "level", "frames", "size"});
+    const std::string kind = e.text("kind");
+    const int level = e.integer("level", 1), frames = e.integer("frames", 1), size = e.integer("size", 96);
+    if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 48 || size > 256)
+        e.fail("a service building's level is 1..5, with 1..16 frames of 48..256 pixels");
+    const Color c = e.color("color", Color::rgb(0x8D6E63)), trim = e.color("trim", Color::rgb(0x4E342E));
+    if (kind != "depot" && kind != "well" && kind != "car" && kind != "airplane")
+        e.fail("kind must be depot, well, car or airplane");
+    return strip(frames, size, size, [&](Image& cell, int f) {
+        const float s = static_cast<float>(size) / 128;
+        // Each level a little bigger, standing on the same ground line.
+        const float z = (0.78f + 0.055f * static_cast<float>(level)) * s;
+        const float gx = 64 * s, gy = 112 * s;
+        auto P = [&](float x, float y) { return Point{gx + x * z, gy + y * z}; };
+        auto poly = [&](std::vector<Point> pts, const Paint& fill, float width = 2.5f) {
+            for (Point& p : pts) p = P(p.x, p.y);
+            cell.fillPolygon(pts, fill);
+            cell.strokePolygon(pts, width * z, kInk);
+        };
+        auto rect = [&](float x, float y, float w, float h, float r, const Paint& fill) {
+            const Rect b{gx + x * z, gy + y * z, w * z, h * z};
+            cell.fillRoundRect(b, r * z, fill);
+            cell.strokeRoundRect(b, r * z, 2 * z, kInk);
+        };
+        auto vgrad = [&](Color col, float y0, float y1) {
+            return Paint::vertical(lighter(col, 0.25f), darker(col, 0.15f), gy + y0 * z, gy + y1 * z);
+        };
+        cell.fillEllipse(gx, gy, 52 * z, 6 * z, Color::argb(0x40000000));
+        if (kind == "depot") {
+            // A long storehouse: low walls, a wide gable roof, two wide
+            // doors, and crates stacked at its side.
+            rect(-46, -46, 76, 46, 2, vgrad(c, -46, 0));
+            poly({{-52, -44}, {-8, -74}, {36, -44}}, vgrad(trim, -74, -44));
+            for (float x : {-38.0f, -12.0f}) {
+                rect(x, -34, 22, 34, 1, vgrad(Color::rgb(0xA1887F), -34, 0));
+                cell.drawLine(P(x, -34), P(x + 22, 0), 2 * z, darker(c, 0.4f));
+                cell.drawLine(P(x + 22, -34), P(x, 0), 2 * z, darker(c, 0.4f));
+            }
+            rect(-20, -64, 24, 12, 2, Color::rgb(0xFFF8E1));  // the loft hatch
+            for (const auto& [x, y] : {std::array<float, 2>{32, -18}, {48, -18}, {40, -36}}) {
+                rect(x - 8, y, 16, 18, 1, vgrad(Color::rgb(0xD7A86E), y, y + 18));
+                cell.drawLine(P(x - 8, y + 9), P(x + 8, y + 9), 1.5f * z, darker(Color::rgb(0xD7A86E), 0.4f));
+            }
+        } else if (kind == "well") {
+            // Posts and a little roof, the winch with its rope and bucket,
+            // and the stone ring with the water seen inside it.
+            const float water = frames > 1 ? 1 - static_cast<float>(f) / static_cast<float>(frames - 1) : 1;
+            rect(-30, -70, 6, 56, 1, Color::rgb(0x8B5A2B));
+            rect(24, -70, 6, 56, 1, Color::rgb(0x8B5A2B));
+            poly({{-40, -66}, {0, -92}, {40, -66}}, vgrad(trim, -92, -66));
+            cell.drawLine(P(-26, -58), P(26, -58), 4 * z, kWood);
+            rect(-8, -58, 16, 14, 2, vgrad(Color::rgb(0xA1887F), -58, -44));  // the bucket
+            cell.drawLine(P(-8, -54), P(8, -54), 1.5f * z, kInk);
+            // The ring: the opening with the water, then the stones in front.
+            cell.fillEllipse(P(0, -24).x, P(0, -24).y, 34 * z, 10 * z, Color::rgb(0x37474F));
+            if (water > 0)
+                cell.fillEllipse(P(0, -24).x, P(0, -24 + 6 * (1 - water)).y, 30 * z * (0.5f + 0.5f * water),
+                                 7 * z * (0.5f + 0.5f * water),
+                                 Paint::vertical(Color::rgb(0x81D4FA), Color::rgb(0x1E88E5), gy - 30 * z, gy - 16 * z));
+            rect(-36, -24, 72, 24, 6, vgrad(c, -24, 0));
+            for (float x = -30; x < 34; x += 14) cell.drawLine(P(x, -24), P(x, 0), 1.5f * z, darker(c, 0.35f));
+            cell.drawLine(P(-36, -12), P(36, -12), 1.5f * z, darker(c, 0.35f));
+            cell.strokeEllipse(P(0, -24).x, P(0, -24).y, 36 * z, 10 * z, 2.5f * z, kInk);
+        } else if (kind == "car") {
+            // A pick-up truck seen from the side: the bed behind, the cab in
+            // front, two wheels.
+            poly({{-50, -34}, {-2, -34}, {-2, -12}, {-50, -12}}, vgrad(c, -34, -12));
+            poly({{-2, -12}, {-2, -62}, {22, -62}, {40, -34}, {50, -30}, {50, -12}}, vgrad(c, -62, -12));
+            poly({{4, -36}, {4, -56}, {19, -56}, {32, -36}}, Color::rgb(0xB3E5FC), 2);
+            rect(-50, -38, 48, 6, 2, vgrad(trim, -38, -32));
+            cell.fillCircle(P(48, -25).x, P(48, -25).y, 3 * z, Color::rgb(0xFFEB3B));
+            for (float x : {-32.0f, 30.0f}) {
+                cell.fillCircle(P(x, -10).x, P(x, -10).y, 11 * z, Color::rgb(0x424242));
+                cell.strokeEllipse(P(x, -10).x, P(x, -10).y, 11 * z, 11 * z, 2 * z, kInk);
+                cell.fillCircle(P(x, -10).x, P(x, -10).y, 4.5f * z, Color::rgb(0xBDBDBD));
+            }
+        } else {
+            // A propeller plane on its wheels, nose to the right: the
+            // fuselage with its cockpit, a wing, the tail fin.
+            const float a = frames > 1 ? kPi * static_cast<float>(f) / static_cast<float>(frames) : 0.3f;
+            cell.drawLine(P(-10, -26), P(-14, -6), 3 * z, kInk);
+            cell.drawLine(P(22, -26), P(24, -6), 3 * z, kInk);
+            poly({{-54, -70}, {-42, -70}, {-30, -44}, {-50, -44}}, vgrad(trim, -70, -44));  // the tail fin
+            cell.fillEllipse(P(-4, -64).x, P(-4, -56).y, 14 * z, 9 * z, Color::rgb(0xB3E5FC));  // the cockpit
+            cell.strokeEllipse(P(-4, -64).x, P(-4, -56).y, 14 * z, 9 * z, 2 * z, kInk);
+            cell.fillEllipse(P(-4, -40).x, P(-4, -40).y, 46 * z, 14 * z, vgrad(c, -54, -26));
+            cell.strokeEllipse(P(-4, -40).x, P(-4, -40).y, 46 * z, 14 * z, 2.5f * z, kInk);
+            poly({{-22, -36}, {26, -36}, {20, -29}, {-26, -29}}, vgrad(trim, -36, -29));  // the wing
+            for (float x : {-20.0f, -10.0f}) cell.fillCircle(P(x, -44).x, P(x, -44).y, 3 * z, Color::rgb(0xB3E5FC));
+            poly({{30, -48}, {41, -46}, {41, -34}, {30, -32}}, Color::rgb(0xE53935), 1.5f);
+            const float blade = 16 * std::fabs(std::cos(a)) + 2;
+            cell.drawLine(P(44, -40 - blade), P(44, -40 + blade), 3 * z, Color::rgb(0x455A64));
+            cell.fillCircle(P(44, -40).x, P(44, -40).y, 2.5f * z, kInk);
+            for (float x : {-14.0f, 24.0f}) {
+                cell.fillCircle(P(x, -6).x, P(x, -6).y, 6 * z, Color::rgb(0x424242));
+                cell.fillCircle(P(x, -6).x, P(x, -6).y, 2.5f * z, Color::rgb(0xBDBDBD));
+            }
+        }
+        levelStars(cell, level, s);
+    });
+}
+
+// A marker laid over a shop tile that a level needs: a thick frame around the
+// whole tile and, across the top of its picture, a ribbon with the word that
+// says why ("text", at the fraction "ribbon" of the height from the top).
+// Frames as columns: the first bright, the next ones fading, so that a
+// marker played as an animation pulses.
+Image neededMarker(const ManifestEntry& e, Context& ctx) {
+    e.allowOnly({"w", "h", "color", "text", "ribbon", "frames"});
+    const int w = e.integer("w", 106), h = e.integer("h", 118), frames = e.integer("frames", 1);
+    if (w < 48 || h < 48 || w > 256 || h > 256 || frames < 1 || frames > 8)
+        e.fail("a marker is 48..256 pixels a side in 1..8 frames");
+    const Color c = e.color("color", Color::rgb(0xE53935));
+    const float ribbon = e.number("ribbon", 0.25f);
+    const std::string text = e.text("text", "NEEDED");
+    return strip(frames, w, h, [&](Image& cell, int f) {
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const Color look = f == 0 ? c : mix(c, Color::rgb(0xFFCDD2), 0.35f * static_cast<float>(f) / static_cast<float>(frames));
+        const Rect outer{1, 1, fw - 2, fh - 2};
+        cell.strokeRoundRect(outer, 14, 5, look);
+        cell.strokeRoundRect(outer, 14, 1.5f, darker(look, 0.45f));
+        cell.strokeRoundRect(outer.inset(4), 11, 1.2f, darker(look, 0.45f));
+        const Rect band{3, fh * ribbon, fw - 6, 14};
+        cell.fillRect(band.moved(0, 2), Color::argb(0x50000000));
+        cell.fillRect(band, Paint::vertical(lighter(look, 0.2f), darker(look, 0.15f), band.y, band.bottom()));
+        cell.drawLine({band.x, band.y}, {band.right(), band.y}, 1.2f, darker(look, 0.45f));
+        cell.drawLine({band.x, band.bottom()}, {band.right(), band.bottom()}, 1.2f, darker(look, 0.45f));
+        label(cell, ctx.face, text, fw / 2, band.y + 11.5f, 12, Color::rgb(0xFFFFFF), Align::Centre, darker(look, 0.5f), 1);
     });
 }
 
@@ -865,7 +1249,7 @@ Image slash(const ManifestEntry& e, Context&) {
 // vehicles of the trip strips (car, plane, ship) are drawn the same way, with
 // "level" gold pips over them for their upgrade level.
 Image goodIcon(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"shape", "color", "size", "inmate", "letter", "star", "level"});
+    e.allowOnly({"shape", "color", "size", "inmate", "letter", "star", "level", "breed"});
     const int size = e.integer("size", 48);
     if (size < 16 || size > 128) e.fail("a good's icon is 16 to 128 pixels");
     const Color c = e.color("color", Color::rgb(0xFFC107));
@@ -1075,9 +1459,12 @@ Image goodIcon(const ManifestEntry& e, Context& ctx) {
         box(10, 10, 44, 6, 2, c);
         box(10, 50, 44, 6, 2, c);
     } else if (shape == "beast") {
-        // A production animal as a goal: the walking creature, its initial
-        // on its side, a star for the prize breed.
-        creature(img, ctx.face, "quad", c, e.text("letter"), 32 * s, 34 * s, 1.05f * s, 0, 0);
+        // A production animal as a goal: the animal as the animal shop's
+        // button shows it ("breed"; a plain quad with its initial without
+        // one), a star for the prize breed.
+        const std::string breed = e.text("breed", "quad");
+        if (!isCreatureShape(breed)) e.fail("breed must be a creature shape");
+        creature(img, ctx.face, breed, c, e.text("letter"), 32 * s, 34 * s, 1.05f * s, 0, 0);
         if (e.integer("star", 0)) {
             std::vector<Point> star;
             for (int k = 0; k < 10; ++k) {
@@ -1365,6 +1752,8 @@ const std::map<std::string, ImageRecipe>& imageRecipes() {
         {"waves", waves},
         {"walker", walkerSheet},
         {"house_level", houseLevel},
+        {"service", serviceBuilding},
+        {"needed_marker", neededMarker},
         {"car_side", carSide},
         {"product", productIcon},
         {"tree", treePicture},

@@ -344,16 +344,50 @@ std::vector<cTextureAtlas::sPlacement> cTextureAtlas::layOut(const std::vector<s
     // over tries the oldest pages first: what every screen keeps (the fonts,
     // the common controls) lies there, and a load's last folders are mostly
     // the interface drawn with them. Images that come a few at a time while
-    // a screen runs (its effects) try the newest first: the screen's.
+    // a screen runs (its effects) try the largest pages first, the newest of
+    // them first: the screen's own, which holds its field, rather than a
+    // small page that took what its load left over.
     std::vector<std::shared_ptr<sAtlasPage>> pages(m_pages);
-    if (_newestFirst) std::reverse(pages.begin(), pages.end());
+    if (_newestFirst) {
+        std::reverse(pages.begin(), pages.end());
+        std::stable_sort(pages.begin(), pages.end(), [](const auto& _a, const auto& _b) {
+            return static_cast<unsigned long long>(_a->width) * _a->height >
+                   static_cast<unsigned long long>(_b->width) * _b->height;
+        });
+    }
     std::vector<size_t> rest;
     for (size_t i : sorted(from, _batch.size()))
         if (std::none_of(pages.begin(), pages.end(), [&](const auto& _page) { return place(_page, i); }))
             rest.push_back(i);
-    // Then into one page, the smallest that holds it.
+    // Then into one page, the smallest that holds it; but into a page of
+    // half its room, what that leaves going into a page of its own after
+    // it, where the two together take no more than five eighths of the
+    // one: a device keeps every texel of a page, used or not.
     while (!rest.empty()) {
         if (!pageSizeFor(sizes(rest), m_pageSize, width, height)) width = height = m_pageSize;
+        // The longer side halves (the height of a square page), so pages
+        // stay near square; or else the other.
+        const Bool heightFirst = height >= width;
+        for (const Bool tall : {heightFirst, !heightFirst}) {
+            if (rest.size() < 2) break;
+            const UInt halfWidth = tall ? width : width / 2, halfHeight = tall ? height / 2 : height;
+            cAtlasPacker trial(halfWidth, halfHeight, kPadding);
+            sAtlasSlot slot;
+            std::vector<std::pair<UInt, UInt>> left;
+            for (size_t i : rest)
+                if (!trial.place(_batch[i].width, _batch[i].height, slot))
+                    left.emplace_back(_batch[i].width, _batch[i].height);
+            if (left.size() == rest.size()) continue;
+            UInt leftWidth = 0, leftHeight = 0;
+            if (!left.empty() && !pageSizeFor(left, m_pageSize, leftWidth, leftHeight)) continue;
+            const unsigned long long whole = static_cast<unsigned long long>(width) * height;
+            if (8 * (static_cast<unsigned long long>(halfWidth) * halfHeight +
+                     static_cast<unsigned long long>(leftWidth) * leftHeight) > 5 * whole)
+                continue;
+            width = halfWidth;
+            height = halfHeight;
+            break;
+        }
         const std::shared_ptr<sAtlasPage> page = newPage(width, height);
         std::vector<size_t> left;
         for (size_t i : rest)

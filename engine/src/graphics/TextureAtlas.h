@@ -21,7 +21,12 @@
 // page of the largest size each holds, a run ending where a folder of the
 // data ends: images loaded together (an animal's, a building's, the
 // interface's) share a page, and so a draw. What is left goes into the room
-// the pages have, then into one page as small as holds it. Each run is
+// the pages have, then into one page as small as holds it, or into one of
+// half that room and a small one for what it leaves, where those two take
+// no more than five eighths of it: a device keeps every texel of a page,
+// used or not (a software rasteriser in the process's own memory). Images
+// that come a few at a time while a screen runs try the largest pages first,
+// the newest of them first: the screen's own. Each run is
 // placed tallest first, so that a shelf is about as tall as every image on
 // it, and pages have sides that are powers of two, so that a texel's
 // coordinates are exact in float.

@@ -89,6 +89,12 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
     panel->updateGameObjectsButtons();
     EXPECT_TRUE(button->isOwnVisible());
     EXPECT_EQ(button->getLabel()->getText(), intToWString(static_cast<Int>(cost.money)));
+    // The player sees it: the label has its font and a width, the coin
+    // stands beside it, and hovering the button tells what it buys.
+    EXPECT_NE(button->getLabel()->getFont(), nullptr);
+    EXPECT_GT(button->getLabel()->getWidth(), 0.0f);
+    EXPECT_TRUE(button->getLabel()->getIcon().isOwnVisible());
+    EXPECT_FALSE(button->getTip().getTexts().empty());
     EXPECT_FALSE(button->isOwnEnabled());
     depot->addProduct(PRODUCT_STONE, cost.stone);
     depot->addProduct(PRODUCT_WOOD, cost.wood);

@@ -156,6 +156,92 @@ TEST_F(GeneratedDataTest, AProducingAnimalKeepsItsOwnColours) {
     }
 }
 
+// The share of the pixels that one picture covers and the other does not,
+// of those either covers: how far apart two silhouettes are.
+double silhouetteDistance(const Image& _a, const Image& _b) {
+    if (_a.width() != _b.width() || _a.height() != _b.height()) return 1;
+    int either = 0, one = 0;
+    for (int y = 0; y < _a.height(); ++y)
+        for (int x = 0; x < _a.width(); ++x) {
+            const bool a = _a.pixel(x, y).a > 128, b = _b.pixel(x, y).a > 128;
+            either += a || b;
+            one += a != b;
+        }
+    return either ? static_cast<double>(one) / either : 0;
+}
+
+// Each animal and each service building reads for what it is by its shape,
+// not only its colour: no two of them share a silhouette (a yak is not a
+// brown boar, a unicorn not a pink pig, the airplane not a house).
+TEST_F(GeneratedDataTest, AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn) {
+    const std::vector<std::string> animals = {
+        "Game/Characters/w0/Boar/boar_left.png",        "Game/Characters/w0/Ram/ram_left.png",
+        "Game/Characters/w0/Yak/yak_left.png",          "Game/Characters/w0/Bull/bull_left.png",
+        "Game/Characters/w1/Unicorn/unicorn_left.png",  "Game/Characters/w3/FireHorse/fire_horse_left.png",
+        "Game/Characters/w4/Heydrum/heydrum_left.png",  "Game/Characters/Cat/cat_left.png"};
+    const std::vector<std::string> buildings = {"Game/Service/w0/depot_1.png", "Game/Service/w0/well_1.png",
+                                                "Game/Service/w0/car_1.png", "Game/Service/w0/airplane_1.png",
+                                                "Game/Houses/w0/Smith/house_1.png"};
+    for (const auto* family : {&animals, &buildings}) {
+        std::vector<Image> looks;
+        for (const std::string& name : *family) {
+            const Image sheet = qvtest::decodePng(readFile(m_data / name));
+            // The first frame (animation frames stand side by side).
+            looks.push_back(sheet.crop(0, 0, sheet.height(), sheet.height()));
+        }
+        for (size_t i = 0; i < looks.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_GT(silhouetteDistance(looks[i], looks[j]), 0.05) << (*family)[i] << " and " << (*family)[j];
+    }
+    // A building is clicked where it stands: its picture covers its middle.
+    for (const std::string& name : buildings)
+        for (int level = 1; level <= 5; ++level) {
+            std::string file = name;
+            file.replace(file.find("_1.png"), 6, "_" + std::to_string(level) + ".png");
+            const Image look = qvtest::decodePng(readFile(m_data / file));
+            EXPECT_GT(look.pixel(look.height() / 2, look.height() / 2).a, 128) << file;
+        }
+}
+
+// An animal's goal icon, its buy button and its picture in the car's hold
+// show the same animal: the manifest draws them with one breed and colour.
+TEST_F(GeneratedDataTest, AnAnimalsGoalIconShowsTheAnimalItsBuyButtonShows) {
+    const auto entry = [&](const std::string& _output) -> const ManifestEntry* {
+        for (const ManifestEntry& e : m_entries)
+            if (e.output == _output) return &e;
+        ADD_FAILURE() << _output << " is not in the manifest";
+        return nullptr;
+    };
+    const struct {
+        int goal;
+        const char* button;
+        const char* hold;
+    } animals[] = {
+        {46, "Game/UI/buy_boar.png", "Game/UI/CarHold/pet_Boar.png"},
+        {48, "Game/UI/buy_ram.png", "Game/UI/CarHold/pet_Ram.png"},
+        {50, "Game/UI/buy_yak.png", "Game/UI/CarHold/pet_Yak.png"},
+        {52, "Game/UI/buy_super_w0.png", "Game/UI/CarHold/pet_Bull.png"},
+        {53, "Game/UI/buy_super_w1.png", "Game/UI/CarHold/pet_Unicorn.png"},
+        {54, "Game/UI/buy_super_w2.png", "Game/UI/CarHold/pet_IneyHorse.png"},
+        {55, "Game/UI/buy_super_w3.png", "Game/UI/CarHold/pet_FireHorse.png"},
+        {56, "Game/UI/buy_super_w4.png", "Game/UI/CarHold/pet_Heydrum.png"},
+    };
+    std::set<std::string> breeds;
+    for (const auto& a : animals) {
+        const ManifestEntry* goal = entry("Game/UI/Goals/goal_" + std::to_string(a.goal) + ".png");
+        const ManifestEntry* button = entry(a.button);
+        const ManifestEntry* hold = entry(a.hold);
+        if (!goal || !button || !hold) continue;
+        SCOPED_TRACE(a.button);
+        EXPECT_EQ(goal->text("breed"), button->text("animal"));
+        EXPECT_EQ(goal->text("color"), button->text("animal_color"));
+        EXPECT_EQ(goal->text("breed"), hold->text("breed"));
+        EXPECT_EQ(goal->text("color"), hold->text("color"));
+        breeds.insert(goal->text("breed"));
+    }
+    EXPECT_EQ(breeds.size(), std::size(animals)) << "each animal a breed of its own";
+}
+
 TEST_F(GeneratedDataTest, SplashScreensFillTheVirtualScreen) {
     for (const char* name : {"logo/logo.jpg", "logo/logo2.jpg", "logo/logo3.jpg"}) {
         Image img = qvtest::decodeJpeg(readFile(m_data / name));

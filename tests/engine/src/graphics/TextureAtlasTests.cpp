@@ -405,6 +405,60 @@ TEST_F(cAtlasTest, ImagesWaitingTogetherShareOnePageSizedForThem) {
     EXPECT_EQ(wide->getPacking().page->height, 64u);
 }
 
+// A page keeps every texel on the device, used or not: images that the
+// smallest page holding them all would leave largely empty go into a page of
+// half that room and what it cannot take into a page of its own, when the
+// two take no more than five eighths of the one; never into a half too
+// narrow or too low for one of them.
+TEST_F(cAtlasTest, ImagesThatWouldFillHalfAPageGoIntoAHalfPageAndTheRestBesideIt) {
+    // Tallest first, the wide strip finds no shelf left in 128 x 64, so the
+    // page that holds all three is 128 x 128; 128 x 64 and 128 x 16 take 5/8.
+    cTexture* square = solid("square.png", 60, 60, 0xFFFF0000);
+    cTexture* low = solid("low.png", 60, 28, 0xFF00FF00);
+    cTexture* strip = solid("strip.png", 120, 8, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(square->isPacked() && low->isPacked() && strip->isPacked());
+    const auto half = square->getPacking().page;
+    EXPECT_EQ(low->getPacking().page, half);
+    EXPECT_EQ(half->width, 128u);
+    EXPECT_EQ(half->height, 64u);
+    EXPECT_NE(strip->getPacking().page, half);
+    EXPECT_EQ(strip->getPacking().page->width, 128u);
+    EXPECT_EQ(strip->getPacking().page->height, 16u);
+    EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore + (128u * 64u + 128u * 16u) * 4u);
+    m_textures.clear();
+
+    // A tall image needs the page's whole height: the half would be too low
+    // for it, so the other side halves (64 x 128, and 16 x 16 for the dot).
+    cTexture* tall = solid("tall.png", 60, 120, 0xFFFF0000);
+    cTexture* dot = solid("dot.png", 8, 8, 0xFF00FF00);
+    frame([] {});
+    ASSERT_TRUE(tall->isPacked() && dot->isPacked());
+    EXPECT_EQ(tall->getPacking().page->width, 64u);
+    EXPECT_EQ(tall->getPacking().page->height, 128u);
+}
+
+// An image that comes while a screen runs joins the screen's large page
+// where it has room, not a smaller page made after it for what did not fit.
+TEST_F(cAtlasTest, AnImageComingLaterTriesTheLargestPageFirst) {
+    cTexture* tall = solid("tall.png", 50, 100, 0xFFFF0000);
+    cTexture* strip = solid("strip.png", 100, 20, 0xFF00FF00);
+    frame([] {});
+    ASSERT_TRUE(tall->isPacked() && strip->isPacked());
+    const auto large = tall->getPacking().page;
+    ASSERT_EQ(large->width * large->height, 128u * 128u);
+    cTexture* wide = solid("wide.png", 140, 10, 0xFF0000FF);
+    frame([] {});
+    ASSERT_TRUE(wide->isPacked());
+    const auto small = wide->getPacking().page;
+    ASSERT_NE(small, large);
+    ASSERT_LT(small->width * small->height, large->width * large->height);
+    cTexture* late = solid("late.png", 8, 8, 0xFFFFFFFF);
+    frame([] {});
+    ASSERT_TRUE(late->isPacked());
+    EXPECT_EQ(late->getPacking().page, large);
+}
+
 // While packing is held, an image the plan has a cell for goes to it as
 // soon as it is read, and the page takes memory only then; the others wait
 // (drawn alone) for the hold's end, which also gives back the cells no image
