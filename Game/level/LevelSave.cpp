@@ -447,7 +447,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             try {
                 if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(at);
-                grass->setValue(g.value);
+                grass->restore(g.value);
             } catch (...) {
                 deleteView(grass);
                 throw;
