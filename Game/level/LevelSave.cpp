@@ -497,7 +497,9 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         m_onlyWoodStoneLoads = _r.allLoadsWoodStone;
         m_carLoadDogs = _r.carLoadDogs;
         m_carLoadCats = _r.carLoadCats;
-        // 17.
+        // 17. The place decorations as the level showed them: those its
+        // build hid (the file holds none), then those without untouched rubble.
+        hidePlacesAsBuilt();
         updateHousePlacesVisibility();
     QV_CATCH("cLevel::applySavedRecord")
 }
