@@ -403,11 +403,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             house->setKindB(static_cast<ePet>(h.petB));
             drop(house);
             house->setCountB(static_cast<UInt>(h.countB));
-            if (h.productionCount != 0) {
-                house->setProductionTime(h.productionTime);
-                house->setProductionCount(h.productionCount);
-                house->startWorking();
-            }
+            if (h.productionCount != 0) house->resumeWorking(h.productionTime, h.productionCount);
             house->setOverloadClicks(h.overloadClicks);
             house->setOverload(h.overload);
         }
