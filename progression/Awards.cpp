@@ -27,7 +27,7 @@ String awardElement(Int _n) { return String("Award") + String(std::to_string(_n)
 // ---- cAwardTip
 
 cAwardTip::cAwardTip(cAwardButton* _parent)
-    : cPicture(_parent), m_button(_parent), m_text(this), m_progress(this), m_progressText(this) {}
+    : cPicture(_parent), m_button(_parent), m_text(this), m_progress(this, false), m_progressText(this) {}
 
 cAwardTip::~cAwardTip() = default;
 
@@ -89,6 +89,8 @@ void cAwardTip::setAlphaAll(Float _alpha) {
     setAlpha(_alpha);
     m_text.setAlpha(_alpha);
     m_progress.setAlpha(_alpha);
+    m_progress.getSubstrate().setAlpha(_alpha);
+    m_progress.getMask().setAlpha(_alpha);
     m_progressText.setAlpha(_alpha);
 }
 

@@ -10,6 +10,7 @@
 // Layouts: "Awards/Awards.xml" (background keys, ReturnButton, CaptionText,
 // Awards with Award1 .. Award22 each holding DescText and Button) and
 // "Awards/AwardTip.xml" (Text, Progress, ProgressText, Panel with Offset).
+#include "Game/buildings/HouseProgress.h"
 #include "Ui/Back.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Picture.h"
@@ -40,7 +41,7 @@ public:
 
     Engine::Float getFade() const { return m_fade; }
     Engine::cMultilineText& getTextControl() { return m_text; }
-    Engine::cProgressAnim& getProgress() { return m_progress; }
+    cHouseProgress& getProgress() { return m_progress; }
     Engine::cTextLine& getProgressText() { return m_progressText; }
     const Engine::Vector2& getOffset() const { return m_offset; }
 
@@ -54,7 +55,8 @@ private:
     Engine::Vector2 m_offset;
     Engine::Vector2 m_textHome;
     Engine::Float m_fade = 0;
-    Engine::cProgressAnim m_progress;
+    // A normal bar: it fills as the progress grows towards the goal.
+    cHouseProgress m_progress;
     Engine::cTextLine m_progressText;
 };
 

@@ -432,6 +432,12 @@ void cProductionHouse::onEndFalling() {
             }
             if (place >= 0) level->enableHousePlace(static_cast<UInt>(place));
         }
+        // The fall hid the bars; a house that lands in the middle of a run
+        // (a resumed level's) shows them again.
+        if (m_producing) {
+            m_productionBar->show();
+            m_overloadBar->show();
+        }
         if (!m_landingLevel.look.state.getPictureName().empty()) {
             m_landing = true;
             applyLook(m_landingLevel.look, m_landingLevel.look.state);
@@ -722,6 +728,23 @@ void cProductionHouse::startWorking() {
     QV_CATCH("void cProductionHouse::startWorking()")
 }
 
+void cProductionHouse::resumeWorking(Float _time, UInt _count) {
+    QV_TRY
+        m_productionTime = _time;
+        m_productionCount = _count;
+        m_producing = true;
+        setAnimLoop(true);
+        updateProductionBar();
+        startWorking();
+    QV_CATCH("void cProductionHouse::resumeWorking")
+}
+
+void cProductionHouse::updateProductionBar() {
+    const sProductionLevel& level = currentLevel();
+    if (level.MaxProductionTime > 0)
+        m_productionBar->setValue(m_productionTime * m_productionBar->getMaxValue() / level.MaxProductionTime);
+}
+
 void cProductionHouse::process() {
     QV_TRY
         cHouse::process();
@@ -745,9 +768,7 @@ void cProductionHouse::process() {
             if (getAnimLoop()) {
                 rollAnimation(step);
                 m_productionTime += dt;
-                if (level.MaxProductionTime > 0)
-                    m_productionBar->setValue(m_productionTime * m_productionBar->getMaxValue() /
-                                              level.MaxProductionTime);
+                updateProductionBar();
                 if (m_productionTime > level.MaxProductionTime) {
                     m_productionTime = level.MaxProductionTime;
                     setAnimLoop(false);

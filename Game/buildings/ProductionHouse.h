@@ -124,6 +124,10 @@ public:
     Engine::UInt getStartCount();
     void startProduce();
     void startWorking();
+    // A run brought back from a saved level: it goes on from its time with
+    // its count, its inputs long taken; the bars show again once the house
+    // has landed.
+    void resumeWorking(Engine::Float _time, Engine::UInt _count);
     // The flights to the house carry its view ticket (Ui/ViewHandle.h), not
     // its address: a house removed while they fly, and another made at its
     // address, is never taken for the one they were sent to.
@@ -191,6 +195,8 @@ public:
     void setCountB(Engine::UInt _count) { m_countB = _count; }
 
 private:
+    // The production bar shows the run's time against the level's longest.
+    void updateProductionBar();
     // The producing branch of clicked.
     void speedUpClick();
     // The UpSensor and the PriceTip follow the upgrade button.

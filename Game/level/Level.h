@@ -10,6 +10,7 @@
 // (after the start panel is confirmed).
 //
 // Main thread only.
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -586,6 +587,13 @@ public:
 private:
     // The houses, plots and rubble of a new level, each with a fall delay.
     void loadHouses();
+    // Hides the decorations that building the record's houses anew hides: the
+    // update each new plot runs sees only the plots made before it. A saved
+    // level holds no decorations; a resumed one shows what the new one did.
+    void hidePlacesAsBuilt();
+    // Hides the decoration of each place the record's Houses name unless
+    // _untouchedRubble says that place's first plot is rubble no boar works.
+    void hidePlaceDecorations(const std::function<Engine::Bool(Engine::UInt)>& _untouchedRubble);
     // Deletes the live plots and houses (the level's end).
     static void deleteHouses() noexcept;
     // Animals: the class each kind of animal is built as.

@@ -1,5 +1,10 @@
 // The level's building places: the production houses and the plots standing
 // on them, their layout, creation and replacement.
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "Common/Composite.h"
 #include "Game/effects/BreakingEffect.h"
 #include "Game/effects/DustEffect.h"
@@ -125,22 +130,47 @@ void cLevel::updateHousesPos() {
     QV_CATCH("void cLevel::updateHousesPos()")
 }
 
+void cLevel::hidePlaceDecorations(const std::function<Bool(UInt)>& _untouchedRubble) {
+    if (!m_record) return;
+    for (const cLevels::sHouse& entry : m_record->Houses) {
+        if (entry.PosIndex >= MAX_PLACES || _untouchedRubble(entry.PosIndex)) continue;
+        if (cComposite* decoration = m_placeViews[entry.PosIndex]) decoration->hide();
+    }
+}
+
 void cLevel::updateHousePlacesVisibility() {
     QV_TRY
-        if (!m_record) return;
-        for (const cLevels::sHouse& entry : m_record->Houses) {
-            if (entry.PosIndex >= MAX_PLACES) continue;
-            const cHousePlace* found = nullptr;
-            for (const cHousePlace* plot : cHousePlace::allPlaces) {
-                if (plot->getPlaceIndex() == static_cast<Int>(entry.PosIndex)) {
-                    found = plot;
-                    break;
-                }
-            }
-            if (found && found->isBroken() && !found->isWork()) continue;
-            if (cComposite* decoration = m_placeViews[entry.PosIndex]) decoration->hide();
-        }
+        hidePlaceDecorations([](UInt _place) {
+            for (const cHousePlace* plot : cHousePlace::allPlaces)
+                if (plot->getPlaceIndex() == static_cast<Int>(_place)) return plot->isBroken() && !plot->isWork();
+            return false;
+        });
     QV_CATCH("void cLevel::updateHousePlacesVisibility")
+}
+
+void cLevel::hidePlacesAsBuilt() {
+    if (!m_record) return;
+    const std::vector<cLevels::sHouse>& houses = m_record->Houses;
+    auto rubbleAt = [&houses](UInt _place) {
+        return std::any_of(houses.begin(), houses.end(),
+                           [_place](const cLevels::sHouse& _h) { return _h.PosIndex == _place && _h.Upgrade == -1; });
+    };
+    // The plots loadHouses makes, in its order: the place and whether rubble.
+    std::vector<std::pair<UInt, Bool>> built;
+    for (const cLevels::sHouse& entry : houses) {
+        if (entry.PosIndex >= MAX_PLACES) continue;
+        if (entry.Upgrade == -1)
+            built.emplace_back(entry.PosIndex, true);
+        else if (entry.Upgrade == 0 && !rubbleAt(entry.PosIndex))
+            built.emplace_back(entry.PosIndex, false);
+        else
+            continue;
+        hidePlaceDecorations([&built](UInt _place) {
+            for (const auto& [place, rubble] : built)
+                if (place == _place) return rubble;
+            return false;
+        });
+    }
 }
 
 cHousePlace* cLevel::createHousePlace(eProdHouse _kind, UInt _place, Bool _broken, Bool _work) {

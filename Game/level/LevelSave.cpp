@@ -403,11 +403,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             house->setKindB(static_cast<ePet>(h.petB));
             drop(house);
             house->setCountB(static_cast<UInt>(h.countB));
-            if (h.productionCount != 0) {
-                house->setProductionTime(h.productionTime);
-                house->setProductionCount(h.productionCount);
-                house->startWorking();
-            }
+            if (h.productionCount != 0) house->resumeWorking(h.productionTime, h.productionCount);
             house->setOverloadClicks(h.overloadClicks);
             house->setOverload(h.overload);
         }
@@ -447,7 +443,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             try {
                 if (m_grassXml) grass->loadXML(m_grassXml.get());
                 grass->setPosition(at);
-                grass->setValue(g.value);
+                grass->restore(g.value);
             } catch (...) {
                 deleteView(grass);
                 throw;
@@ -497,7 +493,9 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         m_onlyWoodStoneLoads = _r.allLoadsWoodStone;
         m_carLoadDogs = _r.carLoadDogs;
         m_carLoadCats = _r.carLoadCats;
-        // 17.
+        // 17. The place decorations as the level showed them: those its
+        // build hid (the file holds none), then those without untouched rubble.
+        hidePlacesAsBuilt();
         updateHousePlacesVisibility();
     QV_CATCH("cLevel::applySavedRecord")
 }

@@ -93,6 +93,17 @@ void cGrass::playDropSound() {
     if (iSoundManager* sound = iSoundManager::getInstance()) sound->playSoundImmediately(m_dropSound.get());
 }
 
+void cGrass::restore(Float _amount) {
+    QV_TRY
+        m_amount = _amount;
+        m_growing = false;
+        cProgressAnim::setValue(std::min(_amount, getMaxValue()));
+        if (m_hasGrassState) static_cast<cState&>(*this) = m_grassState;
+        setDirty();
+        show();
+    QV_CATCH("void cGrass::restore")
+}
+
 void cGrass::process() {
     QV_TRY
         cProgressAnim::process();

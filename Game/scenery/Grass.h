@@ -48,6 +48,9 @@ public:
 
     // Plays the drop sound at once when one is loaded.
     void playDropSound();
+    // A tuft brought back from a saved level: shown at once with the amount
+    // it had, grown and withering, as the player left it.
+    void restore(Engine::Float _amount);
 
     Engine::Bool isGrowing() const { return m_growing; }
     void setGrowing(Engine::Bool _growing) { m_growing = _growing; }

@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "Common/AwardStore.h"
+#include "Common/Composite.h"
 #include "Common/GameMode.h"
 #include "Game/hud/AirMinimap.h"
 #include "Game/vehicles/Airplane.h"
@@ -29,8 +36,18 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/level/SavedLevel.h"
+#include "Game/buildings/HouseProgress.h"
+#include "Game/hud/HouseTip.h"
 #include "Game/hud/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/buildings/UpgradeButton.h"
+#include "Game/buildings/Well.h"
+#include "MainMenu/MainMenu.h"
 #include "Storage.h"
+#include "Ui/Control.h"
+#include "graphics/Texture.h"
+#include "progression/Map.h"
 #include "Ui/ViewHandle.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
@@ -97,7 +114,266 @@ sShape shapeOf(const sSavedLevel& _r) {
     return s;
 }
 
+// ---- what the player sees of the field
+
+// One picture the renderer is handed, as a player sees it: whose it is, its
+// image and the part of the image shown, where and how large it stands, how
+// opaque it is.
+struct sDrawn {
+    std::string owner;
+    std::string image;
+    Float x = 0, y = 0, w = 0, h = 0;
+    Float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    UInt alpha = 0;
+    // A working house's animation: the frame it had is not kept.
+    bool animated = false;
+    // A bar (a house's, the depot's, the well's).
+    bool bar = false;
+};
+
+std::ostream& operator<<(std::ostream& _out, const sDrawn& _d) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %s at (%.1f, %.1f) %.1f x %.1f, uv %.3f %.3f %.3f %.3f, alpha %u",
+                  _d.owner.c_str(), _d.image.c_str(), _d.x, _d.y, _d.w, _d.h, _d.u0, _d.v0, _d.u1, _d.v1, _d.alpha);
+    return _out << text;
+}
+
+// The field object a drawn control belongs to; none for everything else
+// (animals and enemies, which fall in anew, effects, scenery, the HUD, tips).
+const char* ownerOf(const cView* _view) {
+    for (const cView* v = _view; v; v = v->getParent()) {
+        if (dynamic_cast<const iTip*>(v) || dynamic_cast<const cHouseTip*>(v)) return nullptr;
+        if (dynamic_cast<const cGrass*>(v)) return "grass";
+        if (dynamic_cast<const cHousePlace*>(v)) return "plot";
+        if (dynamic_cast<const cProductionHouse*>(v)) return "house";
+        if (dynamic_cast<const cCagedEnemy*>(v)) return "cage";
+        if (dynamic_cast<const cProduct*>(v)) return "good";
+        if (dynamic_cast<const cDepot*>(v)) return "depot";
+        if (dynamic_cast<const cWell*>(v)) return "well";
+        if (dynamic_cast<const cCar*>(v)) return "car";
+        if (dynamic_cast<const cAirplane*>(v)) return "airplane";
+        if (dynamic_cast<const cCarMinimap*>(v)) return "car trip";
+        if (dynamic_cast<const cAirMinimap*>(v)) return "airplane trip";
+        if (dynamic_cast<const cComposite*>(v) && v->getParent() == cLevel::getInstance()) return "place";
+    }
+    return nullptr;
+}
+
+std::vector<cControl*>& shownNow() {
+    static std::vector<cControl*> shown;
+    return shown;
+}
+
+// The field's pictures as the next frame draws them (the renderer's own walk).
+std::vector<sDrawn> drawnField() {
+    shownNow().clear();
+    UI::forEachShownControl([](cControl* _c) { shownNow().push_back(_c); });
+    std::vector<sDrawn> drawn;
+    for (cControl* control : shownNow()) {
+        const char* owner = ownerOf(control);
+        if (!owner) continue;
+        const cTexture* texture = control->getTexture();
+        const auto& s = control->getSprite();
+        sDrawn d;
+        d.owner = owner;
+        d.image = texture ? texture->getFile() : String("-");
+        d.x = (s.m_topLeft.x + s.m_bottomRight.x) / 2;
+        d.y = (s.m_topLeft.y + s.m_bottomRight.y) / 2;
+        d.w = s.m_bottomRight.x - s.m_topLeft.x;
+        d.h = s.m_bottomRight.y - s.m_topLeft.y;
+        d.u0 = s.m_left;
+        d.v0 = s.m_top;
+        d.u1 = s.m_right;
+        d.v1 = s.m_bottom;
+        d.alpha = s.m_topLeft.color >> 24;
+        d.animated = dynamic_cast<const cProductionHouse*>(control) != nullptr;
+        d.bar = dynamic_cast<const cHouseProgress*>(control) != nullptr;
+        drawn.push_back(d);
+    }
+    return drawn;
+}
+
+bool sameSight(const sDrawn& _a, const sDrawn& _b) {
+    // The car rocks on its wheels; a house's bar fills on for a frame or two.
+    const Float place = 3, size = 3, frame = _a.bar ? 0.05f : 0.01f;
+    auto near = [](Float _x, Float _y, Float _limit) { return std::fabs(_x - _y) <= _limit; };
+    return _a.owner == _b.owner && _a.image == _b.image && _a.bar == _b.bar &&
+           near(static_cast<Float>(_a.alpha), static_cast<Float>(_b.alpha), 8) && near(_a.x, _b.x, place) &&
+           near(_a.y, _b.y, place) && near(_a.w, _b.w, size) && near(_a.h, _b.h, size) &&
+           (_a.animated || (near(_a.u0, _b.u0, frame) && near(_a.v0, _b.v0, frame) && near(_a.u1, _b.u1, frame) &&
+                            near(_a.v1, _b.v1, frame)));
+}
+
+// The pictures of those owners drawn on one side and not on the other.
+::testing::AssertionResult drawnAlike(const std::vector<sDrawn>& _left, const std::vector<sDrawn>& _back,
+                                      const std::set<std::string>& _owners) {
+    std::vector<sDrawn> gone, added;
+    for (const sDrawn& d : _back)
+        if (_owners.count(d.owner)) added.push_back(d);
+    for (const sDrawn& d : _left) {
+        if (!_owners.count(d.owner)) continue;
+        auto it = std::find_if(added.begin(), added.end(), [&](const sDrawn& _b) { return sameSight(d, _b); });
+        if (it == added.end())
+            gone.push_back(d);
+        else
+            added.erase(it);
+    }
+    if (gone.empty() && added.empty()) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const sDrawn& d : gone) failure << "\n  left, not drawn back: " << d;
+    for (const sDrawn& d : added) failure << "\n  drawn back, not there when left: " << d;
+    return failure;
+}
+
+// Each tutorial tip that comes up is read and closed, as a player does.
+void readTips(std::set<Int>& _seen) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial || !tutorial->getActiveTip()) return;
+    _seen.insert(tutorial->getActiveTipId());
+    tutorial->hideTip(tutorial->getActiveTip(), true);
+}
+
+bool anyHouseOrPlotDown() {
+    for (const cProductionHouse* house : cProductionHouse::allHouses)
+        if (house->isFalling() || house->isLanding()) return true;
+    for (const cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot->isFalling()) return true;
+    return cDepot::getInstance()->isFalling() || cWell::getInstance()->isFalling();
+}
+
 }  // namespace
+
+// A new player's Forge, left mid-play by closing the game and continued from
+// the map: what the field draws comes back as the player left it (the grass
+// with its amounts, the plots and the rubble in their places and looks, the
+// upgraded smelter at work with its bars, the goods and the cage on the
+// ground, the car on its trip, the depot and the well); the tips met before
+// do not come again. Animals fall in anew, as they do on every resume.
+TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    // The shop sold the smelter's second level; the awards are won already
+    // (a pop-up would hold the field until the player confirms it).
+    cProfile::setUInt(modeKey(u"UpMeltHouse"), 2);
+    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
+        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    std::vector<Int> everyTip(TIP_COUNT);
+    std::iota(everyTip.begin(), everyTip.end(), 0);
+    cGame* forge = game.enterLevel(1, everyTip);
+    ASSERT_NE(forge, nullptr);
+    std::set<Int> seen;
+    ASSERT_TRUE(game.until([&] { return forge->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel* level = forge->getLevel();
+    auto playUntil = [&](const std::function<bool()>& _done, Float _seconds, const std::string& _what) {
+        return game.until(
+            [&] {
+                readTips(seen);
+                return _done();
+            },
+            _seconds, _what);
+    };
+    auto play = [&](Float _seconds, std::set<Int>& _tips) {
+        const double end = game.gameTime() + _seconds;
+        while (game.gameTime() < end) {
+            game.step();
+            readTips(_tips);
+        }
+    };
+    ASSERT_TRUE(playUntil([&] { return !level->isFallingObjects(); }, 10, "the field landing"));
+
+    // The smelter goes up a level (money and a stone), then works on ore.
+    ASSERT_EQ(cProductionHouse::allHouses.size(), 1u);
+    cDepot::getInstance()->addProduct(PRODUCT_STONE, 1);
+    ASSERT_TRUE(playUntil([] { return (*cProductionHouse::allHouses.begin())->getUpgradeButton()->isShown(); }, 5,
+                          "the smelter's upgrade button"));
+    game.click(*(*cProductionHouse::allHouses.begin())->getUpgradeButton());
+    ASSERT_TRUE(playUntil(
+        [] { return cProductionHouse::allHouses.size() == 1 && !anyHouseOrPlotDown() &&
+                    (*cProductionHouse::allHouses.begin())->getUpgrade() == 1; },
+        10, "the upgraded smelter"));
+    cProductionHouse* smelter = *cProductionHouse::allHouses.begin();
+    cDepot::getInstance()->addProduct(PRODUCT_ORE, 3);
+    // A tip that comes up on the way takes the click; the player reads it
+    // and clicks again.
+    auto clickUntil = [&](const Vector2& _at, const std::function<bool()>& _done) {
+        for (int attempt = 0; attempt < 5 && !_done(); ++attempt) {
+            play(0.3f, seen);
+            game.clickAt(_at.x, _at.y);
+        }
+        return _done();
+    };
+    // Grass on three tiles: the first one withered a good part, the others
+    // just grown.
+    for (const Vector2 at : {Vector2(600, 300), Vector2(450, 420), Vector2(330, 400)}) {
+        const size_t tufts = cRegistry<cGrass>::storage.size();
+        ASSERT_TRUE(clickUntil(at, [&] { return cRegistry<cGrass>::storage.size() > tufts; })) << at.x << ", " << at.y;
+        play(at.x == 600 ? 6.0f : 0.2f, seen);
+    }
+    play(1.5f, seen);
+    ASSERT_TRUE(clickUntil(smelter->getPosition(), [&] { return smelter->isProducing(); })) << "the smelter at work";
+    // A good and a caged enemy on the ground, the car away with a load.
+    auto* good = new cProduct(PRODUCT_WOOD, true);
+    good->setPosition(Vector2(430, 490));
+    good->setLifeTime(1.0f);
+    auto* cage = new cCagedEnemy(nullptr, static_cast<eProduct>(40), CAGE_2, ENEMY_TASK_1);
+    cage->setPosition(Vector2(360, 470));
+    cCarMinimap::getInstance()->addHorse(120, 0);
+    game.moveTo(795, 300);
+    // Left where no tuft is about to wither to a frame less (five frames).
+    ASSERT_TRUE(playUntil(
+        [] {
+            for (const cGrass* tuft : cRegistry<cGrass>::storage) {
+                const Float into = std::fmod(tuft->getValue(), tuft->getMaxValue() / 5);
+                if (!tuft->isVisible() || tuft->isGrowing() || into < 0.5f) return false;
+            }
+            return !cTutorial::getInstance()->getActiveTip();
+        },
+        5, "the tufts clear of a frame's edge"));
+    const std::vector<sDrawn> left = drawnField();
+    // Every tuft drawn (a press on the smelter waters the ground under it as
+    // well), the first one a frame or more below the full ones.
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const sDrawn& _d) { return _d.owner == "grass"; }),
+              static_cast<std::ptrdiff_t>(cRegistry<cGrass>::storage.size()));
+    EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const sDrawn& _d) {
+        return _d.owner == "grass" && _d.u1 < 0.9f;
+    }));
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const sDrawn& _d) { return _d.bar && _d.owner == "house"; }),
+              2)
+        << "the smelter's production and overload bars";
+
+    // The window closes mid-level; the next start continues it from the map.
+    game.stop();
+    game.start();
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kWait,
+                           "the main menu"));
+    game.step(10);
+    game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
+    ASSERT_TRUE(game.throughComics([] { return cMap::getInstance() && cMap::getInstance()->getQuestion(); }, kWait,
+                                   "the map's continue question"));
+    ASSERT_TRUE(game.answerMap(true));
+    ASSERT_TRUE(game.until([] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); },
+                           kWait, "the level continued"));
+    level = cGame::getInstance()->getLevel();
+    EXPECT_EQ(level->getLevelIndex(), 1);
+    // The first frame: what does not fall in is there at once.
+    game.step();
+    EXPECT_TRUE(drawnAlike(left, drawnField(), {"grass", "good", "cage", "car trip", "place"}));
+    // The buildings as they land, before the smelter works on.
+    ASSERT_TRUE(playUntil([] { return !anyHouseOrPlotDown(); }, 10, "the buildings landing"));
+    EXPECT_TRUE(drawnAlike(left, drawnField(), {"house", "depot", "well", "car"}));
+    // The plots once the boars are back on the ground to clear the rubble.
+    ASSERT_TRUE(playUntil([&] { return !level->isFallingObjects(); }, 10, "the animals landing"));
+    EXPECT_TRUE(drawnAlike(left, drawnField(), {"plot"}));
+    // The tips met before leaving stay met.
+    std::set<Int> again;
+    play(10, again);
+    for (Int tip : again) EXPECT_EQ(seen.count(tip), 0u) << "tip " << tip << " came again";
+}
 
 // Left for the main menu mid-play, the third demo level is in the player's
 // file; entering any level of the mode brings it back without the start
