@@ -1539,6 +1539,11 @@ public:
         GLint maxTex = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
         caps.maxTextureWidth = caps.maxTextureHeight = UInt(std::min(maxTex, 8192));
+        GLint maxTarget = 0;
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxTarget);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        caps.maxTargetSize = UInt(std::max(std::min({maxTarget, viewport[0], viewport[1]}), 1));
         sPresentParameters p = params;
         p.deviceWindow = w;
         auto d = std::make_unique<cGLDevice>(w, ctx, p, caps, std::make_shared<cGLReleaser>());
