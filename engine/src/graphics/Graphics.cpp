@@ -658,6 +658,9 @@ void cGraphics::unlockBuffers() {
 
 void cGraphics::beginRender() {
     QV_TRY
+        // The display went away: nothing is presented or drawn any more (the
+        // program is on its way out), as while a lost device waits.
+        if (platform::displayLost()) return;
         if (!m_framePresented) {
             const HResult hr = m_device->present();
             if (hr == kErrDeviceLost) {
