@@ -80,8 +80,9 @@ void watchDisplayLoss(void* sdlWindow) {
         info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return;
     // Since version 1.7 the library lets a program live on after a lost
-    // connection; an older one does not have the call.
-    if (auto setExitHandler = QV_X11(XSetIOErrorExitHandler)) {
+    // connection; an older one (and its header) does not have the call.
+    using tSetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+    if (auto setExitHandler = x11<tSetExitHandler>("XSetIOErrorExitHandler")) {
         setExitHandler(info.info.x11.display, keepRunning, nullptr);
         g_windowDisplay.store(info.info.x11.display);
     }
