@@ -77,16 +77,14 @@ void takeException() noexcept {
     }
 }
 
-// The display went away: nothing can be shown any more, but the players and
-// the settings are kept before the program ends.
-void saveOnDisplayLoss() {
-    shutdownStep([] {
-        if (cProfile* profile = cProfile::getInstance()) profile->save();
-    });
-    shutdownStep([] {
-        if (iSettings* settings = iSettings::getInstance()) settings->save();
-    });
-    logError("The display connection was lost: the game ended.");
+constexpr const char* kDisplayLostText = "The display connection was lost: the game ended.";
+
+// The display went away where the program cannot go back to its loop: the
+// same end as a close, run right here (nothing of the display is touched on
+// the way; see platform::displayLost).
+void endOnDisplayLoss() {
+    logError(kDisplayLostText);
+    shutdownGame();
 }
 
 }  // namespace
@@ -138,7 +136,7 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
     // The log service first: from now on the "error" log gets what goes
     // wrong, the crash report included.
     iLogManager::getInstance();
-    platform::setDisplayLostHook(saveOnDisplayLoss);
+    platform::setDisplayLostHook(endOnDisplayLoss);
     cProtection protection(cProtection::DEFAULT_FORMAT, nullptr);
     // The file manager keeps a reference to the context: it outlives the
     // engine.
@@ -154,6 +152,8 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
         engine->m_idleCallback = onEngineFrame;
         engine->m_idleUserData = nullptr;
         engine->process();
+        // The display's loss ends the loop as a close does.
+        if (platform::displayLost()) logError(kDisplayLostText);
     } catch (...) {
         takeException();
         shutdownStep([] {

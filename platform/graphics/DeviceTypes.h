@@ -367,6 +367,8 @@ struct sPresentParameters {
 struct sDeviceCaps {
     UInt maxTextureWidth = 4096;
     UInt maxTextureHeight = 4096;
+    // The widest and highest back buffer a window can have.
+    UInt maxTargetSize = 16384;
     bool texturePow2Only = false;  // refuses sizes that are not powers of two
     UInt maxActiveLights = 8;
     UInt maxVertexBlendMatrices = 4;

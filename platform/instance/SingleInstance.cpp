@@ -25,7 +25,7 @@ constexpr std::size_t kRaiseRequestLength = sizeof(kRaiseRequest) - 1;
 // Connections that have not sent their request yet; older ones are dropped
 // beyond this, so a stuck client cannot pile up descriptors.
 constexpr std::size_t kMaxClients = 8;
-// A second copy that finds the name locked tries this long to reach the owner
+// A second copy that finds the folder locked tries this long to reach the owner
 // (which may be between taking the lock and listening).
 constexpr int kConnectAttempts = 20;
 constexpr auto kConnectPause = std::chrono::milliseconds(50);
@@ -47,27 +47,11 @@ std::uint64_t fnv1a(const std::string& text) {
     return h;
 }
 
-// The file-name stem for an instance name: letters, digits, '.', '_' and '-'
-// are kept, anything else becomes '_'; a name that had to change, or is too
-// long for a socket address, gets a hash of the whole name, so two names never
-// share a stem by accident.
-std::string fileStem(const std::string& name, std::size_t maxLength) {
-    std::string stem;
-    for (unsigned char c : name) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                          c == '_' || c == '-';
-        stem += keep ? static_cast<char>(c) : '_';
-    }
-    if (!stem.empty() && stem[0] == '.') stem[0] = '_';  // no hidden files, no "." or ".."
-    if (stem == name && stem.size() <= maxLength) return stem;
-
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(name)));
-    if (maxLength < 17) return {};
-    const std::size_t keep = maxLength - 17;
-    if (stem.size() > keep) stem.resize(keep);
-    return stem + "-" + hash;
-}
+// The lock file's name in the per-user folder: hidden, so that the folder's
+// own listing leaves it out.
+constexpr char kLockName[] = ".running.lock";
+// The most of a lock file that is read: a process id and a socket's path.
+constexpr std::size_t kMaxOwnerText = 512;
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -99,6 +83,33 @@ bool sendRaiseRequest(const std::filesystem::path& path) {
     return sent;
 }
 
+// What the owner wrote into its lock file: its process id on the first line,
+// its socket's path on the second (absent where it has no socket).
+struct sOwner {
+    int pid = 0;
+    std::filesystem::path socket;
+};
+
+sOwner readOwner(const std::filesystem::path& lock) {
+    sOwner owner;
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return owner;
+    char text[kMaxOwnerText + 1];
+    const ssize_t n = ::pread(fd, text, kMaxOwnerText, 0);
+    ::close(fd);
+    if (n <= 0) return owner;
+    const std::string all(text, static_cast<std::size_t>(n));
+    const std::size_t end = all.find('\n');
+    if (end == std::string::npos) return owner;
+    const std::string pid = all.substr(0, end);
+    if (!pid.empty() && pid.size() < 10 && pid.find_first_not_of("0123456789") == std::string::npos)
+        owner.pid = std::stoi(pid);
+    const std::size_t next = all.find('\n', end + 1);
+    if (next != std::string::npos && next > end + 1 && all[end + 1] == '/')
+        owner.socket = all.substr(end + 1, next - end - 1);
+    return owner;
+}
+
 std::unique_ptr<iSingleInstance>& current() {
     static std::unique_ptr<iSingleInstance> instance = std::make_unique<cLocalSingleInstance>();
     return instance;
@@ -112,9 +123,9 @@ void setSingleInstance(std::unique_ptr<iSingleInstance> backend) {
     current() = backend ? std::move(backend) : std::make_unique<cLocalSingleInstance>();
 }
 
-bool startSingleInstance(const std::string& name, bool enabled) {
-    if (!enabled || name.empty()) return true;
-    return singleInstance().claim(name) != eInstanceClaim::Running;
+bool startSingleInstance(const std::string& folder, bool enabled) {
+    if (!enabled || folder.empty()) return true;
+    return singleInstance().claim(folder) != eInstanceClaim::Running;
 }
 
 std::filesystem::path defaultRuntimeFolder() {
@@ -135,45 +146,63 @@ cLocalSingleInstance::cLocalSingleInstance(std::filesystem::path runtimeFolder) 
 
 cLocalSingleInstance::~cLocalSingleInstance() { release(); }
 
-std::filesystem::path cLocalSingleInstance::folder() const {
+std::filesystem::path cLocalSingleInstance::runtimeFolder() const {
     return m_folder.empty() ? defaultRuntimeFolder() : m_folder;
 }
 
-std::filesystem::path cLocalSingleInstance::lockPath(const std::string& name) const {
-    const auto socket = socketPath(name);
-    if (socket.empty()) return {};
-    return socket.parent_path() / (socket.stem().native() + ".lock");
+std::filesystem::path cLocalSingleInstance::lockPath(const std::string& folder) {
+    if (folder.empty()) return {};
+    return std::filesystem::path(folder) / kLockName;
 }
 
-std::filesystem::path cLocalSingleInstance::socketPath(const std::string& name) const {
-    const auto dir = folder();
-    if (dir.empty() || name.empty()) return {};
+std::filesystem::path cLocalSingleInstance::runtimeFile(const std::string& folder, const char* extension) const {
+    const auto dir = runtimeFolder();
+    if (dir.empty() || folder.empty()) return {};
+    // One folder however it is spelled ("a/b/", "a//b").
+    std::string key = std::filesystem::path(folder).lexically_normal().native();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    char name[48];
+    std::snprintf(name, sizeof name, "quorvin-%016llx%s", static_cast<unsigned long long>(fnv1a(key)), extension);
     // The socket address holds at most sizeof(sun_path) - 1 bytes.
-    constexpr std::size_t kMaxPath = sizeof(sockaddr_un{}.sun_path) - 1;
-    const std::size_t used = dir.native().size() + 1 + std::strlen(".sock");
-    if (used >= kMaxPath) return {};
-    const std::string stem = fileStem(name, kMaxPath - used);
-    if (stem.empty()) return {};
-    return dir / (stem + ".sock");
+    auto path = dir / name;
+    if (path.native().size() >= sizeof(sockaddr_un{}.sun_path)) return {};
+    return path;
+}
+
+std::filesystem::path cLocalSingleInstance::standInLockPath(const std::string& folder) const {
+    return runtimeFile(folder, ".lock");
+}
+
+std::filesystem::path cLocalSingleInstance::socketPath(const std::string& folder) const {
+    return runtimeFile(folder, ".sock");
 }
 
 cLocalSingleInstance::eLock cLocalSingleInstance::tryLock(const std::filesystem::path& path) {
-    // Never follows a link: the folder is private, but the lock file is opened
-    // for writing.
+    if (path.empty()) return eLock::Unusable;
+    // Never follows a link. A lock file that cannot be written (a read-only
+    // folder) still takes a lock when it is there.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return eLock::Failed;
+    if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return eLock::Unusable;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // EWOULDBLOCK: a live owner. Anything else (ENOLCK, EOPNOTSUPP,
+        // ENOSYS, EINVAL): the file system takes no lock.
         const bool busy = errno == EWOULDBLOCK;
         closeFd(fd);
-        return busy ? eLock::Busy : eLock::Failed;
-    }
-    // The owner's process id, for whoever looks at the folder.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+        return busy ? eLock::Busy : eLock::Unusable;
     }
     m_lockFd = fd;
     return eLock::Locked;
+}
+
+void cLocalSingleInstance::writeOwner(const std::filesystem::path& socket) {
+    std::string text = std::to_string(::getpid()) + "\n";
+    if (!socket.empty()) text += socket.native() + "\n";
+    // A lock file opened only for reading keeps what it held: the pid read
+    // from it is then stale, which only words a message.
+    if (::ftruncate(m_lockFd, 0) == 0) {
+        [[maybe_unused]] const ssize_t n = ::pwrite(m_lockFd, text.data(), text.size(), 0);
+    }
 }
 
 bool cLocalSingleInstance::listenOn(const std::filesystem::path& path) {
@@ -194,25 +223,38 @@ bool cLocalSingleInstance::listenOn(const std::filesystem::path& path) {
     return true;
 }
 
-eInstanceClaim cLocalSingleInstance::claim(const std::string& name) {
+eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
     release();
-    const auto lock = lockPath(name);
-    const auto socket = socketPath(name);
-    if (lock.empty() || socket.empty()) return eInstanceClaim::Unavailable;
+    m_runningPid = 0;
+    if (folder.empty()) return eInstanceClaim::Unavailable;
+    const auto socket = socketPath(folder);
 
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        const eLock state = tryLock(lock);
+        std::filesystem::path lock = lockPath(folder);
+        eLock state = tryLock(lock);
+        if (state == eLock::Unusable) {
+            lock = standInLockPath(folder);
+            state = tryLock(lock);
+        }
+        if (state == eLock::Unusable) return eInstanceClaim::Unavailable;
         if (state == eLock::Locked) {
             // Owning the lock is what counts; a copy started later that cannot
             // reach us still exits (see below).
-            listenOn(socket);
+            if (!socket.empty()) listenOn(socket);
+            writeOwner(m_listenFd >= 0 ? socket : std::filesystem::path());
             return eInstanceClaim::First;
         }
-        if (state == eLock::Failed) return eInstanceClaim::Unavailable;
-        if (sendRaiseRequest(socket)) return eInstanceClaim::Running;
+        // The owner's socket as it wrote it down (its runtime folder may not
+        // be ours), else where ours would be.
+        const sOwner owner = readOwner(lock);
+        if (owner.pid > 0) m_runningPid = owner.pid;
+        if (sendRaiseRequest(owner.socket.empty() ? socket : owner.socket)) return eInstanceClaim::Running;
+        // An owner that wrote itself down without a socket has none to wait for.
+        if (owner.pid > 0 && owner.socket.empty()) return eInstanceClaim::Running;
         std::this_thread::sleep_for(kConnectPause);
     }
-    // A live process holds the name but does not answer: it still runs.
+    // A live process holds the folder but does not answer (it has no socket,
+    // or one on another machine): it still runs.
     return eInstanceClaim::Running;
 }
 
@@ -260,7 +302,8 @@ void cLocalSingleInstance::release() {
     m_socketPath.clear();
     m_ownerPid = 0;
     // The lock file stays: removing it could let two processes lock two
-    // different files of the same name.
+    // different files of the same name. What it says of us is out of date
+    // once the lock is gone, which a later owner overwrites.
     closeFd(m_lockFd);
 }
 
@@ -277,17 +320,17 @@ std::map<std::string, cFakeSingleInstance*>& fakeOwners() {
 
 cFakeSingleInstance::~cFakeSingleInstance() { release(); }
 
-eInstanceClaim cFakeSingleInstance::claim(const std::string& name) {
+eInstanceClaim cFakeSingleInstance::claim(const std::string& folder) {
     release();
-    m_claims.push_back(name);
-    if (m_unavailable || name.empty()) return eInstanceClaim::Unavailable;
+    m_claims.push_back(folder);
+    if (m_unavailable || folder.empty()) return eInstanceClaim::Unavailable;
     auto& owners = fakeOwners();
-    if (auto it = owners.find(name); it != owners.end()) {
+    if (auto it = owners.find(folder); it != owners.end()) {
         ++it->second->m_raises;
         return eInstanceClaim::Running;
     }
-    owners[name] = this;
-    m_owned = name;
+    owners[folder] = this;
+    m_owned = folder;
     return eInstanceClaim::First;
 }
 

@@ -1,15 +1,23 @@
 #pragma once
-// One running copy of the program per instance name.
+// One running copy of the program per per-user folder (the folder its
+// players, settings and saved levels live in): two copies on one folder
+// would each write their own stale view of it over the other's.
 //
-// The first process to claim a name owns it until it ends; a later process
-// that claims the same name finds the first, asks it to restore and raise its
-// window, and is told to exit. The owner's window service picks the request
-// up while it pumps messages (see iWindow::peekMessage).
+// The first process to claim a folder owns it until it ends; a later process
+// that claims the same folder finds the first, asks it to restore and raise
+// its window, and is told to exit. The owner's window service picks the
+// request up while it pumps messages (see iWindow::peekMessage).
 //
-// The real backend keeps, in the user's runtime folder, a lock file (held with
-// an advisory lock, which the system drops when its owner dies, so a lock file
-// left by a crash is simply taken over) and a local socket on which the owner
-// listens.
+// The real backend holds an advisory lock on a file in the folder itself, so
+// copies meet whatever runtime folder each has (two sessions, another
+// account's environment, a desktop that sets none). The system drops the
+// lock when its owner dies: a lock file left by a killed copy is simply
+// taken over. The owner listens on a local socket in its own runtime folder
+// and writes its process id and the socket's path into the lock file, where
+// a later copy finds them. Where the folder takes no lock (a file system
+// without locks, a lock file that cannot be opened) a lock of the folder's
+// name in the runtime folder stands in: it keeps out the copies that share
+// that runtime folder.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,76 +26,89 @@
 namespace platform {
 
 enum class eInstanceClaim {
-    First,        // this process owns the name now
+    First,        // this process owns the folder now
     Running,      // another process owns it and was asked to come forward: exit with code 0
-    Unavailable,  // the check could not be made (no usable runtime folder): go on
+    Unavailable,  // the check could not be made (no lock anywhere): go on
 };
 
 class iSingleInstance {
 public:
     virtual ~iSingleInstance() = default;
-    // Claims the name for this process. Claiming again while owning a name
-    // first gives the old one up.
-    virtual eInstanceClaim claim(const std::string& name) = 0;
+    // Claims the folder (a path, UTF-8) for this process. Claiming again
+    // while owning one first gives the old one up.
+    virtual eInstanceClaim claim(const std::string& folder) = 0;
     // True once per raise request that arrived since the last call; false
     // when nothing came or nothing is owned. Never waits.
     virtual bool takeRaiseRequest() = 0;
-    // Gives the name up (also done when the object goes).
+    // Gives the folder up (also done when the object goes).
     virtual void release() = 0;
+    // After a claim that answered Running: the running copy's process id as
+    // it wrote it down, 0 when it is not known.
+    virtual int runningPid() const { return 0; }
 };
 
 iSingleInstance& singleInstance();
 // Installs a backend; null restores a fresh real one. Main thread only.
 void setSingleInstance(std::unique_ptr<iSingleInstance> backend);
 
-// The start-up check. True: this process goes on (it owns the name, the check
-// is off, the name is empty, or the check could not be made). False: another
-// copy runs and has been asked to come to the front; exit with code 0 before
-// building anything.
-bool startSingleInstance(const std::string& name, bool enabled);
+// The start-up check. True: this process goes on (it owns the folder, the
+// check is off, the folder is empty, or the check could not be made).
+// False: another copy runs on the folder and has been asked to come to the
+// front; exit with code 0 without writing anything.
+bool startSingleInstance(const std::string& folder, bool enabled);
 
-// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR when it is
-// a folder of ours, else /tmp/quorvin-<uid>, created 0700 and refused when
-// someone else owns it or others may write in it. Empty when neither works.
+// The per-user folder for the sockets (and the stand-in locks): $XDG_RUNTIME_DIR
+// when it is a folder of ours, else /tmp/quorvin-<uid>, created 0700 and
+// refused when someone else owns it or others may write in it. Empty when
+// neither works.
 std::filesystem::path defaultRuntimeFolder();
 
-// Lock file plus local socket in a runtime folder.
+// Lock file in the folder plus local socket in a runtime folder.
 class cLocalSingleInstance : public iSingleInstance {
 public:
-    // An empty folder means defaultRuntimeFolder(), looked up at claim time.
+    // An empty runtime folder means defaultRuntimeFolder(), looked up at
+    // claim time.
     explicit cLocalSingleInstance(std::filesystem::path runtimeFolder = {});
     ~cLocalSingleInstance() override;
     cLocalSingleInstance(const cLocalSingleInstance&) = delete;
     cLocalSingleInstance& operator=(const cLocalSingleInstance&) = delete;
 
-    eInstanceClaim claim(const std::string& name) override;
+    eInstanceClaim claim(const std::string& folder) override;
     bool takeRaiseRequest() override;
     void release() override;
+    int runningPid() const override { return m_runningPid; }
 
-    // Where the files of a name go (file names made safe and short enough
-    // for a socket address). Empty when there is no runtime folder.
-    std::filesystem::path lockPath(const std::string& name) const;
-    std::filesystem::path socketPath(const std::string& name) const;
+    // The lock file in the folder.
+    static std::filesystem::path lockPath(const std::string& folder);
+    // Where the stand-in lock and the owner's socket of a folder go in the
+    // runtime folder (names made from the folder's path, short enough for a
+    // socket address). Empty when there is no runtime folder.
+    std::filesystem::path standInLockPath(const std::string& folder) const;
+    std::filesystem::path socketPath(const std::string& folder) const;
 
 private:
-    enum class eLock { Locked, Busy, Failed };
+    enum class eLock { Locked, Busy, Unusable };
 
-    std::filesystem::path folder() const;
+    std::filesystem::path runtimeFolder() const;
+    std::filesystem::path runtimeFile(const std::string& folder, const char* extension) const;
     eLock tryLock(const std::filesystem::path& path);
+    // The owner's process id and socket, into the lock file held.
+    void writeOwner(const std::filesystem::path& socket);
     bool listenOn(const std::filesystem::path& path);
 
     std::filesystem::path m_folder;
     int m_lockFd = -1;
     int m_listenFd = -1;
     int m_ownerPid = 0;  // the process that made the socket (a forked child must not remove it)
+    int m_runningPid = 0;
     std::filesystem::path m_socketPath;
     std::vector<int> m_clients;  // accepted connections whose request has not arrived yet
     int m_pendingRaises = 0;
 };
 
 // Test backend: several objects in one process stand for several processes.
-// The first to claim a name owns it; a later claim of that name marks a raise
-// request on the owner and answers Running.
+// The first to claim a folder owns it; a later claim of that folder marks a
+// raise request on the owner and answers Running.
 class cFakeSingleInstance : public iSingleInstance {
 public:
     cFakeSingleInstance() = default;
@@ -95,13 +116,13 @@ public:
     cFakeSingleInstance(const cFakeSingleInstance&) = delete;
     cFakeSingleInstance& operator=(const cFakeSingleInstance&) = delete;
 
-    eInstanceClaim claim(const std::string& name) override;
+    eInstanceClaim claim(const std::string& folder) override;
     bool takeRaiseRequest() override;
     void release() override;
 
     const std::vector<std::string>& claims() const { return m_claims; }
     int pendingRaises() const { return m_raises; }
-    // Makes claim answer Unavailable, as when there is no runtime folder.
+    // Makes claim answer Unavailable, as when no lock can be taken.
     void setUnavailable(bool on) { m_unavailable = on; }
 
 private:

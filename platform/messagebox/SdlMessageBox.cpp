@@ -6,6 +6,7 @@
 
 #include "platform/messagebox/MessageBox.h"
 #include "platform/window/Utf8.h"
+#include "platform/window/Window.h"
 
 namespace platform {
 
@@ -26,6 +27,17 @@ bool envSet(const char* name) {
     return value && *value;
 }
 
+bool showDialog(const sMessageBox& box) {
+    const std::string caption = validUtf8(box.caption);
+    // Lines wider than the screen would be cut at both edges: they are
+    // broken to fit it.
+    int width = 1024;
+    SDL_Rect bounds{};
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0) width = bounds.w;
+    const std::string text = wrapLines(validUtf8(box.text), dialogColumns(width));
+    return SDL_ShowSimpleMessageBox(iconFlags(box.icon), caption.c_str(), text.c_str(), nullptr) == 0;
+}
+
 class cSdlMessageBox : public iMessageBox {
 public:
     void show(const sMessageBox& box) noexcept override {
@@ -33,15 +45,8 @@ public:
         // cannot be shown, the text still goes to standard error.
         bool shown = false;
         try {
-            const std::string caption = validUtf8(box.caption);
-            // Lines wider than the screen would be cut at both edges: they
-            // are broken to fit it.
-            int width = 1024;
-            SDL_Rect bounds{};
-            if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0)
-                width = bounds.w;
-            const std::string text = wrapLines(validUtf8(box.text), dialogColumns(width));
-            shown = SDL_ShowSimpleMessageBox(iconFlags(box.icon), caption.c_str(), text.c_str(), nullptr) == 0;
+            // Without its display a dialog cannot come up.
+            if (!displayLost()) shown = showDialog(box);
         } catch (...) {
         }
         if (shown) return;

@@ -123,9 +123,13 @@ public:
     cSdlWindow() = default;
     ~cSdlWindow() override {
         destroy();
-        for (auto* c : m_ownCursors) SDL_FreeCursor(c);
-        if (m_arrow) SDL_FreeCursor(m_arrow);
-        if (m_videoStarted) {
+        if (!displayLost()) {
+            for (auto* c : m_ownCursors) SDL_FreeCursor(c);
+            if (m_arrow) SDL_FreeCursor(m_arrow);
+        }
+        // After the display's loss SDL's video would talk to a dead
+        // connection: it is left as it is, the program is ending.
+        if (m_videoStarted && !displayLost()) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             // The last user of SDL also lets go of SDL's own global state (its
             // connection to the session bus, among others).
@@ -161,7 +165,7 @@ public:
         // An idle frame waits for the window's events instead of sleeping
         // blind: input ends the wait at once.
         setEventWaiter(waitForEvent);
-        watchDisplayLoss();
+        watchDisplayLoss(m_window);
         SDL_StartTextInput();
         applyCursor();
         return true;
@@ -170,7 +174,8 @@ public:
     void destroy() override {
         if (!m_window) return;
         if (eventWaiter() == waitForEvent) setEventWaiter(nullptr);
-        SDL_DestroyWindow(m_window);
+        // A window whose display went away is only forgotten.
+        if (!displayLost()) SDL_DestroyWindow(m_window);
         m_window = nullptr;
         m_windowId = 0;
     }
@@ -332,7 +337,7 @@ public:
 
 protected:
     bool pollMessage(sWindowMessage& out) override {
-        if (!m_window) return false;
+        if (!m_window || displayLost()) return false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             // The SDL input devices read keys, mouse and joystick from the
@@ -351,6 +356,10 @@ private:
     // the end of a poll cycle in the queue, ahead of what comes after it; the
     // next poll would stop at that mark and leave the event for a frame later.
     static void waitForEvent(std::uint32_t ms) {
+        if (displayLost()) {
+            SDL_Delay(std::min<std::uint32_t>(ms, 1000));
+            return;
+        }
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::uint32_t>(ms, 1000)));
         SDL_FlushEvent(SDL_POLLSENTINEL);
     }

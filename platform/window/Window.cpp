@@ -23,6 +23,7 @@ std::unique_ptr<iWindow>& current() {
 }
 
 std::atomic<void (*)()> g_displayLostHook{nullptr};
+std::atomic<bool> g_displayLost{false};
 std::atomic<std::uint64_t> g_repaintRequests{0};
 
 tRawEventHook& hook() {
@@ -53,6 +54,13 @@ void installTerminationHandlers() {
 
 void requestTermination() { g_terminationRequested.store(true); }
 
+bool displayLost() { return g_displayLost.load(); }
+
+void reportDisplayLost() {
+    g_displayLost.store(true);
+    requestTermination();
+}
+
 void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
 void (*displayLostHook())() { return g_displayLostHook.load(); }
 
@@ -60,13 +68,16 @@ std::uint64_t repaintRequests() { return g_repaintRequests.load(std::memory_orde
 void requestRepaint() { g_repaintRequests.fetch_add(1, std::memory_order_acq_rel); }
 tRawEventHook rawEventHook() { return hook(); }
 
+bool iWindow::takeTermination(sWindowMessage& out) {
+    if (!g_terminationRequested.exchange(false)) return false;
+    out = sWindowMessage{};
+    out.type = eWindowMessage::Close;
+    out.minimized = !displayLost() && exists() && isMinimized();
+    return true;
+}
+
 bool iWindow::peekMessage(sWindowMessage& out) {
-    if (g_terminationRequested.exchange(false)) {
-        out = sWindowMessage{};
-        out.type = eWindowMessage::Close;
-        out.minimized = exists() && isMinimized();
-        return true;
-    }
+    if (takeTermination(out)) return true;
     if (!m_pending.empty()) {
         out = m_pending.front();
         m_pending.pop_front();
@@ -90,7 +101,10 @@ bool iWindow::peekMessage(sWindowMessage& out) {
         out.minimized = wasMinimized;
         return true;
     }
-    return pollMessage(out);
+    if (pollMessage(out)) return true;
+    // A display lost while the system was asked: the close comes before the
+    // frame that would otherwise run now.
+    return takeTermination(out);
 }
 
 void iWindow::requestClose() {

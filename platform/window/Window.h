@@ -170,6 +170,9 @@ protected:
     void queueMessage(const sWindowMessage& message) { m_pending.push_back(message); }
 
 private:
+    // A termination asked for since the last look, as a Close message.
+    bool takeTermination(sWindowMessage& out);
+
     std::deque<sWindowMessage> m_pending;
     bool m_quitPosted = false;
 };
@@ -197,9 +200,18 @@ void installTerminationHandlers();
 // What a termination signal does, for callers that learn of the end
 // otherwise.
 void requestTermination();
-// Runs when the real window's display connection is lost, on the thread that
-// found it out; the program then ends with exit code 0 (nothing of the
-// display can be used any more). For saving what must be kept. Null: none.
+// The display the real window is on went away (its connection was lost).
+// The loss comes as a termination signal does: the next look at the message
+// queue answers Close, and the program ends on its usual way, saving what it
+// keeps. From the loss on nothing may be drawn, and nothing of the window,
+// its OpenGL context or SDL's video may be asked or torn down: the services
+// check displayLost() and leave those alone.
+bool displayLost();
+// Reports the loss (the X layer does, on the thread that found it out).
+void reportDisplayLost();
+// Runs where the program cannot go on after the loss (see X11Display.h),
+// on the thread that found it out; the program then ends with exit code 0.
+// The program's end, run in place. Null: none.
 void setDisplayLostHook(void (*hook)());
 void (*displayLostHook())();
 

@@ -17,6 +17,7 @@ namespace platform {
 // library's macros (None, Bool).
 using tDisplayLostHook = void (*)();
 tDisplayLostHook displayLostHook();
+void reportDisplayLost();
 
 namespace {
 
@@ -36,29 +37,57 @@ F x11(const char* _name) {
 #define QV_X11(name) x11<decltype(&name)>(#name)
 
 std::atomic<bool> g_watching{false};
-std::atomic<bool> g_lost{false};
+std::atomic<bool> g_told{false};
+// The window's connection: the library hands its loss back to the program
+// (see keepRunning), which then ends the way a termination signal ends it.
+std::atomic<Display*> g_windowDisplay{nullptr};
 
-// Called by the X library, on the thread that used the connection, once the
-// connection failed; it must not return (the library would end the process
-// with code 1).
-int onConnectionLost(Display*) {
-    if (!g_lost.exchange(true)) {
-        std::fputs("The display connection was lost: the game ends.\n", stderr);
-        if (tDisplayLostHook hook = displayLostHook()) hook();
-    }
+// Called by the X library once a connection failed, on the thread that used
+// it. From here on every call on that connection returns at once without
+// asking the server anything.
+int onConnectionLost(Display* _display) {
+    if (!g_told.exchange(true)) std::fputs("The display connection was lost: the game ends.\n", stderr);
+    reportDisplayLost();
+    // The window's connection comes back to the program: the frame under
+    // way ends, the next look at the message queue is a close request, and
+    // the game is saved and ended on its usual way, drawing nothing.
+    if (_display && _display == g_windowDisplay.load()) return 0;
+    // Another connection, or a library that cannot hand the loss back: on
+    // return the library would end the process at once. The program's end
+    // runs here instead.
+    if (tDisplayLostHook hook = displayLostHook()) hook();
     _exit(0);
 }
+
+// Run by the X library after onConnectionLost for the window's connection;
+// returning keeps the process alive (the library's own would exit).
+void keepRunning(Display*, void*) {}
 #endif
 
 }  // namespace
 
-void watchDisplayLoss() {
+void watchDisplayLoss(void* sdlWindow) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (g_watching.load()) return;
-    if (auto setHandler = QV_X11(XSetIOErrorHandler)) {
-        setHandler(onConnectionLost);
-        g_watching.store(true);
+    if (!g_watching.load()) {
+        if (auto setHandler = QV_X11(XSetIOErrorHandler)) {
+            setHandler(onConnectionLost);
+            g_watching.store(true);
+        }
     }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return;
+    // Since version 1.7 the library lets a program live on after a lost
+    // connection; an older one (and its header) does not have the call.
+    using tSetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+    if (auto setExitHandler = x11<tSetExitHandler>("XSetIOErrorExitHandler")) {
+        setExitHandler(info.info.x11.display, keepRunning, nullptr);
+        g_windowDisplay.store(info.info.x11.display);
+    }
+#else
+    (void)sdlWindow;
 #endif
 }
 

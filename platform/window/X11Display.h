@@ -3,15 +3,20 @@
 //
 // The end of the display connection (the X server went away). The X library
 // would end the process on the spot, with nothing saved, or a program that
-// stops it from doing so goes on with a dead connection. Instead, whatever
-// the program registered with setDisplayLostHook runs, and the program ends
-// with exit code 0.
+// stops it from doing so goes on with a dead connection. Instead the loss is
+// reported (displayLost, a close request as from a termination signal) and
+// the library is told to let the program go on: it ends on its usual way,
+// drawing nothing and asking nothing more of the display. Where the library
+// cannot let it go on (a connection other than the window's, a library
+// older than 1.7), whatever the program registered with setDisplayLostHook
+// runs right there, and the program ends with exit code 0.
 
 namespace platform {
 
-// Watches every display connection of the process; once is enough. Nothing
-// happens when the windows are not on X11.
-void watchDisplayLoss();
+// Watches every display connection of the process, the window's (an
+// SDL_Window*) as said above. Nothing happens when the windows are not on
+// X11.
+void watchDisplayLoss(void* sdlWindow);
 
 // Without a window manager nobody carries out a full-screen request: the
 // window (an SDL_Window*) is then put over the given desktop area by hand.

@@ -39,11 +39,21 @@ const platform::image::sImage& picture(const char* _file) {
     return it->second;
 }
 
+// A file's bytes; empty when it cannot be read.
+std::string fileText(const fs::path& _file) {
+    std::ifstream in(_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 }  // namespace
 
 RealGame::RealGame(XSession& _x) : RealGame(_x, {}) {}
 
-RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _files) : m_x(_x) {
+RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _files,
+                   const std::map<std::string, std::string>& _userFiles)
+    : m_x(_x) {
     if (!m_x.failure().empty()) {
         m_failure = m_x.failure();
         return;
@@ -69,6 +79,8 @@ RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _file
     fs::create_directories(share);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& [path, bytes] : _userFiles) m_root.write("share/Quorvin Farm/" + path, bytes);
+    m_program = program;
 
     sProgramStart start;
     start.program = program;
@@ -191,6 +203,47 @@ bool RealGame::skipLogos(std::chrono::milliseconds _limit) {
         _limit);
 }
 
+bool RealGame::enterFirstLevel(std::chrono::milliseconds _limit) {
+    clickAt(400, kPlayY);
+    if (!waitFor([&] { return showsMap(); }, _limit)) return false;
+    // The first level's line (the map's middle one), left of its goals,
+    // until the question comes; then Yes until the question has gone. Under
+    // load a click can come while the map or the panel is still settling and
+    // not take.
+    if (!waitFor(
+            [&] {
+                if (shows(shown::firstUser)) return true;
+                clickAt(150, 270);
+                std::this_thread::sleep_for(1s);
+                return shows(shown::firstUser);
+            },
+            _limit))
+        return false;
+    // The level's start panel is the same picture: the map going is the sign.
+    return waitFor(
+        [&] {
+            if (!shows(shown::firstUser) || !showsMap()) return true;
+            clickAt(310, 380);
+            std::this_thread::sleep_for(1s);
+            return !shows(shown::firstUser) || !showsMap();
+        },
+        _limit);
+}
+
+bool RealGame::startLevel(std::chrono::milliseconds _limit) {
+    // The panel comes once the level is built; its first OK completes its
+    // fade, the next one starts the level.
+    if (!waitUntilShown(shown::firstUser, _limit)) return false;
+    return waitFor(
+        [&] {
+            if (!shows(shown::firstUser)) return true;
+            clickAt(400, 440);
+            std::this_thread::sleep_for(700ms);
+            return !shows(shown::firstUser);
+        },
+        _limit);
+}
+
 bool RealGame::showsMap() {
     // The picture of the map's Background and its position.
     static const std::pair<std::string, sShownPicture> map = [] {
@@ -255,6 +308,33 @@ bool RealGame::waitForExit(std::chrono::milliseconds _limit, int& _status) {
     return m_ended;
 }
 
+RealGame::sSecondCopy RealGame::runSecondCopy(bool _sameRuntime, bool _display, std::chrono::seconds _limit) {
+    sSecondCopy copy;
+    const fs::path runtime = m_root.path() / (_sameRuntime ? "run" : "run-second");
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path output = m_root.path() / "second-output.txt";
+    sProgramStart start;
+    start.program = m_program;
+    start.folder = m_root.path();
+    start.output = output;
+    start.unset = {"WAYLAND_DISPLAY"};
+    if (!_display) start.unset.emplace_back("DISPLAY");
+    start.environment = {"XDG_DATA_HOME=" + (m_root.path() / "share").string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    if (_display) start.environment.push_back("DISPLAY=" + m_x.display());
+    std::string why;
+    const pid_t pid = startProgram(start, why);
+    if (pid <= 0) {
+        copy.output = why;
+        return copy;
+    }
+    int status = 0;
+    if (waitChild(pid, &status, _limit) == pid && WIFEXITED(status)) copy.status = WEXITSTATUS(status);
+    copy.output = fileText(output);
+    return copy;
+}
+
 fs::path RealGame::userFolder() const { return m_root.path() / "share" / "Quorvin Farm"; }
 
 std::string RealGame::readText(const fs::path& _relative) const {
@@ -266,6 +346,10 @@ std::string RealGame::readText(const fs::path& _relative) const {
         if (c != '\0') text += c;
     return text;
 }
+
+std::string RealGame::output() const { return fileText(m_root.path() / "output.txt"); }
+
+std::string RealGame::errorLog() const { return fileText(m_root.path() / "error.log"); }
 
 void RealGame::keepScreen(const std::string& _name) {
     const char* info = ::testing::UnitTest::GetInstance()->current_test_info()->name();

@@ -32,8 +32,11 @@ public:
     explicit RealGame(XSession& _x);
     // The same program on the demo data with some of its files replaced or
     // added (path in the data folder to the file's bytes): it runs from a
-    // folder of its own beside a data folder that links the rest.
-    RealGame(XSession& _x, const std::map<std::string, std::string>& _files);
+    // folder of its own beside a data folder that links the rest. Files of
+    // the game's per-user folder may be there before it starts (path in
+    // that folder to the file's bytes).
+    RealGame(XSession& _x, const std::map<std::string, std::string>& _files,
+             const std::map<std::string, std::string>& _userFiles = {});
     ~RealGame();
     RealGame(const RealGame&) = delete;
     RealGame& operator=(const RealGame&) = delete;
@@ -58,6 +61,13 @@ public:
     // From the logos to the main menu, every logo skipped by a key.
     bool skipLogos(std::chrono::milliseconds _limit);
 
+    // From the main menu (a player named) to the first level, as a player
+    // goes: Play, the first level's line on the map, Yes. True once the map
+    // has gone; the level's start panel is then up.
+    bool enterFirstLevel(std::chrono::milliseconds _limit);
+    // OK on the level's start panel until it has gone: the level runs.
+    bool startLevel(std::chrono::milliseconds _limit);
+
     // The map of levels, where the data has one ("Map/Map.xml"): its
     // background where its layout puts it. False without map data.
     bool showsMap();
@@ -70,10 +80,24 @@ public:
     // time (it is then ended by force when the object goes).
     bool waitForExit(std::chrono::milliseconds _limit, int& _status);
 
+    // Starts the program a second time on the same per-user folder, with this
+    // copy's runtime folder or one of its own, with the display or without
+    // one, and waits for it to end (one still running after _limit is
+    // killed). Its exit status (-1: killed) and what it wrote.
+    struct sSecondCopy {
+        int status = -1;
+        std::string output;
+    };
+    sSecondCopy runSecondCopy(bool _sameRuntime, bool _display, std::chrono::seconds _limit);
+
     // The game's own folder in the per-user data folder.
     std::filesystem::path userFolder() const;
     // A file the game wrote, its UTF-16 text narrowed (empty when missing).
     std::string readText(const std::filesystem::path& _relative) const;
+    // What the program wrote on its standard output and error so far, and
+    // into its "error" log.
+    std::string output() const;
+    std::string errorLog() const;
     // Keeps the screen beside the test's output, for a failure's record.
     void keepScreen(const std::string& _name);
 
@@ -84,6 +108,7 @@ private:
 
     XSession& m_x;
     TempDir m_root;
+    std::filesystem::path m_program;
     std::string m_failure;
     pid_t m_pid = -1;
     bool m_ended = false;

@@ -283,11 +283,113 @@ TEST_F(RealGameTest, SigintDuringTheLogosEndsTheGameWithCodeZero) {
     EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
 }
 
-// The display going away ends the game instead of leaving it running with a
-// dead connection; the player named before is kept.
-TEST_F(RealGameTest, LosingTheDisplayEndsTheGameWithThePlayersKept) {
+// The display going away mid-level ends the game as a termination signal
+// does, drawing nothing more: the unfinished level, the best times, the
+// players and the settings are written, and the exit code is 0.
+TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     namePlayer("Ann");
+    ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "Play, the first level's line and Yes did not lead to the level";
+    ASSERT_TRUE(game->startLevel(kScreen)) << "the level's start panel did not go";
+    std::this_thread::sleep_for(1s);
     x.killServer();
     expectExitCodeZero("the game kept running without its display");
     expectPlayerKept("Ann");
+    const std::filesystem::path level = game->userFolder() / "profiles" / "00000001.save";
+    EXPECT_TRUE(std::filesystem::exists(level) && std::filesystem::file_size(level) > 0) << "the level was not saved";
+    EXPECT_NE(game->readText("besttimes.xml").find("<BestTimes>"), std::string::npos) << "no best times";
+    EXPECT_NE(game->output().find("The display connection was lost: the game ends."), std::string::npos)
+        << game->output();
+}
+
+// A window size no screen has, in the player's own settings file: the game
+// opens its default window instead and says so in a box naming the settings,
+// goes on once the box is closed, and does not write the failed values back.
+TEST(RealGameSettings, AWindowNoScreenHasGivesWayToTheDefaultWindowAndIsNotWrittenBack) {
+    struct Case {
+        const char* name;
+        const char* asked;  // the graphics section's attributes
+    };
+    const Case cases[] = {
+        {"huge width, negative height", R"(width="100000" height="-1" fullscreen="0")"},
+        {"wider than the graphics make", R"(width="100000" height="600" fullscreen="0")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XSession x;
+        ASSERT_TRUE(x.failure().empty()) << x.failure();
+        RealGame game(x, {}, {{"sys/settings.xml", std::string("<main><graphics ") + c.asked + "/></main>"}});
+        ASSERT_TRUE(game.failure().empty()) << game.failure();
+        // The box, over the game's window; its OK sits in the middle of its
+        // foot.
+        unsigned long box = 0;
+        ASSERT_TRUE(waitFor([&] { return (box = x.findWindow("Settings")) != 0; }, kPanel))
+            << "no box; windows: " << ::testing::PrintToString(x.windowTitles()) << "\n"
+            << game.output() << game.errorLog();
+        const std::string log = game.errorLog();
+        EXPECT_NE(log.find(std::string("The game's window cannot be made as the settings ask (") + c.asked + " in \"" +
+                           (game.userFolder() / "sys" / "settings.xml").string() + "\")"),
+                  std::string::npos)
+            << log;
+        const sScreenRect r = x.geometry(box);
+        x.click(r.x + r.width / 2, r.y + r.height - 24);
+        // The game goes on in its default window.
+        ASSERT_TRUE(waitFor([&] { return x.findWindow("Settings") == 0; }, kPanel)) << "the box did not close";
+        ASSERT_TRUE(game.waitUntilShown(shown::logo1, kScreen)) << "the game did not go on";
+        const sScreenRect window = x.geometry(x.findWindow("Quorvin Farm"));
+        EXPECT_EQ(window.width, 800);
+        EXPECT_EQ(window.height, 600);
+        ASSERT_EQ(kill(game.pid(), SIGTERM), 0);
+        int status = 0;
+        ASSERT_TRUE(game.waitForExit(kExit, status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string settings = game.readText("sys/settings.xml");
+        EXPECT_NE(settings.find(R"(<graphics fullscreen="0" height="600" reserve_sprite_count="1024" width="800" />)"),
+                  std::string::npos)
+            << settings;
+    }
+}
+
+// A second copy of the game on the same saved games, from the same session
+// or another one (its own runtime folder), with a display or without: it
+// says why it ends on standard error, ends with code 0, and the running copy
+// comes to the front; the running copy goes on alone.
+TEST(RealGameCopies, ASecondCopyOnTheSameSavedGamesSaysWhyAndRaisesTheFirst) {
+    XSession x;
+    ASSERT_TRUE(x.failure().empty()) << x.failure();
+    RealGame game(x);
+    ASSERT_TRUE(game.failure().empty()) << game.failure();
+    const std::string told = "Another copy of the game is running on the same saved games (\"" +
+                             game.userFolder().string() + "/\", process " + std::to_string(game.pid()) +
+                             "): this copy ends, and the running one is asked to come to the front.";
+    struct Case {
+        const char* name;
+        bool sameRuntime;
+        bool display;
+    };
+    const Case cases[] = {
+        {"same session", true, true},
+        {"another session", false, true},
+        {"another session without a display", false, false},
+        {"same session without a display", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The running copy's window under one of ours: the raise brings it up.
+        const sScreenRect area = x.geometry(x.findWindow("Quorvin Farm"));
+        x.cover(area);
+        const int cx = area.x + area.width / 2, cy = area.y + area.height / 2;
+        ASSERT_EQ(x.pixel(cx, cy), XSession::kCoverColour);
+        const RealGame::sSecondCopy second = game.runSecondCopy(c.sameRuntime, c.display, std::chrono::seconds(30));
+        EXPECT_EQ(second.status, 0) << second.output;
+        EXPECT_NE(second.output.find(told), std::string::npos) << second.output;
+        EXPECT_TRUE(waitFor([&] { return x.pixel(cx, cy) != XSession::kCoverColour; }, kPanel))
+            << "the running copy did not come to the front";
+        EXPECT_TRUE(game.running());
+        EXPECT_EQ(x.windowTitles(), std::vector<std::string>{"Quorvin Farm"});
+        x.uncover();
+    }
+    ASSERT_EQ(kill(game.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(game.waitForExit(kExit, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

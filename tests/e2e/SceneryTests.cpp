@@ -109,32 +109,7 @@ TEST_P(SceneryTest, TheFirstLevelStandsInItsWorldsBackdrop) {
     x.type("Anne");
     x.tap("Return");
     ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "Return did not confirm the name";
-    game->clickAt(400, 160);
-    ASSERT_TRUE(waitFor([&] { return game->showsMap(); }, kScreen)) << "Play did not lead to the map";
-    // The first level's line (the map's middle one), left of its goals,
-    // until the question comes; then Yes until the question has gone. Under
-    // load a click can come while the map or the panel is still settling and
-    // not take.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (game->shows(shown::firstUser)) return true;
-            game->clickAt(150, 270);
-            std::this_thread::sleep_for(1s);
-            return game->shows(shown::firstUser);
-        },
-        kScreen))
-        << "no question for the level";
-    ASSERT_TRUE(waitFor(
-        [&] {
-            // The level's start panel is the same picture: the map going
-            // is the sign too.
-            if (!game->shows(shown::firstUser) || !game->showsMap()) return true;
-            game->clickAt(310, 380);
-            std::this_thread::sleep_for(1s);
-            return !game->shows(shown::firstUser) || !game->showsMap();
-        },
-        kScreen))
-        << "Yes did not take";
+    ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "Play, the first level's line and Yes did not lead to the level";
 
     const platform::image::sImage backdrop = readImage(dataFolder() / c.backdrop);
     ASSERT_EQ(backdrop.width, 800u);

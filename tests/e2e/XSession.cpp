@@ -139,11 +139,15 @@ unsigned long XSession::eachTitledWindow(const std::function<bool(unsigned long,
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-        char* name = nullptr;
-        if (XFetchName(d, children[i], &name) && name) {
+        // Titles come as STRING or, from SDL's dialogs, as UTF8_STRING: the
+        // bytes as they are (the test process has no locale to convert in).
+        XTextProperty property{};
+        if (!XGetWMName(d, children[i], &property) || !property.value) continue;
+        if (property.format == 8) {
+            const std::string name(reinterpret_cast<const char*>(property.value), property.nitems);
             if (_each(children[i], name)) found = children[i];
-            XFree(name);
         }
+        XFree(property.value);
     }
     if (children) XFree(children);
     return found;
@@ -224,6 +228,27 @@ void XSession::focus(unsigned long _window) {
 void XSession::dropFocusWindow() {
     if (!m_connection || !m_focusWindow) return;
     XUnmapWindow(dpy(m_connection), m_focusWindow);
+    sync();
+}
+
+void XSession::cover(const sScreenRect& _area) {
+    if (!m_connection || _area.width <= 0 || _area.height <= 0) return;
+    Display* d = dpy(m_connection);
+    uncover();
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = kCoverColour & 0xFFFFFFu;
+    m_coverWindow = XCreateWindow(d, DefaultRootWindow(d), _area.x, _area.y, static_cast<unsigned>(_area.width),
+                                  static_cast<unsigned>(_area.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(d, m_coverWindow);
+    sync();
+}
+
+void XSession::uncover() {
+    if (!m_connection || !m_coverWindow) return;
+    XDestroyWindow(dpy(m_connection), m_coverWindow);
+    m_coverWindow = 0;
     sync();
 }
 

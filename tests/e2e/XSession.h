@@ -64,6 +64,11 @@ public:
     void focus(unsigned long window);
     // Hides the window focus(0) showed.
     void dropFocusWindow();
+    // Lays a window of our own in kCoverColour over the area, on top of all
+    // others; a window raised later comes over it. uncover() takes it away.
+    static constexpr std::uint32_t kCoverColour = 0xFFFF00FF;
+    void cover(const sScreenRect& area);
+    void uncover();
 
     // ---- pixels: 0xFFRRGGBB, rows top first
     std::vector<std::uint32_t> grab(const sScreenRect& rect);
@@ -86,6 +91,7 @@ private:
     pid_t m_server = -1;
     void* m_connection = nullptr;  // Display*
     unsigned long m_focusWindow = 0;
+    unsigned long m_coverWindow = 0;
     int m_width = 1024;
     int m_height = 768;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
@@ -14,10 +15,12 @@
 #include "graphics/TextureAtlas.h"
 #include "graphics/TextureMask.h"
 #include "platform/clock/Clock.h"
+#include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/Timer.h"
@@ -110,13 +113,37 @@ cGraphics::cGraphics(HWND _hwnd) {
 
             chooseDepthStencilFormat();
             m_params = sPresentParameters{};
+            // A window the settings ask for that cannot be made gives way to
+            // the default window.
+            const String asked = askedWindowText();
+            String why = windowSettingsTrouble();
+            if (!why.empty()) useDefaultWindow();
             prepareD3DParameters();
 
             platform::window().show();
             platform::window().raise();
 
-            const HResult hr = m_system->createDevice(m_hwnd, m_params, m_device);
+            HResult hr = m_system->createDevice(m_hwnd, m_params, m_device);
+            if ((failed(hr) || !m_device) && !isDefaultWindow()) {
+                why = "the graphics of this computer cannot make it";
+                useDefaultWindow();
+                prepareD3DParameters();
+                hr = m_system->createDevice(m_hwnd, m_params, m_device);
+            }
             if (failed(hr) || !m_device) raiseDirectXError(failed(hr) ? hr : kErrNotAvailable, "CreateDevice(...)");
+            // A size no window of the device can have, also where it would be
+            // shown full screen (scaled down to nothing there).
+            const UInt largest = m_device->getCaps().maxTargetSize;
+            if (why.empty() && (static_cast<UInt>(m_width) > largest || static_cast<UInt>(m_height) > largest)) {
+                const Bool wide = static_cast<UInt>(m_width) > largest;
+                why = "the graphics of this computer cannot make a window " +
+                      decimal(wide ? m_width : m_height).narrow() + " pixels " + (wide ? "wide" : "high") + " (" +
+                      decimal(largest).narrow() + " at most)";
+                useDefaultWindow();
+                prepareD3DParameters();
+                hr = m_device->reset(m_params);
+                if (failed(hr)) raiseDirectXError(hr, "Reset(...)");
+            }
             // Meshes, shaders and text targets make their objects on it.
             cDeviceResources::setDevice(m_device.get());
             // A new device starts a new texture-memory count: textures that
@@ -128,6 +155,7 @@ cGraphics::cGraphics(HWND _hwnd) {
             setupDevice();
             crateSysFont();
             m_redrawSaving = m_device->keepsLastFrame();
+            if (!why.empty()) tellDefaultWindow(asked, why);
         } catch (...) {
             releaseAll();
             throw;
@@ -266,6 +294,82 @@ void cGraphics::getGraphicsParameters() {
             }
         }
     QV_CATCH("void cGraphics::getGraphicsParameters()")
+}
+
+namespace {
+
+constexpr Int kDefaultWidth = 800;
+constexpr Int kDefaultHeight = 600;
+constexpr const char16_t* kWindowKeys[] = {u"width", u"height", u"fullscreen"};
+
+// A window setting's text as the file has it; empty when it is not there.
+WString windowSetting(const char16_t* _key) {
+    WString text;
+    setting(u"graphics", _key, text);
+    return text;
+}
+
+// Whether the settings' reader finds a value of the type in the text (a
+// text it cannot read leaves the target as it was: two targets that start
+// apart then stay apart).
+template <class T>
+Bool readsAs(const WString& _text, T _one, T _other, T& _value) {
+    fromString(_one, _text);
+    fromString(_other, _text);
+    _value = _one;
+    return _one == _other;
+}
+
+}  // namespace
+
+String cGraphics::askedWindowText() {
+    String text;
+    for (const char16_t* key : kWindowKeys) {
+        const WString value = windowSetting(key);
+        if (value.empty()) continue;
+        if (!text.empty()) text += " ";
+        text += WString(key).narrow() + "=\"" + value.narrow() + "\"";
+    }
+    return text;
+}
+
+String cGraphics::windowSettingsTrouble() {
+    for (const char16_t* key : {u"width", u"height"}) {
+        const WString text = windowSetting(key);
+        if (text.empty()) continue;
+        Int value = 0;
+        const String name = WString(key).narrow();
+        if (!readsAs<Int>(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), value))
+            return "the " + name + " is not a number";
+        if (value <= 0)
+            return "a window cannot be " + decimal(value).narrow() + " pixels " + (name == "width" ? "wide" : "high");
+    }
+    const WString full = windowSetting(u"fullscreen");
+    Bool on = false;
+    if (!full.empty() && !readsAs<Bool>(full, false, true, on)) return "fullscreen must be 0 (a window) or 1";
+    return String();
+}
+
+Bool cGraphics::isDefaultWindow() const {
+    return m_width == kDefaultWidth && m_height == kDefaultHeight && !m_is_full_screen;
+}
+
+void cGraphics::useDefaultWindow() {
+    iSettings* settings = iSettings::getInstance();
+    if (!settings) return;
+    settings->setPropertyT(u"graphics", u"width", kDefaultWidth);
+    settings->setPropertyT(u"graphics", u"height", kDefaultHeight);
+    settings->setPropertyT(u"graphics", u"fullscreen", Bool(false));
+}
+
+void cGraphics::tellDefaultWindow(const String& _asked, const String& _why) {
+    String file = "sys/settings.xml";
+    if (iFileManager* files = iFileManager::getInstance()) file = files->commonDiskPath(file);
+    const String text = "The game's window cannot be made as the settings ask (" + _asked + " in \"" + file +
+                        "\"): " + _why + ". It opens in its default window of " + decimal(kDefaultWidth).narrow() +
+                        " by " + decimal(kDefaultHeight).narrow() + " instead, and the settings keep that from now on.";
+    logError("Told the player: " + text);
+    platform::messageBox().show({"Settings", text, platform::eMessageIcon::Warning});
 }
 
 Bool cGraphics::fitsWorkArea(Bool _force) {
@@ -554,6 +658,9 @@ void cGraphics::unlockBuffers() {
 
 void cGraphics::beginRender() {
     QV_TRY
+        // The display went away: nothing is presented or drawn any more (the
+        // program is on its way out), as while a lost device waits.
+        if (platform::displayLost()) return;
         if (!m_framePresented) {
             const HResult hr = m_device->present();
             if (hr == kErrDeviceLost) {

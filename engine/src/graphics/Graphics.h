@@ -10,6 +10,13 @@
 // screen the back buffer is the desktop and the virtual screen is scaled into
 // its largest 4:3 rectangle, centred, with bars beside or above and below it.
 //
+// A window the settings ask for that cannot be made (a size or mode that
+// cannot be read, a size that is not positive or larger than the device
+// can make, a device that refuses it) gives way to the default window, 800 x
+// 600 in a window: the player is told in a box naming the settings file and
+// the values, and the settings hold the default from then on, so the values
+// that failed are not written back.
+//
 // One frame: beginRender presents the previous frame (a presentation's result
 // thus decides about the device one frame later: a lost device is reset when
 // it can be), carries out a pending display-mode switch and locks the sprite
@@ -217,6 +224,18 @@ private:
 
     void getGraphicsParameters();
     void prepareD3DParameters();
+    // The window the settings ask for, as the file has it (width="..."
+    // height="..." fullscreen="..."); empty when they ask for none.
+    String askedWindowText();
+    // Why the asked window cannot even be tried (a value that cannot be
+    // read, a size that is not positive); empty when it can.
+    String windowSettingsTrouble();
+    // Whether the window in force is the default one.
+    Bool isDefaultWindow() const;
+    // The settings are set to the default window.
+    void useDefaultWindow();
+    // Tells the player that the window asked for gave way to the default.
+    void tellDefaultWindow(const String& _asked, const String& _why);
     void setupDevice();
     void chooseDepthStencilFormat();
     void readDisplayMode();

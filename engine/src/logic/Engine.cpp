@@ -1,6 +1,8 @@
 #include "logic/Engine.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -75,6 +77,15 @@ void onRestored() {
     pauseSound(false);
 }
 
+// A second copy on the same per-user folder says why it ends, on standard
+// error (a dialog would need a display this copy may not have).
+void tellSecondCopy(const String& _folder, int _pid) {
+    String running = "Another copy of the game is running on the same saved games (\"" + _folder + "\"";
+    if (_pid > 0) running += ", process " + std::to_string(_pid);
+    std::fprintf(stderr, "%s): this copy ends, and the running one is asked to come to the front.\n", running.c_str());
+    std::fflush(stderr);
+}
+
 // The error texts are narrow bytes: UTF-8 when they come from paths and the
 // system, Latin-1 otherwise. The message box takes UTF-8.
 std::string toBoxText(const String& _text) {
@@ -127,15 +138,20 @@ cEngine::cEngine(sContext& _context) : iEngine(_context) {
         platform::iPaths& paths = platform::paths();
         const WString className = getWindowClassName(fromUTF8(paths.executableName()), _context.m_windowClass);
 
-        // A second copy only brings the first one forward and ends here,
-        // before anything is built.
-        if (!className.empty() && _context.m_singleInstance) {
-            m_instanceName = className;
-            if (!platform::startSingleInstance(toUTF8(className), true)) std::exit(0);
-        }
-
         new cFileManager(_context, getExecutableFolder(), "pack", _context.m_fileFilter);
         reportStep("+cFileManager");
+
+        // One copy per per-user folder (the file manager knows it now): a
+        // second copy only brings the first one forward and ends here, before
+        // anything is read from or written to that folder.
+        if (_context.m_singleInstance) {
+            const String folder = toUTF8(iFileManager::getInstance()->getCommonDir());
+            m_instanceName = fromUTF8(folder);
+            if (!platform::startSingleInstance(folder, true)) {
+                tellSecondCopy(folder, platform::singleInstance().runningPid());
+                std::exit(0);
+            }
+        }
         new cResourceManager();
         reportStep("+cResourceManager");
         new cConstants("sys/constants.xml");

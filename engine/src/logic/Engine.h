@@ -4,9 +4,10 @@
 // messages and runs a frame whenever the queue is empty, until the window
 // closes.
 //
-// The constructor refuses to start a second copy of the program (the second
-// copy raises the first and exits with code 0), then builds the engine
-// services in a fixed order:
+// The constructor builds the engine services in a fixed order, refusing to
+// start a second copy of the program on the same per-user folder right after
+// the file manager (which knows that folder): the second copy says why on
+// standard error, raises the first and exits with code 0.
 //
 //   file manager, resource manager, constants, settings, the window,
 //   renderer, input, timer, sound (unless the context turns it off),
@@ -94,7 +95,8 @@ public:
     // The class name the engine registered with its window (empty when it
     // uses the context's window).
     const WString& getWindowClass() const { return m_windowClass; }
-    // The name the single-instance check used (empty: no check was made).
+    // The per-user folder the single-instance check claimed (empty: no
+    // check was made).
     const WString& getInstanceName() const { return m_instanceName; }
 
 private:

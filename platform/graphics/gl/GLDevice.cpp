@@ -24,6 +24,7 @@
 #include "platform/graphics/gl/GLCount.h"
 #include "platform/graphics/gl/GLShaders.h"
 #include "platform/graphics/vs11/Vs11.h"
+#include "platform/window/Window.h"
 
 namespace platform::gfx {
 
@@ -76,6 +77,19 @@ public:
                 // Restoring takes it out of the set; failing, it is given up.
                 if (!texture->restoreTexels()) m_withoutCopy.erase(texture);
             }
+            m_reader = nullptr;
+        }
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_alive = false;
+        m_pending.clear();
+    }
+
+    // The context went without a word (its display was lost): nothing is
+    // deleted or read back, the names are only forgotten.
+    void abandon() {
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
+            m_withoutCopy.clear();
             m_reader = nullptr;
         }
         std::lock_guard<std::mutex> guard(m_mutex);
@@ -382,6 +396,13 @@ public:
     }
 
     ~cGLDevice() override {
+        if (displayLost()) {
+            // The context went with its display: nothing of it may be asked
+            // any more, and the program is ending. Only the objects that
+            // outlive us learn that there is nothing left to free.
+            m_gl->abandon();
+            return;
+        }
         SDL_GL_MakeCurrent(m_window, m_context);
         m_gl->drain();
         for (auto& [key, sp] : m_programs)
@@ -1474,7 +1495,7 @@ public:
         m_exitAfterFirstFrame = exitAfter && std::strcmp(exitAfter, "1") == 0;
     }
     ~cGLGraphicsSystem() override {
-        if (m_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (m_video && !displayLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     HResult getDisplayMode(sDisplayMode& mode) override {
@@ -1539,6 +1560,11 @@ public:
         GLint maxTex = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
         caps.maxTextureWidth = caps.maxTextureHeight = UInt(std::min(maxTex, 8192));
+        GLint maxTarget = 0;
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxTarget);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        caps.maxTargetSize = UInt(std::max(std::min({maxTarget, viewport[0], viewport[1]}), 1));
         sPresentParameters p = params;
         p.deviceWindow = w;
         auto d = std::make_unique<cGLDevice>(w, ctx, p, caps, std::make_shared<cGLReleaser>());

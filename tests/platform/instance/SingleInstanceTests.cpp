@@ -1,7 +1,9 @@
-// One copy per instance name: the real lock-and-socket backend with forked
-// processes standing in for a second start of the program, and the fake.
+// One copy per per-user folder: the real lock-and-socket backend with forked
+// processes standing in for a second start of the program (with the runtime
+// folder of the first, or one of its own), and the fake.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,8 +25,6 @@ namespace {
 using platform::cLocalSingleInstance;
 using platform::eInstanceClaim;
 namespace fs = std::filesystem;
-
-constexpr const char* kName = "quorvin_game.exe";
 
 // Runs body in a forked child and answers its exit code (-1 when it did not
 // exit normally). The child never returns into the test framework.
@@ -54,95 +54,119 @@ bool raiseArrives(platform::iSingleInstance& owner) {
 }
 
 // What the program does at start-up: go on, or exit with code 0.
-int startLikeTheProgram(const fs::path& folder, bool singleInstanceFlag) {
-    platform::setSingleInstance(std::make_unique<cLocalSingleInstance>(folder));
-    if (!platform::startSingleInstance(kName, singleInstanceFlag)) return 0;
+int startLikeTheProgram(const fs::path& runtime, const std::string& folder, bool singleInstanceFlag = true) {
+    platform::setSingleInstance(std::make_unique<cLocalSingleInstance>(runtime));
+    if (!platform::startSingleInstance(folder, singleInstanceFlag)) return 0;
     return 7;  // would go on building the engine
 }
 
+// A per-user folder and two runtime folders (two sessions of one user).
 class SingleInstance : public ::testing::Test {
 protected:
-    qvtest::TempDir m_dir;
+    [[nodiscard]] std::string folder() const { return m_user.path().string(); }
+    [[nodiscard]] fs::path run() const { return m_run.path(); }
+    [[nodiscard]] fs::path otherRun() const { return m_otherRun.path(); }
+    // The process id the lock file names.
+    [[nodiscard]] std::string lockOwner() const {
+        std::ifstream in(cLocalSingleInstance::lockPath(folder()));
+        std::string pid;
+        std::getline(in, pid);
+        return pid;
+    }
+
+    qvtest::TempDir m_user;
+    qvtest::TempDir m_run;
+    qvtest::TempDir m_otherRun;
 };
 
-TEST_F(SingleInstance, SecondCopyRaisesTheFirstAndIsToldToExitZero) {
-    cLocalSingleInstance first(m_dir.path());
-    ASSERT_EQ(first.claim(kName), eInstanceClaim::First);
+TEST_F(SingleInstance, ASecondCopyOnTheFolderRaisesTheFirstAndIsToldToExitZero) {
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
     EXPECT_FALSE(first.takeRaiseRequest());
-
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
-    EXPECT_TRUE(raiseArrives(first));
-    EXPECT_FALSE(first.takeRaiseRequest());  // one request, one raise
-
-    // Two more copies, two more requests.
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
-    EXPECT_TRUE(raiseArrives(first));
-    EXPECT_TRUE(raiseArrives(first));
+    EXPECT_EQ(lockOwner(), std::to_string(::getpid()));
+    // The same session, another session (its own runtime folder), and a
+    // copy that spells the folder otherwise.
+    struct Case {
+        const char* name;
+        fs::path runtime;
+        std::string folder;
+    };
+    const Case cases[] = {{"same runtime folder", run(), folder()},
+                          {"other runtime folder", otherRun(), folder()},
+                          {"folder spelled otherwise", otherRun(), folder() + "//"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(inChild([&] {
+                      cLocalSingleInstance second(c.runtime);
+                      if (second.claim(c.folder) != eInstanceClaim::Running) return 1;
+                      // It can say which process runs.
+                      return second.runningPid() == static_cast<int>(::getppid()) ? 0 : 2;
+                  }),
+                  0);
+        EXPECT_TRUE(raiseArrives(first));
+        EXPECT_FALSE(first.takeRaiseRequest());  // one request, one raise
+    }
 }
 
 TEST_F(SingleInstance, WithTheFlagOffBothRun) {
-    cLocalSingleInstance first(m_dir.path());
-    ASSERT_EQ(first.claim(kName), eInstanceClaim::First);
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), false); }), 7);
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), folder(), false); }), 7);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(first.takeRaiseRequest());
 }
 
-TEST_F(SingleInstance, DifferentNamesDoNotMeet) {
-    cLocalSingleInstance first(m_dir.path());
-    ASSERT_EQ(first.claim("quorvin_game.exe"), eInstanceClaim::First);
-    EXPECT_EQ(inChild([&] {
-                  cLocalSingleInstance other(m_dir.path());
-                  return other.claim("quorvin_test") == eInstanceClaim::First ? 0 : 1;
-              }),
-              0);
+TEST_F(SingleInstance, CopiesOnDifferentFoldersDoNotMeet) {
+    qvtest::TempDir another;
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), another.path().string()); }), 7);
 }
 
-TEST_F(SingleInstance, StaleFilesOfADeadOwnerAreTakenOver) {
-    cLocalSingleInstance probe(m_dir.path());
-    const fs::path lock = probe.lockPath(kName);
-    const fs::path socket = probe.socketPath(kName);
-
-    // An owner that dies without cleaning up leaves both files behind.
+TEST_F(SingleInstance, ALockLeftByAKilledCopyIsTakenOver) {
+    // An owner that dies without cleaning up leaves its files behind, its
+    // process id in the lock file.
     EXPECT_EQ(inChild([&] {
-                  cLocalSingleInstance dying(m_dir.path());
-                  if (dying.claim(kName) != eInstanceClaim::First) return 1;
-                  ::_exit(0);
+                  cLocalSingleInstance dying(run());
+                  if (dying.claim(folder()) != eInstanceClaim::First) return 1;
+                  ::raise(SIGKILL);
+                  return 2;
               }),
-              0);
-    ASSERT_TRUE(fs::exists(lock));
-    ASSERT_TRUE(fs::exists(fs::symlink_status(socket)));
+              -1);
+    const cLocalSingleInstance probe(run());
+    ASSERT_TRUE(fs::exists(cLocalSingleInstance::lockPath(folder())));
+    ASSERT_TRUE(fs::exists(fs::symlink_status(probe.socketPath(folder()))));
 
-    cLocalSingleInstance heir(m_dir.path());
-    ASSERT_EQ(heir.claim(kName), eInstanceClaim::First);
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
+    cLocalSingleInstance heir(otherRun());
+    ASSERT_EQ(heir.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(lockOwner(), std::to_string(::getpid()));
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), folder()); }), 0);
     EXPECT_TRUE(raiseArrives(heir));
 }
 
 TEST_F(SingleInstance, AnythingLeftAtTheSocketPathIsReplaced) {
-    cLocalSingleInstance owner(m_dir.path());
-    m_dir.write(owner.socketPath(kName).filename().string(), "not a socket");
-    ASSERT_EQ(owner.claim(kName), eInstanceClaim::First);
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
+    cLocalSingleInstance owner(run());
+    m_run.write(owner.socketPath(folder()).filename().string(), "not a socket");
+    ASSERT_EQ(owner.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), folder()); }), 0);
     EXPECT_TRUE(raiseArrives(owner));
 }
 
-TEST_F(SingleInstance, ReleaseLetsTheNextCopyOwnTheName) {
-    cLocalSingleInstance first(m_dir.path());
-    ASSERT_EQ(first.claim(kName), eInstanceClaim::First);
+TEST_F(SingleInstance, ReleaseLetsTheNextCopyOwnTheFolder) {
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
     first.release();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(first.socketPath(kName))));
-    EXPECT_TRUE(fs::exists(first.lockPath(kName)));  // kept: see release()
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 7);
-    cLocalSingleInstance second(m_dir.path());
-    EXPECT_EQ(second.claim(kName), eInstanceClaim::First);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(first.socketPath(folder()))));
+    EXPECT_TRUE(fs::exists(cLocalSingleInstance::lockPath(folder())));  // kept: see release()
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), folder()); }), 7);
+    cLocalSingleInstance second(run());
+    EXPECT_EQ(second.claim(folder()), eInstanceClaim::First);
 }
 
 TEST_F(SingleInstance, ForkedChildDoesNotRemoveItsParentsSocket) {
-    auto owner = std::make_unique<cLocalSingleInstance>(m_dir.path());
-    ASSERT_EQ(owner->claim(kName), eInstanceClaim::First);
-    const fs::path socket = owner->socketPath(kName);
+    auto owner = std::make_unique<cLocalSingleInstance>(run());
+    ASSERT_EQ(owner->claim(folder()), eInstanceClaim::First);
+    const fs::path socket = owner->socketPath(folder());
     // The child gets a copy of the object and destroys it on the way out.
     EXPECT_EQ(inChild([&] {
                   owner.reset();
@@ -150,14 +174,14 @@ TEST_F(SingleInstance, ForkedChildDoesNotRemoveItsParentsSocket) {
               }),
               0);
     EXPECT_TRUE(fs::exists(fs::symlink_status(socket)));
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(m_dir.path(), true); }), 0);
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), folder()); }), 0);
     EXPECT_TRUE(raiseArrives(*owner));
 }
 
 TEST_F(SingleInstance, OnlyAProperRequestRaises) {
-    cLocalSingleInstance owner(m_dir.path());
-    ASSERT_EQ(owner.claim(kName), eInstanceClaim::First);
-    const std::string path = owner.socketPath(kName).string();
+    cLocalSingleInstance owner(run());
+    ASSERT_EQ(owner.claim(folder()), eInstanceClaim::First);
+    const std::string path = owner.socketPath(folder()).string();
 
     auto connectAndSend = [&](const std::string& bytes) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -190,40 +214,66 @@ TEST_F(SingleInstance, OnlyAProperRequestRaises) {
     for (int fd : many) ::close(fd);
 }
 
-TEST_F(SingleInstance, FileNamesStayInTheFolderAndFitASocketAddress) {
-    cLocalSingleInstance owner(m_dir.path());
-    const std::string longName(300, 'q');
-    const struct {
-        std::string name;
-    } cases[] = {{kName}, {"../../etc/passwd"}, {".."}, {"quorvin_\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0"}, {longName}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path socket = owner.socketPath(c.name);
-        const fs::path lock = owner.lockPath(c.name);
-        ASSERT_FALSE(socket.empty());
-        EXPECT_EQ(socket.parent_path(), m_dir.path());
-        EXPECT_EQ(lock.parent_path(), m_dir.path());
-        EXPECT_NE(socket.filename().string()[0], '.');
-        EXPECT_LT(socket.string().size(), sizeof(sockaddr_un{}.sun_path));
-        EXPECT_EQ(owner.claim(c.name), eInstanceClaim::First);
+TEST_F(SingleInstance, RuntimeFilesFitASocketAddressAndStayApartByFolder) {
+    const cLocalSingleInstance owner(run());
+    const std::string longName = folder() + "/" + std::string(300, 'q');
+    for (const std::string& f :
+         {folder(), longName, folder() + "/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0", std::string("..")}) {
+        SCOPED_TRACE(f);
+        for (const fs::path& file : {owner.socketPath(f), owner.standInLockPath(f)}) {
+            ASSERT_FALSE(file.empty());
+            EXPECT_EQ(file.parent_path(), run());
+            EXPECT_NE(file.filename().string()[0], '.');
+            EXPECT_LT(file.string().size(), sizeof(sockaddr_un{}.sun_path));
+        }
     }
-    EXPECT_EQ(owner.socketPath(kName).filename(), "quorvin_game.exe.sock");
-    EXPECT_EQ(owner.lockPath(kName).filename(), "quorvin_game.exe.lock");
-    // Names that differ only in the characters that had to be replaced stay apart.
-    EXPECT_NE(owner.socketPath("a b"), owner.socketPath("a_b"));
-    EXPECT_NE(owner.socketPath(longName), owner.socketPath(longName + "x"));
-    EXPECT_EQ(owner.claim(""), eInstanceClaim::Unavailable);
+    // The lock itself lives in the folder, out of its listing.
+    EXPECT_EQ(cLocalSingleInstance::lockPath(folder()), m_user.path() / ".running.lock");
+    EXPECT_EQ(owner.socketPath(folder()), owner.socketPath(folder() + "/"));
+    EXPECT_NE(owner.socketPath(folder()), owner.socketPath(longName));
+    EXPECT_NE(owner.socketPath(folder()), owner.standInLockPath(folder()));
+    cLocalSingleInstance claimer(run());
+    EXPECT_EQ(claimer.claim(""), eInstanceClaim::Unavailable);
+}
+
+// A folder that takes no lock file (here a link stands where it would be,
+// which is never followed) falls back to a lock of the folder's name in the
+// runtime folder: copies sharing that runtime folder still meet. Without a
+// runtime folder either, the program goes on.
+TEST_F(SingleInstance, WhereTheFolderTakesNoLockTheRuntimeFolderStandsIn) {
+    fs::create_symlink(m_user.path() / "nowhere", cLocalSingleInstance::lockPath(folder()));
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
+    EXPECT_TRUE(fs::exists(first.standInLockPath(folder())));
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), folder()); }), 0);
+    EXPECT_TRUE(raiseArrives(first));
+    first.release();
+
+    platform::setSingleInstance(std::make_unique<cLocalSingleInstance>(run() / "missing"));
+    EXPECT_TRUE(platform::startSingleInstance(folder(), true));
+    EXPECT_EQ(platform::singleInstance().claim(folder()), eInstanceClaim::Unavailable);
+    platform::setSingleInstance(nullptr);
+}
+
+// Without a runtime folder the lock in the folder still holds; the second
+// copy has no socket to reach and is told at once.
+TEST_F(SingleInstance, WithoutARuntimeFolderTheFolderStillHoldsOneCopy) {
+    cLocalSingleInstance first(run() / "missing");
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run() / "missing", folder()); }), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
 }
 
 TEST_F(SingleInstance, RuntimeFolderIsPrivate) {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedValue = saved ? saved : "";
 
-    ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
-    EXPECT_EQ(platform::defaultRuntimeFolder(), m_dir.path());
+    ::setenv("XDG_RUNTIME_DIR", run().c_str(), 1);
+    EXPECT_EQ(platform::defaultRuntimeFolder(), run());
 
     // A folder that others may write in, or a relative one, is not used.
-    const fs::path open = m_dir.path() / "open";
+    const fs::path open = run() / "open";
     fs::create_directory(open);
     ::chmod(open.c_str(), 0777);
     const fs::path fallback = "/tmp/quorvin-" + std::to_string(::getuid());
@@ -244,32 +294,25 @@ TEST_F(SingleInstance, RuntimeFolderIsPrivate) {
         ::unsetenv("XDG_RUNTIME_DIR");
 }
 
-TEST_F(SingleInstance, WithoutARuntimeFolderTheProgramGoesOn) {
-    // A folder that is not there cannot hold the lock.
-    platform::setSingleInstance(std::make_unique<cLocalSingleInstance>(m_dir.path() / "missing"));
-    EXPECT_TRUE(platform::startSingleInstance(kName, true));
-    EXPECT_EQ(platform::singleInstance().claim(kName), eInstanceClaim::Unavailable);
-    platform::setSingleInstance(nullptr);
-}
-
 TEST(FakeSingleInstance, ObjectsStandForProcesses) {
+    const std::string folder = "/home/ann/.local/share/Quorvin Farm/";
     platform::cFakeSingleInstance first;
     platform::cFakeSingleInstance second;
-    EXPECT_EQ(first.claim(kName), eInstanceClaim::First);
-    EXPECT_EQ(second.claim(kName), eInstanceClaim::Running);
-    EXPECT_EQ(second.claim(kName), eInstanceClaim::Running);
+    EXPECT_EQ(first.claim(folder), eInstanceClaim::First);
+    EXPECT_EQ(second.claim(folder), eInstanceClaim::Running);
+    EXPECT_EQ(second.claim(folder), eInstanceClaim::Running);
     EXPECT_TRUE(first.takeRaiseRequest());
     EXPECT_TRUE(first.takeRaiseRequest());
     EXPECT_FALSE(first.takeRaiseRequest());
     EXPECT_FALSE(second.takeRaiseRequest());
     first.release();
-    EXPECT_EQ(second.claim(kName), eInstanceClaim::First);
+    EXPECT_EQ(second.claim(folder), eInstanceClaim::First);
     {
         platform::cFakeSingleInstance gone;
-        EXPECT_EQ(gone.claim("quorvin_other"), eInstanceClaim::First);
+        EXPECT_EQ(gone.claim("/other/"), eInstanceClaim::First);
     }
-    EXPECT_EQ(first.claim("quorvin_other"), eInstanceClaim::First);
-    EXPECT_EQ(second.claims(), (std::vector<std::string>{kName, kName, kName}));
+    EXPECT_EQ(first.claim("/other/"), eInstanceClaim::First);
+    EXPECT_EQ(second.claims(), (std::vector<std::string>{folder, folder, folder}));
 }
 
 }  // namespace

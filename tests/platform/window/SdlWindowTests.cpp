@@ -282,8 +282,10 @@ TEST_F(SdlWindow, CursorsAndTheCursorPosition) {
 
 TEST_F(SdlWindow, ASecondCopyOfTheProgramRaisesThisWindow) {
     qvtest::TempDir runtime;
+    qvtest::TempDir user;
+    const std::string folder = user.path().string();
     platform::setSingleInstance(std::make_unique<platform::cLocalSingleInstance>(runtime.path()));
-    ASSERT_TRUE(platform::startSingleInstance("quorvin_game.exe", true));
+    ASSERT_TRUE(platform::startSingleInstance(folder, true));
     m_window->show();
     pumpAll(*m_window);
 
@@ -291,7 +293,7 @@ TEST_F(SdlWindow, ASecondCopyOfTheProgramRaisesThisWindow) {
     if (pid == 0) {
         // The second copy: the same start-up check, told to exit with code 0.
         platform::cLocalSingleInstance second(runtime.path());
-        ::_exit(second.claim("quorvin_game.exe") == platform::eInstanceClaim::Running ? 0 : 1);
+        ::_exit(second.claim(folder) == platform::eInstanceClaim::Running ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(qvtest::waitChild(pid, &status), pid);

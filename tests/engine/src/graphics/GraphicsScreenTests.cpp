@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "GraphicsFixture.h"
+#include "platform/messagebox/MessageBox.h"
 #include "system/Settings.h"
 
 using namespace Engine;
@@ -285,6 +286,87 @@ TEST_F(cGraphicsTest, TheDestructorWritesTheGraphicsSettingsBack) {
     EXPECT_EQ(reserve, 2048u);
     EXPECT_EQ(iGraphics::getInstance(), nullptr);
     EXPECT_EQ(iGraphicsFactory::getInstance(), nullptr);
+}
+
+// A window the settings ask for that cannot be made gives way to the default
+// window, 800 x 600 in a window: the player is told in one box that names
+// the settings file, the values and why, and the settings hold the default,
+// so the values that failed are not written back. A window that can be made
+// is kept without a word.
+TEST_F(cGraphicsTest, AWindowThatCannotBeMadeGivesWayToTheDefaultWindowAndIsNotWrittenBack) {
+    struct Case {
+        const char* name;
+        const char* settings;  // as the box shows them
+        UInt refusals;         // device creations the system refuses
+        UInt largest;          // the widest and highest back buffer of the device
+        const char* why;       // empty: kept as asked
+    };
+    const Case cases[] = {
+        {"negative height", R"(width="800" height="-1" fullscreen="0")", 0, 16384, "a window cannot be -1 pixels high"},
+        {"zero width", R"(width="0" height="600")", 0, 16384, "a window cannot be 0 pixels wide"},
+        {"huge width, negative height", R"(width="100000" height="-1")", 0, 16384, "a window cannot be -1 pixels high"},
+        {"not a number", R"(width="abc" height="600")", 0, 16384, "the width is not a number"},
+        {"beyond a number", R"(width="800" height="99999999999")", 0, 16384, "the height is not a number"},
+        {"full screen neither 0 nor 1", R"(width="800" height="600" fullscreen="yes")", 0, 16384,
+         "fullscreen must be 0 (a window) or 1"},
+        {"wider than the device makes, full screen", R"(width="100000" height="600" fullscreen="1")", 0, 16384,
+         "the graphics of this computer cannot make a window 100000 pixels wide (16384 at most)"},
+        {"higher than the device makes", R"(width="800" height="3000" fullscreen="0")", 0, 2048,
+         "the graphics of this computer cannot make a window 3000 pixels high (2048 at most)"},
+        {"refused by the device", R"(width="1024" height="768" fullscreen="1")", 1, 16384,
+         "the graphics of this computer cannot make it"},
+        {"a window that can be made", R"(width="1024" height="768" fullscreen="0")", 0, 16384, ""},
+        {"full screen", R"(width="800" height="600" fullscreen="1")", 0, 16384, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recording = std::make_unique<platform::cRecordingMessageBox>();
+        const platform::cRecordingMessageBox& boxes = *recording;
+        platform::setMessageBox(std::move(recording));
+        sGraphicsConfig config;
+        config.settings = c.settings;
+        prepare(config);
+        system->caps().maxTargetSize = c.largest;
+        system->failures().failCreateDevice = c.refusals;
+        graphics = std::make_unique<cGraphics>(nullptr);
+
+        const bool fallsBack = *c.why != 0;
+        if (fallsBack) {
+            ASSERT_EQ(boxes.boxes().size(), 1u);
+            const platform::sMessageBox& box = boxes.boxes().front();
+            EXPECT_EQ(box.caption, "Settings");
+            EXPECT_NE(box.text.find(std::string("(") + c.settings + " in \""), std::string::npos) << box.text;
+            const std::string said = "/sys/settings.xml\"): " + std::string(c.why) + ". It opens in its default window";
+            EXPECT_NE(box.text.find(said + " of 800 by 600 instead"), std::string::npos) << box.text;
+            EXPECT_FALSE(graphics->isFullScreen());
+            const sPresentParameters& p = device().getPresentParameters();
+            EXPECT_EQ(p.backBufferWidth, 800u);
+            EXPECT_EQ(p.backBufferHeight, 600u);
+            EXPECT_TRUE(p.windowed);
+            EXPECT_EQ(window->clientSize(), (platform::sSize{800, 600}));
+        } else {
+            EXPECT_TRUE(boxes.boxes().empty());
+        }
+
+        // What the settings file gets at the end.
+        graphics.reset();
+        Int width = 0, height = 0;
+        Bool full = true;
+        iSettings::getInstance()->getPropertyT(u"graphics", u"width", width);
+        iSettings::getInstance()->getPropertyT(u"graphics", u"height", height);
+        iSettings::getInstance()->getPropertyT(u"graphics", u"fullscreen", full);
+        if (fallsBack) {
+            EXPECT_EQ(width, 800);
+            EXPECT_EQ(height, 600);
+            EXPECT_FALSE(full);
+        } else {
+            const std::string kept = "width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                                     "\" fullscreen=\"" + (full ? "1" : "0");
+            EXPECT_NE(std::string(c.settings).find(kept), std::string::npos) << kept;
+        }
+        TearDown();
+        platform::setMessageBox(nullptr);
+    }
 }
 
 TEST_F(cGraphicsTest, BarTexturesTileOutwardsFromThePicture) {

@@ -89,25 +89,28 @@ TEST(EngineNames, ClassAndInstanceName) {
         EXPECT_EQ(getWindowClassName(c.executable, c.windowClass), WString(c.name)) << String(c.executable);
 }
 
-TEST_F(EngineTest, SingleInstanceCheckUsesTheName) {
+// The check claims the per-user folder, whatever the executable and its
+// window class are called, once the file manager knows that folder.
+TEST_F(EngineTest, SingleInstanceCheckClaimsThePerUserFolder) {
     struct Case {
         const char* executable;
         const char16_t* windowClass;
         bool single;
-        std::vector<std::string> claims;
     };
     const Case cases[] = {
-        {"Game.exe", nullptr, true, {"quorvin_game.exe"}},
-        {"Game.exe", u"Test", true, {"quorvin_test"}},
-        {"Game.exe", nullptr, false, {}},
+        {"Game.exe", nullptr, true},
+        {"Other.exe", u"Test", true},
+        {"Game.exe", nullptr, false},
     };
     for (const Case& c : cases) {
         auto& inst = installation(c.executable);
         inst.context.m_windowClass = c.windowClass;
         inst.context.m_singleInstance = c.single;
         m_engine = inst.start();
-        EXPECT_EQ(inst.instance->claims(), c.claims) << c.executable;
-        EXPECT_EQ(m_engine->getWindowClass(), getWindowClassName(u"Game.exe", c.windowClass));
+        const std::string folder = inst.commonPath().string() + "/";
+        EXPECT_EQ(inst.instance->claims(), c.single ? std::vector<std::string>{folder} : std::vector<std::string>{})
+            << c.executable;
+        EXPECT_EQ(m_engine->getInstanceName(), c.single ? fromUTF8(folder) : WString());
         m_engine.reset();
         m_installation.reset();
     }
