@@ -114,6 +114,9 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) 
         }
         if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason)) return true;
         if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
+        // What the player had is told as it was: a file that could not be
+        // opened is not called damaged.
+        noteFileTrouble(path, trouble);
         // Damaged, unreadable or of the wrong kind: kept aside for a look
         // later; its last good copy (the save before it) is tried.
         String aside;
@@ -126,9 +129,8 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) 
             if (readSavedFile(*files, path, _story, _record, again)) {
                 logError("The saved level \"" + path + "\": its last good copy was restored.");
                 tellPlayerOnce(ePlayerNotice::Restored, path,
-                               namedUserFile(path) +
-                                   " was damaged; its last good copy was restored. "
-                                   "The most recent changes may be missing.");
+                               namedUserFile(path) + " " + fileTroubleWords(path) +
+                                   "; its last good copy was restored. The most recent changes may be missing.");
                 return true;
             }
             String againAside;
@@ -136,9 +138,8 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) 
             logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
         }
         tellPlayerOnce(ePlayerNotice::Reset, path,
-                       namedUserFile(path) +
-                           " was damaged and could not be restored; the level starts anew. "
-                           "The damaged copy is kept beside it.");
+                       namedUserFile(path) + " " + fileTroubleWords(path) +
+                           " and could not be restored; the level starts anew. " + keptBesideWords(path));
         return false;
     QV_CATCH("cLevel::readSavedState")
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "support/UnreadableFile.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
 
 using namespace Engine;
 using Op = platform::cFaultyFileSystem::eOp;
+using qvtest::eUnreadable;
 
 namespace {
 
@@ -148,9 +151,11 @@ TEST(SavedFilesDemo, AResumedLevelKeepsItsFileUntilItEnds) {
 }
 
 // A saved level that does not read (damaged bytes, a level index outside the
-// catalogue, money or a clock no game can have, a folder in its place) is
-// set aside and its last good copy resumed when it reads; else a new level
-// starts. Either way the player is told, naming the file.
+// catalogue, money or a clock no game can have) or cannot be opened at all (a
+// folder in its place, a link to nothing, mode 000) is set aside and its last
+// good copy resumed when it reads; else a new level starts. Either way the
+// player is told, naming the file and saying what was wrong with it: one
+// that could not be opened is not called damaged.
 TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -166,20 +171,42 @@ TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
     std::vector<Byte> badIndex = good;
     const std::int32_t outside = 0x7FFFFFFF;
     std::memcpy(badIndex.data(), &outside, sizeof outside);
+    const std::string damagedNoCopy =
+        "was damaged and could not be restored; the level starts anew. The damaged copy is kept beside it.";
+    const std::string damagedRestored = "was damaged; its last good copy was restored.";
+    auto unreadable = [](eUnreadable _how, bool _withLast) {
+        const std::string why = "could not be read (" + std::string(qvtest::unreadableWords(_how)) + ")";
+        return why + (_withLast ? "; its last good copy was restored."
+                                : " and could not be restored; the level starts anew. What stood there is kept "
+                                  "beside it as it was.");
+    };
     const struct {
-        const char* what;
-        std::vector<Byte> bytes;  // empty: a folder in the file's place
+        std::string what;
+        std::vector<Byte> bytes;         // what the file holds, unless it cannot be opened
+        std::optional<eUnreadable> how;  // why it cannot be opened
         bool withLast;
-        const char* told;
+        std::string told;
     } cases[] = {
-        {"cut short, no last copy", std::vector<Byte>(good.begin(), good.begin() + 9), false, "could not be restored"},
-        {"a level outside the catalogue, a good last copy", badIndex, true, "last good copy was restored"},
-        {"money 4294967295", changed([](sSavedLevel& r) { r.money = 4294967295u; }), false, "could not be restored"},
-        {"a clock of 3e38 seconds", changed([](sSavedLevel& r) { r.levelTime = 3e38f; }), true,
-         "last good copy was restored"},
-        {"a clock of -1e9 seconds", changed([](sSavedLevel& r) { r.levelTime = -1e9f; }), false,
-         "could not be restored"},
-        {"a folder in its place, a good last copy", {}, true, "last good copy was restored"},
+        {"cut short, no last copy", std::vector<Byte>(good.begin(), good.begin() + 9), {}, false, damagedNoCopy},
+        {"a level outside the catalogue, a good last copy", badIndex, {}, true, damagedRestored},
+        {"money 4294967295", changed([](sSavedLevel& r) { r.money = 4294967295u; }), {}, false, damagedNoCopy},
+        {"a clock of 3e38 seconds", changed([](sSavedLevel& r) { r.levelTime = 3e38f; }), {}, true, damagedRestored},
+        {"a clock of -1e9 seconds", changed([](sSavedLevel& r) { r.levelTime = -1e9f; }), {}, false, damagedNoCopy},
+        {"a folder in its place, a good last copy",
+         {},
+         eUnreadable::Folder,
+         true,
+         unreadable(eUnreadable::Folder, true)},
+        {"mode 000, a good last copy",
+         {},
+         eUnreadable::NoPermission,
+         true,
+         unreadable(eUnreadable::NoPermission, true)},
+        {"a link to nothing, no last copy",
+         {},
+         eUnreadable::DanglingLink,
+         false,
+         unreadable(eUnreadable::DanglingLink, false)},
     };
     iFileManager* files = iFileManager::getInstance();
     for (const auto& c : cases) {
@@ -189,24 +216,31 @@ TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
         const String path = savedPath();
         const std::filesystem::path disk = files->commonDiskPath(path);
         if (c.withLast) files->writeFile(path, good.data(), static_cast<ULong>(good.size()));
-        if (c.bytes.empty()) {
-            if (c.withLast) files->writeFile(path, "x", 1);  // the good one becomes the last copy
-            ASSERT_TRUE(files->deleteFile(path));
-            std::filesystem::create_directory(disk);
+        if (c.how) {
+            files->writeFile(path, "x", 1);  // a good one before it becomes the last copy
+            qvtest::makeUnreadable(disk, *c.how);
         } else {
             files->writeFile(path, c.bytes.data(), static_cast<ULong>(c.bytes.size()));
         }
         const size_t shown = game.messageBoxes().boxes().size();
-        cGame* screen = game.enterLevel(0);
+        cGame* screen = nullptr;
+        {
+            const qvtest::cObeyFileModes obey;
+            if (c.how) {
+                ASSERT_TRUE(qvtest::reallyUnreadable(disk)) << "the test cannot make the file unreadable here";
+            }
+            screen = game.enterLevel(0);
+        }
         ASSERT_NE(screen, nullptr);
         const Int expected = c.withLast ? 2 : 0;
         EXPECT_EQ(screen->getLevel()->getLevelIndex(), expected);
         EXPECT_EQ(screen->getLevel()->isStarted(), c.withLast) << "resumed from the last good copy";
         const std::string told = boxesSince(game, shown);
-        EXPECT_NE(told.find("\"" + disk.string() + "\" (the unfinished level)"), std::string::npos) << told;
-        EXPECT_NE(told.find(c.told), std::string::npos) << told;
-        EXPECT_TRUE(std::filesystem::exists(disk.string() + ".broken")) << "the bad one is kept aside";
-        std::filesystem::remove_all(disk.string() + ".broken");
+        EXPECT_NE(told.find("\"" + disk.string() + "\" (the unfinished level) " + c.told), std::string::npos) << told;
+        const std::filesystem::path aside = disk.string() + ".broken";
+        EXPECT_TRUE(std::filesystem::symlink_status(aside).type() != std::filesystem::file_type::not_found)
+            << "the bad one is kept aside";
+        std::filesystem::remove_all(aside);
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         ASSERT_TRUE(game.leaveLevel());
     }

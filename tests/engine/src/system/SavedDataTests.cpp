@@ -4,13 +4,9 @@
 // process killed while it replaces a file.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -22,6 +18,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
+#include "support/UnreadableFile.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
@@ -31,6 +28,9 @@
 #include "system/XML.h"
 
 using namespace Engine;
+using qvtest::cObeyFileModes;
+using qvtest::eUnreadable;
+using qvtest::reallyUnreadable;
 using qvtest::utf16le;
 using Op = platform::cFaultyFileSystem::eOp;
 
@@ -43,76 +43,6 @@ const std::string kList =
 const std::string kAnn = "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/></Props>";
 // Ann as an earlier save left her: her last good copy.
 const std::string kAnnBefore = "<Props Name='Ann'><prop Name='Money' Val='6' Type='Int'/></Props>";
-
-// The ways a file of the per-user folder cannot be opened.
-enum class eUnreadable { DanglingLink, Folder, NoPermission };
-
-const char* describe(eUnreadable _how) {
-    switch (_how) {
-        case eUnreadable::DanglingLink: return "a link to nothing";
-        case eUnreadable::Folder: return "a folder in its place";
-        case eUnreadable::NoPermission: return "mode 000";
-    }
-    return "";
-}
-
-// Makes the file at the path unreadable that way; its bytes stay (in the
-// folder, or as the mode-000 file itself).
-void makeUnreadable(const std::filesystem::path& _file, eUnreadable _how) {
-    namespace fs = std::filesystem;
-    switch (_how) {
-        case eUnreadable::DanglingLink:
-            fs::remove(_file);
-            fs::create_symlink(_file.parent_path() / "gone-long-ago.xml", _file);
-            break;
-        case eUnreadable::Folder: {
-            const std::string bytes = [&] {
-                std::ifstream in(_file, std::ios::binary);
-                return std::string(std::istreambuf_iterator<char>(in), {});
-            }();
-            fs::remove(_file);
-            fs::create_directory(_file);
-            std::ofstream(_file / "inside.txt", std::ios::binary) << bytes;
-            break;
-        }
-        case eUnreadable::NoPermission: fs::permissions(_file, fs::perms::none); break;
-    }
-}
-
-// While it lives, this thread reads files as their permission bits say even
-// as root (without the capabilities that pass over them): a mode-000 file is
-// then really unreadable.
-class cObeyFileModes {
-public:
-    cObeyFileModes() {
-        if (::geteuid() != 0) return;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-            lowered[cap / 32].effective &= ~(1u << (cap % 32));
-        m_dropped = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~cObeyFileModes() {
-        if (m_dropped) (void)::syscall(SYS_capset, &m_header, m_saved);
-    }
-    cObeyFileModes(const cObeyFileModes&) = delete;
-    cObeyFileModes& operator=(const cObeyFileModes&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
-
-// Whether the file really cannot be opened for reading now (a folder is no
-// file to read).
-bool reallyUnreadable(const std::filesystem::path& _file) {
-    if (!std::filesystem::is_regular_file(_file)) return true;
-    const int fd = ::open(_file.c_str(), O_RDONLY);
-    if (fd < 0) return true;
-    ::close(fd);
-    return false;
-}
 
 class SavedData : public ::testing::Test {
 protected:
@@ -402,10 +332,8 @@ TEST_F(SavedData, AFileThatCannotBeOpenedGivesWayToItsLastGoodCopy) {
             const std::string told = m_boxes->boxes().back().text;
             EXPECT_NE(told.find("\"" + bad.string() + "\""), std::string::npos) << told;
             // Said as it was: not read, rather than damaged.
-            const char* why = how == eUnreadable::DanglingLink ? "it is a link to nothing, or gone"
-                              : how == eUnreadable::Folder     ? "it is a folder"
-                                                               : "permission denied";
-            EXPECT_NE(told.find(") could not be read (" + std::string(why) + "); its last good copy was restored"),
+            EXPECT_NE(told.find(") could not be read (" + std::string(unreadableWords(how)) +
+                                "); its last good copy was restored"),
                       std::string::npos)
                 << told;
         }
