@@ -103,13 +103,14 @@ void cMainScreen::startShowing() {
         setDeep(3200.0f);
         // Brought back by a click on the panel that closed: the second press
         // of a double click would land on whatever button lies under it, so
-        // the buttons take no press for a double click's time.
+        // the buttons take no press for a double click's time. Brought back
+        // by a key (Enter, Escape), the first click is the player's own.
         endPressGuard();
         updateUserName();
         show();
         enable();
         cInput* input = cInput::getInstance();
-        if (input && input->isDispatching()) {
+        if (input && input->isDispatching() && isMouseButton(input->getDispatchedInput())) {
             m_pressGuard = kPressGuardSeconds;
             m_guardPoint = cursor();
             setLocked(true);

@@ -44,8 +44,8 @@ public:
     static constexpr Engine::Float kPressGuardSeconds = 0.5f;
     static constexpr Engine::Float kPressGuardRadius = 6.0f;
 
-    // Depth 3200, the current name, shown and enabled. Shown by a click (from
-    // within the input's dispatch), the page stays locked until
+    // Depth 3200, the current name, shown and enabled. Shown by a click (a
+    // mouse button's handler; not a key's), the page stays locked until
     // kPressGuardSeconds have passed or the pointer has gone farther than
     // kPressGuardRadius from where it was: the rest of a double click meant
     // for the panel that closed does not press the button under it.

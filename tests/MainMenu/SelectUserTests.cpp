@@ -283,6 +283,18 @@ TEST_F(SelectUserTest, ADoubleClickOnSelectDoesNotReachThePageBelow) {
     ASSERT_TRUE(g_page->isVisible());
     m_world.click(g_page->getOptionsButton());
     EXPECT_FALSE(g_page->isVisible());
+
+    // Brought back by Enter, the page answers the first click where the
+    // pointer rests: a key is no double click.
+    m_panel->startShowing();
+    settle();
+    m_world.click(*m_panel->getUserList().getRows()[0]);
+    m_world.moveTo(ok.getPosition().x, ok.getPosition().y);
+    m_world.key(platform::dik::Return);
+    ASSERT_TRUE(g_page->isVisible());
+    m_world.press();
+    m_world.release();
+    EXPECT_FALSE(g_page->isVisible()) << "the first click after Enter was ignored";
     setMenuSwitch(nullptr);
     g_page = nullptr;
 }

@@ -155,9 +155,22 @@ TEST_F(RealGameTest, LogosAreSkippedByAKeyAndByAClick) {
     EXPECT_TRUE(game->waitUntilShown(shown::firstUser, kScreen)) << "no first-player panel after the logos";
 }
 
+// The pointer rests on Exit while the name is typed and confirmed by Return:
+// the menu that comes up under it answers a click there at once (a key is no
+// double click whose second press the page must let pass).
 TEST_F(RealGameTest, AFirstPlayerNamedAndConfirmedByReturnIsKeptAndExitYesEndsWithCodeZero) {
-    namePlayer("Ann");
-    exitByYes();
+    reachFirstUserPanel();
+    x.type("Ann");
+    game->moveTo(400, kExitY);
+    x.tap("Return");
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel)) << "Return did not confirm the name";
+    x.button(1, true);
+    std::this_thread::sleep_for(60ms);
+    x.button(1, false);
+    ASSERT_TRUE(game->waitUntilShown(shown::exitQuestion, kPanel))
+        << "Exit, under the resting pointer as the menu came, did not answer the first click";
+    game->clickAt(305, 400);
+    expectExitCodeZero("Yes did not end the game");
     expectPlayerKept("Ann");
 }
 

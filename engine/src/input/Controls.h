@@ -55,4 +55,9 @@ inline constexpr eControl CONTROL_PRINT_SCREEN = 183;
 inline constexpr eControl CONTROL_LEFT_ALT = 56;
 inline constexpr eControl CONTROL_RIGHT_ALT = 184;
 
+// A mouse button's press or release (512 to 527).
+inline constexpr Bool isMouseButton(eControl _control) {
+    return _control >= CONTROL_MOUSE_RELEASED && _control < CONTROL_MOUSE_X;
+}
+
 }  // namespace Engine

@@ -230,9 +230,10 @@ std::atomic<UInt> g_eventSerial{0};
 
 UInt cInput::getEventSerial() const { return g_eventSerial.load(); }
 
-void cInput::collect(eControl _control) {
+void cInput::collect(eControl _control, eControl _cause) {
     if (m_controls[_control].empty()) return;
-    m_collected.push_back({});
+    // The leading entry names the input the handlers answer.
+    m_collected.push_back({{}, 0, _cause == CONTROL_COUNT ? _control : _cause});
     // In the order of binding, as callEach calls them, not in the set's
     // order of instance addresses: which of two controls under the cursor
     // acts first on one press (a good picked up over a house) is the same in
@@ -240,7 +241,7 @@ void cInput::collect(eControl _control) {
     std::vector<sPair<fHandler>> bound(m_controls[_control].begin(), m_controls[_control].end());
     std::sort(bound.begin(), bound.end(), [](const auto& _a, const auto& _b) { return _a.order < _b.order; });
     for (const auto& entry : bound)
-        m_collected.push_back({{entry.handler, entry.instance}, serialOf(entry.instance)});
+        m_collected.push_back({{entry.handler, entry.instance}, serialOf(entry.instance), CONTROL_COUNT});
 }
 
 Bool cInput::acquireDevices() {
@@ -367,8 +368,10 @@ void cInput::process() {
             for (UInt i = 0; i < count; ++i) {
                 const platform::sInputRecord& record = m_keyboardBuffer[i];
                 if (record.offset > 255) continue;
-                collect(record.offset + (isPressed(record.data) ? CONTROL_KEY_PRESSED : CONTROL_KEY_RELEASED));
-                collect(CONTROL_ANY);
+                const eControl control = record.offset +
+                                         (isPressed(record.data) ? CONTROL_KEY_PRESSED : CONTROL_KEY_RELEASED);
+                collect(control);
+                collect(CONTROL_ANY, control);
             }
         }
 
@@ -380,8 +383,10 @@ void cInput::process() {
                 const UInt first = platform::joystickOffset::Button0;
                 if (record.offset < first || record.offset >= first + 32) continue;
                 const UInt button = record.offset - first;
-                collect(button + (isPressed(record.data) ? CONTROL_JOYSTICK_PRESSED : CONTROL_JOYSTICK_RELEASED));
-                collect(CONTROL_ANY);
+                const eControl control = button + (isPressed(record.data) ? CONTROL_JOYSTICK_PRESSED
+                                                                          : CONTROL_JOYSTICK_RELEASED);
+                collect(control);
+                collect(CONTROL_ANY, control);
             }
         }
 
@@ -443,8 +448,10 @@ void cInput::process() {
                 if (record.offset < first || record.offset >= first + 8) continue;
                 UInt button = record.offset - first;
                 if (swapped && button < 2) button = 1 - button;
-                collect(button + (isPressed(record.data) ? CONTROL_MOUSE_PRESSED : CONTROL_MOUSE_RELEASED));
-                collect(CONTROL_ANY);
+                const eControl control = button +
+                                         (isPressed(record.data) ? CONTROL_MOUSE_PRESSED : CONTROL_MOUSE_RELEASED);
+                collect(control);
+                collect(CONTROL_ANY, control);
             }
         }
 
@@ -453,13 +460,18 @@ void cInput::process() {
         m_collected.clear();
         struct sDispatching {
             Bool& flag;
-            ~sDispatching() { flag = false; }
-        } dispatching{m_dispatching};
+            eControl& input;
+            ~sDispatching() {
+                flag = false;
+                input = CONTROL_COUNT;
+            }
+        } dispatching{m_dispatching, m_dispatchedInput};
         m_dispatching = true;
         for (const sCollected& entry : collected) {
             const ControlHandler& it = entry.handler;
             if (!it.m_handler) {
                 ++g_eventSerial;
+                m_dispatchedInput = entry.input;
                 continue;
             }
             if (it.m_instance && g_viewSerial && (entry.serial == 0 || g_viewSerial(it.m_instance) != entry.serial))

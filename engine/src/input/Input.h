@@ -109,6 +109,10 @@ public:
     // numbers run on over every input the program makes.
     UInt getEventSerial() const;
     Bool isDispatching() const { return m_dispatching; }
+    // While process() runs the control handlers: the key, button or
+    // simulated click they answer (for CONTROL_ANY, the input that made it);
+    // CONTROL_COUNT otherwise.
+    eControl getDispatchedInput() const { return m_dispatchedInput; }
 
     // Whether the key (0..255) is down; the keyboard is read once per frame,
     // so every call of a frame sees the same snapshot. Larger codes: false.
@@ -160,7 +164,9 @@ private:
     // Whether the result lets the data be used; asks for a device that is
     // lost or not acquired again.
     Bool useResult(platform::iInputDevice* _device, platform::eInputResult _result);
-    void collect(eControl _control);
+    // Queues the handlers bound to the control; _cause names the input that
+    // made a CONTROL_ANY event (CONTROL_COUNT: the control itself).
+    void collect(eControl _control, eControl _cause = CONTROL_COUNT);
     // Adds to the device's motion the move of the frame driver's cursor
     // when the device saw none.
     void cursorMotion(platform::sMouseState& _state);
@@ -189,9 +195,12 @@ private:
     struct sCollected {
         ControlHandler handler;
         std::uint64_t serial = 0;
+        // In an event's leading entry: the input it answers.
+        eControl input = CONTROL_COUNT;
     };
     std::vector<sCollected> m_collected;
     Bool m_dispatching = false;
+    eControl m_dispatchedInput = CONTROL_COUNT;
     platform::sKeyboardState m_keyboardState;
     Bool m_keyboardRead = false;
     Bool m_mouseKeyOpen = false;
