@@ -377,7 +377,9 @@ TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
 
 // Left for the main menu mid-play, the third demo level is in the player's
 // file; entering any level of the mode brings it back without the start
-// panel, object by object; the file stays until a newer save replaces it.
+// panel, object by object, and every animal that was on the field (each
+// kind, the upgraded ones, the super animal, the cat and the dogs) lands on
+// it again within seconds; the file stays until a newer save replaces it.
 TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -396,8 +398,8 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(40), CAGE_2, ENEMY_TASK_1);
     caged->setPosition(centre + Vector2(40, -10));
     ASSERT_NE(level->growGrassOrFishFeeding(centre), nullptr);
-    level->createPet(PET_BOAR)->setOnGround();
-    level->createPet(PET_DOG)->setOnGround();
+    for (const ePet kind : {PET_BOAR, PET_BOAR_UP, PET_RAM_UP, PET_YAK_UP, PET_BULL, PET_CAT, PET_DOG})
+        level->createPet(kind)->setOnGround();
     ASSERT_TRUE(game.runFor(0.5f));
     const sSavedLevel before = level->makeSavedRecord();
     ASSERT_EQ(before.levelIndex, 2);
@@ -413,8 +415,11 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_EQ(saved.money, 777u);
     EXPECT_EQ(saved.depot[PRODUCT_ORE], before.depot[PRODUCT_ORE]);
     EXPECT_GE(saved.pets[PET_BOAR], 1);
+    for (Int k = 0; k < sSavedLevel::PETS; ++k) EXPECT_EQ(saved.pets[k], before.pets[k]) << k;
+    EXPECT_EQ(saved.pets[PET_BULL], 1);
     EXPECT_EQ(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3],
               before.dogs[0] + before.dogs[1] + before.dogs[2] + before.dogs[3]);
+    EXPECT_EQ(saved.cats[0] + saved.cats[1] + saved.cats[2] + saved.cats[3], 1);
     EXPECT_FLOAT_EQ(saved.levelTime, before.levelTime);
 
     // The map picked the first level; the saved one comes instead.
@@ -436,6 +441,19 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     EXPECT_EQ(cRegistry<cDog>::storage.size(),
               static_cast<size_t>(saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3]));
     EXPECT_GE(after.levelTime, saved.levelTime);
+    // The animals fall in anew at random points: every one of them is on the
+    // ground, shown, once the fall delay and the fall are over.
+    auto landed = [](auto& _pets) {
+        return static_cast<Int>(std::count_if(_pets.begin(), _pets.end(),
+                                              [](auto* _pet) { return _pet->isOnGround() && _pet->isVisible(); }));
+    };
+    auto allLanded = [&] {
+        for (Int k = 0; k < sSavedLevel::PETS; ++k)
+            if (landed(cProductionPet::kindPets[k]) != saved.pets[k]) return false;
+        return landed(cCat::cats) == 1 &&
+               landed(cRegistry<cDog>::storage) == saved.dogs[0] + saved.dogs[1] + saved.dogs[2] + saved.dogs[3];
+    };
+    EXPECT_TRUE(game.until(allLanded, 4, "every animal landed again after its fall delay and fall"));
     // The product keeps its age; the caged enemy comes back at the cage time
     // of 4 seconds, whatever its age was.
     for (const sSavedLevel::sProduct& p : after.products) {
