@@ -311,6 +311,39 @@ void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     if (reached(_game.until(grown, 5, "the award grown"), _name)) _visit(_name);
 }
 
+// A tutorial's tip the screen offers, visited as it stands and put away.
+void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    auto standing = [&] {
+        const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
+        return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1;
+    };
+    if (reached(_game.until(standing, 5, "the tip"), _screen)) _visit(_screen);
+    if (tutorial) tutorial->hideTip(_tip, true);
+}
+
+// The tutorial's tip at a free plot, which it gives once the money pays
+// for one: the money raised to the cheapest free plot's price for the
+// visit, then put back.
+void plotHint(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen) {
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    UInt cheapest = 0;
+    bool free = false;
+    for (const cHousePlace* plot : cHousePlace::allPlaces) {
+        if (!plot->isShown() || plot->isBroken() || plot->isBought() || plot->isFalling()) continue;
+        if (!free || plot->getPrice() < cheapest) cheapest = plot->getPrice();
+        free = true;
+    }
+    if (!hud || !free) {
+        missed(_screen, "the level has no free plot");
+        return;
+    }
+    const ULong money = hud->getMoney();
+    if (money < cheapest) hud->changeMoney(cheapest);
+    tutorialTip(_game, _visit, _screen, Tip_HousePlace);
+    hud->changeMoney(money);
+}
+
 // The tutorial's tips of the map that a player meets on it, in the order
 // the map offers them, each visited as it stands and put away for the next.
 void mapTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode,
@@ -321,16 +354,9 @@ void mapTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& 
         return;
     }
     for (const auto& entry : _tips) {
-        const eTip tip = entry.first;
-        const std::string& name = entry.second;
         std::string screen = _mode;
-        screen.append(": map, tip of ").append(name);
-        auto standing = [&] {
-            const iTip* shown = tutorial->getActiveTip();
-            return shown && tutorial->getActiveTipId() == tip && shown->isVisible() && shown->getAlpha() >= 1;
-        };
-        if (reached(_game.until(standing, 5, "the tip of " + name), screen)) _visit(screen);
-        tutorial->hideTip(tip, true);
+        screen.append(": map, tip of ").append(entry.second);
+        tutorialTip(_game, _visit, screen, entry.first);
     }
 }
 
@@ -361,6 +387,7 @@ struct sLevelStops {
     bool allPlots = false;  // every plot's hover tip, not only the first
     bool play = true;       // won by the scripted player; else left after the pause menu
     bool depotFull = false; // the depot with a good on each of its places
+    bool plotHint = false;  // the tutorial's tip at a free plot the money pays
     // The tips the player has not seen when the level's first tip has gone
     // (those the map offers after the level).
     std::vector<Int> unseen;
@@ -554,6 +581,8 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
                          name + ": tutorial tip"))
             stop(_game, _visit, name + ": tutorial tip");
     }
+    // The tip at a free plot comes as soon as the money pays for one.
+    if (_stops.plotHint) plotHint(_game, _visit, name + ": tip of a free plot");
     _game.seeTips(_stops.unseen);
     stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
@@ -763,9 +792,10 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!reached(_game.openMap(false), "normal: map")) return;
     stopWithTips(_game, _visit, "normal: map");
     // Meadow: the tutorial's tip, the airplane; Forge: the car and its plots,
-    // the one with rubble too.
+    // the one with rubble too, and the tip at a free plot (the first level
+    // with plots, where a new player meets it).
     if (!level(_game, _visit, "normal", 0,
-               {.tip = true, .airplane = true, .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine}}))
+               {.tip = true, .airplane = true, .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine, Tip_HousePlace}}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
@@ -780,7 +810,9 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // The second level needs the houses of its plots: its line opens the
     // shop at them.
     if (!buyTheNeeds(_game, _visit, "normal", 1, "normal: shop at a level's needs")) return;
-    if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true, .allPlots = true})) return;
+    if (!level(_game, _visit, "normal", 1,
+               {.car = true, .plotTip = true, .allPlots = true, .plotHint = true}))
+        return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
         return;
