@@ -7,6 +7,8 @@
 
 #include "Game/level/Game.h"
 #include "Game/scenery/Grass.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/HouseProgress.h"
 #include "Game/level/Level.h"
 #include "Game/panels/LevelStartPanel.h"
@@ -160,6 +162,25 @@ TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
         for (const Vector2& corner : {p - half, p + half, Vector2(p.x - half.x, p.y + half.y),
                                       Vector2(p.x + half.x, p.y - half.y)})
             EXPECT_FALSE(meadow.isInside(corner)) << "a good of the depot lies on the meadow at " << p.x << "," << p.y;
+    }
+
+    // The big tips of the grass (the feeding tip, the watering one) point
+    // where a click grows grass, at no button of a building.
+    cTutorial* tutorial = cTutorial::getInstance();
+    ASSERT_NE(tutorial, nullptr);
+    for (const eTipType type : {TIP_FISH_FEEDING, TIP_WATERING}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(tutorial->tryShowTip(Tip_Feeding, level, nullptr, type));
+        const auto* tip = dynamic_cast<const cFlyingTip*>(tutorial->getActiveTip());
+        ASSERT_TRUE(tip && tip->getArrow());
+        // The arrow points down to the left: its lower left corner.
+        const cPicture& arrow = *tip->getArrow();
+        const Vector2 point = arrow.getPosition() + Vector2(-arrow.getSize().x / 2, arrow.getSize().y / 2);
+        EXPECT_TRUE(meadow.isInside(point)) << "the arrow points at " << point.x << "," << point.y;
+        for (cButtonPrototype* button : buttons)
+            EXPECT_FALSE(button && button->isVisible() && button->pointInRect(point))
+                << "the arrow points at " << typeid(*button).name() << " at " << point.x << "," << point.y;
+        tutorial->hideTip(Tip_Feeding, true);
     }
 
     // The full well and the car clicked where they are drawn (the car's
