@@ -178,7 +178,9 @@ void cCar::process() {
             setOffset(offset + levels[level].offset);
             setAngle(angle);
             getLight().setAngle(angle);
-            getLight().setPosition(m_basePosition + offset - Vector2(0, m_heightOffset));
+            // The light lies over the car where it is drawn: its level's
+            // offset as well as the swing.
+            getLight().setPosition(m_basePosition + offset + levels[level].offset - Vector2(0, m_heightOffset));
         }
         const std::pair<cView*, cTutorialHook*> tips[] = {
             {animalButton, &animalTip}, {plusAnimalButton, &animalAddTip}, {minusAnimalButton, &animalRemoveTip}};

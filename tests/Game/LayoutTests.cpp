@@ -26,8 +26,24 @@
 // FreeType from the pinned face. A text in a frame the generator draws with
 // a border (a panel's rim, a button's outline: tools/assetgen/assets.txt
 // names them) lies inside the border, with room to spare at its sides: a
-// glyph on the rim fails. No part of the HUD (the status bar, the buy bar,
-// their hover tips, the trip strips) is drawn over a panel of the level.
+// glyph on the rim fails.
+//
+// Every piece is drawn in its layer: the level's panels (the drop-in panels,
+// the trade screens, the finish panel) over the HUD (the status bar, the buy
+// bar, their hover tips, the trip strips) over the field (the buildings,
+// animals, goods, drops and what flies over the backdrop, the depot's
+// goods); where a piece of a lower layer is drawn over a higher one where
+// both are opaque (read from the pictures' alpha), the check fails. The walk
+// looks at the level's start with its animals falling (and as one passes
+// the HUD's bars), the trade screens as they fade in over the level with a
+// drop of the well still in flight, the depot full of goods and the award
+// the manager brings as it stands grown over the screen that earned it. The
+// depot's goods stand clear of the building. A tutorial's tip leaves
+// readable the label of the control its arrow points at and every title of
+// the screen (a level's name on the map, a panel's title), and hides no
+// building, plot or good of the field but the one it points at; a field
+// object's hover tip hides no other building, plot or good; the award's
+// pop-up covers no title.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -61,6 +77,15 @@
 #include "Game/hud/TripStrip.h"
 #include "Game/panels/LevelFinishPanel.h"
 #include "Game/vehicles/TradeScreen.h"
+#include "Game/buildings/Depot.h"
+#include "Game/buildings/House.h"
+#include "Game/goods/CagedEnemy.h"
+#include "Game/goods/Product.h"
+#include "Game/level/Level.h"
+#include "Game/scenery/GameBack.h"
+#include "graphics/Mask.h"
+#include "graphics/TextureMask.h"
+#include "progression/Award.h"
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Control.h"
 #include "Ui/Letter.h"
@@ -93,6 +118,12 @@ constexpr Float kTouch = 1.0f;
 constexpr Float kPanelArea = 20000.0f;
 // A picture smaller than this is an icon or a badge, never a text's frame.
 constexpr Float kIconArea = 2500.0f;
+// What one picture may cover of another where both are drawn opaque before
+// it counts (a few pixels of soft edge).
+constexpr Float kCoverArea = 16.0f;
+// What a tip may cover of a building, a plot or a good of the field before
+// it hides it (a corner of its roof, its level mark).
+constexpr Float kHideArea = 100.0f;
 
 struct sRect {
     Float left = 0, top = 0, right = 0, bottom = 0;
@@ -353,6 +384,61 @@ std::string describe(const cControl& _c) {
 // How opaque the control is drawn: its root's fade, its alpha, its colour's.
 Float alphaOf(const cControl& _c) { return _c.getRootAlpha() * _c.getAlpha() * _c.getColor().a; }
 
+// The alpha grid of a picture file as the hit test reads it (a cell is set
+// where the pixel is not clear), read once per picture; null when it cannot
+// be read.
+const cMask* alphaGrid(const std::string& _picture) {
+    static std::map<std::string, std::unique_ptr<cMask>> grids;
+    auto [at, fresh] = grids.try_emplace(_picture);
+    if (fresh) {
+        auto grid = std::make_unique<cMask>();
+        try {
+            UI::loadTextureMask(String(_picture), *grid);
+        } catch (const std::string&) {
+            grid.reset();
+        }
+        if (grid && grid->getWidth() > 0 && grid->getHeight() > 0) at->second = std::move(grid);
+    }
+    return at->second.get();
+}
+
+// Whether the item is drawn opaque at the screen point: inside its extent,
+// and for a picture the texel of the frame it shows there not clear (turned
+// as the picture is mirrored). A text counts as opaque over its extent, a
+// picture whose alpha cannot be read or that is tiled over its whole
+// rectangle.
+bool opaqueAt(const sItem& _item, Float _x, Float _y) {
+    if (!_item.rect.containsPoint(_x, _y)) return false;
+    if (_item.text || !_item.control->getPicture()) return true;
+    const cControl& c = *_item.control;
+    const cMask* grid = alphaGrid(c.getPictureName());
+    if (!grid || (c.getTile().x > 0 && c.getTile().y > 0)) return true;
+    const UInt columns = std::max<UInt>(1, c.getAnimColumns()), rows = std::max<UInt>(1, c.getAnimRows());
+    const UInt frame = c.getAnimFrame();
+    Float u = (_x - _item.rect.left) / std::max(_item.rect.width(), 1.0f);
+    Float v = (_y - _item.rect.top) / std::max(_item.rect.height(), 1.0f);
+    if (c.getInverseX()) u = 1 - u;
+    if (c.getInverseY()) v = 1 - v;
+    const Float cellW = static_cast<Float>(grid->getWidth()) / static_cast<Float>(columns);
+    const Float cellH = static_cast<Float>(grid->getHeight()) / static_cast<Float>(rows);
+    const auto tx = static_cast<Int>(static_cast<Float>(frame % columns) * cellW + std::min(u, 0.999f) * cellW);
+    const auto ty = static_cast<Int>(static_cast<Float>(frame / columns % rows) * cellH + std::min(v, 0.999f) * cellH);
+    return grid->isSet(tx, ty);
+}
+
+// The area, in square units, where both items are drawn opaque (sampled on
+// a grid of two units).
+Float opaqueOverlap(const sItem& _a, const sItem& _b) {
+    const sRect i = _a.rect.intersect(_b.rect);
+    if (i.width() <= 0 || i.height() <= 0) return 0;
+    constexpr Float kStep = 2;
+    Float area = 0;
+    for (Float y = i.top + kStep / 2; y < i.bottom; y += kStep)
+        for (Float x = i.left + kStep / 2; x < i.right; x += kStep)
+            if (opaqueAt(_a, x, y) && opaqueAt(_b, x, y)) area += kStep * kStep;
+    return area;
+}
+
 // Every award's congratulation and description, as the awards layout gives
 // them (translated as the panel and the tip show them).
 struct sAwardTexts {
@@ -445,20 +531,64 @@ const cControl* hoverTipOf(const cControl& _c) {
     return nullptr;
 }
 
-// A part of the level's HUD: the status bar with the buy bar and their hover
-// tips, and the trip strips of the vehicles.
-bool inHud(const cControl& _c) {
-    for (const cView* v = &_c; v; v = v->getParent())
-        if (dynamic_cast<const cStatusPanel*>(v) || dynamic_cast<const cTripStrip*>(v)) return true;
-    return false;
-}
-
 // A panel that opens over the level and its HUD: the drop-in panels (start,
 // goals, pause menu, upgrade, questions), the trade screens and the finish
 // panel.
 bool isLevelPanel(const cView& _v) {
     return dynamic_cast<const cGamePanel*>(&_v) || dynamic_cast<const cTradeScreen*>(&_v) ||
            dynamic_cast<const cLevelFinishPanel*>(&_v);
+}
+
+// What a control of a level belongs to, from the bottom up: the field (the
+// level's pieces, the backdrop with what flies over it, the depot's goods),
+// the HUD over it, the panels over both. Tips and the award's pop-up stand
+// over every layer, and hover tips of the field belong to no layer; a HUD's
+// hover tip is the HUD's.
+enum eLayer { LAYER_NONE, LAYER_FIELD, LAYER_HUD, LAYER_PANEL };
+
+eLayer layerOf(const cControl& _c) {
+    bool fieldTip = false;
+    for (const cView* v = &_c; v; v = v->getParent()) {
+        if (dynamic_cast<const iTip*>(v) || dynamic_cast<const cAward*>(v)) return LAYER_NONE;
+        if (dynamic_cast<const cHouseTip*>(v)) fieldTip = true;
+        if (isLevelPanel(*v)) return LAYER_PANEL;
+        if (dynamic_cast<const cStatusPanel*>(v) || dynamic_cast<const cTripStrip*>(v)) return LAYER_HUD;
+        if (dynamic_cast<const cLevel*>(v) || dynamic_cast<const cGameBack*>(v) || dynamic_cast<const cBoxPic*>(v))
+            return fieldTip ? LAYER_NONE : LAYER_FIELD;
+    }
+    return LAYER_NONE;
+}
+
+const char* layerName(eLayer _layer) {
+    return _layer == LAYER_FIELD ? "field" : _layer == LAYER_HUD ? "hud" : "panel";
+}
+
+// A text in the titles' font: a screen's or a panel's title, a level's name
+// on its map card.
+bool isTitle(const sItem& _item) {
+    auto* line = _item.text ? dynamic_cast<const cTextLine*>(_item.control) : nullptr;
+    return line && lowered(line->getFontName()).find("title") != std::string::npos;
+}
+
+// The tutorial's tip that _c belongs to, or null.
+const iTip* tutorialTipOf(const cControl& _c) {
+    for (const cView* v = &_c; v; v = v->getParent())
+        if (auto* tip = dynamic_cast<const iTip*>(v)) return tip;
+    return nullptr;
+}
+
+// A tutorial tip's arrow, or null.
+const cControl* arrowOf(const iTip& _tip) {
+    if (auto* blocking = dynamic_cast<const cBlockingTip*>(&_tip)) return blocking->getArrow();
+    if (auto* flying = dynamic_cast<const cFlyingTip*>(&_tip)) return flying->getArrow();
+    return nullptr;
+}
+
+// A building, a plot or a good lying on the field: what a player clicks on
+// the field.
+bool isFieldPiece(const cView& _c) {
+    return dynamic_cast<const cHouse*>(&_c) || dynamic_cast<const cHousePlace*>(&_c) ||
+           dynamic_cast<const cProduct*>(&_c) || dynamic_cast<const cCagedEnemy*>(&_c);
 }
 
 struct sFault {
@@ -620,16 +750,100 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             }
         }
     }
-    // A panel over the level is drawn over the HUD: no part of the HUD (its
-    // bars, labels, hover tips) shows through it or lies on it.
-    for (const sItem& panel : items) {
-        if (panel.text || !isLevelPanel(*panel.control) || alphaOf(*panel.control) < 0.5f) continue;
-        for (const sItem& h : items)
-            if (h.z > panel.z && inHud(*h.control) && h.rect.overlaps(panel.rect, kTouch))
-                faults.push_back({_screen, "hud-over-panel", h.id, panel.id,
-                                  "HUD part " + str(h.rect) + " at depth " + std::to_string(h.control->getDeep()) +
-                                      " drawn over the panel " + str(panel.rect) + " at depth " +
-                                      std::to_string(panel.control->getDeep())});
+    // A panel over the level is drawn over the HUD and the field, the HUD
+    // over the field: no part of a lower layer (the HUD's bars, labels and
+    // hover tips; the field's buildings, animals, goods, drops and the flights
+    // over it) shows through a higher one or lies on it where both are drawn.
+    std::vector<eLayer> layers;
+    layers.reserve(items.size());
+    for (const sItem& i : items) layers.push_back(layerOf(*i.control));
+    for (size_t lo = 0; lo < items.size(); ++lo) {
+        if (layers[lo] == LAYER_NONE || behindPanel(items[lo])) continue;
+        const sItem& piece = items[lo];
+        const sItem* over = nullptr;
+        Float most = 0;
+        for (size_t hi = 0; hi < items.size(); ++hi) {
+            const sItem& o = items[hi];
+            if (layers[hi] <= layers[lo] || o.z > piece.z || alphaOf(*o.control) < 0.5f ||
+                !piece.rect.overlaps(o.rect, kTouch))
+                continue;
+            const Float area = opaqueOverlap(piece, o);
+            if (area > most) most = area, over = &o;
+        }
+        if (over && most >= kCoverArea)
+            faults.push_back({_screen, std::string(layerName(layers[lo])) + "-over-" + layerName(layerOf(*over->control)),
+                              piece.id, over->id,
+                              "part " + str(piece.rect) + " at depth " + std::to_string(piece.control->getDeep()) +
+                                  " drawn over " + str(over->rect) + " at depth " +
+                                  std::to_string(over->control->getDeep())});
+    }
+    // The depot's goods stand in front of it, not across the building.
+    for (const sItem& box : items) {
+        const cView* parent = box.control->getParent();
+        if ((!dynamic_cast<const cBoxPic*>(box.control) && !dynamic_cast<const cBoxPic*>(parent)) || behindPanel(box))
+            continue;
+        for (const sItem& depot : items)
+            if (dynamic_cast<const cDepot*>(depot.control) && opaqueOverlap(box, depot) >= kCoverArea)
+                faults.push_back({_screen, "goods-on-building", box.id, depot.id,
+                                  "good " + str(box.rect) + " drawn across the building " + str(depot.rect)});
+    }
+    // A tutorial's tip points at what it explains and leaves it readable:
+    // its panel, arrow and button cover neither the label of the control it
+    // points at nor a title of the screen (a level's name on the map), nor a
+    // building, plot or good of the field other than the one it points at.
+    // Its point is the corner of its arrow away from its panel.
+    for (const sItem& part : items) {
+        const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
+        if (!tip || behindPanel(part)) continue;
+        const sItem* arrow = nullptr;
+        const sItem* panel = nullptr;
+        for (const sItem& i : items) {
+            if (i.control == static_cast<const cControl*>(tip)) panel = &i;
+            if (i.control == arrowOf(*tip)) arrow = &i;
+        }
+        const cControl* pointed = nullptr;
+        if (arrow && panel) {
+            const Float ax = (arrow->rect.left + arrow->rect.right) / 2, ay = (arrow->rect.top + arrow->rect.bottom) / 2;
+            const Float px = (panel->rect.left + panel->rect.right) / 2 < ax ? arrow->rect.right : arrow->rect.left;
+            const Float py = (panel->rect.top + panel->rect.bottom) / 2 < ay ? arrow->rect.bottom : arrow->rect.top;
+            for (const sItem& i : items)
+                if (!i.text && !tutorialTipOf(*i.control) && i.rect.containsPoint(px, py) &&
+                    (dynamic_cast<cButtonPrototype*>(i.control) || isFieldPiece(*i.control)))
+                    pointed = i.control;
+        }
+        for (const sItem& o : items) {
+            if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
+            const bool label = o.text && pointed && isAncestor(pointed, o.control);
+            const bool title = isTitle(o);
+            const bool piece = !o.text && isFieldPiece(*o.control) && o.control != pointed;
+            if (!label && !title && !piece) continue;
+            if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;
+            faults.push_back({_screen, label ? "tip-over-label" : title ? "tip-over-title" : "tip-over-field", part.id,
+                              o.id,
+                              "tip " + str(part.rect) + " covers " + (label ? "the label " : title ? "the title " : "") +
+                                  str(o.rect)});
+        }
+    }
+    // A field object's hover tip opens beside it: it hides no other
+    // building, plot or good that the pointer may go to next.
+    for (const sItem& tip : items) {
+        if (tip.text || !dynamic_cast<const cHouseTip*>(tip.control) || behindPanel(tip)) continue;
+        const cView* owner = tip.control->getParent();
+        if (!owner || !isFieldPiece(*owner)) continue;
+        for (const sItem& o : items)
+            if (!o.text && o.control != owner && isFieldPiece(*o.control) && !hoverTipOf(*o.control) &&
+                opaqueOverlap(tip, o) >= kHideArea)
+                faults.push_back({_screen, "tip-over-field", tip.id, o.id,
+                                  "tip " + str(tip.rect) + " hides " + str(o.rect)});
+    }
+    // The award's pop-up leaves the titles of the screen under it readable.
+    for (const sItem& badge : items) {
+        if (badge.text || !dynamic_cast<const cAward*>(badge.control) || behindPanel(badge)) continue;
+        for (const sItem& o : items)
+            if (isTitle(o) && o.z < badge.z && !isAncestor(badge.control, o.control) &&
+                opaqueOverlap(badge, o) >= kCoverArea)
+                faults.push_back({_screen, "badge-over-title", badge.id, o.id,
+                                  "award " + str(badge.rect) + " covers the title " + str(o.rect)});
     }
     // A tip shown with no text in it: an empty box on the screen.
     for (const sItem& tip : items) {

@@ -10,6 +10,7 @@
 
 #include "progression/AwardManager.h"
 #include "progression/AwardPanel.h"
+#include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/hud/AimButton.h"
@@ -28,6 +29,7 @@
 #include "Game/panels/GameAimPanel.h"
 #include "Game/panels/GameMenu.h"
 #include "Game/level/Level.h"
+#include "Game/animals/Pet.h"
 #include "Game/panels/LevelFinishPanel.h"
 #include "Game/panels/LevelStartPanel.h"
 #include "Game/level/Levels.h"
@@ -297,6 +299,67 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
     return true;
 }
 
+// The award the manager presents as it stands grown over the screen that
+// earned it, before the gallery fades in over both.
+void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    auto grown = [] {
+        cAwardManager* manager = cAwardManager::getInstance();
+        const cAward* award = manager ? manager->getCurrentAward() : nullptr;
+        const cAwards* gallery = cAwards::getInstance();
+        return award && award->getMode() != cAward::MODE_GROWING && (!gallery || !gallery->isVisible());
+    };
+    if (reached(_game.until(grown, 5, "the award grown"), _name)) _visit(_name);
+}
+
+// A tutorial's tip the screen offers, visited as it stands and put away.
+void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    auto standing = [&] {
+        const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
+        return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1;
+    };
+    if (reached(_game.until(standing, 5, "the tip"), _screen)) _visit(_screen);
+    if (tutorial) tutorial->hideTip(_tip, true);
+}
+
+// The tutorial's tip at a free plot, which it gives once the money pays
+// for one: the money raised to the cheapest free plot's price for the
+// visit, then put back.
+void plotHint(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen) {
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    UInt cheapest = 0;
+    bool free = false;
+    for (const cHousePlace* plot : cHousePlace::allPlaces) {
+        if (!plot->isShown() || plot->isBroken() || plot->isBought() || plot->isFalling()) continue;
+        if (!free || plot->getPrice() < cheapest) cheapest = plot->getPrice();
+        free = true;
+    }
+    if (!hud || !free) {
+        missed(_screen, "the level has no free plot");
+        return;
+    }
+    const ULong money = hud->getMoney();
+    if (money < cheapest) hud->changeMoney(cheapest);
+    tutorialTip(_game, _visit, _screen, Tip_HousePlace);
+    hud->changeMoney(money);
+}
+
+// The tutorial's tips of the map that a player meets on it, in the order
+// the map offers them, each visited as it stands and put away for the next.
+void mapTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode,
+             const std::vector<std::pair<eTip, std::string>>& _tips) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial) {
+        missed(_mode + ": map's tips", "the map has no tutorial");
+        return;
+    }
+    for (const auto& entry : _tips) {
+        std::string screen = _mode;
+        screen.append(": map, tip of ").append(entry.second);
+        tutorialTip(_game, _visit, screen, entry.first);
+    }
+}
+
 // The award pop-ups and the gallery that a finished level brings, each
 // visited once and closed; with _required, both must come.
 void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, bool _required) {
@@ -323,6 +386,11 @@ struct sLevelStops {
     bool plotTip = false;   // a plot's hover tip
     bool allPlots = false;  // every plot's hover tip, not only the first
     bool play = true;       // won by the scripted player; else left after the pause menu
+    bool depotFull = false; // the depot with a good on each of its places
+    bool plotHint = false;  // the tutorial's tip at a free plot the money pays
+    // The tips the player has not seen when the level's first tip has gone
+    // (those the map offers after the level).
+    std::vector<Int> unseen;
 };
 
 // A field object's hover tip: the pointer rests on the object where it is
@@ -383,6 +451,69 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                      std::to_string(plot->getPlaceIndex()));
 }
 
+// The level's first moments: its animals falling in through the sky,
+// visited as the first one starts down, and again when one of them passes
+// the HUD's bars (when one does before all have landed).
+void animalsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    // 0: none falling, 1: one falling, 2: one falling over a bar.
+    auto falling = [] {
+        std::vector<cControl*>& list = shownList();
+        list.clear();
+        UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+        std::vector<const cControl*> bars;
+        for (cControl* c : list)
+            if (inHud(*c) && c->getPicture() && c->getSize().x * c->getSize().y >= 20000) bars.push_back(c);
+        int state = 0;
+        for (cControl* c : list) {
+            auto* pet = dynamic_cast<cPet<cPicture>*>(c);
+            if (!pet || !pet->isCountedAsFalling() || pet->getFallingDelay() > 0 || !pet->isVisible()) continue;
+            state = std::max(state, 1);
+            // Where the animal is drawn: above its ground point by its height.
+            const iGraphics::sSprite& sprite = pet->getSprite();
+            const Vector2 p((sprite.m_topLeft.x + sprite.m_bottomRight.x) / 2,
+                            (sprite.m_topLeft.y + sprite.m_bottomRight.y) / 2);
+            const Vector2 half = pet->getSize() / 2;
+            for (const cControl* bar : bars) {
+                const Vector2 b = bar->getPosition(), bh = bar->getSize() / 2;
+                if (std::abs(p.x - b.x) < half.x + bh.x && std::abs(p.y - b.y) < half.y + bh.y) state = 2;
+            }
+        }
+        return state;
+    };
+    if (!reached(_game.until([&] { return falling() > 0; }, 4, "an animal falling"), _name)) return;
+    _visit(_name);
+    int state = 1;
+    for (int frame = 0; frame < 200 && (state = falling()) == 1; ++frame) _game.step();
+    if (state == 2) _visit(_name + ", over the HUD");
+}
+
+// A click on open ground near the field's middle: the well throws its drop.
+void waterBeside(GameDriver& _game, cLevel& _level) {
+    const cMovingZone& zone = _level.getGrassZone();
+    const Rect& r = zone.OutsideRect;
+    for (Float y = (r.y1 + r.y2) / 2; y < r.y2; y += 30)
+        for (Float x = (r.x1 + r.x2) / 2; x < r.x2; x += 40)
+            if (zone.isInside(Vector2(x, y))) {
+                _game.clickAt(x, y);
+                return;
+            }
+}
+
+// The depot full to its capacity, with a good of another kind on each place
+// it lays its goods out on: its rows of goods as they stand on the field.
+void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    cDepot* depot = cDepot::getInstance();
+    if (!depot) {
+        missed(_name, "the level has no depot");
+        return;
+    }
+    for (Int kind = 0; kind < PRODUCT_COUNT && depot->canAddProduct(static_cast<eProduct>(kind), 1); ++kind)
+        if (!goodHas(kind, GOOD_CAGED)) depot->addProduct(static_cast<eProduct>(kind), 1);
+    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+        while (depot->canAddProduct(static_cast<eProduct>(kind), 1)) depot->addProduct(static_cast<eProduct>(kind), 1);
+    stop(_game, _visit, _name);
+}
+
 // A trade screen: its building clicked where it is drawn, visited, left.
 template <class tBuilding, class tScreen>
 void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level, tBuilding* _building,
@@ -393,6 +524,17 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
     }
     const Vector2 at = _building->getGroundPos() + _building->getFieldOffset();
     _game.clickAt(at.x, at.y);
+    // Nearly faded in over the level that fades out: what of the field is
+    // still drawn lies under it.
+    if (reached(_game.until(
+                    [] {
+                        const tScreen* screen = tScreen::getInstance();
+                        return screen && screen->isVisible() && screen->getRootAlpha() >= 0.9f &&
+                               screen->getFadeState() != 0;
+                    },
+                    3, "the trade screen fading in"),
+                _screen + " opening"))
+        _visit(_screen + " opening");
     if (!reached(_game.until([] { return tScreen::getInstance() && tScreen::getInstance()->isReady(); }, 3,
                              "the trade screen"),
                  _screen))
@@ -428,6 +570,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
+    animalsFalling(_game, _visit, name + ": animals falling");
     EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
     // The tutorial's first tip (the player is new).
     if (_stops.tip) {
@@ -438,7 +581,9 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
                          name + ": tutorial tip"))
             stop(_game, _visit, name + ": tutorial tip");
     }
-    _game.seeTips();
+    // The tip at a free plot comes as soon as the money pays for one.
+    if (_stops.plotHint) plotHint(_game, _visit, name + ": tip of a free plot");
+    _game.seeTips(_stops.unseen);
     stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
@@ -462,7 +607,12 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
         tradeScreen<cAirplane, cAirplaneScreen>(_game, _visit, level,
                                                 level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr,
                                                 name + ": airplane screen");
-    if (_stops.car) tradeScreen<cCar, cCarScreen>(_game, _visit, level, cCar::getInstance(), name + ": car screen");
+    if (_stops.car) {
+        // A drop still in flight from the well when the screen opens.
+        waterBeside(_game, level);
+        tradeScreen<cCar, cCarScreen>(_game, _visit, level, cCar::getInstance(), name + ": car screen");
+    }
+    if (_stops.depotFull) depotFull(_game, _visit, name + ": the depot full");
     // The pause menu.
     _game.key(platform::dik::Escape);
     if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
@@ -493,7 +643,11 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"),
                  name + ": finish panel"))
         return false;
-    stopWithTips(_game, _visit, name + ": finish panel");
+    // As the counting ends, before an award the level earned comes over it.
+    _visit(name + ": finish panel");
+    if (cAwardManager* manager = cAwardManager::getInstance();
+        manager && _game.until([&] { return manager->getCurrentAward() != nullptr; }, 1, "an award"))
+        awardOver(_game, _visit, name + ": award over the finish panel");
     awards(_game, _visit, _mode, false);
     if (finish->isVisible()) _game.click(*finish->getOkButton());
     return true;
@@ -638,24 +792,33 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!reached(_game.openMap(false), "normal: map")) return;
     stopWithTips(_game, _visit, "normal: map");
     // Meadow: the tutorial's tip, the airplane; Forge: the car and its plots,
-    // the one with rubble too.
-    if (!level(_game, _visit, "normal", 0, {.tip = true, .airplane = true})) return;
+    // the one with rubble too, and the tip at a free plot (the first level
+    // with plots, where a new player meets it).
+    if (!level(_game, _visit, "normal", 0,
+               {.tip = true, .airplane = true, .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine, Tip_HousePlace}}))
+        return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
     // The award the level earned comes over the map.
+    awardOver(_game, _visit, "normal: award over the map");
     stopWithTips(_game, _visit, "normal: map after a level");
     awards(_game, _visit, "normal", true);
+    // The map's tips on the archive, the shop and the padlocked line.
+    mapTips(_game, _visit, "normal",
+            {{Tip_Archive, "the archive"}, {Tip_Shop, "the shop"}, {Tip_LockedLine, "the padlocked line"}});
     mapPanels(_game, _visit, "normal", true);
     // The second level needs the houses of its plots: its line opens the
     // shop at them.
     if (!buyTheNeeds(_game, _visit, "normal", 1, "normal: shop at a level's needs")) return;
-    if (!level(_game, _visit, "normal", 1, {.car = true, .plotTip = true, .allPlots = true})) return;
+    if (!level(_game, _visit, "normal", 1,
+               {.car = true, .plotTip = true, .allPlots = true, .plotHint = true}))
+        return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
         return;
     // Harbour, the third level: its plots' tips; the walk ends in it.
     if (!buyTheNeeds(_game, _visit, "normal", 2, "normal: shop at the third level's needs")) return;
-    level(_game, _visit, "normal", 2, {.plotTip = true, .allPlots = true, .play = false});
+    level(_game, _visit, "normal", 2, {.plotTip = true, .allPlots = true, .play = false, .depotFull = true});
     isStoryMode = false;
 }
 
@@ -689,10 +852,13 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!reached(_game.throughComics(GameDriver::mapReady, 120, "the story map"), "story: map")) return;
     stopWithTips(_game, _visit, "story: map");
     // The scripted player wins the story's first level only without the
-    // tutorial's tips; the normal game's walk shows them.
-    _game.seeTips();
+    // tutorial's tips; the normal game's walk shows them. The map's tip on a
+    // line with nothing left to play comes first.
+    _game.seeTips({Tip_ProcedLine});
+    mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
     if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
     if (!afterStoryLevel(_game, _visit, true)) return;
+    awardOver(_game, _visit, "story: award over the map");
     awards(_game, _visit, "story", true);
     stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.

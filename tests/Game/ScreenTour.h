@@ -1,10 +1,13 @@
 #pragma once
 // A walk through every screen and panel a player can reach, in each game
 // mode, on the whole-game driver: the logo, the main menu and its panels, the
-// map, two levels' start panels, the levels in progress with the tutorial's
-// tip, the HUD, the houses' and a plot's hover tips, the goals panel, the
-// airplane and car screens and the pause menu, the finish panel and the award
-// pop-ups, the shop, the archive, and in the story game the comics, the
+// map with the tutorial's tips on it, two levels' start panels, their
+// animals falling in, the levels in progress with the tutorial's tip, the
+// HUD, the houses' and a plot's hover tips, the goals panel, the airplane
+// and car screens (as they fade in too, the car's with a drop of the well in
+// flight) and the pause menu, the finish panel, the award pop-ups (grown
+// over the finish panel and over the map, and with their panel), the depot
+// full, the shop, the archive, and in the story game the comics, the
 // level-end upgrade panel, the super project and the map's world pages. The
 // scripted player wins each level; the normal game's walk hovers every plot
 // of its second level (one lies under rubble) and ends in its third level

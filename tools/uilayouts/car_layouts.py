@@ -88,7 +88,7 @@ def car_screen():
     out += text_button("OkButton", "OK", "560 540", "120 40", 4520, 2)
     out += text_button("CancelButton", "Cancel", "700 540", "120 40", 4520, 2)
     out += (f'  <SellMoneyText Visible="1" Enable="1" position="440 540" size="80 20" deep="4521" {FONT} Color="FF1B5E20">\n'
-            '    <Coin Visible="1" Enable="1" Picture="Test/coin.png" position="-14 8" size="14 14"/>\n'
+            '    <Coin Visible="1" Enable="1" Picture="Test/coin.png" position="-36 0" size="14 14" deep="4522"/>\n'
             '  </SellMoneyText>\n')
     out += '  <MoneyBack Visible="1" Enable="1" Picture="Game/UI/strip.png" position="440 542" size="110 36" deep="4519"/>\n'
     out += ('  <Scroll Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_bar.png" position="780 128" size="16 170"'
@@ -115,10 +115,6 @@ def car_hold():
         for j in range(places):
             out += f'        <P>{-150 + j * 44} -6</P>\n'
         out += '      </ProductPlaces>\n'
-        out += '      <FoamList>\n'
-        out += ('        <F Visible="1" Enable="1" pyro_file="Game/Effects/splash_small.pyro" position="40 510"'
-                ' LiveTime="1.5" deep="4513.5"/>\n')  # under the car, its slots and goods
-        out += '      </FoamList>\n'
         out += f'    </Up{level}>\n'
     out += '  </Upgrades0>\n'
     for w in range(1, 7):

@@ -84,10 +84,11 @@ TEST(BuildingsDemo, TheSecondLevelsBuildingsFallInLandAndShowTheirTips) {
     EXPECT_FLOAT_EQ(airplane->getHeightOffset(), airplane->getFinalHeightOffset());
     EXPECT_TRUE(level->isFallingObjects());
     EXPECT_EQ(well->getPosIndex(), cHouse::WATER_POS_INDEX);
-    // The four places of the world, each with its decoration.
-    ASSERT_EQ(level->getPlaceCount(), 4u);
-    EXPECT_NE(level->getPlaceDecoration(3), nullptr);
-    EXPECT_GT(level->getPlaceRecord(1).buildingPos.x, 512);
+    // The three places of the world, each with its decoration, the last
+    // one right of the middle (its house mirrored).
+    ASSERT_EQ(level->getPlaceCount(), 3u);
+    EXPECT_NE(level->getPlaceDecoration(2), nullptr);
+    EXPECT_GT(level->getPlaceRecord(2).buildingPos.x, 512);
 
     ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
     ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"));

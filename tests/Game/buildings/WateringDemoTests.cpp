@@ -1,16 +1,26 @@
 // The first demo level on the shared driver: the player waters the field
 // from the well until it is empty, the tufts show when their drops land, an
-// empty well shows its arrow, and a paid click refills it.
+// empty well shows its arrow, and a paid click refills it. A click on a
+// building goes to the ground too wherever the meadow reaches under it: no
+// building of the field, nor its buttons or the depot's goods, stands on it.
 #include <gtest/gtest.h>
 
 #include "Game/level/Game.h"
 #include "Game/scenery/Grass.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/HouseProgress.h"
 #include "Game/level/Level.h"
 #include "Game/panels/LevelStartPanel.h"
 #include "Game/level/Levels.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/Well.h"
+#include "Game/buildings/Depot.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/buildings/UpgradeButton.h"
+#include "Game/vehicles/Airplane.h"
+#include "Game/vehicles/Car.h"
+#include "Game/vehicles/CarScreen.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
@@ -19,6 +29,10 @@
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
 #include "support/GameDriver.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include "system/String.h"
 
 using namespace Engine;
@@ -56,12 +70,12 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     // The hit test follows the water picture's mask.
     EXPECT_TRUE(well->hasMask());
 
-    // Open field below the well, away from the depot, one tile apart.
+    // The meadow between the rows of buildings, one tile apart.
     const Int presses = static_cast<Int>(capacity);
     for (Int i = 0; i < presses; ++i) {
         SCOPED_TRACE(i);
-        const Float x = 280 + 40.0f * static_cast<Float>(i % 4) + (i >= 4 ? 200 : 0);
-        const Float y = i % 2 ? 420 : 330;
+        const Float x = 200 + 40.0f * static_cast<Float>(i % 4) + (i >= 4 ? 200 : 0);
+        const Float y = i % 2 ? 420 : 390;
         const size_t before = shownTufts();
         game.clickAt(x, y);
         EXPECT_FLOAT_EQ(well->getWater(), capacity - static_cast<Float>(i + 1));
@@ -72,7 +86,7 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     game.step(2);
     ASSERT_TRUE(well->canFill());
     EXPECT_TRUE(well->getCostText()->isVisible());
-    game.clickAt(300, 470);
+    game.clickAt(300, 440);
     EXPECT_TRUE(well->getArrow()->isVisible());
     EXPECT_FLOAT_EQ(well->getWater(), 0);
 
@@ -91,6 +105,99 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
 
     ASSERT_TRUE(game.leaveLevel());
     EXPECT_TRUE(cRegistry<cGrass>::storage.empty());
+}
+
+// Every control a player clicks on a building (the buildings, the plots,
+// their upgrade buttons, the car's animal buttons) takes the click only
+// where it is drawn and hit, and none of those points lies on the meadow;
+// nor do the depot's goods. So a click meant for one never waters the
+// ground under it: on the third level, where every building of the field
+// stands, a click on the full well and one on the car grow no grass.
+TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(2);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    cWell* well = cWell::getInstance();
+    cCar* car = cCar::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_TRUE(well && car && depot && cAirplane::getInstance());
+    game.seeTips();
+    // The car's animal buttons and a depot with a good on every place.
+    car->setUpgrade(2);
+    car->showAnimalButtons(true);
+    car->getPlusAnimalButton()->show();
+    car->getMinusAnimalButton()->show();
+    for (Int kind = 0; kind < 12; ++kind) depot->addProduct(static_cast<eProduct>(kind), 1);
+    game.step(2);
+    const cMovingZone& meadow = level->getGrassZone();
+
+    std::vector<cButtonPrototype*> buttons;
+    for (cHouse* house : cRegistry<cHouse>::storage) buttons.push_back(house);
+    for (cHousePlace* plot : cHousePlace::allPlaces) buttons.push_back(plot);
+    for (cHouse* house : cRegistry<cHouse>::storage) buttons.push_back(house->getUpgradeButton());
+    buttons.push_back(car->getAnimalButton());
+    buttons.push_back(car->getPlusAnimalButton());
+    buttons.push_back(car->getMinusAnimalButton());
+    size_t checked = 0;
+    for (cButtonPrototype* button : buttons) {
+        if (!button || !button->isVisible()) continue;
+        ++checked;
+        const iGraphics::sSprite& s = button->getSprite();
+        for (Float y = std::min(s.m_topLeft.y, s.m_bottomRight.y); y <= std::max(s.m_topLeft.y, s.m_bottomRight.y);
+             y += 2)
+            for (Float x = std::min(s.m_topLeft.x, s.m_bottomRight.x);
+                 x <= std::max(s.m_topLeft.x, s.m_bottomRight.x); x += 2)
+                if (button->pointInRect(Vector2(x, y)) && meadow.isInside(Vector2(x, y))) {
+                    ADD_FAILURE() << typeid(*button).name() << " at " << button->getPosition().x << ","
+                                  << button->getPosition().y << " takes a click on the meadow at " << x << "," << y;
+                    y = 1e9f;
+                    break;
+                }
+    }
+    EXPECT_GE(checked, 10u) << "the buildings, plot and car buttons of the third level";
+    EXPECT_GE(depot->getBoxes().size(), 12u);
+    for (const cBoxPic* box : depot->getBoxes()) {
+        const Vector2 p = box->getPosition(), half = box->getSize() / 2;
+        for (const Vector2& corner : {p - half, p + half, Vector2(p.x - half.x, p.y + half.y),
+                                      Vector2(p.x + half.x, p.y - half.y)})
+            EXPECT_FALSE(meadow.isInside(corner)) << "a good of the depot lies on the meadow at " << p.x << "," << p.y;
+    }
+
+    // The big tips of the grass (the feeding tip, the watering one) point
+    // where a click grows grass, at no button of a building.
+    cTutorial* tutorial = cTutorial::getInstance();
+    ASSERT_NE(tutorial, nullptr);
+    for (const eTipType type : {TIP_FISH_FEEDING, TIP_WATERING}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(tutorial->tryShowTip(Tip_Feeding, level, nullptr, type));
+        const auto* tip = dynamic_cast<const cFlyingTip*>(tutorial->getActiveTip());
+        ASSERT_TRUE(tip && tip->getArrow());
+        // The arrow points down to the left: its lower left corner.
+        const cPicture& arrow = *tip->getArrow();
+        const Vector2 point = arrow.getPosition() + Vector2(-arrow.getSize().x / 2, arrow.getSize().y / 2);
+        EXPECT_TRUE(meadow.isInside(point)) << "the arrow points at " << point.x << "," << point.y;
+        for (cButtonPrototype* button : buttons)
+            EXPECT_FALSE(button && button->isVisible() && button->pointInRect(point))
+                << "the arrow points at " << typeid(*button).name() << " at " << point.x << "," << point.y;
+        tutorial->hideTip(Tip_Feeding, true);
+    }
+
+    // The full well and the car clicked where they are drawn (the car's
+    // sell screen opened and closed): no water drawn, no tuft.
+    const Float water = well->getWater();
+    ASSERT_GT(water, 0);
+    const Vector2 atWell = well->getGroundPos() + well->getFieldOffset();
+    game.clickAt(atWell.x, atWell.y);
+    const Vector2 atCar = car->getGroundPos() + car->getFieldOffset();
+    game.clickAt(atCar.x, atCar.y);
+    ASSERT_TRUE(game.until([] { return cCarScreen::getInstance()->isReady(); }, 3, "the sell screen"));
+    cCarScreen::onCancelButton(nullptr);
+    ASSERT_TRUE(game.until([&] { return level->isReady(); }, 3, "the level again"));
+    game.runFor(1);
+    EXPECT_FLOAT_EQ(well->getWater(), water);
+    EXPECT_TRUE(cRegistry<cGrass>::storage.empty());
+    ASSERT_TRUE(game.leaveLevel());
 }
 
 }  // namespace

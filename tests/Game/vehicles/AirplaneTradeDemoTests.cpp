@@ -19,6 +19,7 @@
 #include "Ui/ButtonPrototype.h"
 #include "Ui/TextButton.h"
 #include "platform/input/DikCodes.h"
+#include "Game/ScriptedPlayer.h"
 #include "support/GameDriver.h"
 
 using namespace Engine;
@@ -68,6 +69,10 @@ TEST(AirplaneTradeDemo, GoodsBoughtByAirplaneLandOnTheFieldAndGoToTheDepot) {
         return landed.size() == items;
     };
     ASSERT_TRUE(game.until(lying, 10, "the goods landing"));
+    // An award the landing goods earned is played out first: while it is
+    // presented the level takes no click.
+    qvtest::closeAwards(game, 10, [](Int) {}, [] {});
+    ASSERT_TRUE(game.until([&] { return level->isReady() && lying(); }, 3, "the level with its goods"));
     for (cProduct* product : landed) EXPECT_TRUE(level->getMovingZone().isInside(product->getPosition()));
 
     cDepot& depot = *cDepot::getInstance();

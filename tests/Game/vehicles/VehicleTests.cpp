@@ -347,7 +347,11 @@ TEST(Car, RocksOnlyWithAWavingPeriod) {
         EXPECT_NEAR(car.getFieldOffset().y, offset.y, 1e-3);
         EXPECT_NEAR(car.getAngle(), angle, 1e-3);
         EXPECT_NEAR(car.getLight().getAngle(), angle, 1e-3);
-        EXPECT_NEAR(car.getLight().getPosition().x, car.getBasePosition().x + offset.x, 1e-3);
+        // The light lies over the car where it is drawn, the level's offset
+        // (1, 0) with the swing.
+        EXPECT_NEAR(car.getLight().getPosition().x, car.getBasePosition().x + car.getFieldOffset().x, 1e-3);
+        EXPECT_NEAR(car.getLight().getPosition().y,
+                    car.getBasePosition().y + car.getFieldOffset().y - car.getHeightOffset(), 1e-3);
     }
 }
 
