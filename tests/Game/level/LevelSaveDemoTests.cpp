@@ -308,7 +308,7 @@ TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
     };
     // Grass on three tiles: the first one withered a good part, the others
     // just grown.
-    for (const Vector2 at : {Vector2(600, 300), Vector2(450, 420), Vector2(330, 400)}) {
+    for (const Vector2 at : {Vector2(600, 380), Vector2(450, 430), Vector2(330, 400)}) {
         const size_t tufts = cRegistry<cGrass>::storage.size();
         ASSERT_TRUE(clickUntil(at, [&] { return cRegistry<cGrass>::storage.size() > tufts; })) << at.x << ", " << at.y;
         play(at.x == 600 ? 6.0f : 0.2f, seen);
@@ -323,9 +323,11 @@ TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
     cage->setPosition(Vector2(360, 470));
     cCarMinimap::getInstance()->addHorse(120, 0);
     game.moveTo(795, 300);
-    // Left where no tuft is about to wither to a frame less (five frames).
+    // Left where no tuft is about to wither to a frame less (five frames),
+    // with the ore in the smelter and its work begun.
     ASSERT_TRUE(playUntil(
-        [] {
+        [&] {
+            if (!smelter->isWorkingPhase()) return false;
             for (const cGrass* tuft : cRegistry<cGrass>::storage) {
                 const Float into = std::fmod(tuft->getValue(), tuft->getMaxValue() / 5);
                 if (!tuft->isVisible() || tuft->isGrowing() || into < 0.5f) return false;
