@@ -478,6 +478,10 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         m_carLoadCount = _r.carLoadCount;
         m_tripValue = _r.tripValue;
         setAwardFlag(AWARD_FLAG_WELL_REFILLED, _r.wellRefilled);
+        // The building-upgraded flag is not in the file, but a refill began
+        // with a click on the well, which sets it: a level continued after
+        // the well was used must not win the award for leaving it alone.
+        if (_r.wellRefilled) setBuildingUpgradedFlag(true);
         setAwardFlag(AWARD_FLAG_NOTHING_LOST, _r.nothingLost);
         m_enemyFallen = _r.enemyFallen;
         setAwardFlag(AWARD_FLAG_ENEMY_BEATEN, _r.enemyBeaten);

@@ -531,6 +531,9 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
         std::function<void(cLevel&)> check;
     };
     const sCase cases[] = {
+        {"a well refilled before the leave still counts as the well used (no award for a level won without it)",
+         [](sSavedLevel& r) { r.wellRefilled = true; },
+         [](cLevel& l) { EXPECT_TRUE(l.getBuildingUpgradedFlag()); }},
         {"a car away on its trip comes back on the road",
          [](sSavedLevel& r) {
              r.carTripSum = 340;
