@@ -48,17 +48,8 @@ WString writeValue(const Int& val) { return asciiText(std::to_string(val).c_str(
 WString writeValue(const Bool& val) { return val ? u"1" : u"0"; }
 
 // A volume as the sound manager writes it: a whole number from 0 to 100
-// without a sign or a leading zero (or empty).
-bool isVolumeText(const WString& _text) {
-    if (_text.empty()) return true;
-    if (_text.size() > 3 || (_text[0] == u'0' && _text.size() > 1)) return false;
-    unsigned value = 0;
-    for (const char16_t c : _text) {
-        if (c < u'0' || c > u'9') return false;
-        value = value * 10 + unsigned(c - u'0');
-    }
-    return value <= 100;
-}
+// (or empty).
+bool isVolumeText(const WString& _text) { return _text.empty() || isWrittenInteger(_text, 0, 100); }
 
 // Why a document is no settings file the game wrote; empty when it is one.
 String checkSettingsFile(const cXML& _doc, const String& _rootTag) {

@@ -64,4 +64,23 @@ void lowerAscii(std::string& text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+bool isWrittenInteger(const WString& text, long long low, unsigned long long high) {
+    size_t i = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    if (negative) i = 1;
+    const size_t digits = text.size() - i;
+    if (digits == 0 || digits > 20 || (text[i] == u'0' && digits > 1)) return false;
+    unsigned long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9') return false;
+        const unsigned digit = unsigned(text[i] - u'0');
+        if (value > (~0ull - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (!negative) return value <= high;
+    // -0 is never written; the lowest value's magnitude is one more than
+    // the highest's.
+    return value != 0 && low < 0 && value - 1 <= static_cast<unsigned long long>(-(low + 1));
+}
+
 }  // namespace Engine

@@ -13,4 +13,8 @@ void appendUtf8AsWide(WString& out, const char* text, std::size_t length);
 // "A"-"Z" to "a"-"z" in place; nothing else changes (paths and index keys).
 void lowerAscii(std::string& text);
 
+// Whether the text is a whole number as the game's writers write one: an
+// optional "-", then digits without a leading zero, within [low, high].
+bool isWrittenInteger(const WString& text, long long low, unsigned long long high);
+
 }  // namespace Engine
