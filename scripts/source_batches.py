@@ -21,6 +21,9 @@ import re
 DEFINES = re.compile(r"^(?=[A-Za-z_])(?!namespace\b|using namespace\b|extern\b|TEST)(?:(?:static|inline|constexpr|const|thread_local|template\s*<[^>]*>)\s+)*"
                      r"(?:(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)|using\s+(\w+)\s*="
                      r"|[\w:<>,*&]+(?: [\w:<>,*&]+)*?[ *&]+(\w+)\s*(?:\(|=|\[|\{|;))", re.M)
+# A function given C linkage (a sanitizer's hook): one name for the whole
+# program, so two such files never share a batch.
+EXTERN_C = re.compile(r'^extern\s+"C"[^\n]*?(\w+)\s*\([^()\n]*\)\s*(?:\{|;|$)', re.M)
 KEYWORDS = {"main", "namespace", "return", "if", "for", "while", "switch", "else", "delete", "new", "operator"}
 
 
@@ -37,7 +40,8 @@ def names_of(path):
             text = f.read()
     except OSError:
         return set(), set()
-    defined = {next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} - KEYWORDS
+    defined = ({next(g for g in m.groups() if g) for m in DEFINES.finditer(text)} |
+               set(EXTERN_C.findall(text))) - KEYWORDS
     return defined, set(IDENTIFIER.findall(PROSE.sub(" ", text)))
 
 
