@@ -9,9 +9,9 @@
 #include "system/File.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
-#include "system/Profile.h"
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
+#include "system/UserFiles.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -33,44 +33,6 @@ void readList(iXML* _root, const char* _name, cBestTimes::RESULTS& _results) {
         fromString(time, (*item)[u"time"]);
         _results[i].time = time;
     }
-}
-
-// The longest name a player can be given.
-constexpr size_t LONGEST_NAME = cProfile::LONGEST_NAME;
-
-// A time as the game writes it: whole seconds in decimal digits, no sign,
-// within the 32 bits the store keeps.
-Bool isTimeText(const WString& _text) {
-    if (_text.empty() || _text.size() > 10) return false;
-    unsigned long long value = 0;
-    for (const char16_t c : _text) {
-        if (c < u'0' || c > u'9') return false;
-        value = value * 10 + unsigned(c - u'0');
-    }
-    return value <= 0xFFFFFFFFull;
-}
-
-// Refuses a file that no game can have written: another root, a time that
-// is no whole number of seconds in range, a name longer than any the player
-// can type.
-String checkFile(const cXML& _doc, const String& _rootTag) {
-    if (_rootTag != "BestTimes") return "it is no best-time file (its root element is <" + _rootTag.substr(0, 40) + ">)";
-    for (const char* listName : {"Story", "Normal"}) {
-        iXML* list = nullptr;
-        if (!_doc.get(listName, list) || !list) continue;
-        for (UInt i = 0; i < list->getNodeCount(); ++i) {
-            iXML* item = nullptr;
-            if (!list->get(i, item) || !item) continue;
-            const WString time = (*item)[u"time"];
-            if (!time.empty() && !isTimeText(time))
-                return String("the time \"") + time.narrow().substr(0, 40) + "\" of " + listName + " level " +
-                       std::to_string(i + 1) + " is no number of seconds the game can write";
-            if ((*item)[u"name"].size() > LONGEST_NAME)
-                return String("the name of ") + listName + " level " + std::to_string(i + 1) + " is longer than " +
-                       std::to_string(LONGEST_NAME) + " characters";
-        }
-    }
-    return String();
 }
 
 // The designers' times of one catalogue, under the name " ".
@@ -142,7 +104,7 @@ Bool cBestTimes::loadFile() {
     // its last good copy read instead when there is one.
     std::unique_ptr<cXML> doc;
     try {
-        doc = std::make_unique<cXML>(String(FILE_NAME), &checkFile);
+        doc = std::make_unique<cXML>(String(FILE_NAME), userFileCheck(eUserFile::BestTimes));
     } catch (...) {
         // A broken copy in the common folder has been set aside by the
         // reader; the defaults take its place.

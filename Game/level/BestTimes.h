@@ -11,8 +11,10 @@
 // Names are escaped, so every name reads back as it was written.
 //
 // Without a usable file the lists start from the catalogues' "BestTime"
-// values under the name " "; an unparsable file is set aside as
-// "BestTimes.xml.broken". The first start therefore writes the file at
+// values under the name " "; a file that does not parse, or is none a
+// writer of the game wrote (system/UserFiles.h: both lists, each level with
+// a time and a name), is set aside as "BestTimes.xml.broken" and its last
+// good copy read instead. The first start therefore writes the file at
 // shutdown (save()).
 //
 // Main thread only.

@@ -58,7 +58,7 @@ protected:
 }  // namespace
 
 TEST_F(OptionsTest, StartsWithTheVolumesOfTheSoundManager) {
-    open("<main><Sound Music='40' Sound='70'/></main>");
+    open("<main><graphics width='800' height='600'/><Sound Music='40' Sound='70'/></main>");
     EXPECT_FALSE(m_panel->isVisible());
     EXPECT_EQ(m_panel->getMusicSlider().getValue(), 40);
     EXPECT_EQ(m_panel->getSoundSlider().getValue(), 70);
@@ -145,7 +145,7 @@ TEST_F(OptionsTest, ValuesBeyondTheRangeAreKeptWithinIt) {
 }
 
 TEST_F(OptionsTest, WithoutSoundTheSlidersDoNotMove) {
-    open("<main><Sound Music='40' Sound='70'/></main>", true);
+    open("<main><graphics width='800' height='600'/><Sound Music='40' Sound='70'/></main>", true);
     ASSERT_TRUE(sound().isDisabled());
     showPanel();
     EXPECT_FALSE(m_panel->getSoundSlider().isEnabled());

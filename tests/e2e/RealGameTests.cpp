@@ -314,7 +314,8 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
         << game->output();
 }
 
-// A window size no screen has, in the player's own settings file: the game
+// A window size no screen has or none could be played in, or a full screen
+// neither on nor off, in the player's own settings file: the game
 // opens its default window instead and says so in a box naming the settings,
 // goes on once the box is closed, and does not write the failed values back.
 TEST(RealGameSettings, AWindowNoScreenHasGivesWayToTheDefaultWindowAndIsNotWrittenBack) {
@@ -325,6 +326,8 @@ TEST(RealGameSettings, AWindowNoScreenHasGivesWayToTheDefaultWindowAndIsNotWritt
     const Case cases[] = {
         {"huge width, negative height", R"(width="100000" height="-1" fullscreen="0")"},
         {"wider than the graphics make", R"(width="100000" height="600" fullscreen="0")"},
+        {"one pixel, where nothing could be seen", R"(width="1" height="1" fullscreen="0")"},
+        {"full screen neither 0 nor 1", R"(width="800" height="600" fullscreen="2")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

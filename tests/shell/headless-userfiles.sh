@@ -4,8 +4,10 @@
 # damaged with and without a good last copy, files that read but are not
 # what they claim to be (another player's, another kind, values no game
 # writes, names longer than any typed, a current player or IDs the list
-# cannot have), a last good copy that cannot be written, a read-only or full
-# per-user folder, SIGHUP. One run per case; each must end with
+# cannot have, a next ID no game writes), files that hold only their root,
+# the form of a player file without a name (which reads), a window the
+# settings ask for that cannot be used, a last good copy that cannot be
+# written, a read-only or full per-user folder, SIGHUP. One run per case; each must end with
 # exit code 0, tell the player what standard error shows (the boxes go there
 # without a display), and leave the player's progress on disk.
 #   headless-userfiles.sh <program>
@@ -37,7 +39,7 @@ if unshare -m --propagation private true 2>/dev/null; then mounts=1; fi
 
 list="<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>"
 ann() { printf "<Props Name='Ann'><prop Name='Level0' Val='%s' Type='Int'/><prop Name='GoldMoney' Val='%s' Type='ULong'/></Props>" "$1" "$2"; }
-best() { printf "<BestTimes><Normal><level time='%s' name='%s'/></Normal></BestTimes>" "$1" "$2"; }
+best() { printf "<BestTimes><Story/><Normal><level time='%s' name='%s'/></Normal></BestTimes>" "$1" "$2"; }
 
 failed=0
 n=0
@@ -102,7 +104,7 @@ finish() {
     echo "--- standard error:"; cat "$run/err.txt"
   else
     echo "=== $name: passed"
-    grep -F "[Saved games]" "$run/err.txt" | sed 's/^/    told: /'
+    grep -E "^\[(Saved games|Settings)\]" "$run/err.txt" | sed "s/^/    told: /"
   fi
   problems=()
   chmod -R u+rwX "$run" 2>/dev/null
@@ -174,11 +176,11 @@ for how in values kinds; do
   s="$user/sys/settings.xml"
   b="$user/besttimes.xml"
   ann 2 999 >"$f.last"
-  printf "<main><Sound Music='30' Sound='40'/></main>" >"$s.last"
+  printf "<main><graphics fullscreen='0'/><Sound Music='30' Sound='40'/></main>" >"$s.last"
   best 95 Ann >"$b.last"
   if [ "$how" = values ]; then
     ann 1 -1 >"$f"
-    printf "<main><Sound Music='-50' Sound='40'/></main>" >"$s"
+    printf "<main><graphics fullscreen='0'/><Sound Music='-50' Sound='40'/></main>" >"$s"
     best 95 Ann >"$b"
     files=("$s|the settings" "$f|a player's progress")
   else
@@ -292,6 +294,96 @@ expect_told "(a player's progress) was damaged; its last good copy was restored"
 expect_in "$f" 'Name="Level0" Val="1"'
 finish "player file: Level0 = 2147483647"
 
+# Files that hold only their root: no writer writes them, so they are
+# refused like damaged ones and never wipe the best times or the volumes,
+# nor become the last good copy.
+for how in besttimes settings; do
+  fresh
+  if [ "$how" = besttimes ]; then
+    f="$user/besttimes.xml"
+    best 95 Ann >"$f.last"
+    printf '<BestTimes/>' >"$f"
+    words="the best times"
+  else
+    f="$user/sys/settings.xml"
+    printf "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='30' Sound='40'/></main>" >"$f.last"
+    printf '<main/>' >"$f"
+    words="the settings"
+  fi
+  game "($words) was damaged"
+  expect_told "\"$f\" ($words) was damaged; its last good copy was restored"
+  expect_aside "$f"
+  # The last good copy: the one read, or a generation the game wrote since.
+  keep=$([ "$how" = besttimes ] && echo "time=.95. name=.Ann." || echo "Music=.30.")
+  grep -qaE -- "$keep" <(text_of "$f.last") || problems+=("the last good copy lost what it held")
+  grep -qaE -- "$keep" <(text_of "$f") || problems+=("$(basename "$f") lost what it held")
+  finish "only the root: $how"
+done
+
+# A player file in the form without a name (earlier builds, and the form
+# the game has always had): the player the list names for its ID, read
+# without a word; the first save names the player. The same as the last
+# good copy of a damaged file.
+for how in file last; do
+  fresh
+  f="$user/profiles/00000001.xml"
+  bare="<Props><prop Name='Level0' Val='1' Type='Int'/><prop Name='GoldMoney' Val='4321' Type='ULong'/></Props>"
+  if [ "$how" = file ]; then
+    printf '%s' "$bare" >"$f"
+  else
+    printf '%s' "$bare" >"$f.last"
+    printf '<Props Na' >"$f"
+  fi
+  game "$([ "$how" = file ] && echo "" || echo "its last good copy was restored")"
+  expect_not_told "starts again"
+  if [ "$how" = file ]; then
+    expect_not_told "(a player's progress)"
+    [ -e "$f.broken" ] && problems+=("the file was set aside")
+  else
+    expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
+  fi
+  expect_in "$f" '<Props Name="Ann"'
+  expect_in "$f" 'Name="GoldMoney" Val="4321"'
+  finish "player file without a name: $how"
+done
+
+# A next ID no game writes: read like the players' IDs and worked out again
+# from the players; the list written back holds one the reader takes.
+fresh
+l="$user/profiles/profiles.xml"
+printf "<Profiles NextID='-1' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>" >"$l"
+ann 1 4321 >"$user/profiles/00000005.xml.broken"
+game ""
+expect_in "$l" 'NextID="6"'
+expect_in "$user/profiles/00000001.xml" 'Val="4321"'
+grep -qF 4294967295 <(text_of "$l") && problems+=("the list holds 4294967295")
+finish "player list: NextID -1"
+
+# A window the settings ask for that cannot be used (too small, a number
+# not written as the game writes one) or a fullscreen other than 0 or 1:
+# the default window, the box saying so, the volumes kept.
+for how in 1x1 1x600 1e3 1e300 fullscreen2; do
+  fresh
+  s="$user/sys/settings.xml"
+  case $how in
+    1x1) window="width='1' height='1' fullscreen='0'" ;;
+    1x600) window="width='1' height='600' fullscreen='0'" ;;
+    1e3) window="width='1e3' height='600' fullscreen='0'" ;;
+    1e300) window="width='1e300' height='600' fullscreen='0'" ;;
+    fullscreen2) window="width='800' height='600' fullscreen='2'" ;;
+  esac
+  printf "<main><graphics %s/><Sound Music='30' Sound='40'/></main>" "$window" >"$s"
+  game "The game's window cannot be made as the settings ask"
+  expect_told "The game's window cannot be made as the settings ask"
+  expect_told "It opens in its default window of 800 by 600 instead"
+  expect_not_told "(the settings) was damaged"
+  expect_in "$s" 'width="800"'
+  expect_in "$s" 'height="600"'
+  expect_in "$s" 'fullscreen="0"'
+  expect_in "$s" 'Music="30"'
+  finish "window in the settings: $how"
+done
+
 # The player list: a current player who is not in it gives way to the first
 # real player (no new, empty one); two players on one ID each get a file,
 # the shared one staying with the player it names; a name of a million
@@ -328,7 +420,7 @@ done
 # save: the list, the player and the settings are saved, and the player is
 # told once for each copy, naming it.
 fresh
-printf "<main><Sound Music='30' Sound='40'/></main>" >"$user/sys/settings.xml"
+printf "<main><graphics fullscreen='0'/><Sound Music='30' Sound='40'/></main>" >"$user/sys/settings.xml"
 for f in "$user/profiles/profiles.xml" "$user/profiles/00000001.xml" "$user/sys/settings.xml"; do mkdir -p "$f.last/inside"; done
 game "The game cannot keep the last good copy"
 for f in "$user/profiles/profiles.xml" "$user/profiles/00000001.xml" "$user/sys/settings.xml"; do

@@ -23,6 +23,7 @@
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "system/TextConvert.h"
 #include "system/Timer.h"
 
 namespace Engine {
@@ -300,6 +301,11 @@ namespace {
 
 constexpr Int kDefaultWidth = 800;
 constexpr Int kDefaultHeight = 600;
+// The smallest window the game is played in: two fifths of the 800 by 600
+// screen each way, where its smallest texts and buttons can still be read
+// and hit. A smaller one (a window one pixel wide) would open unseen.
+constexpr Int kLeastWidth = 320;
+constexpr Int kLeastHeight = 240;
 constexpr const char16_t* kWindowKeys[] = {u"width", u"height", u"fullscreen"};
 
 // A window setting's text as the file has it; empty when it is not there.
@@ -334,19 +340,30 @@ String cGraphics::askedWindowText() {
 }
 
 String cGraphics::windowSettingsTrouble() {
-    for (const char16_t* key : {u"width", u"height"}) {
+    // A size the file does not give stays the default one.
+    Int size[2] = {kDefaultWidth, kDefaultHeight};
+    for (const Int axis : {0, 1}) {
+        const char16_t* key = axis == 0 ? u"width" : u"height";
         const WString text = windowSetting(key);
         if (text.empty()) continue;
         Int value = 0;
         const String name = WString(key).narrow();
         if (!readsAs<Int>(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), value))
             return "the " + name + " is not a number";
+        // The game writes a size in decimal digits: "1e3" or "0800" would
+        // be read as another size than the text says.
+        if (!isWrittenInteger(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()))
+            return "the " + name + " \"" + text.narrow().substr(0, 40) + "\" is not written as a whole number";
         if (value <= 0)
-            return "a window cannot be " + decimal(value).narrow() + " pixels " + (name == "width" ? "wide" : "high");
+            return "a window cannot be " + decimal(value).narrow() + " pixels " + (axis == 0 ? "wide" : "high");
+        size[axis] = value;
     }
+    if (size[0] < kLeastWidth || size[1] < kLeastHeight)
+        return "a window of " + decimal(size[0]).narrow() + " by " + decimal(size[1]).narrow() +
+               " pixels is too small to play in (" + decimal(kLeastWidth).narrow() + " by " +
+               decimal(kLeastHeight).narrow() + " at least)";
     const WString full = windowSetting(u"fullscreen");
-    Bool on = false;
-    if (!full.empty() && !readsAs<Bool>(full, false, true, on)) return "fullscreen must be 0 (a window) or 1";
+    if (!full.empty() && full != u"0" && full != u"1") return "fullscreen must be 0 (a window) or 1";
     return String();
 }
 

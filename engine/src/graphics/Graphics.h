@@ -228,7 +228,9 @@ private:
     // height="..." fullscreen="..."); empty when they ask for none.
     String askedWindowText();
     // Why the asked window cannot even be tried (a value that cannot be
-    // read, a size that is not positive); empty when it can.
+    // read or is not written as the game writes a whole number, a size
+    // below 320 by 240 where nothing could be seen, fullscreen other than
+    // 0 or 1); empty when it can.
     String windowSettingsTrouble();
     // Whether the window in force is the default one.
     Bool isDefaultWindow() const;

@@ -722,6 +722,19 @@ Bool cFileManager::restoreLastGood(const String& path) {
     return restored;
 }
 
+iFile* cFileManager::openLastGood(const String& path) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return nullptr;
+    const WString disk = m_commonDir + commonName(key).widen() + String(kLastGood).widen();
+    if (platform::fileSystem().kind(toUTF8(disk)) != platform::eFileKind::File) return nullptr;
+    try {
+        return new cRealFile(disk, GENERIC_READ, OPEN_EXISTING);
+    } catch (...) {
+        clearErrorTrace();
+        return nullptr;
+    }
+}
+
 String cFileManager::commonTrouble(const String& path) {
     String trouble;
     QV_TRY

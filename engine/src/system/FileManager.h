@@ -136,6 +136,14 @@ public:
         (void)path;
         return false;
     }
+    // Opens the last good copy of a common-folder file where it stands
+    // ("<name>.last"), without putting it in the file's place: for a file
+    // that was refused but cannot be set aside, which stays as it is. Null
+    // when there is no such copy, or it is no ordinary file.
+    [[nodiscard]] virtual iFile* openLastGood(const String& path) {
+        (void)path;
+        return nullptr;
+    }
     // Why the common folder's file at the path cannot be read, in words
     // ("it is a folder", "it is a link to nothing", "permission denied"):
     // something is there that is no readable file. Empty when the path is a
@@ -192,6 +200,7 @@ public:
     void noteRefused(const String& path) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;
+    [[nodiscard]] iFile* openLastGood(const String& path) override;
     String commonTrouble(const String& path) override;
     String commonDiskPath(const String& path) override;
     String diskPathOf(const String& path) override;

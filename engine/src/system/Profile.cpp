@@ -22,6 +22,7 @@
 #include "system/Serialize.h"
 #include "system/Settings.h"
 #include "system/TextConvert.h"
+#include "system/UserFiles.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -114,7 +115,7 @@ bool idOfFileName(const String& name, ULong& id) {
     unsigned long long value = 0;
     while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') {
         value = value * 10 + unsigned(name[digits] - '0');
-        if (value > 0xFFFFFFFEull) return false;
+        if (value > cProfile::kHighestID) return false;
         ++digits;
     }
     if (digits < 8 || (digits < name.size() && name[digits] != '.')) return false;
@@ -142,7 +143,7 @@ bool parseID(const WString& text, ULong& id) {
             return false;
         value = value * (hex ? 16 : 10) + digit;
     }
-    if (value == 0 || value > 0xFFFFFFFEull) return false;
+    if (value == 0 || value > cProfile::kHighestID) return false;
     id = static_cast<ULong>(value);
     return true;
 }
@@ -157,28 +158,6 @@ String lowerCased(const String& _path) {
     for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return key;
-}
-
-// Why a document is no player list the game wrote: another root, no player
-// named, a name longer than any a player can type. Empty when it is one.
-String checkList(const cXML& _doc, const String& _rootTag) {
-    if (_rootTag != "Profiles") return "it is no player list (its root element is <" + _rootTag.substr(0, 40) + ">)";
-    if ((_doc)[WString(u"CurrentUser")].size() > cProfile::LONGEST_NAME)
-        return "the current player's name is longer than " + std::to_string(cProfile::LONGEST_NAME) + " characters";
-    Bool anyPlayer = false;
-    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
-        iXML* profile = nullptr;
-        if (!_doc.get(i, profile, nullptr) || !profile) continue;
-        const WString& name = (*profile)[WString(u"Name")];
-        if (name.size() > cProfile::LONGEST_NAME)
-            return "the name of player " + std::to_string(i + 1) + " is longer than " +
-                   std::to_string(cProfile::LONGEST_NAME) + " characters";
-        anyPlayer = anyPlayer || !name.empty();
-    }
-    // The game never writes a list without a player (the last one deleted
-    // deletes the list).
-    if (!anyPlayer) return "it names no player";
-    return String();
 }
 
 // The player list, or null when there is none or it does not read. A list
@@ -197,7 +176,7 @@ std::unique_ptr<cXML> readList() {
         // Read past the resource cache: the check belongs to this reader.
         if (cResourceManager* resources = cResourceManager::getInstance())
             resources->releaseResource(lowerCased(path));
-        return std::make_unique<cXML>(path, &checkList);
+        return std::make_unique<cXML>(path, userFileCheck(eUserFile::PlayerList));
     } catch (...) {
         // The XML reader has set a damaged copy aside and logged why.
         String trace = errorTrace();
@@ -305,7 +284,8 @@ WString currentUserOfList(Bool& _any) {
     const String path = cProfile::getProfilesDir() + kProfilesFile;
     WString text = kDeclaration;
     text += u"\n<Profiles ";
-    appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(pastPlayerFiles())));
+    appendAttribute(text, u"NextID",
+                    decimal(static_cast<unsigned long long>(std::min<ULong>(pastPlayerFiles(), cProfile::kHighestID))));
     appendAttribute(text, u"CurrentUser", user);
     appendAttribute(text, u"NowPlaying", u"0");
     text += u">\n";
@@ -461,7 +441,7 @@ void cProfile::reattachPlayerFiles() {
         if (!isPlayerName(name) || m_profiles.count(name)) continue;
         m_profiles.emplace(name, id);
         listed.insert(id);
-        if (id >= m_nextID) m_nextID = id + 1;
+        if (id >= m_nextID) m_nextID = std::min<ULong>(id + 1, kHighestID);
         m_headersDirty = true;
         any = true;
         logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
@@ -519,34 +499,6 @@ String cProfile::checkValueText(const WString& _type, const WString& _val) {
     return "\"" + _val.narrow().substr(0, 40) + "\" is no " + _type.narrow() + " value the game writes";
 }
 
-String cProfile::checkPlayerFile(const cXML& _doc, const String& _rootTag, const WString& _player) {
-    if (_rootTag != "Props") return "it is no player file (its root element is <" + _rootTag.substr(0, 40) + ">)";
-    const WString& name = _doc[WString(u"Name")];
-    if (name != _player) {
-        if (name.empty()) return "it names no player";
-        return "it is the file of \"" + name.narrow().substr(0, 40) + "\", not of \"" + _player.narrow() + "\"";
-    }
-    // What the game must find, by type and name.
-    std::set<std::pair<WString, WString>> missing;
-    for (const sRequiredProperty& required : requiredProperties)
-        missing.emplace(typeName(required.type), WString(required.name));
-    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
-        iXML* prop = nullptr;
-        if (!_doc.get(i, prop, nullptr) || !prop) continue;
-        const WString& type = (*prop)[WString(u"Type")];
-        const WString& key = (*prop)[WString(u"Name")];
-        const WString& val = (*prop)[WString(u"Val")];
-        String why = checkValueText(type, val);
-        if (why.empty() && checkPropertyCallback) why = checkPropertyCallback(type, key, val);
-        if (!why.empty()) return "the property " + key.narrow().substr(0, 40) + ": " + why;
-        missing.erase({type, key});
-    }
-    if (!missing.empty())
-        return "it lacks the property " + missing.begin()->second.narrow() + " (" + missing.begin()->first.narrow() +
-               ") that every player file holds";
-    return String();
-}
-
 void cProfile::readProps(const String& _path) {
     std::unique_ptr<cXML> doc;
     try {
@@ -554,9 +506,7 @@ void cProfile::readProps(const String& _path) {
         // and its check belongs to this reader only.
         cResourceManager::getInstance()->releaseResource(cacheKey(_path));
         const WString player = m_name;
-        doc = std::make_unique<cXML>(_path, [&player](const cXML& _doc, const String& _rootTag) {
-            return checkPlayerFile(_doc, _rootTag, player);
-        });
+        doc = std::make_unique<cXML>(_path, userFileCheck(eUserFile::Progress, player));
     } catch (...) {
         // A damaged player file without a good copy: the XML reader has set
         // it aside; the player goes on with the defaults rather than never
@@ -567,11 +517,19 @@ void cProfile::readProps(const String& _path) {
                            " and could not be restored; the player starts again. " + keptBesideWords(_path));
         return;
     }
+    std::set<std::pair<WString, WString>> read;
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
         iXML* prop = nullptr;
         if (!doc->get(i, prop, nullptr) || !prop) continue;
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")], (*prop)[WString(u"Val")]);
+        read.emplace((*prop)[WString(u"Type")], (*prop)[WString(u"Name")]);
     }
+    // A file of an earlier build may lack a key the new-player defaults lay
+    // down: the default stands, and the next save writes it.
+    for (const sRequiredProperty& required : requiredProperties)
+        if (!read.count({typeName(required.type), WString(required.name)}))
+            logError("The player file \"" + _path + "\" lacks " + WString(required.name).narrow() + " (" +
+                     typeName(required.type).narrow() + "); the new player's value is used.");
 }
 
 namespace {
@@ -597,8 +555,12 @@ WString nameInPlayerFile(const String& _path) {
 
 void cProfile::loadHeaders(iXML* xml_doc) {
     QV_TRY
-        ULong next = m_nextID;
-        fromString(next, (*xml_doc)[WString(u"NextID")]);
+        // Read like the players' IDs: a text that is none (no game writes
+        // "-1") is worked out again below, from the players listed and
+        // those with a file.
+        ULong next = 0;
+        const WString nextText = (*xml_doc)[WString(u"NextID")];
+        const Bool nextReads = parseID(nextText, next);
         m_currentUser = (*xml_doc)[WString(u"CurrentUser")];
         fromString(m_nowPlaying, (*xml_doc)[WString(u"NowPlaying")]);
         ULong highest = 0;
@@ -624,7 +586,13 @@ void cProfile::loadHeaders(iXML* xml_doc) {
         }
         // Never hand out an ID that the list names (a dropped duplicate's
         // file may exist too).
-        if (!m_profiles.empty() && next <= highest) next = highest + 1;
+        if (next <= highest) next = std::min<ULong>(highest + 1, kHighestID);
+        if (!nextReads) {
+            next = std::min<ULong>(std::max(next, pastPlayerFiles()), kHighestID);
+            logError("The player list names the next ID \"" + nextText.narrow().substr(0, 40) +
+                     "\", which is not a number from 1 to 4294967294; it is " + std::to_string(next) + " instead.");
+            m_headersDirty = true;
+        }
         m_nextID = next;
         // Players who share an ID would share one file, each overwriting
         // the other's progress: the file stays with the player it names (or
@@ -637,9 +605,7 @@ void cProfile::loadHeaders(iXML* xml_doc) {
             const WString keeper = std::find(names.begin(), names.end(), owner) != names.end() ? owner : names.front();
             for (const WString& name : names) {
                 if (name == keeper) continue;
-                const ULong past = pastPlayerFiles();
-                if (m_nextID < past) m_nextID = past;
-                const ULong fresh = m_nextID++;
+                const ULong fresh = handOutID();
                 m_profiles[name] = fresh;
                 m_headersDirty = true;
                 logError("The player list gives \"" + name.narrow() + "\" the ID " + std::to_string(id) +
@@ -655,15 +621,36 @@ void cProfile::loadHeaders(iXML* xml_doc) {
     QV_CATCH("void cProfile::loadHeaders(iXML *xml_doc)")
 }
 
+ULong cProfile::handOutID() {
+    // Past the list's IDs and every file of the folder, so that a new player
+    // never reads nor overwrites another player's file.
+    ULong id = std::max(m_nextID, pastPlayerFiles());
+    std::set<ULong> taken;
+    for (const auto& entry : m_profiles) taken.insert(entry.second);
+    if (id > kHighestID || taken.count(id)) {
+        // Nothing left past them: the lowest ID that neither the list nor a
+        // file of the folder has.
+        FILE_LIST names;
+        if (cFileManager* files = cFileManager::getInstance()) files->getFilesNames(getProfilesDir(), names);
+        for (const String& fileName : names) {
+            ULong fileID = 0;
+            if (idOfFileName(fileName, fileID)) taken.insert(fileID);
+        }
+        id = 1;
+        while (taken.count(id) && id < kHighestID) ++id;
+        if (taken.count(id)) throw String("No player ID is free.");
+    }
+    // A next ID the list's reader takes.
+    m_nextID = std::min<ULong>(id + 1, kHighestID);
+    return id;
+}
+
 void cProfile::createProfile() {
     QV_TRY
         // Files of players the list no longer names (a list set aside as
         // broken) stay where they are: the new player's ID passes them, so
         // it never reads nor overwrites another player's file.
-        const ULong past = pastPlayerFiles();
-        if (m_nextID < past) m_nextID = past;
-        const ULong id = m_nextID++;
-        m_profiles[m_name] = id;
+        m_profiles[m_name] = handOutID();
         clearProps();
         if (initProfileCallback) initProfileCallback();
     QV_CATCH("void cProfile::createProfile()")
@@ -705,6 +692,9 @@ void cProfile::saveHeaders() {
                 text += u"/>\n";
             }
             for (const auto& [name, id] : m_refused) {
+                // A player the list names with an ID that reads is named
+                // once: the entry kept aside goes.
+                if (m_profiles.count(name)) continue;
                 text += u"<Profile ";
                 appendAttribute(text, u"Name", name);
                 appendAttribute(text, u"ID", id);

@@ -14,13 +14,15 @@
 // Every file keeps its previous version as "<file>.last" (see
 // iFileManager::writeFile): a damaged file is replaced by it when read.
 //
-// A file is taken only as the game writes it. The list: root Profiles, at
-// least one player, names no longer than LONGEST_NAME. A player file: root
-// Props naming the player it is opened for, every value in the form its
-// type is written in, the properties the game requires present
-// (requiredProperties) and every property passing the game's check
-// (checkPropertyCallback). Anything else is damaged: set aside, its last good
-// copy read instead, the player told.
+// A file is taken only as some writer of the game writes it (the contract of
+// every per-user file: system/UserFiles.h). Anything else is damaged: set
+// aside, its last good copy read instead, the player told. A player file
+// without a Name (the form earlier builds wrote) is the player the list
+// names for its ID; the first save writes the name. A key the new-player
+// defaults lay down that the file lacks keeps its default. NextID is read
+// like the players' IDs (1 to kHighestID): one that does not read is worked
+// out again from the players listed and the files of the folder, and no ID
+// the reader refuses is ever handed out. The list names each player once.
 //
 // A store is opened for one player name; switching player means destroying
 // the store and constructing a new one. The property maps are process-wide
@@ -128,6 +130,8 @@ public:
     // The longest player name the files may hold, in UTF-16 units: the
     // naming panels stop a typed name there (and their width far sooner).
     static constexpr size_t LONGEST_NAME = 256;
+    // The highest player ID the list's reader takes (IDs start at 1).
+    static constexpr ULong kHighestID = 0xFFFFFFFEu;
 
     using NAME_LIST = std::list<WString>;
     using PROFILES = std::map<WString, ULong>;
@@ -176,9 +180,6 @@ public:
     void loadHeaders(iXML* xml_doc);
     // Stores a property from its texts; an unknown type name is ignored.
     void setProperty(const WString& _type_name, const WString& _name, const WString& _val);
-    // Why a player file is none the game wrote for the player of that name
-    // (see the file's description above); empty when it is one.
-    static String checkPlayerFile(const cXML& _doc, const String& _rootTag, const WString& _player);
     // Why a property's value text is none its type's writer writes; empty
     // when it is one, or when the type is none the store knows (such a
     // property is skipped).
@@ -233,6 +234,10 @@ private:
     // Puts player files that the list does not name back into it, under the
     // name each file carries.
     void reattachPlayerFiles();
+    // The ID of a player new to the list: the next ID, past every ID the
+    // list and the folder's files hold; when none is left there, the lowest
+    // free one. Never one the list's reader refuses.
+    ULong handOutID();
 
     Bool m_nowPlaying = false;
     WString m_currentUser;

@@ -10,6 +10,7 @@
 #include "system/ResourceRef.h"
 #include "system/Serialize.h"
 #include "system/TextConvert.h"
+#include "system/UserFiles.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -46,27 +47,6 @@ WString writeValue(const Float& val) { return floatToText(val); }
 WString writeValue(const UInt& val) { return asciiText(std::to_string(val).c_str()); }
 WString writeValue(const Int& val) { return asciiText(std::to_string(val).c_str()); }
 WString writeValue(const Bool& val) { return val ? u"1" : u"0"; }
-
-// A volume as the sound manager writes it: a whole number from 0 to 100
-// (or empty).
-bool isVolumeText(const WString& _text) { return _text.empty() || isWrittenInteger(_text, 0, 100); }
-
-// Why a document is no settings file the game wrote; empty when it is one.
-String checkSettingsFile(const cXML& _doc, const String& _rootTag) {
-    if (_rootTag != "main") return "it is no settings file (its root element is <" + _rootTag.substr(0, 40) + ">)";
-    for (auto child = _doc.getFirst(); child != _doc.getEnd(); ++child) {
-        const cXML* section = dynamic_cast<const cXML*>(child->second);
-        if (!section) continue;
-        for (const auto& [name, value] : section->getAttributes()) {
-            const bool volume = child->first == "Sound" && (name == u"Music" || name == u"Sound");
-            const bool flag = child->first == "graphics" && name == u"fullscreen";
-            if ((volume && !isVolumeText(value)) || (flag && !value.empty() && value != u"0" && value != u"1"))
-                return "the value " + child->first + "/" + name.narrow() + " = \"" + value.narrow().substr(0, 40) +
-                       "\" is none the game writes";
-        }
-    }
-    return String();
-}
 
 // Adds the sections and keys of a document to the store's.
 void addSections(cKeyStore::SECTIONS& _sections, const iXML& _doc) {
@@ -119,7 +99,7 @@ void cKeyStore::loadSettings(const String& _filename) {
         lowerAscii(key);
         resources->releaseResource(key);
     }
-    const cXML doc(_filename, &checkSettingsFile);
+    const cXML doc(_filename, userFileCheck(eUserFile::Settings));
     addSections(m_sections, doc);
 }
 

@@ -31,10 +31,11 @@ public:
     // Adds the sections and keys of the document (a later key wins).
     void load(const String& _filename);
     // The same for the settings file, which is taken only as the game
-    // writes it: root main, the volumes Sound/Music and Sound/Sound whole
-    // numbers from 0 to 100, graphics/fullscreen 0 or 1 (each may be empty:
-    // a key asked for and never set is written so). A copy of the per-user
-    // folder that is anything else counts as damaged (see cXML).
+    // writes it (system/UserFiles.h): root main with the graphics section,
+    // the volumes Sound/Music and Sound/Sound whole numbers from 0 to 100
+    // (or empty: a key asked for and never set is written so). A copy of the
+    // per-user folder that is anything else counts as damaged (see cXML).
+    // The window's own keys are the renderer's to judge.
     void loadSettings(const String& _filename);
     // The value text of an existing key, or null after recording the miss.
     const WString* find(const WString& _section, const WString& _name);

@@ -543,6 +543,9 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
         bool fromCommon = !trouble.empty() || files->isCommonExist(file_name);
         bool restored = false;
         bool recovered = false;
+        // The refused file could not be set aside: it stays where it is,
+        // unread, and its last good copy is read where that stands.
+        bool leftInPlace = false;
         sReadFacts facts;
         for (;;) {
             String reason;
@@ -555,7 +558,7 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
             } else {
                 std::unique_ptr<iFile> file;
                 try {
-                    file.reset(files->open(file_name));
+                    file.reset(leftInPlace ? files->openLastGood(file_name) : files->open(file_name));
                 } catch (...) {
                     if (!fromCommon) throw;
                     const String opened = errorTrace();
@@ -573,6 +576,8 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
                     } else {
                         reason = errorTrace();
                     }
+                } else if (leftInPlace && reason.empty()) {
+                    reason = "its last good copy cannot be opened";
                 }
                 file.reset();
             }
@@ -584,22 +589,37 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
             // What the player had is told as it was: a file that could not
             // be read is not called damaged.
             if (!recovered) noteFileTrouble(file_name, unreadable);
+            clearContent();
+            if (leftInPlace) {
+                // The last good copy, read where it stands, is refused too.
+                logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason + ").");
+                errorTrace() = reason + " filename: " + file_name + " (its last good copy)";
+                throw String(errorTrace());
+            }
             // A broken copy in the common folder is kept aside for a look
             // later; its last good copy takes its place (once), else the file
             // beneath it is read instead. The player hears of the copy only
             // once it has read whole. A copy that was refused never becomes
             // the last good copy.
             files->noteRefused(file_name);
-            clearContent();
             recovered = true;
             String aside;
-            const Bool setAside = files->setAsideBroken(file_name, &aside);
-            if (!setAside) (void)files->deleteFile(file_name);
+            if (!files->setAsideBroken(file_name, &aside)) {
+                // Never deleted: what cannot be moved stays as it is, and is
+                // not read again. Its last good copy is read where it stands.
+                leftInPlace = !restored;
+                logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
+                         "); it cannot be set aside and is left where it is" +
+                         (leftInPlace ? "; its last good copy is read instead." : "."));
+                if (leftInPlace) continue;
+                errorTrace() = reason + " filename: " + file_name + " (left where it is)";
+                throw String(errorTrace());
+            }
             const bool wasRestored = restored;
             fromCommon = !restored && files->restoreLastGood(file_name);
             restored = restored || fromCommon;
-            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason + "); " +
-                     (setAside ? "renamed to \"" + aside + "\"" : String("deleted")) +
+            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason + "); renamed to \"" +
+                     aside + "\"" +
                      (fromCommon ? "; its last good copy is read instead."
                                  : wasRestored ? "; its last good copy is damaged too." : "."));
             if (fromCommon) {
@@ -609,13 +629,18 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
             // Nothing beneath it: the caller learns what was wrong with the
             // file it asked for, not that the name has gone.
             if (!files->isExist(file_name)) {
-                errorTrace() = reason + " filename: " + file_name +
-                               (setAside ? " (set aside as \"" + aside + "\")" : String(" (deleted)"));
+                errorTrace() = reason + " filename: " + file_name + " (set aside as \"" + aside + "\")";
                 throw String(errorTrace());
             }
         }
-        if (fromCommon) files->noteAccepted(file_name, facts.digest);
-        if (restored && fromCommon) {
+        // The file left in place stays refused: the copy read is not it.
+        if (fromCommon && !leftInPlace) files->noteAccepted(file_name, facts.digest);
+        if (leftInPlace) {
+            tellPlayerOnce(ePlayerNotice::Restored, file_name,
+                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
+                               " and cannot be moved aside: it is left as it is, and its last good copy is read "
+                               "instead. The most recent changes may be missing.");
+        } else if (restored && fromCommon) {
             logError("XML file \"" + file_name + "\": its last good copy was restored.");
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
                            namedUserFile(file_name) + " " + fileTroubleWords(file_name) +

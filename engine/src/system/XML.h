@@ -158,6 +158,9 @@ public:
     // A copy in the common folder that fails to parse or cannot be opened is
     // renamed aside ("<name>.broken"), logged, and its last good copy read
     // instead, else the file beneath; the player is told, naming the file.
+    // A copy that cannot be renamed aside is never deleted: it stays where
+    // it is, unread, and its last good copy is read where that stands (else
+    // the read fails).
     // A copy that reads is made known to the file manager as accepted (see
     // iFileManager::noteAccepted), one that does not as refused.
     explicit cXML(const String& file_name);

@@ -186,20 +186,21 @@ TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
 }
 
 // Without a usable file the defaults come from both catalogues: a 0-byte
-// file is deleted, a file that does not parse is set aside, a file that
-// lacks a list gives that list empty.
+// file is deleted, a file that does not parse or lacks a list (every writer
+// writes both, so a bare root would wipe every time) is set aside.
 TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
     const RESULTS storyDefaults = {{u" ", 10}, {u" ", 0}, {u" ", 30}};
     const RESULTS normalDefaults = {{u" ", 100}, {u" ", 200}};
     struct sCase {
         const char* name;
         std::string bytes;
-        bool defaults, deleted, broken;
+        bool deleted, broken;
     } cases[] = {
-        {"no file", "", true, false, false},
-        {"empty file", "", true, true, false},
-        {"unparsable", "<BestTimes><Story>", true, false, true},
-        {"no story list", "<BestTimes><Normal><level time='5' name='N'/></Normal></BestTimes>", false, false, false},
+        {"no file", "", false, false},
+        {"empty file", "", true, false},
+        {"unparsable", "<BestTimes><Story>", false, true},
+        {"no story list", "<BestTimes><Normal><level time='5' name='N'/></Normal></BestTimes>", false, true},
+        {"only the root", "<BestTimes/>", false, true},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,13 +209,8 @@ TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
         inst.shell.start();
         cBestTimes times;
         EXPECT_TRUE(times.isChanged());
-        if (c.defaults) {
-            EXPECT_TRUE(same(times.getStoryResults(), storyDefaults));
-            EXPECT_TRUE(same(times.getNormalResults(), normalDefaults));
-        } else {
-            EXPECT_TRUE(times.getStoryResults().empty());
-            EXPECT_TRUE(same(times.getNormalResults(), RESULTS{{u"N", 5}}));
-        }
+        EXPECT_TRUE(same(times.getStoryResults(), storyDefaults));
+        EXPECT_TRUE(same(times.getNormalResults(), normalDefaults));
         if (c.deleted) {
             EXPECT_FALSE(std::filesystem::exists(inst.file()));
         }
@@ -231,9 +227,9 @@ TEST(BestTimesFile, DefaultsReplaceAFileThatCannotBeUsed) {
 // player told once, naming the file. Without a good last copy the defaults
 // come, and the player hears they could not be restored.
 TEST(BestTimesFile, ValuesNoGameWritesAndUnreadableFilesGiveWayToTheLastCopy) {
-    const std::string good = "<BestTimes><Normal><level time='95' name='Ann'/></Normal></BestTimes>";
+    const std::string good = "<BestTimes><Story/><Normal><level time='95' name='Ann'/></Normal></BestTimes>";
     auto normal = [](const std::string& _time, const std::string& _name) {
-        return "<BestTimes><Normal><level time='" + _time + "' name='" + _name + "'/></Normal></BestTimes>";
+        return "<BestTimes><Story/><Normal><level time='" + _time + "' name='" + _name + "'/></Normal></BestTimes>";
     };
     struct sCase {
         const char* name;

@@ -141,8 +141,8 @@ TEST(LevelProfile, AMedalNoGameWritesIsRefusedAsDamaged) {
 // Every value the game writes passes the game's own checks: a player made
 // with the whole key table and the highest values its keys take (money and
 // counters at their largest, every medal, the last story world) is saved and
-// read back whole, without a word; the same file lacking a key every player
-// file holds is damaged.
+// read back whole, without a word; so is the same file lacking a key that the
+// new-player defaults lay down (its default stands).
 TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
     qvtest::cGameFolders folders;
     const cGameProfiles game;
@@ -169,7 +169,8 @@ TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
     }
     EXPECT_TRUE(game.told().empty()) << game.told().front().text;
 
-    // Without the gold (a file of some other game, or cut by hand): damaged.
+    // Without the gold (a file of an earlier build, before the new-player
+    // defaults laid it down): read, the gold at its default, nothing said.
     const std::string file = folders.readCommon("profiles/00000001.xml");
     const std::u16string text(reinterpret_cast<const char16_t*>(file.data() + 2), (file.size() - 2) / 2);
     const size_t gold = text.find(u"<prop Name=\"GoldMoney\"");
@@ -181,10 +182,11 @@ TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
     folders.start(true);
     {
         cProfile player(longest);
-        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 4294967295u) << "the last good copy";
+        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 0u) << "the new player's gold";
+        EXPECT_EQ(cProfile::getInt(u"Level3"), 2) << "the rest of the file";
     }
-    ASSERT_EQ(game.told().size(), 1u);
-    EXPECT_NE(game.told()[0].text.find("was damaged; its last good copy was restored"), std::string::npos);
+    EXPECT_TRUE(game.told().empty()) << game.told().front().text;
+    EXPECT_FALSE(folders.commonExists("profiles/00000001.xml.broken"));
     folders.stop();
 }
 

@@ -37,7 +37,7 @@ using qvtest::MeshVertex;
 
 namespace {
 
-constexpr Int kWidth = 200, kHeight = 150;
+constexpr Int kWidth = 320, kHeight = 240;
 
 // The window service unloads the GL driver when it ends, before the leak
 // checker runs at exit; allocations the driver keeps would then come from an

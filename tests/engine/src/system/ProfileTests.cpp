@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "system/ErrorTrace.h"
 #include "system/Log.h"
 #include "system/Profile.h"
+#include "system/XML.h"
 
 using namespace Engine;
 using qvtest::utf16le;
@@ -437,16 +439,111 @@ TEST(ProfileValues, OnlyTheFormsTheWritersWritePass) {
         SCOPED_TRACE(WString(c.type).narrow() + " " + WString(c.val).narrow());
         EXPECT_EQ(cProfile::checkValueText(c.type, c.val).empty(), c.passes);
     }
-    // What the store itself writes always passes.
+}
+
+// What the store itself writes passes every check: a value of every type at
+// the ends of its range (and texts with XML's own characters) is written
+// through the store, each stored text passes its type's check, and the
+// player reads back with the same values.
+TEST_F(ProfileTest, WhatTheStoreWritesPassesEveryCheckAndReadsBack) {
+    const Float floats[] = {1.f / 3, -1e-7f, 3e30f, std::numeric_limits<Float>::max(),
+                            -std::numeric_limits<Float>::max(), std::numeric_limits<Float>::denorm_min(), -0.f};
+    {
+        cProfile ann(u"Ann");
+        cProfile::setInt(u"iLow", std::numeric_limits<Int>::min());
+        cProfile::setInt(u"iHigh", std::numeric_limits<Int>::max());
+        cProfile::setUInt(u"uHigh", std::numeric_limits<UInt>::max());
+        cProfile::setULong(u"ulHigh", std::numeric_limits<ULong>::max());
+        cProfile::setProperty<PROP_LONG>(u"lLow", std::numeric_limits<Long>::min());
+        cProfile::setProperty<PROP_LONGLONG>(u"llLow", std::numeric_limits<LongLong>::min());
+        cProfile::setProperty<PROP_LONGLONG>(u"llHigh", std::numeric_limits<LongLong>::max());
+        cProfile::setProperty<PROP_UINT16>(u"u16High", UInt16(65535));
+        for (size_t i = 0; i < std::size(floats); ++i) {
+            cProfile::setProperty<PROP_FLOAT>(u"f" + String(std::to_string(i)).widen(), floats[i]);
+            cProfile::setProperty<PROP_DOUBLE>(u"d" + String(std::to_string(i)).widen(), Double(floats[i]));
+            cProfile::setProperty<PROP_VECTOR2>(u"v" + String(std::to_string(i)).widen(), Vector2(floats[i], -floats[i]));
+        }
+        cProfile::setProperty<PROP_DOUBLE>(u"dHigh", std::numeric_limits<Double>::max());
+        cProfile::setProperty<PROP_DXCOLOR>(u"c", DXColor(0, 0.5f, 1, 0));
+        cProfile::setProperty<PROP_DXCOLOR>(u"white", DXColor(1, 1, 1, 1));
+        cProfile::setBool(u"b", true);
+        cProfile::setProperty<PROP_STRING>(u"s", String("a&<>\"'"));
+        cProfile::setProperty<PROP_WSTRING>(u"w", WString(u"\u0416&<>\"' \U0001F600"));
+        EXPECT_TRUE(ann.save());
+    }
+    const std::string bytes = file("00000001.xml");
+    const cXML written(bytes.data(), Int(bytes.size()));
+    UInt checked = 0;
+    for (UInt i = 0; i < written.getNodeCount(); ++i) {
+        iXML* prop = nullptr;
+        ASSERT_TRUE(written.get(i, prop, nullptr));
+        SCOPED_TRACE((*prop)[WString(u"Name")].narrow() + " = " + (*prop)[WString(u"Val")].narrow());
+        EXPECT_EQ(cProfile::checkValueText((*prop)[WString(u"Type")], (*prop)[WString(u"Val")]), "");
+        ++checked;
+    }
+    EXPECT_GE(checked, 30u);
     cProfile::clearProps();
-    cProfile::setInt(u"i", -2147483647 - 1);
-    cProfile::setULong(u"u", 4294967295u);
-    cProfile::setProperty<PROP_FLOAT>(u"f", 1.f / 3);
-    cProfile::setProperty<PROP_DXCOLOR>(u"c", DXColor(0, 0.5f, 1, 0));
-    cProfile::setProperty<PROP_VECTOR2>(u"v", Vector2(-1e-7f, 3e30f));
-    EXPECT_EQ(cProfile::checkValueText(u"Int", u"-2147483648"), "");
-    EXPECT_EQ(cProfile::checkValueText(u"Float", u"0.333333"), "");
-    EXPECT_EQ(cProfile::checkValueText(u"DXColor", u"0x80ff"), "");
-    EXPECT_EQ(cProfile::checkValueText(u"Vector2", u"-1e-07 3e+30"), "");
-    cProfile::clearProps();
+    cProfile ann(u"Ann");
+    EXPECT_EQ(cProfile::getInt(u"iLow"), std::numeric_limits<Int>::min());
+    EXPECT_EQ(cProfile::getULong(u"ulHigh"), std::numeric_limits<ULong>::max());
+    EXPECT_EQ(cProfile::getProperty<PROP_LONGLONG>(u"llLow"), std::numeric_limits<LongLong>::min());
+    EXPECT_EQ(cProfile::getProperty<PROP_UINT16>(u"u16High"), 65535);
+    EXPECT_EQ(cProfile::getProperty<PROP_WSTRING>(u"w"), WString(u"\u0416&<>\"' \U0001F600"));
+    EXPECT_EQ(cProfile::getProperty<PROP_STRING>(u"s"), String("a&<>\"'"));
+    EXPECT_TRUE(cProfile::getBool(u"b"));
+    EXPECT_EQ(cProfile::getProperty<PROP_FLOAT>(u"f2"), 3e30f);
+    EXPECT_EQ(exists("00000001.xml.broken"), false) << "nothing the store wrote was refused";
+}
+
+// NextID is read like the players' IDs: a text no game writes ("-1" would
+// read as 4294967295, an ID the reader refuses) is worked out again from the
+// players listed and those with a file, and written back as one the reader
+// takes. No ID the reader refuses is ever handed out: with none left past
+// the highest, the lowest free one is. A list never names one player twice.
+TEST_F(ProfileTest, NextIdIsReadLikeThePlayersIdsAndNoRefusedIdIsHandedOut) {
+    const struct {
+        const char* nextID;
+        const char* annID;
+        const char* bobID;  // the new player's
+        const char* written;
+    } cases[] = {
+        {"-1", "1", "00000007", "8"},          {"abc", "1", "00000007", "8"},
+        {"0", "1", "00000007", "8"},           {"4294967295", "1", "00000007", "8"},
+        {"99999999999", "1", "00000007", "8"}, {"", "1", "00000007", "8"},
+        {"1e3", "1", "00000007", "8"},         {"4294967294", "4294967294", "00000001", "2"},
+        {"3", "1", "00000007", "8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("NextID ") + c.nextID);
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        const std::string annFile = cProfile::idText(std::stoul(c.annID)) + ".xml";
+        earlier({{"profiles.xml", std::string("<Profiles NextID='") + c.nextID +
+                                      "' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='" + c.annID +
+                                      "'/></Profiles>"},
+                 {annFile.c_str(), "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/></Props>"},
+                 // A player the list lost: the new ID passes their file.
+                 {"00000006.xml.broken", "<Props Name='Zed'/>"}});
+        {
+            cProfile bob(u"Bob");
+            EXPECT_EQ(bob.getProfileID(), c.bobID);
+        }
+        const std::string list = file("profiles.xml");
+        EXPECT_NE(list.find(utf16le(u"NextID=\"" + String(c.written).widen() + u"\"", false)), std::string::npos);
+        // Read again: Bob is there, with his ID.
+        cProfile again(u"Bob");
+        EXPECT_EQ(again.getProfileID(), c.bobID);
+        EXPECT_EQ(again.getProfiles().size(), 2u);
+    }
+
+    // A player the list keeps aside under an ID that does not read, made
+    // again: named once, under the ID that reads.
+    std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+                              "<Profile Name='Bob' ID='4294967295'/></Profiles>"}});
+    { cProfile bob(u"Bob"); }
+    const std::string list = file("profiles.xml");
+    const std::string bob = utf16le(u"Name=\"Bob\"", false);
+    ASSERT_NE(list.find(bob), std::string::npos);
+    EXPECT_EQ(list.find(bob, list.find(bob) + 1), std::string::npos) << "Bob named twice";
+    EXPECT_EQ(list.find(utf16le(u"4294967295", false)), std::string::npos);
 }

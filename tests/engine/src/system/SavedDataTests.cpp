@@ -457,9 +457,9 @@ TEST_F(SavedData, ASaveOfTheSameContentKeepsTheLastGoodCopy) {
 }
 
 // A player file that reads but is none the game wrote for this player (no
-// player named, another player's, a name longer than any typed, another
-// kind of file behind a link, a value no type's writer writes, a property
-// every player file holds missing) counts as damaged: set aside, its last
+// progress, an empty name, another player's, a name longer than any typed,
+// another kind of file behind a link, a value no type's writer writes, a
+// property without its parts) counts as damaged: set aside, its last
 // good copy read instead, the player told once. With no good copy the player
 // starts again. Either way a refused generation never becomes the last good
 // copy, and the file the link led to is left alone.
@@ -474,7 +474,8 @@ TEST_F(SavedData, APlayerFileThatIsNotThePlayersGivesWayToItsLastGoodCopy) {
         bool link;  // 00000003.xml is a link to a file holding the bytes
         const char* why;
     } cases[] = {
-        {"names no player", "<?xml version=\"1.0\"?><Props/>", false, "it names no player"},
+        {"holds no progress", "<?xml version=\"1.0\"?><Props/>", false, "it holds no progress"},
+        {"an empty name", "<Props Name=''><prop Name='Money' Val='9' Type='Int'/></Props>", false, "it names no player"},
         {"a name longer than any typed", "<Props Name='" + std::string(300000, 'A') + "'/>", false, "it is the file of"},
         {"another player's file", "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>", false,
          "it is the file of \"Bob\", not of \"Ann\""},
@@ -487,8 +488,10 @@ TEST_F(SavedData, APlayerFileThatIsNotThePlayersGivesWayToItsLastGoodCopy) {
          false, "\"abc\" is no ULong value"},
         {"a flag 2", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/><prop Name='Seen' Val='2' Type='Bool'/></Props>",
          false, "\"2\" is no Bool value"},
-        {"no money", "<Props Name='Ann'><prop Name='Other' Val='1' Type='Int'/></Props>", false,
-         "lacks the property Money (Int)"},
+        {"a property without its type", "<Props Name='Ann'><prop Name='Money' Val='9'/></Props>", false,
+         "a property has no Type (Money)"},
+        {"something else than a property", "<Props Name='Ann'><prop Name='Money' Val='9' Type='Int'/><level/></Props>",
+         false, "it holds a <level> where a property should be"},
     };
     for (const bool withLast : {true, false}) {
         for (const auto& c : cases) {
@@ -670,24 +673,28 @@ TEST_F(SavedData, APlayerListIsTakenOnlyAsTheGameWritesIt) {
         << m_boxes->boxes().back().text;
 }
 
-// Settings the game cannot have written (another root, a volume outside 0 to
-// 100 or not a whole number, full screen neither 0 nor 1) are damaged: their
-// last good copy is read instead. What the game writes reads as it is.
+// Settings the game cannot have written (another root, no graphics section,
+// a volume outside 0 to 100 or not a whole number) are damaged: their last
+// good copy is read instead. What the game writes reads as it is, and so do
+// window keys the window cannot use: the renderer gives way to its default
+// window for them, the volumes kept.
 TEST_F(SavedData, SettingsAreTakenOnlyAsTheGameWritesThem) {
     m_folders.data("sys/settings.xml", "<main><Sound Music='70'/></main>");
-    const std::string before = "<main><Sound Music='30' Sound='40'/></main>";
+    const std::string before = "<main><graphics width='800' height='600'/><Sound Music='30' Sound='40'/></main>";
     const struct {
         const char* text;
         bool damaged;
         const char* music;  // what is read
     } cases[] = {
-        {"<main><Sound Music='-50' Sound='40'/></main>", true, "30"},
-        {"<main><Sound Music='nan' Sound='40'/></main>", true, "30"},
-        {"<main><Sound Music='101' Sound='40'/></main>", true, "30"},
-        {"<main><Sound Music='50' Sound='1e2'/></main>", true, "30"},
-        {"<main><Sound Music='050' Sound='40'/></main>", true, "30"},
-        {"<main><graphics fullscreen='2'/><Sound Music='50'/></main>", true, "30"},
-        {"<Props Name='Ann'><Sound Music='50'/></Props>", true, "30"},
+        {"<main><graphics/><Sound Music='-50' Sound='40'/></main>", true, "30"},
+        {"<main><graphics/><Sound Music='nan' Sound='40'/></main>", true, "30"},
+        {"<main><graphics/><Sound Music='101' Sound='40'/></main>", true, "30"},
+        {"<main><graphics/><Sound Music='50' Sound='1e2'/></main>", true, "30"},
+        {"<main><graphics/><Sound Music='050' Sound='40'/></main>", true, "30"},
+        {"<main/>", true, "30"},
+        {"<main><Sound Music='50' Sound='40'/></main>", true, "30"},
+        {"<Props Name='Ann'><graphics/><Sound Music='50'/></Props>", true, "30"},
+        {"<main><graphics fullscreen='2' width='1e3'/><Sound Music='50'/></main>", false, "50"},
         {"<main><Sound Music='0' Sound='100'/><graphics fullscreen='1'/></main>", false, "0"},
         {"<main><Sound Music='' Sound='7'/><graphics fullscreen=''/></main>", false, ""},
     };
@@ -737,4 +744,50 @@ TEST_F(SavedData, AFolderThatCannotBeMadeIsNamedWithWhy) {
                                               "\" may not be written (permission denied)."),
               std::string::npos)
         << m_boxes->boxes()[0].text;
+}
+
+// A refused file that cannot be renamed aside is never deleted: it stays as
+// it is and is not read; its last good copy is read where it stands, and the
+// player is told so, naming the file. Without a last good copy the player
+// starts again, the file still in place until a save keeps it aside.
+TEST_F(SavedData, ARefusedFileThatCannotBeSetAsideIsLeftWhereItIs) {
+    const std::string bob = "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>";
+    for (const bool withLast : {true, false}) {
+        SCOPED_TRACE(withLast ? "a good last copy" : "no last copy");
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        resetPlayerNotices();
+        const size_t shown = m_boxes->boxes().size();
+        if (withLast)
+            earlier({{"profiles.xml", kList}, {"00000003.xml", bob}, {"00000003.xml.last", kAnnBefore}});
+        else
+            earlier({{"profiles.xml", kList}, {"00000003.xml", bob}});
+        platform::cFaultyFileSystem* fs = faulty();
+        fs->failNext(Op::Rename, EBUSY);
+        {
+            cProfile ann(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), withLast ? 6 : 100);
+            EXPECT_EQ(file("00000003.xml"), bob) << "left where it is";
+            EXPECT_FALSE(exists("00000003.xml.broken"));
+            if (withLast) {
+                EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+            }
+            EXPECT_TRUE(ann.save());
+        }
+        platform::setFileSystem(nullptr);
+        // The save keeps it aside, never as the last good copy.
+        EXPECT_EQ(file("00000003.xml.broken"), bob);
+        if (withLast)
+            EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+        else
+            EXPECT_TRUE(!exists("00000003.xml.last") || file("00000003.xml.last") != bob);
+        EXPECT_NE(log().find("it cannot be set aside and is left where it is"), std::string::npos) << log();
+        ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
+        const std::string told = m_boxes->boxes().back().text;
+        const std::string path = (m_folders.commonPath() / "profiles" / "00000003.xml").string();
+        EXPECT_NE(told.find("\"" + path + "\" (a player's progress) was damaged"), std::string::npos) << told;
+        EXPECT_NE(told.find(withLast ? "it is left as it is, and its last good copy is read instead"
+                                     : "the player starts again"),
+                  std::string::npos)
+            << told;
+    }
 }

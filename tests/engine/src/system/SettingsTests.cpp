@@ -145,7 +145,7 @@ TEST_F(ConfigTest, SettingsFileIsWrittenByteForByte) {
 }
 
 TEST_F(ConfigTest, SetterTextFormsAndRoundTrip) {
-    m_folders.data("sys/settings.xml", "<main/>");
+    m_folders.data("sys/settings.xml", "<main><graphics width='800'/></main>");
     m_folders.start(false, true);
     iSettings& s = *iSettings::getInstance();
 

@@ -1,0 +1,67 @@
+#pragma once
+// What a file of the per-user folder must be for the game to read it back.
+//
+// One contract for every such file: it is taken only when it is what some
+// writer of this game writes (this build, an earlier one, or the file forms
+// the game has always had), judged by its content: the root element, the
+// parts every writer writes, and every value in the range and the form the
+// writers give it. Anything else is refused. The reader (cXML with the
+// kind's check) then sets the file aside as "<name>.broken" (or, when it
+// cannot be moved, leaves it where it is and does not read it), reads its
+// last good copy instead and tells the player, naming the file; a refused
+// file never becomes the last good copy (iFileManager::writeFile).
+//
+// | kind                      | root      | every writer writes                    | values                                             |
+// |---------------------------|-----------|----------------------------------------|----------------------------------------------------|
+// | the list of players       | Profiles  | one Profile with a Name at least       | names of at most LONGEST_NAME units; an ID that    |
+// | (profiles/profiles.xml)   |           |                                        | does not read keeps its entry aside, a NextID that |
+// |                           |           |                                        | does not read is worked out again (cProfile)       |
+// | a player's progress       | Props     | one prop at least (the new-player      | Name, when there, is the player's (a Props without |
+// | (profiles/<ID>.xml)       |           | defaults), each with Name, Val, Type   | one is the player the list names for the ID); each |
+// |                           |           |                                        | Val in its Type's written form, and the game's own |
+// |                           |           |                                        | ranges (cProfile::checkPropertyCallback). A key    |
+// |                           |           |                                        | the defaults lay down may be missing: its default  |
+// |                           |           |                                        | stands                                             |
+// | the settings              | main      | the section graphics (the renderer     | Sound/Music and Sound/Sound whole numbers 0..100   |
+// | (sys/settings.xml)        |           | writes its window in every run)        | (or empty). The window's width, height and         |
+// |                           |           |                                        | fullscreen are the renderer's to judge: a window   |
+// |                           |           |                                        | that cannot be used gives way to the default one   |
+// | the best times            | BestTimes | the lists Story and Normal, each       | time: whole seconds in decimal digits within 32    |
+// | (BestTimes.xml)           |           | level with a time and a name           | bits; name: at most LONGEST_NAME units             |
+//
+// The saved unfinished level is checked by its own reader against the level
+// it names (the level's data is not the engine's).
+#include <cstddef>
+#include <span>
+
+#include "system/String.h"
+#include "system/XML.h"
+
+namespace Engine {
+
+enum class eUserFile { PlayerList, Progress, Settings, BestTimes, Count };
+
+struct sUserFileRule {
+    eUserFile kind;
+    // The file's name in the per-user folder ("<ID>" for a player's ID text).
+    const char* file;
+    // The root element every writer writes.
+    const char* root;
+    // The parts every writer writes and the values' forms (see the table
+    // above): why the document is none a writer wrote, or empty. The root
+    // has been checked. _player is the player the file is read for (the
+    // progress file only).
+    String (*content)(const cXML& _doc, const WString& _player);
+};
+
+// The contract, one row per kind, in the order of eUserFile.
+std::span<const sUserFileRule> userFileRules();
+const sUserFileRule& userFileRule(eUserFile _kind);
+
+// Why the document read from a file of the kind is none a writer of the game
+// wrote; empty when it is one.
+String checkUserFile(eUserFile _kind, const cXML& _doc, const String& _rootTag, const WString& _player = WString());
+// The same as the check the reader takes (cXML(file, check)).
+cXML::CONTENT_CHECK userFileCheck(eUserFile _kind, const WString& _player = WString());
+
+}  // namespace Engine

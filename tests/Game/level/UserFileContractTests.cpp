@@ -1,0 +1,489 @@
+// The contract of every file of the per-user folder (system/UserFiles.h),
+// both ways. Every kind of damage to every kind of file is refused: set
+// aside, its last good copy read and kept, the player told naming the file,
+// nothing of the player's lost. And its reverse: whatever a writer of the
+// game writes (this build through its stores, an earlier build, the file
+// forms the game has always had) reads back through every check without a
+// word.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/GameMode.h"
+#include "Game/level/BestTimes.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "platform/messagebox/MessageBox.h"
+#include "support/GameFolders.h"
+#include "support/TempDir.h"
+#include "support/UnreadableFile.h"
+#include "system/ErrorTrace.h"
+#include "system/Log.h"
+#include "system/PlayerNotice.h"
+#include "system/Profile.h"
+#include "system/Settings.h"
+#include "system/TextConvert.h"
+#include "system/UserFiles.h"
+#include "system/XML.h"
+
+using namespace Engine;
+using qvtest::utf16le;
+
+namespace {
+
+// The kinds of damage a file of the per-user folder meets.
+enum class eDamage {
+    EmptyRoot,       // only the root element
+    OtherRoot,       // another root
+    OtherGameFile,   // another of the game's files in its place
+    OtherPlayer,     // another player's file in its place
+    OutOfRange,      // a value beyond what the writers write
+    NotWritersForm,  // a value in a form no writer writes
+    MissingPart,     // a part every writer writes left out
+    Link,            // a link to another of the game's files
+    Folder,          // a folder in its place
+    Unreadable,      // mode 000
+};
+
+const char* describe(eDamage _damage) {
+    switch (_damage) {
+        case eDamage::EmptyRoot: return "only the root";
+        case eDamage::OtherRoot: return "another root";
+        case eDamage::OtherGameFile: return "another of the game's files";
+        case eDamage::OtherPlayer: return "another player's file";
+        case eDamage::OutOfRange: return "a value out of range";
+        case eDamage::NotWritersForm: return "a value in no writer's form";
+        case eDamage::MissingPart: return "a part every writer writes missing";
+        case eDamage::Link: return "a link";
+        case eDamage::Folder: return "a folder";
+        case eDamage::Unreadable: return "mode 000";
+    }
+    return "?";
+}
+
+// The per-user folder as a player left it: Bea (ID 3) and Ann (ID 4), Ann
+// playing; settings and best times. Each file's last good copy differs
+// from it by a marker the game's reader hands back.
+const std::string kList =
+    "<Profiles NextID='5' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='4'/>"
+    "<Profile Name='Bea' ID='3'/></Profiles>";
+// The list as it was before: Bea playing. (Put back from the players' own
+// files, Ann, the player made last, would be playing.)
+const std::string kListBefore =
+    "<Profiles NextID='5' CurrentUser='Bea' NowPlaying='0'><Profile Name='Ann' ID='4'/>"
+    "<Profile Name='Bea' ID='3'/></Profiles>";
+std::string player(const std::string& _name, const std::string& _gold, const std::string& _medal = "1") {
+    return "<Props Name='" + _name + "'><prop Name='Level0' Val='" + _medal +
+           "' Type='Int'/><prop Name='GoldMoney' Val='" + _gold + "' Type='ULong'/></Props>";
+}
+const std::string kSettings =
+    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='20' Sound='40'/></main>";
+const std::string kSettingsBefore =
+    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='30' Sound='40'/></main>";
+std::string bestTimes(const std::string& _time) {
+    return "<BestTimes><Story><level time='10' name='Ann'/></Story><Normal><level time='" + _time +
+           "' name='Ann'/></Normal></BestTimes>";
+}
+
+// While it lives, the stores read and write as in the game: the new-player
+// defaults and the game's checks installed, the boxes recorded, the logs in
+// a folder of their own.
+class cGameStores {
+public:
+    cGameStores() {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_logs.path());
+        iLogManager::getInstance()->closeAll();
+        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+        m_boxes = boxes.get();
+        platform::setMessageBox(std::move(boxes));
+        resetPlayerNotices();
+        cProfile::initProfileCallback = cLevel::onInitProfile;
+        cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
+        cProfile::requiredProperties = cLevel::REQUIRED_PROFILE_PROPERTIES;
+    }
+    ~cGameStores() {
+        cProfile::initProfileCallback = nullptr;
+        cProfile::checkPropertyCallback = nullptr;
+        cProfile::requiredProperties = {};
+        cProfile::clearProps();
+        platform::setMessageBox(nullptr);
+        resetPlayerNotices();
+        iLogManager::getInstance()->closeAll();
+        std::filesystem::current_path(m_previous);
+        clearErrorTrace();
+        isStoryMode = false;
+    }
+    cGameStores(const cGameStores&) = delete;
+    cGameStores& operator=(const cGameStores&) = delete;
+
+    [[nodiscard]] const std::vector<platform::sMessageBox>& told() const { return m_boxes->boxes(); }
+    [[nodiscard]] std::string allTold() const {
+        std::string all;
+        for (const platform::sMessageBox& box : told()) all += box.text + "\n";
+        return all;
+    }
+
+private:
+    qvtest::TempDir m_logs;
+    std::filesystem::path m_previous;
+    platform::cRecordingMessageBox* m_boxes = nullptr;
+};
+
+// What the game's readers find, one marker per kind of file.
+struct sFound {
+    std::string playing;   // the list: who plays
+    std::string players;   // the list: every player, by name
+    std::string gold;      // Ann's progress
+    std::string music;     // the settings
+    std::string bestTime;  // the best times: the first level of the normal game
+};
+
+// Reads everything as a start of the game does, then ends the stores (each
+// saves on the way out).
+sFound readAsTheGameDoes(qvtest::cGameFolders& _folders) {
+    sFound found;
+    qvtest::cObeyFileModes obey;
+    _folders.start(true, true);
+    WString music = u"unread";
+    iSettings::getInstance()->getPropertyT(u"Sound", u"Music", music);
+    found.music = music.narrow();
+    const WString playing = cProfile::getCurrentUser();
+    found.playing = playing.narrow();
+    {
+        cProfile ann(u"Ann");
+        found.gold = std::to_string(cProfile::getULong(u"GoldMoney"));
+        for (const auto& [name, id] : ann.getProfiles()) found.players += name.narrow() + " ";
+    }
+    {
+        cBestTimes times;
+        found.bestTime = times.getResult(0).isSet() ? std::to_string(times.getResult(0).time) : "none";
+    }
+    _folders.stop();
+    return found;
+}
+
+// One kind of per-user file, and what each kind of damage makes of it. A
+// new kind (the saved unfinished level) is one more row: its path, its
+// last good copy, the marker its reader finds there, the bytes of each
+// damage that applies to it, and where the marker is read and written.
+struct sFileKind {
+    eUserFile contract;
+    const char* name;
+    std::string path;   // in the per-user folder
+    const char* words;  // what the player is told it holds
+    std::string last;   // its last good copy
+    // The marker of the last good copy as the readers find it.
+    std::function<std::string(const sFound&)> marker;
+    std::string expected;
+    // What the game writes back holds this (UTF-16).
+    std::u16string savedHolds;
+    // The bytes of each damage that this kind can meet (link, folder and
+    // mode 000 apply to every kind).
+    std::map<eDamage, std::string> damaged;
+};
+
+std::vector<sFileKind> fileKinds() {
+    const std::string other =
+        "<Props Name='Bob'><prop Name='Level0' Val='2' Type='Int'/>"
+        "<prop Name='GoldMoney' Val='77' Type='ULong'/></Props>";
+    return {
+        {eUserFile::PlayerList,
+         "the list of players",
+         "profiles/profiles.xml",
+         "the list of players",
+         kListBefore,
+         [](const sFound& _f) { return _f.playing + ": " + _f.players; },
+         "Bea: Ann Bea ",
+         u"CurrentUser=\"Ann\"",
+         {
+             {eDamage::EmptyRoot, "<Profiles/>"},
+             {eDamage::OtherRoot, "<Players><Profile Name='Ann' ID='4'/></Players>"},
+             {eDamage::OtherGameFile, kSettings},
+             {eDamage::OutOfRange, "<Profiles NextID='5' CurrentUser='Ann' NowPlaying='0'><Profile Name='" +
+                                       std::string(300, 'A') + "' ID='4'/></Profiles>"},
+             {eDamage::MissingPart,
+              "<Profiles NextID='5' CurrentUser='Ann' NowPlaying='0'><Profile ID='4'/></Profiles>"},
+         }},
+        {eUserFile::Progress,
+         "a player's progress",
+         "profiles/00000004.xml",
+         "a player's progress",
+         player("Ann", "4321"),
+         [](const sFound& _f) { return _f.gold; },
+         "4321",
+         u"<prop Name=\"GoldMoney\" Val=\"4321\"",
+         {
+             {eDamage::EmptyRoot, "<Props Name='Ann'/>"},
+             {eDamage::OtherRoot, "<Player Name='Ann'><prop Name='GoldMoney' Val='5' Type='ULong'/></Player>"},
+             {eDamage::OtherGameFile, bestTimes("95")},
+             {eDamage::OtherPlayer, other},
+             {eDamage::OutOfRange, player("Ann", "4294967296")},
+             {eDamage::NotWritersForm, player("Ann", "1e3")},
+             {eDamage::MissingPart, "<Props Name='Ann'><prop Name='GoldMoney' Val='5'/></Props>"},
+         }},
+        {eUserFile::Settings,
+         "the settings",
+         "sys/settings.xml",
+         "the settings",
+         kSettingsBefore,
+         [](const sFound& _f) { return _f.music; },
+         "30",
+         u"Music=\"30\"",
+         {
+             {eDamage::EmptyRoot, "<main/>"},
+             {eDamage::OtherRoot, "<settings><graphics/><Sound Music='50' Sound='50'/></settings>"},
+             {eDamage::OtherGameFile, kList},
+             {eDamage::OutOfRange, "<main><graphics/><Sound Music='101' Sound='50'/></main>"},
+             {eDamage::NotWritersForm, "<main><graphics/><Sound Music='1e2' Sound='50'/></main>"},
+             {eDamage::MissingPart, "<main><Sound Music='50' Sound='50'/></main>"},
+         }},
+        {eUserFile::BestTimes,
+         "the best times",
+         "besttimes.xml",
+         "the best times",
+         bestTimes("95"),
+         [](const sFound& _f) { return _f.bestTime; },
+         "95",
+         u"<level time=\"95\" name=\"Ann\"",
+         {
+             {eDamage::EmptyRoot, "<BestTimes/>"},
+             {eDamage::OtherRoot, "<Times><Story/><Normal><level time='5' name='Ann'/></Normal></Times>"},
+             {eDamage::OtherGameFile, player("Ann", "5")},
+             {eDamage::OutOfRange, bestTimes("4294967296")},
+             {eDamage::NotWritersForm, bestTimes("-5")},
+             {eDamage::MissingPart, "<BestTimes><Normal><level time='5' name='Ann'/></Normal></BestTimes>"},
+         }},
+    };
+}
+
+// The per-user folder before the damage: every file as the player had it.
+void layDown(const qvtest::cGameFolders& _folders) {
+    _folders.data("sys/settings.xml",
+                  "<main><graphics width='800' height='600'/><Sound Music='70' Sound='80'/></main>");
+    _folders.common("profiles/profiles.xml", kList);
+    _folders.common("profiles/00000003.xml", player("Bea", "12"));
+    _folders.common("profiles/00000004.xml", player("Ann", "1111"));
+    _folders.common("sys/settings.xml", kSettings);
+    _folders.common("besttimes.xml", bestTimes("90"));
+}
+
+bool present(const std::filesystem::path& _path) {
+    return std::filesystem::symlink_status(_path).type() != std::filesystem::file_type::not_found;
+}
+
+// Every kind of damage to every kind of file: refused, set aside as it was,
+// its last good copy read and still the last good copy after the game has
+// saved, the player told once naming the file, the other files untouched
+// and nothing of the player's lost.
+TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
+    namespace fs = std::filesystem;
+    const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
+    for (const sFileKind& kind : fileKinds()) {
+        for (const eDamage damage :
+             {eDamage::EmptyRoot, eDamage::OtherRoot, eDamage::OtherGameFile, eDamage::OtherPlayer, eDamage::OutOfRange,
+              eDamage::NotWritersForm, eDamage::MissingPart, eDamage::Link, eDamage::Folder, eDamage::Unreadable}) {
+            const auto bytes = kind.damaged.find(damage);
+            const bool everyKind = damage == eDamage::Link || damage == eDamage::Folder ||
+                                   damage == eDamage::Unreadable;
+            if (!everyKind && bytes == kind.damaged.end()) continue;
+            SCOPED_TRACE(std::string(kind.name) + ": " + describe(damage));
+            const cGameStores stores;
+            qvtest::cGameFolders folders;
+            layDown(folders);
+            const fs::path file = folders.commonPath() / kind.path;
+            // A link leads to Bea's progress, which nothing in the run writes.
+            const fs::path linked = folders.commonPath() / "profiles/00000003.xml";
+            const std::string linkedBefore = folders.readCommon(fs::relative(linked, folders.commonPath()).string());
+            folders.common(kind.path + ".last", kind.last);
+            if (damage == eDamage::Link) {
+                fs::remove(file);
+                fs::create_symlink(linked, file);
+            } else if (damage == eDamage::Folder) {
+                qvtest::makeUnreadable(file, qvtest::eUnreadable::Folder);
+            } else if (damage == eDamage::Unreadable) {
+                qvtest::makeUnreadable(file, qvtest::eUnreadable::NoPermission);
+            } else {
+                folders.common(kind.path, bytes->second);
+            }
+
+            const sFound found = readAsTheGameDoes(folders);
+            EXPECT_EQ(kind.marker(found), kind.expected) << "the last good copy is read";
+            // The other files are read as they were.
+            for (const sFileKind& otherKind : fileKinds()) {
+                if (otherKind.path != kind.path) {
+                    EXPECT_EQ(otherKind.marker(found), otherKind.marker(untouched));
+                }
+            }
+
+            if (damage == eDamage::Unreadable) fs::permissions(file.string() + ".broken", fs::perms::owner_all);
+            EXPECT_TRUE(present(file.string() + ".broken")) << "set aside";
+            if (damage == eDamage::Link) {
+                EXPECT_TRUE(fs::is_symlink(file.string() + ".broken"));
+            }
+            if (damage == eDamage::Folder) {
+                EXPECT_TRUE(fs::is_directory(file.string() + ".broken"));
+            }
+            if (!everyKind) {
+                EXPECT_EQ(folders.readCommon(kind.path + ".broken"), bytes->second) << "kept as it was";
+            }
+            // The last good copy is the one read, or a generation the game
+            // wrote after it: never what was refused.
+            const std::string last = folders.readCommon(kind.path + ".last");
+            EXPECT_TRUE(last == kind.last || last.rfind("\xFF\xFE", 0) == 0) << "the last good copy stays";
+            {
+                String root;
+                String error;
+                cXML parsed;
+                ASSERT_TRUE(parsed.readFromMemory(last.data(), Int(last.size()), error, &root)) << error;
+                EXPECT_EQ(checkUserFile(kind.contract, parsed, root, u"Ann"), "") << "the last good copy reads";
+            }
+            EXPECT_NE(folders.readCommon(kind.path).find(utf16le(kind.savedHolds, false)), std::string::npos)
+                << "what the game saved holds the player's own";
+            if (damage == eDamage::Link) {
+                EXPECT_EQ(folders.readCommon(fs::relative(linked, folders.commonPath()).string()), linkedBefore)
+                    << "the file the link led to is left alone";
+            }
+
+            ASSERT_EQ(stores.told().size(), 1u) << stores.allTold();
+            const std::string& told = stores.told().front().text;
+            EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind.words + ")"), std::string::npos) << told;
+            EXPECT_NE(told.find("; its last good copy was restored"), std::string::npos) << told;
+        }
+    }
+}
+
+// The reverse: what each writer of the game writes reads back through every
+// check, without a word to the player. The file form the game has always had
+// (a bare <Props>, no name), also as the last good copy; an earlier build's
+// player file that lacks a key the new-player defaults lay down; and this
+// build's stores writing a name of the longest length in letters beyond
+// ASCII and XML's own characters, many players, the largest gold and
+// counters, and every value the Options page sets.
+TEST(UserFileContract, WhatEveryWriterWritesReadsBackThroughEveryCheck) {
+    // The form without a name, as the game's format gives it (UTF-16, one
+    // line): the player the list names for its ID. The first save names them.
+    const std::u16string bare =
+        u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Props><prop Name=\"Level0\" Val=\"2\" Type=\"Int\" />"
+        u"<prop Name=\"GoldMoney\" Val=\"4321\" Type=\"ULong\" /><prop Name=\"Tip0\" Val=\"1\" Type=\"Bool\" /></Props>";
+    const struct {
+        const char* what;
+        std::string file;  // Ann's progress
+        std::string last;  // and its last good copy ("": none)
+        const char* gold;
+        const char* level0;
+    } forms[] = {
+        {"a bare <Props>", utf16le(bare, true), "", "4321", "2"},
+        {"a bare <Props> as the last good copy", "<Props Na", utf16le(bare, true), "4321", "2"},
+        {"an earlier build's file without the gold",
+         "<Props Name='Ann'><prop Name='Level0' Val='0' Type='Int'/></Props>", "", "0", "0"},
+        {"an earlier build's file without the first medal",
+         "<Props><prop Name='GoldMoney' Val='9' Type='ULong'/></Props>", "", "9", "-1"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        const cGameStores stores;
+        qvtest::cGameFolders folders;
+        folders.common("profiles/profiles.xml",
+                       "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>");
+        folders.common("profiles/00000001.xml", form.file);
+        if (!form.last.empty()) folders.common("profiles/00000001.xml.last", form.last);
+        folders.start(true);
+        {
+            cProfile ann(u"Ann");
+            EXPECT_EQ(std::to_string(cProfile::getULong(u"GoldMoney")), form.gold);
+            EXPECT_EQ(std::to_string(cProfile::getInt(u"Level0")), form.level0);
+        }
+        EXPECT_FALSE(folders.commonExists("profiles/00000001.xml.broken") && form.last.empty()) << "refused";
+        EXPECT_EQ(stores.told().size(), form.last.empty() ? 0u : 1u) << stores.allTold();
+        // The first save writes what the new form holds: the name.
+        EXPECT_NE(folders.readCommon("profiles/00000001.xml").find(utf16le(u"<Props Name=\"Ann\" >", false)),
+                  std::string::npos);
+        folders.stop();
+    }
+
+    // This build's stores, at the edges of what they write.
+    const cGameStores stores;
+    qvtest::cGameFolders folders;
+    folders.data("sys/settings.xml", "<main><graphics width='800' height='600'/></main>");
+    folders.start(true, true);
+    WString longest;
+    const std::u16string letters = u"\u0416&<>\"'\u00e9\U0001F600";
+    while (longest.size() < cProfile::LONGEST_NAME) longest += letters[longest.size() % letters.size()];
+    longest.resize(cProfile::LONGEST_NAME - 1);  // not half a surrogate pair
+    longest += u'z';
+    constexpr int kPlayers = 60;
+    for (int i = 0; i < kPlayers; ++i) {
+        cProfile many(u"Player " + intToWString(i));
+        cProfile::setULong(u"GoldMoney", static_cast<ULong>(i));
+    }
+    {
+        cProfile player(longest);
+        for (auto& [name, value] : cProfile::props<PROP_ULONG>()) value = 4294967295u;
+        for (auto& [name, value] : cProfile::props<PROP_UINT>()) value = 4294967295u;
+        for (auto& [name, value] : cProfile::props<PROP_BOOL>()) value = true;
+        for (Int n = 0; n < 4; ++n) cProfile::setInt(u"Level" + intToWString(n), n - 1);
+        cProfile::props<PROP_UINT>()[u"s_CurrentRWorld"] = cLevels::WORLDS - 1;
+        cProfile::props<PROP_UINT>()[u"CurrentRWorld"] = 0;
+        EXPECT_TRUE(player.save());
+    }
+    {
+        cBestTimes times;
+        times.setResult(0, {longest, 4294967295u});
+        isStoryMode = true;
+        times.setResult(3, {longest, 1});
+        isStoryMode = false;
+        times.save();
+    }
+    // Every setting of the Options page: both volumes at each end, full
+    // screen on.
+    iSettings::getInstance()->setPropertyT(u"Sound", u"Music", UInt(0));
+    iSettings::getInstance()->setPropertyT(u"Sound", u"Sound", UInt(100));
+    iSettings::getInstance()->setPropertyT(u"graphics", u"fullscreen", Bool(true));
+    folders.stop();
+
+    // Twice: the second read sees what the first one's saves wrote back.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        folders.start(true, true);
+        UInt music = 7, sound = 7;
+        Bool full = false;
+        iSettings::getInstance()->getPropertyT(u"Sound", u"Music", music);
+        iSettings::getInstance()->getPropertyT(u"Sound", u"Sound", sound);
+        iSettings::getInstance()->getPropertyT(u"graphics", u"fullscreen", full);
+        EXPECT_EQ(music, 0u);
+        EXPECT_EQ(sound, 100u);
+        EXPECT_TRUE(full);
+        {
+            cProfile player(longest);
+            EXPECT_EQ(player.getProfiles().size(), size_t(kPlayers + 1));
+            EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 4294967295u);
+            EXPECT_EQ(cProfile::getInt(u"Level3"), 2);
+            EXPECT_EQ(cProfile::getUInt(u"s_CurrentRWorld"), UInt(cLevels::WORLDS - 1));
+        }
+        {
+            cProfile player(u"Player 7");
+            EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 7u);
+        }
+        {
+            cBestTimes times;
+            EXPECT_EQ(times.getResult(0).name, longest);
+            EXPECT_EQ(times.getResult(0).time, 4294967295u);
+            isStoryMode = true;
+            EXPECT_EQ(times.getResult(3).name, longest);
+            isStoryMode = false;
+        }
+        folders.stop();
+    }
+    EXPECT_TRUE(stores.told().empty()) << stores.allTold();
+    for (const char* path : {"profiles/profiles.xml.broken", "profiles/00000061.xml.broken", "sys/settings.xml.broken",
+                             "besttimes.xml.broken"})
+        EXPECT_FALSE(folders.commonExists(path)) << path;
+}
+
+}  // namespace
