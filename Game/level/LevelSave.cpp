@@ -236,12 +236,11 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             (void)setAsideRefused(*files, path, digest, true, again);
             logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
         }
-        tellPlayerOnce(ePlayerNotice::Reset, path,
-                       namedUserFile(path) + " " + fileTroubleWords(path) +
-                           " and could not be restored; the level starts anew. " +
-                           (isSavedStateLeftRefused(_story)
-                                ? String("It could not be set aside and stays where it is, unused.")
-                                : keptBesideWords(path)));
+        tellPlayerOnce(
+            ePlayerNotice::Reset, path,
+            namedUserFile(path) + " " + fileTroubleWords(path) + " and could not be restored; the level starts anew. " +
+                (isSavedStateLeftRefused(_story) ? String("It could not be set aside and stays where it is, unused.")
+                                                 : keptBesideWords(path)));
         return false;
     QV_CATCH("cLevel::readSavedState")
 }
@@ -300,8 +299,8 @@ Bool cLevel::loadState() {
         m_restoreFailed = true;
         m_noSave = true;
         noteFileTrouble(path, String());
-        const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) &&
-                              lastGoodUsable(*files, path) && files->restoreLastGood(path);
+        const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) && lastGoodUsable(*files, path) &&
+                              files->restoreLastGood(path);
         if (lastCopy) {
             tellPlayerOnce(ePlayerNotice::Restored, path,
                            namedUserFile(path) + " " + fileTroubleWords(path) +

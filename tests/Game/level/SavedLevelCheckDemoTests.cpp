@@ -109,8 +109,7 @@ sSavedLevel leaveTheMeadow(qvtest::GameDriver& _game) {
     EXPECT_TRUE(_game.runFor(1));
     EXPECT_TRUE(_game.leaveLevel());
     const std::vector<Byte> bytes = savedBytes();
-    return readSavedLevel(bytes.data(), bytes.size(), false,
-                          static_cast<UInt>(cLevels::getInstance()->records.size()));
+    return readSavedLevel(bytes.data(), bytes.size(), false, static_cast<UInt>(cLevels::getInstance()->records.size()));
 }
 
 // The level screen entered as after "Continue": the saved level of the mode
@@ -143,8 +142,14 @@ TEST(SavedLevelCheckDemo, AFileThatDoesNotFitItsLevelOrPlayerStartsTheLevelAnew)
         {"a goal counter at 2147483647", [](sSavedLevel& r) { r.goalCounters[PRODUCT_WOOL] = 2147483647; }},
         {"a goal counter below zero", [](sSavedLevel& r) { r.goalCounters[PRODUCT_WOOL] = -1; }},
         {"a clock of 9,999,999 s", [](sSavedLevel& r) { r.levelTime = 9999999.0f; }},
-        {"a good at 1e30", [](sSavedLevel& r) { r.products.push_back({PRODUCT_WOOL, 1, 1e30f, 400, 0, 0}); }},
-        {"a good at -5000", [](sSavedLevel& r) { r.products.push_back({PRODUCT_WOOL, 1, 300, -5000, 0, 0}); }},
+        {"a good at 1e30",
+         [](sSavedLevel& r) {
+             r.products.push_back({PRODUCT_WOOL, 1, 1e30f, 400, 0, 0});
+         }},
+        {"a good at -5000",
+         [](sSavedLevel& r) {
+             r.products.push_back({PRODUCT_WOOL, 1, 300, -5000, 0, 0});
+         }},
         {"an airplane trip of 45 kinds x 1000 goods",
          [](sSavedLevel& r) {
              r.airTripPrice = 100;
@@ -152,13 +157,17 @@ TEST(SavedLevelCheckDemo, AFileThatDoesNotFitItsLevelOrPlayerStartsTheLevelAnew)
              r.airGoods.clear();
              for (UInt kind = 0; kind < 45; ++kind) r.airGoods.insert(r.airGoods.end(), {kind, 1000u});
          }},
-        {"an airplane trip of 200 wool", [](sSavedLevel& r) {
+        {"an airplane trip of 200 wool",
+         [](sSavedLevel& r) {
              r.airTripPrice = 100;
              r.airTripTime = 1;
              r.airGoods = {PRODUCT_WOOL, 200};
          }},
         // Passes the file's own checks; the level's field has three places.
-        {"a house on the sixth place", [](sSavedLevel& r) { r.houses.push_back({3, 0, 15, 15, 0, 0, 0, 5, 0, 0}); }},
+        {"a house on the sixth place",
+         [](sSavedLevel& r) {
+             r.houses.push_back({3, 0, 15, 15, 0, 0, 0, 5, 0, 0});
+         }},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,16 +278,16 @@ TEST(SavedLevelCheckDemo, AFileWhoseRestoreFailsLeavesNoHalfLevel) {
         EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), lastCopy ? good.money : startMoney);
         EXPECT_EQ(cProductionHouse::allHouses.size(), 1u) << "only the level's own house";
         if (!lastCopy) {
-            EXPECT_EQ(cProductionPet::kindPets[PET_RAM].size(),
-                      cLevels::getInstance()->records[0].StartPets.size())
+            EXPECT_EQ(cProductionPet::kindPets[PET_RAM].size(), cLevels::getInstance()->records[0].StartPets.size())
                 << "only the level's own animals";
         }
         EXPECT_EQ(cLevel::isSavedStateExist(false), lastCopy);
         EXPECT_EQ(setAside(game), aside + 1);
-        EXPECT_NE(boxesSince(game, shown).find(lastCopy ? "(the unfinished level) was damaged; its last good copy "
-                                                          "was restored"
-                                                        : "(the unfinished level) was damaged and could not be "
-                                                          "restored; the level starts anew"),
+        EXPECT_NE(boxesSince(game, shown)
+                      .find(lastCopy ? "(the unfinished level) was damaged; its last good copy "
+                                       "was restored"
+                                     : "(the unfinished level) was damaged and could not be "
+                                       "restored; the level starts anew"),
                   std::string::npos)
             << boxesSince(game, shown);
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
