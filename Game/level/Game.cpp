@@ -25,15 +25,7 @@ using namespace Engine;
 cGame::cGame() : cView(nullptr) {
     try {
         QV_TRY
-            // A saved unfinished level of the mode is rebuilt, whatever the
-            // map picked (a damaged file leaves the pick alone).
-            if (cProfile::getInstance() && cLevel::isSavedStateExist(isStoryMode)) {
-                sSavedLevel saved;
-                String reason;
-                if (cLevel::readSavedState(isStoryMode, saved, reason))
-                    if (cLevels* levels = cLevels::getInstance())
-                        levels->currentLevel = static_cast<UInt>(saved.levelIndex);
-            }
+            pickSavedLevel();
             m_level = std::make_unique<cLevel>();
             m_back = std::make_unique<cGameBack>(this);
             m_fade = std::make_unique<cFadeEffect>(1.0f);
@@ -48,7 +40,19 @@ cGame::cGame() : cView(nullptr) {
             loadLayout(*this, "Game.xml");
 
             absoluteEnable();
-            if (m_level->load()) {
+            Bool resumed = m_level->load();
+            // A saved level that passed its checks but could not be put
+            // into the level was set aside (its last good copy, if any, in
+            // its place): the half-built level goes, unsaved, and a new one
+            // is built. Each round sets a file aside, so this ends.
+            for (Int round = 0; round < 3 && m_level->isRestoreFailed(); ++round) {
+                m_level.reset();
+                pickSavedLevel();
+                m_level = std::make_unique<cLevel>();
+                resumed = m_level->load();
+            }
+            if (m_level->isRestoreFailed()) throw String("The level could not be built anew.");
+            if (resumed) {
                 // A resumed level runs at once, without the start panel.
                 m_startPanelPending = false;
                 m_statusPanel->enable();
@@ -80,6 +84,21 @@ cGame::~cGame() {
         clearErrorTrace();
     }
     deleteMembers();
+}
+
+void cGame::pickSavedLevel() {
+    QV_TRY
+        // A saved unfinished level of the mode is rebuilt, whatever the map
+        // picked (a file that does not pass its checks leaves the pick
+        // alone).
+        if (cProfile::getInstance() && cLevel::isSavedStateExist(isStoryMode)) {
+            sSavedLevel saved;
+            String reason;
+            if (cLevel::readSavedState(isStoryMode, saved, reason))
+                if (cLevels* levels = cLevels::getInstance())
+                    levels->currentLevel = static_cast<UInt>(saved.levelIndex);
+        }
+    QV_CATCH("cGame::pickSavedLevel")
 }
 
 void cGame::deleteMembers() noexcept {

@@ -71,6 +71,9 @@ private:
     // before it goes); the panels made with the screen as parent leave its
     // view tree as they are deleted.
     void deleteMembers() noexcept;
+    // The catalogue's current level becomes the saved unfinished level's,
+    // when the mode has one that passes its checks.
+    static void pickSavedLevel();
 
     std::unique_ptr<cLevel> m_level;
     std::unique_ptr<cGameBack> m_back;

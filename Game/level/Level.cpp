@@ -147,7 +147,8 @@ void cLevel::deleteSavedState(Bool _story) {
         if (iFileManager* files = iFileManager::getInstance()) {
             // Its last good copy goes with it: it belongs to the same level.
             const String path = makeStoredLevelFullFileName(_story);
-            (void)files->deleteFile(path);
+            // A refused file that could not be set aside is left alone.
+            if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
             (void)files->deleteFile(path + ".last");
         }
     QV_CATCH("void cLevel::deleteSavedState()")
@@ -425,6 +426,8 @@ Bool cLevel::load() {
         checkEnemyFallPositions();
         installFieldPetSource();
         const Bool resumed = cProfile::getInstance() && isSavedStateExist(isStoryMode) && loadState();
+        // Half restored: the level screen builds a new level instead.
+        if (m_restoreFailed) return false;
         if (resumed) {
             m_started = true;
             enable();

@@ -10,6 +10,7 @@
 // (after the start panel is confirmed).
 //
 // Main thread only.
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -192,7 +193,8 @@ public:
     static Engine::String makeStoredLevelFullFileName(Engine::Bool _story);
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
     // Deletes the saved level of the mode and its last good copy: the level
-    // ended, was restarted, or a new one was chosen.
+    // ended, was restarted, or a new one was chosen. A refused file that
+    // could not be set aside stays (isSavedStateLeftRefused).
     static void deleteSavedState(Engine::Bool _story);
 
     // Panels area: the catalogue number at the head of a saved level, and the
@@ -642,18 +644,39 @@ public:
     // changed) when it is missing, unreadable or damaged, with the reason.
     // A file that is there but does not read is set aside and its last good
     // copy read instead; the player is told either way, naming the file.
-    static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason);
+    // The file is checked against the level it names and its player too
+    // (checkSavedLevel); one refused is never the same failure twice: one
+    // that cannot be set aside stays where it is and counts as none from
+    // then on (isSavedStateLeftRefused). _digest, when given, takes the
+    // digest of the bytes accepted.
+    static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason,
+                                       std::uint64_t* _digest = nullptr);
+    // The saved level of the mode is one this run refused and could not set
+    // aside: it is left alone (never deleted) and taken for none.
+    static Engine::Bool isSavedStateLeftRefused(Engine::Bool _story);
+    // Forgets the saved levels refused in this run (tests; a new run).
+    static void forgetRefusedSavedStates() noexcept;
+    // The saved level passed its checks but could not be put into this
+    // level (or its places do not fit this field): it was set aside (its
+    // last good copy, if any, put in its place), and this level is half
+    // built: the level screen replaces it by a new one.
+    Engine::Bool isRestoreFailed() const { return m_restoreFailed; }
     // Writes the level's state through the file manager's safe whole-file
     // write; throws when it cannot (the previous file then stays).
     void saveState();
     // Rebuilds the level from the saved file of the mode. A file that cannot
     // be read or does not validate changes nothing: it is set aside as
     // broken, the reason goes to the "error" log and the answer is false.
+    // One whose restore throws (or whose places this field lacks) is set
+    // aside the same way and leaves isRestoreFailed set.
     Engine::Bool loadState();
     // The level's state as a record, and a record put back into the level
     // (the restore steps, in their order).
     sSavedLevel makeSavedRecord() const;
     void applySavedRecord(const sSavedLevel& _record);
+    // A building of the record stands above the level it began the level
+    // at (the record's house on its place, 0 for the rest).
+    Engine::Bool upgradedSinceStart(const sSavedLevel& _record) const;
     // The save before the level is deleted: when started, unfinished and
     // not no-save, once. Failures are logged, never thrown.
     void saveOnLeave() noexcept;
@@ -664,6 +687,7 @@ public:
 
 private:
     Engine::Bool m_leaveSaved = false;
+    Engine::Bool m_restoreFailed = false;
     Engine::Byte m_storyBlock[520] = {};
     Engine::Int m_storyValue = 0;
     Engine::Int m_tripValue = 0;

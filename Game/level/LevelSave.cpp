@@ -4,7 +4,10 @@
 // The byte form and its checks are in Game/level/SavedLevel.cpp; here the level's
 // objects become a record and a checked record becomes objects again.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Game/hud/AirMinimap.h"
@@ -57,12 +60,55 @@ Int clampLevel(Int _level) { return std::clamp(_level, 0, sSavedLevel::SERVICE_L
 
 namespace {
 
-// The saved level at the path, read and checked; false with the reason.
-Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason) {
+// What this run refused of each saved level, by path: the digests of the
+// generations refused, and the one that stays in place because it could not
+// be set aside (it is taken for no saved level from then on, and never
+// deleted). Never the same failure twice.
+struct sRefused {
+    std::set<std::uint64_t> digests;
+    Bool leftInPlace = false;
+    std::uint64_t inPlace = 0;
+};
+std::map<String, sRefused>& refusedFiles() {
+    static std::map<String, sRefused> refused;
+    return refused;
+}
+
+// What the saved level is checked against: the level it names (its world's
+// animals and enemy) and the player (the level open to them).
+sSavedLevelBounds boundsOf(Int _index, iFileManager& _files) {
+    sSavedLevelBounds bounds;
+    cLevels* levels = cLevels::getInstance();
+    if (!levels || _index < 0 || static_cast<size_t>(_index) >= levels->records.size()) return bounds;
+    const UInt index = static_cast<UInt>(_index);
+    // Opened on the map; the upgrades a level needs are the map's business
+    // when it is begun, and a player's bought upgrades never go down.
+    bounds.opened = cLevels::isLevelAvailable(index, -1);
+    const cLevels::sLevel& record = levels->records[index];
+    const String folder = "Game/Characters/w" + std::to_string(record.World) + "/";
+    for (Int kind = 0; kind < PET_KIND_COUNT; ++kind)
+        if (const sAnimalKind* row = animalKind(kind))
+            bounds.animals[kind] = _files.isExist(folder + WString(row->name).narrow() + ".xml");
+    if (record.World >= 0 && record.World < ENEMY_KIND_COUNT)
+        bounds.enemy = _files.isExist(folder + ENEMY_NAMES[record.World] + ".xml");
+    return bounds;
+}
+
+// The saved level at the path, read and checked against its level and
+// player; false with the reason. The digest of the bytes read goes to
+// _digest.
+Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason,
+                   std::uint64_t& _digest) {
     try {
         std::vector<Byte> data;
         _files.readFile(_path, data);
-        _record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
+        _digest = contentDigest(data.data(), data.size());
+        if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
+        sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
+        const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _files));
+        if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
+        _record = std::move(record);
+        _files.noteAccepted(_path, _digest);
         return true;
     } catch (const String& _error) {
         _reason = _error;
@@ -74,7 +120,60 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
     return false;
 }
 
+// The refused saved level at the path is set aside as ".broken"; one that
+// cannot be is left where it is (never deleted) and taken for none from
+// now on. True when it was set aside.
+Bool setAsideRefused(iFileManager& _files, const String& _path, std::uint64_t _digest, Bool _read,
+                     const String& _reason) {
+    sRefused& refused = refusedFiles()[_path];
+    if (_read) refused.digests.insert(_digest);
+    _files.noteRefused(_path);
+    String aside;
+    if (_files.setAsideBroken(_path, &aside)) {
+        logError("The saved level \"" + _path + "\" is refused (" + _reason + "); renamed to \"" + aside + "\".");
+        return true;
+    }
+    logError("The saved level \"" + _path + "\" is refused (" + _reason +
+             ") and can't be set aside; it stays where it is, unused.");
+    if (_read) {
+        refused.leftInPlace = true;
+        refused.inPlace = _digest;
+    }
+    return false;
+}
+
+// The last good copy of the saved level may replace it: there is one, and
+// this run has not refused it already.
+Bool lastGoodUsable(iFileManager& _files, const String& _path) {
+    try {
+        std::vector<Byte> data;
+        _files.readFile(_path + ".last", data);
+        return refusedFiles()[_path].digests.count(contentDigest(data.data(), data.size())) == 0;
+    } catch (...) {
+        clearErrorTrace();
+        return true;  // restoreLastGood finds out
+    }
+}
+
 }  // namespace
+
+Bool cLevel::isSavedStateLeftRefused(Bool _story) {
+    try {
+        iFileManager* files = iFileManager::getInstance();
+        if (!files || !cProfile::getInstance()) return false;
+        const String path = makeStoredLevelFullFileName(_story);
+        const auto found = refusedFiles().find(path);
+        if (found == refusedFiles().end() || !found->second.leftInPlace || !files->isExist(path)) return false;
+        std::vector<Byte> data;
+        files->readFile(path, data);
+        return contentDigest(data.data(), data.size()) == found->second.inPlace;
+    } catch (...) {
+        clearErrorTrace();
+        return false;
+    }
+}
+
+void cLevel::forgetRefusedSavedStates() noexcept { refusedFiles().clear(); }
 
 UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_TRY
@@ -82,16 +181,10 @@ UInt cLevel::getSavedStateLevel(Bool _story) {
         if (!files) return NO_SAVED_LEVEL;
         const String path = makeStoredLevelFullFileName(_story);
         if (!files->isExist(path) && files->commonTrouble(path).empty()) return NO_SAVED_LEVEL;
-        std::vector<Byte> data;
-        UInt index = NO_SAVED_LEVEL;
-        try {
-            files->readFile(path, data);
-            if (readSavedLevelIndex(data.data(), data.size(), catalogueSize(), index)) return index;
-        } catch (...) {
-            clearErrorTrace();
-        }
-        // A file that does not read goes the way of every damaged saved
-        // file: set aside, its last good copy tried, the player told.
+        // Read and checked whole, as a level screen would: the map never
+        // offers a level that would be refused. A file that does not read
+        // goes the way of every damaged saved file: set aside, its last
+        // good copy tried, the player told.
         sSavedLevel record;
         String reason;
         if (!readSavedState(_story, record, reason)) return NO_SAVED_LEVEL;
@@ -99,7 +192,7 @@ UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_CATCH("UInt cLevel::getSavedStateLevel()")
 }
 
-Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) {
+Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, std::uint64_t* _digest) {
     QV_TRY
         iFileManager* files = iFileManager::getInstance();
         if (!files) {
@@ -112,34 +205,42 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason) 
             _reason = "No saved level.";
             return false;
         }
-        if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason)) return true;
+        // Refused before and left in place: no saved level, and no word again.
+        if (isSavedStateLeftRefused(_story)) {
+            _reason = "No saved level (the one there was refused before).";
+            return false;
+        }
+        std::uint64_t digest = 0;
+        if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest)) {
+            if (_digest) *_digest = digest;
+            return true;
+        }
         if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
         // What the player had is told as it was: a file that could not be
         // opened is not called damaged.
         noteFileTrouble(path, trouble);
-        // Damaged, unreadable or of the wrong kind: kept aside for a look
-        // later; its last good copy (the save before it) is tried.
-        String aside;
-        const Bool setAside = files->setAsideBroken(path, &aside);
-        if (!setAside) (void)files->deleteFile(path);
-        logError("The saved level \"" + path + "\" does not read (" + _reason + "); " +
-                 (setAside ? "renamed to \"" + aside + "\"." : String("deleted.")));
-        if (files->restoreLastGood(path)) {
+        // Damaged, unreadable, of the wrong kind or not fit for its level
+        // and player: kept aside for a look later; its last good copy (the
+        // save before it) is tried and checked the same way.
+        if (setAsideRefused(*files, path, digest, trouble.empty(), _reason) && lastGoodUsable(*files, path) &&
+            files->restoreLastGood(path)) {
             String again;
-            if (readSavedFile(*files, path, _story, _record, again)) {
+            if (readSavedFile(*files, path, _story, _record, again, digest)) {
                 logError("The saved level \"" + path + "\": its last good copy was restored.");
                 tellPlayerOnce(ePlayerNotice::Restored, path,
                                namedUserFile(path) + " " + fileTroubleWords(path) +
                                    "; its last good copy was restored. The most recent changes may be missing.");
+                if (_digest) *_digest = digest;
                 return true;
             }
-            String againAside;
-            if (!files->setAsideBroken(path, &againAside)) (void)files->deleteFile(path);
+            (void)setAsideRefused(*files, path, digest, true, again);
             logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
         }
-        tellPlayerOnce(ePlayerNotice::Reset, path,
-                       namedUserFile(path) + " " + fileTroubleWords(path) +
-                           " and could not be restored; the level starts anew. " + keptBesideWords(path));
+        tellPlayerOnce(
+            ePlayerNotice::Reset, path,
+            namedUserFile(path) + " " + fileTroubleWords(path) + " and could not be restored; the level starts anew. " +
+                (isSavedStateLeftRefused(_story) ? String("It could not be set aside and stays where it is, unused.")
+                                                 : keptBesideWords(path)));
         return false;
     QV_CATCH("cLevel::readSavedState")
 }
@@ -170,17 +271,49 @@ void cLevel::saveOnLeave() noexcept {
 
 Bool cLevel::loadState() {
     QV_TRY
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) return false;
+        const String path = makeStoredLevelFullFileName(isStoryMode);
         sSavedLevel record;
         String reason;
-        if (!readSavedState(isStoryMode, record, reason)) {
-            const String path = makeStoredLevelFullFileName(isStoryMode);
+        std::uint64_t digest = 0;
+        if (!readSavedState(isStoryMode, record, reason, &digest)) {
             logError("The saved level \"" + path + "\" is not used: " + reason);
-            if (iFileManager* files = iFileManager::getInstance(); files && files->isExist(path))
-                if (!files->setAsideBroken(path)) logError("The saved level \"" + path + "\" can't be set aside.");
             return false;
         }
-        applySavedRecord(record);
-        return true;
+        // The field of the level built: its building places.
+        sSavedLevelBounds bounds = boundsOf(record.levelIndex, *files);
+        bounds.places = getPlaceCount();
+        String misfit = checkSavedLevel(record, bounds);
+        try {
+            if (misfit.empty()) {
+                applySavedRecord(record);
+                return true;
+            }
+        } catch (...) {
+            misfit = "it could not be restored: " + errorTrace();
+            clearErrorTrace();
+        }
+        // Half a level is no level: the level screen builds it anew (see
+        // isRestoreFailed), from the last good copy when there is one.
+        m_restoreFailed = true;
+        m_noSave = true;
+        noteFileTrouble(path, String());
+        const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) && lastGoodUsable(*files, path) &&
+                              files->restoreLastGood(path);
+        if (lastCopy) {
+            tellPlayerOnce(ePlayerNotice::Restored, path,
+                           namedUserFile(path) + " " + fileTroubleWords(path) +
+                               "; its last good copy was restored. The most recent changes may be missing.");
+        } else {
+            tellPlayerOnce(ePlayerNotice::Reset, path,
+                           namedUserFile(path) + " " + fileTroubleWords(path) +
+                               " and could not be restored; the level starts anew. " +
+                               (isSavedStateLeftRefused(isStoryMode)
+                                    ? String("It could not be set aside and stays where it is, unused.")
+                                    : keptBesideWords(path)));
+        }
+        return false;
     QV_CATCH("cLevel::loadState")
 }
 
@@ -301,8 +434,25 @@ sSavedLevel cLevel::makeSavedRecord() const {
         r.allLoadsWoodStone = m_onlyWoodStoneLoads;
         r.carLoadDogs = m_carLoadDogs;
         r.carLoadCats = m_carLoadCats;
+        r.awardFactsKnown = true;
+        r.pickedByHand = getAwardFlag(AWARD_FLAG_PICKED_BY_HAND);
+        r.buildingUpgraded = getBuildingUpgradedFlag();
         return r;
     QV_CATCH("cLevel::makeSavedRecord")
+}
+
+Bool cLevel::upgradedSinceStart(const sSavedLevel& _r) const {
+    // The depot, the well and the vehicles begin every level at level 0.
+    if (_r.wellLevel > 0 || _r.depotLevel > 0 || _r.carLevel > 0 || _r.airplaneLevel > 0) return true;
+    for (const sSavedLevel::sHouse& house : _r.houses) {
+        // A house the level's record puts on its place begins at its
+        // level; one built on a plot at 0.
+        Int start = 0;
+        for (const cLevels::sHouse& entry : m_record->Houses)
+            if (static_cast<Int>(entry.PosIndex) == house.place && entry.Upgrade > 0) start = entry.Upgrade - 1;
+        if (house.upgrade > start) return true;
+    }
+    return false;
 }
 
 void cLevel::applySavedRecord(const sSavedLevel& _r) {
@@ -478,10 +628,15 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         m_carLoadCount = _r.carLoadCount;
         m_tripValue = _r.tripValue;
         setAwardFlag(AWARD_FLAG_WELL_REFILLED, _r.wellRefilled);
-        // The building-upgraded flag is not in the file, but a refill began
-        // with a click on the well, which sets it: a level continued after
-        // the well was used must not win the award for leaving it alone.
-        if (_r.wellRefilled) setBuildingUpgradedFlag(true);
+        // A level continued must not win the awards for leaving the
+        // buildings and the well alone or for letting the cats pick up
+        // everything when it did not. The file's award facts say so; what
+        // the state shows says so too (a refill began with a click on the
+        // well; a building above the level it began at was upgraded). A file
+        // of the older form has no facts: goods count as picked by hand.
+        if (_r.wellRefilled || (_r.awardFactsKnown && _r.buildingUpgraded) || upgradedSinceStart(_r))
+            setBuildingUpgradedFlag(true);
+        if (!_r.awardFactsKnown || _r.pickedByHand) setAwardFlag(AWARD_FLAG_PICKED_BY_HAND, true);
         setAwardFlag(AWARD_FLAG_NOTHING_LOST, _r.nothingLost);
         m_enemyFallen = _r.enemyFallen;
         setAwardFlag(AWARD_FLAG_ENEMY_BEATEN, _r.enemyBeaten);

@@ -39,9 +39,14 @@ public:
 
     UInt u32(const char* _what) {
         need(4, _what);
+        const UInt value = peekU32();
+        m_pos += 4;
+        return value;
+    }
+    // The next four bytes as a UInt, not taken (at least four are left).
+    [[nodiscard]] UInt peekU32() const {
         UInt value = 0;
         for (Int i = 3; i >= 0; --i) value = value << 8 | m_data[m_pos + static_cast<std::size_t>(i)];
-        m_pos += 4;
         return value;
     }
     Int i32(const char* _what) { return static_cast<Int>(u32(_what)); }
@@ -105,6 +110,17 @@ Int petKind(cReader& _in, const char* _what, Int _last) {
     const Int value = _in.i32(_what);
     if ((value < 0 || value > _last) && value != sSavedLevel::PET_NONE)
         fail(String(_what) + " " + std::to_string(value) + " out of range");
+    return value;
+}
+
+// A coordinate of the field, 0 to _size.
+Float onField(cReader& _in, const char* _what, Float _size) {
+    const Float value = _in.f32(_what);
+    if (value < 0 || value > _size) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        fail(String(_what) + " " + text + " off the field");
+    }
     return value;
 }
 
@@ -200,6 +216,11 @@ std::vector<Byte> writeSavedLevel(const sSavedLevel& _r) {
     out.boolean(_r.allLoadsWoodStone);
     out.i32(_r.carLoadDogs);
     out.i32(_r.carLoadCats);
+    if (_r.awardFactsKnown) {
+        out.u32(sSavedLevel::AWARD_FACTS_MARK);
+        out.boolean(_r.pickedByHand);
+        out.boolean(_r.buildingUpgraded);
+    }
     return std::move(out.result());
 }
 
@@ -235,7 +256,7 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
              std::to_string(static_cast<long>(sSavedLevel::LONGEST_LEVEL_TIME)) + " seconds");
     }
     for (Bool& done : r.goalDone) done = in.boolean("goal flag");
-    for (Int& counter : r.goalCounters) counter = in.i32("goal counter");
+    for (Int& counter : r.goalCounters) counter = in.range("goal counter", 0, sSavedLevel::MOST_HARVESTED);
     if (_story) {
         r.stars = in.i32("stars");
         in.bytes(r.storyBlock, sizeof r.storyBlock, "story block");
@@ -261,13 +282,18 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     const UInt goods = in.count("airplane goods", sSavedLevel::MAX_AIR_GOODS * 2, 4);
     if (goods % 2 != 0) fail("airplane goods " + std::to_string(goods) + " not in pairs");
     r.airGoods.resize(goods);
+    UInt load = 0;
     for (UInt i = 0; i < goods; i += 2) {
-        r.airGoods[i] = static_cast<UInt>(in.range("airplane goods kind", 0, PRODUCT_LAST));
+        r.airGoods[i] = static_cast<UInt>(in.range("airplane goods kind", 0, sSavedLevel::AIR_KINDS - 1));
         r.airGoods[i + 1] = in.u32("airplane goods count");
         if (r.airGoods[i + 1] > sSavedLevel::MAX_ITEMS)
             fail("airplane goods count " + std::to_string(r.airGoods[i + 1]) + " above " +
                  std::to_string(sSavedLevel::MAX_ITEMS));
+        load += r.airGoods[i + 1];
     }
+    if (load > sSavedLevel::MOST_AIR_LOAD)
+        fail("airplane load " + std::to_string(load) + " above its hold's " +
+             std::to_string(sSavedLevel::MOST_AIR_LOAD));
     const UInt houses = in.count("houses", sSavedLevel::MAX_HOUSES, sSavedLevel::HOUSE_SIZE);
     r.houses.resize(houses);
     for (sSavedLevel::sHouse& house : r.houses) {
@@ -296,8 +322,8 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     for (sSavedLevel::sProduct& product : r.products) {
         product.kind = in.range("product kind", 0, PRODUCT_LAST);
         product.lifetime = in.f32("product lifetime");
-        product.x = in.f32("product x");
-        product.y = in.f32("product y");
+        product.x = onField(in, "product x", sSavedLevel::FIELD_WIDTH);
+        product.y = onField(in, "product y", sSavedLevel::FIELD_HEIGHT);
         if (product.isCaged()) {
             product.cageLevel = in.range("cage level", 0, sSavedLevel::CAGE_LEVELS - 1);
             product.task = in.range("caged enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
@@ -306,8 +332,8 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     const UInt tufts = in.count("grass", sSavedLevel::MAX_GRASS, sSavedLevel::GRASS_SIZE);
     r.grass.resize(tufts);
     for (sSavedLevel::sGrass& tuft : r.grass) {
-        tuft.x = in.f32("grass x");
-        tuft.y = in.f32("grass y");
+        tuft.x = onField(in, "grass x", sSavedLevel::FIELD_WIDTH);
+        tuft.y = onField(in, "grass y", sSavedLevel::FIELD_HEIGHT);
         tuft.value = in.f32("grass value");
     }
     for (Int& count : r.pets) count = in.range("animal count", 0, sSavedLevel::MAX_ANIMALS);
@@ -335,6 +361,50 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     r.allLoadsWoodStone = in.boolean("all loads wood-and-stone");
     r.carLoadDogs = in.i32("car load dogs");
     r.carLoadCats = in.i32("car load cats");
+    // The award facts, when the file has them; an older file ends here.
+    r.awardFactsKnown = in.left() >= 4 && in.peekU32() == sSavedLevel::AWARD_FACTS_MARK;
+    if (r.awardFactsKnown) {
+        (void)in.u32("award facts");
+        r.pickedByHand = in.boolean("picked by hand");
+        r.buildingUpgraded = in.boolean("building upgraded");
+    }
     if (in.left() != 0) fail(std::to_string(in.left()) + " bytes after the end");
     return r;
+}
+
+String checkSavedLevel(const sSavedLevel& _r, const sSavedLevelBounds& _b) {
+    if (!_b.opened) return "the level " + std::to_string(_r.levelIndex) + " is not open to this player";
+    // Every animal the record names, with what names it.
+    auto lacks = [&](Int _kind) { return _kind >= 0 && _kind < PET_KIND_COUNT && !_b.animals[_kind]; };
+    auto lacking = [](Int _kind, const char* _where) {
+        const sAnimalKind* row = animalKind(_kind);
+        return String(_where) + " " + (row ? WString(row->name).narrow() : std::to_string(_kind)) +
+               ", an animal the level's world has none of";
+    };
+    for (Int kind = 0; kind < sSavedLevel::PETS; ++kind)
+        if (_r.pets[kind] > 0 && lacks(kind)) return lacking(kind, "the field holds a");
+    Int dogs = 0, cats = 0;
+    for (Int level = 0; level < sSavedLevel::SERVICE_LEVELS; ++level) {
+        dogs += _r.dogs[level];
+        cats += _r.cats[level];
+    }
+    if (dogs > 0 && lacks(PET_DOG)) return lacking(PET_DOG, "the field holds a");
+    if (cats > 0 && lacks(PET_CAT)) return lacking(PET_CAT, "the field holds a");
+    for (const sSavedLevel::sHouse& house : _r.houses) {
+        if (lacks(house.petA)) return lacking(house.petA, "a house holds a");
+        if (lacks(house.petB)) return lacking(house.petB, "a house holds a");
+        if (static_cast<UInt>(house.place) >= _b.places)
+            return "a house stands on place " + std::to_string(house.place) + ", beyond the level's " +
+                   std::to_string(_b.places);
+    }
+    for (const sSavedLevel::sPlot& plot : _r.plots) {
+        if (plot.rubble && lacks(plot.boar)) return lacking(plot.boar, "rubble is worked by a");
+        if (static_cast<UInt>(plot.place) >= _b.places)
+            return "a plot lies on place " + std::to_string(plot.place) + ", beyond the level's " +
+                   std::to_string(_b.places);
+    }
+    for (Int slot : _r.carSlots)
+        if (lacks(slot)) return lacking(slot, "the car carries a");
+    if (!_r.enemies.empty() && !_b.enemy) return "an enemy is on the field, and the level's world has none";
+    return String();
 }

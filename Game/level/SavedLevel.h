@@ -9,15 +9,21 @@
 // goods as kind/count pairs), production houses (40 bytes each), plots (16
 // bytes each, 3 padding bytes after the rubble flag), products (16 bytes, 24
 // for caged enemies), grass (12 bytes each), 11 production-animal counts, 4
-// dog and 4 cat counts by upgrade level, enemy tasks, and the 52-byte tail of
-// award fields.
+// dog and 4 cat counts by upgrade level, enemy tasks, the 52-byte tail of
+// award fields, and the award facts: the four bytes "AWRD" and two Bools
+// (goods were picked up by hand; a building was upgraded or the well
+// clicked). Files written before the award facts end with the tail and still
+// read: their facts are unknown (awardFactsKnown false).
 //
 // The reader takes nothing on trust: a short read, a count larger than the
 // bytes left or than its cap, any kind, index or level out of its range, a
-// Bool other than 0 or 1, a Float that is not finite or trailing bytes make it
-// throw "Saved level: <reason>." and leave the record untouched. The record is
-// applied to a level only after it parsed. No dependency on the level, so the
-// reader runs alone (fuzz/savedlevel).
+// Bool other than 0 or 1, a Float that is not finite, a position off the
+// field, an airplane load larger than its hold or bytes after the end (other
+// than the award facts) make it throw "Saved level: <reason>." and leave the
+// record untouched. No dependency on the level, so the reader runs alone
+// (fuzz/savedlevel). What needs the level it names and its player (the
+// world's kinds, the field's places, the level opened) is checkSavedLevel's;
+// a record is applied to a level only after both passed.
 #include <cstddef>
 #include <vector>
 
@@ -55,8 +61,21 @@ struct sSavedLevel {
     // Animals of one kind or level, items of one kind bought by airplane.
     static constexpr Engine::Int MAX_ANIMALS = 1000;
     static constexpr Engine::UInt MAX_ITEMS = 1000;
-    // Length of the empty normal-game state; the story block adds the rest.
-    static constexpr std::size_t EMPTY_SIZE = 629;
+    // The airplane's hold: at most 16 places (cAirplaneScreen::MAX_PLACES) of
+    // at most 10 goods each; a load the market's kinds only (no caged enemy).
+    static constexpr Engine::UInt MOST_AIR_LOAD = 16 * 10;
+    static constexpr Engine::Int AIR_KINDS = countGoodsWithout(GOOD_CAGED);
+    // No level's play harvests this many goods of one kind.
+    static constexpr Engine::Int MOST_HARVESTED = 1000000;
+    // The field every good and tuft lies on: the level's 800 x 600 screen.
+    static constexpr Engine::Float FIELD_WIDTH = 800;
+    static constexpr Engine::Float FIELD_HEIGHT = 600;
+    // The award facts after the tail: their mark ("AWRD") and length.
+    static constexpr Engine::UInt AWARD_FACTS_MARK = 0x44525741u;
+    static constexpr std::size_t AWARD_FACTS_SIZE = 4 + 2;
+    // Length of the empty normal-game state with its award facts; the story
+    // block adds the rest.
+    static constexpr std::size_t EMPTY_SIZE = 629 + AWARD_FACTS_SIZE;
     static constexpr std::size_t STORY_SIZE = 4 + 520 + 4 + 104;
 
     struct sHouse {
@@ -94,9 +113,11 @@ struct sSavedLevel {
     };
 
     Engine::Int levelIndex = 0;
-    // Refused beyond these, as values no game writes.
+    // Refused beyond these, as values no game writes. The level's clock is a
+    // Float that adds each frame's time: from 2^20 seconds on (12 days) a
+    // frame of 1/30 s no longer moves it.
     static constexpr Engine::UInt MOST_MONEY = 1000000000u;
-    static constexpr Engine::Float LONGEST_LEVEL_TIME = 10000000.0f;
+    static constexpr Engine::Float LONGEST_LEVEL_TIME = 1048576.0f;
     Engine::UInt money = 0;
     Engine::Float levelTime = 0;
     Engine::Bool goalDone[GOALS] = {};
@@ -148,7 +169,28 @@ struct sSavedLevel {
     Engine::Bool allLoadsWoodStone = true;
     Engine::Int carLoadDogs = 0;
     Engine::Int carLoadCats = 0;
+    // The award facts; unknown (and not written) in a file of the older form.
+    Engine::Bool awardFactsKnown = true;
+    Engine::Bool pickedByHand = false;
+    Engine::Bool buildingUpgraded = false;
 };
+
+// What a saved level is checked against besides its byte form: the level it
+// names, that level's world and the player it belongs to.
+struct sSavedLevelBounds {
+    // The player has opened the level in the file's mode.
+    Engine::Bool opened = false;
+    // The animals (by ePet) whose definition the level's world has, and its
+    // enemy.
+    Engine::Bool animals[PET_KIND_COUNT] = {};
+    Engine::Bool enemy = false;
+    // The building places of the level's field.
+    Engine::UInt places = sSavedLevel::PLACES;
+};
+
+// Empty when the record fits the bounds; else the first reason it does not
+// ("the level 5 is not open to this player").
+Engine::String checkSavedLevel(const sSavedLevel& _record, const sSavedLevelBounds& _bounds);
 
 // The file image of the record, field by field (story block when story is
 // set).

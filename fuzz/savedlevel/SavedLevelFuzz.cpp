@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::vector<Byte> written = writeSavedLevel(record);
         const sSavedLevel again = readSavedLevel(written.data(), written.size(), story, LEVELS);
         if (writeSavedLevel(again) != written) std::abort();
-        // Only the plot padding may differ from the input.
+        // Only the plot padding may differ from the input (a file of the
+        // older form is written back in its own form, without award facts).
         if (written.size() != length) std::abort();
     } catch (const String&) {
         // Refused with its reason.

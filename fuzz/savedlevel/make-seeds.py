@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 # Writes the seed corpus of fuzz_savedlevel: one mode byte (1 = story game),
-# then a saved-level file image laid out field by field by hand.
+# then a saved-level file image laid out field by field by hand. The first
+# four end with the tail (the older form, without the award facts); the
+# "facts-" ones carry them.
 import os
 import struct
 
@@ -24,7 +26,7 @@ def b(v):
 
 
 def image(story, houses=(), plots=(), products=(), grass=(), air=None, car=(0, 0.0, 15, 15),
-          pets=None, dogs=(0, 0, 0, 0), cats=(0, 0, 0, 0), enemies=()):
+          pets=None, dogs=(0, 0, 0, 0), cats=(0, 0, 0, 0), enemies=(), facts=None):
     out = i(2) + u(150) + f(12.5) + bytes(57) + b"".join(i(0) for _ in range(45))
     if story:
         out += i(3) + bytes(520) + i(0) + b"".join(i(1) for _ in range(26))
@@ -43,6 +45,8 @@ def image(story, houses=(), plots=(), products=(), grass=(), air=None, car=(0, 0
     out += u(len(enemies)) + b"".join(i(t) for t in enemies)
     out += i(1) + i(0) + b(0) + b(1) + b(0) + b(0) + b(1) + b(0)
     out += i(0) + i(0) + i(0) + i(0) + i(0) + f(3.0) + f(1.5) + b(0) + b(1) + i(0) + i(0)
+    if facts is not None:
+        out += b"AWRD" + b(facts[0]) + b(facts[1])                 # picked by hand, upgraded
     return out
 
 
@@ -57,6 +61,8 @@ full = dict(houses=[house], plots=[plot], products=[product, caged], grass=[tuft
 
 os.makedirs(HERE, exist_ok=True)
 for name, story, kw in [("empty-normal", False, {}), ("empty-story", True, {}),
-                        ("full-normal", False, full), ("full-story", True, full)]:
+                        ("full-normal", False, full), ("full-story", True, full),
+                        ("facts-normal", False, dict(full, facts=(1, 0))),
+                        ("facts-story", True, dict(full, facts=(0, 1)))]:
     with open(os.path.join(HERE, name + ".bin"), "wb") as out:
         out.write(bytes([1 if story else 0]) + image(story, **kw))

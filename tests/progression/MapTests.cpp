@@ -34,6 +34,7 @@
 #include "progression/Map.h"
 #include "progression/Shop.h"
 #include "Game/level/Level.h"
+#include "Game/level/SavedLevel.h"
 #include "Common/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
@@ -565,10 +566,12 @@ TEST(MapOfLevels, TheContinueQuestion) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
-    // A saved level whose head names level 0.
+    // A saved level of level 0 (an empty field): the map reads it whole, as
+    // the level would.
     auto writeSaved = [] {
-        const Byte head[4] = {0, 0, 0, 0};
-        iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(false), head, 4);
+        const std::vector<Byte> image = writeSavedLevel(sSavedLevel());
+        iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(false), image.data(),
+                                               static_cast<ULong>(image.size()));
     };
     auto asked = [] {
         cMap* map = cMap::getInstance();

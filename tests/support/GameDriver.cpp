@@ -40,6 +40,7 @@
 #include "shell/WinMain.h"
 #include "support/BuiltData.h"
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 #include "system/Log.h"
 #include "system/Random.h"
 
@@ -174,6 +175,8 @@ void GameDriver::start() {
     m_input = devices.get();
     platform::setInputSystem(std::move(devices));
     cGraphics::registerFactory();
+    // A start is a new run: what the last one refused is forgotten.
+    cLevel::forgetRefusedSavedStates();
     m_running = true;
     sContext context;
     context.m_dataFolder = "Data";
@@ -345,7 +348,19 @@ cGame* GameDriver::startLevel(Int _index, const std::u16string& _player) {
 }
 
 cGame* GameDriver::enterLevel(Int _index, const std::vector<Int>& _unseen) {
-    cLevels::getInstance()->currentLevel = _index;
+    cLevels* levels = cLevels::getInstance();
+    levels->currentLevel = _index;
+    // A player who got there: the level before it on the map counts as won
+    // (plainly) when it is not, so the level is open to them, as a saved
+    // level's must be.
+    if (cProfile::getInstance() && _index >= 0 && static_cast<size_t>(_index) < levels->records.size() &&
+        !cLevels::isLevelAvailable(static_cast<UInt>(_index), -1)) {
+        const Int from = levels->getArcFrom(static_cast<UInt>(_index));
+        if (from >= 0) {
+            cProfile::setInt(modeKey(u"Level" + intToWString(from)), 2);
+            (void)cProfile::getInstance()->save();
+        }
+    }
     const auto entered = switchTo(isStoryMode ? LOOP_STORY_GAME : LOOP_GAME);
     EXPECT_TRUE(entered);
     if (!entered) return nullptr;

@@ -176,8 +176,9 @@ public:
     [[nodiscard]] ::testing::AssertionResult switchTo(Engine::Int _loop, Engine::Float _maxSeconds = 30);
     // The level screen of catalogue entry _index in the current mode, entered
     // through the switcher by a player who has seen every tutorial tip but
-    // those of _unseen (eTip values); null (with a test failure) when it did
-    // not come.
+    // those of _unseen (eTip values) and for whom the level is open (the
+    // level before it on the map counts as won when it is not); null (with
+    // a test failure) when it did not come.
     cGame* enterLevel(Engine::Int _index, const std::vector<Engine::Int>& _unseen = {});
     // A first start with the player _player, then level _index of the current
     // mode's catalogue entered, its start panel confirmed and everything on

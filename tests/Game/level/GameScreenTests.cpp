@@ -689,7 +689,7 @@ TEST(GameScreen, ALeftLevelIsSavedAndResumedWithoutTheStartPanel) {
         std::vector<Byte> bytes;
         iFileManager::getInstance()->readFile(cLevel::makeStoredLevelFullFileName(story), bytes);
         // Nothing on the field of this level but its buildings.
-        EXPECT_EQ(bytes.size(), 629u + (story ? 632u : 0u));
+        EXPECT_EQ(bytes.size(), 629u + 6u + (story ? 632u : 0u));
         EXPECT_EQ(cLevel::getSavedStateLevel(story), 0u);
         EXPECT_EQ(cLevel::getSavedStateLevel(!story), cLevel::NO_SAVED_LEVEL);
         const sSavedLevel saved = readSavedLevel(bytes.data(), bytes.size(), story, 1);
@@ -780,8 +780,9 @@ TEST(GameScreen, ASavedDepotStockAboveItsRoomIsKeptAndLogged) {
     }
 }
 
-// Damaged files: the level starts new with its start panel, the file is
-// set aside with an "error" line and the head query answers "none".
+// Damaged files: the query for the saved level's index answers "none" and
+// sets the file aside with an "error" line; the level starts new with its
+// start panel.
 TEST(GameScreen, ADamagedSavedLevelStartsTheLevelNew) {
     struct sCase {
         const char* name;
@@ -810,10 +811,9 @@ TEST(GameScreen, ADamagedSavedLevelStartsTheLevelNew) {
         std::vector<Byte> image = writeSavedLevel(startedRecord(world));
         c.damage(image);
         writeSaved(image);
-        const Bool headOk = image.size() >= 4 && image[0] == 0 && image[1] == 0 && image[2] == 0 && image[3] == 0;
-        // A head that does not read: the query itself sets the file aside.
+        // The query reads the whole file: it sets a damaged one aside.
         LogCapture log;
-        EXPECT_EQ(cLevel::getSavedStateLevel(false), headOk ? 0u : cLevel::NO_SAVED_LEVEL);
+        EXPECT_EQ(cLevel::getSavedStateLevel(false), cLevel::NO_SAVED_LEVEL);
         cGame game;
         EXPECT_TRUE(game.isStartPanelPending());
         EXPECT_FALSE(game.getLevel()->isStarted());

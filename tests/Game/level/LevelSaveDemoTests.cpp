@@ -593,12 +593,12 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_TRUE(plot->isWork());
              EXPECT_EQ(plot->getBoarKind(), PET_BOAR);
          }},
-        {"grass outside the zone or past the grid is dropped",
+        {"grass on the field but outside the zone or past the grid is dropped",
          [centre](sSavedLevel& r) {
              r.grass.push_back({centre.x, centre.y, 0.5f});
              r.grass.push_back({centre.x + 1, centre.y + 1, 0.5f});  // the same tile
-             r.grass.push_back({-500, -500, 0.5f});
-             r.grass.push_back({100000, 100000, 0.5f});
+             r.grass.push_back({5, 5, 0.5f});
+             r.grass.push_back({795, 595, 0.5f});
          },
          [](cLevel&) { EXPECT_EQ(cRegistry<cGrass>::storage.size(), 1u); }},
         {"an enemy entry at the saved time stays for the first frame; enemies come back",
@@ -632,8 +632,8 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
     }
 }
 
-// A damaged file: the level of the map's pick starts new, the file is set
-// aside, and the map asks nothing.
+// A damaged file: the map's look at it sets it aside (the map asks nothing),
+// and the level of the map's pick starts new.
 TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -645,7 +645,8 @@ TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
     ASSERT_TRUE(game.switchTo(LOOP_MAIN_MENU));
     image.push_back(0);
     iFileManager::getInstance()->writeFile(savedPath(), image.data(), static_cast<ULong>(image.size()));
-    EXPECT_EQ(cLevel::getSavedStateLevel(false), 2u);
+    EXPECT_EQ(cLevel::getSavedStateLevel(false), cLevel::NO_SAVED_LEVEL);
+    EXPECT_EQ(filesOnDisk(game, ".broken").size(), 1u);
     cGame* screen = game.enterLevel(1);
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->getLevel()->getLevelIndex(), 1);

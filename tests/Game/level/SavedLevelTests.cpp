@@ -50,6 +50,8 @@ struct Image {
 struct Content {
     bool story = false;
     bool full = false;
+    // A file written before the award facts: it ends with the tail.
+    bool oldForm = false;
     // Overrides for the corruption table, applied by field name.
     std::function<void(const std::string&, Image&)> field;
 };
@@ -71,7 +73,7 @@ Image layout(const Content& _c = Content()) {
     put("money", [&] { m.u(1500); });
     put("time", [&] { m.f(61.5f); });
     for (int g = 0; g < 57; ++g) put("goal flag", [&] { m.b(g == 3 ? 1 : 0); });
-    for (int k = 0; k < 45; ++k) m.i(k == 7 ? 4 : 0);
+    for (int k = 0; k < 45; ++k) put("goal counter", [&] { m.i(k == 7 ? 4 : 0); });
     if (_c.story) {
         m.i(12).zeros(520).i(0);
         for (int s = 0; s < 26; ++s) put("shop level", [&] { m.i(s % 5); });
@@ -115,13 +117,16 @@ Image layout(const Content& _c = Content()) {
         put("boar", [&] { m.i(1); });
         put("product count", [&] { m.u(2); });
         put("product kind", [&] { m.i(12); });
-        m.f(4.5f).f(300).f(400);
+        m.f(4.5f);
+        put("product x", [&] { m.f(300); });
+        put("product y", [&] { m.f(400); });
         m.i(40).f(1).f(310).f(410);
         put("cage level", [&] { m.i(3); });
         put("caged task", [&] { m.i(2); });
         put("grass count", [&] { m.u(1); });
         put("grass", [&] { m.f(250); });
-        m.f(350).f(0.8f);
+        put("grass y", [&] { m.f(350); });
+        m.f(0.8f);
     } else {
         put("house count", [&] { m.u(0); });
         put("plot count", [&] { m.u(0); });
@@ -144,6 +149,12 @@ Image layout(const Content& _c = Content()) {
     m.i(1).i(2).i(3).i(4).i(0);
     put("timer", [&] { m.f(7.5f); });
     m.f(8.25f).b(1).b(0).i(5).i(6);
+    // The award facts: picked by hand, no building upgraded.
+    if (!_c.oldForm) {
+        put("facts", [&] { m.u(0x44525741u); });
+        put("picked", [&] { m.b(1); });
+        m.b(0);
+    }
     put("end", [] {});
     return m;
 }
@@ -204,6 +215,8 @@ sSavedLevel record(const Content& _c = Content()) {
     r.allLoadsWoodStone = false;
     r.carLoadDogs = 5;
     r.carLoadCats = 6;
+    r.awardFactsKnown = !_c.oldForm;
+    r.pickedByHand = !_c.oldForm;
     return r;
 }
 
@@ -217,24 +230,31 @@ std::string readError(const std::vector<Byte>& _bytes, bool _story) {
 
 TEST(SavedLevel, TheEmptyStateHasTheTableLengths) {
     sSavedLevel empty;
-    EXPECT_EQ(writeSavedLevel(empty).size(), 629u);
+    EXPECT_EQ(writeSavedLevel(empty).size(), 629u + 6u);
     empty.story = true;
+    EXPECT_EQ(writeSavedLevel(empty).size(), 629u + 6u + 632u);
+    EXPECT_EQ(sSavedLevel::EMPTY_SIZE + sSavedLevel::STORY_SIZE, 1267u);
+    // The older form: no award facts.
+    empty.awardFactsKnown = false;
     EXPECT_EQ(writeSavedLevel(empty).size(), 629u + 632u);
-    EXPECT_EQ(sSavedLevel::EMPTY_SIZE + sSavedLevel::STORY_SIZE, 1261u);
 }
 
 // Every field in table order, padding written as zeros.
 TEST(SavedLevel, TheWriterLaysOutEveryFieldOfTheTable) {
     for (bool story : {false, true})
-        for (bool full : {false, true}) {
-            SCOPED_TRACE(std::string(story ? "story" : "normal") + (full ? " full" : " empty"));
-            Content c;
-            c.story = story;
-            c.full = full;
-            const std::vector<Byte> expected = layout(c).bytes;
-            EXPECT_EQ(writeSavedLevel(record(c)), expected);
-            EXPECT_EQ(expected.size(), 629u + (story ? 632u : 0u) + (full ? 4u * 4 + 80 + 16 + 16 + 24 + 12 + 4 : 0u));
-        }
+        for (bool full : {false, true})
+            for (bool oldForm : {false, true}) {
+                SCOPED_TRACE(std::string(story ? "story" : "normal") + (full ? " full" : " empty") +
+                             (oldForm ? " older form" : ""));
+                Content c;
+                c.story = story;
+                c.full = full;
+                c.oldForm = oldForm;
+                const std::vector<Byte> expected = layout(c).bytes;
+                EXPECT_EQ(writeSavedLevel(record(c)), expected);
+                EXPECT_EQ(expected.size(), 629u + (oldForm ? 0u : 6u) + (story ? 632u : 0u) +
+                                               (full ? 4u * 4 + 80 + 16 + 16 + 24 + 12 + 4 : 0u));
+            }
 }
 
 TEST(SavedLevel, TheReaderGivesBackWhatTheWriterWrote) {
@@ -254,6 +274,9 @@ TEST(SavedLevel, TheReaderGivesBackWhatTheWriterWrote) {
         EXPECT_EQ(r.plots[0].boar, 1);
         EXPECT_EQ(r.dogs[1], 2);
         EXPECT_EQ(r.stars, story ? 12 : 0);
+        EXPECT_TRUE(r.awardFactsKnown);
+        EXPECT_TRUE(r.pickedByHand);
+        EXPECT_FALSE(r.buildingUpgraded);
         UInt index = 0;
         EXPECT_TRUE(readSavedLevelIndex(image.data(), image.size(), LEVELS, index));
         EXPECT_EQ(index, 2u);
@@ -273,20 +296,42 @@ TEST(SavedLevel, TheReaderGivesBackWhatTheWriterWrote) {
     EXPECT_EQ(writeSavedLevel(readSavedLevel(padded.data(), padded.size(), false, LEVELS)), plain);
 }
 
-// A file cut at any point is refused, whatever field it ends in.
+// Every file written before the award facts reads as it did, its facts
+// unknown, and is written back in its own form.
+TEST(SavedLevel, AFileOfTheOlderFormStillReads) {
+    for (bool story : {false, true})
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(story ? "story" : "normal") + (full ? " full" : " empty"));
+            Content c;
+            c.story = story;
+            c.full = full;
+            c.oldForm = true;
+            const std::vector<Byte> image = layout(c).bytes;
+            const sSavedLevel r = readSavedLevel(image.data(), image.size(), story, LEVELS);
+            EXPECT_FALSE(r.awardFactsKnown);
+            EXPECT_FALSE(r.pickedByHand);
+            EXPECT_EQ(r.money, 1500u);
+            EXPECT_EQ(writeSavedLevel(r), image);
+        }
+}
+
+// A file cut at any point is refused, whatever field it ends in; but for the
+// end of the tail, where a file of the older form ends.
 TEST(SavedLevel, AFileCutAnywhereIsRefused) {
     for (bool story : {false, true}) {
         Content c;
         c.story = story;
         c.full = true;
         const Image m = layout(c);
+        const size_t olderEnd = m.bytes.size() - sSavedLevel::AWARD_FACTS_SIZE;
         for (size_t cut : m.boundaries) {
-            if (cut == m.bytes.size()) continue;
+            if (cut == m.bytes.size() || cut == olderEnd) continue;
             const std::vector<Byte> part(m.bytes.begin(), m.bytes.begin() + static_cast<long>(cut));
             EXPECT_NE(readError(part, story).rfind("Saved level: ", 0), std::string::npos) << cut;
         }
         // Every other length too.
         for (size_t cut = 0; cut < m.bytes.size(); cut += 7) {
+            if (cut == olderEnd) continue;
             const std::vector<Byte> part(m.bytes.begin(), m.bytes.begin() + static_cast<long>(cut));
             EXPECT_NE(readError(part, story), "(nothing thrown)") << cut;
         }
@@ -314,8 +359,12 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         // Values no game writes.
         {"money", [](Image& m) { m.u(4294967295u); }, "money 4294967295 beyond any level's"},
         {"money", [](Image& m) { m.u(1000000001u); }, "money 1000000001 beyond any level's"},
-        {"time", [](Image& m) { m.f(3e38f); }, "level time 3e+38 outside 0 to 10000000 seconds"},
-        {"time", [](Image& m) { m.f(-1e9f); }, "level time -1e+09 outside 0 to 10000000 seconds"},
+        {"time", [](Image& m) { m.f(3e38f); }, "level time 3e+38 outside 0 to 1048576 seconds"},
+        {"time", [](Image& m) { m.f(-1e9f); }, "level time -1e+09 outside 0 to 1048576 seconds"},
+        // A clock shown as "166666:39": far past where a frame still moves it.
+        {"time", [](Image& m) { m.f(9999999.0f); }, "level time 1e+07 outside 0 to 1048576 seconds"},
+        {"goal counter", [](Image& m) { m.i(-1); }, "goal counter -1 out of range"},
+        {"goal counter", [](Image& m) { m.i(2147483647); }, "goal counter 2147483647 out of range"},
         {"goal flag", [](Image& m) { m.b(2); }, "goal flag is not 0 or 1"},
         {"shop level", [](Image& m) { m.i(5); }, "story shop level 5 out of range", true},
         {"well level", [](Image& m) { m.i(5); }, "well level 5 out of range"},
@@ -329,7 +378,11 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         {"air count", [](Image& m) { m.u(3); }, "airplane goods 3 not in pairs"},
         {"air count", [](Image& m) { m.u(0xFFFFFFFF); }, "airplane goods 4294967295 above 90"},
         {"air kind", [](Image& m) { m.u(45); }, "airplane goods kind 45 out of range"},
+        // A caged enemy is not bought.
+        {"air kind", [](Image& m) { m.u(38); }, "airplane goods kind 38 out of range"},
         {"air items", [](Image& m) { m.u(1001); }, "airplane goods count 1001 above 1000"},
+        // More than the hold's 16 places of 10 take.
+        {"air items", [](Image& m) { m.u(1000); }, "airplane load 1003 above its hold's 160"},
         {"house count", [](Image& m) { m.u(65); }, "houses 65 above 64"},
         {"house count", [](Image& m) { m.u(40); }, "houses 40 larger than the file"},
         {"house kind", [](Image& m) { m.i(19); }, "house kind 19 out of range"},
@@ -349,6 +402,12 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         {"caged task", [](Image& m) { m.i(3); }, "caged enemy task 3 out of range"},
         {"grass count", [](Image& m) { m.u(9999); }, "grass 9999 larger than the file"},
         {"grass", [=](Image& m) { m.f(nan); }, "grass x is not a finite number"},
+        // Positions off the field.
+        {"product x", [](Image& m) { m.f(1e30f); }, "product x 1e+30 off the field"},
+        {"product y", [](Image& m) { m.f(-5000); }, "product y -5000 off the field"},
+        {"product x", [](Image& m) { m.f(800.5f); }, "product x 800.5 off the field"},
+        {"grass", [](Image& m) { m.f(-0.5f); }, "grass x -0.5 off the field"},
+        {"grass y", [](Image& m) { m.f(601); }, "grass y 601 off the field"},
         {"animals", [](Image& m) { m.i(-1); }, "animal count -1 out of range"},
         {"animals", [](Image& m) { m.i(100000); }, "animal count 100000 out of range"},
         {"enemy count", [](Image& m) { m.u(1001); }, "enemies 1001 above 1000"},
@@ -356,6 +415,9 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         {"tail bool", [](Image& m) { m.b(2); }, "well refilled is not 0 or 1"},
         {"timer", [=](Image& m) { m.f(inf); }, "timer is not a finite number"},
         {"end", [](Image& m) { m.b(0); }, "1 bytes after the end"},
+        // The award facts: another mark is not theirs, a Bool must be one.
+        {"facts", [](Image& m) { m.u(0x44525742u); }, "6 bytes after the end"},
+        {"picked", [](Image& m) { m.b(2); }, "picked by hand is not 0 or 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + ": " + c.reason);
@@ -393,4 +455,64 @@ TEST(SavedLevel, TheHeadAloneNamesALevelOfTheCatalogueOrNone) {
         EXPECT_EQ(readSavedLevelIndex(c.head.data(), c.head.size(), LEVELS, index), c.ok);
         EXPECT_EQ(index, c.ok ? c.index : 77u);
     }
+}
+
+// A record that reads is still checked against the level it names and the
+// player: each kind of misfit is refused with its reason.
+TEST(SavedLevel, ARecordIsCheckedAgainstItsLevelAndPlayer) {
+    Content full;
+    full.full = true;
+    const sSavedLevel base = record(full);
+    sSavedLevelBounds fits;
+    fits.opened = true;
+    for (Bool& has : fits.animals) has = true;
+    fits.animals[PET_UNICORN] = false;
+    fits.enemy = true;
+    fits.places = 7;
+    ASSERT_EQ(checkSavedLevel(base, fits), "");
+    struct Case {
+        const char* what;
+        std::function<void(sSavedLevel&, sSavedLevelBounds&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a level the player has not opened", [](sSavedLevel&, sSavedLevelBounds& b) { b.opened = false; },
+         "the level 2 is not open to this player"},
+        {"a unicorn in a world without one", [](sSavedLevel& r, sSavedLevelBounds&) { r.pets[PET_UNICORN] = 1; },
+         "the field holds a Unicorn, an animal the level's world has none of"},
+        {"a dog in a world without dogs", [](sSavedLevel&, sSavedLevelBounds& b) { b.animals[PET_DOG] = false; },
+         "the field holds a Dog, an animal the level's world has none of"},
+        {"a cat in a world without cats", [](sSavedLevel&, sSavedLevelBounds& b) { b.animals[PET_CAT] = false; },
+         "the field holds a Cat, an animal the level's world has none of"},
+        {"a house holding a unicorn", [](sSavedLevel& r, sSavedLevelBounds&) { r.houses[0].petB = PET_UNICORN; },
+         "a house holds a Unicorn, an animal the level's world has none of"},
+        {"rubble worked by a boar the world lacks",
+         [](sSavedLevel&, sSavedLevelBounds& b) { b.animals[PET_BOAR_UP] = false; },
+         "rubble is worked by a BoarUp, an animal the level's world has none of"},
+        {"the car carrying a yak the world lacks",
+         [](sSavedLevel&, sSavedLevelBounds& b) { b.animals[PET_YAK] = false; },
+         "the car carries a Yak, an animal the level's world has none of"},
+        {"an enemy in a world without one", [](sSavedLevel&, sSavedLevelBounds& b) { b.enemy = false; },
+         "an enemy is on the field, and the level's world has none"},
+        {"a house beyond the field's places", [](sSavedLevel&, sSavedLevelBounds& b) { b.places = 3; },
+         "a house stands on place 6, beyond the level's 3"},
+        {"a plot beyond the field's places",
+         [](sSavedLevel& r, sSavedLevelBounds& b) {
+             r.houses.clear();
+             b.places = 2;
+         },
+         "a plot lies on place 2, beyond the level's 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sSavedLevel r = base;
+        sSavedLevelBounds b = fits;
+        c.change(r, b);
+        EXPECT_EQ(checkSavedLevel(r, b), c.reason);
+    }
+    // What is not there needs nothing of the world.
+    sSavedLevel empty = record();
+    sSavedLevelBounds bare;
+    bare.opened = true;
+    EXPECT_EQ(checkSavedLevel(empty, bare), "");
 }
