@@ -250,8 +250,10 @@ void tickMark(Image& img, float x, float y, float s, Color color) {
 // A panel; mark=lock puts a padlock in its middle (a level line not open
 // yet), mark=tick a tick, mark=arrow an arrow on to what comes next,
 // mark=onward a faded tick and an arrow (nothing left to play on a line).
+// line=0 leaves out the thin line inside the rim: a field, a row, a tile, a
+// tip or a card whose texts stand closer to the rim than that line.
 Image panel(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h", "color", "border", "mark"});
+    e.allowOnly({"w", "h", "color", "border", "mark", "line"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
     Color face = e.color("color", kCream), border = e.color("border", kWood);
     Image img(w, h);
@@ -259,7 +261,7 @@ Image panel(const ManifestEntry& e, Context&) {
     img.fillRoundRect(r.moved(0, 4), 18, Color::argb(0x50000000));
     img.fillRoundRect(r, 18, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
     img.strokeRoundRect(r, 18, 5, border);
-    img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
+    if (e.integer("line", 1) != 0) img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
     const std::string mark = e.text("mark");
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, z = std::min(r.h * 0.6f, 72.0f);
     if (mark == "lock") {
