@@ -861,10 +861,10 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
                 hornStroke({base, {base.x + f * 6 * s + dx * 2 * s, base.y - 3 * s},
                             {base.x + f * 7 * s + dx * 3 * s, base.y - 8 * s}},
                            3 * s, horn);
-            else if (shape == "yak")
-                hornStroke({base, {base.x + f * 9 * s - dx * 5 * s, base.y - 1 * s},
-                            {base.x + f * 12 * s - dx * 7 * s, base.y - 9 * s}},
-                           3.5f * s, horn);
+            else if (shape == "yak")  // wide pale horns, big enough to read on a small icon
+                hornStroke({base, {base.x + f * 11 * s - dx * 6 * s, base.y - 1 * s},
+                            {base.x + f * 15 * s - dx * 8 * s, base.y - 11 * s}},
+                           5 * s, horn);
             else if (shape == "goat")
                 hornStroke({base, {base.x + f * 2 * s - dx * 6 * s, base.y - 6 * s},
                             {base.x + f * 3 * s - dx * 10 * s, base.y - 4 * s}},
