@@ -45,6 +45,13 @@
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title.
 //
+// No text crosses the frame it sits in: it stays inside the thin inner line
+// of a frame drawn with one (above and below too), else inside its rim,
+// with a field's caret as part of its typed text; a hover tip's bar stays
+// inside the tip's inner line; a wrapped line begins at its word, never
+// with the blank it was broken at. The walk types the longest name a
+// player can into the name fields and lists and deletes that player.
+//
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
 // A fault found that has no line fails the test and names the screen, the

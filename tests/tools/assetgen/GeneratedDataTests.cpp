@@ -15,7 +15,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -284,9 +283,6 @@ TEST_F(GeneratedDataTest, AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn) {
             const double colour =
                 std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
             const double outline = silhouetteDistance(small[i], small[j]);
-            if (std::getenv("QV_SHEET_DIR"))
-                std::printf("small: %s / %s: colour %.0f outline %.2f\n", animals[i].c_str(), animals[j].c_str(),
-                            colour, outline);
             EXPECT_TRUE(colour >= kColourApart || outline >= kOutlineApart)
                 << animals[i] << " and " << animals[j] << " at " << kShown << " pixels: colours " << colour
                 << " apart, outlines " << outline;
