@@ -172,10 +172,13 @@ fuzz-smoke:
 # The gallery: every screen and panel of both modes, drawn by the OpenGL
 # device under a virtual display, one PNG each and a contact sheet of them
 # (contact-sheet.png; the hover tips on tips-sheet.png) in build/shots. Walks the same screens as the layout
-# check of the suite; not part of make test.
+# check of the suite; not part of make test. Beside them the animals' goal icons and buy buttons side by side
+# at the size they are shown (animals-sheet.png).
 shots: build-test
 	@cmake --build $(TEST_DIR) -j $(JOBS) --target qv_shots
 	@rm -rf build/shots && mkdir -p build/shots
+	cd $(TEST_DIR)/tests && QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(TEST_DIR)/bin/Data QV_SHEET_DIR=$(CURDIR)/build/shots \
+	  ../bin/qv_tools_tests --gtest_filter=GeneratedDataTest.AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn >/dev/null
 	cd $(TEST_DIR)/tests && QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(TEST_DIR)/bin/Data SDL_AUDIODRIVER=dummy \
 	  ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ../bin/qv_shots $(CURDIR)/build/shots

@@ -4,6 +4,8 @@
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
 #include "Ui/Layout.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Text.h"
 #include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -65,6 +67,7 @@ void cSelectUser::loadXML(iXML* _xml) {
         m_selectLabel = xml[u"StringOK"];
         m_newLabel = xml[u"StringNew"];
         m_confirmQuestion = xml[u"StringConfirm"];
+        m_confirmNamed = xml[u"StringConfirmName"];
         iXML* child = nullptr;
         if (_xml->get(String("NameEdit"), child)) m_nameEdit.loadXML(child);
         if (_xml->get(String("OkButton"), child)) m_okButton.loadXML(child);
@@ -210,9 +213,24 @@ void cSelectUser::onDeleteButton(cView* _sender) {
         question->m_yesData = panel;
         question->m_onNo = &cSelectUser::onDeleteCancel;
         question->m_noData = panel;
-        question->setText(panel->m_confirmQuestion);
+        if (cMultilineText* text = question->getQuestion()) {
+            question->setText(panel->deleteQuestion(completeName(panel->m_nameEdit.getText()), *text));
+        } else {
+            question->setText(panel->m_confirmQuestion);
+        }
         question->startShowing();
     QV_CATCH("void cSelectUser::onDeleteButton(cView* sender)")
+}
+
+WString cSelectUser::deleteQuestion(const WString& _name, const cMultilineText& _text) const {
+    QV_TRY
+        const WString mark = u"%1";
+        const size_t at = m_confirmNamed.find(mark);
+        if (_name.empty() || at == WString::npos || !_text.getPrototype()) return m_confirmQuestion;
+        WString question = m_confirmNamed;
+        question.replace(at, mark.size(), _text.getPrototype()->fitted(_name, _text.getSize().x));
+        return question;
+    QV_CATCH("WString cSelectUser::deleteQuestion(const WString& _name, const cMultilineText& _text) const")
 }
 
 void cSelectUser::onDeleteConfirm(cYesNoPanel*, void* _panel) {

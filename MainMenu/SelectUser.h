@@ -14,7 +14,10 @@
 //
 // Layout "MainMenu/SelectUser.xml": the root is the panel itself, with the
 // texts StringOK (OK's label for an empty or listed name), StringNew (OK's
-// label for a new name) and StringConfirm (the delete question); children
+// label for a new name), StringConfirm (the delete question) and
+// StringConfirmName (the delete question that names the player: "%1" stands
+// for the name, cut to the question's width with "..." when it is wider;
+// StringConfirm is asked without it); children
 // NameEdit, OkButton, ExitButton, DeleteButton and UserList. A missing child
 // leaves its control hidden and disabled.
 #include "Common/GamePanel.h"
@@ -24,6 +27,9 @@
 #include "system/Singleton.h"
 
 class cYesNoPanel;
+namespace Engine {
+class cMultilineText;
+}
 
 class cSelectUser : public cGamePanel, public Engine::cSingleton<cSelectUser> {
 public:
@@ -73,6 +79,9 @@ public:
     const Engine::WString& getSelectLabel() const { return m_selectLabel; }
     const Engine::WString& getNewLabel() const { return m_newLabel; }
     const Engine::WString& getConfirmQuestion() const { return m_confirmQuestion; }
+    // The question before deleting the player _name, as _text (the yes/no
+    // panel's question) shows it.
+    Engine::WString deleteQuestion(const Engine::WString& _name, const Engine::cMultilineText& _text) const;
 
     // Run at the end of a confirmed OK and of an accepted Exit, when set.
     void (*m_onOk)(void* _data) = nullptr;
@@ -92,4 +101,5 @@ private:
     Engine::WString m_selectLabel;
     Engine::WString m_newLabel;
     Engine::WString m_confirmQuestion;
+    Engine::WString m_confirmNamed;
 };

@@ -45,6 +45,13 @@
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title.
 //
+// No text crosses the frame it sits in: it stays inside the thin inner line
+// of a frame drawn with one (above and below too), else inside its rim,
+// with a field's caret as part of its typed text; a hover tip's bar stays
+// inside the tip's inner line; a wrapped line begins at its word, never
+// with the blank it was broken at. The walk types the longest name a
+// player can into the name fields and lists and deletes that player.
+//
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
 // A fault found that has no line fails the test and names the screen, the
@@ -59,6 +66,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,6 +99,7 @@
 #include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
+#include "Ui/TextBox.h"
 #include "Ui/TextMoney.h"
 #include "Ui/View.h"
 #include "support/GameDriver.h"
@@ -253,6 +262,8 @@ struct sBordered {
     // The inner edge of the border from each side, in the picture's pixels,
     // and of a thin line inside it (0: none).
     Float left = 0, top = 0, right = 0, bottom = 0, line = 0;
+    // The inner edge of that thin line above and below (0: none).
+    Float lineTop = 0, lineBottom = 0;
     // A panel (a card, a tile, a box) rather than a button.
     bool panel = false;
 };
@@ -291,19 +302,26 @@ const sBorderedPictures& borderedPictures() {
         // The recipes' defaults.
         b.width = recipe == "panel" ? 400 : 160;
         b.height = recipe == "panel" ? 300 : 48;
+        bool innerLine = true;
         for (std::string word; words >> word;) {
+            if (word == "line=0") innerLine = false;
             if (word.size() < 3 || !std::isdigit(static_cast<unsigned char>(word[2]))) continue;
             if (word.rfind("w=", 0) == 0) b.width = std::stof(word.substr(2));
             if (word.rfind("h=", 0) == 0) b.height = std::stof(word.substr(2));
         }
         b.panel = recipe == "panel";
         if (recipe == "panel") {
-            // A 5-pixel rim around the face inset by 4, its bottom 6 up, and a
-            // thin line 9 inside the rim: at the sides a text keeps inside
-            // the line too (above and below a row has no room for that).
+            // A 5-pixel rim around the face inset by 4, its bottom 6 up, and
+            // (unless line=0) a thin line 9 inside the rim: at the sides a
+            // text keeps inside the line too; the line's inner edge above
+            // and below is for the check of texts across their frame.
             b.left = b.right = b.top = 6.5f;
             b.bottom = 8.5f;
-            b.line = 14;
+            if (innerLine) {
+                b.line = 14;
+                b.lineTop = 14;
+                b.lineBottom = 16;
+            }
         } else {
             // A 2-pixel outline around the face inset by 3 and 2, its bottom
             // 6 up (the room of the drop shadow).
@@ -614,6 +632,108 @@ sRect faceOf(const sItem& _frame, bool _forText = false) {
             _frame.rect.bottom - bottom * sy};
 }
 
+// ---- Texts across their frames.
+//
+// A text lies inside the thin inner line of the frame it sits in, on every
+// side, where the frame is drawn with one, and inside the frame's rim where
+// it is not: a field's typed name with its caret, a row's name, a tip's
+// lines and the numbers on its bar, each at its longest (a wrapped box with
+// every text it may hold). A tip's own bar lies inside the tip's inner line
+// too. A wrapped line begins at its word, not with the blank it was broken
+// at.
+
+// The part of a bordered picture inside its thin inner line on every side,
+// or inside its rim for a picture drawn without one; the whole picture for
+// one the generator draws without a border. Mirrored with the picture.
+sRect innerFaceOf(const sItem& _frame) {
+    const sBordered* border = borderOf(*_frame.control);
+    if (!border) return _frame.rect;
+    const sBordered& b = *border;
+    const Float sx = _frame.rect.width() / b.width, sy = _frame.rect.height() / b.height;
+    Float left = b.line > 0 ? b.line : b.left, right = b.line > 0 ? b.line : b.right;
+    Float top = b.lineTop > 0 ? b.lineTop : b.top, bottom = b.lineBottom > 0 ? b.lineBottom : b.bottom;
+    if (_frame.control->getInverseX()) std::swap(left, right);
+    if (_frame.control->getInverseY()) std::swap(top, bottom);
+    return {_frame.rect.left + left * sx, _frame.rect.top + top * sy, _frame.rect.right - right * sx,
+            _frame.rect.bottom - bottom * sy};
+}
+
+// A text's extent with what is drawn as part of it: a field's caret, shown
+// or in the off half of its blink.
+sRect withCaret(const sItem& _text) {
+    sRect rect = _text.rect;
+    auto* box = dynamic_cast<cTextBox*>(_text.control);
+    if (!box || !box->getCaret()) return rect;
+    try {
+        grow(rect, spriteRect(box->getCaret()->getSprite()));
+    } catch (const std::string&) {
+    }
+    return rect;
+}
+
+// The frame a text sits in (a bordered picture), or null.
+using FrameFinder = std::function<const sItem*(const cView* _view, size_t _z, const sRect& _extent)>;
+
+void textsAcrossTheirFrames(const std::string& _screen, const std::vector<sItem>& _items,
+                            const std::function<bool(const sItem&)>& _behindPanel, const FrameFinder& _frameOf,
+                            std::vector<sFault>& _faults) {
+    auto bordered = [](const sItem* _frame) { return _frame && borderOf(*_frame->control); };
+    for (const sItem& t : _items) {
+        if (!t.text || _behindPanel(t)) continue;
+        const sRect extent = withCaret(t);
+        const sItem* frame = _frameOf(t.control, t.z, t.rect);
+        if (!bordered(frame)) continue;
+        const sRect inner = innerFaceOf(*frame);
+        if (!inner.contains(extent, 0))
+            _faults.push_back({_screen, "across-frame", t.id, "",
+                               "text " + str(extent) + " crosses the inner frame " + str(inner) + " of " + frame->id});
+    }
+    // A wrapped box: every text it may hold, laid out as it lays out its own.
+    std::map<cMultilineText*, const sItem*> boxes;
+    for (const sItem& t : _items)
+        if (auto* box = t.text ? dynamic_cast<cMultilineText*>(t.control->getParent()) : nullptr;
+            box && !_behindPanel(t) && !boxes.count(box))
+            boxes[box] = &t;
+    for (const auto& [box, line] : boxes) {
+        for (const cTextLine* shown : box->getLines())
+            if (box->getWrapText() && !shown->getText().empty() &&
+                (shown->getText()[0] == u' ' || shown->getText()[0] == u'\t'))
+                _faults.push_back({_screen, "wrapped-line-blank", line->id, "",
+                                   "the wrapped line \"" + textKey(shown->getText()) + "\" begins with a blank"});
+        const sItem* frame = _frameOf(box, line->z, line->rect);
+        if (!bordered(frame)) continue;
+        const sRect inner = innerFaceOf(*frame);
+        for (const WString& text : textsItMayHold(*box)) {
+            cMultilineText copy(*box);
+            copy.hide();
+            copy.setLocalized(false);
+            copy.setText(text, true);
+            for (cTextLine* l : copy.getLines()) {
+                if (l->getText().empty()) continue;
+                if (box->getWrapText() && (l->getText()[0] == u' ' || l->getText()[0] == u'\t'))
+                    _faults.push_back({_screen, "wrapped-line-blank", "cMultilineText \"" + textKey(text) + "\"", "",
+                                       "the wrapped line \"" + textKey(l->getText()) + "\" begins with a blank"});
+                const sRect r = widestRect(*l);
+                if (!inner.contains(r, 0))
+                    _faults.push_back({_screen, "longest-across-frame", "cMultilineText \"" + textKey(text) + "\"", "",
+                                       "line " + str(r) + " crosses the inner frame " + str(inner) + " of " +
+                                           frame->id});
+            }
+        }
+    }
+    // A hover tip's bar and the pictures on it stand inside the tip's inner
+    // line.
+    for (const sItem& p : _items) {
+        const cControl* owner = p.text || _behindPanel(p) ? nullptr : hoverTipOf(*p.control);
+        if (!owner || owner == p.control) continue;
+        for (const sItem& tip : _items)
+            if (tip.control == owner && !innerFaceOf(tip).contains(p.rect, 0))
+                _faults.push_back({_screen, "bar-across-frame", p.id, tip.id,
+                                   "picture " + str(p.rect) + " crosses the inner frame " + str(innerFaceOf(tip)) +
+                                       " of its tip"});
+    }
+}
+
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
     shown().clear();
@@ -679,7 +799,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // around the text. Its face: the frame less its border, for a picture
     // drawn with one.
     auto frameOf = [&](const cView* _view, size_t _z, const sRect& _extent, sRect& _frame, std::string& _frameId,
-                       sRect* _face = nullptr) {
+                       sRect* _face = nullptr, const sItem** _item = nullptr) {
         const sItem* ancestor = nullptr;
         for (const cView* v = _view->getParent(); v && !ancestor; v = v->getParent())
             for (const sItem& o : items)
@@ -702,6 +822,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         _frame = found ? found->rect : screenRect;
         _frameId = found ? found->id : "the screen";
         if (_face) *_face = found ? faceOf(*found, true) : screenRect;
+        if (_item) *_item = found;
     };
     // A text lies inside its frame, and inside the face of a bordered frame
     // with a margin to spare at its sides: a glyph on the rim is not read.
@@ -988,6 +1109,15 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "click-covered", b.id, o.id,
                                   "button " + str(b.rect) + " covered at its middle by the button " + str(o.rect)});
     }
+    textsAcrossTheirFrames(_screen, items, behindPanel,
+                           [&](const cView* _view, size_t _z, const sRect& _extent) {
+                               sRect frame;
+                               std::string id;
+                               const sItem* found = nullptr;
+                               frameOf(_view, _z, _extent, frame, id, nullptr, &found);
+                               return found;
+                           },
+                           faults);
     return faults;
 }
 

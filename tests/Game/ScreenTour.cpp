@@ -41,9 +41,11 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
+#include "MainMenu/SelectUser.h"
 #include "Ui/Button.h"
 #include "Common/GameMode.h"
 #include "Ui/Text.h"
+#include "Ui/TextBox.h"
 #include "Ui/TextButton.h"
 #include "Ui/View.h"
 #include "platform/input/DikCodes.h"
@@ -266,6 +268,90 @@ void menuPanel(GameDriver& _game, const ScreenVisitor& _visit, cControl& _open, 
     EXPECT_TRUE(_game.until(mainScreenStands, kWait, "the main screen after " + _name));
 }
 
+// ---- The longest name: the name fields while it is typed, the player list
+// with it, and the question before that player's deletion.
+
+// The widest name a field takes: its widest letter typed until the field
+// refuses one more, through the field's own character handler (a real window
+// takes no typed text from the driver).
+void typeTheLongestName(GameDriver& _game, cTextBox& _field) {
+    for (int typed = 0; typed < 400; ++typed) {
+        const WString before = _field.getText();
+        cTextBox::onCharHandler(u'W', &_field);
+        if (_field.getText() == before) break;
+    }
+    _game.step(3);
+}
+
+void eraseTheName(GameDriver& _game, cTextBox& _field) {
+    for (int typed = 0; typed < 400 && !_field.getText().empty(); ++typed) cTextBox::onCharHandler(u'\b', &_field);
+    _game.step(3);
+}
+
+bool playersStand() {
+    cSelectUser* panel = cSelectUser::getInstance();
+    return panel && panel->isVisible() && panel->isIdle() && panel->isEnabled();
+}
+
+cYesNoPanel* questionShown() {
+    shownList().clear();
+    UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+    for (cControl* c : shownList())
+        if (auto* question = dynamic_cast<cYesNoPanel*>(c); question && question->isIdle()) return question;
+    return nullptr;
+}
+
+cTextButton* playerRow(const WString& _name) {
+    cListBox& list = cSelectUser::getInstance()->getUserList();
+    for (UInt i = 0; i < list.getRowCount(); ++i)
+        if (list.getRowText(i) == _name) return list.getRows()[i];
+    return nullptr;
+}
+
+// The longest name typed into the select-user panel's field and made a
+// player; the list with that player chosen; the question before the
+// deletion, answered yes; the player of the walk chosen again.
+void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
+    cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
+    const std::string typed = "main menu: select user, the longest name typed";
+    _game.step(10);
+    _game.click(screen.getChangeUserButton());
+    if (!reached(_game.until(playersStand, kWait, "the players"), typed)) return;
+    cSelectUser& panel = *cSelectUser::getInstance();
+    const WString walker = cProfile::getInstance() ? cProfile::getInstance()->getName() : WString();
+    typeTheLongestName(_game, panel.getNameEdit());
+    stop(_game, _visit, typed);
+    const WString longest = panel.getNameEdit().getText();
+    _game.click(panel.getOkButton());
+    if (!reached(_game.until(mainScreenStands, kWait, "the main screen"), "main menu: the longest name's player"))
+        return;
+    const std::string listed = "main menu: select user, the longest name listed";
+    _game.step(10);
+    _game.click(screen.getChangeUserButton());
+    if (!reached(_game.until(playersStand, kWait, "the players"), listed)) return;
+    cTextButton* row = playerRow(longest);
+    if (!row) {
+        missed(listed, "the new player is not listed");
+        return;
+    }
+    _game.click(*row);
+    stop(_game, _visit, listed);
+    const std::string asked = "main menu: the question before deleting the longest name";
+    _game.click(panel.getDeleteButton());
+    if (!reached(_game.until([] { return questionShown() != nullptr; }, kWait, "the question"), asked)) return;
+    stop(_game, _visit, asked);
+    _game.click(*questionShown()->getYesButton());
+    if (!reached(_game.until(playersStand, kWait, "the players after the deletion"), "main menu: select user"))
+        return;
+    if (cTextButton* own = playerRow(walker)) {
+        _game.click(*own);
+        _game.click(panel.getOkButton());
+    } else {
+        missed("main menu", "the walk's player is not listed after the deletion");
+    }
+    EXPECT_TRUE(_game.until(mainScreenStands, kWait, "the main screen after the players"));
+}
+
 // The logo, the new-player panel, the main screen and its panels.
 bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) {
     randomSeed(1);
@@ -285,6 +371,9 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
         return false;
     if (firstUser()) {
         _visit("main menu: new player");
+        typeTheLongestName(_game, cFirstUser::getInstance()->getNameEdit());
+        stop(_game, _visit, "main menu: new player, the longest name typed");
+        eraseTheName(_game, cFirstUser::getInstance()->getNameEdit());
         if (!reached(_game.nameFirstPlayer(u"Wilhelmina"), "main menu")) return false;
     }
     stopWithTips(_game, _visit, "main menu");
@@ -292,6 +381,7 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
         cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
         menuPanel(_game, _visit, screen.getOptionsButton(), "main menu: options", {u"OK"});
         menuPanel(_game, _visit, screen.getChangeUserButton(), "main menu: select user", {u"OK", u"Cancel", u"Back"});
+        theLongestPlayer(_game, _visit);
         menuPanel(_game, _visit, screen.getAwardsButton(), "main menu: awards gallery", {u"OK", u"Back", u"Return"});
         menuPanel(_game, _visit, screen.getCreditsButton(), "main menu: credits", {u"Back", u"OK", u"Return"});
         menuPanel(_game, _visit, screen.getExitButton(), "main menu: exit question", {u"No"});

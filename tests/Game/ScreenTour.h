@@ -1,6 +1,8 @@
 #pragma once
 // A walk through every screen and panel a player can reach, in each game
-// mode, on the whole-game driver: the logo, the main menu and its panels, the
+// mode, on the whole-game driver: the logo, the main menu and its panels
+// (with the longest name a player can type in the name fields, the player
+// list with that player and the question before deleting it), the
 // map with the tutorial's tips on it, two levels' start panels, their
 // animals falling in, the levels in progress with the tutorial's tip, the
 // HUD, the houses' and a plot's hover tips, the goals panel, the airplane

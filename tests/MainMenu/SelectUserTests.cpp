@@ -165,7 +165,7 @@ TEST_F(SelectUserTest, DeletingOneOfTwoLeavesTheOtherCurrent) {
     openPanel();
     m_world.type(u"Ann");
     askDelete();
-    EXPECT_EQ(question()->getQuestion()->getText(), m_panel->getConfirmQuestion());
+    EXPECT_NE(question()->getQuestion()->getText().find(u"\nAnn\n"), WString::npos);
     m_world.key(platform::dik::Return);  // yes
     settle();
 
@@ -297,4 +297,68 @@ TEST_F(SelectUserTest, ADoubleClickOnSelectDoesNotReachThePageBelow) {
     EXPECT_FALSE(g_page->isVisible()) << "the first click after Enter was ignored";
     setMenuSwitch(nullptr);
     g_page = nullptr;
+}
+
+namespace {
+
+// The delete question's lines as the panel shows them.
+std::vector<WString> questionLines(cYesNoPanel& _question) {
+    std::vector<WString> lines;
+    for (cTextLine* line : _question.getQuestion()->getLines()) lines.push_back(line->getText());
+    return lines;
+}
+
+}  // namespace
+
+// The delete question names the player it deletes, on a line of its own:
+// a short name and the longest a player can type (the name field's widest
+// letter until it refuses one more) stand whole and within the question's
+// width; a longer name (from a player list written elsewhere) is cut with
+// "..." to that width, and Yes still deletes that player.
+TEST_F(SelectUserTest, TheDeleteQuestionNamesThePlayer) {
+    players({u"Bob", u"Ann"});
+    openPanel();
+    m_world.type(std::u16string(400, u'W'));
+    const WString longest = m_panel->getNameEdit().getText();
+    EXPECT_GT(longest.size(), 10u);
+    EXPECT_LT(longest.size(), 400u);
+    m_world.type(std::u16string(400, u'\b'));
+    const WString tooLong(200, u'W');
+    players({longest.c_str(), tooLong.c_str()});
+    m_panel->startShowing();
+    settle();
+    const struct {
+        WString name, shown;
+    } cases[] = {{u"Ann", u"Ann"}, {longest, longest}, {tooLong, WString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.narrow());
+        cTextButton* row = nullptr;
+        for (UInt i = 0; i < m_panel->getUserList().getRowCount(); ++i)
+            if (m_panel->getUserList().getRowText(i) == c.name) row = m_panel->getUserList().getRows()[i];
+        ASSERT_NE(row, nullptr);
+        if (!row->isVisible()) m_panel->getUserList().setFirstLine(static_cast<UInt>(row->getUserValue()));
+        m_world.click(*row);
+        ASSERT_EQ(m_panel->getNameEdit().getText(), c.name);
+        askDelete();
+        const std::vector<WString> lines = questionLines(*question());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], u"Delete the player");
+        EXPECT_EQ(lines[2], u"and all of their progress?");
+        if (c.shown.empty()) {
+            EXPECT_EQ(lines[1].substr(lines[1].size() - 3), u"...");
+            EXPECT_EQ(c.name.substr(0, lines[1].size() - 3), lines[1].substr(0, lines[1].size() - 3));
+        } else {
+            EXPECT_EQ(lines[1], c.shown);
+        }
+        for (cTextLine* line : question()->getQuestion()->getLines())
+            EXPECT_LE(line->getWidth(), question()->getQuestion()->getSize().x);
+        if (!c.shown.empty()) {
+            m_world.key(platform::dik::Escape);  // no
+            settle();
+            continue;
+        }
+        m_world.click(*question()->getYesButton());
+        settle();
+        EXPECT_EQ(rows(), (std::vector<WString>{u"Ann", u"Bob", longest}));
+    }
 }

@@ -250,8 +250,10 @@ void tickMark(Image& img, float x, float y, float s, Color color) {
 // A panel; mark=lock puts a padlock in its middle (a level line not open
 // yet), mark=tick a tick, mark=arrow an arrow on to what comes next,
 // mark=onward a faded tick and an arrow (nothing left to play on a line).
+// line=0 leaves out the thin line inside the rim: a field, a row, a tile, a
+// tip or a card whose texts stand closer to the rim than that line.
 Image panel(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h", "color", "border", "mark"});
+    e.allowOnly({"w", "h", "color", "border", "mark", "line"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
     Color face = e.color("color", kCream), border = e.color("border", kWood);
     Image img(w, h);
@@ -259,7 +261,7 @@ Image panel(const ManifestEntry& e, Context&) {
     img.fillRoundRect(r.moved(0, 4), 18, Color::argb(0x50000000));
     img.fillRoundRect(r, 18, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
     img.strokeRoundRect(r, 18, 5, border);
-    img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
+    if (e.integer("line", 1) != 0) img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
     const std::string mark = e.text("mark");
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, z = std::min(r.h * 0.6f, 72.0f);
     if (mark == "lock") {
@@ -859,10 +861,10 @@ void creature(Image& img, FontFace& face, const std::string& shape, Color color,
                 hornStroke({base, {base.x + f * 6 * s + dx * 2 * s, base.y - 3 * s},
                             {base.x + f * 7 * s + dx * 3 * s, base.y - 8 * s}},
                            3 * s, horn);
-            else if (shape == "yak")
-                hornStroke({base, {base.x + f * 9 * s - dx * 5 * s, base.y - 1 * s},
-                            {base.x + f * 12 * s - dx * 7 * s, base.y - 9 * s}},
-                           3.5f * s, horn);
+            else if (shape == "yak")  // wide pale horns, big enough to read on a small icon
+                hornStroke({base, {base.x + f * 11 * s - dx * 6 * s, base.y - 1 * s},
+                            {base.x + f * 15 * s - dx * 8 * s, base.y - 11 * s}},
+                           5 * s, horn);
             else if (shape == "goat")
                 hornStroke({base, {base.x + f * 2 * s - dx * 6 * s, base.y - 6 * s},
                             {base.x + f * 3 * s - dx * 10 * s, base.y - 4 * s}},

@@ -38,6 +38,7 @@ void cListBox::loadXML(iXML* _xml) {
         fromString(m_maxRows, xml[u"MaxRows"]);
         fromString(m_topLeft, xml[u"TopLeft"]);
         fromString(m_bottomRight, xml[u"BottomRight"]);
+        fromString(m_textWidth, xml[u"TextWidth"]);
 
         iXML* child = nullptr;
         if (_xml->get(String("UpButton"), child)) m_upButton->loadXML(child);
@@ -61,7 +62,8 @@ void cListBox::addString(const WString& _text) {
     m_rows.push_back(row);
     row->setParent(this);
     row->setUserValue(static_cast<std::intptr_t>(m_rows.size() - 1));
-    row->setText(_text);
+    m_texts.push_back(_text);
+    row->setText(m_textWidth > 0 ? row->getLabel()->fitted(_text, m_textWidth) : _text);
     updateList();
 }
 
@@ -69,6 +71,7 @@ void cListBox::clear() {
     QV_TRY
         for (cTextButton* row : m_rows) discard(row, String(kRowDiscardWhere));
         m_rows.clear();
+        m_texts.clear();
         updateList();
     QV_CATCH("cListBox::clear")
 }
@@ -129,14 +132,13 @@ void cListBox::setFirstLine(UInt _line) {
 
 const WString& cListBox::getRowText(UInt _index) const {
     if (_index >= m_rows.size()) throw String("cListBox::getRowText: no such row");
-    return m_rows[_index]->getLabel()->getText();
+    return m_texts[_index];
 }
 
 void cListBox::removeString(const WString& _text) {
     QV_TRY
-        auto row = std::find_if(m_rows.begin(), m_rows.end(),
-                                [&](cTextButton* r) { return r->getLabel()->getText() == _text; });
-        if (row != m_rows.end()) removeRow(row);
+        const auto text = std::find(m_texts.begin(), m_texts.end(), _text);
+        if (text != m_texts.end()) removeRow(m_rows.begin() + (text - m_texts.begin()));
     QV_CATCH("cListBox::removeString")
 }
 
@@ -151,6 +153,7 @@ void cListBox::removeRow(ROWS::iterator _row) {
     // stay drawn and clickable), and the rows after it keep reporting their
     // real index.
     discard(*_row, String(kRowDiscardWhere));
+    m_texts.erase(m_texts.begin() + (_row - m_rows.begin()));
     _row = m_rows.erase(_row);
     for (; _row != m_rows.end(); ++_row) (*_row)->setUserValue((*_row)->getUserValue() - 1);
     updateList();

@@ -7,7 +7,9 @@
 // user value; a click on a row reports that index to the owner.
 //
 // Layout: attributes Interlinear (distance between row centres), MaxRows
-// (kept only), TopLeft and BottomRight (only the area's height counts);
+// (kept only), TopLeft and BottomRight (only the area's height counts),
+// TextWidth (the widest a row's text is shown: a longer one is cut and ends
+// in "...", while the row keeps its whole text; 0 or missing: no limit);
 // child elements UpButton, DownButton, Button (the prototype row, never
 // shown) and Strings (Count, str0, str1, ...).
 //
@@ -46,7 +48,8 @@ public:
     void updateList();
     void setFirstLine(UInt _line);
     UInt getFirstLine() const { return m_firstLine; }
-    // The text of a row; an index beyond the rows throws.
+    // The whole text of a row, as it was added; an index beyond the rows
+    // throws.
     const WString& getRowText(UInt _index) const;
     // Removes the first row with that text, or the row at that index; the
     // row leaves the list at the end of the frame and the rows after it move
@@ -60,6 +63,7 @@ public:
     cButton* getDownButton() const { return m_downButton; }
     cTextButton* getPrototype() const { return m_button; }
     UInt getMaxRows() const { return m_maxRows; }
+    Float getTextWidth() const { return m_textWidth; }
     Float getInterlinear() const { return m_interlinear; }
     // How many rows the area holds.
     UInt getVisibleCount() const;
@@ -74,6 +78,9 @@ private:
     void removeRow(ROWS::iterator _row);
 
     ROWS m_rows;
+    // Each row's whole text (its label may show it cut).
+    std::vector<WString> m_texts;
+    Float m_textWidth = 0;
     cButton* m_upButton = nullptr;
     cButton* m_downButton = nullptr;
     UInt m_maxRows = 10;

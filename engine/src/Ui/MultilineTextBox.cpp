@@ -249,27 +249,30 @@ void cMultilineText::wrapLine(const WString& _paragraph, UInt& _k, cTextLine* _l
 
         if (m_wrapStyle == 0) {
             while (!fits(line)) {
-                for (size_t i = work.size(); i-- > 0;) {
-                    if (work[i] != u' ') continue;
-                    if (i > 0) {
-                        rest = work.substr(i);
-                        line->setText(work.substr(0, i));
-                        if (fits(line)) break;
-                    } else {
-                        // The continuation starts with its space and still
-                        // does not fit: what was cut off last ends the
-                        // paragraph.
-                        ++_k;
-                        newLine(_k)->setText(rest);
-                        return;
-                    }
+                // The last space before which the line fits; failing that,
+                // the first one (a word wider than the box stays whole on
+                // its line). A paragraph's own leading blanks are no break.
+                size_t cut = WString::npos;
+                for (size_t i = work.size(); i-- > 1;) {
+                    if (work[i] != u' ' || isBlank(work[i - 1])) continue;
+                    cut = i;
+                    line->setText(work.substr(0, i));
+                    if (fits(line)) break;
                 }
-                if (rest.empty()) return;
+                // No space to break at: the paragraph is never cut.
+                if (cut == WString::npos) {
+                    line->setText(work);
+                    return;
+                }
+                // The blanks at the break go with it: the next line begins
+                // at its word.
+                size_t next = cut;
+                while (next < work.size() && isBlank(work[next])) ++next;
+                if (next == work.size()) return;
                 ++_k;
                 line = newLine(_k);
-                work = rest;
+                work = work.substr(next);
                 line->setText(work);
-                rest.clear();
             }
             return;
         }

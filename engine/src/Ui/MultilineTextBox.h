@@ -5,11 +5,11 @@
 // line configured from the same element, Interlinear units below the one
 // before, the block aligned vertically in the box (VerticalAlign).
 //
-// Wrap styles: 0 breaks at spaces only (a continuation line starts with the
-// space it was cut at; a word wider than the box stays whole); any other
-// style also splits words that do not fit and trims each new line. Every
-// continuation line takes at least one character, so even a box narrower
-// than one character ends its layout.
+// Wrap styles: 0 breaks at spaces only (the blanks at a break go with it, so
+// a continuation line begins at its word; a word wider than the box stays
+// whole); any other style also splits words that do not fit and trims each
+// new line. Every continuation line takes at least one character, so even a
+// box narrower than one character ends its layout.
 //
 // The box is the control's size (x: wrap width; y: the height VerticalAlign
 // 1 and 2 use); its position is the anchor of the first line. The control

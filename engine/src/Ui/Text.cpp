@@ -316,6 +316,32 @@ Float cTextLine::getHeight() {
     QV_CATCH("Float cTextLine::getHeight()")
 }
 
+WString cTextLine::fitted(const WString& _text, Float _width) const {
+    QV_TRY
+        cTextLine probe(*this);
+        probe.setLocalized(false);
+        probe.setText(_text);
+        if (probe.getWidth() <= _width) return _text;
+        const WString dots = u"...";
+        // The longest beginning that fits with the dots: a line only grows
+        // with each character it is given.
+        size_t fits = 0, over = _text.size();
+        while (over - fits > 1) {
+            const size_t mid = fits + (over - fits) / 2;
+            probe.setText(_text.substr(0, mid) + dots);
+            if (probe.getWidth() <= _width) {
+                fits = mid;
+            } else {
+                over = mid;
+            }
+        }
+        WString kept = _text.substr(0, fits);
+        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF) kept.pop_back();
+        while (!kept.empty() && (kept.back() == u' ' || kept.back() == u'\t')) kept.pop_back();
+        return kept + dots;
+    QV_CATCH("WString cTextLine::fitted(const WString& _text, Float _width) const")
+}
+
 Vector2 cTextLine::getImageSize() const { return text::getImageSize(m_texture.get()); }
 
 Vector2 cTextLine::getTrueTypeSize() const {

@@ -95,6 +95,12 @@ public:
     // does nothing.
     void setText(const WString& _text);
     const WString& getText() const { return m_text; }
+    // The text as this line shows it within _width units: the text itself
+    // when it is no wider, else its longest beginning that fits with "..."
+    // after it (without a blank or half a surrogate pair before the dots),
+    // or "..." alone. Taken as it is (never looked up), measured on a copy:
+    // the line keeps its own text.
+    WString fitted(const WString& _text, Float _width) const;
     // The string-table key the shown text came from: what the last setText
     // of a localised line was given (empty when the line is not localised).
     const WString& getKey() const { return m_key; }

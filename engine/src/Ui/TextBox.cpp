@@ -153,7 +153,9 @@ void cTextBox::onChar(const sCharEvent& _event) {
     QV_CATCH("void cTextBox::onChar(const sCharEvent& _event)")
 }
 
-Bool cTextBox::fits(Float _advance) const { return m_caretWidth + m_width + _advance < m_maxLength; }
+// The text's width as it stands now: characters typed within one frame
+// have not been laid out yet.
+Bool cTextBox::fits(Float _advance) { return m_caretWidth + getWidth() + _advance < m_maxLength; }
 
 void cTextBox::typeChar(char16_t _chr) {
     // The caret's side follows the last character typed on a right-to-left

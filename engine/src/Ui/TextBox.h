@@ -76,7 +76,7 @@ protected:
     void typeChar(char16_t _chr);
     void placeCaret();
     // Whether a character of this advance still fits beside text and caret.
-    Bool fits(Float _advance) const;
+    Bool fits(Float _advance);
 
     Bool m_rightToLeftTyped = false;
     CHAR_FILTER m_charFilter = nullptr;

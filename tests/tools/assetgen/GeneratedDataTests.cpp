@@ -2,6 +2,7 @@
 // manifest they came from.
 #include "assetlib/BitmapFont.h"
 #include "assetlib/Files.h"
+#include "assetlib/ImageFiles.h"
 #include "assetlib/Manifest.h"
 
 #include "platform/video/Video.h"
@@ -10,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace assets;
@@ -156,6 +161,28 @@ TEST_F(GeneratedDataTest, AProducingAnimalKeepsItsOwnColours) {
     }
 }
 
+// A picture shrunk to _w x _h as a screen shows it scaled down: each pixel
+// the mean of the source pixels whose centres fall in it (colours weighted
+// by their alpha).
+Image shrunk(const Image& _src, int _w, int _h) {
+    Image out(_w, _h);
+    for (int y = 0; y < _h; ++y)
+        for (int x = 0; x < _w; ++x) {
+            double r = 0, g = 0, b = 0, a = 0;
+            int n = 0;
+            for (int sy = y * _src.height() / _h; sy < (y + 1) * _src.height() / _h; ++sy)
+                for (int sx = x * _src.width() / _w; sx < (x + 1) * _src.width() / _w; ++sx) {
+                    const Color c = _src.pixel(sx, sy);
+                    r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
+                    ++n;
+                }
+            if (a > 0)
+                out.setPixel(x, y, {static_cast<std::uint8_t>(r / a), static_cast<std::uint8_t>(g / a),
+                                    static_cast<std::uint8_t>(b / a), static_cast<std::uint8_t>(a / n)});
+        }
+    return out;
+}
+
 // The share of the pixels that one picture covers and the other does not,
 // of those either covers: how far apart two silhouettes are.
 double silhouetteDistance(const Image& _a, const Image& _b) {
@@ -168,6 +195,46 @@ double silhouetteDistance(const Image& _a, const Image& _b) {
             one += a != b;
         }
     return either ? static_cast<double>(one) / either : 0;
+}
+
+// The goal icons (shown at 24 pixels) and the buy buttons of the animals,
+// side by side at their size, then the icon four times and the button twice
+// as large: animals-sheet.png in _folder.
+void writeAnimalSheet(const fs::path& _data, const fs::path& _folder) {
+    const struct {
+        int goal;  // -1: no goal icon
+        const char* button;
+    } animals[] = {{46, "Game/UI/buy_boar.png"},      {47, nullptr},  {48, "Game/UI/buy_ram.png"},
+                   {49, nullptr},                     {50, "Game/UI/buy_yak.png"}, {51, nullptr},
+                   {52, "Game/UI/buy_super_w0.png"},  {53, "Game/UI/buy_super_w1.png"},
+                   {54, "Game/UI/buy_super_w2.png"},  {55, "Game/UI/buy_super_w3.png"},
+                   {56, "Game/UI/buy_super_w4.png"},  {-1, "Game/UI/buy_cat0.png"},
+                   {-1, "Game/UI/buy_dog0.png"}};
+    constexpr int kGoal = 24, kCell = 2 * 56 + 8;
+    auto enlarged = [](const Image& _src, int _k) {
+        Image out(_src.width() * _k, _src.height() * _k);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) out.setPixel(x, y, _src.pixel(x / _k, y / _k));
+        return out;
+    };
+    Image sheet(static_cast<int>(std::size(animals)) * kCell, 56 + 8 + 2 * 56 + 4 * kGoal + 24, Color::rgb(0xFFCA28));
+    for (size_t i = 0; i < std::size(animals); ++i) {
+        const int x = static_cast<int>(i) * kCell + 4;
+        if (animals[i].goal >= 0) {
+            const Image goal = shrunk(
+                qvtest::decodePng(readFile(_data / ("Game/UI/Goals/goal_" + std::to_string(animals[i].goal) + ".png"))),
+                kGoal, kGoal);
+            sheet.draw(goal, x, 4);
+            sheet.draw(enlarged(goal, 4), x, 56 + 8);
+        }
+        if (animals[i].button) {
+            const Image strip = qvtest::decodePng(readFile(_data / animals[i].button));
+            const Image button = strip.crop(0, 0, strip.width() / 4, strip.height());
+            sheet.draw(button, x + kGoal + 8, 4);
+            sheet.draw(enlarged(button, 2), x, 56 + 16 + 4 * kGoal);
+        }
+    }
+    writeFile(_folder / "animals-sheet.png", encodePng(sheet));
 }
 
 // Each animal and each service building reads for what it is by its shape,
@@ -193,6 +260,38 @@ TEST_F(GeneratedDataTest, AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn) {
             for (size_t j = 0; j < i; ++j)
                 EXPECT_GT(silhouetteDistance(looks[i], looks[j]), 0.05) << (*family)[i] << " and " << (*family)[j];
     }
+    // At the size the goals and the buy bar show an animal (24 pixels), two
+    // animals still read apart: by their colour (the mean of what they
+    // cover, a channel apart by kColourApart) or by their outline.
+    constexpr int kShown = 24;
+    constexpr double kColourApart = 36, kOutlineApart = 0.3;
+    std::vector<Image> small;
+    for (const std::string& name : animals) {
+        const Image sheet = qvtest::decodePng(readFile(m_data / name));
+        small.push_back(shrunk(sheet.crop(0, 0, sheet.height(), sheet.height()), kShown, kShown));
+    }
+    auto meanColour = [](const Image& _look) {
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (const Color& c : _look.pixels())
+            if (c.a > 128) sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, ++n;
+        return std::array<double, 3>{sum[0] / std::max(n, 1), sum[1] / std::max(n, 1), sum[2] / std::max(n, 1)};
+    };
+    for (size_t i = 0; i < small.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            const auto a = meanColour(small[i]), b = meanColour(small[j]);
+            const double colour =
+                std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
+            const double outline = silhouetteDistance(small[i], small[j]);
+            EXPECT_TRUE(colour >= kColourApart || outline >= kOutlineApart)
+                << animals[i] << " and " << animals[j] << " at " << kShown << " pixels: colours " << colour
+                << " apart, outlines " << outline;
+        }
+    // With QV_SHEET_DIR set, the goal icons and buy buttons side by side
+    // (animals-sheet.png), at their size, then the icon four times and the
+    // button twice as large.
+    const char* sheetDir = std::getenv("QV_SHEET_DIR");
+    if (sheetDir) writeAnimalSheet(m_data, sheetDir);
     // A building is clicked where it stands: its picture covers its middle.
     for (const std::string& name : buildings)
         for (int level = 1; level <= 5; ++level) {

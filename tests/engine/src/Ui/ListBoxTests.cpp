@@ -207,3 +207,31 @@ TEST_F(ListBoxTest, RemovedRowsLeaveAndTheRestKeepTheirRealIndex) {
     list->removeString(u"none");
     EXPECT_EQ(list->getRowCount(), 2u);
 }
+
+// A row shows at most TextWidth of its text: a longer text is cut and ends in
+// "..." (no blank before the dots), while the row keeps its whole text for
+// its owner and for removal.
+TEST_F(ListBoxTest, ARowWiderThanTheTextWidthEndsInDotsAndKeepsItsWholeText) {
+    std::string xml = listXml(250, 50);
+    xml.replace(xml.find("MaxRows='7'"), 11, "MaxRows='7' TextWidth='60'");
+    cListBox* list = make(xml);
+    EXPECT_EQ(list->getTextWidth(), 60);
+    const struct {
+        const char16_t* text;
+        const char16_t* shown;
+    } rows[] = {{u"Abcdef", u"Abcdef"}, {u"Abcdefghij", u"Abcdef..."}, {u"Abcde fghij", u"Abcde..."}};
+    for (const auto& row : rows) list->addString(row.text);
+    for (UInt i = 0; i < list->getRowCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list->getRowText(i), WString(rows[i].text));
+        EXPECT_EQ(list->getRows()[i]->getLabel()->getText(), WString(rows[i].shown));
+        EXPECT_LE(list->getRows()[i]->getLabel()->getWidth(), 60);
+    }
+    list->removeString(u"Abcdefghij");
+    ASSERT_EQ(list->getRowCount(), 2u);
+    EXPECT_EQ(list->getRowText(1), u"Abcde fghij");
+    // Without a width the text shows whole.
+    cListBox* open = make(listXml(250, 50));
+    open->addString(u"Abcdefghij");
+    EXPECT_EQ(open->getRows()[0]->getLabel()->getText(), u"Abcdefghij");
+}

@@ -80,10 +80,13 @@ TEST_F(MultilineTextTest, WrapStyles) {
     };
     // Letters are 10 units wide, a space 10.
     const std::vector<Case> cases = {
-        {"style 0 breaks at spaces and keeps them", 0, "40", "aaa bbb ccc", {u"aaa", u" bbb", u" ccc"}},
+        {"style 0 breaks at spaces and drops them", 0, "40", "aaa bbb ccc", {u"aaa", u"bbb", u"ccc"}},
         {"style 0 keeps a wide word whole", 0, "40", "abcdefghij", {u"abcdefghij"}},
-        {"style 0 ends with what was cut last", 0, "5", "aaa bbb", {u"aaa", u" bbb", u""}},
-        {"style 0 exact fit", 0, "70", "aaa bbb ccc", {u"aaa bbb", u" ccc"}},
+        {"style 0 a word a line in a narrow box", 0, "5", "aaa bbb", {u"aaa", u"bbb"}},
+        {"style 0 exact fit", 0, "70", "aaa bbb ccc", {u"aaa bbb", u"ccc"}},
+        {"style 0 drops a run of blanks at the break", 0, "40", "aaa   bbb", {u"aaa", u"bbb"}},
+        {"style 0 keeps a paragraph's leading blanks", 0, "40", "  aa bbb", {u"  aa", u"bbb"}},
+        {"style 0 no line for blanks after the last word", 0, "40", "aaa bbb   ", {u"aaa", u"bbb"}},
         {"style 1 trims new lines", 1, "40", "aaa bbb ccc", {u"aaa", u"bbb", u"ccc"}},
         {"style 1 splits a wide word", 1, "40", "abcdefghij", {u"abcd", u"efgh", u"ij"}},
         {"style 1 leading space", 1, "40", " abcdefgh", {u"", u"abcd", u"efgh"}},

@@ -114,6 +114,19 @@ TEST_F(TextBoxTest, WidthLimitUsesTheLastLayout) {
     }
 }
 
+// Characters that come faster than frames (a burst within one frame) meet
+// the same limit: each is measured against the text as it stands.
+TEST_F(TextBoxTest, ABurstOfCharactersInOneFrameKeepsTheWidthLimit) {
+    for (const char* attributes : {"MaxLength='29'", "MaxLength='29' Align='1'", "MaxLength='29' Align='2'"}) {
+        SCOPED_TRACE(attributes);
+        cTextBox* b = box(attributes);
+        type(u"aaaaaaaaaa");
+        EXPECT_EQ(b->getText(), WString(u"aa"));
+        EXPECT_LT(b->getCaretWidth() + b->getWidth(), b->getMaxLength());
+        b->disable();
+    }
+}
+
 TEST_F(TextBoxTest, CaretBlinksWithThePeriod) {
     cTextBox* b = box("");
     cLetter* caret = b->getCaret();
