@@ -28,7 +28,6 @@ constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 constexpr Float BOX_DEEP = 0.01f;
 constexpr Float BOX_ICON_DEEP = 0.02f;
 
-
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
 }  // namespace

@@ -709,7 +709,10 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
             const bool button = dynamic_cast<const cButtonPrototype*>(d.control) != nullptr;
             faults.push_back({_screen, "tip-over-dialog", t.id, d.id,
                               "tip " + str(t.rect) + " drawn over the dialog's " +
-                                  (button ? "button " : d.text ? "text " : "") + str(d.rect)});
+                                  (button   ? "button "
+                                   : d.text ? "text "
+                                            : "") +
+                                  str(d.rect)});
         }
     }
     // A good in a tile or a slot (the depot's box, a trade screen's slot)
@@ -721,15 +724,15 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
         const Float cx = (good.rect.left + good.rect.right) / 2, cy = (good.rect.top + good.rect.bottom) / 2;
         for (const sItem& tile : _items) {
             if (tile.text || tile.sensor || tile.z < good.z || &tile == &good || tile.rect.area() >= kPanelArea ||
-                tile.rect.area() < good.rect.area() || !tile.rect.containsPoint(cx, cy) || tutorialTipOf(*tile.control) ||
-                hoverTipOf(*tile.control) != hoverTipOf(*good.control))
+                tile.rect.area() < good.rect.area() || !tile.rect.containsPoint(cx, cy) ||
+                tutorialTipOf(*tile.control) || hoverTipOf(*tile.control) != hoverTipOf(*good.control))
                 continue;
             const bool related = isAncestor(tile.control, good.control) || isAncestor(good.control, tile.control) ||
                                  tile.control->getParent() == good.control->getParent();
             if (related && opaqueOverlap(good, tile) >= kCoverArea)
-                faults.push_back({_screen, "good-under-tile", good.id, tile.id,
-                                  "good " + str(good.rect) + " drawn under the tile " + str(tile.rect) +
-                                      " that holds it"});
+                faults.push_back(
+                    {_screen, "good-under-tile", good.id, tile.id,
+                     "good " + str(good.rect) + " drawn under the tile " + str(tile.rect) + " that holds it"});
         }
     }
     // A tutorial's tip leaves every price, label and button of what it
@@ -752,18 +755,18 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
             if (pointed && isAncestor(o.control, pointed)) continue;
             if (opaqueOverlap(part, o) < kCoverArea) continue;
             faults.push_back({_screen, "tip-over-pointed-item", part.id, o.id,
-                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "button ") +
-                                  str(o.rect) + " of what it points at"});
+                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "button ") + str(o.rect) +
+                                  " of what it points at"});
         }
         // A sum of money (a prize, a price) is what a player weighs a choice
         // by: no tip covers one, whatever it points at.
         for (const sItem& o : _items) {
-            if (!o.text || o.z > part.z || !dynamic_cast<const cTextMoney*>(o.control) ||
-                tutorialTipOf(*o.control) || hoverTipOf(*o.control) || isAncestor(subject, o.control) ||
-                !part.rect.overlaps(o.rect, kTouch) || opaqueOverlap(part, o) < kCoverArea)
+            if (!o.text || o.z > part.z || !dynamic_cast<const cTextMoney*>(o.control) || tutorialTipOf(*o.control) ||
+                hoverTipOf(*o.control) || isAncestor(subject, o.control) || !part.rect.overlaps(o.rect, kTouch) ||
+                opaqueOverlap(part, o) < kCoverArea)
                 continue;
-            faults.push_back({_screen, "tip-over-price", part.id, o.id,
-                              "tip " + str(part.rect) + " covers the sum " + str(o.rect)});
+            faults.push_back(
+                {_screen, "tip-over-price", part.id, o.id, "tip " + str(part.rect) + " covers the sum " + str(o.rect)});
         }
     }
     // A hover tip is opaque over what lies under it: drawn at full alpha, and
@@ -772,12 +775,11 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
         if (tip.text || !isHoverTip(*tip.control) || _behindPanel(tip)) continue;
         if (alphaOf(*tip.control) < 0.99f)
             faults.push_back({_screen, "hover-tip-see-through", tip.id, "",
-                              "tip " + str(tip.rect) + " drawn at alpha " +
-                                  std::to_string(alphaOf(*tip.control)) + ": what lies under it shows through"});
+                              "tip " + str(tip.rect) + " drawn at alpha " + std::to_string(alphaOf(*tip.control)) +
+                                  ": what lies under it shows through"});
         for (const sItem& o : _items) {
             if (o.text || o.sensor || o.z < tip.z || hoverTipOf(*o.control) == tip.control ||
-                tutorialTipOf(*o.control) || !tip.rect.overlaps(o.rect, kTouch) ||
-                opaqueOverlap(tip, o) < kCoverArea)
+                tutorialTipOf(*o.control) || !tip.rect.overlaps(o.rect, kTouch) || opaqueOverlap(tip, o) < kCoverArea)
                 continue;
             faults.push_back({_screen, "over-hover-tip", o.id, tip.id,
                               "picture " + str(o.rect) + " drawn over the hover tip " + str(tip.rect)});

@@ -677,8 +677,7 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
 // A map's tip (_tip, brought again) standing as the player picks the open
 // level _level: the question "Start this level?" comes up, is visited, and
 // answered no; the tip is put away.
-void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, eTip _tip,
-                     Int _level) {
+void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, eTip _tip, Int _level) {
     const std::string screen = _mode + ": map, a tip with the question to start a level up";
     cTutorial* tutorial = cTutorial::getInstance();
     cMap* map = cMap::getInstance();
@@ -698,8 +697,7 @@ void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::
                  screen))
         return;
     _game.click(*line);
-    if (!reached(_game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kWait,
-                             "the question"),
+    if (!reached(_game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kWait, "the question"),
                  screen))
         return;
     stop(_game, _visit, screen);
