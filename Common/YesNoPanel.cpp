@@ -28,6 +28,11 @@ const sKey kKeys[] = {
 
 }  // namespace
 
+Engine::UInt& cYesNoPanel::openCount() {
+    static UInt count = 0;
+    return count;
+}
+
 cYesNoPanel::cYesNoPanel(cView* _parent, const String& _layout) : cGamePanel(_parent) {
     QV_TRY
         m_yesButton = treeOwned(new cTextAnimButton(this));
@@ -39,10 +44,14 @@ cYesNoPanel::cYesNoPanel(cView* _parent, const String& _layout) : cGamePanel(_pa
         loadLayout(*this, _layout.empty() ? String(DEFAULT_LAYOUT) : _layout);
         show();
         enable();
+        // Last: a constructor that throws runs no destructor to count the
+        // panel off.
+        ++openCount();
     QV_CATCH("cYesNoPanel::cYesNoPanel(cView* _parent, String layout)")
 }
 
 cYesNoPanel::~cYesNoPanel() {
+    --openCount();
     try {
         hide();
         disable();

@@ -15,7 +15,9 @@
 // answers yes, Escape released answers no, from construction until the leave
 // has ended, also during the drop-in while the mouse is still locked out.
 // Only the first answer counts: the keys and buttons of a panel that is
-// already leaving do nothing. An unset callback is skipped.
+// already leaving do nothing. An unset callback is skipped. While a panel
+// lives (from construction until it has left), a question is open: the
+// tutorial's tips wait for it to close.
 //
 // Layout (default "Common/PanelYesNo.xml"): StyleCommon (required: the
 // panel itself), YesButton, NoButton, Text (the question); a missing button
@@ -61,6 +63,8 @@ public:
     Engine::cMultilineText* getQuestion() const { return m_question; }
     // True once an answer has been given.
     Engine::Bool isAnswered() const { return m_answered; }
+    // Whether any question is open now: a panel made and not yet gone.
+    static Engine::Bool isAnyOpen() { return openCount() > 0; }
 
     fYesNoEvent m_onYes = nullptr;
     fYesNoEvent m_onNo = nullptr;
@@ -71,6 +75,7 @@ public:
 
 private:
     static void onKeyHandler(void* _instance);
+    static Engine::UInt& openCount();
 
     Engine::cTextAnimButton* m_yesButton = nullptr;
     Engine::cTextAnimButton* m_noButton = nullptr;

@@ -283,7 +283,6 @@ void cMap::onLevelSelected(UInt _level) {
         // what it lacks.
         if (levels->isLocked(_level)) {
             showShop(static_cast<Int>(_level) + 1);
-            if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->complete(Tip_Shop);
             return;
         }
         if (m_question) return;
@@ -367,7 +366,13 @@ void cMap::onButton(cView* _sender) {
 
 void cMap::showShop(Int _level) {
     QV_TRY
-        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->hideTip(Tip_MapLevelIsntAllowed, true);
+        // The player has found the shop, however it opened: its tip has
+        // nothing left to say, now or later.
+        if (cTutorial* tutorial = cTutorial::getInstance()) {
+            tutorial->hideTip(Tip_MapLevelIsntAllowed, true);
+            tutorial->hideTip(Tip_Shop, true);
+            tutorial->complete(Tip_Shop);
+        }
         cShop* shop = cShop::getInstance();
         if (!shop) return;
         disable();

@@ -74,7 +74,8 @@ public:
     // question (a locked level starts nothing).
     void onLevelSelected(Engine::UInt _level);
     // Leaves the map for the shop: level 0 from the shop button, a locked
-    // level's index + 1 (the shop points at what that level lacks).
+    // level's index + 1 (the shop points at what that level lacks). Either
+    // way the shop's tip has been answered: it goes and never comes.
     void showShop(Engine::Int _level);
 
     void startShowing();

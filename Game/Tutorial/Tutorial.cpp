@@ -1,5 +1,6 @@
 #include "Game/Tutorial/Tutorial.h"
 
+#include "Common/YesNoPanel.h"
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Game/hud/HouseTip.h"
@@ -43,6 +44,10 @@ Bool isCoveredByTradeScreen(const cView* _target) {
     }
     return covered;
 }
+
+// A question stands over the screen and waits for its answer: no tip may
+// stand over it or its buttons.
+Bool isCoveredByQuestion() { return cYesNoPanel::isAnyOpen(); }
 
 Bool isTipId(eTip _tip) { return _tip >= 0 && _tip < TIP_COUNT; }
 
@@ -102,10 +107,11 @@ void cTutorial::process() {
     QV_TRY
         cView::process();
         if (!m_activeTip) return;
-        // A trade screen opened over what the tip points at: the tip waits
-        // under it, hidden, and comes back when the screen closes.
+        // A trade screen opened over what the tip points at, or a question
+        // over the screen: the tip waits, hidden, and comes back when the
+        // screen or the question closes.
         const cView* target = m_activeTarget.get();
-        const Bool covered = isCoveredByTradeScreen(target);
+        const Bool covered = isCoveredByTradeScreen(target) || isCoveredByQuestion();
         if (covered != m_tipCovered) {
             m_tipCovered = covered;
             if (covered)
@@ -138,7 +144,7 @@ Bool cTutorial::isPossible(eTip _tip) const { return isTipId(_tip) && !m_shown[_
 
 Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipType _type) {
     QV_TRY
-        if (m_activeTip || !isTipId(_tip) || isCoveredByTradeScreen(_target)) return false;
+        if (m_activeTip || !isTipId(_tip) || isCoveredByTradeScreen(_target) || isCoveredByQuestion()) return false;
         cHouseTip::hideAll();
         const WString& text = m_texts[_tip];
         const Vector2 pos = _pos ? *_pos : Vector2(0, 0);
@@ -210,6 +216,14 @@ void cTutorial::complete(eTip _tip) {
         m_shown[_tip] = true;
         setTipFlag(_tip, true);
     QV_CATCH("void cTutorial::complete(const eTip _tip)")
+}
+
+void cTutorial::forget(eTip _tip) {
+    QV_TRY
+        if (!isTipId(_tip) || !m_shown[_tip]) return;
+        m_shown[_tip] = false;
+        setTipFlag(_tip, false);
+    QV_CATCH("void cTutorial::forget(const eTip _tip)")
 }
 
 void cTutorial::onTipFinised(iTip* _tip) {

@@ -70,7 +70,8 @@ public:
     // a point; true when a tip was created. Refused while a tip is up, and
     // for a simple tip while something falls onto the field (unless a trade
     // screen is shown); for a target outside a shown trade screen, which
-    // covers it, until the screen closes. Does not look at the shown flag:
+    // covers it, until the screen closes; while a question (a yes/no panel)
+    // is open. Does not look at the shown flag:
     // one-shot callers ask isPossible first.
     Engine::Bool tryShowTip(eTip _tip, Engine::cView* _target, const Engine::Vector2* _pos, eTipType _type);
     // Hides the active tip when it is _tip.
@@ -81,6 +82,9 @@ public:
     void hideTip(iTip* const _tip, Engine::Bool _force);
     // Records _tip as shown without showing it.
     void complete(eTip _tip);
+    // Records _tip as not shown to this player: it comes again where its
+    // situation next occurs. The tip on screen stays.
+    void forget(eTip _tip);
     // A tip view ends: when it is the active one, it is forgotten and the
     // view it blocks comes back.
     void onTipFinised(iTip* _tip);
@@ -89,10 +93,14 @@ public:
 
     Engine::Bool isShown(eTip _tip) const;
     eTip getActiveTipId() const { return m_activeTipId; }
+    // What the active tip is about (the view it was shown for), null when
+    // none or gone.
+    Engine::cView* getActiveTarget() const { return m_activeTip ? m_activeTarget.get() : nullptr; }
     // The tip on screen, null when none.
     iTip* getActiveTip() const { return m_activeTip; }
     // Whether the active tip waits hidden under a trade screen that opened
-    // over what it points at; it comes back when the screen closes.
+    // over what it points at, or while a question is open; it comes back
+    // when the screen or the question closes.
     Engine::Bool isActiveTipCovered() const { return m_activeTip && m_tipCovered; }
     // The view a blocking or simple tip keeps disabled, null when none.
     Engine::cView* getBlockedView() const { return m_blockedView.get(); }

@@ -24,7 +24,9 @@ namespace {
 // The depot's own tip, held for the tutorial.
 constexpr eTip TIP_DEPOT_HOUSE = Tip_DepotHouse;
 constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
-
+// Above the depot's own depth: the box, and the good's icon in it.
+constexpr Float BOX_DEEP = 0.01f;
+constexpr Float BOX_ICON_DEEP = 0.02f;
 
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
@@ -265,7 +267,10 @@ void cDepot::placeProducts() {
                     const Int s = place.id;
                     box->setPosition(ground + m_iconOffsets[s] + place.pos);
                     box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos);
-                    box->setDeep(getDeep());
+                    // The good lies in its box: the box is drawn first, the
+                    // good over it, both over the building they stand by.
+                    box->setDeep(getDeep() + BOX_ICON_DEEP);
+                    box->getBoxPicture().setDeep(getDeep() + BOX_DEEP);
                     box->show();
                     box->enable();
                     static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];

@@ -52,6 +52,14 @@
 // with the blank it was broken at. The walk types the longest name a
 // player can into the name fields and lists and deletes that player.
 //
+// What waits for an answer stands clear: no tutorial's tip nor hover tip is
+// drawn over a dialog (a question, a message box, a panel dropped in over
+// the level) or its buttons. No good is drawn under the tile or slot that
+// holds it. A tutorial's tip covers no price, label or button of what it
+// points at (the building, plot, map line or shop item its arrow ends on;
+// for a tip without an arrow, the screen it explains). A hover tip is drawn
+// opaque, and nothing of the screen is drawn over it.
+//
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
 // A fault found that has no line fails the test and names the screen, the
@@ -75,6 +83,8 @@
 #include <vector>
 
 #include "progression/AwardPanel.h"
+#include "Common/SystemMessage.h"
+#include "Common/YesNoPanel.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/buildings/HousePlace.h"
 #include "Game/hud/HouseTip.h"
@@ -107,6 +117,7 @@
 #include "Game/level/Levels.h"
 #include "progression/Awards.h"
 #include "progression/LevelInfo.h"
+#include "progression/Shop.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
 #include "system/StringManager.h"
@@ -734,6 +745,168 @@ void textsAcrossTheirFrames(const std::string& _screen, const std::vector<sItem>
     }
 }
 
+// What a tutorial's tip points at: the topmost button or field piece under
+// the corner of its arrow away from its panel; null for a tip without an
+// arrow shown.
+const cControl* pointedBy(const std::vector<sItem>& _items, const iTip& _tip) {
+    const sItem* arrow = nullptr;
+    const sItem* panel = nullptr;
+    for (const sItem& i : _items) {
+        if (i.control == static_cast<const cControl*>(&_tip)) panel = &i;
+        if (i.control == arrowOf(_tip)) arrow = &i;
+    }
+    const cControl* pointed = nullptr;
+    if (arrow && panel) {
+        const Float ax = (arrow->rect.left + arrow->rect.right) / 2, ay = (arrow->rect.top + arrow->rect.bottom) / 2;
+        const Float px = (panel->rect.left + panel->rect.right) / 2 < ax ? arrow->rect.right : arrow->rect.left;
+        const Float py = (panel->rect.top + panel->rect.bottom) / 2 < ay ? arrow->rect.bottom : arrow->rect.top;
+        for (const sItem& i : _items)
+            if (!i.text && !tutorialTipOf(*i.control) && i.rect.containsPoint(px, py) &&
+                (dynamic_cast<cButtonPrototype*>(i.control) || isFieldPiece(*i.control)))
+                pointed = i.control;
+    }
+    return pointed;
+}
+
+// A dialog that waits for the player's answer: a question, a message box, a
+// panel dropped in over the level.
+const cView* dialogOf(const cView& _v) {
+    for (const cView* v = &_v; v; v = v->getParent())
+        if (dynamic_cast<const cYesNoPanel*>(v) || dynamic_cast<const cSystemMessage*>(v) ||
+            dynamic_cast<const cGamePanel*>(v))
+            return v;
+    return nullptr;
+}
+
+// A good's picture, wherever it is shown: the products' icons.
+bool isGood(const cControl& _c) {
+    std::string name;
+    try {
+        name = lowered(_c.getPictureName());
+    } catch (const std::string&) {
+        return false;
+    }
+    return name.rfind("game/products/", 0) == 0;
+}
+
+// What a tutorial's tip is about, whose prices, labels and buttons it must
+// leave in sight: the building or plot, the map's line or the shop's item
+// holding what its arrow points at; for a tip without an arrow, the view it
+// was shown for (unless that is the whole field).
+const cView* subjectOf(const std::vector<sItem>& _items, const iTip& _tip) {
+    if (const cControl* pointed = pointedBy(_items, _tip)) {
+        for (const cView* v = pointed; v; v = v->getParent())
+            if (isFieldPiece(*v) || dynamic_cast<const cLevelInfo*>(v) || dynamic_cast<const cShopItem*>(v)) return v;
+        return pointed;
+    }
+    const cTutorial* tutorial = cTutorial::getInstance();
+    const cView* target = tutorial && tutorial->getActiveTip() == &_tip ? tutorial->getActiveTarget() : nullptr;
+    return target && !dynamic_cast<const cLevel*>(target) ? target : nullptr;
+}
+
+// The rules of what is drawn over what, beyond the layers: no tip (a
+// tutorial's or a hover tip) over a dialog that waits for an answer; no good
+// under the tile or slot that holds it; no part of a tutorial's tip over a
+// price, a label or a button of what it points at; and a hover tip stands
+// opaque over whatever lies under it, nothing of the screen drawn over it.
+std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vector<sItem>& _items,
+                                    const std::function<bool(const sItem&)>& _behindPanel) {
+    std::vector<sFault> faults;
+    // A tip drawn over a dialog hides its question or its buttons: it waits
+    // for the dialog to close, or stands clear of it. A dialog's own tips
+    // are its own.
+    for (const sItem& t : _items) {
+        const cControl* tip = tutorialTipOf(*t.control);
+        if (!tip) tip = hoverTipOf(*t.control);
+        if (!tip || _behindPanel(t)) continue;
+        const cView* own = dialogOf(*tip);
+        for (const sItem& d : _items) {
+            const cView* dialog = dialogOf(*d.control);
+            if (!dialog || dialog == own || d.z > t.z || tutorialTipOf(*d.control) || hoverTipOf(*d.control) ||
+                _behindPanel(d) || !t.rect.overlaps(d.rect, kTouch) || opaqueOverlap(t, d) < kCoverArea)
+                continue;
+            const bool button = dynamic_cast<const cButtonPrototype*>(d.control) != nullptr;
+            faults.push_back({_screen, "tip-over-dialog", t.id, d.id,
+                              "tip " + str(t.rect) + " drawn over the dialog's " +
+                                  (button   ? "button "
+                                   : d.text ? "text "
+                                            : "") +
+                                  str(d.rect)});
+        }
+    }
+    // A good in a tile or a slot (the depot's box, a trade screen's slot)
+    // is drawn over it: the tile drawn after the good hides what is stored.
+    // The tile is the good's own parent, child or sibling, at least as large
+    // as the good and under its middle; a panel is not a tile.
+    for (const sItem& good : _items) {
+        if (good.text || !isGood(*good.control) || _behindPanel(good)) continue;
+        const Float cx = (good.rect.left + good.rect.right) / 2, cy = (good.rect.top + good.rect.bottom) / 2;
+        for (const sItem& tile : _items) {
+            if (tile.text || tile.sensor || tile.z < good.z || &tile == &good || tile.rect.area() >= kPanelArea ||
+                tile.rect.area() < good.rect.area() || !tile.rect.containsPoint(cx, cy) ||
+                tutorialTipOf(*tile.control) || hoverTipOf(*tile.control) != hoverTipOf(*good.control))
+                continue;
+            const bool related = isAncestor(tile.control, good.control) || isAncestor(good.control, tile.control) ||
+                                 tile.control->getParent() == good.control->getParent();
+            if (related && opaqueOverlap(good, tile) >= kCoverArea)
+                faults.push_back(
+                    {_screen, "good-under-tile", good.id, tile.id,
+                     "good " + str(good.rect) + " drawn under the tile " + str(tile.rect) + " that holds it"});
+        }
+    }
+    // A tutorial's tip leaves every price, label and button of what it
+    // points at in sight: a player reads what the tip explains. (The
+    // pointed control's own label is the rule of the tip's labels above;
+    // the pointed control itself is where its arrow ends.)
+    for (const sItem& part : _items) {
+        const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
+        if (!tip || _behindPanel(part)) continue;
+        const cView* subject = subjectOf(_items, *tip);
+        const cControl* pointed = pointedBy(_items, *tip);
+        for (const sItem& o : _items) {
+            if (!subject || o.z > part.z || o.control == pointed || o.control == subject || tutorialTipOf(*o.control) ||
+                hoverTipOf(*o.control) || !isAncestor(subject, o.control) || !part.rect.overlaps(o.rect, kTouch))
+                continue;
+            const bool button = dynamic_cast<const cButtonPrototype*>(o.control) != nullptr && !o.sensor;
+            if (!o.text && !button) continue;
+            if (o.text && pointed && isAncestor(pointed, o.control)) continue;
+            // A button under the pointed control's own picture (its frame).
+            if (pointed && isAncestor(o.control, pointed)) continue;
+            if (opaqueOverlap(part, o) < kCoverArea) continue;
+            faults.push_back({_screen, "tip-over-pointed-item", part.id, o.id,
+                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "button ") + str(o.rect) +
+                                  " of what it points at"});
+        }
+        // A sum of money (a prize, a price) is what a player weighs a choice
+        // by: no tip covers one, whatever it points at.
+        for (const sItem& o : _items) {
+            if (!o.text || o.z > part.z || !dynamic_cast<const cTextMoney*>(o.control) || tutorialTipOf(*o.control) ||
+                hoverTipOf(*o.control) || isAncestor(subject, o.control) || !part.rect.overlaps(o.rect, kTouch) ||
+                opaqueOverlap(part, o) < kCoverArea)
+                continue;
+            faults.push_back(
+                {_screen, "tip-over-price", part.id, o.id, "tip " + str(part.rect) + " covers the sum " + str(o.rect)});
+        }
+    }
+    // A hover tip is opaque over what lies under it: drawn at full alpha, and
+    // nothing of the screen (a bar, a panel, a building) drawn over its panel.
+    for (const sItem& tip : _items) {
+        if (tip.text || !isHoverTip(*tip.control) || _behindPanel(tip)) continue;
+        if (alphaOf(*tip.control) < 0.99f)
+            faults.push_back({_screen, "hover-tip-see-through", tip.id, "",
+                              "tip " + str(tip.rect) + " drawn at alpha " + std::to_string(alphaOf(*tip.control)) +
+                                  ": what lies under it shows through"});
+        for (const sItem& o : _items) {
+            if (o.text || o.sensor || o.z < tip.z || hoverTipOf(*o.control) == tip.control ||
+                tutorialTipOf(*o.control) || !tip.rect.overlaps(o.rect, kTouch) || opaqueOverlap(tip, o) < kCoverArea)
+                continue;
+            faults.push_back({_screen, "over-hover-tip", o.id, tip.id,
+                              "picture " + str(o.rect) + " drawn over the hover tip " + str(tip.rect)});
+        }
+    }
+    return faults;
+}
+
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
     shown().clear();
@@ -916,27 +1089,13 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     for (const sItem& part : items) {
         const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
         if (!tip || behindPanel(part)) continue;
-        const sItem* arrow = nullptr;
-        const sItem* panel = nullptr;
-        for (const sItem& i : items) {
-            if (i.control == static_cast<const cControl*>(tip)) panel = &i;
-            if (i.control == arrowOf(*tip)) arrow = &i;
-        }
-        const cControl* pointed = nullptr;
-        if (arrow && panel) {
-            const Float ax = (arrow->rect.left + arrow->rect.right) / 2, ay = (arrow->rect.top + arrow->rect.bottom) / 2;
-            const Float px = (panel->rect.left + panel->rect.right) / 2 < ax ? arrow->rect.right : arrow->rect.left;
-            const Float py = (panel->rect.top + panel->rect.bottom) / 2 < ay ? arrow->rect.bottom : arrow->rect.top;
-            for (const sItem& i : items)
-                if (!i.text && !tutorialTipOf(*i.control) && i.rect.containsPoint(px, py) &&
-                    (dynamic_cast<cButtonPrototype*>(i.control) || isFieldPiece(*i.control)))
-                    pointed = i.control;
-        }
+        const cControl* pointed = pointedBy(items, *tip);
         for (const sItem& o : items) {
             if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
             const bool label = o.text && pointed && isAncestor(pointed, o.control);
             const bool title = isTitle(o);
-            const bool piece = !o.text && isFieldPiece(*o.control) && o.control != pointed;
+            const bool piece = !o.text && isFieldPiece(*o.control) && o.control != pointed &&
+                               !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;
             faults.push_back({_screen, label ? "tip-over-label" : title ? "tip-over-title" : "tip-over-field", part.id,
@@ -1118,6 +1277,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                                return found;
                            },
                            faults);
+    for (sFault& f : drawOrderFaults(_screen, items, behindPanel)) faults.push_back(f);
     return faults;
 }
 

@@ -37,6 +37,7 @@
 #include "Game/hud/StatusPanel.h"
 #include "Game/panels/SuperProject.h"
 #include "Game/buildings/Upgrade.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/panels/UpgradePanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -478,6 +479,9 @@ struct sLevelStops {
     bool play = true;       // won by the scripted player; else left after the pause menu
     bool depotFull = false; // the depot with a good on each of its places
     bool plotHint = false;  // the tutorial's tip at a free plot the money pays
+    // The tutorial's tips that point at a price or a button: at an upgrade
+    // button, at the empty well with its refill price, in the car screen.
+    bool pointingTips = false;
     // The tips the player has not seen when the level's first tip has gone
     // (those the map offers after the level).
     std::vector<Int> unseen;
@@ -541,9 +545,44 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                      std::to_string(plot->getPlaceIndex()));
 }
 
+// One animal of those falling in, the highest still in the sky, moved
+// sideways to fall through the middle of the HUD's bar above the field:
+// where a fall meets a bar does not hang on where the level drops its
+// animals.
+// Returns the animal and where it would have landed, for it to land there
+// again once it has passed the bar (the field after the fall stays as the
+// level's own random sequence makes it); null when none was moved.
+std::pair<cPet<cPicture>*, Vector2> steerUnderBar() {
+    std::vector<cControl*>& list = shownList();
+    list.clear();
+    UI::forEachShownControl([](cControl* _c) { shownList().push_back(_c); });
+    cLevel* level = cLevel::getInstance();
+    if (!level) return {};
+    cPet<cPicture>* highest = nullptr;
+    for (cControl* c : list)
+        if (auto* pet = dynamic_cast<cPet<cPicture>*>(c);
+            pet && pet->isCountedAsFalling() && pet->isVisible() &&
+            (!highest || pet->getHeightOffset() > highest->getHeightOffset()))
+            highest = pet;
+    if (!highest) return {};
+    // Its ground point (where it lands); it is drawn its height above.
+    const Vector2 ground = highest->getPosition();
+    const cControl* bar = nullptr;
+    for (cControl* c : list)
+        if (inHud(*c) && c->getPicture() && c->getSize().x * c->getSize().y >= 20000 && c->getPosition().y < ground.y &&
+            (!bar || c->getPosition().y < bar->getPosition().y))
+            bar = c;
+    if (!bar) return {};
+    // Its middle, kept over the meadow where the animal walks once down.
+    const Rect& zone = level->getGrassZone().OutsideRect;
+    const Float x = std::clamp(bar->getPosition().x, std::min(zone.x1, zone.x2), std::max(zone.x1, zone.x2));
+    highest->setPosition(Vector2(x, ground.y));
+    return {highest, ground};
+}
+
 // The level's first moments: its animals falling in through the sky,
 // visited as the first one starts down, and again when one of them passes
-// the HUD's bars (when one does before all have landed).
+// a bar of the HUD (one of them is steered to fall through it).
 void animalsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
     // 0: none falling, 1: one falling, 2: one falling over a bar.
     auto falling = [] {
@@ -572,9 +611,18 @@ void animalsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::s
     };
     if (!reached(_game.until([&] { return falling() > 0; }, 4, "an animal falling"), _name)) return;
     _visit(_name);
-    int state = 1;
-    for (int frame = 0; frame < 200 && (state = falling()) == 1; ++frame) _game.step();
-    if (state == 2) _visit(_name + ", over the HUD");
+    const auto [steered, landing] = steerUnderBar();
+    // Visited as the fall crosses the bar; the fall goes on to the ground.
+    bool crossed = false;
+    for (int frame = 0, state = 1; frame < 200 && (state = falling()) != 0; ++frame) {
+        if (state == 2 && !crossed) {
+            crossed = true;
+            _visit(_name + ", over the HUD");
+            if (steered && cView::isValid(steered) && steered->isCountedAsFalling()) steered->setPosition(landing);
+        }
+        _game.step();
+    }
+    if (!crossed) missed(_name + ", over the HUD", "no animal's fall crossed a bar of the HUD");
 }
 
 // A click on open ground near the field's middle: the well throws its drop.
@@ -634,6 +682,121 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
     EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after " + _screen));
 }
 
+// ---- The tutorial's tips that point at what has a price or buttons, and a
+// tip with a question up.
+
+// The tutorial's tip _tip brought again by _bring (the player has not seen
+// it): visited as it stands, then put away and recorded as seen.
+void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
+                 const std::function<void()>& _bring) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial) {
+        missed(_screen, "the screen has no tutorial");
+        return;
+    }
+    if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+    tutorial->forget(_tip);
+    if (_bring) _bring();
+    tutorialTip(_game, _visit, _screen, _tip);
+    tutorial->complete(_tip);
+}
+
+// In a level: the tip at an upgrade button (its price beside it), the tip
+// at the empty well (its refill price beside it) and the car screen's tip
+// (its sell buttons under it).
+void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
+    // A house's upgrade button, shown once the shop has sold more than the
+    // house stands at (for the visit the player's upgrade is raised): the
+    // tip comes by itself.
+    cHouse* upgradable = nullptr;
+    for (cHouse* house : GameDriver::live<cHouse>())
+        if (dynamic_cast<cProductionHouse*>(house) && house->isShown() && !house->isFalling() &&
+            house->getUpgradeButton()) {
+            upgradable = house;
+            break;
+        }
+    if (!upgradable) {
+        missed(_name + ": tip of an upgrade button", "the level shows no production house");
+    } else {
+        const WString key = modeKey(cUpgrade::itemNames[upgradable->getItem()]);
+        const UInt bought = cProfile::getUInt(key);
+        cProfile::setUInt(key, upgradable->getUpgrade() + 2);
+        upgradable->getUpgradeButton()->updateButton();
+        pointingTip(_game, _visit, _name + ": tip of an upgrade button", Tip_UpgradeButton, {});
+        cProfile::setUInt(key, bought);
+        upgradable->getUpgradeButton()->updateButton();
+    }
+    cWell* well = cWell::getInstance();
+    if (!well || !well->isShown()) {
+        missed(_name + ": tip of the empty well", "the level shows no well");
+    } else {
+        const Float water = well->getWater();
+        pointingTip(_game, _visit, _name + ": tip of the empty well", Tip_WellWaterEmpty, [&] {
+            cProfile::setUInt(modeKey(u"TipWaterWellEmptyCount"), 0);
+            well->setWater(0);
+            // The tip comes with the first click on the field in a row of
+            // quick ones, and again with every fifth.
+            for (int click = 0; click < 6; ++click) {
+                const cTutorial* tutorial = cTutorial::getInstance();
+                if (tutorial && tutorial->getActiveTip()) break;
+                waterBeside(_game, _level);
+                _game.step(5);
+            }
+        });
+        well->setWater(water);
+    }
+    cCar* car = cCar::getInstance();
+    if (!car || !car->isShown()) {
+        missed(_name + ": car screen, its tip", "the level shows no car");
+        return;
+    }
+    pointingTip(_game, _visit, _name + ": car screen, its tip", Tip_DepotInside, [&] {
+        const Vector2 at = car->getGroundPos() + car->getFieldOffset();
+        _game.clickAt(at.x, at.y);
+    });
+    // The sell buttons' own tips come after the screen's.
+    if (cTutorial* tutorial = cTutorial::getInstance())
+        for (eTip tip : {Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial->complete(tip);
+    if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
+        (void)_game.until([] { return cCarScreen::getInstance()->isReady(); }, 3, "the car screen");
+        cCarScreen::onCancelButton(nullptr);
+    }
+    EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen")) << _name;
+}
+
+// A map's tip (_tip, brought again) standing as the player picks the open
+// level _level: the question "Start this level?" comes up, is visited, and
+// answered no; the tip is put away.
+void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, eTip _tip, Int _level) {
+    const std::string screen = _mode + ": map, a tip with the question to start a level up";
+    cTutorial* tutorial = cTutorial::getInstance();
+    cMap* map = cMap::getInstance();
+    cLevelInfo* line = GameDriver::mapLineOf(_level);
+    if (!tutorial || !map || !line) {
+        missed(screen, "the map has no tutorial or no line of the level");
+        return;
+    }
+    if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+    tutorial->forget(_tip);
+    if (!reached(_game.until(
+                     [&] {
+                         const iTip* shown = tutorial->getActiveTip();
+                         return shown && tutorial->getActiveTipId() == _tip && shown->getAlpha() >= 1;
+                     },
+                     5, "the tip"),
+                 screen))
+        return;
+    _game.click(*line);
+    if (!reached(_game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kWait, "the question"),
+                 screen))
+        return;
+    stop(_game, _visit, screen);
+    _game.click(*map->getQuestion()->getNoButton());
+    EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the question")) << screen;
+    tutorial->hideTip(_tip, true);
+    tutorial->complete(_tip);
+}
+
 // A level picked on the map: its start panel, the first tutorial tip, the
 // HUD, the hover tips, the goals panel, the trade screens, the pause menu,
 // then won by the scripted player: the finish panel and the awards.
@@ -677,6 +840,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
+    if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -900,8 +1064,10 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // The second level needs the houses of its plots: its line opens the
     // shop at them.
     if (!buyTheNeeds(_game, _visit, "normal", 1, "normal: shop at a level's needs")) return;
+    // The archive's tip once more, as the player picks the second level.
+    tipWithQuestion(_game, _visit, "normal", Tip_Archive, 1);
     if (!level(_game, _visit, "normal", 1,
-               {.car = true, .plotTip = true, .allPlots = true, .plotHint = true}))
+               {.car = true, .plotTip = true, .allPlots = true, .plotHint = true, .pointingTips = true}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))

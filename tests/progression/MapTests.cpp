@@ -13,6 +13,7 @@
 #include <string>
 
 #include "progression/AwardManager.h"
+#include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/level/BestTimes.h"
@@ -36,6 +37,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/SavedLevel.h"
 #include "Common/Loop.h"
+#include "Game/buildings/Upgrade.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "system/FileManager.h"
@@ -606,4 +608,71 @@ TEST(MapOfLevels, TheContinueQuestion) {
     ASSERT_TRUE(game.until(GameDriver::mapReady, kWait * 4, "the map from the level"));
     EXPECT_EQ(cMap::getInstance()->getQuestion(), nullptr);
     EXPECT_TRUE(cLevel::isSavedStateExist(false));
+}
+
+// The map's tips and its question: a tip up when the player picks a level
+// waits hidden while "Start this level?" stands, and comes back when it is
+// answered; the shop's tip goes when the shop opens, by its button as by a
+// level's line, and does not come back.
+TEST(MapOfLevels, ATipWaitsForTheQuestionAndTheShopsTipEndsWithTheShop) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(game.openMap(false));
+    cMap& map = *cMap::getInstance();
+    cShop& shop = *cShop::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    awardsAllWon();
+    cProfile::setInt(u"Level0", 0);
+    cProfile::setULong(u"GoldMoney", 20000);
+    map.update();
+    map.showed();
+    ASSERT_TRUE(map.getShopButton()->isEnabled());
+    auto tipUp = [&](eTip _tip) {
+        return tutorial.getActiveTip() && tutorial.getActiveTipId() == _tip && tutorial.getActiveTip()->isVisible() &&
+               tutorial.getActiveTip()->getAlpha() >= 1;
+    };
+
+    // The shop's tip, then the shop from its button: the tip is answered.
+    game.seeTips({Tip_Shop});
+    ASSERT_TRUE(game.until([&] { return tipUp(Tip_Shop); }, 5, "the shop's tip"));
+    game.click(*map.getShopButton());
+    ASSERT_TRUE(game.until([&] { return shop.isReady() && !map.isVisible(); }, kWait, "the shop"));
+    EXPECT_TRUE(tutorial.isShown(Tip_Shop));
+    EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+    game.click(shop.getOkButton());
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the shop"));
+
+    // The second level's needs, bought in the shop its line opens.
+    ASSERT_TRUE(cLevels::getInstance()->isLocked(1));
+    game.click(*map.getLine(1));
+    ASSERT_TRUE(game.until([&] { return shop.isReady() && !map.isVisible(); }, kWait, "the shop at the needs"));
+    for (Int i = 0; i < cUpgrade::ITEMS_COUNT; ++i) {
+        cShopItem& item = shop.getItem(i);
+        while (item.isOffered() && item.getArrowPointer().isVisible() && item.getBuyButton().isEnabled())
+            game.click(item.getBuyButton());
+    }
+    game.click(shop.getOkButton());
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map with the second level open"));
+    ASSERT_FALSE(cLevels::getInstance()->isLocked(1));
+    game.step(100);
+    EXPECT_FALSE(tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_Shop) << "the shop's tip came back";
+
+    // The archive's tip up as the player picks the level: it waits hidden
+    // under the question and comes back after "no".
+    tutorial.forget(Tip_Archive);
+    ASSERT_TRUE(game.until([&] { return tipUp(Tip_Archive); }, 5, "the archive's tip"));
+    game.click(*map.getLine(1));
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    ASSERT_NE(tutorial.getActiveTip(), nullptr);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_Archive);
+    EXPECT_FALSE(tutorial.getActiveTip()->isVisible());
+    EXPECT_TRUE(tutorial.isActiveTipCovered());
+    // No other tip takes its place meanwhile.
+    tutorial.forget(Tip_LockedLine);
+    game.step(50);
+    EXPECT_EQ(tutorial.getActiveTipId(), Tip_Archive);
+    game.click(*map.getQuestion()->getNoButton());
+    EXPECT_TRUE(game.until([&] { return tipUp(Tip_Archive); }, 5, "the archive's tip again"));
+    EXPECT_FALSE(tutorial.isActiveTipCovered());
 }
