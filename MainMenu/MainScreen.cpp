@@ -84,6 +84,10 @@ void cMainScreen::loadXML(iXML* _xml) {
         loadChild(m_awardsButton, _xml, "AwardsButton");
         loadChild(m_creditsButton, _xml, "CreditsButton");
         loadChild(m_userName, _xml, "UserNameText");
+        // The widest the name is shown at the panel's top; a longer one ends
+        // in "...".
+        m_userNameWidth = 0;
+        if (iXML* name = nullptr; _xml->get(String("UserNameText"), name)) fromString(m_userNameWidth, (*name)[u"TextWidth"]);
     QV_CATCH("cMainScreen::loadXML")
 }
 
@@ -93,7 +97,7 @@ void cMainScreen::process() {
             m_pressGuard -= UI::getDt();
             if (m_pressGuard <= 0) endPressGuard();
         }
-        if (cProfile::getInstance() && m_userName.getText().empty()) m_userName.setText(currentUserName());
+        if (cProfile::getInstance() && m_userName.getText().empty()) updateUserName();
         cComposite::process();
     QV_CATCH("void cMainScreen::process")
 }
@@ -130,7 +134,8 @@ void cMainScreen::startHiding() {
 
 void cMainScreen::updateUserName() {
     QV_TRY
-        m_userName.setText(currentUserName());
+        const WString name = currentUserName();
+        m_userName.setText(m_userNameWidth > 0 ? m_userName.fitted(name, m_userNameWidth) : name);
     QV_CATCH("void cMainScreen::updateUserName")
 }
 

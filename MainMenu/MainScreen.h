@@ -81,6 +81,7 @@ private:
     Engine::cTextAnimButton m_awardsButton;
     Engine::cTextAnimButton m_creditsButton;
     Engine::cTextLine m_userName;
+    Engine::Float m_userNameWidth = 0;
     // Unlocks the page and drops the motion handler of the guard.
     void endPressGuard();
     // The guard's motion handler: the pointer farther than the radius from

@@ -442,8 +442,10 @@ sSavedLevel cLevel::makeSavedRecord() const {
 }
 
 Bool cLevel::upgradedSinceStart(const sSavedLevel& _r) const {
-    // The depot, the well and the vehicles begin every level at level 0.
-    if (_r.wellLevel > 0 || _r.depotLevel > 0 || _r.carLevel > 0 || _r.airplaneLevel > 0) return true;
+    // The well begins every level at level 0, and every click on it counts.
+    // The depot's and the vehicles' upgrades do not count in play, so they
+    // do not here either.
+    if (_r.wellLevel > 0) return true;
     for (const sSavedLevel::sHouse& house : _r.houses) {
         // A house the level's record puts on its place begins at its
         // level; one built on a plot at 0.

@@ -310,7 +310,7 @@ cTextButton* playerRow(const WString& _name) {
 }
 
 // The longest name typed into the select-user panel's field and made a
-// player; the list with that player chosen; the question before the
+// player, named at the main page's top; the list with that player chosen; the question before the
 // deletion, answered yes; the player of the walk chosen again.
 void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
     cMainScreen& screen = cMainMenu::getInstance()->getMainScreen();
@@ -326,6 +326,7 @@ void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
     _game.click(panel.getOkButton());
     if (!reached(_game.until(mainScreenStands, kWait, "the main screen"), "main menu: the longest name's player"))
         return;
+    stop(_game, _visit, "main menu: the longest name's player");
     const std::string listed = "main menu: select user, the longest name listed";
     _game.step(10);
     _game.click(screen.getChangeUserButton());
