@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "progression/AwardManager.h"
@@ -122,8 +123,9 @@ void savingStep(const char* _what, std::function<void()> _save) noexcept {
 // the game ends: in a box where a window takes the player's answer (the game
 // then tries once more once it is closed, so space made meanwhile saves it),
 // else on standard error. What still fails is lost, and the log says so.
-void reportLosses() noexcept {
-    if (g_losses.empty()) return;
+// True when something was told.
+bool reportLosses() noexcept {
+    if (g_losses.empty()) return false;
     const bool waits = platform::messageBox().waitsForThePlayer();
     try {
         String text;
@@ -147,6 +149,7 @@ void reportLosses() noexcept {
         clearErrorTrace();
     }
     g_losses.clear();
+    return true;
 }
 
 // The records that hold what the saves above wrote, deleted once nothing of
@@ -203,7 +206,11 @@ void shutdownGame() {
     savingStep("The settings file", [] {
         if (iSettings* settings = iSettings::getInstance()) settings->save();
     });
-    reportLosses();
+    // Once the player was told what the disk refused, the writes the
+    // records' destructors still try are only logged: no further box holds
+    // the end up.
+    std::optional<cCostlySave> told;
+    if (reportLosses()) told.emplace();
     deleteRecords();
     shutdownStep([] {
         if (iStringManager* strings = iStringManager::getInstance()) strings->saveDump();
@@ -212,6 +219,7 @@ void shutdownGame() {
         deleteInstance<iEngine>();
     else
         deleteEngineServices();
+    told.reset();
     forgetUnsavedLevels();
     setGameEnding(false);
     g_ending.store(false);
