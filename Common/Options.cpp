@@ -25,6 +25,19 @@ void setFullscreenSetting(Bool _fullscreen) {
     if (iSettings* settings = iSettings::getInstance()) settings->setPropertyT(kGraphics, kFullscreen, _fullscreen);
 }
 
+// What the panel set is written when it is confirmed, not only when the game
+// ends: a crash or a kill later keeps it. A failed write is told by the
+// settings' own save and stops nothing here.
+void storeSettings() noexcept {
+    try {
+        if (iSoundManager* manager = iSoundManager::getInstance()) manager->storeVolumes();
+        if (iSettings* settings = iSettings::getInstance()) settings->save();
+    } catch (...) {
+        logError("The options were not saved: " + errorTrace());
+        clearErrorTrace();
+    }
+}
+
 }  // namespace
 
 cOptions::cOptions(cView* _parent)
@@ -161,6 +174,7 @@ void cOptions::onOkButton(cView* _sender) {
     QV_TRY
         cOptions* panel = panelOf(_sender);
         if (!panel) return;
+        storeSettings();
         if (panel->m_onFinish) panel->m_onFinish(panel->m_finishData);
         panel->startHiding();
     QV_CATCH("void cOptions::onOkButton()")

@@ -7,7 +7,9 @@
 #include "Common/GameMode.h"
 #include "Common/YesNoPanel.h"
 #include "Game/level/Level.h"
+#include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
+#include "Game/level/UnsavedLevel.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/Upgrade.h"
@@ -482,6 +484,17 @@ void cMap::showed() {
         cBack::showed();
         m_archiveButton->setEnabled(cLevels::isLevelCompleted(0));
         if (cProfile* profile = cProfile::getInstance()) profile->save();
+        // What a full disk kept back earlier is tried again (see
+        // UnsavedLevel.h and cBestTimes::save).
+        if (hasUnsavedLevel()) {
+            try {
+                saveUnsavedLevels();
+            } catch (...) {
+                logError("The unfinished level is still not saved: " + errorTrace());
+                clearErrorTrace();
+            }
+        }
+        if (cBestTimes* times = cBestTimes::getInstance()) times->save();
     QV_CATCH("void cMap::showed")
 }
 

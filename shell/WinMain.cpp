@@ -1,15 +1,22 @@
 #include "shell/WinMain.h"
 
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
+#include "Game/level/UnsavedLevel.h"
 #include "Sound/SoundManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
+#include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "Common/Audio.h"
 #include "shell/MainLoop.h"
@@ -18,6 +25,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
@@ -87,9 +95,80 @@ void endOnDisplayLoss() {
     shutdownGame();
 }
 
+// What the end of the game could not save, in the order the saves ran: told
+// together once they all ran (see reportLosses).
+struct sLoss {
+    const char* what;
+    std::function<void()> save;
+    sWriteFailure failure;
+};
+std::vector<sLoss> g_losses;
+
+// A save step of the end whose failure costs the player: run like any step,
+// and a write it could not make is kept for the end's words.
+void savingStep(const char* _what, std::function<void()> _save) noexcept {
+    const unsigned long before = lastWriteFailure().count;
+    {
+        const cCostlySave costly;
+        shutdownStep([&_save] { _save(); });
+    }
+    if (lastWriteFailure().count == before) return;
+    try {
+        g_losses.push_back({_what, std::move(_save), lastWriteFailure()});
+    } catch (...) {
+    }
+}
+
+// Says what the end could not save, naming the folder and the reason, before
+// the game ends: in a box where a window takes the player's answer (the game
+// then tries once more once it is closed, so space made meanwhile saves it),
+// else on standard error. What still fails is lost, and the log says so.
+// True when something was told.
+bool reportLosses() noexcept {
+    if (g_losses.empty()) return false;
+    const bool waits = platform::messageBox().waitsForThePlayer();
+    try {
+        String text;
+        for (const sLoss& loss : g_losses) text += notSavedWords(loss.what, loss.failure, String()) + "\n";
+        text += waits ? "The game ends now. Make space there before you close this box: the game then tries once "
+                        "more. Otherwise what was not saved is lost."
+                      : "The game ends now: what was not saved is lost.";
+        tellPlayerOfLoss(text);
+        if (waits) {
+            for (sLoss& loss : g_losses) {
+                const unsigned long before = lastWriteFailure().count;
+                const cCostlySave costly;
+                shutdownStep([&loss] { loss.save(); });
+                if (lastWriteFailure().count != before)
+                    logError(notSavedWords(loss.what, lastWriteFailure(), "It is lost."));
+                else
+                    logError(String(loss.what) + " was saved once space was made.");
+            }
+        }
+    } catch (...) {
+        clearErrorTrace();
+    }
+    g_losses.clear();
+    return true;
+}
+
+// The records that hold what the saves above wrote, deleted once nothing of
+// them is to be saved again.
+void deleteRecords() noexcept {
+    deleteInstance<cBestTimes>();
+    deleteInstance<cLevels>();
+    deleteInstance<cProfile>();
+    deleteInstance<cAudio>();
+}
+
+// Set while shutdownGame runs: the records then stay until the end has told
+// what it could not save and tried once more.
+std::atomic<bool> g_ending{false};
+
 }  // namespace
 
 void destroyGameSingletons() {
+    g_losses.clear();
     // The screen (main menu, level, ...) goes before the managers it uses.
     shutdownStep([] {
         if (cMainLoop* loop = cMainLoop::getInstance()) loop->destroyAllLoops();
@@ -99,30 +178,40 @@ void destroyGameSingletons() {
     deleteInstance<cAwardManager>();
     deleteInstance<cTutorial>();
     deleteInstance<cMainLoop>();
-    // Saved here so that a failure is logged; the destructor then writes
-    // nothing more.
-    shutdownStep([] {
+    // Saved here so that a failure is told; the destructors then write
+    // nothing more. First the unfinished level left above, if its own save
+    // failed.
+    savingStep("The unfinished level", [] { saveUnsavedLevels(); });
+    savingStep("The list of best times", [] {
         if (cBestTimes* times = cBestTimes::getInstance()) times->save();
     });
-    deleteInstance<cBestTimes>();
-    deleteInstance<cLevels>();
-    shutdownStep([] {
+    savingStep("The players' progress", [] {
         if (cProfile* profile = cProfile::getInstance()) profile->save();
     });
-    deleteInstance<cProfile>();
-    deleteInstance<cAudio>();
+    if (!g_ending.load()) deleteRecords();
 }
 
 void shutdownGame() {
+    // Runs once at a time: a second call while one runs (the fallback of a
+    // lost display connection, reached from inside the end) leaves the end
+    // to the first.
+    if (g_ending.exchange(true)) return;
+    setGameEnding(true);
     shutdownStep([] {
         if (iLogic* logic = iLogic::getInstance()) logic->setInactive(true);
     });
     destroyGameSingletons();
-    // Saved here so that a failure is logged; the destructors then write
+    // Saved here so that a failure is told; the destructors then write
     // only what changed since.
-    shutdownStep([] {
+    savingStep("The settings file", [] {
         if (iSettings* settings = iSettings::getInstance()) settings->save();
     });
+    // Once the player was told what the disk refused, the writes the
+    // records' destructors still try are only logged: no further box holds
+    // the end up.
+    std::optional<cCostlySave> told;
+    if (reportLosses()) told.emplace();
+    deleteRecords();
     shutdownStep([] {
         if (iStringManager* strings = iStringManager::getInstance()) strings->saveDump();
     });
@@ -130,6 +219,10 @@ void shutdownGame() {
         deleteInstance<iEngine>();
     else
         deleteEngineServices();
+    told.reset();
+    forgetUnsavedLevels();
+    setGameEnding(false);
+    g_ending.store(false);
 }
 
 Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {

@@ -18,6 +18,7 @@
 #include "Game/animals/Enemy.h"
 #include "Game/hud/FlyMoneyText.h"
 #include "Game/level/GameKinds.h"
+#include "Game/level/UnsavedLevel.h"
 #include "Game/scenery/Grass.h"
 #include "Game/buildings/House.h"
 #include "Game/animals/Pet.h"
@@ -147,6 +148,7 @@ void cLevel::deleteSavedState(Bool _story) {
         if (iFileManager* files = iFileManager::getInstance()) {
             // Its last good copy goes with it: it belongs to the same level.
             const String path = makeStoredLevelFullFileName(_story);
+            forgetUnsavedLevel(path);
             // A refused file that could not be set aside is left alone.
             if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
             (void)files->deleteFile(path + ".last");

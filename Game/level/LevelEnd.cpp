@@ -17,6 +17,7 @@
 #include "Storage.h"
 #include "system/ErrorTrace.h"
 #include "system/Log.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
 
@@ -112,6 +113,12 @@ void cLevel::preFinish() {
         // The level is over: its saved unfinished state (kept while it ran)
         // goes.
         if (cProfile::getInstance()) deleteSavedState(isStoryMode);
+        // The level's result is written now; a disk that does not take it is
+        // told at once, whatever was told before.
+        if (cProfile* profile = cProfile::getInstance())
+            (void)saveOrTellLoss("The level's result (its medal, gold and awards)", [profile] {
+                if (!profile->save()) throw String("The player's progress was not written.");
+            });
         if (cLevelFinishPanel* panel = cLevelFinishPanel::getInstance()) panel->startShowing();
     QV_CATCH("void cLevel::preFinish()")
 }

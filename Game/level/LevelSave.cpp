@@ -27,6 +27,7 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/level/SavedLevel.h"
+#include "Game/level/UnsavedLevel.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/Well.h"
 #include "Storage.h"
@@ -250,10 +251,20 @@ void cLevel::saveState() {
         // Goods still in an open car hold go back to the depot first.
         cCarScreen::returnOpenLoad();
         const sSavedLevel record = makeSavedRecord();
-        const std::vector<Byte> image = writeSavedLevel(record);
+        std::vector<Byte> image = writeSavedLevel(record);
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("No file manager.");
-        files->writeFile(makeStoredLevelFullFileName(isStoryMode), image.data(), static_cast<ULong>(image.size()));
+        const String path = makeStoredLevelFullFileName(isStoryMode);
+        const unsigned long failures = lastWriteFailure().count;
+        try {
+            files->writeFile(path, image.data(), static_cast<ULong>(image.size()));
+        } catch (...) {
+            // The disk did not take it: the bytes are kept, and written at
+            // the next chance (see UnsavedLevel.h).
+            if (lastWriteFailure().count != failures) keepUnsavedLevel(path, std::move(image));
+            throw;
+        }
+        forgetUnsavedLevel(path);
     QV_CATCH("cLevel::saveState")
 }
 
@@ -261,11 +272,21 @@ void cLevel::saveOnLeave() noexcept {
     if (m_leaveSaved) return;
     m_leaveSaved = true;
     if (!m_started || m_finished || m_noSave) return;
+    const unsigned long failures = lastWriteFailure().count;
     try {
+        const cCostlySave costly;
         saveState();
     } catch (...) {
         logError("The unfinished level was not saved: " + errorTrace());
         clearErrorTrace();
+        // The player learns it at once, whatever was told before; at the
+        // game's end the end's own words tell it (see shutdownGame).
+        if (lastWriteFailure().count != failures && !gameEnding()) {
+            try {
+                tellPlayerOfLoss(notSavedWords("The unfinished level", lastWriteFailure(), keptUntilLaterWords()));
+            } catch (...) {
+            }
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include "Ui/TextMoney.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Serialize.h"
@@ -418,7 +419,9 @@ void cLevelFinishPanel::showNewBestTime() {
         if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
         if (cBestTimes* times = cBestTimes::getInstance()) {
             times->setResult(m_levelIndex, record);
-            times->save();
+            // A new best time is part of the level's result: a failed write
+            // is told at once.
+            (void)saveOrTellLoss("The new best time", [times] { times->save(); });
         }
         if (m_oldBest.isSet()) {
             // Beating a record counts once per level and mode.

@@ -22,6 +22,9 @@ public:
     virtual ~iMessageBox() = default;
     // Blocks until the user closes the box. Must never throw.
     virtual void show(const sMessageBox& box) noexcept = 0;
+    // Whether a box shown now waits for the player to close it (a dialog on
+    // a display), rather than only being written out.
+    virtual bool waitsForThePlayer() const noexcept { return false; }
 };
 
 iMessageBox& messageBox();

@@ -1,8 +1,18 @@
 // Message boxes shown with SDL's own dialog.
 #include <SDL.h>
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/messagebox/MessageBox.h"
 #include "platform/window/Utf8.h"
@@ -38,6 +48,77 @@ bool showDialog(const sMessageBox& box) {
     return SDL_ShowSimpleMessageBox(iconFlags(box.icon), caption.c_str(), text.c_str(), nullptr) == 0;
 }
 
+// The processes whose parent is this one.
+std::set<pid_t> childProcesses() {
+    std::set<pid_t> found;
+    const pid_t self = getpid();
+    DIR* folder = opendir("/proc");
+    if (!folder) return found;
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        std::FILE* stat = std::fopen(path, "re");
+        if (!stat) continue;
+        char line[512];
+        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+        std::fclose(stat);
+        if (!read) continue;
+        // "pid (name) state ppid ...": the name may hold anything but ends
+        // at the last ')'.
+        const char* close = std::strrchr(line, ')');
+        char state = 0;
+        long parent = 0;
+        if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+            found.insert(static_cast<pid_t>(pid));
+    }
+    closedir(folder);
+    return found;
+}
+
+// Shows the dialog, which SDL runs in a process of its own (forked from this
+// one). A termination signal while it is up takes that process down: the
+// dialog goes, and the program ends with its save (the signal's request
+// stays pending). False when the dialog could not be shown or was taken
+// down.
+bool showWatched(const sMessageBox& box) {
+    // A termination already on its way: no box that would only be taken
+    // down (the text goes to standard error).
+    if (terminationPending()) return false;
+    const std::set<pid_t> before = childProcesses();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    setMessageBoxUp(true);
+    std::thread watcher([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!done) {
+            changed.wait_for(hold, std::chrono::milliseconds(25));
+            if (done || !terminationPending()) continue;
+            // Only processes that came with the box: anything the program
+            // started before is left alone.
+            for (const pid_t child : childProcesses())
+                if (!before.count(child)) kill(child, SIGKILL);
+            changed.wait_for(hold, std::chrono::milliseconds(100));
+        }
+    });
+    bool shown = false;
+    try {
+        shown = showDialog(box);
+    } catch (...) {
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    changed.notify_all();
+    watcher.join();
+    setMessageBoxUp(false);
+    return shown && !terminationPending();
+}
+
 class cSdlMessageBox : public iMessageBox {
 public:
     void show(const sMessageBox& box) noexcept override {
@@ -46,13 +127,14 @@ public:
         bool shown = false;
         try {
             // Without its display a dialog cannot come up.
-            if (!displayLost()) shown = showDialog(box);
+            if (!displayLost()) shown = showWatched(box);
         } catch (...) {
         }
         if (shown) return;
         std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
         std::fflush(stderr);
     }
+    bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationPending(); }
 };
 
 }  // namespace

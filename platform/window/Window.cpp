@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -14,8 +15,28 @@ namespace {
 // into a close request.
 std::atomic<bool> g_terminationRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The process that installed the handlers: a process forked from it (the
+// process of a message box) inherits them and must not stay deaf.
+std::atomic<pid_t> g_handlingProcess{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler");
+// A message box is up (see setMessageBoxUp).
+std::atomic<bool> g_boxUp{false};
 
-extern "C" void onTerminationSignal(int) { g_terminationRequested.store(true); }
+extern "C" void onTerminationSignal(int number) {
+    // A box's own process, forked from the game with its handlers: it ends
+    // at once, and the game sees its box gone.
+    if (getpid() != g_handlingProcess.load()) _exit(1);
+    g_terminationRequested.store(true);
+    // While a box is up the game takes it down and ends with its save (see
+    // setMessageBoxUp): every signal is that one request. Otherwise the
+    // request is made once, and a further signal ends the program at once,
+    // should the orderly end be stuck.
+    if (g_boxUp.load()) return;
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(number, &fallback, nullptr);
+}
 
 std::unique_ptr<iWindow>& current() {
     static std::unique_ptr<iWindow> instance = createSdlWindow();
@@ -40,12 +61,13 @@ void setWindow(std::unique_ptr<iWindow> backend) { current() = backend ? std::mo
 void setRawEventHook(tRawEventHook h) { hook() = h; }
 
 void installTerminationHandlers() {
+    g_handlingProcess.store(getpid());
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    // One request only: a second signal ends the program at once, should the
-    // orderly end be stuck.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // One request only: the handler puts the default back, so that a second
+    // signal ends the program at once, should the orderly end be stuck.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     // A closing terminal or a logout: the player's work is saved the same way.
@@ -53,6 +75,10 @@ void installTerminationHandlers() {
 }
 
 void requestTermination() { g_terminationRequested.store(true); }
+
+bool terminationPending() { return g_terminationRequested.load(); }
+
+void setMessageBoxUp(bool up) { g_boxUp.store(up); }
 
 bool displayLost() { return g_displayLost.load(); }
 

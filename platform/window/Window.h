@@ -200,6 +200,12 @@ void installTerminationHandlers();
 // What a termination signal does, for callers that learn of the end
 // otherwise.
 void requestTermination();
+// Whether a termination was asked for and not yet taken as a Close message.
+bool terminationPending();
+// A modal message box is up (or no longer): a termination signal then takes
+// the box down (its shower watches terminationPending) and the game ends
+// with its save; the signal's handler stays for a later one.
+void setMessageBoxUp(bool up);
 // The display the real window is on went away (its connection was lost).
 // The loss comes as a termination signal does: the next look at the message
 // queue answers Close, and the program ends on its usual way, saving what it

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #endif
 #include <dlfcn.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,11 +42,38 @@ std::atomic<bool> g_told{false};
 // The window's connection: the library hands its loss back to the program
 // (see keepRunning), which then ends the way a termination signal ends it.
 std::atomic<Display*> g_windowDisplay{nullptr};
+// The game's window on that connection, and whether another program
+// destroyed it (see onXError).
+std::atomic<Display*> g_windowConnection{nullptr};
+std::atomic<unsigned long> g_window{0};
+std::atomic<bool> g_windowGone{false};
+// The error handler before ours (SDL's, then the library's own, which ends
+// the process): errors that are not about the game's window go there.
+std::atomic<XErrorHandler> g_previousErrorHandler{nullptr};
+// The process and thread that watch: the game's main thread. A process
+// forked from the game (a message box's) inherits the handlers and must
+// never run the game's end.
+std::atomic<pid_t> g_watchingProcess{0};
+pthread_t g_mainThread{};
+std::atomic<bool> g_mainThreadKnown{false};
+// The fallback end (see onConnectionLost) has begun.
+std::atomic<bool> g_fallbackBegun{false};
+
+bool onMainThread() { return g_mainThreadKnown.load() && pthread_equal(pthread_self(), g_mainThread) != 0; }
+
+// Waits for the main thread to end the process; should it never, the
+// process ends after a while rather than hang.
+[[noreturn]] void waitForTheEnd() {
+    for (int tenths = 0; tenths < 600; ++tenths) usleep(100000);
+    _exit(0);
+}
 
 // Called by the X library once a connection failed, on the thread that used
 // it. From here on every call on that connection returns at once without
 // asking the server anything.
 int onConnectionLost(Display* _display) {
+    // A message box's process, forked from the game: it only goes.
+    if (getpid() != g_watchingProcess.load()) _exit(1);
     if (!g_told.exchange(true)) std::fputs("The display connection was lost: the game ends.\n", stderr);
     reportDisplayLost();
     // The window's connection comes back to the program: the frame under
@@ -54,9 +82,37 @@ int onConnectionLost(Display* _display) {
     if (_display && _display == g_windowDisplay.load()) return 0;
     // Another connection, or a library that cannot hand the loss back: on
     // return the library would end the process at once. The program's end
-    // runs here instead.
+    // runs instead, once and on the main thread: another thread that meets
+    // the loss leaves it to the main thread (asked to end above, it ends
+    // from its loop or meets the loss itself) and waits, so that two ends
+    // never save through the same temporary names.
+    if (!onMainThread()) waitForTheEnd();
+    if (g_fallbackBegun.exchange(true)) {
+        // The end itself met the loss again: what it had not done is lost
+        // (the library cannot go on from here).
+        _exit(0);
+    }
     if (tDisplayLostHook hook = displayLostHook()) hook();
     _exit(0);
+}
+
+// Every X error of the process. One about the game's window (another
+// program destroyed it, and drawing on it fails) ends the game the way the
+// display's loss does: the next look at the queue is a close, and the game
+// is saved and ended drawing nothing more. Others go where they went.
+int onXError(Display* _display, XErrorEvent* _error) {
+    if (_display && _display == g_windowConnection.load() && getpid() == g_watchingProcess.load()) {
+        const bool aboutTheWindow = _error && g_window.load() != 0 && _error->resourceid == g_window.load();
+        if (aboutTheWindow || g_windowGone.load()) {
+            if (!g_windowGone.exchange(true)) {
+                std::fputs("The game's window was destroyed by another program: the game ends.\n", stderr);
+                reportDisplayLost();
+            }
+            return 0;
+        }
+    }
+    if (XErrorHandler previous = g_previousErrorHandler.load()) return previous(_display, _error);
+    return 0;
 }
 
 // Run by the X library after onConnectionLost for the window's connection;
@@ -69,10 +125,14 @@ void keepRunning(Display*, void*) {}
 void watchDisplayLoss(void* sdlWindow) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!g_watching.load()) {
+        g_watchingProcess.store(getpid());
+        g_mainThread = pthread_self();
+        g_mainThreadKnown.store(true);
         if (auto setHandler = QV_X11(XSetIOErrorHandler)) {
             setHandler(onConnectionLost);
             g_watching.store(true);
         }
+        if (auto setErrorHandler = QV_X11(XSetErrorHandler)) g_previousErrorHandler.store(setErrorHandler(onXError));
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -86,6 +146,8 @@ void watchDisplayLoss(void* sdlWindow) {
         setExitHandler(info.info.x11.display, keepRunning, nullptr);
         g_windowDisplay.store(info.info.x11.display);
     }
+    g_windowConnection.store(info.info.x11.display);
+    g_window.store(info.info.x11.window);
 #else
     (void)sdlWindow;
 #endif

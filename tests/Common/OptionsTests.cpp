@@ -114,6 +114,20 @@ TEST_F(OptionsTest, DraggingSetsTheWholeVolumeAndShowsTheValue) {
     EXPECT_NE(settings.find(u"Sound=\"37\""), std::u16string::npos);
 }
 
+// OK writes the settings at once: a game killed after it keeps what was
+// set (nothing else would write them before the game's end).
+TEST_F(OptionsTest, OkWritesTheSettingsAtOnce) {
+    open();
+    showPanel();
+    drag(m_panel->getSoundSlider(), 23.5f);
+    drag(m_panel->getMusicSlider(), 61.2f);
+    ASSERT_EQ(sound().getSoundVolume(), 23u);
+    m_world.click(m_panel->getOkButton());
+    const std::u16string settings = m_world.readCommonText("sys/settings.xml");
+    EXPECT_NE(settings.find(u"Sound=\"23\""), std::u16string::npos) << std::string(settings.begin(), settings.end());
+    EXPECT_NE(settings.find(u"Music=\"61\""), std::u16string::npos);
+}
+
 TEST_F(OptionsTest, ValuesBeyondTheRangeAreKeptWithinIt) {
     open();
     struct Case {

@@ -52,10 +52,11 @@ std::string fileText(const fs::path& _file) {
 RealGame::RealGame(XSession& _x) : RealGame(_x, {}) {}
 
 RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _files,
-                   const std::map<std::string, std::string>& _userFiles)
-    : m_x(_x) {
-    if (!m_x.failure().empty()) {
-        m_failure = m_x.failure();
+                   const std::map<std::string, std::string>& _userFiles,
+                   const std::function<void(const std::filesystem::path&)>& _beforeStart)
+    : m_x(&_x) {
+    if (!m_x->failure().empty()) {
+        m_failure = m_x->failure();
         return;
     }
     fs::path program = dataFolder().parent_path() / "quorvin";
@@ -79,15 +80,35 @@ RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _file
     fs::create_directories(share);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    if (_beforeStart) _beforeStart(share);
     for (const auto& [path, bytes] : _userFiles) m_root.write("share/Quorvin Farm/" + path, bytes);
     m_program = program;
+    start();
+}
 
+bool RealGame::startAgain(XSession* _x) {
+    if (_x) m_x = _x;
+    int status = 0;
+    if (!waitForExit(std::chrono::milliseconds(0), status)) {
+        m_failure = "the game is still running";
+        return false;
+    }
+    m_ended = false;
+    m_pid = -1;
+    m_failure.clear();
+    start();
+    return m_failure.empty();
+}
+
+void RealGame::start() {
+    const fs::path share = m_root.path() / "share";
+    const fs::path runtime = m_root.path() / "run";
     sProgramStart start;
-    start.program = program;
+    start.program = m_program;
     start.folder = m_root.path();
     start.output = m_root.path() / "output.txt";
     start.unset = {"WAYLAND_DISPLAY"};
-    start.environment = {"DISPLAY=" + m_x.display(), "XDG_DATA_HOME=" + share.string(),
+    start.environment = {"DISPLAY=" + m_x->display(), "XDG_DATA_HOME=" + share.string(),
                          // A private runtime folder: another copy of the game
                          // on this machine must not hold the single-instance lock.
                          "XDG_RUNTIME_DIR=" + runtime.string(),
@@ -98,7 +119,7 @@ RealGame::RealGame(XSession& _x, const std::map<std::string, std::string>& _file
     if (m_pid <= 0) return;
     // Under the sanitizers and the software renderer, with other tests
     // running, the window may take a while.
-    if (!waitFor([&] { return (m_window = m_x.findWindow(kTitle)) != 0; }, 90s))
+    if (!waitFor([&] { return (m_window = m_x->findWindow(kTitle)) != 0; }, 90s))
         m_failure = "the game's window did not show within 90 s";
 }
 
@@ -110,8 +131,8 @@ RealGame::~RealGame() {
 }
 
 sScreenRect RealGame::area() {
-    if (const unsigned long w = m_x.findWindow(kTitle)) m_window = w;
-    return m_x.geometry(m_window);
+    if (const unsigned long w = m_x->findWindow(kTitle)) m_window = w;
+    return m_x->geometry(m_window);
 }
 
 void RealGame::at(float _vx, float _vy, int& _sx, int& _sy) {
@@ -126,7 +147,7 @@ void RealGame::at(float _vx, float _vy, int& _sx, int& _sy) {
 void RealGame::moveTo(float _vx, float _vy) {
     int sx = 0, sy = 0;
     at(_vx, _vy, sx, sy);
-    m_x.moveTo(sx, sy);
+    m_x->moveTo(sx, sy);
 }
 
 void RealGame::clickAt(float _vx, float _vy) {
@@ -134,28 +155,28 @@ void RealGame::clickAt(float _vx, float _vy) {
     at(_vx, _vy, sx, sy);
     // The pointer rests a moment first, as a hand's does: the button under it
     // sees it arrive before the press.
-    m_x.moveTo(sx - 2, sy);
+    m_x->moveTo(sx - 2, sy);
     std::this_thread::sleep_for(150ms);
-    m_x.click(sx, sy);
+    m_x->click(sx, sy);
 }
 
 void RealGame::dragFromTo(float _fromX, float _fromY, float _toX, float _toY) {
     int sx = 0, sy = 0;
     at(_fromX, _fromY, sx, sy);
-    m_x.moveTo(sx - 2, sy);
+    m_x->moveTo(sx - 2, sy);
     std::this_thread::sleep_for(150ms);
-    m_x.moveTo(sx, sy);
+    m_x->moveTo(sx, sy);
     std::this_thread::sleep_for(150ms);
-    m_x.button(1, true);
+    m_x->button(1, true);
     std::this_thread::sleep_for(200ms);
     for (int step = 1; step <= 8; ++step) {
         const float t = static_cast<float>(step) / 8;
         at(_fromX + (_toX - _fromX) * t, _fromY + (_toY - _fromY) * t, sx, sy);
-        m_x.moveTo(sx, sy);
+        m_x->moveTo(sx, sy);
         std::this_thread::sleep_for(80ms);
     }
     std::this_thread::sleep_for(200ms);
-    m_x.button(1, false);
+    m_x->button(1, false);
 }
 
 bool RealGame::shows(const sShownPicture& _picture) {
@@ -179,7 +200,7 @@ bool RealGame::shows(const sShownPicture& _picture) {
            _picture.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
         const std::uint32_t expected =
             image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
-        if (!samePixel(m_x.pixel(sx, sy), expected)) return false;
+        if (!samePixel(m_x->pixel(sx, sy), expected)) return false;
     }
     return true;
 }
@@ -194,7 +215,7 @@ bool RealGame::skipLogos(std::chrono::milliseconds _limit) {
             if (shows(shown::firstUser) || shows(shown::menu)) return true;
             for (const sShownPicture& logo : {shown::logo1, shown::logo2, shown::logo3})
                 if (shows(logo)) {
-                    m_x.tap("space");
+                    m_x->tap("space");
                     std::this_thread::sleep_for(300ms);
                     break;
                 }
@@ -285,7 +306,7 @@ bool RealGame::showsMap() {
            map.second.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
         const std::uint32_t expected =
             image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
-        if (!samePixel(m_x.pixel(sx, sy), expected)) return false;
+        if (!samePixel(m_x->pixel(sx, sy), expected)) return false;
     }
     return true;
 }
@@ -296,7 +317,7 @@ bool RealGame::running() {
 }
 
 std::vector<std::string> RealGame::otherWindows() {
-    std::vector<std::string> titles = m_x.windowTitles();
+    std::vector<std::string> titles = m_x->windowTitles();
     titles.erase(std::remove(titles.begin(), titles.end(), std::string(kTitle)), titles.end());
     return titles;
 }
@@ -322,7 +343,7 @@ RealGame::sSecondCopy RealGame::runSecondCopy(bool _sameRuntime, bool _display, 
     if (!_display) start.unset.emplace_back("DISPLAY");
     start.environment = {"XDG_DATA_HOME=" + (m_root.path() / "share").string(), "XDG_RUNTIME_DIR=" + runtime.string(),
                          "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
-    if (_display) start.environment.push_back("DISPLAY=" + m_x.display());
+    if (_display) start.environment.push_back("DISPLAY=" + m_x->display());
     std::string why;
     const pid_t pid = startProgram(start, why);
     if (pid <= 0) {
@@ -353,7 +374,7 @@ std::string RealGame::errorLog() const { return fileText(m_root.path() / "error.
 
 void RealGame::keepScreen(const std::string& _name) {
     const char* info = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    m_x.saveScreen((fs::current_path() / (std::string(info) + "-" + _name + ".jpg")).string());
+    m_x->saveScreen((fs::current_path() / (std::string(info) + "-" + _name + ".jpg")).string());
 }
 
 }  // namespace qvtest

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,8 +36,12 @@ public:
     // folder of its own beside a data folder that links the rest. Files of
     // the game's per-user folder may be there before it starts (path in
     // that folder to the file's bytes).
+    // _beforeStart, when given, is called with the per-user data folder
+    // (XDG_DATA_HOME) once it exists and before anything is put in it (a
+    // test mounts a file system of its own there).
     RealGame(XSession& _x, const std::map<std::string, std::string>& _files,
-             const std::map<std::string, std::string>& _userFiles = {});
+             const std::map<std::string, std::string>& _userFiles = {},
+             const std::function<void(const std::filesystem::path&)>& _beforeStart = nullptr);
     ~RealGame();
     RealGame(const RealGame&) = delete;
     RealGame& operator=(const RealGame&) = delete;
@@ -76,6 +81,11 @@ public:
     // The titles of windows other than the game's own: its error box is one.
     std::vector<std::string> otherWindows();
 
+    // Starts the program again on the same folders once it has ended (a
+    // player's next run), on another X server when given; false, with failure() saying why, when it did not
+    // come up.
+    bool startAgain(XSession* _x = nullptr);
+
     // The exit status once the program ended; false when it had not ended in
     // time (it is then ended by force when the object goes).
     bool waitForExit(std::chrono::milliseconds _limit, int& _status);
@@ -101,12 +111,13 @@ public:
     // Keeps the screen beside the test's output, for a failure's record.
     void keepScreen(const std::string& _name);
 
-    XSession& x() { return m_x; }
+    XSession& x() { return *m_x; }
 
 private:
     sScreenRect area();
+    void start();
 
-    XSession& m_x;
+    XSession* m_x;
     TempDir m_root;
     std::filesystem::path m_program;
     std::string m_failure;

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Game/level/SavedLevel.h"
 #include "e2e/RealGame.h"
 #include "support/WindowTestSupport.h"
 
@@ -111,6 +114,20 @@ protected:
         EXPECT_NE(game->readText("profiles/profiles.xml").find(name), std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(game->userFolder() / "profiles" / "00000001.xml"));
         EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
+    }
+
+    // The level time of the first player's unfinished level as the game
+    // reads it back; -1 when it does not read.
+    float savedLevelTime() const {
+        std::ifstream in(game->userFolder() / "profiles" / "00000001.save", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) return -1;
+        try {
+            return readSavedLevel(reinterpret_cast<const Engine::Byte*>(bytes.data()), bytes.size(), false, 1000)
+                .levelTime;
+        } catch (...) {
+            return -1;
+        }
     }
 
     XSession x;
@@ -307,11 +324,28 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     x.killServer();
     expectExitCodeZero("the game kept running without its display");
     expectPlayerKept("Ann");
-    const std::filesystem::path level = game->userFolder() / "profiles" / "00000001.save";
-    EXPECT_TRUE(std::filesystem::exists(level) && std::filesystem::file_size(level) > 0) << "the level was not saved";
+    const float saved = savedLevelTime();
+    EXPECT_GT(saved, 0) << "the level was not saved";
     EXPECT_NE(game->readText("besttimes.xml").find("<BestTimes>"), std::string::npos) << "no best times";
     EXPECT_NE(game->output().find("The display connection was lost: the game ends."), std::string::npos)
         << game->output();
+    // The next run, on a display of its own, continues the level from there.
+    XSession next;
+    ASSERT_TRUE(next.failure().empty()) << next.failure();
+    // The game goes before its display does, whatever the test's end.
+    struct EndsFirst {
+        std::unique_ptr<RealGame>& game;
+        ~EndsFirst() { game.reset(); }
+    } endsFirst{game};
+    ASSERT_TRUE(game->startAgain(&next)) << game->failure();
+    ASSERT_TRUE(game->skipLogos(kScreen)) << "no main menu after the logos";
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kScreen));
+    ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "the map's question to continue did not lead to the level";
+    // It loads (about ten seconds) and runs on from its saved time.
+    std::this_thread::sleep_for(20s);
+    endBySignal(SIGTERM);
+    EXPECT_GT(savedLevelTime(), saved) << "the level did not go on from its save\n" << game->errorLog();
+    EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
 }
 
 // A window size no screen has or none could be played in, or a full screen

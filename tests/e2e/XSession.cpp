@@ -293,6 +293,12 @@ void XSession::saveScreen(const std::string& _file) {
     close(fd);
 }
 
+void XSession::destroyWindow(unsigned long _window) {
+    if (!m_connection || !_window) return;
+    XDestroyWindow(dpy(m_connection), _window);
+    sync();
+}
+
 void XSession::killServer() {
     if (m_connection) {
         XCloseDisplay(dpy(m_connection));

@@ -76,6 +76,9 @@ public:
     // Writes the screen to a PNG file (for a failing test's record).
     void saveScreen(const std::string& file);
 
+    // Destroys a window of another client, as another program may.
+    void destroyWindow(unsigned long window);
+
     // Ends the server (as a display going away would), closing our
     // connection first.
     void killServer();

@@ -42,6 +42,7 @@ public:
     void setSoundVolume(Engine::UInt) override {}
     Engine::UInt getMusicVolume() override { return 100; }
     void setMusicVolume(Engine::UInt) override {}
+    void storeVolumes() override {}
     Engine::Bool isPaused() override { return false; }
     void pause(Engine::Bool) override {}
 

@@ -112,13 +112,18 @@ cSoundManager::cSoundManager() {
     QV_CATCH("cSoundManager::cSoundManager()")
 }
 
+void cSoundManager::storeVolumes() {
+    if (m_disabled) return;
+    if (iSettings* settings = iSettings::getInstance()) {
+        settings->setPropertyT(u"Sound", u"Music", m_musicVolume);
+        settings->setPropertyT(u"Sound", u"Sound", m_soundVolume);
+    }
+}
+
 cSoundManager::~cSoundManager() {
     if (m_disabled) return;
     try {
-        if (iSettings* settings = iSettings::getInstance()) {
-            settings->setPropertyT(u"Sound", u"Music", m_musicVolume);
-            settings->setPropertyT(u"Sound", u"Sound", m_soundVolume);
-        }
+        storeVolumes();
     } catch (...) {
         try {
             rethrowWithTrace("cSoundManager::~cSoundManager()");

@@ -45,6 +45,9 @@ public:
     virtual void setSoundVolume(UInt _volume) = 0;
     virtual UInt getMusicVolume() = 0;
     virtual void setMusicVolume(UInt _volume) = 0;
+    // Puts both volumes into the settings (which the caller then saves);
+    // nothing when disabled.
+    virtual void storeVolumes() = 0;
     virtual Bool isPaused() = 0;
     // Holds or releases all output (the window's activation).
     virtual void pause(Bool _pause) = 0;
@@ -73,6 +76,7 @@ public:
     void setSoundVolume(UInt _volume) override;
     UInt getMusicVolume() override { return m_musicVolume; }
     void setMusicVolume(UInt _volume) override;
+    void storeVolumes() override;
     Bool isPaused() override { return m_paused; }
     void pause(Bool _pause) override;
 

@@ -680,6 +680,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
             indexCommon(target.key, target.name);
         }
         if (failed.error != 0) {
+            noteWriteFailure(failed.error, targetUtf8);
             const String reason = strerror_r(failed.error, buffer, sizeof buffer);
             tellPlayerOnce(ePlayerNotice::SaveFailed, failed.error == ENOENT
                                                           ? missingFolderFailure(targetUtf8, failed.path)

@@ -1,6 +1,7 @@
 #include "system/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,13 +49,23 @@ void appendLines(String& out, const char* text, size_t size) {
     }
 }
 
+// Opened like the saves: a link planted at the log's name is not followed
+// (the open fails and the next folder is tried), a new log is the user's
+// alone (0600), and only an ordinary file is written (a pipe or a device at
+// the name is not waited on: O_NONBLOCK, then refused).
 gsl::owner<std::FILE*> openLogFile(const String& path, Bool truncate) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (truncate ? O_TRUNC : O_APPEND);
     int fd;
     do {
         fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The stream owns the descriptor from here; the caller owns the stream.
     const auto file = static_cast<gsl::owner<std::FILE*>>(::fdopen(fd, truncate ? "w" : "a"));
     if (!file) ::close(fd);

@@ -1,6 +1,7 @@
 #include "system/PlayerNotice.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "platform/messagebox/MessageBox.h"
 #include "system/ErrorLog.h"
+#include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/TextConvert.h"
 
@@ -19,6 +21,8 @@ namespace Engine {
 namespace {
 
 std::mutex g_lock;
+// Costly saves under way on this thread (see cCostlySave).
+thread_local int t_costlySaves = 0;
 std::array<bool, static_cast<size_t>(ePlayerNotice::Count)> g_shown{};
 std::set<std::pair<size_t, String>> g_shownFiles;
 // Why a file was given up, by lower-cased path (see noteFileTrouble).
@@ -45,9 +49,25 @@ void show(const String& text) noexcept {
 
 }  // namespace
 
+namespace {
+
+// A failed save whose caller tells the loss itself: logged only, and the
+// notice given once stays for another failure.
+bool toldByCaller(ePlayerNotice kind, const String& text) noexcept {
+    if (kind != ePlayerNotice::SaveFailed || t_costlySaves <= 0) return false;
+    try {
+        logError("A save failed: " + text);
+    } catch (...) {
+    }
+    return true;
+}
+
+}  // namespace
+
 void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept {
     const size_t index = static_cast<size_t>(kind);
     if (index >= g_shown.size()) return;
+    if (toldByCaller(kind, text)) return;
     {
         const std::lock_guard<std::mutex> hold(g_lock);
         if (g_shown[index]) return;
@@ -59,6 +79,7 @@ void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept {
 void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) noexcept {
     const size_t index = static_cast<size_t>(kind);
     if (index >= g_shown.size()) return;
+    if (toldByCaller(kind, text)) return;
     try {
         String key = file;
         lowerAscii(key);
@@ -160,6 +181,88 @@ String whereWords(const String& file) {
 const char* const kKeptWhileRunning = ". What you have done is kept while the game runs, and saved when it can be.";
 
 }  // namespace
+
+namespace {
+
+thread_local sWriteFailure t_lastFailure;
+std::atomic<bool> g_ending{false};
+
+}  // namespace
+
+cCostlySave::cCostlySave() noexcept { ++t_costlySaves; }
+cCostlySave::~cCostlySave() { --t_costlySaves; }
+
+void noteWriteFailure(int error, const String& path) noexcept {
+    try {
+        t_lastFailure.error = error;
+        t_lastFailure.path = path;
+    } catch (...) {
+        t_lastFailure.path.clear();
+    }
+    ++t_lastFailure.count;
+}
+
+sWriteFailure lastWriteFailure() noexcept {
+    try {
+        return t_lastFailure;
+    } catch (...) {
+        sWriteFailure bare;
+        bare.error = t_lastFailure.error;
+        bare.count = t_lastFailure.count;
+        return bare;
+    }
+}
+
+String notSavedWords(const String& what, const sWriteFailure& failure, const String& after) {
+    String folder;
+    const size_t slash = failure.path.rfind('/');
+    if (slash != String::npos && slash > 0) folder = failure.path.substr(0, slash + 1);
+    if (folder.empty()) {
+        if (iFileManager* files = iFileManager::getInstance()) folder = files->commonDiskPath(String());
+    }
+    const String where = folder.empty() ? String(" in the game's saved-games folder") : " in the folder \"" + folder + "\"";
+    return what + " was not saved" + where + ": " + reasonWords(failure.error) + "." + (after.empty() ? "" : " ") + after;
+}
+
+void tellPlayerOfLoss(const String& text) noexcept {
+    try {
+        logError("Told the player: " + text);
+    } catch (...) {
+    }
+    platform::messageBox().show({"Not saved", text, platform::eMessageIcon::Warning});
+}
+
+String keptUntilLaterWords() {
+    return "It is kept while the game runs and saved again when the map shows or the game ends; unless space is "
+           "made there by then, it is lost.";
+}
+
+bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept {
+    const unsigned long failures = lastWriteFailure().count;
+    bool saved = true;
+    try {
+        const cCostlySave costly;
+        save();
+    } catch (...) {
+        saved = false;
+        try {
+            logError(what + " was not saved: " + errorTrace());
+        } catch (...) {
+        }
+        clearErrorTrace();
+    }
+    if (lastWriteFailure().count == failures) return saved;
+    if (!gameEnding()) {
+        try {
+            tellPlayerOfLoss(notSavedWords(what, lastWriteFailure(), keptUntilLaterWords()));
+        } catch (...) {
+        }
+    }
+    return false;
+}
+
+void setGameEnding(bool ending) noexcept { g_ending.store(ending); }
+bool gameEnding() noexcept { return g_ending.load(); }
 
 String saveFailureWords(int error, const String& file) {
     return "The game cannot save" + whereWords(file) + ": " + reasonWords(error) + kKeptWhileRunning;

@@ -2,6 +2,8 @@
 // What the player is told about their saved data: a save that failed, a
 // damaged file restored from its last good copy or reset. Each kind of news
 // is shown once per run, in a message box, and written to the "error" log.
+#include <functional>
+
 #include "system/String.h"
 
 namespace Engine {
@@ -36,6 +38,48 @@ String keptBesideWords(const String& path);
 // Forgets what was shown and noted (for tests, and a new run in the same
 // process).
 void resetPlayerNotices() noexcept;
+
+// The last write of a per-user file that failed on this thread: the
+// system's error code and the file's full path (the file manager notes every
+// failed write), and how many writes failed on this thread so far, so that a
+// caller can tell whether the save it made failed.
+struct sWriteFailure {
+    int error = 0;
+    String path;
+    unsigned long count = 0;
+};
+void noteWriteFailure(int error, const String& path) noexcept;
+sWriteFailure lastWriteFailure() noexcept;
+
+// A save whose failure costs the player (the unfinished level left, a
+// level's result, what the game writes as it ends): its words name what was
+// not saved, the folder and the reason, and what becomes of it ("after"):
+// "The unfinished level was not saved in the folder "<folder>": the disk is
+// full. <after>".
+String notSavedWords(const String& what, const sWriteFailure& failure, const String& after);
+// Shows such news (and logs it) every time, whatever was told before: the
+// notices given once per kind never hide it. Never throws.
+void tellPlayerOfLoss(const String& text) noexcept;
+// What a failed save that is tried again later says of what it holds.
+String keptUntilLaterWords();
+// Runs the save (which may throw) as a costly one; when a write of it failed
+// and the game is not ending, tells the loss of what (see notSavedWords,
+// keptUntilLaterWords). True when nothing failed.
+bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept;
+// Whether the game has begun to end: a save failing from then on is told by
+// the end's own words (see tellPlayerOfLoss), not by the one that failed.
+void setGameEnding(bool ending) noexcept;
+bool gameEnding() noexcept;
+// While one lives on a thread, a failed save there is told by its caller's
+// words for the loss (tellPlayerOfLoss), not also by the notice given once:
+// that notice stays for a later failure.
+class cCostlySave {
+public:
+    cCostlySave() noexcept;
+    ~cCostlySave();
+    cCostlySave(const cCostlySave&) = delete;
+    cCostlySave& operator=(const cCostlySave&) = delete;
+};
 
 // The words for a failed save of a file (its full path; may be empty),
 // from the system's error code: "The game cannot save "<file>" (in the

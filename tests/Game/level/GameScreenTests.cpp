@@ -38,6 +38,9 @@
 #include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "Game/level/SavedLevel.h"
+#include "Game/level/UnsavedLevel.h"
+#include "platform/messagebox/MessageBox.h"
+#include "system/PlayerNotice.h"
 #include "platform/filesystem/FileSystem.h"
 #include <cstdlib>
 #include <filesystem>
@@ -863,6 +866,68 @@ TEST(GameScreen, AFailingSaveKeepsThePreviousFile) {
         EXPECT_FALSE(temporary);
         EXPECT_EQ(linesStarting("The unfinished level was not saved: Can't write file"), 1u);
     }
+}
+
+// A level left on a full disk: the player is told at once in words naming
+// the folder and the reason, even after the notice given once for a failed
+// save was shown; the level is kept while the game runs, and written once
+// space is made (here: the next try, as at the map or the game's end).
+TEST(GameScreen, ALevelLeftOnAFullDiskIsToldAndSavedOnceSpaceIsMade) {
+    GameWorld world;
+    cProfile profile(u"Anne");
+    profile.createProfile();
+    const String path = cLevel::makeStoredLevelFullFileName(false);
+    auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+    const platform::cRecordingMessageBox& shown = *boxes;
+    platform::setMessageBox(std::move(boxes));
+    resetPlayerNotices();
+    // An earlier failed save was told once already.
+    tellPlayerOnce(ePlayerNotice::SaveFailed, saveFailureWords(ENOSPC, "elsewhere"));
+    ASSERT_EQ(shown.boxes().size(), 1u);
+    std::vector<Byte> left;
+    {
+        cGame game;
+        world.shell.frames(40);
+        cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+        world.shell.frames(30);
+        left = writeSavedLevel(game.getLevel()->makeSavedRecord());
+        auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+        faulty->failNext(platform::cFaultyFileSystem::eOp::Write, ENOSPC, 100);
+        platform::setFileSystem(std::move(faulty));
+    }
+    platform::setFileSystem(nullptr);
+    EXPECT_FALSE(iFileManager::getInstance()->isExist(path));
+    ASSERT_EQ(shown.boxes().size(), 2u);
+    const platform::sMessageBox& told = shown.boxes().back();
+    EXPECT_EQ(told.caption, "Not saved");
+    const String folder = iFileManager::getInstance()->commonDiskPath(path);
+    EXPECT_NE(told.text.find("The unfinished level was not saved in the folder \"" +
+                             folder.substr(0, folder.rfind('/') + 1) + "\": the disk is full."),
+              std::string::npos)
+        << told.text;
+    EXPECT_NE(told.text.find("unless space is made there by then, it is lost."), std::string::npos) << told.text;
+    ASSERT_TRUE(hasUnsavedLevel());
+    saveUnsavedLevels();
+    EXPECT_FALSE(hasUnsavedLevel());
+    std::vector<Byte> data;
+    iFileManager::getInstance()->readFile(path, data);
+    EXPECT_EQ(data, left);
+    platform::setMessageBox(nullptr);
+    resetPlayerNotices();
+}
+
+// A level kept back by a full disk is forgotten once the saved level is
+// deleted (the level ended, or was begun anew): nothing stale comes back.
+TEST(GameScreen, AKeptLevelIsForgottenWhenItsSavedLevelIsDeleted) {
+    GameWorld world;
+    cProfile profile(u"Anne");
+    profile.createProfile();
+    const String path = cLevel::makeStoredLevelFullFileName(false);
+    keepUnsavedLevel(path, {1, 2, 3});
+    cLevel::deleteSavedState(false);
+    EXPECT_FALSE(hasUnsavedLevel());
+    saveUnsavedLevels();
+    EXPECT_FALSE(iFileManager::getInstance()->isExist(path));
 }
 
 // Without a current player the save fails: logged, and the teardown goes on.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cctype>
+#include <cstdio>
 
 #include "support/TempDir.h"
 #include "system/ErrorTrace.h"
@@ -176,4 +178,47 @@ TEST_F(LogTest, UnwritableFolderFallsBackThenIsSkipped) {
             << e;
     }
     clearErrorTrace();
+}
+
+// What stands at the log's name in the first folder: the log goes to the
+// next folder and the thing itself is left as it was; a log made anew is
+// the user's alone.
+TEST_F(LogTest, ALinkOrAPipeAtTheLogsNameIsNotWrittenThrough) {
+    static std::string fallback;
+    qvtest::TempDir common;
+    fallback = common.path().string();
+    setLogFallbackFolderProvider([] { return String(fallback).widen(); });
+    const std::filesystem::path target = m_dir.path() / "target.txt";
+    struct Case {
+        const char* name;
+        void (*plant)(const std::filesystem::path& at, const std::filesystem::path& target);
+    };
+    const Case cases[] = {
+        {"a link to a file", [](const auto& at, const auto& to) { std::filesystem::create_symlink(to, at); }},
+        {"a link to nothing",
+         [](const auto& at, const auto& to) { std::filesystem::create_symlink(to.string() + ".none", at); }},
+        {"a pipe", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::FILE* f = std::fopen(target.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("theirs", f);
+            std::fclose(f);
+        }
+        const WString name = uniqueName("planted");
+        const std::filesystem::path at = m_dir.path() / (name.narrow() + ".log");
+        c.plant(at, target);
+        iLogManager::getInstance()->getLog(name)->write(String("kept"));
+        EXPECT_EQ(m_dir.read("target.txt"), "theirs");
+        EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "target.txt.none"));
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
+        const auto got = lines(common.read(name.narrow() + ".log"));
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1].substr(got[1].find('\t') + 1), "kept");
+        struct stat made {};
+        ASSERT_EQ(::stat((common.path() / (name.narrow() + ".log")).c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 0777, 0600u);
+    }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The unfinished level whose save failed when it was left: its bytes are
+// kept while the game runs and written at the next chance (the map shown
+// again, the game's end), so that space made meanwhile saves it. A newer save
+// of the same file, or the file's deletion (the level ended or restarted),
+// makes the kept bytes stale: they are forgotten.
+//
+// Main thread only.
+#include <vector>
+
+#include "system/String.h"
+#include "system/Types.h"
+
+// Keeps the bytes of the file (a path of the per-user folder) whose write
+// failed.
+void keepUnsavedLevel(const Engine::String& _path, std::vector<Engine::Byte> _bytes);
+// Forgets what is kept for the file.
+void forgetUnsavedLevel(const Engine::String& _path) noexcept;
+// Forgets everything kept (the game's end, a test).
+void forgetUnsavedLevels() noexcept;
+// Whether bytes are kept for some file.
+Engine::Bool hasUnsavedLevel() noexcept;
+// Writes every kept file; what is written is forgotten. Throws the first
+// failure (the file manager notes it, see lastWriteFailure); what failed
+// stays kept.
+void saveUnsavedLevels();
