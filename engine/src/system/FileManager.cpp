@@ -693,7 +693,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
             const String reason = strerror_r(lastFailed.error, buffer, sizeof buffer);
             logError("The last good copy \"" + lastFailed.path + "\" of \"" + target.key +
                      "\" was not written: " + reason + ".");
-            tellPlayerOnce(ePlayerNotice::SaveFailed, lastFailed.path,
+            tellPlayerOnce(ePlayerNotice::LastCopyFailed, lastFailed.path,
                            lastCopyFailureWords(lastFailed.error, lastFailed.path));
         }
     QV_CATCH("cFileManager::writeFile")

@@ -8,7 +8,9 @@
 
 namespace Engine {
 
-enum class ePlayerNotice { SaveFailed, Restored, Reset, Count };
+// LastCopyFailed: a file was saved, but not its last good copy; never
+// swallowed by a costly save, which tells only what was not saved.
+enum class ePlayerNotice { SaveFailed, Restored, Reset, LastCopyFailed, Count };
 
 // Shows the text (and logs it) unless news of this kind was shown already in
 // this run. Never throws.
