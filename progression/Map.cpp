@@ -30,6 +30,9 @@ namespace {
 
 const char* const LAYOUT = "Map/Map.xml";
 
+// How far left of the padlocked line's middle its tip points.
+constexpr Engine::Float kLockedTipShift = -14.0f;
+
 WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_cast<Int>(_level)); }
 
 }  // namespace
@@ -458,10 +461,12 @@ void cMap::process() {
 void cMap::processTips() {
     cTutorial* tutorial = cTutorial::getInstance();
     if (!tutorial) return;
-    // Shows the hook's tip at the control and gives it its auto-hide time.
-    auto tryTip = [this, tutorial](cTutorialHook& _hook, const Engine::cControl* _at, Float _autoHide) {
+    // Shows the hook's tip at the control (moved by _shift) and gives it its
+    // auto-hide time.
+    auto tryTip = [this, tutorial](cTutorialHook& _hook, const Engine::cControl* _at, Float _autoHide,
+                                   Vector2 _shift = Vector2(0, 0)) {
         if (!_at) return;
-        const Vector2 pos = _at->getPosition();
+        const Vector2 pos = _at->getPosition() + _shift;
         if (_hook.tryShowFlyingTip(this, &pos))
             if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
     };
@@ -469,7 +474,9 @@ void cMap::processTips() {
     if (m_archiveButton && m_archiveButton->isEnabled()) tryTip(m_tipArchive, m_archiveButton, -1);
     if (m_shopButton && m_shopButton->isEnabled()) tryTip(m_tipShop, m_shopButton, -1);
     if (tutorial->isShown(Tip_Shop) && m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::LOCKED)
-        tryTip(m_tipLockedLine, m_lines[0]->getBack(), 8);
+        // At the padlock's left half: the panel then hangs over the middle
+        // line between its goals and its prize, and hides neither.
+        tryTip(m_tipLockedLine, m_lines[0]->getBack(), 8, Vector2(kLockedTipShift, 0));
     if (tutorial->isShown(Tip_LockedLine)) {
         if (m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::PASSED)
             tryTip(m_tipProcedLine, m_lines[0]->getBack(), 4);

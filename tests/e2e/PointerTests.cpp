@@ -23,8 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kScreen = 90s;
-constexpr auto kPanel = 45s;
 // How long a look may take to follow the pointer (a few frames under the
 // sanitizers and the software renderer; a deadline for a loaded machine, the
 // wait ends as soon as the look follows).

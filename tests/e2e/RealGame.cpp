@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "Game/level/SavedLevel.h"
 #include "support/BuiltData.h"
 #include "support/ChildProcess.h"
 #include "support/WindowTestSupport.h"
@@ -366,6 +368,29 @@ std::string RealGame::readText(const fs::path& _relative) const {
     for (char c : bytes.str())
         if (c != '\0') text += c;
     return text;
+}
+
+float RealGame::savedLevelTime() const {
+    std::ifstream in(userFolder() / "profiles" / "00000001.save", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) return -1;
+    try {
+        return readSavedLevel(reinterpret_cast<const Engine::Byte*>(bytes.data()), bytes.size(), false, 1000)
+            .levelTime;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int RealGame::savedSoundVolume() const {
+    const std::string settings = readText("sys/settings.xml");
+    const std::size_t at = settings.find(" Sound=\"");
+    if (at == std::string::npos) return -1;
+    try {
+        return std::stoi(settings.substr(at + 8));
+    } catch (...) {
+        return -1;
+    }
 }
 
 std::string RealGame::output() const { return fileText(m_root.path() / "output.txt"); }

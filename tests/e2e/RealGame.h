@@ -17,6 +17,14 @@
 
 namespace qvtest {
 
+// Loading screens, the sanitizers and the software renderer, with other tests
+// beside: the limits are deadlines for a machine under load, generous but
+// never unbounded; each wait ends as soon as its event is there. The ending
+// (the fade, the saves, the sanitizers' exit work) gets the most.
+inline constexpr std::chrono::seconds kScreen{90};
+inline constexpr std::chrono::seconds kPanel{45};
+inline constexpr std::chrono::seconds kExit{120};
+
 // A picture of the data folder drawn at its own size, centred at (x, y) of
 // the 800 x 600 virtual screen.
 struct sShownPicture {
@@ -104,6 +112,11 @@ public:
     std::filesystem::path userFolder() const;
     // A file the game wrote, its UTF-16 text narrowed (empty when missing).
     std::string readText(const std::filesystem::path& _relative) const;
+    // The first player's saved unfinished level of the normal game, read
+    // back as the game reads it: its level time; -1 when it does not read.
+    float savedLevelTime() const;
+    // The sound volume the settings file holds; -1 when it holds none.
+    int savedSoundVolume() const;
     // What the program wrote on its standard output and error so far, and
     // into its "error" log.
     std::string output() const;

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "Game/level/SavedLevel.h"
 #include "e2e/RealGame.h"
 #include "support/WindowTestSupport.h"
 
@@ -25,14 +24,6 @@ using namespace qvtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Loading screens, the sanitizers and the software renderer, with other tests
-// beside: the limits are deadlines for a machine under load, generous but
-// never unbounded; each wait ends as soon as its event is there. The ending
-// (the fade, the saves, the sanitizers' exit work) gets the most.
-constexpr auto kScreen = 90s;
-constexpr auto kPanel = 45s;
-constexpr auto kExit = 120s;
 
 // A game that is up, its logos skipped and its first player named by typing
 // and Return.
@@ -114,20 +105,6 @@ protected:
         EXPECT_NE(game->readText("profiles/profiles.xml").find(name), std::string::npos);
         EXPECT_TRUE(std::filesystem::exists(game->userFolder() / "profiles" / "00000001.xml"));
         EXPECT_NE(game->readText("sys/settings.xml").find("<graphics"), std::string::npos);
-    }
-
-    // The level time of the first player's unfinished level as the game
-    // reads it back; -1 when it does not read.
-    float savedLevelTime() const {
-        std::ifstream in(game->userFolder() / "profiles" / "00000001.save", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) return -1;
-        try {
-            return readSavedLevel(reinterpret_cast<const Engine::Byte*>(bytes.data()), bytes.size(), false, 1000)
-                .levelTime;
-        } catch (...) {
-            return -1;
-        }
     }
 
     XSession x;
@@ -259,10 +236,8 @@ TEST_F(RealGameTest, DraggingTheSoundSliderChangesTheStoredVolume) {
     game->clickAt(400, 470);
     ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel));
     exitByYes();
-    const std::string settings = game->readText("sys/settings.xml");
-    const std::size_t at = settings.find(" Sound=\"");
-    ASSERT_NE(at, std::string::npos) << settings;
-    const int volume = std::stoi(settings.substr(at + 8));
+    const int volume = game->savedSoundVolume();
+    ASSERT_NE(volume, -1) << game->readText("sys/settings.xml");
     EXPECT_GE(volume, 8);
     EXPECT_LE(volume, 22);
 }
@@ -324,7 +299,7 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     x.killServer();
     expectExitCodeZero("the game kept running without its display");
     expectPlayerKept("Ann");
-    const float saved = savedLevelTime();
+    const float saved = game->savedLevelTime();
     EXPECT_GT(saved, 0) << "the level was not saved";
     EXPECT_NE(game->readText("besttimes.xml").find("<BestTimes>"), std::string::npos) << "no best times";
     EXPECT_NE(game->output().find("The display connection was lost: the game ends."), std::string::npos)
@@ -344,7 +319,7 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     // It loads (about ten seconds) and runs on from its saved time.
     std::this_thread::sleep_for(20s);
     endBySignal(SIGTERM);
-    EXPECT_GT(savedLevelTime(), saved) << "the level did not go on from its save\n" << game->errorLog();
+    EXPECT_GT(game->savedLevelTime(), saved) << "the level did not go on from its save\n" << game->errorLog();
     EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
 }
 

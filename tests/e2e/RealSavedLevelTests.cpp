@@ -23,10 +23,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kScreen = 90s;
-constexpr auto kPanel = 45s;
-constexpr auto kExit = 120s;
-
 // Ann, who has won nothing yet, and her saved level of the first level as
 // the game writes one (an empty field), changed as the case says.
 std::map<std::string, std::string> annWithSavedLevel(void (*_change)(sSavedLevel&)) {

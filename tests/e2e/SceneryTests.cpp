@@ -26,9 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kScreen = 90s;
-constexpr auto kPanel = 45s;
-
 fs::path dataFolder() {
     const char* data = std::getenv("QV_DATA_DIR");
     return data ? fs::path(data) : fs::path();

@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "Game/level/SavedLevel.h"
 #include "e2e/RealGame.h"
 
 using namespace qvtest;
@@ -29,28 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kScreen = 90s;
-constexpr auto kPanel = 45s;
-constexpr auto kExit = 120s;
-
 std::string fileBytes(const fs::path& _file) {
     std::ifstream in(_file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// The unfinished level of the first player, as the game reads it back; its
-// level time, or -1 when it does not read.
-float savedLevelTime(const fs::path& _userFolder) {
-    const std::string bytes = fileBytes(_userFolder / "profiles" / "00000001.save");
-    if (bytes.empty()) return -1;
-    try {
-        return readSavedLevel(reinterpret_cast<const Engine::Byte*>(bytes.data()), bytes.size(), false, 1000)
-            .levelTime;
-    } catch (...) {
-        return -1;
-    }
 }
 
 // The processes that still carry this text in their environment (a game's
@@ -152,7 +134,7 @@ protected:
         std::this_thread::sleep_for(20s);
         ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
         expectExitCodeZero("SIGTERM did not end the continued level");
-        EXPECT_GT(savedLevelTime(game->userFolder()), _savedTime) << "the level did not go on from its save\n"
+        EXPECT_GT(game->savedLevelTime(), _savedTime) << "the level did not go on from its save\n"
                                                                    << game->errorLog();
         EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
     }
@@ -221,7 +203,7 @@ TEST_F(ShutdownTest, AFullDiskIsToldWhenTheLevelIsLeftAndAtTheEnd) {
             EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."),
                       std::string::npos)
                 << game->errorLog();
-            const float saved = savedLevelTime(game->userFolder());
+            const float saved = game->savedLevelTime();
             EXPECT_GT(saved, 0) << "the level was not saved once space was made";
             EXPECT_NE(game->readText("profiles/profiles.xml").find("Ann"), std::string::npos);
             ASSERT_TRUE(game->startAgain()) << game->failure();
@@ -248,10 +230,8 @@ TEST_F(ShutdownTest, OptionsConfirmedByOkSurviveAKill) {
     ASSERT_EQ(kill(game->pid(), SIGKILL), 0);
     int status = 0;
     ASSERT_TRUE(game->waitForExit(kExit, status));
-    const std::string settings = game->readText("sys/settings.xml");
-    const std::size_t at = settings.find(" Sound=\"");
-    ASSERT_NE(at, std::string::npos) << settings;
-    const int volume = std::stoi(settings.substr(at + 8));
+    const int volume = game->savedSoundVolume();
+    ASSERT_NE(volume, -1) << game->readText("sys/settings.xml");
     EXPECT_GE(volume, 8);
     EXPECT_LE(volume, 22);
 }
@@ -298,7 +278,7 @@ TEST_F(ShutdownTest, AWindowDestroyedByAnotherProgramEndsTheGameWithTheLevelSave
     EXPECT_NE(game->output().find("The game's window was destroyed by another program: the game ends."),
               std::string::npos)
         << game->output();
-    const float saved = savedLevelTime(game->userFolder());
+    const float saved = game->savedLevelTime();
     EXPECT_GT(saved, 0) << "the level was not saved";
     EXPECT_NE(game->readText("besttimes.xml").find("<BestTimes>"), std::string::npos) << "no best times";
     ASSERT_TRUE(game->startAgain()) << game->failure();

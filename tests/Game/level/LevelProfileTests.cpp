@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/level/GameProfiles.h"
 #include "Game/level/Level.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
@@ -16,35 +17,7 @@ using namespace Engine;
 
 namespace {
 
-// While it lives, the profile store reads and writes as in the game: the
-// new-player defaults and the game's checks of player files installed, the
-// player's message boxes recorded.
-class cGameProfiles {
-public:
-    cGameProfiles() {
-        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
-        m_boxes = boxes.get();
-        platform::setMessageBox(std::move(boxes));
-        resetPlayerNotices();
-        cProfile::initProfileCallback = cLevel::onInitProfile;
-        cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
-        cProfile::requiredProperties = cLevel::REQUIRED_PROFILE_PROPERTIES;
-    }
-    ~cGameProfiles() {
-        cProfile::initProfileCallback = nullptr;
-        cProfile::checkPropertyCallback = nullptr;
-        cProfile::requiredProperties = {};
-        platform::setMessageBox(nullptr);
-        resetPlayerNotices();
-    }
-    cGameProfiles(const cGameProfiles&) = delete;
-    cGameProfiles& operator=(const cGameProfiles&) = delete;
-
-    [[nodiscard]] const std::vector<platform::sMessageBox>& told() const { return m_boxes->boxes(); }
-
-private:
-    platform::cRecordingMessageBox* m_boxes = nullptr;
-};
+using qvtest::cGameProfiles;
 
 TEST(LevelProfile, ANewProfileHoldsTheWholeKeyTableInBothModes) {
     cProfile::clearProps();

@@ -16,6 +16,7 @@
 
 #include "Common/GameMode.h"
 #include "Game/level/BestTimes.h"
+#include "Game/level/GameProfiles.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "platform/messagebox/MessageBox.h"
@@ -99,21 +100,11 @@ public:
         m_previous = std::filesystem::current_path();
         std::filesystem::current_path(m_logs.path());
         iLogManager::getInstance()->closeAll();
-        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
-        m_boxes = boxes.get();
-        platform::setMessageBox(std::move(boxes));
-        resetPlayerNotices();
-        cProfile::initProfileCallback = cLevel::onInitProfile;
-        cProfile::checkPropertyCallback = cLevel::checkProfileProperty;
-        cProfile::requiredProperties = cLevel::REQUIRED_PROFILE_PROPERTIES;
+        m_profiles = std::make_unique<qvtest::cGameProfiles>();
     }
     ~cGameStores() {
-        cProfile::initProfileCallback = nullptr;
-        cProfile::checkPropertyCallback = nullptr;
-        cProfile::requiredProperties = {};
         cProfile::clearProps();
-        platform::setMessageBox(nullptr);
-        resetPlayerNotices();
+        m_profiles.reset();
         iLogManager::getInstance()->closeAll();
         std::filesystem::current_path(m_previous);
         clearErrorTrace();
@@ -122,7 +113,7 @@ public:
     cGameStores(const cGameStores&) = delete;
     cGameStores& operator=(const cGameStores&) = delete;
 
-    [[nodiscard]] const std::vector<platform::sMessageBox>& told() const { return m_boxes->boxes(); }
+    [[nodiscard]] const std::vector<platform::sMessageBox>& told() const { return m_profiles->told(); }
     [[nodiscard]] std::string allTold() const {
         std::string all;
         for (const platform::sMessageBox& box : told()) all += box.text + "\n";
@@ -132,7 +123,7 @@ public:
 private:
     qvtest::TempDir m_logs;
     std::filesystem::path m_previous;
-    platform::cRecordingMessageBox* m_boxes = nullptr;
+    std::unique_ptr<qvtest::cGameProfiles> m_profiles;
 };
 
 // What the game's readers find, one marker per kind of file.
