@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -60,18 +61,19 @@ std::set<pid_t> childProcesses() {
         if (pid <= 0 || *end != '\0') continue;
         char path[64];
         std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        std::FILE* stat = std::fopen(path, "re");
-        if (!stat) continue;
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
         char line[512];
-        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-        std::fclose(stat);
-        if (!read) continue;
+        const ssize_t got = read(fd, line, sizeof line - 1);
+        close(fd);
+        if (got <= 0) continue;
+        line[got] = '\0';
         // "pid (name) state ppid ...": the name may hold anything but ends
         // at the last ')'.
-        const char* close = std::strrchr(line, ')');
+        const char* nameEnd = std::strrchr(line, ')');
         char state = 0;
         long parent = 0;
-        if (close && std::sscanf(close + 1, " %c %ld", &state, &parent) == 2 && parent == self)
+        if (nameEnd && std::sscanf(nameEnd + 1, " %c %ld", &state, &parent) == 2 && parent == self)
             found.insert(static_cast<pid_t>(pid));
     }
     closedir(folder);
@@ -134,7 +136,7 @@ public:
         std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
         std::fflush(stderr);
     }
-    bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationPending(); }
+    [[nodiscard]] bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationPending(); }
 };
 
 }  // namespace

@@ -114,9 +114,9 @@ public:
     std::string readText(const std::filesystem::path& _relative) const;
     // The first player's saved unfinished level of the normal game, read
     // back as the game reads it: its level time; -1 when it does not read.
-    float savedLevelTime() const;
+    [[nodiscard]] float savedLevelTime() const;
     // The sound volume the settings file holds; -1 when it holds none.
-    int savedSoundVolume() const;
+    [[nodiscard]] int savedSoundVolume() const;
     // What the program wrote on its standard output and error so far, and
     // into its "error" log.
     std::string output() const;

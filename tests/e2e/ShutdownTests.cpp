@@ -63,7 +63,7 @@ public:
     ~SmallDisk() {
         if (!m_folder.empty()) ::umount2(m_folder.c_str(), MNT_DETACH);
     }
-    const std::string& failure() const { return m_failure; }
+    [[nodiscard]] const std::string& failure() const { return m_failure; }
     // Takes the last free byte.
     void fill() const {
         std::ofstream filler(m_folder / "filler", std::ios::binary);

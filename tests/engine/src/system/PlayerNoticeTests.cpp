@@ -25,7 +25,7 @@ protected:
         platform::setMessageBox(nullptr);
         resetPlayerNotices();
     }
-    const std::vector<platform::sMessageBox>& boxes() const { return m_boxes->boxes(); }
+    [[nodiscard]] const std::vector<platform::sMessageBox>& boxes() const { return m_boxes->boxes(); }
 
     platform::cRecordingMessageBox* m_boxes = nullptr;
 };
