@@ -370,6 +370,15 @@ std::string RealGame::readText(const fs::path& _relative) const {
     return text;
 }
 
+bool RealGame::lowerTheSoundInTheOptions() {
+    clickAt(400, kOptionsY);
+    if (!waitUntilShown(shown::options, kPanel)) return false;
+    // The sound slider: 240 units wide at (400, 245).
+    dragFromTo(280 + 0.8f * 240, 245, 316, 245);
+    clickAt(400, 470);
+    return waitUntilShown(shown::menu, kPanel);
+}
+
 float RealGame::savedLevelTime() const {
     std::ifstream in(userFolder() / "profiles" / "00000001.save", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -112,6 +112,9 @@ public:
     std::filesystem::path userFolder() const;
     // A file the game wrote, its UTF-16 text narrowed (empty when missing).
     std::string readText(const std::filesystem::path& _relative) const;
+    // From the main screen: the options, the sound slider dragged from the
+    // demo's 80 to about 15, OK; true once the main screen is back.
+    [[nodiscard]] bool lowerTheSoundInTheOptions();
     // The first player's saved unfinished level of the normal game, read
     // back as the game reads it: its level time; -1 when it does not read.
     [[nodiscard]] float savedLevelTime() const;

@@ -228,13 +228,7 @@ TEST_F(RealGameTest, EachMainMenuButtonReachesItsPanelAndTheMenuComesBack) {
 
 TEST_F(RealGameTest, DraggingTheSoundSliderChangesTheStoredVolume) {
     namePlayer("Ann");
-    game->clickAt(400, kOptionsY);
-    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
-    // The sound slider: 240 units wide at (400, 245); its knob starts at the
-    // demo's 80 and is dragged to about 15.
-    game->dragFromTo(280 + 0.8f * 240, 245, 316, 245);
-    game->clickAt(400, 470);
-    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel));
+    ASSERT_TRUE(game->lowerTheSoundInTheOptions());
     exitByYes();
     const int volume = game->savedSoundVolume();
     ASSERT_NE(volume, -1) << game->readText("sys/settings.xml");

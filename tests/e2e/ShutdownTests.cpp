@@ -220,12 +220,7 @@ TEST_F(ShutdownTest, AFullDiskIsToldWhenTheLevelIsLeftAndAtTheEnd) {
 TEST_F(ShutdownTest, OptionsConfirmedByOkSurviveAKill) {
     start();
     namePlayer("Ann");
-    game->clickAt(400, kOptionsY);
-    ASSERT_TRUE(game->waitUntilShown(shown::options, kPanel));
-    // The sound slider: 240 units wide at (400, 245), the knob at 80.
-    game->dragFromTo(280 + 0.8f * 240, 245, 316, 245);
-    game->clickAt(400, 470);
-    ASSERT_TRUE(game->waitUntilShown(shown::menu, kPanel));
+    ASSERT_TRUE(game->lowerTheSoundInTheOptions());
     std::this_thread::sleep_for(500ms);
     ASSERT_EQ(kill(game->pid(), SIGKILL), 0);
     int status = 0;
