@@ -627,6 +627,16 @@ struct sFault {
     }
 };
 
+// The frame's rectangle less the insets (in the picture's own pixels, scaled
+// with it), mirrored with the picture.
+sRect insetBy(const sItem& _frame, const sBordered& _b, Float _left, Float _right, Float _top, Float _bottom) {
+    const Float sx = _frame.rect.width() / _b.width, sy = _frame.rect.height() / _b.height;
+    if (_frame.control->getInverseX()) std::swap(_left, _right);
+    if (_frame.control->getInverseY()) std::swap(_top, _bottom);
+    return {_frame.rect.left + _left * sx, _frame.rect.top + _top * sy, _frame.rect.right - _right * sx,
+            _frame.rect.bottom - _bottom * sy};
+}
+
 // The part of a drawn picture inside its border: the whole picture for one
 // the generator draws without a border. A mirrored picture has its border
 // mirrored. For a text, the sides are taken inside the thin line too.
@@ -634,13 +644,8 @@ sRect faceOf(const sItem& _frame, bool _forText = false) {
     const sBordered* border = borderOf(*_frame.control);
     if (!border) return _frame.rect;
     const sBordered& b = *border;
-    const Float sx = _frame.rect.width() / b.width, sy = _frame.rect.height() / b.height;
-    Float left = b.left, right = b.right, top = b.top, bottom = b.bottom;
-    if (_forText && b.line > 0) left = right = b.line;
-    if (_frame.control->getInverseX()) std::swap(left, right);
-    if (_frame.control->getInverseY()) std::swap(top, bottom);
-    return {_frame.rect.left + left * sx, _frame.rect.top + top * sy, _frame.rect.right - right * sx,
-            _frame.rect.bottom - bottom * sy};
+    const bool line = _forText && b.line > 0;
+    return insetBy(_frame, b, line ? b.line : b.left, line ? b.line : b.right, b.top, b.bottom);
 }
 
 // ---- Texts across their frames.
@@ -660,13 +665,8 @@ sRect innerFaceOf(const sItem& _frame) {
     const sBordered* border = borderOf(*_frame.control);
     if (!border) return _frame.rect;
     const sBordered& b = *border;
-    const Float sx = _frame.rect.width() / b.width, sy = _frame.rect.height() / b.height;
-    Float left = b.line > 0 ? b.line : b.left, right = b.line > 0 ? b.line : b.right;
-    Float top = b.lineTop > 0 ? b.lineTop : b.top, bottom = b.lineBottom > 0 ? b.lineBottom : b.bottom;
-    if (_frame.control->getInverseX()) std::swap(left, right);
-    if (_frame.control->getInverseY()) std::swap(top, bottom);
-    return {_frame.rect.left + left * sx, _frame.rect.top + top * sy, _frame.rect.right - right * sx,
-            _frame.rect.bottom - bottom * sy};
+    return insetBy(_frame, b, b.line > 0 ? b.line : b.left, b.line > 0 ? b.line : b.right,
+                   b.lineTop > 0 ? b.lineTop : b.top, b.lineBottom > 0 ? b.lineBottom : b.bottom);
 }
 
 // A text's extent with what is drawn as part of it: a field's caret, shown
