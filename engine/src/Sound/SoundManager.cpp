@@ -82,7 +82,26 @@ cSoundManager::cSoundManager() {
         // Sound files become cSound resources from now on (also while
         // disabled: they then hold no sample).
         cSound::registerCreator();
-        platform::iSoundLibrary& library = platform::soundLibrary();
+        // The settings belong to the main thread: the stored volumes are read
+        // here and applied once the device is open.
+        UInt music = m_musicVolume;
+        UInt sound = m_soundVolume;
+        if (iSettings* settings = iSettings::getInstance()) {
+            settings->getPropertyT(u"Sound", u"Music", music);
+            settings->getPropertyT(u"Sound", u"Sound", sound);
+        }
+        // Opening a device can take a good part of a second (a sound server to
+        // reach, or a device that is missing and whose search has to wind
+        // down), and nothing is heard before the first screen is up: the
+        // device opens beside the window's first frames, and every use of the
+        // manager waits for it.
+        m_opening = std::async(std::launch::async, [this, music, sound] { open(music, sound); });
+    QV_CATCH("cSoundManager::cSoundManager()")
+}
+
+void cSoundManager::open(UInt _music, UInt _sound) noexcept {
+    platform::iSoundLibrary& library = platform::soundLibrary();
+    try {
         const platform::sSoundInit record{0, 0, 44100, 16, 16, 0, 0, 3, 200, 0, 1.0f, 0.001f, 1.0f};
         if (library.init(record) < 0) {
             // No output: the game runs without sound.
@@ -90,29 +109,44 @@ cSoundManager::cSoundManager() {
             m_disabled = true;
             return;
         }
-        try {
-            platform::sSoundFileCallbacks callbacks;
-            callbacks.open = &cSoundManager::fileOpen;
-            callbacks.seek = &cSoundManager::fileSeek;
-            callbacks.read = &cSoundManager::fileRead;
-            callbacks.close = &cSoundManager::fileClose;
-            if (library.setFileCallbacks(callbacks) < 0) throw u"Can't setup squall file callbacks.";
-        } catch (...) {
-            library.shutdown();
-            throw;
-        }
+        platform::sSoundFileCallbacks callbacks;
+        callbacks.open = &cSoundManager::fileOpen;
+        callbacks.seek = &cSoundManager::fileSeek;
+        callbacks.read = &cSoundManager::fileRead;
+        callbacks.close = &cSoundManager::fileClose;
+        if (library.setFileCallbacks(callbacks) < 0) throw u"Can't setup squall file callbacks.";
         library.setEnvironmentPreset(3);
-
-        if (iSettings* settings = iSettings::getInstance()) {
-            settings->getPropertyT(u"Sound", u"Music", m_musicVolume);
-            settings->getPropertyT(u"Sound", u"Sound", m_soundVolume);
+        applyMusicVolume(_music);
+        applySoundVolume(_sound);
+    } catch (...) {
+        // The trace goes to whoever waits for the device: no exception
+        // leaves this thread.
+        library.shutdown();
+        m_disabled = true;
+        try {
+            rethrowWithTrace("cSoundManager::open()");
+        } catch (const String& trace) {
+            m_openFailure = trace;
+        } catch (...) {
+            m_openFailure = "cSoundManager::open()";
         }
-        setMusicVolume(m_musicVolume);
-        setSoundVolume(m_soundVolume);
-    QV_CATCH("cSoundManager::cSoundManager()")
+        clearErrorTrace();
+    }
+}
+
+void cSoundManager::waitForDevice() {
+    waitForDeviceQuietly();
+    if (!m_openFailure.empty()) throw m_openFailure;
+}
+
+void cSoundManager::waitForDeviceQuietly() noexcept {
+    std::call_once(m_opened, [this] {
+        if (m_opening.valid()) m_opening.wait();
+    });
 }
 
 void cSoundManager::storeVolumes() {
+    waitForDevice();
     if (m_disabled) return;
     if (iSettings* settings = iSettings::getInstance()) {
         settings->setPropertyT(u"Sound", u"Music", m_musicVolume);
@@ -121,6 +155,7 @@ void cSoundManager::storeVolumes() {
 }
 
 cSoundManager::~cSoundManager() {
+    waitForDeviceQuietly();
     if (m_disabled) return;
     try {
         storeVolumes();
@@ -148,12 +183,22 @@ Int cSoundManager::groupVolume(UInt _volume) {
 }
 
 void cSoundManager::setSoundVolume(UInt _volume) {
+    waitForDevice();
+    applySoundVolume(_volume);
+}
+
+void cSoundManager::setMusicVolume(UInt _volume) {
+    waitForDevice();
+    applyMusicVolume(_volume);
+}
+
+void cSoundManager::applySoundVolume(UInt _volume) {
     m_soundVolume = std::min<UInt>(_volume, 100);
     m_soundGroupVolume = groupVolume(m_soundVolume);
     if (!m_disabled) platform::soundLibrary().groupSetVolume(SOUND_GROUP, m_soundGroupVolume);
 }
 
-void cSoundManager::setMusicVolume(UInt _volume) {
+void cSoundManager::applyMusicVolume(UInt _volume) {
     m_musicVolume = std::min<UInt>(_volume, 100);
     m_musicGroupVolume = groupVolume(m_musicVolume);
     if (!m_disabled) platform::soundLibrary().groupSetVolume(MUSIC_GROUP, m_musicGroupVolume);
@@ -176,6 +221,7 @@ gsl::owner<cChannel*> cSoundManager::play(iResourcePtr sound, Bool _loop, Int _g
 gsl::owner<cChannel*> cSoundManager::playSound(iResourcePtr sound, Bool _loop, Bool _start) {
     gsl::owner<cChannel*> channel = nullptr;
     QV_TRY
+        waitForDevice();
         if (m_disabled || m_paused) return nullptr;
         channel = play(sound, _loop, SOUND_GROUP, _start);
         // A sound asked for without start answers "paused", not "stopped".
@@ -187,6 +233,7 @@ gsl::owner<cChannel*> cSoundManager::playSound(iResourcePtr sound, Bool _loop, B
 gsl::owner<cChannel*> cSoundManager::playMusic(iResourcePtr sound, Bool _loop, Bool _start) {
     gsl::owner<cChannel*> channel = nullptr;
     QV_TRY
+        waitForDevice();
         if (m_disabled || m_paused) return nullptr;
         channel = play(sound, _loop, MUSIC_GROUP, _start);
     QV_CATCH("cChannel * cSoundManager::playMusic(iResourcePtr, Bool _loop, Bool _start)")
@@ -195,6 +242,7 @@ gsl::owner<cChannel*> cSoundManager::playMusic(iResourcePtr sound, Bool _loop, B
 
 void cSoundManager::playSoundImmediately(iResourcePtr sound) {
     QV_TRY
+        waitForDevice();
         if (m_disabled || m_paused) return;
         platform::iSoundLibrary& library = platform::soundLibrary();
         const Int sample = sampleOf(sound);
@@ -204,7 +252,9 @@ void cSoundManager::playSoundImmediately(iResourcePtr sound) {
 }
 
 void cSoundManager::pause(Bool _pause) {
+    // The flag belongs to the main thread: no change, no wait for the device.
     if (_pause == m_paused) return;
+    waitForDevice();
     m_paused = _pause;
     if (!m_disabled) platform::soundLibrary().pause(_pause ? 1 : 0);
 }
@@ -214,6 +264,7 @@ void cSoundManager::pause(Bool _pause) {
 Int cSoundManager::loadResource(const String& _name) {
     Int id = 0;
     QV_TRY
+        waitForDevice();
         if (m_disabled) return 0;
         t_callbackError = {};
         try {
@@ -234,6 +285,7 @@ Int cSoundManager::loadResource(const String& _name) {
 
 void cSoundManager::releaseSound(Int sound) {
     QV_TRY
+        waitForDevice();
         if (!m_disabled) platform::soundLibrary().sampleUnload(sound);
     QV_CATCH("void cSoundManager::releaseSound(int sound)")
 }

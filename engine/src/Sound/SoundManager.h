@@ -11,11 +11,16 @@
 // When the library cannot start the manager is disabled: every operation
 // quietly does nothing and the game runs without sound.
 //
+// The device opens on a thread of its own, beside the window's first frames;
+// every operation waits for it first. A failure to set the library up (other
+// than a missing device) is thrown by the first operation after it.
+//
 // Threads: playing, pausing and the volumes belong to the main thread;
 // loadResource runs on the thread that creates the sound resource (the
 // screen loader's worker during a load). The library calls the file
 // callbacks on that thread, during the load; a lock guards the table of
 // open files.
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -61,8 +66,9 @@ public:
     static constexpr Int SOUND_GROUP = 1;
     static constexpr Int MUSIC_GROUP = 2;
 
-    // Starts the library and reads the volumes from the settings (when they
-    // exist); a library that cannot start leaves the manager disabled.
+    // Reads the volumes from the settings (when they exist) and starts the
+    // library on its own thread, with those volumes; a library that cannot
+    // start leaves the manager disabled.
     cSoundManager();
     // Writes the volumes to the settings and stops the library (unless
     // disabled).
@@ -71,10 +77,19 @@ public:
     gsl::owner<cChannel*> playSound(iResourcePtr sound, Bool _loop, Bool _start) override;
     void playSoundImmediately(iResourcePtr sound) override;
     gsl::owner<cChannel*> playMusic(iResourcePtr sound, Bool _loop, Bool _start) override;
-    Bool isDisabled() override { return m_disabled; }
-    UInt getSoundVolume() override { return m_soundVolume; }
+    Bool isDisabled() override {
+        waitForDevice();
+        return m_disabled;
+    }
+    UInt getSoundVolume() override {
+        waitForDevice();
+        return m_soundVolume;
+    }
     void setSoundVolume(UInt _volume) override;
-    UInt getMusicVolume() override { return m_musicVolume; }
+    UInt getMusicVolume() override {
+        waitForDevice();
+        return m_musicVolume;
+    }
     void setMusicVolume(UInt _volume) override;
     void storeVolumes() override;
     Bool isPaused() override { return m_paused; }
@@ -86,8 +101,14 @@ public:
     void releaseSound(Int sound);
 
     // The library's volume of a group as the curve gives it.
-    Int getSoundGroupVolume() const { return m_soundGroupVolume; }
-    Int getMusicGroupVolume() const { return m_musicGroupVolume; }
+    Int getSoundGroupVolume() {
+        waitForDevice();
+        return m_soundGroupVolume;
+    }
+    Int getMusicGroupVolume() {
+        waitForDevice();
+        return m_musicGroupVolume;
+    }
     // The volume curve: 100 * sqrt(v / 100) as the engine's approximation
     // gives it, truncated.
     static Int groupVolume(UInt _volume);
@@ -103,6 +124,15 @@ public:
     static Int fileClose(UInt Handle);
 
 private:
+    // The opening thread's work: the library with the fixed record, the file
+    // callbacks, then the volumes given.
+    void open(UInt _music, UInt _sound) noexcept;
+    // Waits until the device is open (or known missing); the first throws
+    // the opening's failure, when it had one.
+    void waitForDevice();
+    void waitForDeviceQuietly() noexcept;
+    void applySoundVolume(UInt _volume);
+    void applyMusicVolume(UInt _volume);
     gsl::owner<cChannel*> play(iResourcePtr sound, Bool _loop, Int _group, Bool _start);
     iFile* findFile(UInt Handle);
 
@@ -113,6 +143,11 @@ private:
     Int m_musicGroupVolume = 100;
     Int m_soundGroupVolume = 100;
     Bool m_disabled = false;
+    // The opening thread; its failure's trace, empty when none. Both are
+    // read only after waitForDevice.
+    std::future<void> m_opening;
+    std::once_flag m_opened;
+    String m_openFailure;
     // Guards m_files and the handle counter.
     mutable std::mutex m_filesLock;
 };

@@ -2,6 +2,8 @@
 // null library, with sound files read through a real file manager.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -489,12 +491,50 @@ TEST_F(SoundTest, EndingStopsTheLibraryAndClosesFiles) {
     EXPECT_NO_THROW(m_manager = std::make_unique<cSoundManager>());
 }
 
-TEST_F(SoundTest, FailedCallbackSetUpIsAnError) {
+TEST_F(SoundTest, FailedCallbackSetUpIsAnErrorAtTheFirstUse) {
     m_lib->forceResult("setFileCallbacks", platform::kSoundInvalidParameter);
     m_folders->start();
-    EXPECT_THROW(cSoundManager manager, String);
-    EXPECT_FALSE(m_lib->initialised());
+    {
+        cSoundManager manager;
+        EXPECT_THROW(manager.isDisabled(), String);
+        EXPECT_FALSE(m_lib->initialised());
+    }
     EXPECT_EQ(cSoundManager::getInstance(), nullptr);
+}
+
+// A device that takes its time to open: the manager is made at once, and
+// whatever uses it first waits for the device and then finds it set up.
+TEST_F(SoundTest, TheDeviceOpensBesideTheCallerAndEveryUseWaitsForIt) {
+    struct cSlowLibrary final : platform::cNullSoundLibrary {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> opening{false};
+        std::int32_t init(const platform::sSoundInit& _init) override {
+            opening = true;
+            released.wait();
+            return cNullSoundLibrary::init(_init);
+        }
+    };
+    auto library = std::make_unique<cSlowLibrary>();
+    cSlowLibrary* slow = library.get();
+    platform::setSoundLibrary(std::move(library));
+    m_lib = slow;
+    start("<main><Sound Music=\"64\" Sound=\"25\"/></main>");
+    // Made, while the device is still opening.
+    EXPECT_EQ(slow->count("setFileCallbacks"), 0u);
+
+    std::thread opener([slow] {
+        while (!slow->opening) std::this_thread::yield();
+        slow->release.set_value();
+    });
+    // The first use waits and sees the open device with the stored volumes.
+    EXPECT_FALSE(m_manager->isDisabled());
+    opener.join();
+    EXPECT_EQ(slow->count("setFileCallbacks"), 1u);
+    EXPECT_EQ(m_manager->getMusicVolume(), 64u);
+    EXPECT_EQ(m_manager->getSoundVolume(), 25u);
+    EXPECT_EQ(libraryGroupVolume(cSoundManager::MUSIC_GROUP), cSoundManager::groupVolume(64));
+    EXPECT_EQ(libraryGroupVolume(cSoundManager::SOUND_GROUP), cSoundManager::groupVolume(25));
 }
 
 TEST(SquallErrorText, CodesAndUnknownCodes) {

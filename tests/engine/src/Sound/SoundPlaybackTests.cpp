@@ -51,6 +51,8 @@ protected:
         m_folders.data("sounds.pack", pack);
         m_folders.start();
         m_manager = std::make_unique<cSoundManager>();
+        // The device opens on its own thread: it is held once it is open.
+        ASSERT_FALSE(m_manager->isDisabled());
         m_lib->holdDevice(true);
     }
     void TearDown() override {
