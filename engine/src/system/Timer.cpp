@@ -79,9 +79,13 @@ void cTimer::update() {
     }
 
     // The draw tick: ticksPerSecond / fps is the share of frames drawn. At
-    // most one tick is carried over.
-    if (m_fps > 0) {
-        m_tickAccumulator += m_ticksPerSecond / m_fps;
+    // most one tick is carried over. Until the first window has given a
+    // rate, the frames count as coming at the highest rate: the screens of
+    // the first tenth of a second are drawn at the draw rate, not held back
+    // until a rate is known.
+    const Float fps = m_fps > 0 ? m_fps : m_maxFps;
+    if (fps > 0) {
+        m_tickAccumulator += m_ticksPerSecond / fps;
         if (m_tickAccumulator >= 1) {
             m_drawTick = true;
             m_tickAccumulator -= 1;

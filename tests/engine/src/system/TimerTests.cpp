@@ -210,10 +210,21 @@ TEST_F(TimerTest, DrawsAboutSixtyTimesASecondAtMaxFps200) {
     EXPECT_NEAR(m_timer->getFps(), 200, 12);
 }
 
+// Before the first rate is measured (a tenth of a second) the frames count
+// as coming at the highest rate: the first screens are drawn at the draw
+// rate, not held back until a rate is known.
+TEST_F(TimerTest, TheFirstTenthOfASecondIsDrawnAtTheDrawRate) {
+    makeTimer();  // MaxFps 200: frames of 5 ms, draws 60 a second
+    EXPECT_TRUE(m_timer->takeDrawTick());  // the very first frame
+    int drawn = 0;
+    while (m_timer->getFps() == 0) drawn += drawnFrames(1);
+    EXPECT_NEAR(m_timer->getTime(), 0.1, 0.01);
+    EXPECT_GE(drawn, 5);
+    EXPECT_LE(drawn, 7);
+}
+
 TEST_F(TimerTest, EveryFrameIsDrawnAtThirtyFps) {
     makeTimer("MaxFps='30'");
-    // Until the first rate is measured (after 0.1 s) only the first frame
-    // has its tick.
     EXPECT_TRUE(m_timer->takeDrawTick());
     m_timer->setDrawTick(true);
     while (m_timer->getFps() == 0) drawnFrames(1);
