@@ -497,9 +497,13 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         updateCarAndAirplaneAccesibility();
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(_r.money);
         m_levelTime = _r.levelTime;
-        // 2. The schedule from the saved time on (an entry at that time stays).
+        // 2. The schedule without the entries the level had sent by the saved
+        // time: an enemy is sent its shadow time before its entry, and those
+        // sent come back from the file with the rest of the field. A level
+        // saved before its first frame had sent none.
         m_enemySchedule = m_record->EnemyTimes;
-        while (!m_enemySchedule.empty() && m_levelTime > m_enemySchedule.begin()->first)
+        while (!m_enemySchedule.empty() && m_levelTime > 0 &&
+               m_enemySchedule.begin()->first - m_enemyShadowChangeTime <= m_levelTime)
             m_enemySchedule.erase(m_enemySchedule.begin());
         // 3. Goals.
         std::copy(std::begin(_r.goalDone), std::end(_r.goalDone), m_goalDone);

@@ -3,6 +3,8 @@
 // fades out before the switcher may go on.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Common/YesNoPanel.h"
 #include "Game/level/Game.h"
 #include "Game/hud/AimButton.h"
@@ -738,16 +740,22 @@ TEST(GameScreen, AStoryFileWritesTheStarsOfTheMode) {
     EXPECT_EQ(again.storyBlock[0], 9);
 }
 
-// An entry of the enemy schedule at exactly the saved time stays; one
-// before it is gone.
-TEST(GameScreen, TheScheduleKeepsTheEntriesFromTheSavedTimeOn) {
+// The schedule of a continued level: an entry whose enemy the level had
+// sent by the saved time (its shadow time before the entry) is gone, that
+// enemy being on the field the file brings back; one still to come stays;
+// a level saved before its first frame keeps them all.
+TEST(GameScreen, TheScheduleKeepsOnlyTheEntriesNotSentByTheSavedTime) {
     const struct {
+        const char* shadow;
         Float time;
         size_t left;
-    } cases[] = {{9.5f, 2}, {10.0f, 2}, {10.5f, 1}, {20.0f, 1}, {20.5f, 0}};
+    } cases[] = {{"0", 9.5f, 2}, {"0", 10.0f, 1}, {"0", 10.5f, 1}, {"0", 20.0f, 0}, {"0", 20.5f, 0}, {"3", 0.0f, 2},
+                 {"3", 6.5f, 2}, {"3", 7.0f, 1},  {"3", 9.5f, 1},  {"3", 16.5f, 1}, {"3", 17.0f, 0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.time);
-        GameWorld world(GAME_XML, "<EnemyTimes><E Time='10' Task='0'/><E Time='20' Task='1'/></EnemyTimes>");
+        SCOPED_TRACE(std::string("shadow ") + c.shadow + ", saved at " + std::to_string(c.time));
+        std::string gameXml = GAME_XML;
+        gameXml.replace(0, 6, std::string("<Game EnemyShadowChangeTime='") + c.shadow + "'>");
+        GameWorld world(gameXml, "<EnemyTimes><E Time='10' Task='0'/><E Time='20' Task='1'/></EnemyTimes>");
         cProfile profile(u"Anne");
         profile.createProfile();
         sSavedLevel r = startedRecord(world);

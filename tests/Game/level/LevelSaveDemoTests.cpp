@@ -601,14 +601,15 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              r.grass.push_back({795, 595, 0.5f});
          },
          [](cLevel&) { EXPECT_EQ(cRegistry<cGrass>::storage.size(), 1u); }},
-        {"an enemy entry at the saved time stays for the first frame; enemies come back",
+        {"an enemy the level had sent by the saved time comes back once",
          [](sSavedLevel& r) {
+             // Saved with the schedule's 60 s bear on the field: it was sent
+             // at 57 s, its shadow time before.
              r.levelTime = 60;
-             r.enemies = {2};
+             r.enemies = {0};
          },
          [](cLevel& l) {
-             // The schedule's 60 s enemy came in the first frame: two now.
-             EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u);
+             EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
              ASSERT_FALSE(l.getEnemySchedule().empty());
              EXPECT_FLOAT_EQ(l.getEnemySchedule().begin()->first, 240.0f);
          }},
