@@ -1170,6 +1170,18 @@ Image productIcon(const ManifestEntry& e, Context& ctx) {
                        Paint::vertical(lighter(face, 0.35f), darker(face, 0.2f), cy - z * 0.42f, cy + z * 0.42f));
         img.fillEllipse(c, cy - z * 0.2f, z * 0.26f, z * 0.12f, Color::argb(0x50FFFFFF));
         img.strokeEllipse(c, cy, z * 0.42f, z * 0.42f, std::max(1.5f, z * 0.05f), ink);
+        if (letter == "+") {
+            // A plus is drawn as a cross of two bars: the font's plus thins
+            // to a dash at a badge's size.
+            const float arm = z * 0.27f, half = std::max(1.5f, z * 0.09f);
+            const std::vector<Point> cross{{c - half, cy - arm}, {c + half, cy - arm}, {c + half, cy - half},
+                                           {c + arm, cy - half}, {c + arm, cy + half}, {c + half, cy + half},
+                                           {c + half, cy + arm}, {c - half, cy + arm}, {c - half, cy + half},
+                                           {c - arm, cy + half}, {c - arm, cy - half}, {c - half, cy - half}};
+            img.fillPolygon(cross, kCream);
+            img.strokePolygon(cross, std::max(1.0f, z / 24), ink);
+            return;
+        }
         label(img, ctx.face, letter, c, cy + z * 0.16f, static_cast<int>(z * 0.45f), kCream, Align::Centre, ink,
               std::max(1, size / 24));
     };

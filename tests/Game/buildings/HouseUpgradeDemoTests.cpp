@@ -1,12 +1,15 @@
 // The third level of the story game on the shared driver: the Spinnery's
 // upgrade button shows its price, becomes enabled once money, Stone and Wood
 // cover it, and a click upgrades the house in place; fast speed-up clicks on
-// the running house tint it red and finally break it into a plot. On the
+// the running house tint it red and finally break it into a plot; the
+// dearest price of the cost table reads on the button's face. On the
 // second level of the normal game a boar clears the SawMill rubble.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <string>
 
 #include "Common/GameMode.h"
@@ -25,6 +28,7 @@
 #include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "support/GameDriver.h"
+#include "system/Decimal.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -48,6 +52,39 @@ constexpr Float kWait = 30;
             return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "waited " << kWait << " s of game time for " << _what;
+}
+
+// A rectangle on the screen: a sprite's corners, or a text line's extent
+// as its anchor and alignment lay it out.
+struct sBox {
+    Float left = 0, top = 0, right = 0, bottom = 0;
+    [[nodiscard]] bool inside(const sBox& _o) const {
+        return left >= _o.left && right <= _o.right && top >= _o.top && bottom <= _o.bottom;
+    }
+    [[nodiscard]] bool overlaps(const sBox& _o) const {
+        return std::min(right, _o.right) > std::max(left, _o.left) &&
+               std::min(bottom, _o.bottom) > std::max(top, _o.top);
+    }
+};
+
+std::ostream& operator<<(std::ostream& _out, const sBox& _b) {
+    return _out << "(" << _b.left << "," << _b.top << ")-(" << _b.right << "," << _b.bottom << ")";
+}
+
+sBox boxOf(cControl& _control) {
+    const iGraphics::sSprite& s = _control.getSprite();
+    const Float xs[] = {s.m_topLeft.x, s.m_topRight.x, s.m_bottomLeft.x, s.m_bottomRight.x};
+    const Float ys[] = {s.m_topLeft.y, s.m_topRight.y, s.m_bottomLeft.y, s.m_bottomRight.y};
+    return {*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
+            *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
+}
+
+sBox textBox(cTextLine& _line) {
+    const Vector2& p = _line.getPosition();
+    const Float w = _line.getWidth(), h = _line.getHeight();
+    const Int align = _line.getAlign();
+    const Float left = align == 0 ? p.x - w / 2 : align == 2 ? p.x - w : p.x;
+    return {left, p.y - h / 2, left + w, p.y + h / 2};
 }
 
 struct StoryMode {
@@ -145,6 +182,62 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
         if (candidate->getPlaceIndex() == 0) plot = candidate;
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(plot->getKind(), HOUSE_SPINNERY);
+
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// The dearest upgrade of the cost table, its coin and its number, lies on
+// the face of the house's upgrade button (inside the outline the button's
+// picture is drawn with, above its drop shadow) and is drawn over the
+// button's picture; the plus mark that tells goods are needed too covers
+// neither.
+TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlusMark) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    StoryMode story;
+    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSpinneryHouse]), 5);
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(2);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    ASSERT_TRUE(game.until(
+        [&] {
+            const cProductionHouse* house = level->findProdHouse(0);
+            return house && !house->isFalling() && !house->isLanding() && !level->isFallingObjects();
+        },
+        kWait, "the Spinnery landing"));
+    cProductionHouse* spinnery = level->findProdHouse(0);
+    cUpgradeButton* button = spinnery->getUpgradeButton();
+    button->updateButton();
+    ASSERT_TRUE(button->isOwnVisible());
+    // Its next level asks for goods: the plus mark is up.
+    ASSERT_TRUE(spinnery->getUpgradePlus()->isOwnVisible());
+
+    UInt dearest = 0;
+    for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item)
+        for (Int up = 0; up < cLevel::UPGRADE_LEVELS; ++up)
+            dearest = std::max(dearest, level->getUpgradeCost(static_cast<cUpgrade::eItems>(item), up).money);
+    ASSERT_GE(dearest, 1000u);
+    button->setText(decimal(dearest));
+    game.step();
+
+    // The generated button's outline: 4 pixels in at the sides, 3 at the
+    // top, 7 at the bottom.
+    const sBox picture = boxOf(*button);
+    const sBox face{picture.left + 4, picture.top + 3, picture.right - 4, picture.bottom - 7};
+    const sBox number = textBox(*button->getLabel());
+    const sBox coin = boxOf(button->getLabel()->getIcon());
+    const sBox plus = boxOf(*spinnery->getUpgradePlus());
+    EXPECT_TRUE(number.inside(face)) << "number " << number << ", face " << face;
+    EXPECT_TRUE(coin.inside(face)) << "coin " << coin << ", face " << face;
+    EXPECT_LE(coin.right, number.left) << "coin " << coin << ", number " << number;
+    EXPECT_FALSE(plus.overlaps(number)) << "plus " << plus << ", number " << number;
+    EXPECT_FALSE(plus.overlaps(coin)) << "plus " << plus << ", coin " << coin;
+    EXPECT_GT(button->getLabel()->getDeep(), button->getDeep());
+    EXPECT_GT(button->getLabel()->getIcon().getDeep(), button->getDeep());
 
     ASSERT_TRUE(game.leaveLevel());
 }

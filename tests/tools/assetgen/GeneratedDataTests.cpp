@@ -368,6 +368,22 @@ TEST_F(GeneratedDataTest, TheSellScreensCarsHaveTheShapeTheyAreShownAt) {
     EXPECT_GE(seen, 5);
 }
 
+// The plus mark on a house's upgrade button (the upgrade asks for goods as
+// well as money) reads as a plus at its 16 pixels: its light strokes cross
+// the badge's middle both across and up and down, not as a lone dash.
+TEST_F(GeneratedDataTest, TheUpgradePlusMarkIsACross) {
+    const Image img = qvtest::decodePng(readFile(m_data / "Game/Houses/w0/plus.png"));
+    const auto light = [&](int _x, int _y) {
+        const Color c = img.pixel(_x, _y);
+        return c.a > 100 && c.r > 200 && c.g > 200 && c.b > 180;
+    };
+    int across = 0, upright = 0;
+    for (int i = 0; i < img.width(); ++i) across += light(i, img.height() / 2) ? 1 : 0;
+    for (int i = 0; i < img.height(); ++i) upright += light(img.width() / 2, i) ? 1 : 0;
+    EXPECT_GE(across, img.width() / 3);
+    EXPECT_GE(upright, img.height() / 3);
+}
+
 TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures) {
     for (const char* name : {"Fonts/regular", "Fonts/title"}) {
         SCOPED_TRACE(name);
