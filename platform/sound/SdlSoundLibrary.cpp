@@ -202,6 +202,8 @@ void cSdlSoundLibrary::shutdown() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void cSdlSoundLibrary::threadDone() { SDL_TLSCleanup(); }
+
 std::int32_t cSdlSoundLibrary::setFileCallbacks(const sSoundFileCallbacks& callbacks) {
     std::lock_guard lock(m->mutex);
     if (!m->initialised) return kSoundNotInitialised;

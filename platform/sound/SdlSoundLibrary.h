@@ -24,6 +24,9 @@ public:
 
     std::int32_t init(const sSoundInit& init) override;
     void shutdown() override;
+    // SDL's state of the calling thread (its error text) goes: SDL frees it
+    // by itself only for the threads it made.
+    void threadDone() override;
     std::int32_t setFileCallbacks(const sSoundFileCallbacks& callbacks) override;
     std::int32_t setEnvironmentPreset(std::int32_t preset) override;
     std::int32_t groupSetVolume(std::int32_t group, std::int32_t volume) override;

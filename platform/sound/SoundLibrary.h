@@ -107,6 +107,9 @@ public:
     virtual std::int32_t init(const sSoundInit& init) = 0;
     // Stops everything, drops all samples and channels, closes the output.
     virtual void shutdown() = 0;
+    // The calling thread makes no more calls: what the library keeps for
+    // that thread alone goes now (a thread that only started the library).
+    virtual void threadDone() {}
     virtual std::int32_t setFileCallbacks(const sSoundFileCallbacks& callbacks) = 0;
     // Room-effect presets are not supported by our output; accepted and ignored.
     virtual std::int32_t setEnvironmentPreset(std::int32_t preset) = 0;

@@ -101,6 +101,11 @@ cSoundManager::cSoundManager() {
 
 void cSoundManager::open(UInt _music, UInt _sound) noexcept {
     platform::iSoundLibrary& library = platform::soundLibrary();
+    // This thread makes no more library calls once it ends here.
+    struct sThreadDone {
+        platform::iSoundLibrary& library;
+        ~sThreadDone() { library.threadDone(); }
+    } done{library};
     try {
         const platform::sSoundInit record{0, 0, 44100, 16, 16, 0, 0, 3, 200, 0, 1.0f, 0.001f, 1.0f};
         if (library.init(record) < 0) {
