@@ -83,6 +83,7 @@
 #include <vector>
 
 #include "progression/AwardPanel.h"
+#include "support/ScreenRect.h"
 #include "Common/SystemMessage.h"
 #include "Common/YesNoPanel.h"
 #include "Game/Tutorial/Tip.h"
@@ -145,32 +146,10 @@ constexpr Float kCoverArea = 16.0f;
 // it hides it (a corner of its roof, its level mark).
 constexpr Float kHideArea = 100.0f;
 
-struct sRect {
-    Float left = 0, top = 0, right = 0, bottom = 0;
-    [[nodiscard]] Float width() const { return right - left; }
-    [[nodiscard]] Float height() const { return bottom - top; }
-    [[nodiscard]] Float area() const { return std::max(0.0f, width()) * std::max(0.0f, height()); }
-    [[nodiscard]] bool contains(const sRect& _o, Float _margin) const {
-        return _o.left >= left + _margin && _o.right <= right - _margin && _o.top >= top && _o.bottom <= bottom;
-    }
-    [[nodiscard]] bool containsPoint(Float _x, Float _y) const {
-        return _x >= left && _x <= right && _y >= top && _y <= bottom;
-    }
-    [[nodiscard]] sRect intersect(const sRect& _o) const {
-        return {std::max(left, _o.left), std::max(top, _o.top), std::min(right, _o.right), std::min(bottom, _o.bottom)};
-    }
-    [[nodiscard]] bool overlaps(const sRect& _o, Float _touch) const {
-        const sRect i = intersect(_o);
-        return i.width() > _touch && i.height() > _touch;
-    }
-};
-
-std::string str(const sRect& _r) {
-    std::ostringstream out;
-    out << "(" << std::lround(_r.left) << "," << std::lround(_r.top) << ")-(" << std::lround(_r.right) << ","
-        << std::lround(_r.bottom) << ")";
-    return out.str();
-}
+using qvtest::spriteRect;
+using qvtest::sRect;
+using qvtest::str;
+using qvtest::textRect;
 
 std::string typeName(const cControl& _c) {
     int status = 0;
@@ -208,22 +187,6 @@ struct sItem {
     bool takesClick = false;
     std::string id;
 };
-
-sRect spriteRect(const iGraphics::sSprite& _s) {
-    const Float xs[] = {_s.m_topLeft.x, _s.m_topRight.x, _s.m_bottomLeft.x, _s.m_bottomRight.x};
-    const Float ys[] = {_s.m_topLeft.y, _s.m_topRight.y, _s.m_bottomLeft.y, _s.m_bottomRight.y};
-    return {*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
-            *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
-}
-
-// The extent of _text laid out as _line lays out its text: at the line's
-// anchor, with its alignment and font.
-sRect textRect(cTextLine& _line, Float _width, Float _height) {
-    const Vector2& p = _line.getPosition();
-    const Int align = _line.getAlign();
-    const Float left = align == 0 ? p.x - _width / 2 : align == 2 ? p.x - _width : p.x;
-    return {left, p.y - _height / 2, left + _width, p.y + _height / 2};
-}
 
 void grow(sRect& _rect, const sRect& _other) {
     _rect.left = std::min(_rect.left, _other.left);

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
-#include <ostream>
 #include <string>
 
 #include "Common/GameMode.h"
@@ -28,6 +26,7 @@
 #include "progression/AwardManager.h"
 #include "progression/Awards.h"
 #include "support/GameDriver.h"
+#include "support/ScreenRect.h"
 #include "system/Decimal.h"
 #include "system/Profile.h"
 
@@ -54,63 +53,45 @@ constexpr Float kWait = 30;
     return ::testing::AssertionFailure() << "waited " << kWait << " s of game time for " << _what;
 }
 
-// A rectangle on the screen: a sprite's corners, or a text line's extent
-// as its anchor and alignment lay it out.
-struct sBox {
-    Float left = 0, top = 0, right = 0, bottom = 0;
-    [[nodiscard]] bool inside(const sBox& _o) const {
-        return left >= _o.left && right <= _o.right && top >= _o.top && bottom <= _o.bottom;
-    }
-    [[nodiscard]] bool overlaps(const sBox& _o) const {
-        return std::min(right, _o.right) > std::max(left, _o.left) &&
-               std::min(bottom, _o.bottom) > std::max(top, _o.top);
-    }
-};
-
-std::ostream& operator<<(std::ostream& _out, const sBox& _b) {
-    return _out << "(" << _b.left << "," << _b.top << ")-(" << _b.right << "," << _b.bottom << ")";
-}
-
-sBox boxOf(cControl& _control) {
-    const iGraphics::sSprite& s = _control.getSprite();
-    const Float xs[] = {s.m_topLeft.x, s.m_topRight.x, s.m_bottomLeft.x, s.m_bottomRight.x};
-    const Float ys[] = {s.m_topLeft.y, s.m_topRight.y, s.m_bottomLeft.y, s.m_bottomRight.y};
-    return {*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
-            *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
-}
-
-sBox textBox(cTextLine& _line) {
-    const Vector2& p = _line.getPosition();
-    const Float w = _line.getWidth(), h = _line.getHeight();
-    const Int align = _line.getAlign();
-    const Float left = align == 0 ? p.x - w / 2 : align == 2 ? p.x - w : p.x;
-    return {left, p.y - h / 2, left + w, p.y + h / 2};
-}
-
 struct StoryMode {
     StoryMode() { isStoryMode = true; }
     ~StoryMode() { isStoryMode = false; }
 };
+
+// The third level of the story game, entered and started after the shop
+// sold every level of the Spinnery (the level caps it at 3), once its
+// Spinnery has landed; null, with the failure added, when a step fails.
+cGame* enterWithTheSpinnerySold(qvtest::GameDriver& _game) {
+    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSpinneryHouse]), 5);
+    cLevels::getInstance()->loadXML();
+    cGame* screen = _game.enterLevel(2);
+    if (!screen) {
+        ADD_FAILURE() << "the third level did not open";
+        return nullptr;
+    }
+    cLevel* level = screen->getLevel();
+    const std::function<bool()> landed = [&] {
+        const cProductionHouse* house = level->findProdHouse(0);
+        return house && !house->isFalling() && !house->isLanding() && !level->isFallingObjects();
+    };
+    const auto failed = [](const ::testing::AssertionResult& _step) {
+        if (!_step) ADD_FAILURE() << _step.message();
+        return !_step;
+    };
+    if (failed(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen")) ||
+        failed(_game.confirmStartPanel()) || failed(_game.until(landed, kWait, "the Spinnery landing")))
+        return nullptr;
+    return screen;
+}
 
 TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
     qvtest::GameDriver game;
     game.start();
     ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     StoryMode story;
-    // The shop sold every level of the Spinnery; the level caps it at 3.
-    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSpinneryHouse]), 5);
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(2);
+    cGame* screen = enterWithTheSpinnerySold(game);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
-    ASSERT_TRUE(game.until(
-        [&] {
-            const cProductionHouse* house = level->findProdHouse(0);
-            return house && !house->isFalling() && !house->isLanding() && !level->isFallingObjects();
-        },
-        kWait, "the Spinnery landing"));
     cProductionHouse* spinnery = level->findProdHouse(0);
     ASSERT_EQ(spinnery->getKind(), HOUSE_SPINNERY);
     ASSERT_EQ(spinnery->getUpgrade(), 0u);
@@ -196,19 +177,9 @@ TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlus
     game.start();
     ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
     StoryMode story;
-    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSpinneryHouse]), 5);
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(2);
+    cGame* screen = enterWithTheSpinnerySold(game);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
-    ASSERT_TRUE(game.until(
-        [&] {
-            const cProductionHouse* house = level->findProdHouse(0);
-            return house && !house->isFalling() && !house->isLanding() && !level->isFallingObjects();
-        },
-        kWait, "the Spinnery landing"));
     cProductionHouse* spinnery = level->findProdHouse(0);
     cUpgradeButton* button = spinnery->getUpgradeButton();
     button->updateButton();
@@ -226,16 +197,18 @@ TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlus
 
     // The generated button's outline: 4 pixels in at the sides, 3 at the
     // top, 7 at the bottom.
-    const sBox picture = boxOf(*button);
-    const sBox face{picture.left + 4, picture.top + 3, picture.right - 4, picture.bottom - 7};
-    const sBox number = textBox(*button->getLabel());
-    const sBox coin = boxOf(button->getLabel()->getIcon());
-    const sBox plus = boxOf(*spinnery->getUpgradePlus());
-    EXPECT_TRUE(number.inside(face)) << "number " << number << ", face " << face;
-    EXPECT_TRUE(coin.inside(face)) << "coin " << coin << ", face " << face;
-    EXPECT_LE(coin.right, number.left) << "coin " << coin << ", number " << number;
-    EXPECT_FALSE(plus.overlaps(number)) << "plus " << plus << ", number " << number;
-    EXPECT_FALSE(plus.overlaps(coin)) << "plus " << plus << ", coin " << coin;
+    const qvtest::sRect picture = qvtest::spriteRect(button->getSprite());
+    const qvtest::sRect face{picture.left + 4, picture.top + 3, picture.right - 4, picture.bottom - 7};
+    auto& label = *button->getLabel();
+    const qvtest::sRect number = qvtest::textRect(label, label.getWidth(), label.getHeight());
+    const qvtest::sRect coin = qvtest::spriteRect(label.getIcon().getSprite());
+    const qvtest::sRect plus = qvtest::spriteRect(spinnery->getUpgradePlus()->getSprite());
+    using qvtest::str;
+    EXPECT_TRUE(face.contains(number, 0)) << "number " << str(number) << ", face " << str(face);
+    EXPECT_TRUE(face.contains(coin, 0)) << "coin " << str(coin) << ", face " << str(face);
+    EXPECT_LE(coin.right, number.left) << "coin " << str(coin) << ", number " << str(number);
+    EXPECT_FALSE(plus.overlaps(number, 0)) << "plus " << str(plus) << ", number " << str(number);
+    EXPECT_FALSE(plus.overlaps(coin, 0)) << "plus " << str(plus) << ", coin " << str(coin);
     EXPECT_GT(button->getLabel()->getDeep(), button->getDeep());
     EXPECT_GT(button->getLabel()->getIcon().getDeep(), button->getDeep());
 
