@@ -1,6 +1,7 @@
 #include "MainMenu/SelectUser.h"
 
 #include "Common/YesNoPanel.h"
+#include "Game/level/Level.h"
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
 #include "Ui/Layout.h"
@@ -241,7 +242,11 @@ void cSelectUser::onDeleteConfirm(cYesNoPanel*, void* _panel) {
         Bool deleted = false;
         if (!name.empty()) {
             if (cProfile* store = cProfile::getInstance()) {
-                deleted = store->getProfiles().count(name) != 0;
+                const auto found = store->getProfiles().find(name);
+                deleted = found != store->getProfiles().end();
+                // A level of theirs kept in memory after a failed save goes
+                // with them: nothing is written back under their ID.
+                if (deleted) cLevel::forgetPlayerKeptLevels(cProfile::idText(found->second));
                 store->deleteProfile(name);
             }
             panel->updateList();

@@ -43,9 +43,11 @@ cGame::cGame() : cView(nullptr) {
             Bool resumed = m_level->load();
             // A saved level that passed its checks but could not be put
             // into the level was set aside (its last good copy, if any, in
-            // its place): the half-built level goes, unsaved, and a new one
-            // is built. Each round sets a file aside, so this ends.
-            for (Int round = 0; round < 3 && m_level->isRestoreFailed(); ++round) {
+            // its place), or forgotten when it was the one kept in memory
+            // after a failed save: the half-built level goes, unsaved, and a
+            // new one is built. Each round drops a source (the kept bytes,
+            // the file, its last good copy), so this ends.
+            for (Int round = 0; round < 4 && m_level->isRestoreFailed(); ++round) {
                 m_level.reset();
                 pickSavedLevel();
                 m_level = std::make_unique<cLevel>();

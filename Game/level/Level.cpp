@@ -127,10 +127,14 @@ String cLevel::makeStoredLevelFullFileName(Bool _story) {
     QV_TRY
         cProfile* profile = cProfile::getInstance();
         if (!profile) throw String("No player profile.");
-        String path = cProfile::getProfilesDir() + profile->getProfileID() + (_story ? ".save_endless" : ".save");
-        for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return path;
+        return makeStoredLevelFileName(profile->getProfileID(), _story);
     QV_CATCH("cLevel::makeStoredLevelFullFileName")
+}
+
+String cLevel::makeStoredLevelFileName(const String& _id, Bool _story) {
+    String path = cProfile::getProfilesDir() + _id + (_story ? ".save_endless" : ".save");
+    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
 }
 
 Bool cLevel::isSavedStateExist(Bool _story) {
@@ -139,8 +143,16 @@ Bool cLevel::isSavedStateExist(Bool _story) {
         if (!files) return false;
         // Something that cannot be read stands there too: reading it tells.
         const String path = makeStoredLevelFullFileName(_story);
-        return files->isExist(path) || !files->commonTrouble(path).empty();
+        return isUnsavedLevelKept(path) || files->isExist(path) || !files->commonTrouble(path).empty();
     QV_CATCH("Bool cLevel::isSavedStateExist()")
+}
+
+void cLevel::forgetPlayerKeptLevels(const String& _id) noexcept {
+    try {
+        for (const Bool story : {false, true}) forgetUnsavedLevel(makeStoredLevelFileName(_id, story));
+    } catch (...) {
+        clearErrorTrace();
+    }
 }
 
 void cLevel::deleteSavedState(Bool _story) {

@@ -191,11 +191,20 @@ public:
     // the player's ID, ".save_endless" for the story game or ".save";
     // lower-cased. Throws when no player store is open.
     static Engine::String makeStoredLevelFullFileName(Engine::Bool _story);
+    // The same for the player with the ID text _id.
+    static Engine::String makeStoredLevelFileName(const Engine::String& _id, Engine::Bool _story);
+    // There is a saved unfinished level of the mode: one kept in memory
+    // after its save failed (the newest, see UnsavedLevel.h), or a file on
+    // disk (or something there that cannot be opened: reading it tells).
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
-    // Deletes the saved level of the mode and its last good copy: the level
-    // ended, was restarted, or a new one was chosen. A refused file that
-    // could not be set aside stays (isSavedStateLeftRefused).
+    // Deletes the saved level of the mode and its last good copy, and
+    // forgets one kept in memory: the level ended, was restarted, or a new
+    // one was chosen. A refused file that could not be set aside stays
+    // (isSavedStateLeftRefused).
     static void deleteSavedState(Engine::Bool _story);
+    // The player with the ID text _id is deleted: their levels kept in
+    // memory after a failed save are forgotten, never written back.
+    static void forgetPlayerKeptLevels(const Engine::String& _id) noexcept;
 
     // Panels area: the catalogue number at the head of a saved level, and the
     // level's end as the goal effects report it (bodies in LevelEnd.cpp).

@@ -95,21 +95,23 @@ sSavedLevelBounds boundsOf(Int _index, iFileManager& _files) {
     return bounds;
 }
 
-// The saved level at the path, read and checked against its level and
+// The saved level at the path (its newest bytes: the ones kept after a
+// failed save, else the file's), read and checked against its level and
 // player; false with the reason. The digest of the bytes read goes to
 // _digest.
 Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason,
                    std::uint64_t& _digest) {
     try {
         std::vector<Byte> data;
-        _files.readFile(_path, data);
+        const Bool kept = readNewestLevel(_files, _path, data);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
         sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
         const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _files));
         if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
         _record = std::move(record);
-        _files.noteAccepted(_path, _digest);
+        // Kept bytes are no generation on disk: the file's stays as known.
+        if (!kept) _files.noteAccepted(_path, _digest);
         return true;
     } catch (const String& _error) {
         _reason = _error;
@@ -156,6 +158,21 @@ Bool lastGoodUsable(iFileManager& _files, const String& _path) {
     }
 }
 
+// The level kept in memory after its save failed does not read back or
+// cannot be restored (the reason): it is forgotten, logged and told; what
+// the disk holds, if anything, is used instead.
+void dropKeptLevel(iFileManager& _files, const String& _path, const String& _reason) {
+    forgetUnsavedLevel(_path);
+    const Bool older = _files.isExist(_path);
+    logError("The unfinished level kept after a failed save of \"" + _path + "\" is refused (" + _reason + "); " +
+             (older ? "the one saved before it is used." : "the level starts anew."));
+    tellPlayerOnce(ePlayerNotice::Reset, _path,
+                   "The unfinished level kept while the game ran could not be restored; " +
+                       (older ? String("the one saved before it is continued where it can be, without the most "
+                                       "recent changes.")
+                              : String("the level starts anew.")));
+}
+
 }  // namespace
 
 Bool cLevel::isSavedStateLeftRefused(Bool _story) {
@@ -178,10 +195,7 @@ void cLevel::forgetRefusedSavedStates() noexcept { refusedFiles().clear(); }
 
 UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_TRY
-        iFileManager* files = iFileManager::getInstance();
-        if (!files) return NO_SAVED_LEVEL;
-        const String path = makeStoredLevelFullFileName(_story);
-        if (!files->isExist(path) && files->commonTrouble(path).empty()) return NO_SAVED_LEVEL;
+        if (!iFileManager::getInstance() || !isSavedStateExist(_story)) return NO_SAVED_LEVEL;
         // Read and checked whole, as a level screen would: the map never
         // offers a level that would be refused. A file that does not read
         // goes the way of every damaged saved file: set aside, its last
@@ -201,6 +215,16 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             return false;
         }
         const String path = makeStoredLevelFullFileName(_story);
+        // The level kept in memory after its save failed is newer than what
+        // the disk holds: it is the one read while it is kept.
+        if (isUnsavedLevelKept(path)) {
+            std::uint64_t digest = 0;
+            if (readSavedFile(*files, path, _story, _record, _reason, digest)) {
+                if (_digest) *_digest = digest;
+                return true;
+            }
+            dropKeptLevel(*files, path, _reason);
+        }
         const String trouble = files->commonTrouble(path);
         if (!files->isExist(path) && trouble.empty()) {
             _reason = "No saved level.";
@@ -319,6 +343,12 @@ Bool cLevel::loadState() {
         // isRestoreFailed), from the last good copy when there is one.
         m_restoreFailed = true;
         m_noSave = true;
+        // The kept bytes were what failed: they go, and the level screen
+        // builds from the file on disk (older) as it is.
+        if (isUnsavedLevelKept(path)) {
+            dropKeptLevel(*files, path, misfit);
+            return false;
+        }
         noteFileTrouble(path, String());
         const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) && lastGoodUsable(*files, path) &&
                               files->restoreLastGood(path);

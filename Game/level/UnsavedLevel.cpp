@@ -36,6 +36,24 @@ void forgetUnsavedLevels() noexcept { kept().clear(); }
 
 Bool hasUnsavedLevel() noexcept { return !kept().empty(); }
 
+Bool isUnsavedLevelKept(const String& _path) noexcept {
+    try {
+        return kept().count(keyOf(_path)) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+Bool readNewestLevel(iFileManager& _files, const String& _path, std::vector<Byte>& _data) {
+    const auto found = kept().find(keyOf(_path));
+    if (found != kept().end()) {
+        _data = found->second;
+        return true;
+    }
+    _files.readFile(_path, _data);
+    return false;
+}
+
 void saveUnsavedLevels() {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return;

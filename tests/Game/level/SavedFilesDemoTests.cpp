@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,18 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
+#include "Game/level/UnsavedLevel.h"
+#include "Game/ScriptedPlayer.h"
+#include "Game/panels/GameMenu.h"
+#include "Game/panels/LevelStartPanel.h"
+#include "Common/YesNoPanel.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "MainMenu/SelectUser.h"
+#include "Ui/MultilineTextBox.h"
+#include "platform/input/DikCodes.h"
+#include "progression/LevelInfo.h"
+#include "progression/Map.h"
 #include "platform/filesystem/FileSystem.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
@@ -243,5 +256,215 @@ TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
         std::filesystem::remove_all(aside);
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         ASSERT_TRUE(game.leaveLevel());
+    }
+}
+
+namespace {
+
+// The level left on a full disk is kept in memory; the player's choices
+// after that, on the map, in the level and in the main menu.
+enum class eChoice { ContinueAtTheMap, ContinueOnItsLine, BeginAnew, Restart, DeletePlayer, End };
+
+// The Play button of the standing main screen, the comics on the way paged
+// through, until the map asks its question or stands without one.
+::testing::AssertionResult mapOpens(qvtest::GameDriver& _game) {
+    cMainMenu* menu = cMainMenu::getInstance();
+    if (!menu ||
+        !_game.until([&] { return menu->isIdle() && menu->getMainScreen().isVisible(); }, kWait, "the main screen"))
+        return ::testing::AssertionFailure() << "the main screen does not stand";
+    _game.step(10);
+    _game.click(menu->getMainScreen().getPlayButton());
+    return _game.throughComics(
+        [] { return qvtest::GameDriver::mapReady() || (cMap::getInstance() && cMap::getInstance()->getQuestion()); },
+        120, "the map");
+}
+
+// The map's question stands and asks to continue the unfinished level.
+::testing::AssertionResult asksToContinue(qvtest::GameDriver& _game) {
+    cMap* map = cMap::getInstance();
+    if (!map) return ::testing::AssertionFailure() << "no map";
+    // The award the map presents on the way is looked at and closed.
+    closeAwards(
+        _game, 10, [](Int) {}, [] {});
+    auto asked = _game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kWait,
+                             "the map's question");
+    if (!asked) return asked;
+    const WString text = map->getQuestion()->getQuestion()->getText();
+    if (text != map->getContinueText())
+        return ::testing::AssertionFailure() << "the map asks \"" << text.narrow() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+// The level's clock as the saved level of the mode on disk holds it; -1
+// without one.
+Float clockOnDisk() {
+    if (!iFileManager::getInstance()->isExist(savedPath())) return -1;
+    const std::vector<Byte> bytes = savedBytes();
+    return readSavedLevel(bytes.data(), bytes.size(), false, catalogueSize()).levelTime;
+}
+
+}  // namespace
+
+// A level left on a full disk is kept while the game runs and is the
+// level's newest state for every choice after it, with or without an older
+// save of it on disk: the map asks to continue it and Continue goes on from
+// it (on either question); a choice that drops it is asked first; deleting
+// its player forgets it; the end writes it once space is made.
+TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const struct {
+        const char* what;
+        eChoice choice;
+    } choices[] = {
+        {"Continue at the map's opening", eChoice::ContinueAtTheMap},
+        {"the level's line on the map, Continue", eChoice::ContinueOnItsLine},
+        {"No at the map's question: begun anew", eChoice::BeginAnew},
+        {"Continue, then restart", eChoice::Restart},
+        {"its player deleted", eChoice::DeletePlayer},
+        {"the game's end", eChoice::End},
+    };
+    for (const auto& c : choices) {
+        for (const bool older : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (older ? ", an older save on disk" : ", no save on disk"));
+            // Each row on its own: a failed step ends the row, not the table.
+            [&] {
+                resetPlayerNotices();
+                qvtest::GameDriver game;
+                game.start();
+                ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+                cLevels::getInstance()->loadXML();
+                // The first level: one the map shows on a line, whatever the
+                // player bought.
+                cGame* screen = game.enterLevel(0);
+                ASSERT_NE(screen, nullptr);
+                ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+                ASSERT_TRUE(game.confirmStartPanel());
+                ASSERT_TRUE(game.runFor(1));
+                cLevel* level = screen->getLevel();
+                // The save of an earlier leave, a second older than the one
+                // kept.
+                if (older) {
+                    const std::vector<Byte> earlier = writeSavedLevel(level->makeSavedRecord());
+                    iFileManager::getInstance()->writeFile(savedPath(), earlier.data(),
+                                                           static_cast<ULong>(earlier.size()));
+                }
+                const Float before = clockOnDisk();
+                ASSERT_TRUE(game.runFor(1));
+                const String path = savedPath();
+                const String id = cProfile::getInstance()->getProfileID();
+                const Float left = level->getLevelTime();
+                const std::filesystem::path disk = iFileManager::getInstance()->commonDiskPath(path);
+                const UInt levelCount = catalogueSize();
+                std::optional<ScopedFileSystem> full(std::in_place);
+                full->install()->failNext(Op::Write, ENOSPC, 1000000);
+                if (c.choice == eChoice::ContinueOnItsLine) {
+                    // Left for the map, which asks nothing on its own.
+                    screen->exitLevel(2);
+                    ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+                } else {
+                    ASSERT_TRUE(game.leaveLevel());
+                }
+                ASSERT_TRUE(hasUnsavedLevel());
+                ASSERT_EQ(clockOnDisk(), before);
+
+                // What the choice leaves: the level's clock on disk once the game
+                // ended with space made (-1: nothing there).
+                Float afterEnd = left;
+                switch (c.choice) {
+                    case eChoice::ContinueAtTheMap:
+                    case eChoice::ContinueOnItsLine:
+                    case eChoice::Restart: {
+                        if (c.choice == eChoice::ContinueOnItsLine) {
+                            closeAwards(
+                                game, 10, [](Int) {}, [] {});
+                            ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+                            cLevelInfo* line = qvtest::GameDriver::mapLineOf(0);
+                            ASSERT_NE(line, nullptr);
+                            game.click(*line);
+                        } else {
+                            ASSERT_TRUE(mapOpens(game));
+                        }
+                        ASSERT_TRUE(asksToContinue(game));
+                        ASSERT_TRUE(game.answerMap(true));
+                        ASSERT_TRUE(game.until(
+                            [] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); }, kWait,
+                            "the level continued"));
+                        level = cGame::getInstance()->getLevel();
+                        EXPECT_EQ(level->getLevelIndex(), 0);
+                        // It goes on where it was left, not at the older save.
+                        EXPECT_GE(level->getLevelTime(), left);
+                        EXPECT_LT(level->getLevelTime(), left + 0.5f);
+                        if (c.choice == eChoice::Restart) {
+                            game.key(platform::dik::Escape);
+                            ASSERT_TRUE(game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the menu"));
+                            cGameMenu* menu = cGameMenu::getInstance();
+                            game.click(*menu->getRestartButton());
+                            ASSERT_TRUE(game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); },
+                                                   kWait, "the restart question"));
+                            game.click(*menu->getQuestion()->getYesButton());
+                            ASSERT_TRUE(game.until(
+                                [] {
+                                    return cLevelStartPanel::getInstance() &&
+                                           cLevelStartPanel::getInstance()->isVisible();
+                                },
+                                kWait * 4, "the level anew"));
+                            EXPECT_FALSE(hasUnsavedLevel());
+                            afterEnd = -1;  // the new level is not begun: nothing to save
+                        } else {
+                            ASSERT_TRUE(game.runFor(1));
+                            afterEnd = level->getLevelTime();  // saved as the game ends
+                        }
+                        break;
+                    }
+                    case eChoice::BeginAnew:
+                        ASSERT_TRUE(mapOpens(game));
+                        ASSERT_TRUE(asksToContinue(game));
+                        ASSERT_TRUE(game.answerMap(false));
+                        ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+                        EXPECT_FALSE(hasUnsavedLevel());
+                        afterEnd = -1;
+                        break;
+                    case eChoice::DeletePlayer: {
+                        full.reset();  // space made: nothing stops a write from now on
+                        cMainMenu* menu = cMainMenu::getInstance();
+                        ASSERT_TRUE(game.until([&] { return menu->isIdle() && menu->getMainScreen().isVisible(); },
+                                               kWait, "the main screen"));
+                        game.step(10);
+                        game.click(menu->getMainScreen().getChangeUserButton());
+                        cSelectUser* select = cSelectUser::getInstance();
+                        ASSERT_NE(select, nullptr);
+                        ASSERT_TRUE(game.until([&] { return select->isIdle() && select->isVisible(); }, kWait,
+                                               "the player list"));
+                        ASSERT_EQ(select->getUserList().getRowCount(), 1u);
+                        game.click(*select->getUserList().getRows()[0]);
+                        game.click(select->getDeleteButton());
+                        game.step(30);
+                        game.key(platform::dik::Return);  // yes
+                        ASSERT_TRUE(game.until([&] { return select->isIdle() && select->isVisible(); }, kWait,
+                                               "the player list after the deletion"));
+                        EXPECT_TRUE(cProfile::getInstance() == nullptr ||
+                                    cProfile::getInstance()->getProfiles().empty());
+                        EXPECT_FALSE(hasUnsavedLevel());
+                        afterEnd = -1;
+                        break;
+                    }
+                    case eChoice::End: break;
+                }
+                full.reset();
+                game.stop();
+                EXPECT_FALSE(hasUnsavedLevel());
+                // What the next start finds; the deleted player's ID has no saved
+                // level either.
+                EXPECT_EQ(std::filesystem::exists(disk), afterEnd >= 0) << disk << " (player " << id << ")";
+                if (afterEnd >= 0 && std::filesystem::exists(disk)) {
+                    std::ifstream in(disk, std::ios::binary);
+                    const std::vector<Byte> bytes((std::istreambuf_iterator<char>(in)),
+                                                  std::istreambuf_iterator<char>());
+                    const sSavedLevel saved = readSavedLevel(bytes.data(), bytes.size(), false, levelCount);
+                    EXPECT_GE(saved.levelTime, left) << "nothing of the kept play is lost";
+                    EXPECT_NEAR(saved.levelTime, afterEnd, 0.1f);
+                }
+            }();
+        }
     }
 }
