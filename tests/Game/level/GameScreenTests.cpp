@@ -938,6 +938,45 @@ TEST(GameScreen, AKeptLevelIsForgottenWhenItsSavedLevelIsDeleted) {
     EXPECT_FALSE(iFileManager::getInstance()->isExist(path));
 }
 
+// Kept bytes that do not read back are dropped with a word to the player:
+// the level saved before them on disk is continued, else a new one starts.
+TEST(GameScreen, AKeptLevelThatDoesNotReadBackGivesWayToTheSavedOne) {
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "an older save on disk" : "no save on disk");
+        GameWorld world;
+        cProfile profile(u"Anne");
+        profile.createProfile();
+        const String path = cLevel::makeStoredLevelFullFileName(false);
+        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+        const platform::cRecordingMessageBox& shown = *boxes;
+        platform::setMessageBox(std::move(boxes));
+        resetPlayerNotices();
+        if (older) {
+            cGame game;
+            world.shell.frames(40);
+            cLevelStartPanel::onOkButton(cLevelStartPanel::getInstance()->getOkButton());
+            world.shell.frames(30);
+        }
+        ASSERT_EQ(iFileManager::getInstance()->isExist(path), older);
+        keepUnsavedLevel(path, {1, 2, 3});
+        {
+            cGame game;
+            EXPECT_EQ(game.getLevel()->isStarted(), older) << "continued from the disk";
+            EXPECT_FALSE(hasUnsavedLevel());
+            ASSERT_EQ(shown.boxes().size(), 1u);
+            EXPECT_NE(
+                shown.boxes().back().text.find(older ? "could not be restored; the one saved before it is continued"
+                                                     : "could not be restored; the level starts anew."),
+                std::string::npos)
+                << shown.boxes().back().text;
+            game.getLevel()->setNoSave(true);
+        }
+        forgetUnsavedLevels();
+        platform::setMessageBox(nullptr);
+        resetPlayerNotices();
+    }
+}
+
 // Without a current player the save fails: logged, and the teardown goes on.
 TEST(GameScreen, ALevelLeftWithoutAPlayerLogsAndGoesOn) {
     GameWorld world;
