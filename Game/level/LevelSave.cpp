@@ -520,12 +520,23 @@ sSavedLevel cLevel::makeSavedRecord() const {
             if (alive(cat)) ++r.cats[clampLevel(cat->getCatLevel())];
         for (const cEnemy* enemy : cRegistry<cEnemy>::storage)
             if (alive(enemy)) r.enemies.push_back(static_cast<Int>(enemy->getTask()));
+        // The schedule sends one enemy a frame: entries that fell due in the
+        // same frame as another wait for the next frames. A continued level
+        // drops every entry due by the saved time (applySavedRecord), so the
+        // ones still waiting come back with those on the field.
+        Bool pendingEnemy = false;
+        if (m_levelTime > 0)
+            for (const auto& [time, task] : m_enemySchedule) {
+                if (time - m_enemyShadowChangeTime > m_levelTime) break;
+                r.enemies.push_back(static_cast<Int>(task));
+                pendingEnemy = true;
+            }
 
         r.carLoadCount = m_carLoadCount;
         r.tripValue = m_tripValue;
         r.wellRefilled = getAwardFlag(AWARD_FLAG_WELL_REFILLED);
         r.nothingLost = getAwardFlag(AWARD_FLAG_NOTHING_LOST);
-        r.enemyFallen = m_enemyFallen;
+        r.enemyFallen = m_enemyFallen || pendingEnemy;
         r.enemyBeaten = getAwardFlag(AWARD_FLAG_ENEMY_BEATEN);
         r.noFailedAction = getAwardFlag(AWARD_FLAG_NO_FAILED_ACTION);
         r.cageClicked = getAwardFlag(AWARD_FLAG_CAGE_CLICKED);

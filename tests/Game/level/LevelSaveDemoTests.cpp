@@ -656,6 +656,34 @@ TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
     EXPECT_EQ(filesOnDisk(game, ".broken").size(), 1u);
 }
 
+// The schedule sends one enemy a frame. The harbour's two entries (60 s and
+// 240 s, each sent its 3 s shadow time early) fall due in one frame: the
+// first enemy is sent, the second waits for the next frame, and the level is
+// left in between. Continued, both enemies are on the field and nothing is
+// left to come (the entries due by the saved time are dropped).
+TEST(LevelSaveDemo, EnemiesDueInTheSameFrameAllComeToTheContinuedLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
+    ASSERT_EQ(level->getEnemySchedule().size(), 2u);
+    level->setLevelTime(240);
+    ASSERT_TRUE(game.step());
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u) << "one enemy a frame";
+    ASSERT_EQ(level->getEnemySchedule().size(), 1u) << "the second waits for the next frame";
+    level->saveOnLeave();
+    ASSERT_TRUE(game.leaveLevel());
+
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(screen->getLevel()->isStarted());
+    EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u) << "the enemy still to come was dropped";
+    EXPECT_TRUE(screen->getLevel()->getEnemySchedule().empty());
+    screen->getLevel()->setNoSave(true);
+}
+
 // A frame may be much longer than 1/30 s (the game steps at most 1/MinFps
 // s a frame): a level near the longest time a saved level holds, played on
 // with long frames, stops its clock there, and what its leave writes reads
