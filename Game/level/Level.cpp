@@ -1,5 +1,6 @@
 #include "Game/level/Level.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "Game/animals/Enemy.h"
 #include "Game/hud/FlyMoneyText.h"
 #include "Game/level/GameKinds.h"
+#include "Game/level/SavedLevel.h"
 #include "Game/level/UnsavedLevel.h"
 #include "Game/scenery/Grass.h"
 #include "Game/buildings/House.h"
@@ -399,9 +401,13 @@ void cLevel::processGame() {
     QV_TRY
         iTimer* timer = iTimer::getInstance();
         const Float dt = timer ? timer->getDt() : 0;
-        m_levelTime += dt;
-        m_timer += dt;
-        m_enemyTimer += dt;
+        // The clock and the saved timers stop at the longest time a saved
+        // level holds, however long the frames: what a leave writes reads
+        // back.
+        constexpr Float longest = sSavedLevel::LONGEST_LEVEL_TIME;
+        m_levelTime = std::min(m_levelTime + dt, longest);
+        m_timer = std::min(m_timer + dt, longest);
+        m_enemyTimer = std::min(m_enemyTimer + dt, longest);
         m_tripAwardTimer += dt;
         processTrips();
         updateLevelResult();

@@ -51,6 +51,7 @@ class cBrokeHouseEffect;
 
 class cDustEffect;
 struct sSavedLevel;
+struct sSavedLevelBounds;
 
 class cLevel : public Engine::cView, public Engine::cSingleton<cLevel>, public iEffectLevel {
 public:
@@ -681,8 +682,14 @@ public:
     Engine::Bool loadState();
     // The level's state as a record, and a record put back into the level
     // (the restore steps, in their order).
+    // The record is within the saved level's bounds (sSavedLevel::limitToBounds):
+    // what it writes reads back.
     sSavedLevel makeSavedRecord() const;
     void applySavedRecord(const sSavedLevel& _record);
+    // What a saved level of catalogue entry _index in the current mode is
+    // checked against on this field: its world's kinds and definitions, its
+    // record's house kinds by place, this field's places, the player.
+    sSavedLevelBounds savedLevelBounds(Engine::Int _index) const;
     // A building of the record stands above the level it began the level
     // at (the record's house on its place, 0 for the rest).
     Engine::Bool upgradedSinceStart(const sSavedLevel& _record) const;

@@ -4,6 +4,7 @@
 // The byte form and its checks are in Game/level/SavedLevel.cpp; here the level's
 // objects become a record and a checked record becomes objects again.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
+#include "system/XML.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
 
@@ -75,9 +79,85 @@ std::map<String, sRefused>& refusedFiles() {
     return refused;
 }
 
+// A definition of the data through the resource manager (null when there is
+// none or it does not read; the reason is dropped: what it bounds is then
+// not checked).
+iXML* definition(iFileManager& _files, const String& _path) {
+    try {
+        if (!_files.isExist(_path)) return nullptr;
+        if (cResourceManager* resources = cResourceManager::getInstance()) return resources->getXML(_path);
+    } catch (...) {
+        clearErrorTrace();
+    }
+    return nullptr;
+}
+
+// A Float attribute of an element; 0 when it is missing or not a finite
+// number.
+Float attribute(iXML* _xml, const char16_t* _key) {
+    Float value = 0;
+    try {
+        fromString(value, (*_xml)[_key]);
+    } catch (...) {
+        clearErrorTrace();
+        return 0;
+    }
+    return std::isfinite(value) ? value : 0;
+}
+
+// The largest value of an attribute over a building's upgrade levels
+// ("Upgrades", U0..U4); 0 when none has it.
+Float mostOverUpgrades(iXML* _doc, const char16_t* _key) {
+    iXML* upgrades = nullptr;
+    if (!_doc || !_doc->get(String("Upgrades"), upgrades) || !upgrades) return 0;
+    Float most = 0;
+    for (Int level = 0; level < sSavedLevel::UPGRADE_LEVELS; ++level) {
+        iXML* up = nullptr;
+        if (upgrades->get("U" + std::to_string(level), up) && up) most = std::max(most, attribute(up, _key));
+    }
+    return most;
+}
+
+// What play of the level can reach, from the definitions of its world and
+// mode: the depot's room at its highest upgrade and each good's room, the
+// well's water, the longest trips, a tuft's grass.
+void definitionBounds(const cLevels::sLevel& _record, Bool _story, iFileManager& _files, sSavedLevelBounds& _bounds) {
+    const String service = "Game/Service/w" + std::to_string(_record.World) + "/";
+    if (const cResourceRef<iXML> depot(definition(_files, service + "Depot.xml")); depot)
+        _bounds.depotRoom = mostOverUpgrades(depot.get(), u"Capacity");
+    if (const cResourceRef<iXML> game(definition(_files, "Game.xml")); game) {
+        iXML* world = nullptr;
+        iXML* mode = nullptr;
+        iXML* products = nullptr;
+        if (game->get("w" + std::to_string(_record.World), world) && world &&
+            world->get(String(_story ? "StorylineGame" : "StandartGame"), mode) && mode &&
+            mode->get(String("Products"), products) && products)
+            for (Int kind = 0; kind < sSavedLevel::PRODUCTS; ++kind) {
+                iXML* row = nullptr;
+                if (products->get(String(getProductName(kind)), row) && row)
+                    _bounds.depotSizes[kind] = attribute(row, u"DepotSize");
+            }
+    }
+    if (const cResourceRef<iXML> well(definition(_files, service + "Well.xml")); well) {
+        iXML* bar = nullptr;
+        if (well->get(String("Progress"), bar) && bar) _bounds.water = attribute(bar, u"ProgressMaxValue");
+    }
+    // A trip lasts its vehicle's HorsePeriod at the level it set out at (3 s
+    // on a strip no vehicle has set).
+    constexpr Float STRIP_TRIP = 3.0f;
+    if (const cResourceRef<iXML> car(definition(_files, service + "Car.xml")); car)
+        _bounds.carTrip = std::max(mostOverUpgrades(car.get(), u"HorsePeriod"), STRIP_TRIP);
+    if (const cResourceRef<iXML> airplane(definition(_files, service + "Airplane.xml")); airplane)
+        _bounds.airTrip = std::max(mostOverUpgrades(airplane.get(), u"HorsePeriod"), STRIP_TRIP);
+    // A tuft grows to its progress's most, or starts at its value.
+    if (const cResourceRef<iXML> grass(definition(_files, "Game/Grass.xml")); grass)
+        _bounds.grass = std::max(attribute(grass.get(), u"ProgressMaxValue"), attribute(grass.get(), u"Value"));
+}
+
 // What the saved level is checked against: the level it names (its world's
-// animals and enemy) and the player (the level open to them).
-sSavedLevelBounds boundsOf(Int _index, iFileManager& _files) {
+// animals, enemy and definitions, the house kinds its record puts on each
+// place) and the player (the level open to them).
+sSavedLevelBounds boundsOf(Int _index, Bool _story, iFileManager& _files) {
     sSavedLevelBounds bounds;
     cLevels* levels = cLevels::getInstance();
     if (!levels || _index < 0 || static_cast<size_t>(_index) >= levels->records.size()) return bounds;
@@ -90,8 +170,15 @@ sSavedLevelBounds boundsOf(Int _index, iFileManager& _files) {
     for (Int kind = 0; kind < PET_KIND_COUNT; ++kind)
         if (const sAnimalKind* row = animalKind(kind))
             bounds.animals[kind] = _files.isExist(folder + WString(row->name).narrow() + ".xml");
-    if (record.World >= 0 && record.World < ENEMY_KIND_COUNT)
+    if (record.World >= 0 && record.World < ENEMY_KIND_COUNT) {
         bounds.enemy = _files.isExist(folder + ENEMY_NAMES[record.World] + ".xml");
+        bounds.cagedGood = static_cast<Int>(CAGED_GOODS[record.World]);
+    }
+    bounds.placeKindsKnown = true;
+    for (const cLevels::sHouse& entry : record.Houses)
+        if (entry.PosIndex < static_cast<UInt>(sSavedLevel::PLACES) && entry.Type >= 0 && entry.Type < PROD_HOUSE_COUNT)
+            bounds.placeKinds[entry.PosIndex] |= 1u << static_cast<UInt>(entry.Type);
+    definitionBounds(record, _story, _files, bounds);
     return bounds;
 }
 
@@ -107,7 +194,7 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
         sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
-        const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _files));
+        const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _story, _files));
         if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
         _record = std::move(record);
         // Kept bytes are no generation on disk: the file's stays as known.
@@ -327,9 +414,7 @@ Bool cLevel::loadState() {
             return false;
         }
         // The field of the level built: its building places.
-        sSavedLevelBounds bounds = boundsOf(record.levelIndex, *files);
-        bounds.places = getPlaceCount();
-        String misfit = checkSavedLevel(record, bounds);
+        String misfit = checkSavedLevel(record, savedLevelBounds(record.levelIndex));
         try {
             if (misfit.empty()) {
                 applySavedRecord(record);
@@ -465,12 +550,23 @@ sSavedLevel cLevel::makeSavedRecord() const {
             if (alive(cat)) ++r.cats[clampLevel(cat->getCatLevel())];
         for (const cEnemy* enemy : cRegistry<cEnemy>::storage)
             if (alive(enemy)) r.enemies.push_back(static_cast<Int>(enemy->getTask()));
+        // The schedule sends one enemy a frame: entries that fell due in the
+        // same frame as another wait for the next frames. A continued level
+        // drops every entry due by the saved time (applySavedRecord), so the
+        // ones still waiting come back with those on the field.
+        Bool pendingEnemy = false;
+        if (m_levelTime > 0)
+            for (const auto& [time, task] : m_enemySchedule) {
+                if (time - m_enemyShadowChangeTime > m_levelTime) break;
+                r.enemies.push_back(static_cast<Int>(task));
+                pendingEnemy = true;
+            }
 
         r.carLoadCount = m_carLoadCount;
         r.tripValue = m_tripValue;
         r.wellRefilled = getAwardFlag(AWARD_FLAG_WELL_REFILLED);
         r.nothingLost = getAwardFlag(AWARD_FLAG_NOTHING_LOST);
-        r.enemyFallen = m_enemyFallen;
+        r.enemyFallen = m_enemyFallen || pendingEnemy;
         r.enemyBeaten = getAwardFlag(AWARD_FLAG_ENEMY_BEATEN);
         r.noFailedAction = getAwardFlag(AWARD_FLAG_NO_FAILED_ACTION);
         r.cageClicked = getAwardFlag(AWARD_FLAG_CAGE_CLICKED);
@@ -488,8 +584,32 @@ sSavedLevel cLevel::makeSavedRecord() const {
         r.awardFactsKnown = true;
         r.pickedByHand = getAwardFlag(AWARD_FLAG_PICKED_BY_HAND);
         r.buildingUpgraded = getBuildingUpgradedFlag();
+        // Within the reader's bounds: a house bought on a plot stands on its
+        // place while the plot waits for it to land (the plot goes then),
+        // and counters and timers may run past what a file holds.
+        r.limitToBounds();
+        const sSavedLevelBounds bounds = savedLevelBounds(r.levelIndex);
+        if (bounds.water > 0) r.water = std::min(r.water, bounds.water);
+        if (bounds.carTrip > 0) r.carTripTime = std::min(r.carTripTime, bounds.carTrip);
+        if (bounds.airTrip > 0) r.airTripTime = std::min(r.airTripTime, bounds.airTrip);
+        if (bounds.grass > 0)
+            for (sSavedLevel::sGrass& tuft : r.grass) tuft.value = std::min(tuft.value, bounds.grass);
+#ifndef NDEBUG
+        // Builds with checks: what the game writes must read back.
+        const std::vector<Byte> image = writeSavedLevel(r);
+        (void)readSavedLevel(image.data(), image.size(), r.story, catalogueSize());
+#endif
         return r;
     QV_CATCH("cLevel::makeSavedRecord")
+}
+
+sSavedLevelBounds cLevel::savedLevelBounds(Int _index) const {
+    QV_TRY
+        sSavedLevelBounds bounds;
+        if (iFileManager* files = iFileManager::getInstance()) bounds = boundsOf(_index, isStoryMode, *files);
+        bounds.places = getPlaceCount();
+        return bounds;
+    QV_CATCH("cLevel::savedLevelBounds")
 }
 
 Bool cLevel::upgradedSinceStart(const sSavedLevel& _r) const {
@@ -552,8 +672,9 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
             drop(well);
             well->setWater(_r.water);
         }
-        // 6. Depot. Stock above the room (data changed since the save) is
-        // kept, as the depot takes it, and reported.
+        // 6. Depot. Stock above the room of its level (never above the room
+        // at its highest upgrade: checkSavedLevel) is kept, as the depot
+        // takes it, and reported.
         if (cDepot* depot = cDepot::getInstance()) {
             depot->setUpgrade(static_cast<UInt>(_r.depotLevel));
             drop(depot);

@@ -1,5 +1,6 @@
 #include "Game/level/SavedLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,17 @@ public:
         if (!std::isfinite(value)) fail(String(_what) + " is not a finite number");
         return value;
     }
+    // A finite Float in [_low, _high].
+    Float within(const char* _what, Float _low, Float _high) {
+        const Float value = f32(_what);
+        if (value < _low || value > _high) {
+            char text[96];
+            std::snprintf(text, sizeof text, " %.7g outside %.7g to %.7g", static_cast<double>(value),
+                          static_cast<double>(_low), static_cast<double>(_high));
+            fail(String(_what) + text);
+        }
+        return value;
+    }
     Bool boolean(const char* _what) {
         need(1, _what);
         const Byte value = m_data[m_pos++];
@@ -105,6 +117,18 @@ static_assert(sSavedLevel::HOUSE_KINDS == PROD_HOUSE_COUNT);
 static_assert(sSavedLevel::SHOP_ITEMS == cUpgrade::ITEMS_COUNT);
 static_assert(sSavedLevel::PET_NONE == ::PET_NONE);
 constexpr Int LEVEL_LAST = sSavedLevel::UPGRADE_LEVELS - 1;
+constexpr Float LONGEST = sSavedLevel::LONGEST_LEVEL_TIME;
+constexpr Float MOST_AMOUNT = sSavedLevel::MOST_AMOUNT;
+constexpr Int MOST_EVENTS = sSavedLevel::MOST_EVENTS;
+
+// The writer's bounds: a value kept within [_low, _high] (NaN at _low).
+Float bounded(Float _value, Float _low, Float _high) {
+    return _value >= _low ? (_value <= _high ? _value : _high) : _low;
+}
+Int bounded(Int _value, Int _low, Int _high) { return std::clamp(_value, _low, _high); }
+UInt bounded(UInt _value, UInt _high) { return std::min(_value, _high); }
+// A time or an amount from 0.
+Float fromZero(Float _value, Float _high) { return bounded(_value, 0.0f, _high); }
 
 Int petKind(cReader& _in, const char* _what, Int _last) {
     const Int value = _in.i32(_what);
@@ -125,6 +149,64 @@ Float onField(cReader& _in, const char* _what, Float _size) {
 }
 
 }  // namespace
+
+void sSavedLevel::limitToBounds() {
+    money = bounded(money, MOST_MONEY);
+    levelTime = fromZero(levelTime, LONGEST);
+    for (Int& count : goalCounters) count = bounded(count, 0, MOST_HARVESTED);
+    stars = bounded(stars, 0, MOST_EVENTS);
+    storyValue = bounded(storyValue, 0, MOST_EVENTS);
+    for (Int& level : storyShopLevels) level = bounded(level, 0, LEVEL_LAST);
+    wellLevel = bounded(wellLevel, 0, LEVEL_LAST);
+    water = fromZero(water, MOST_AMOUNT);
+    autoWatering = autoWatering != 0 ? 1 : 0;
+    depotLevel = bounded(depotLevel, 0, LEVEL_LAST);
+    for (Int& stock : depot) stock = bounded(stock, 0, MOST_HARVESTED);
+    carLevel = bounded(carLevel, 0, LEVEL_LAST);
+    carTripSum = bounded(carTripSum, MOST_MONEY);
+    carTripTime = fromZero(carTripTime, LONGEST);
+    airplaneLevel = bounded(airplaneLevel, 0, LEVEL_LAST);
+    airTripPrice = bounded(airTripPrice, MOST_MONEY);
+    airTripTime = fromZero(airTripTime, LONGEST);
+    // One building to a place, the first; none off the places.
+    Bool taken[PLACES] = {};
+    auto build = [&taken](Int _place) {
+        if (_place < 0 || _place >= PLACES || taken[_place]) return false;
+        taken[_place] = true;
+        return true;
+    };
+    std::erase_if(houses, [&](const sHouse& _house) { return !build(_house.place); });
+    std::erase_if(plots, [&](const sPlot& _plot) { return !build(_plot.place); });
+    for (sHouse& house : houses) {
+        house.upgrade = bounded(house.upgrade, 0, LEVEL_LAST);
+        house.productionCount = bounded(house.productionCount, static_cast<UInt>(MAX_ANIMALS));
+        house.countB = bounded(house.countB, 0, MAX_ANIMALS);
+        house.productionTime = fromZero(house.productionTime, LONGEST);
+        house.overloadClicks = bounded(house.overloadClicks, static_cast<UInt>(MAX_ANIMALS));
+        house.overload = fromZero(house.overload, MOST_AMOUNT);
+    }
+    if (products.size() > MAX_PRODUCTS) products.resize(MAX_PRODUCTS);
+    for (sProduct& product : products) {
+        product.lifetime = fromZero(product.lifetime, LONGEST);
+        product.x = fromZero(product.x, FIELD_WIDTH);
+        product.y = fromZero(product.y, FIELD_HEIGHT);
+    }
+    if (grass.size() > MAX_GRASS) grass.resize(MAX_GRASS);
+    for (sGrass& tuft : grass) {
+        tuft.x = fromZero(tuft.x, FIELD_WIDTH);
+        tuft.y = fromZero(tuft.y, FIELD_HEIGHT);
+        tuft.value = fromZero(tuft.value, MOST_AMOUNT);
+    }
+    for (Int& count : pets) count = bounded(count, 0, MAX_ANIMALS);
+    for (Int& count : dogs) count = bounded(count, 0, MAX_ANIMALS);
+    for (Int& count : cats) count = bounded(count, 0, MAX_ANIMALS);
+    if (enemies.size() > MAX_ENEMIES) enemies.resize(MAX_ENEMIES);
+    for (Int* count : {&carLoadCount, &tripValue, &giantsCaught, &giantsLanded, &objectsLost, &grassMisses, &counter,
+                       &carLoadDogs, &carLoadCats})
+        *count = bounded(*count, 0, MOST_EVENTS);
+    timer = fromZero(timer, LONGEST);
+    enemyTimer = fromZero(enemyTimer, LONGEST);
+}
 
 std::vector<Byte> writeSavedLevel(const sSavedLevel& _r) {
     cWriter out;
@@ -258,19 +340,22 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     for (Bool& done : r.goalDone) done = in.boolean("goal flag");
     for (Int& counter : r.goalCounters) counter = in.range("goal counter", 0, sSavedLevel::MOST_HARVESTED);
     if (_story) {
-        r.stars = in.i32("stars");
+        r.stars = in.range("stars", 0, MOST_EVENTS);
         in.bytes(r.storyBlock, sizeof r.storyBlock, "story block");
-        r.storyValue = in.i32("story value");
+        r.storyValue = in.range("story value", 0, MOST_EVENTS);
         for (Int& level : r.storyShopLevels) level = in.range("story shop level", 0, LEVEL_LAST);
     }
     r.wellLevel = in.range("well level", 0, LEVEL_LAST);
-    r.water = in.f32("water");
-    r.autoWatering = in.i32("automatic watering");
+    r.water = in.within("water", 0, MOST_AMOUNT);
+    r.autoWatering = in.range("automatic watering", 0, 1);
     r.depotLevel = in.range("depot level", 0, LEVEL_LAST);
-    for (Int& stock : r.depot) stock = in.range("depot stock", 0, 0x7FFFFFFF);
+    // The depot's room bounds its stock further (checkSavedLevel).
+    for (Int& stock : r.depot) stock = in.range("depot stock", 0, sSavedLevel::MOST_HARVESTED);
     r.carLevel = in.range("car level", 0, LEVEL_LAST);
     r.carTripSum = in.u32("car trip sum");
-    r.carTripTime = in.f32("car trip time");
+    if (r.carTripSum > sSavedLevel::MOST_MONEY)
+        fail("car trip sum " + std::to_string(r.carTripSum) + " beyond any level's");
+    r.carTripTime = in.within("car trip time", 0, LONGEST);
     for (Int& slot : r.carSlots) {
         slot = in.i32("car slot");
         if (slot != 4 && slot != 5 && slot != sSavedLevel::PET_NONE)
@@ -278,7 +363,9 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     }
     r.airplaneLevel = in.range("airplane level", 0, LEVEL_LAST);
     r.airTripPrice = in.u32("airplane trip price");
-    r.airTripTime = in.f32("airplane trip time");
+    if (r.airTripPrice > sSavedLevel::MOST_MONEY)
+        fail("airplane trip price " + std::to_string(r.airTripPrice) + " beyond any level's");
+    r.airTripTime = in.within("airplane trip time", 0, LONGEST);
     const UInt goods = in.count("airplane goods", sSavedLevel::MAX_AIR_GOODS * 2, 4);
     if (goods % 2 != 0) fail("airplane goods " + std::to_string(goods) + " not in pairs");
     r.airGoods.resize(goods);
@@ -303,10 +390,10 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
         house.petB = petKind(in, "house animal", sSavedLevel::PETS - 1);
         house.productionCount = static_cast<UInt>(in.range("production count", 0, sSavedLevel::MAX_ANIMALS));
         house.countB = in.range("second-kind count", 0, sSavedLevel::MAX_ANIMALS);
-        house.productionTime = in.f32("production time");
+        house.productionTime = in.within("production time", 0, LONGEST);
         house.place = in.range("house place", 0, sSavedLevel::PLACES - 1);
         house.overloadClicks = static_cast<UInt>(in.range("overload clicks", 0, sSavedLevel::MAX_ANIMALS));
-        house.overload = in.f32("overload");
+        house.overload = in.within("overload", 0, MOST_AMOUNT);
     }
     const UInt plots = in.count("plots", sSavedLevel::MAX_PLOTS, sSavedLevel::PLOT_SIZE);
     r.plots.resize(plots);
@@ -317,11 +404,19 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
         in.skip(3, "plot padding");
         plot.boar = petKind(in, "boar kind", 1);
     }
+    // One building to a place: a house, or a plot (with or without rubble).
+    Bool taken[sSavedLevel::PLACES] = {};
+    auto build = [&taken](Int _place) {
+        if (taken[_place]) fail("two buildings on place " + std::to_string(_place));
+        taken[_place] = true;
+    };
+    for (const sSavedLevel::sHouse& house : r.houses) build(house.place);
+    for (const sSavedLevel::sPlot& plot : r.plots) build(plot.place);
     const UInt products = in.count("products", sSavedLevel::MAX_PRODUCTS, sSavedLevel::PRODUCT_SIZE);
     r.products.resize(products);
     for (sSavedLevel::sProduct& product : r.products) {
         product.kind = in.range("product kind", 0, PRODUCT_LAST);
-        product.lifetime = in.f32("product lifetime");
+        product.lifetime = in.within("product lifetime", 0, LONGEST);
         product.x = onField(in, "product x", sSavedLevel::FIELD_WIDTH);
         product.y = onField(in, "product y", sSavedLevel::FIELD_HEIGHT);
         if (product.isCaged()) {
@@ -334,7 +429,7 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     for (sSavedLevel::sGrass& tuft : r.grass) {
         tuft.x = onField(in, "grass x", sSavedLevel::FIELD_WIDTH);
         tuft.y = onField(in, "grass y", sSavedLevel::FIELD_HEIGHT);
-        tuft.value = in.f32("grass value");
+        tuft.value = in.within("grass value", 0, MOST_AMOUNT);
     }
     for (Int& count : r.pets) count = in.range("animal count", 0, sSavedLevel::MAX_ANIMALS);
     for (Int& count : r.dogs) count = in.range("dog count", 0, sSavedLevel::MAX_ANIMALS);
@@ -342,25 +437,25 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     const UInt enemies = in.count("enemies", sSavedLevel::MAX_ENEMIES, 4);
     r.enemies.resize(enemies);
     for (Int& task : r.enemies) task = in.range("enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
-    r.carLoadCount = in.i32("car load count");
-    r.tripValue = in.i32("trip value");
+    r.carLoadCount = in.range("car load count", 0, MOST_EVENTS);
+    r.tripValue = in.range("trip value", 0, MOST_EVENTS);
     r.wellRefilled = in.boolean("well refilled");
     r.nothingLost = in.boolean("nothing lost");
     r.enemyFallen = in.boolean("enemy fallen");
     r.enemyBeaten = in.boolean("enemy beaten");
     r.noFailedAction = in.boolean("no failed action");
     r.cageClicked = in.boolean("cage clicked");
-    r.giantsCaught = in.i32("giants caught");
-    r.giantsLanded = in.i32("giants landed");
-    r.objectsLost = in.i32("objects lost");
-    r.grassMisses = in.i32("grass misses");
-    r.counter = in.i32("counter");
-    r.timer = in.f32("timer");
-    r.enemyTimer = in.f32("enemy timer");
+    r.giantsCaught = in.range("giants caught", 0, MOST_EVENTS);
+    r.giantsLanded = in.range("giants landed", 0, MOST_EVENTS);
+    r.objectsLost = in.range("objects lost", 0, MOST_EVENTS);
+    r.grassMisses = in.range("grass misses", 0, MOST_EVENTS);
+    r.counter = in.range("counter", 0, MOST_EVENTS);
+    r.timer = in.within("timer", 0, LONGEST);
+    r.enemyTimer = in.within("enemy timer", 0, LONGEST);
     r.woodStoneLoadSeen = in.boolean("wood-and-stone load");
     r.allLoadsWoodStone = in.boolean("all loads wood-and-stone");
-    r.carLoadDogs = in.i32("car load dogs");
-    r.carLoadCats = in.i32("car load cats");
+    r.carLoadDogs = in.range("car load dogs", 0, MOST_EVENTS);
+    r.carLoadCats = in.range("car load cats", 0, MOST_EVENTS);
     // The award facts, when the file has them; an older file ends here.
     r.awardFactsKnown = in.left() >= 4 && in.peekU32() == sSavedLevel::AWARD_FACTS_MARK;
     if (r.awardFactsKnown) {
@@ -406,5 +501,57 @@ String checkSavedLevel(const sSavedLevel& _r, const sSavedLevelBounds& _b) {
     for (Int slot : _r.carSlots)
         if (lacks(slot)) return lacking(slot, "the car carries a");
     if (!_r.enemies.empty() && !_b.enemy) return "an enemy is on the field, and the level's world has none";
+    // Only the house kinds the level's record puts on each place.
+    auto kindName = [](Int _kind) {
+        const sHouseKind* row = houseKind(_kind);
+        return row ? String(row->name) : std::to_string(_kind);
+    };
+    auto fitsPlace = [&_b](Int _kind, Int _place) {
+        return !_b.placeKindsKnown || (_place >= 0 && _place < sSavedLevel::PLACES && _kind >= 0 && _kind < 32 &&
+                                       (_b.placeKinds[_place] >> _kind & 1u) != 0);
+    };
+    for (const sSavedLevel::sHouse& house : _r.houses)
+        if (!fitsPlace(house.kind, house.place))
+            return "a house of the kind " + kindName(house.kind) + " stands on place " + std::to_string(house.place) +
+                   ", where the level has none";
+    for (const sSavedLevel::sPlot& plot : _r.plots)
+        if (!fitsPlace(plot.kind, plot.place))
+            return "a plot for the kind " + kindName(plot.kind) + " lies on place " + std::to_string(plot.place) +
+                   ", where the level has none";
+    // Caged enemies of the world's enemy only.
+    if (_b.cagedGood >= 0) {
+        for (const sSavedLevel::sProduct& product : _r.products)
+            if (product.isCaged() && product.kind != _b.cagedGood)
+                return "a caged enemy of another world (good " + std::to_string(product.kind) + ") is on the field";
+        for (Int kind = 0; kind < sSavedLevel::PRODUCTS; ++kind)
+            if (_r.depot[kind] > 0 && goodHas(kind, GOOD_CAGED) && kind != _b.cagedGood)
+                return "the depot holds a caged enemy of another world (good " + std::to_string(kind) + ")";
+    }
+    auto number = [](double _value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", _value);
+        return String(text);
+    };
+    // The depot holds at most its room at its highest upgrade.
+    if (_b.depotRoom > 0) {
+        double used = 0;
+        for (Int kind = 0; kind < sSavedLevel::PRODUCTS; ++kind)
+            used += static_cast<double>(_r.depot[kind]) * static_cast<double>(std::max(_b.depotSizes[kind], 0.0f));
+        if (used > static_cast<double>(_b.depotRoom))
+            return "the depot's stock takes " + number(used) + ", above its room of " + number(_b.depotRoom) +
+                   " at its highest upgrade";
+    }
+    if (_b.water > 0 && _r.water > _b.water)
+        return "the well holds " + number(_r.water) + " water, above its capacity of " + number(_b.water);
+    if (_b.carTrip > 0 && _r.carTripTime > _b.carTrip)
+        return "the car's trip has run " + number(_r.carTripTime) + " s, longer than its longest of " +
+               number(_b.carTrip) + " s";
+    if (_b.airTrip > 0 && _r.airTripTime > _b.airTrip)
+        return "the airplane's trip has run " + number(_r.airTripTime) + " s, longer than its longest of " +
+               number(_b.airTrip) + " s";
+    if (_b.grass > 0)
+        for (const sSavedLevel::sGrass& tuft : _r.grass)
+            if (tuft.value > _b.grass)
+                return "a tuft holds " + number(tuft.value) + " grass, above a tuft's " + number(_b.grass);
     return String();
 }

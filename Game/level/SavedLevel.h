@@ -17,13 +17,22 @@
 //
 // The reader takes nothing on trust: a short read, a count larger than the
 // bytes left or than its cap, any kind, index or level out of its range, a
-// Bool other than 0 or 1, a Float that is not finite, a position off the
-// field, an airplane load larger than its hold or bytes after the end (other
+// Bool other than 0 or 1, a Float that is not finite, a number outside what
+// play reaches (a clock, a timer, a trip or a good's age beyond the level's
+// longest time, an amount or a count of events beyond any level's, anything
+// below zero), a position off the field, two buildings on one building
+// place, an airplane load larger than its hold or bytes after the end (other
 // than the award facts) make it throw "Saved level: <reason>." and leave the
 // record untouched. No dependency on the level, so the reader runs alone
 // (fuzz/savedlevel). What needs the level it names and its player (the
-// world's kinds, the field's places, the level opened) is checkSavedLevel's;
-// a record is applied to a level only after both passed.
+// world's kinds, the field's places and what each holds, the depot's room,
+// the well's water, the trips' length, the level opened) is
+// checkSavedLevel's; a record is applied to a level only after both passed.
+//
+// The bounds are the writer's too: the game's record of a level is brought
+// within them before it is written (limitToBounds), and the level's clock
+// and timers stop at LONGEST_LEVEL_TIME, so that the game never writes a
+// file its reader refuses.
 #include <cstddef>
 #include <vector>
 
@@ -115,9 +124,17 @@ struct sSavedLevel {
     Engine::Int levelIndex = 0;
     // Refused beyond these, as values no game writes. The level's clock is a
     // Float that adds each frame's time: from 2^20 seconds on (12 days) a
-    // frame of 1/30 s no longer moves it.
+    // frame of 1/30 s no longer moves it, so the clock stops there, however
+    // long the frames (cLevel::processGame), and so do the level's timers;
+    // a trip, a production or a good's age never outlasts it.
     static constexpr Engine::UInt MOST_MONEY = 1000000000u;
     static constexpr Engine::Float LONGEST_LEVEL_TIME = 1048576.0f;
+    // Counts of one level's events (goods lost, grass missed, giants, car
+    // loads, stars): no level's play reaches this many.
+    static constexpr Engine::Int MOST_EVENTS = 1000000;
+    // Amounts a definition gives (water, grass, a house's overload): no
+    // definition gives this much.
+    static constexpr Engine::Float MOST_AMOUNT = 1000000.0f;
     Engine::UInt money = 0;
     Engine::Float levelTime = 0;
     Engine::Bool goalDone[GOALS] = {};
@@ -173,6 +190,13 @@ struct sSavedLevel {
     Engine::Bool awardFactsKnown = true;
     Engine::Bool pickedByHand = false;
     Engine::Bool buildingUpgraded = false;
+
+    // The writer's side of the reader's bounds: every number brought within
+    // what the reader takes (a count or an amount past its bound kept at the
+    // bound, a time past the longest at the longest, anything below zero at
+    // zero), one building to a place (the first), and lists cut at their
+    // caps. A record the game holds reads back once written.
+    void limitToBounds();
 };
 
 // What a saved level is checked against besides its byte form: the level it
@@ -186,6 +210,24 @@ struct sSavedLevelBounds {
     Engine::Bool enemy = false;
     // The building places of the level's field.
     Engine::UInt places = sSavedLevel::PLACES;
+    // The house kinds (a bit per eProdHouse) each place can hold: those the
+    // level's record puts there, as a house, a plot or rubble (a plot builds
+    // its own kind; a house destroyed leaves a plot of its kind). Without
+    // placeKindsKnown every kind.
+    Engine::Bool placeKindsKnown = false;
+    Engine::UInt placeKinds[sSavedLevel::PLACES] = {};
+    // The caged good of the world's enemy (eProduct); -1 when not known.
+    Engine::Int cagedGood = -1;
+    // From the definitions of the level's world and mode; 0 when not known
+    // (not checked): the depot's room at its highest upgrade and the room
+    // of one good of each kind, the well's water, the longest trip by car
+    // and by airplane, the most grass of a tuft.
+    Engine::Float depotRoom = 0;
+    Engine::Float depotSizes[sSavedLevel::PRODUCTS] = {};
+    Engine::Float water = 0;
+    Engine::Float carTrip = 0;
+    Engine::Float airTrip = 0;
+    Engine::Float grass = 0;
 };
 
 // Empty when the record fits the bounds; else the first reason it does not

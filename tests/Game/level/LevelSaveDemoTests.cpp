@@ -319,7 +319,7 @@ TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
     auto* good = new cProduct(PRODUCT_WOOD, true);
     good->setPosition(Vector2(430, 490));
     good->setLifeTime(1.0f);
-    auto* cage = new cCagedEnemy(nullptr, static_cast<eProduct>(40), CAGE_2, ENEMY_TASK_1);
+    auto* cage = new cCagedEnemy(nullptr, PRODUCT_CAGED_BEAR, CAGE_2, ENEMY_TASK_1);
     cage->setPosition(Vector2(360, 470));
     cCarMinimap::getInstance()->addHorse(120, 0);
     game.moveTo(795, 300);
@@ -397,7 +397,7 @@ TEST(LevelSaveDemo, TheHarbourLeftMidPlayComesBackObjectByObject) {
     auto* product = new cProduct(static_cast<eProduct>(12), true);
     product->setPosition(centre + Vector2(-40, 10));
     product->setLifeTime(2.0f);
-    auto* caged = new cCagedEnemy(nullptr, static_cast<eProduct>(40), CAGE_2, ENEMY_TASK_1);
+    auto* caged = new cCagedEnemy(nullptr, PRODUCT_CAGED_BEAR, CAGE_2, ENEMY_TASK_1);
     caged->setPosition(centre + Vector2(40, -10));
     ASSERT_NE(level->growGrassOrFishFeeding(centre), nullptr);
     for (const ePet kind : {PET_BOAR, PET_BOAR_UP, PET_RAM_UP, PET_YAK_UP, PET_BULL, PET_CAT, PET_DOG})
@@ -544,16 +544,16 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_GE(cCarMinimap::getInstance()->getTripElapsed(), 1.5f);
              EXPECT_FALSE(cCar::getInstance()->isVisible());
          }},
-        {"a caged enemy keeps its cage level and task and starts at a cage time of 4 s",
+        {"a caged enemy (the world's bear) keeps its cage level and task and starts at a cage time of 4 s",
          [centre](sSavedLevel& r) {
-             r.products.push_back({41, 9.0f, centre.x, centre.y, 3, 2});
+             r.products.push_back({PRODUCT_CAGED_BEAR, 9.0f, centre.x, centre.y, 3, 2});
          },
          [](cLevel&) {
              const cCagedEnemy* caged = nullptr;
              for (cProduct* p : cProduct::liveProducts)
                  if (auto* c = dynamic_cast<cCagedEnemy*>(p)) caged = c;
              ASSERT_NE(caged, nullptr);
-             EXPECT_EQ(caged->type, static_cast<eProduct>(41));
+             EXPECT_EQ(caged->type, PRODUCT_CAGED_BEAR);
              EXPECT_EQ(caged->getCageLevel(), CAGE_3);
              EXPECT_EQ(caged->getTask(), ENEMY_TASK_2);
              EXPECT_GE(caged->getAge(), 4.0f);
@@ -582,9 +582,9 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
              EXPECT_GE(house->getProductionTime(), 0.5f);
              EXPECT_FLOAT_EQ(house->getOverload(), 0.25f);
          }},
-        {"rubble with its boar is worked again",
+        {"rubble with its boar is worked again (on the harbour's third place, the smelter's)",
          [](sSavedLevel& r) {
-             r.plots.push_back({17, 2, true, 0});
+             r.plots.push_back({HOUSE_MELT, 2, true, 0});
          },
          [](cLevel&) {
              ASSERT_EQ(cHousePlace::allPlaces.size(), 1u);
@@ -654,4 +654,63 @@ TEST(LevelSaveDemo, ADamagedFileStartsTheLevelNewAndIsSetAside) {
     EXPECT_FALSE(screen->getLevel()->isStarted());
     EXPECT_FALSE(cLevel::isSavedStateExist(false));
     EXPECT_EQ(filesOnDisk(game, ".broken").size(), 1u);
+}
+
+// The schedule sends one enemy a frame. The harbour's two entries (60 s and
+// 240 s, each sent its 3 s shadow time early) fall due in one frame: the
+// first enemy is sent, the second waits for the next frame, and the level is
+// left in between. Continued, both enemies are on the field and nothing is
+// left to come (the entries due by the saved time are dropped).
+TEST(LevelSaveDemo, EnemiesDueInTheSameFrameAllComeToTheContinuedLevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* harbour = game.startLevel(2);
+    ASSERT_NE(harbour, nullptr);
+    cLevel* level = harbour->getLevel();
+    ASSERT_EQ(level->getEnemySchedule().size(), 2u);
+    level->setLevelTime(240);
+    ASSERT_TRUE(game.step());
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u) << "one enemy a frame";
+    ASSERT_EQ(level->getEnemySchedule().size(), 1u) << "the second waits for the next frame";
+    level->saveOnLeave();
+    ASSERT_TRUE(game.leaveLevel());
+
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(screen->getLevel()->isStarted());
+    EXPECT_EQ(cRegistry<cEnemy>::storage.size(), 2u) << "the enemy still to come was dropped";
+    EXPECT_TRUE(screen->getLevel()->getEnemySchedule().empty());
+    screen->getLevel()->setNoSave(true);
+}
+
+// A frame may be much longer than 1/30 s (the game steps at most 1/MinFps
+// s a frame): a level near the longest time a saved level holds, played on
+// with long frames, stops its clock there, and what its leave writes reads
+// back and continues.
+TEST(LevelSaveDemo, ALevelPlayedOnWithLongFramesWritesWhatItsReaderTakes) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.1f;
+    qvtest::GameDriver game(options);
+    cGame* meadow = game.startLevel(0);
+    ASSERT_NE(meadow, nullptr);
+    cLevel* level = meadow->getLevel();
+    level->setLevelTime(sSavedLevel::LONGEST_LEVEL_TIME - 6);
+    ASSERT_TRUE(game.runFor(15));
+    EXPECT_EQ(level->getLevelTime(), sSavedLevel::LONGEST_LEVEL_TIME);
+    ASSERT_TRUE(game.leaveLevel());
+    const std::vector<Byte> bytes = savedBytes();
+    sSavedLevel saved;
+    EXPECT_NO_THROW(saved = readSavedLevel(bytes.data(), bytes.size(), false, catalogueSize()));
+    EXPECT_EQ(saved.levelTime, sSavedLevel::LONGEST_LEVEL_TIME);
+    EXPECT_LE(saved.timer, sSavedLevel::LONGEST_LEVEL_TIME);
+    EXPECT_LE(saved.enemyTimer, sSavedLevel::LONGEST_LEVEL_TIME);
+
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(screen->getLevel()->isStarted()) << "the game's own file was refused";
+    EXPECT_EQ(screen->getLevel()->getLevelTime(), sSavedLevel::LONGEST_LEVEL_TIME);
+    screen->getLevel()->setNoSave(true);
 }

@@ -168,6 +168,17 @@ TEST(SavedLevelCheckDemo, AFileThatDoesNotFitItsLevelOrPlayerStartsTheLevelAnew)
          [](sSavedLevel& r) {
              r.houses.push_back({3, 0, 15, 15, 0, 0, 0, 5, 0, 0});
          }},
+        // States no play of the meadow reaches: the first froze the game at
+        // every continue (the depot laid out a box per good).
+        {"a depot stock of 2147483647 ore", [](sSavedLevel& r) { r.depot[PRODUCT_ORE] = 2147483647; }},
+        {"100000 ore, above the depot's room at its highest upgrade",
+         [](sSavedLevel& r) { r.depot[PRODUCT_ORE] = 100000; }},
+        {"a quarry on a place where the meadow has none",
+         [](sSavedLevel& r) { r.houses.push_back({HOUSE_STONE_MINE, 0, 15, 15, 0, 0, 0, 1, 0, 0}); }},
+        {"two houses on the spinnery's place",
+         [](sSavedLevel& r) { r.houses.push_back({HOUSE_SPINNERY, 0, 15, 15, 0, 0, 0, 0, 0, 0}); }},
+        {"water at 3e38", [](sSavedLevel& r) { r.water = 3e38f; }},
+        {"goods lost below zero", [](sSavedLevel& r) { r.objectsLost = -1; }},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,20 +75,24 @@ Image layout(const Content& _c = Content()) {
     for (int g = 0; g < 57; ++g) put("goal flag", [&] { m.b(g == 3 ? 1 : 0); });
     for (int k = 0; k < 45; ++k) put("goal counter", [&] { m.i(k == 7 ? 4 : 0); });
     if (_c.story) {
-        m.i(12).zeros(520).i(0);
+        put("stars", [&] { m.i(12); });
+        m.zeros(520);
+        put("story value", [&] { m.i(0); });
         for (int s = 0; s < 26; ++s) put("shop level", [&] { m.i(s % 5); });
     }
     put("well level", [&] { m.i(2); });
     put("water", [&] { m.f(3.5f); });
-    m.i(1);
+    put("auto watering", [&] { m.i(1); });
     put("depot level", [&] { m.i(1); });
     for (int k = 0; k < 45; ++k) put("stock", [&] { m.i(k == 0 ? 5 : k == 44 ? 1 : 0); });
     put("car level", [&] { m.i(1); });
-    m.u(_c.full ? 340 : 0).f(_c.full ? 2.5f : 0);
+    put("car trip sum", [&] { m.u(_c.full ? 340 : 0); });
+    put("car trip time", [&] { m.f(_c.full ? 2.5f : 0); });
     put("car slot", [&] { m.i(_c.full ? 4 : 15); });
     m.i(_c.full ? 5 : 15);
     put("airplane level", [&] { m.i(0); });
-    m.u(_c.full ? 90 : 0).f(_c.full ? 1.25f : 0);
+    put("air trip price", [&] { m.u(_c.full ? 90 : 0); });
+    put("air trip time", [&] { m.f(_c.full ? 1.25f : 0); });
     if (_c.full) {
         put("air count", [&] { m.u(4); });
         put("air kind", [&] { m.u(9); });
@@ -104,9 +108,11 @@ Image layout(const Content& _c = Content()) {
         put("house kind", [&] { m.i(3); });
         put("house level", [&] { m.i(2); });
         put("house animal", [&] { m.i(0); });
-        m.i(15).u(2).i(1).f(0.75f);
+        m.i(15).u(2).i(1);
+        put("production time", [&] { m.f(0.75f); });
         put("house place", [&] { m.i(1); });
-        m.u(3).f(0.5f);
+        m.u(3);
+        put("overload", [&] { m.f(0.5f); });
         // Idle: kind 18 on place 6.
         m.i(18).i(0).i(15).i(15).u(0).i(0).f(0).i(6).u(0).f(0);
         put("plot count", [&] { m.u(1); });
@@ -117,7 +123,7 @@ Image layout(const Content& _c = Content()) {
         put("boar", [&] { m.i(1); });
         put("product count", [&] { m.u(2); });
         put("product kind", [&] { m.i(12); });
-        m.f(4.5f);
+        put("lifetime", [&] { m.f(4.5f); });
         put("product x", [&] { m.f(300); });
         put("product y", [&] { m.f(400); });
         m.i(40).f(1).f(310).f(410);
@@ -126,7 +132,7 @@ Image layout(const Content& _c = Content()) {
         put("grass count", [&] { m.u(1); });
         put("grass", [&] { m.f(250); });
         put("grass y", [&] { m.f(350); });
-        m.f(0.8f);
+        put("grass value", [&] { m.f(0.8f); });
     } else {
         put("house count", [&] { m.u(0); });
         put("plot count", [&] { m.u(0); });
@@ -143,12 +149,20 @@ Image layout(const Content& _c = Content()) {
         put("enemy count", [&] { m.u(0); });
     }
     // The tail.
-    m.i(2).i(0);
+    put("car loads", [&] { m.i(2); });
+    put("trip value", [&] { m.i(0); });
     put("tail bool", [&] { m.b(1); });
     m.b(0).b(1).b(0).b(1).b(0);
-    m.i(1).i(2).i(3).i(4).i(0);
+    put("giants caught", [&] { m.i(1); });
+    put("giants landed", [&] { m.i(2); });
+    put("objects lost", [&] { m.i(3); });
+    put("grass misses", [&] { m.i(4); });
+    put("counter", [&] { m.i(0); });
     put("timer", [&] { m.f(7.5f); });
-    m.f(8.25f).b(1).b(0).i(5).i(6);
+    put("enemy timer", [&] { m.f(8.25f); });
+    m.b(1).b(0);
+    put("car load dogs", [&] { m.i(5); });
+    put("car load cats", [&] { m.i(6); });
     // The award facts: picked by hand, no building upgraded.
     if (!_c.oldForm) {
         put("facts", [&] { m.u(0x44525741u); });
@@ -414,6 +428,39 @@ TEST(SavedLevel, DamagedFieldsAreRefusedWithTheirReason) {
         {"enemy task", [](Image& m) { m.i(3); }, "enemy task 3 out of range"},
         {"tail bool", [](Image& m) { m.b(2); }, "well refilled is not 0 or 1"},
         {"timer", [=](Image& m) { m.f(inf); }, "timer is not a finite number"},
+        // Numbers no play reaches: below zero, past the level's longest
+        // time, beyond any level's counts and amounts.
+        {"stars", [](Image& m) { m.i(-1); }, "stars -1 out of range", true},
+        {"story value", [](Image& m) { m.i(1000001); }, "story value 1000001 out of range", true},
+        {"water", [](Image& m) { m.f(-1); }, "water -1 outside 0 to 1000000"},
+        {"water", [](Image& m) { m.f(1e30f); }, "water 1e+30 outside 0 to 1000000"},
+        {"auto watering", [](Image& m) { m.i(2); }, "automatic watering 2 out of range"},
+        // The count that froze the game at every continue.
+        {"stock", [](Image& m) { m.i(2147483647); }, "depot stock 2147483647 out of range"},
+        {"car trip sum", [](Image& m) { m.u(4000000000u); }, "car trip sum 4000000000 beyond any level's"},
+        {"car trip time", [](Image& m) { m.f(-1e30f); }, "car trip time -1e+30 outside 0 to 1048576"},
+        {"air trip price", [](Image& m) { m.u(4000000000u); }, "airplane trip price 4000000000 beyond any level's"},
+        {"air trip time", [](Image& m) { m.f(3e38f); }, "airplane trip time 3e+38 outside 0 to 1048576"},
+        {"production time", [](Image& m) { m.f(-0.5f); }, "production time -0.5 outside 0 to 1048576"},
+        {"overload", [](Image& m) { m.f(1e30f); }, "overload 1e+30 outside 0 to 1000000"},
+        {"lifetime", [](Image& m) { m.f(-1e30f); }, "product lifetime -1e+30 outside 0 to 1048576"},
+        {"grass value", [](Image& m) { m.f(3e38f); }, "grass value 3e+38 outside 0 to 1000000"},
+        {"grass value", [](Image& m) { m.f(-1); }, "grass value -1 outside 0 to 1000000"},
+        {"car loads", [](Image& m) { m.i(-1); }, "car load count -1 out of range"},
+        {"trip value", [](Image& m) { m.i(-5); }, "trip value -5 out of range"},
+        {"giants caught", [](Image& m) { m.i(-1); }, "giants caught -1 out of range"},
+        {"giants landed", [](Image& m) { m.i(2147483647); }, "giants landed 2147483647 out of range"},
+        {"objects lost", [](Image& m) { m.i(-2147483647 - 1); }, "objects lost -2147483648 out of range"},
+        {"grass misses", [](Image& m) { m.i(-1); }, "grass misses -1 out of range"},
+        {"counter", [](Image& m) { m.i(-1); }, "counter -1 out of range"},
+        {"timer", [](Image& m) { m.f(-1); }, "timer -1 outside 0 to 1048576"},
+        {"enemy timer", [](Image& m) { m.f(1048577); }, "enemy timer 1048577 outside 0 to 1048576"},
+        {"car load dogs", [](Image& m) { m.i(-1); }, "car load dogs -1 out of range"},
+        {"car load cats", [](Image& m) { m.i(1000001); }, "car load cats 1000001 out of range"},
+        // One building to a place: the working house stands on place 1, the
+        // idle one on place 6, the plot on place 2.
+        {"plot place", [](Image& m) { m.i(1); }, "two buildings on place 1"},
+        {"house place", [](Image& m) { m.i(6); }, "two buildings on place 6"},
         {"end", [](Image& m) { m.b(0); }, "1 bytes after the end"},
         // The award facts: another mark is not theirs, a Bool must be one.
         {"facts", [](Image& m) { m.u(0x44525742u); }, "6 bytes after the end"},
@@ -462,13 +509,31 @@ TEST(SavedLevel, TheHeadAloneNamesALevelOfTheCatalogueOrNone) {
 TEST(SavedLevel, ARecordIsCheckedAgainstItsLevelAndPlayer) {
     Content full;
     full.full = true;
-    const sSavedLevel base = record(full);
+    sSavedLevel base = record(full);
+    // The depot's caged good is the world's enemy's, as on the field.
+    base.depot[44] = 0;
+    base.depot[40] = 1;
     sSavedLevelBounds fits;
     fits.opened = true;
     for (Bool& has : fits.animals) has = true;
     fits.animals[PET_UNICORN] = false;
     fits.enemy = true;
     fits.places = 7;
+    // The level's definitions, each with room to spare: its record puts the
+    // two houses' kinds and the plot's on their places; the world's enemy
+    // is the one caged.
+    fits.placeKindsKnown = true;
+    fits.placeKinds[1] = 1u << 3 | 1u << 7;
+    fits.placeKinds[2] = 1u << 5;
+    fits.placeKinds[6] = 1u << 18;
+    fits.cagedGood = 40;
+    fits.depotRoom = 20;
+    std::fill(std::begin(fits.depotSizes), std::end(fits.depotSizes), 1.0f);
+    fits.depotSizes[40] = 2;
+    fits.water = 10;
+    fits.carTrip = 20;
+    fits.airTrip = 20;
+    fits.grass = 100;
     ASSERT_EQ(checkSavedLevel(base, fits), "");
     struct Case {
         const char* what;
@@ -502,6 +567,38 @@ TEST(SavedLevel, ARecordIsCheckedAgainstItsLevelAndPlayer) {
              b.places = 2;
          },
          "a plot lies on place 2, beyond the level's 2"},
+        // What play of the level reaches, by its record and definitions.
+        {"a quarry where the level puts a spinnery",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.houses[0].kind = HOUSE_STONE_MINE; },
+         "a house of the kind StoneMine stands on place 1, where the level has none"},
+        {"a house on a place the level leaves empty",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.houses[0].place = 4; },
+         "a house of the kind Spinnery stands on place 4, where the level has none"},
+        {"a plot of another kind",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.plots[0].kind = 6; },
+         "a plot for the kind Skin lies on place 2, where the level has none"},
+        {"a caged enemy of another world on the field",
+         [](sSavedLevel&, sSavedLevelBounds& b) { b.cagedGood = 38; },
+         "a caged enemy of another world (good 40) is on the field"},
+        {"a caged enemy of another world in the depot",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.depot[41] = 1; },
+         "the depot holds a caged enemy of another world (good 41)"},
+        {"the stock that froze the game",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.depot[0] = 2147483647; },
+         "the depot's stock takes 2.14748e+09, above its room of 20 at its highest upgrade"},
+        {"a stock just above the room",
+         [](sSavedLevel& r, sSavedLevelBounds&) { r.depot[0] = 19; },
+         "the depot's stock takes 21, above its room of 20 at its highest upgrade"},
+        {"more water than the well holds", [](sSavedLevel&, sSavedLevelBounds& b) { b.water = 3; },
+         "the well holds 3.5 water, above its capacity of 3"},
+        {"a car trip longer than the slowest car's",
+         [](sSavedLevel&, sSavedLevelBounds& b) { b.carTrip = 2; },
+         "the car's trip has run 2.5 s, longer than its longest of 2 s"},
+        {"an airplane trip longer than the slowest airplane's",
+         [](sSavedLevel&, sSavedLevelBounds& b) { b.airTrip = 1; },
+         "the airplane's trip has run 1.25 s, longer than its longest of 1 s"},
+        {"a tuft above a tuft's grass", [](sSavedLevel&, sSavedLevelBounds& b) { b.grass = 0.5f; },
+         "a tuft holds 0.8 grass, above a tuft's 0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,9 +607,69 @@ TEST(SavedLevel, ARecordIsCheckedAgainstItsLevelAndPlayer) {
         c.change(r, b);
         EXPECT_EQ(checkSavedLevel(r, b), c.reason);
     }
+    // A stock that fills the room fits.
+    sSavedLevel filled = base;
+    filled.depot[0] = 18;
+    EXPECT_EQ(checkSavedLevel(filled, fits), "");
     // What is not there needs nothing of the world.
     sSavedLevel empty = record();
     sSavedLevelBounds bare;
     bare.opened = true;
     EXPECT_EQ(checkSavedLevel(empty, bare), "");
+}
+
+// The writer's side of the bounds: whatever the game's record holds (a clock
+// or a timer run past the longest time, counters below zero or past any
+// level's, a house bought on a plot still falling onto its place), brought
+// within the bounds it is written as a file the reader takes, the first
+// building of each place kept.
+TEST(SavedLevel, ARecordWithinTheBoundsReadsBack) {
+    const Float nan = std::numeric_limits<Float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(sSavedLevel&)> change;
+    };
+    const Case cases[] = {
+        {"a clock past the longest time", [](sSavedLevel& r) { r.levelTime = 1048580.0f; }},
+        {"timers past it", [](sSavedLevel& r) { r.timer = r.enemyTimer = 3e38f; }},
+        {"a NaN timer", [=](sSavedLevel& r) { r.timer = nan; }},
+        {"counters below zero and past any level's",
+         [](sSavedLevel& r) {
+             r.objectsLost = -1;
+             r.grassMisses = 2147483647;
+             r.goalCounters[3] = 5000000;
+         }},
+        {"money past any level's", [](sSavedLevel& r) { r.money = 4000000000u; }},
+        {"water, overload and grass out of range",
+         [](sSavedLevel& r) {
+             r.water = -0.001f;
+             r.houses[0].overload = -0.25f;
+             r.grass[0].value = 1e30f;
+         }},
+        {"a good past the field's edge", [](sSavedLevel& r) { r.products[0].x = 800.5f; }},
+        {"a house falling onto its plot's place", [](sSavedLevel& r) { r.plots[0].place = r.houses[0].place; }},
+        {"two houses on one place", [](sSavedLevel& r) { r.houses[1].place = r.houses[0].place; }},
+    };
+    for (bool story : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (story ? ", story" : ""));
+            Content content;
+            content.story = story;
+            content.full = true;
+            sSavedLevel r = record(content);
+            c.change(r);
+            const sSavedLevel::sHouse first = r.houses[0];
+            r.limitToBounds();
+            const std::vector<Byte> image = writeSavedLevel(r);
+            EXPECT_EQ(readError(image, story), "(nothing thrown)");
+            ASSERT_FALSE(r.houses.empty());
+            EXPECT_EQ(r.houses[0].place, first.place);
+            EXPECT_EQ(r.houses[0].kind, first.kind);
+        }
+    // A record within the bounds stays as it was.
+    Content content;
+    content.full = true;
+    sSavedLevel r = record(content);
+    r.limitToBounds();
+    EXPECT_EQ(writeSavedLevel(r), layout(content).bytes);
 }
