@@ -10,6 +10,8 @@
 // fails the walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -147,6 +149,47 @@ sWalk walkCatalogue(bool _story) {
     if (!otherBought) walk.faults.push_back("the gold never paid one other upgrade");
     isStoryMode = false;
     return walk;
+}
+
+// The stars of a shop icon (the number its picture is named with) count as
+// the tip's "Level" and the buildings' badges do: the level the item
+// reaches in a level at that bought level.
+std::vector<std::string> iconLevelFaults(const char* _layout) {
+    std::vector<std::string> faults;
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_layout));
+    iXML* items = nullptr;
+    if (!doc->get("Items", items) || !items) return {std::string(_layout) + " has no items"};
+    for (UInt i = 0; i < cUpgrade::ITEMS_COUNT; ++i) {
+        iXML* item = nullptr;
+        iXML* icon = nullptr;
+        iXML* states = nullptr;
+        if (!items->get(i, item) || !item || !item->get("Icon", icon) || !icon || !icon->get("States", states) ||
+            !states)
+            continue;
+        const bool house = houseOfItem(static_cast<Int>(i)) != PROD_HOUSE_COUNT;
+        for (UInt bought = 0; bought < states->getNodeCount(); ++bought) {
+            iXML* state = nullptr;
+            if (!states->get(bought, state) || !state) continue;
+            const std::string picture = (*state)[u"Picture"].narrow();
+            const size_t at = picture.rfind('_');
+            const int stars = at == std::string::npos ? -1 : std::atoi(picture.c_str() + at + 1);
+            const UInt reached = house ? std::max(bought, 1u) : bought + 1;
+            if (stars != static_cast<int>(reached))
+                faults.push_back(std::string(_layout) + ": " + cUpgrade::itemNames[i].narrow() + " bought " +
+                                 std::to_string(bought) + " shows " + picture + ", its level is " +
+                                 std::to_string(reached));
+        }
+    }
+    return faults;
+}
+
+TEST(ShopIcons, StarsCountTheLevelTheItemReachesInALevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::ShellInstallation shell;
+    for (const char* file : {"Shop/Shop.xml", "Shop/ShopStory.xml"}) shell.data(file, readBuilt(file));
+    shell.start();
+    for (const char* layout : {"Shop/Shop.xml", "Shop/ShopStory.xml"})
+        for (const std::string& fault : iconLevelFaults(layout)) ADD_FAILURE() << fault;
 }
 
 class CatalogueWalk : public ::testing::TestWithParam<bool> {};
