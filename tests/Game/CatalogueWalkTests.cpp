@@ -6,8 +6,9 @@
 // pays it (the cat, which the shop offers from the start). In the normal game a plot builds
 // only the house the shop sold, and the shop sells a house only to a level
 // that needs it; in the story game a level's upgrade awards are granted when
-// it is won. A level the player cannot enter or a plot nobody can build
-// fails the walk.
+// it is won. A level the player cannot enter, a plot nobody can build or a
+// house the level needs that nothing the level brings can run fails the
+// walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +64,35 @@ std::vector<std::vector<ULong>> shopPrices(const char* _layout) {
     return prices;
 }
 
+// Whether the level itself brings the stuff, without an animal bought on the
+// field: an animal it starts with (an animal input takes the plain kind or
+// its upgrade), a good such an animal drops or the airplane sells, or what a
+// house of the level (standing, or on one of its plots) makes of stuff the
+// level brings.
+bool brought(const cLevels::sLevel& _level, const sHouseStuff& _stuff, int _depth = 0) {
+    if (_stuff.empty()) return true;
+    for (ePet pet : _level.StartPets) {
+        const sAnimalKind* kind = animalKind(pet);
+        if (_stuff.isAnimal() && (pet == _stuff.animal || (animalKind(_stuff.animal) &&
+                                                           animalKind(_stuff.animal)->upgraded == pet)))
+            return true;
+        if (!_stuff.isAnimal() && kind && kind->product == _stuff.good) return true;
+    }
+    if (!_stuff.isAnimal() && std::find(_level.AccessProduct.begin(), _level.AccessProduct.end(), _stuff.good) !=
+                                  _level.AccessProduct.end())
+        return true;
+    if (_depth >= 4) return false;
+    for (const cLevels::sHouse& house : _level.Houses) {
+        const sHouseKind& row = HOUSE_TABLE[house.Type];
+        if (!(row.output == _stuff)) continue;
+        bool inputs = true;
+        for (const sHouseStuff& input : row.inputs)
+            if (!brought(_level, input, _depth + 1)) inputs = false;
+        if (inputs) return true;
+    }
+    return false;
+}
+
 struct sWalk {
     std::vector<std::string> faults;
     std::vector<std::string> steps;
@@ -109,6 +139,14 @@ sWalk walkCatalogue(bool _story) {
                 cost += prices[item][up];
             }
             after[item] = std::max(after[item], need.Value);
+            // What the shop marks NEEDED for the level works there on what
+            // the level brings: no house the player pays for stands idle
+            // unless more animals are bought.
+            if (const sHouseKind* house = houseKind(houseOfItem(item)))
+                for (const sHouseStuff& input : house->inputs)
+                    if (!brought(level, input))
+                        walk.faults.push_back(name + " needs " + cUpgrade::itemNames[item].narrow() +
+                                              ", which nothing the level brings can run");
         }
         // The other upgrade, as soon as the gold pays it: the dearest time
         // for the needs that follow.
