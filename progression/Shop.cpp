@@ -99,6 +99,17 @@ ULong cShopItem::getNextPrice() const {
 
 Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
 
+UInt cShopItem::shownLevel() const {
+    // The level the item reaches in a level, counted from 1 as the
+    // buildings' badges count. The well, the depot, the vehicles and the
+    // pets rise to the bought level itself (nothing bought: their first).
+    // A house is built at its first level and raised while it stays below
+    // the bought one: the bought level is its top.
+    const Bool house = houseOfItem(static_cast<Int>(m_item)) != PROD_HOUSE_COUNT;
+    const UInt level = house ? std::max(m_boughtLevel, 1u) : m_boughtLevel + 1;
+    return std::min(level, MAX_SHOWN_LEVEL);
+}
+
 void cShopItem::setTileLook(eTileLook _look) {
     // A new look may be another part of the same atlas: the sprite is made
     // again from it, else the tile keeps drawing the old look.
@@ -130,7 +141,7 @@ void cShopItem::setItemState() {
         else
             static_cast<cState&>(*m_icon) = m_finalLook;
         m_icon->setDirty();
-        m_tile->getTip().setText(decimal(std::min(m_boughtLevel + 1, MAX_SHOWN_LEVEL)), "Num");
+        m_tile->getTip().setText(decimal(shownLevel()), "Num");
 
         if (isFullyUpgraded()) {
             setTileLook(LOOK_FULL);

@@ -67,6 +67,10 @@ public:
     Engine::ULong getNextPrice() const;
     // The bought level has reached the number of level looks.
     Engine::Bool isFullyUpgraded() const;
+    // The number the hover tip shows after "Level": the level the item
+    // reaches in a level, as the buildings' badges count (at most
+    // MAX_SHOWN_LEVEL).
+    Engine::UInt shownLevel() const;
     // The number of levels the item has (its level looks).
     Engine::UInt getLevelCount() const { return static_cast<Engine::UInt>(m_levelLooks.size()); }
 

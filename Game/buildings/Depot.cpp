@@ -27,6 +27,9 @@ constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 // Above the depot's own depth: the box, and the good's icon in it.
 constexpr Float BOX_DEEP = 0.01f;
 constexpr Float BOX_ICON_DEEP = 0.02f;
+// The largest box count one kind is given before trimming: far above any
+// number of places, and 45 of them still add up within an Int.
+constexpr Int MAX_BOX_COUNT = 1 << 24;
 
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
@@ -236,8 +239,10 @@ void cDepot::placeProducts() {
             if (counts[k] == 0) continue;
             // Without places or capacity every kind present shows one box.
             const Float f = unit > 0 ? cProduct::productsInfo[k].DepotSize * static_cast<Float>(counts[k]) / unit : 0;
-            // At least one box; above one unit, rounded half up.
-            boxes[k] = f < 1.0f ? 1 : static_cast<Int>(std::lround(f));
+            // At least one box; above one unit, rounded half up. A count far
+            // above the room (a stock no play reaches) stops at a bound that
+            // keeps the sum in range; only the places are drawn anyway.
+            boxes[k] = f < 1.0f ? 1 : !(f < static_cast<Float>(MAX_BOX_COUNT)) ? MAX_BOX_COUNT : static_cast<Int>(std::lround(f));
             total += boxes[k];
             byCount[boxes[k]] = k;
         }
@@ -250,8 +255,10 @@ void cDepot::placeProducts() {
         const Vector2 ground = getPosition();
         UInt p = 0;
         auto next = m_boxes.begin();
-        for (Int k = 0; k < PRODUCT_COUNT; ++k) {
-            for (Int n = 0; n < boxes[k]; ++n) {
+        // Boxes beyond the last place would not show: none is made for them,
+        // so the pictures never outnumber the places whatever is stored.
+        for (Int k = 0; k < PRODUCT_COUNT && p < places; ++k) {
+            for (Int n = 0; n < boxes[k] && p < places; ++n) {
                 cBoxPic* box = nullptr;
                 if (next != m_boxes.end()) {
                     box = *next;
@@ -262,24 +269,20 @@ void cDepot::placeProducts() {
                     box->setParent(m_productParent);
                     m_boxes.push_back(box);
                 }
-                if (p < places) {
-                    const sProductPlace& place = m_productPlaces[p];
-                    const Int s = place.id;
-                    box->setPosition(ground + m_iconOffsets[s] + place.pos);
-                    box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos);
-                    // The good lies in its box: the box is drawn first, the
-                    // good over it, both over the building they stand by.
-                    box->setDeep(getDeep() + BOX_ICON_DEEP);
-                    box->getBoxPicture().setDeep(getDeep() + BOX_DEEP);
-                    box->show();
-                    box->enable();
-                    static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];
-                    box->getBoxPicture().setInverseX(m_boxInverceX[s]);
-                    box->getBoxPicture().setDirty();
-                    ++p;
-                } else {
-                    box->hide();
-                }
+                const sProductPlace& place = m_productPlaces[p];
+                const Int s = place.id;
+                box->setPosition(ground + m_iconOffsets[s] + place.pos);
+                box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos);
+                // The good lies in its box: the box is drawn first, the
+                // good over it, both over the building they stand by.
+                box->setDeep(getDeep() + BOX_ICON_DEEP);
+                box->getBoxPicture().setDeep(getDeep() + BOX_DEEP);
+                box->show();
+                box->enable();
+                static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];
+                box->getBoxPicture().setInverseX(m_boxInverceX[s]);
+                box->getBoxPicture().setDirty();
+                ++p;
             }
         }
         while (next != m_boxes.end()) {

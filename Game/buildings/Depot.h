@@ -8,8 +8,9 @@
 // upgrade level. The content shows as a heap of boxes on fixed places: each
 // kind present gets boxes by the room it takes (one place is capacity /
 // places), the kinds in kind order, trimmed when they need more places than
-// there are. Box pictures are kept from one layout to the next and dressed
-// again from the prototypes; only the surplus is discarded. An arrow points
+// there are; no box is made beyond the last place, whatever the stock. Box
+// pictures are kept from one layout to the next and dressed again from the
+// prototypes; only the surplus is discarded. An arrow points
 // at the depot for three seconds when a good does not fit. A click opens the
 // car's sell screen (not on the first level of the list).
 //

@@ -6,10 +6,13 @@
 // pays it (the cat, which the shop offers from the start). In the normal game a plot builds
 // only the house the shop sold, and the shop sells a house only to a level
 // that needs it; in the story game a level's upgrade awards are granted when
-// it is won. A level the player cannot enter or a plot nobody can build
-// fails the walk.
+// it is won. A level the player cannot enter, a plot nobody can build or a
+// house the level needs that nothing the level brings can run fails the
+// walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -61,6 +64,35 @@ std::vector<std::vector<ULong>> shopPrices(const char* _layout) {
     return prices;
 }
 
+// Whether the level itself brings the stuff, without an animal bought on the
+// field: an animal it starts with (an animal input takes the plain kind or
+// its upgrade), a good such an animal drops or the airplane sells, or what a
+// house of the level (standing, or on one of its plots) makes of stuff the
+// level brings.
+bool brought(const cLevels::sLevel& _level, const sHouseStuff& _stuff, int _depth = 0) {
+    if (_stuff.empty()) return true;
+    for (ePet pet : _level.StartPets) {
+        const sAnimalKind* kind = animalKind(pet);
+        if (_stuff.isAnimal() && (pet == _stuff.animal || (animalKind(_stuff.animal) &&
+                                                           animalKind(_stuff.animal)->upgraded == pet)))
+            return true;
+        if (!_stuff.isAnimal() && kind && kind->product == _stuff.good) return true;
+    }
+    if (!_stuff.isAnimal() && std::find(_level.AccessProduct.begin(), _level.AccessProduct.end(), _stuff.good) !=
+                                  _level.AccessProduct.end())
+        return true;
+    if (_depth >= 4) return false;
+    for (const cLevels::sHouse& house : _level.Houses) {
+        const sHouseKind& row = HOUSE_TABLE[house.Type];
+        if (!(row.output == _stuff)) continue;
+        bool inputs = true;
+        for (const sHouseStuff& input : row.inputs)
+            if (!brought(_level, input, _depth + 1)) inputs = false;
+        if (inputs) return true;
+    }
+    return false;
+}
+
 struct sWalk {
     std::vector<std::string> faults;
     std::vector<std::string> steps;
@@ -107,6 +139,14 @@ sWalk walkCatalogue(bool _story) {
                 cost += prices[item][up];
             }
             after[item] = std::max(after[item], need.Value);
+            // What the shop marks NEEDED for the level works there on what
+            // the level brings: no house the player pays for stands idle
+            // unless more animals are bought.
+            if (const sHouseKind* house = houseKind(houseOfItem(item)))
+                for (const sHouseStuff& input : house->inputs)
+                    if (!brought(level, input))
+                        walk.faults.push_back(name + " needs " + cUpgrade::itemNames[item].narrow() +
+                                              ", which nothing the level brings can run");
         }
         // The other upgrade, as soon as the gold pays it: the dearest time
         // for the needs that follow.
@@ -147,6 +187,47 @@ sWalk walkCatalogue(bool _story) {
     if (!otherBought) walk.faults.push_back("the gold never paid one other upgrade");
     isStoryMode = false;
     return walk;
+}
+
+// The stars of a shop icon (the number its picture is named with) count as
+// the tip's "Level" and the buildings' badges do: the level the item
+// reaches in a level at that bought level.
+std::vector<std::string> iconLevelFaults(const char* _layout) {
+    std::vector<std::string> faults;
+    const cResourceRef<iXML> doc(cResourceManager::getInstance()->getXML(_layout));
+    iXML* items = nullptr;
+    if (!doc->get("Items", items) || !items) return {std::string(_layout) + " has no items"};
+    for (UInt i = 0; i < cUpgrade::ITEMS_COUNT; ++i) {
+        iXML* item = nullptr;
+        iXML* icon = nullptr;
+        iXML* states = nullptr;
+        if (!items->get(i, item) || !item || !item->get("Icon", icon) || !icon || !icon->get("States", states) ||
+            !states)
+            continue;
+        const bool house = houseOfItem(static_cast<Int>(i)) != PROD_HOUSE_COUNT;
+        for (UInt bought = 0; bought < states->getNodeCount(); ++bought) {
+            iXML* state = nullptr;
+            if (!states->get(bought, state) || !state) continue;
+            const std::string picture = (*state)[u"Picture"].narrow();
+            const size_t at = picture.rfind('_');
+            const int stars = at == std::string::npos ? -1 : std::atoi(picture.c_str() + at + 1);
+            const UInt reached = house ? std::max(bought, 1u) : bought + 1;
+            if (stars != static_cast<int>(reached))
+                faults.push_back(std::string(_layout) + ": " + cUpgrade::itemNames[i].narrow() + " bought " +
+                                 std::to_string(bought) + " shows " + picture + ", its level is " +
+                                 std::to_string(reached));
+        }
+    }
+    return faults;
+}
+
+TEST(ShopIcons, StarsCountTheLevelTheItemReachesInALevel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::ShellInstallation shell;
+    for (const char* file : {"Shop/Shop.xml", "Shop/ShopStory.xml"}) shell.data(file, readBuilt(file));
+    shell.start();
+    for (const char* layout : {"Shop/Shop.xml", "Shop/ShopStory.xml"})
+        for (const std::string& fault : iconLevelFaults(layout)) ADD_FAILURE() << fault;
 }
 
 class CatalogueWalk : public ::testing::TestWithParam<bool> {};

@@ -166,6 +166,40 @@ TEST(Shop, TileLooksFollowGoldAndLevel) {
     }
 }
 
+// The tip's "Level" counts as the buildings' badges do (their upgrade level
+// plus one), the level the item reaches in a level: the depot rises to its
+// bought level; a house is built at its first and raised while it stays
+// below the bought level, so a house bought once stands at 1 and no higher.
+TEST(Shop, TheTipsLevelIsTheOneTheItemReachesInALevel) {
+    struct Case {
+        Int item;
+        UInt bought;
+        const char* num;
+    };
+    const Case cases[] = {
+        {cUpgrade::UpDepot, 0, "1"}, {cUpgrade::UpDepot, 1, "2"}, {cUpgrade::UpDepot, 4, "5"},
+        {cUpgrade::UpDepot, 5, "5"}, {kSmith, 0, "1"},            {kSmith, 1, "1"},
+        {kSmith, 2, "2"},            {kSmith, 5, "5"},            {cUpgrade::UpStoneMine, 1, "1"},
+    };
+    for (const bool story : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(story ? "story " : "normal ") + cUpgrade::itemNames[c.item].narrow() + " bought " +
+                         std::to_string(c.bought));
+            ShopWorld world;
+            isStoryMode = story;
+            cShop& shop = world.make();
+            ShopWorld::setBought(c.item, c.bought);
+            shop.update(0);
+            cShopItem& tile = shop.getItem(c.item);
+            tile.setOffered(true);
+            tile.setItemState();
+            auto num = tile.getTile().getTip().getTexts().find("Num");
+            ASSERT_NE(num, tile.getTile().getTip().getTexts().end());
+            EXPECT_EQ(num->second->getText(), WString(c.num));
+        }
+    }
+}
+
 // The looks of a tile and of its icon are parts of one atlas: a drawn tile
 // whose look changes is drawn from the new part, not the part its sprite was
 // made from (an item the gold no longer pays stays grey, a bought level shows

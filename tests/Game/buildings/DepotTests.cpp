@@ -130,9 +130,13 @@ TEST(Depot, BoxesGrowWithTheRoomTakenAndAreTrimmedToThePlaces) {
         // kind 2 loses its only box, kind 5 one.
         {"a kind loses its only box", 3, {{1, 1}, {2, 1}, {5, 100}}, {1, 5, 5}, 3},
         // One box each for four kinds on two places: the one-box entry (kind
-        // 4) gives its box up and the walk ends; the box beyond the places is
-        // made but hidden.
-        {"beyond the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {1, 2}, 3},
+        // 4) gives its box up and the walk ends; no box is made beyond the
+        // places.
+        {"beyond the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {1, 2}, 2},
+        // A stock far above the room (a saved level's count): the boxes stop
+        // at the places, whatever the count.
+        {"ten times the room", 10, {{1, 1000}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10},
+        {"the largest count", 10, {{1, 2147483647u}, {2, 4294967295u}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,8 @@
 // cover it, and a click upgrades the house in place; fast speed-up clicks on
 // the running house tint it red and finally break it into a plot; the
 // dearest price of the cost table reads on the button's face. On the
-// second level of the normal game a boar clears the SawMill rubble.
+// second level of the normal game a boar clears the rubble from the
+// second Melt's plot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,7 +216,7 @@ TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlus
     ASSERT_TRUE(game.leaveLevel());
 }
 
-TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
+TEST(HouseUpgradeDemo, ABoarClearsTheRubbleAndItsPlotFallsIn) {
     qvtest::GameDriver game;
     game.start();
     ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
@@ -253,7 +254,7 @@ TEST(HouseUpgradeDemo, ABoarClearsTheSawMillRubbleAndItsPlotFallsIn) {
     cHousePlace* plot = plotOn(2);
     ASSERT_NE(plot, nullptr);
     EXPECT_FALSE(plot->isBroken());
-    EXPECT_EQ(plot->getKind(), HOUSE_SAW_MILL);
+    EXPECT_EQ(plot->getKind(), HOUSE_MELT);
     ASSERT_TRUE(game.until([&] { return !plot->isFalling(); }, kWait, "the plot falling in"));
     // The boar is back on the field.
     ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == boars; }, kWait, "the boar back"));

@@ -1,7 +1,8 @@
 // The second demo level on the shared driver: the Melt house, the Smith plot
-// and the SawMill rubble stand on their places; Ore in the depot and a click
-// on the Melt house give Steel on the ground that can be picked, and the
-// Smith plot, once bought, makes way for its house when the house lands.
+// and the rubble over a second Melt's plot stand on their places; Ore in
+// the depot and a click on the Melt house give Steel on the ground that can
+// be picked, and the Smith plot, once bought, makes way for its house when
+// the house lands.
 #include <gtest/gtest.h>
 
 #include "Game/buildings/Depot.h"
@@ -65,7 +66,7 @@ TEST(ProductionDemo, TheSecondLevelsHousesPlotsAndRubbleStandAndWork) {
     EXPECT_EQ(smith->getPosition(), level->getPlaceRecord(1).bordPos[0]);
     cHousePlace* rubble = plotOn(2);
     ASSERT_NE(rubble, nullptr);
-    EXPECT_EQ(rubble->getKind(), HOUSE_SAW_MILL);
+    EXPECT_EQ(rubble->getKind(), HOUSE_MELT);
     EXPECT_TRUE(rubble->isBroken());
     EXPECT_EQ(cHousePlace::allPlaces.size(), 2u);
 
