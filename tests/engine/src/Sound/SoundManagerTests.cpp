@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -503,38 +504,186 @@ TEST_F(SoundTest, FailedCallbackSetUpIsAnErrorAtTheFirstUse) {
 }
 
 // A device that takes its time to open: the manager is made at once, and
-// whatever uses it first waits for the device and then finds it set up.
+// every use of it made while the device is still opening waits for it, then
+// acts on the opened device (the volumes of the settings applied, the library
+// started). The device is held until the use has answered or a moment has
+// passed: a use that answers before the opening ended did not wait. The main
+// thread's pause flag and the file table answer at once, device or none.
 TEST_F(SoundTest, TheDeviceOpensBesideTheCallerAndEveryUseWaitsForIt) {
     struct cSlowLibrary final : platform::cNullSoundLibrary {
+        std::promise<void> entered;
+        std::shared_future<void> opening = entered.get_future().share();
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        std::atomic<bool> opening{false};
+        // The opening thread's last word (open() ends with it).
+        std::atomic<bool> ended{false};
         std::int32_t init(const platform::sSoundInit& _init) override {
-            opening = true;
+            entered.set_value();
             released.wait();
             return cNullSoundLibrary::init(_init);
         }
+        void threadDone() override { ended = true; }
     };
-    auto library = std::make_unique<cSlowLibrary>();
-    cSlowLibrary* slow = library.get();
-    platform::setSoundLibrary(std::move(library));
-    m_lib = slow;
-    start("<main><Sound Music=\"64\" Sound=\"25\"/></main>");
-    // Made, while the device is still opening.
-    EXPECT_EQ(slow->count("setFileCallbacks"), 0u);
+    // What a use answered, for its check.
+    UInt volume = 0;
+    Int handle = 0;
+    Bool flag = false;
+    std::unique_ptr<cChannel> channel;
+    iResourcePtr quiet = nullptr;  // a sound made before the manager: no sample of its own
+    const Int musicGroup = cSoundManager::groupVolume(64), soundGroup = cSoundManager::groupVolume(25);
+    // The library's calls of one operation, each made on the opened device.
+    const auto calledOpen = [&](const char* _name) {
+        const auto calls = m_lib->calls(_name);
+        for (const auto& call : calls) EXPECT_NE(call.result, platform::kSoundNotInitialised) << _name;
+        return calls;
+    };
+    const auto expectPlayed = [&](std::int64_t _group, std::int64_t _volume) {
+        const auto plays = calledOpen("samplePlayEx");
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].args[2], _group);
+        EXPECT_EQ(plays[0].args[5], _volume);
+    };
+    struct Case {
+        const char* use;
+        bool waits;
+        bool missingDevice;  // the device turns out to be missing
+        std::function<void()> call;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"isDisabled, the device missing", true, true, [&] { flag = m_manager->isDisabled(); },
+         [&] { EXPECT_TRUE(flag); }},
+        {"isDisabled", true, false, [&] { flag = m_manager->isDisabled(); }, [&] { EXPECT_FALSE(flag); }},
+        {"getSoundVolume", true, false, [&] { volume = m_manager->getSoundVolume(); },
+         [&] { EXPECT_EQ(volume, 25u); }},
+        {"getMusicVolume", true, false, [&] { volume = m_manager->getMusicVolume(); },
+         [&] { EXPECT_EQ(volume, 64u); }},
+        {"getSoundGroupVolume", true, false, [&] { handle = m_manager->getSoundGroupVolume(); },
+         [&] { EXPECT_EQ(handle, soundGroup); }},
+        {"getMusicGroupVolume", true, false, [&] { handle = m_manager->getMusicGroupVolume(); },
+         [&] { EXPECT_EQ(handle, musicGroup); }},
+        {"setSoundVolume", true, false, [&] { m_manager->setSoundVolume(81); },
+         [&] {
+             calledOpen("groupSetVolume");
+             EXPECT_EQ(libraryGroupVolume(cSoundManager::SOUND_GROUP), cSoundManager::groupVolume(81));
+             EXPECT_EQ(libraryGroupVolume(cSoundManager::MUSIC_GROUP), musicGroup);
+             EXPECT_EQ(m_manager->getSoundVolume(), 81u);
+         }},
+        {"setMusicVolume", true, false, [&] { m_manager->setMusicVolume(9); },
+         [&] {
+             calledOpen("groupSetVolume");
+             EXPECT_EQ(libraryGroupVolume(cSoundManager::MUSIC_GROUP), cSoundManager::groupVolume(9));
+             EXPECT_EQ(libraryGroupVolume(cSoundManager::SOUND_GROUP), soundGroup);
+             EXPECT_EQ(m_manager->getMusicVolume(), 9u);
+         }},
+        {"storeVolumes", true, false,
+         [&] {
+             iSettings::getInstance()->setPropertyT(u"Sound", u"Music", UInt{1});
+             iSettings::getInstance()->setPropertyT(u"Sound", u"Sound", UInt{2});
+             m_manager->storeVolumes();
+         },
+         [&] {
+             EXPECT_EQ(storedVolume(u"Music"), 64u);
+             EXPECT_EQ(storedVolume(u"Sound"), 25u);
+         }},
+        {"pause", true, false, [&] { m_manager->pause(true); },
+         [&] {
+             EXPECT_EQ(calledOpen("pause").size(), 1u);
+             EXPECT_TRUE(m_lib->paused());
+             EXPECT_TRUE(m_manager->isPaused());
+         }},
+        {"playSound", true, false, [&] { channel.reset(m_manager->playSound(quiet, false, true)); },
+         [&] {
+             EXPECT_NE(channel, nullptr);
+             expectPlayed(cSoundManager::SOUND_GROUP, soundGroup);
+         }},
+        {"playSoundImmediately", true, false, [&] { m_manager->playSoundImmediately(quiet); },
+         [&] { expectPlayed(cSoundManager::SOUND_GROUP, soundGroup); }},
+        {"playMusic", true, false, [&] { channel.reset(m_manager->playMusic(quiet, true, true)); },
+         [&] {
+             EXPECT_NE(channel, nullptr);
+             expectPlayed(cSoundManager::MUSIC_GROUP, musicGroup);
+         }},
+        {"loadResource", true, false, [&] { handle = m_manager->loadResource("Sounds/click.wav"); },
+         [&] {
+             EXPECT_GT(handle, 0);
+             EXPECT_EQ(m_lib->samples().count(handle), 1u);
+             EXPECT_EQ(calledOpen("sampleLoadFile").size(), 1u);
+         }},
+        {"releaseSound", true, false, [&] { m_manager->releaseSound(7); },
+         [&] {
+             const auto unloads = calledOpen("sampleUnload");
+             ASSERT_EQ(unloads.size(), 1u);
+             EXPECT_EQ(unloads[0].args[0], 7);
+         }},
+        {"the manager's end", true, false, [&] { m_manager.reset(); },
+         [&] {
+             EXPECT_EQ(calledOpen("stop").size(), 1u);
+             EXPECT_EQ(m_lib->count("shutdown"), 1u);
+             EXPECT_FALSE(m_lib->initialised());
+             EXPECT_EQ(storedVolume(u"Music"), 64u);
+             EXPECT_EQ(storedVolume(u"Sound"), 25u);
+         }},
+        {"isPaused", false, false, [&] { flag = m_manager->isPaused(); }, [&] { EXPECT_FALSE(flag); }},
+        {"pause, unchanged", false, false, [&] { m_manager->pause(false); },
+         [&] { EXPECT_EQ(m_lib->count("pause"), 0u); }},
+        {"getOpenFileCount", false, false, [&] { handle = static_cast<Int>(m_manager->getOpenFileCount()); },
+         [&] { EXPECT_EQ(handle, 0); }},
+        {"the library's file callbacks", false, false,
+         [&] {
+             const UInt file = cSoundManager::fileOpen("Sounds/click.wav");
+             handle = file == platform::kSoundInvalidFile ? -1 : cSoundManager::fileClose(file);
+         },
+         [&] { EXPECT_EQ(handle, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        // A fresh manager over a fresh slow device, the volumes in the settings.
+        channel.reset();
+        for (iResourcePtr sound : m_held) sound->release();
+        m_held.clear();
+        m_manager.reset();
+        m_folders.reset();
+        auto library = std::make_unique<cSlowLibrary>();
+        cSlowLibrary* slow = library.get();
+        platform::setSoundLibrary(std::move(library));
+        m_lib = slow;
+        if (c.missingDevice) slow->forceResult("init", platform::kSoundNoDevice);
+        m_folders = std::make_unique<qvtest::cGameFolders>();
+        m_folders->data("Sounds/click.wav", smallWav());
+        m_folders->data("sys/settings.xml", "<main><Sound Music=\"64\" Sound=\"25\"/></main>");
+        m_folders->start(false, true);
+        quiet = sound("Sounds/click.wav");
+        m_manager = std::make_unique<cSoundManager>();
+        // Made, while the device is still opening.
+        EXPECT_EQ(slow->count("setFileCallbacks"), 0u);
+        EXPECT_FALSE(slow->ended);
 
-    std::thread opener([slow] {
-        while (!slow->opening) std::this_thread::yield();
-        slow->release.set_value();
-    });
-    // The first use waits and sees the open device with the stored volumes.
-    EXPECT_FALSE(m_manager->isDisabled());
-    opener.join();
-    EXPECT_EQ(slow->count("setFileCallbacks"), 1u);
-    EXPECT_EQ(m_manager->getMusicVolume(), 64u);
-    EXPECT_EQ(m_manager->getSoundVolume(), 25u);
-    EXPECT_EQ(libraryGroupVolume(cSoundManager::MUSIC_GROUP), cSoundManager::groupVolume(64));
-    EXPECT_EQ(libraryGroupVolume(cSoundManager::SOUND_GROUP), cSoundManager::groupVolume(25));
+        // The device is let go once the use has answered, or (a use that
+        // waits) a moment after the opening began.
+        std::promise<void> answer;
+        std::thread releaser([slow, waits = c.waits, answered = answer.get_future()] {
+            const auto limit = std::chrono::seconds(30);
+            if (slow->opening.wait_for(limit) == std::future_status::ready)
+                answered.wait_for(waits ? std::chrono::milliseconds(100) : std::chrono::milliseconds(limit));
+            slow->release.set_value();
+        });
+        try {
+            c.call();
+        } catch (const String& trace) {
+            ADD_FAILURE() << trace;
+        }
+        const bool openedFirst = slow->ended;
+        answer.set_value();
+        releaser.join();
+        if (c.waits)
+            EXPECT_TRUE(openedFirst) << "answered while the device was still opening";
+        else
+            EXPECT_FALSE(openedFirst) << "waited for the device";
+        // Whatever did not wait: the device opens all the same.
+        if (m_manager) EXPECT_EQ(m_manager->isDisabled(), c.missingDevice);
+        c.check();
+    }
 }
 
 TEST(SquallErrorText, CodesAndUnknownCodes) {
