@@ -2,7 +2,8 @@
 # A short run of every fuzz target on its seed corpus: a crash, a leak, a
 # sanitizer report or a slow input fails it. The targets and their seeds come
 # from <build>/fuzz-targets.txt, which the fuzz build writes (see
-# fuzz/CMakeLists.txt), so a new target joins without an edit here.
+# fuzz/CMakeLists.txt), so a new target joins without an edit here; so do a
+# target's own options (a tighter time or memory limit), after the defaults.
 #   fuzz-smoke.sh <fuzz build folder>
 # FUZZ_RUNS (default 20000) inputs, at most FUZZ_SECONDS (default 20) seconds
 # per target, FUZZ_JOBS (default 1) targets at once. New inputs go to a
@@ -21,12 +22,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # One target's run; its output goes to the log only when it fails.
 run_target() {
-  local name=$1 program=$2
-  shift 2
-  local seeds=("$@") start
+  local name=$1 program=$2 options=$3
+  shift 3
+  local seeds=("$@") start own=()
+  [ -z "$options" ] || IFS=';' read -r -a own <<<"$options"
   mkdir -p "$scratch/$name"
   start=$(date +%s)
-  if "$program" -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$program" -runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${own[@]}" \
        -print_final_stats=1 -artifact_prefix="$scratch/$name-" "$scratch/$name" "${seeds[@]}" \
        >"$scratch/$name.log" 2>&1; then
     echo "fuzz-smoke: $name passed in $(( $(date +%s) - start )) s ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$' || echo '?') inputs, seeds: ${seeds[*]})"
@@ -49,7 +51,11 @@ while IFS= read -r line; do
   program=${line%%$'\t'*}
   rest=${line#*$'\t'}
   named=${rest%%$'\t'*}
-  candidates=${rest#*$'\t'}
+  rest=${rest#*$'\t'}
+  candidates=${rest%%$'\t'*}
+  # The target's own options (an older manifest has none).
+  options=
+  [ "$rest" = "$candidates" ] || options=${rest#*$'\t'}
   name=$(basename "$program")
   count=$((count + 1))
   seeds=()
@@ -73,7 +79,7 @@ while IFS= read -r line; do
   fi
   # At most $jobs targets at once; a finished one's status is collected below.
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  run_target "$name" "$program" "${seeds[@]}" </dev/null &
+  run_target "$name" "$program" "$options" "${seeds[@]}" </dev/null &
   launched=$((launched + 1))
 done <"$manifest"
 wait
