@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/ErrorLog.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
@@ -120,6 +124,43 @@ cGame* continueLevel(qvtest::GameDriver& _game) {
     EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
     return screen;
 }
+
+// The error log's lines while it lives, each handed on to the log's writer.
+class ErrorLogLines {
+public:
+    ErrorLogLines() {
+        lines().clear();
+        previous() = setErrorLogHook(&keep);
+    }
+    ~ErrorLogLines() { setErrorLogHook(previous()); }
+    ErrorLogLines(const ErrorLogLines&) = delete;
+    ErrorLogLines& operator=(const ErrorLogLines&) = delete;
+    // How many lines hold _part.
+    static size_t count(const std::string& _part) {
+        return static_cast<size_t>(std::count_if(lines().begin(), lines().end(), [&](const std::string& _line) {
+            return _line.find(_part) != std::string::npos;
+        }));
+    }
+    static std::string all() {
+        std::string text;
+        for (const std::string& line : lines()) text += line + "\n";
+        return text;
+    }
+
+private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static ErrorLogHook& previous() {
+        static ErrorLogHook hook = nullptr;
+        return hook;
+    }
+    static void keep(const String& _text) {
+        lines().push_back(_text);
+        if (previous()) previous()(_text);
+    }
+};
 
 }  // namespace
 
@@ -252,45 +293,80 @@ TEST(SavedLevelCheckDemo, TheMapOffersNoLevelItWouldRefuse) {
         }
 }
 
-// A file that passes its checks but cannot be put into the level (here the
-// armory's pictures in the data are damaged): the half-built level goes; its
-// last good copy is resumed when there is one, else the level starts anew as
-// a new one would; the file is set aside and the player told; the next
-// continue finds nothing to fail on.
+// A file that passes its checks but cannot be put into the level: Forge's
+// smithy plot holds a smithy, and the smithy's definition in the data names
+// pictures of its upgrades that are not there (the level's load and the
+// plot read what is there; only a smithy built fails). The half-built level
+// goes; its last good copy is resumed when there is one, else the level
+// starts anew as a new one would; the file is set aside and the player
+// told; the next continue finds nothing to fail on.
 TEST(SavedLevelCheckDemo, AFileWhoseRestoreFailsLeavesNoHalfLevel) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    constexpr Int kForge = 1;
+    constexpr Int kSmithyPlace = 1;
+    const char* data = std::getenv("QV_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string smithy = "Game/Houses/w0/SmithHouse.xml";
+    std::ifstream in(std::filesystem::path(data) / smithy, std::ios::binary);
+    std::string definition((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string looks = "Game/Houses/w0/Smith/house_";
+    size_t renamed = 0;
+    for (size_t at = definition.find(looks); at != std::string::npos; at = definition.find(looks, at + 1), ++renamed)
+        definition.replace(at, looks.size(), "Game/Houses/w0/Smith/gone_");
+    ASSERT_GT(renamed, 0u) << "the smithy's upgrade pictures in " << smithy;
     qvtest::GameDriver::sOptions options;
-    // The armory's pictures load when one is built, and the first level has none.
-    for (const char* picture : {"house_1.png", "house_2.png", "house_3.png", "idle.png", "icon.png"})
-        options.files[std::string("Game/Houses/w0/Armory/") + picture] = "not a picture";
+    options.files[smithy] = definition;
     qvtest::GameDriver game(options);
-    const sSavedLevel left = leaveTheMeadow(game);
-    const ULong startMoney = cLevels::getInstance()->records[0].StartMoney;
+    ASSERT_NE(game.startLevel(kForge), nullptr);
+    ASSERT_TRUE(game.runFor(1));
+    ASSERT_TRUE(game.leaveLevel());
+    const std::vector<Byte> bytes = savedBytes();
+    const sSavedLevel left = readSavedLevel(bytes.data(), bytes.size(), false,
+                                            static_cast<UInt>(cLevels::getInstance()->records.size()));
+    ASSERT_EQ(left.levelIndex, kForge);
+    const cLevels::sLevel& forge = cLevels::getInstance()->records[kForge];
+    const ULong startMoney = forge.StartMoney;
     sSavedLevel good = left;
     good.money = static_cast<UInt>(startMoney + 111);
     sSavedLevel bad = left;
-    bad.money = static_cast<UInt>(startMoney + 777);
-    bad.houses.push_back({HOUSE_ARMORY, 0, 15, 15, 0, 0, 0, 2, 0, 0});
-    bad.pets[PET_RAM] = 3;
+    // The smithy built on its plot, as the shop's smithy would be.
+    const size_t plots = bad.plots.size();
+    std::erase_if(bad.plots, [&](const sSavedLevel::sPlot& _plot) { return _plot.place == kSmithyPlace; });
+    ASSERT_EQ(bad.plots.size() + 1, plots) << "Forge's smithy plot";
+    bad.houses.push_back({HOUSE_SMITH, 0, PET_NONE, PET_NONE, 0, 0, 0, kSmithyPlace, 0, 0});
+    bad.pets[PET_BOAR] = 3;
+    const size_t startBoars = static_cast<size_t>(std::count(forge.StartPets.begin(), forge.StartPets.end(), PET_BOAR));
     for (bool lastCopy : {false, true}) {
         SCOPED_TRACE(lastCopy ? "a good last copy" : "no last copy");
         resetPlayerNotices();
         cLevel::deleteSavedState(false);
         if (lastCopy) writeSaved(writeSavedLevel(good));
+        // Bytes of their own each round: a file failed once is refused
+        // before its restore from then on.
+        bad.money = static_cast<UInt>(startMoney + (lastCopy ? 778 : 777));
         writeSaved(writeSavedLevel(bad));
         const size_t aside = setAside(game);
         const size_t shown = game.messageBoxes().boxes().size();
-        cGame* screen = continueLevel(game);
+        cGame* screen = nullptr;
+        {
+            const ErrorLogLines log;
+            screen = continueLevel(game);
+            // The restore was begun and failed, the file was not refused
+            // before it.
+            EXPECT_EQ(ErrorLogLines::count("is refused (it could not be restored"), 1u) << ErrorLogLines::all();
+            EXPECT_EQ(ErrorLogLines::count("is refused (Saved level:"), 0u) << ErrorLogLines::all();
+        }
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(game.running());
         cLevel* level = screen->getLevel();
         EXPECT_FALSE(level->isRestoreFailed());
+        EXPECT_EQ(level->getLevelIndex(), kForge);
         EXPECT_EQ(level->isStarted(), lastCopy);
         EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), lastCopy ? good.money : startMoney);
         EXPECT_EQ(cProductionHouse::allHouses.size(), 1u) << "only the level's own house";
+        for (const cProductionHouse* house : cProductionHouse::allHouses) EXPECT_NE(house->getKind(), HOUSE_SMITH);
         if (!lastCopy) {
-            EXPECT_EQ(cProductionPet::kindPets[PET_RAM].size(), cLevels::getInstance()->records[0].StartPets.size())
-                << "only the level's own animals";
+            EXPECT_EQ(cProductionPet::kindPets[PET_BOAR].size(), startBoars) << "only the level's own animals";
         }
         EXPECT_EQ(cLevel::isSavedStateExist(false), lastCopy);
         EXPECT_EQ(setAside(game), aside + 1);
