@@ -94,10 +94,14 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
         const ULong cost = well->getFillWellCost();
         ASSERT_GT(cost, 0u);
 
-        if (c.beforePress) ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        if (c.beforePress) {
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        }
         game.input().mouseButton(0, true);
         game.step();
-        if (!c.beforePress) ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        if (!c.beforePress) {
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        }
         auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(tip->getOkButton()->isPointInside(wellAt), c.okOnWell);

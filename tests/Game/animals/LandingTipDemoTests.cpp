@@ -69,7 +69,9 @@ TEST(LandingTipDemo, ARamPutBackFromASavedLevelBringsNoLandingTipABoughtOneDoes)
             return true;
         },
         5, "the saved rams landed"));
-    if (activeTip() != Tip_Ram) ASSERT_TRUE(game.runFor(1));
+    if (activeTip() != Tip_Ram) {
+        ASSERT_TRUE(game.runFor(1));
+    }
     EXPECT_NE(activeTip(), Tip_Ram);
     EXPECT_FALSE(cTutorial::getInstance()->isShown(Tip_Ram));
 
