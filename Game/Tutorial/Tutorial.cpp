@@ -8,7 +8,9 @@
 #include "Game/Tutorial/Tip.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
+#include "Ui/TextButton.h"
 #include "Ui/TipButton.h"
+#include "input/Input.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -74,15 +76,31 @@ cTutorial::cTutorial(cView* _parent) : cView(_parent) {
         show();
         enable();
         setTutorialTipQuery(&isTutorialTipUp);
+        if (cInput* input = cInput::getInstance()) {
+            input->bind(CONTROL_MOUSE_LEFT_PRESSED, &cTutorial::onMousePress, this);
+            input->bind(CONTROL_MOUSE_LEFT_RELEASED, &cTutorial::onMouseRelease, this);
+        }
     QV_CATCH("cTutorial::cTutorial(cView *_parent)")
 }
 
 cTutorial::~cTutorial() {
     try {
         setTutorialTipQuery(nullptr);
+        if (cInput* input = cInput::getInstance()) {
+            input->unbind(CONTROL_MOUSE_LEFT_PRESSED, ControlHandler{&cTutorial::onMousePress, this});
+            input->unbind(CONTROL_MOUSE_LEFT_RELEASED, ControlHandler{&cTutorial::onMouseRelease, this});
+        }
         hide();
         disable();
-        clear();
+        // The tip on screen goes with the manager, not later: the manager
+        // ends at a screen switch or at shutdown, outside any frame walk, and
+        // a tip left to the deferred deletion would outlive the resources
+        // its texts are drawn with.
+        releaseBlockedView();
+        if (iTip* tip = m_activeTip) {
+            forgetActiveTip();
+            deleteView(tip);
+        }
     } catch (...) {
         logError("cTutorial::~cTutorial: " + errorTrace());
         clearErrorTrace();
@@ -124,7 +142,13 @@ void cTutorial::process() {
             iTip* tip = m_activeTip;
             forgetActiveTip();
             discard(tip, String(kTipDiscardWhere));
+            return;
         }
+        // A blocking tip blocks once the player can see it and no click of
+        // theirs is under way.
+        if (m_blockPending && !m_tipCovered && !m_clickUnderWay && m_activeTip->getFadeDirection() == 0 &&
+            m_activeTip->getAlpha() >= 1)
+            blockWhenStanding();
     QV_CATCH("void cTutorial::process()")
 }
 
@@ -166,10 +190,10 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     delete blocking;
                     throw;
                 }
-                if (_target) {
-                    _target->disable();
-                    m_blockedView = _target;
-                }
+                // Its OK and the block wait until the tip stands.
+                if (cTextAnimButton* ok = blocking->getOkButton()) ok->disable();
+                m_blockPending = true;
+                m_pendingTarget = _target;
                 tip = blocking;
                 break;
             }
@@ -248,6 +272,9 @@ const WString& cTutorial::getText(eTip _tip) const {
 }
 
 void cTutorial::releaseBlockedView() {
+    // A tip that goes before it stood never blocks.
+    m_blockPending = false;
+    m_pendingTarget.reset();
     // The blocked view may have gone meanwhile (its owner deleted it).
     cView* blocked = m_blockedView.get();
     m_blockedView.reset();
@@ -258,4 +285,27 @@ void cTutorial::forgetActiveTip() {
     m_activeTip = nullptr;
     m_activeTarget.reset();
     m_tipCovered = false;
+    m_blockPending = false;
+    m_pendingTarget.reset();
+}
+
+void cTutorial::blockWhenStanding() {
+    m_blockPending = false;
+    // The target may have gone meanwhile.
+    cView* target = m_pendingTarget.get();
+    m_pendingTarget.reset();
+    if (target) {
+        target->disable();
+        m_blockedView = target;
+    }
+    if (auto* blocking = dynamic_cast<cBlockingTip*>(m_activeTip))
+        if (cTextAnimButton* ok = blocking->getOkButton()) ok->enable();
+}
+
+void cTutorial::onMousePress(void* _tutorial) {
+    if (auto* tutorial = static_cast<cTutorial*>(static_cast<cView*>(_tutorial))) tutorial->m_clickUnderWay = true;
+}
+
+void cTutorial::onMouseRelease(void* _tutorial) {
+    if (auto* tutorial = static_cast<cTutorial*>(static_cast<cView*>(_tutorial))) tutorial->m_clickUnderWay = false;
 }

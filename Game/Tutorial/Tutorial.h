@@ -13,7 +13,11 @@
 //
 // A blocking or simple tip disables its target while it is up; the target
 // comes back however the tip ends: OK, a hide, a clear, its own auto-hide
-// fade or its deletion.
+// fade or its deletion. It blocks only once it stands: faded fully in, with
+// no click under way (the left button up). Until then its OK takes no press
+// and its target still works, so a click the player began, or aimed before
+// the tip could be seen, goes where it was meant and is not cut off by the
+// tip: a press on the empty well as the hungry tip comes up fills the well.
 //
 // Main thread only.
 #include <array>
@@ -102,13 +106,23 @@ public:
     // over what it points at, or while a question is open; it comes back
     // when the screen or the question closes.
     Engine::Bool isActiveTipCovered() const { return m_activeTip && m_tipCovered; }
-    // The view a blocking or simple tip keeps disabled, null when none.
+    // The view a blocking or simple tip keeps disabled, null when none (also
+    // while the tip has not yet come to stand).
     Engine::cView* getBlockedView() const { return m_blockedView.get(); }
+    // Whether the active tip is a blocking or simple one that does not block
+    // yet (fading in, or a click under way).
+    Engine::Bool isBlockPending() const { return m_activeTip && m_blockPending; }
+    // Whether a left click is under way: pressed, not yet released.
+    Engine::Bool isClickUnderWay() const { return m_clickUnderWay; }
     const Engine::WString& getText(eTip _tip) const;
 
 private:
     void releaseBlockedView();
     void forgetActiveTip();
+    // The blocking tip stands: its OK takes presses, its target is disabled.
+    void blockWhenStanding();
+    static void onMousePress(void* _tutorial);
+    static void onMouseRelease(void* _tutorial);
 
     iTip* m_activeTip = nullptr;
     eTip m_activeTipId = Tip_Boar;
@@ -117,6 +131,11 @@ private:
     Engine::tViewHandle<Engine::cView> m_activeTarget;
     Engine::Bool m_tipCovered = false;
     Engine::tViewHandle<Engine::cView> m_blockedView;
+    // A blocking or simple tip shown but not yet standing, and the view it
+    // will block then (may be none).
+    Engine::Bool m_blockPending = false;
+    Engine::tViewHandle<Engine::cView> m_pendingTarget;
+    Engine::Bool m_clickUnderWay = false;
     std::array<Engine::WString, TIP_COUNT> m_texts;
     std::array<Engine::Bool, TIP_COUNT> m_shown{};
 };

@@ -619,6 +619,11 @@ void cProductionHouse::clicked() {
         }
         m_productionCount = getStartCount();
         if (m_productionCount > 0) {
+            // The house's own tip teaches this very click: done, it does not
+            // come after it (and one fading in goes).
+            cTutorialHook lesson(m_row.tip);
+            lesson.hideTip(false);
+            lesson.complete();
             startProduce();
             return;
         }

@@ -408,7 +408,8 @@ void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
     cTutorial* tutorial = cTutorial::getInstance();
     auto standing = [&] {
         const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
-        return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1;
+        return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1 &&
+               !tutorial->isBlockPending();
     };
     if (reached(_game.until(standing, 5, "the tip"), _screen)) _visit(_screen);
     if (tutorial) tutorial->hideTip(_tip, true);

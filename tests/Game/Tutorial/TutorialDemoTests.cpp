@@ -152,6 +152,7 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     cLevel* level = gameScreen()->getLevel();
     auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
     ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(game.until([&] { return cTutorial::getInstance()->getBlockedView() == level; }, 1, "the tip to stand"));
     EXPECT_FALSE(level->isEnabled());
     ASSERT_TRUE(game.runFor(1));
     const Float stood = level->getLevelTime();
@@ -286,7 +287,7 @@ TEST(TutorialDemo, TheFirstBoarStopsTheFieldUntilOkAndAGoodOnTheFieldGetsItsFlyi
     EXPECT_TRUE(boar->isOnGround());
     auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(cTutorial::getInstance()->getBlockedView(), level);
+    ASSERT_TRUE(game.until([&] { return cTutorial::getInstance()->getBlockedView() == level; }, 1, "the tip to stand"));
     EXPECT_FALSE(level->isEnabled());
     EXPECT_TRUE(cProfile::getBool(u"Tip_Boar"));
     const Float stood = level->getLevelTime();

@@ -19,6 +19,7 @@
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
 #include "shell/ShellSupport.h"
+#include "support/TutorialSupport.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -89,6 +90,7 @@ void simpleTipsWait() {
     // A blocking tip does not wait: the level stands still until OK.
     const Vector2 at(300, 300);
     ASSERT_TRUE(tutorial->tryShowTip(Tip_UpgradeButton, &level, &at, TIP_BLOCKING));
+    qvtest::standTip();
     EXPECT_FALSE(level.isEnabled());
     auto* blocking = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
     ASSERT_NE(blocking, nullptr);
@@ -104,6 +106,7 @@ void simpleTipsWait() {
     screen.process();
     ASSERT_NE(tutorial->getActiveTip(), nullptr);
     EXPECT_EQ(tutorial->getActiveTipId(), Tip_DepotInside);
+    qvtest::standTip();
     EXPECT_FALSE(screen.isOwnEnabled());
     blocking = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
     ASSERT_NE(blocking, nullptr);
@@ -128,6 +131,7 @@ void simpleTipsWait() {
 
     // Once nothing falls, simple tips show again anywhere.
     EXPECT_TRUE(tutorial->tryShowTip(Tip_ShopInside, &target, nullptr, TIP_SIMPLE));
+    qvtest::standTip();
     EXPECT_FALSE(target.isOwnEnabled());
 
     // The screen opens over the view that tip is about: the tip waits under

@@ -221,7 +221,8 @@ TEST_F(TutorialTest, EachKindMakesItsViewWithTheTipsText) {
         EXPECT_EQ(view->getFadeDirection(), 1.0f);
         EXPECT_EQ(view->getAlpha(), 0.0f);
         EXPECT_EQ(view->getParent() == field.get(), c.child);
-        EXPECT_EQ(field->isOwnEnabled(), !c.blocks);
+        // Nothing is blocked while the tip fades in.
+        EXPECT_TRUE(field->isOwnEnabled());
         EXPECT_EQ(view->getAutoHideTimer(), c.autoHide);
         const WString expected = WString(u"text ") + WString(std::to_string(tip).c_str());
         if (auto* blocking = dynamic_cast<cBlockingTip*>(view)) {
@@ -232,6 +233,8 @@ TEST_F(TutorialTest, EachKindMakesItsViewWithTheTipsText) {
         }
         frame(4);
         EXPECT_EQ(view->getAlpha(), 1.0f);
+        frame();
+        EXPECT_EQ(field->isOwnEnabled(), !c.blocks);
         tutorial().clear();
         EXPECT_TRUE(field->isOwnEnabled());
         frame();
@@ -256,7 +259,7 @@ TEST_F(TutorialTest, TheBlockedViewComesBackByEveryWayOut) {
         {"forced hide", "", [](TutorialTest& t, cBlockingTip&) { t.tutorial().hideTip(Tip_Boar, true); }, true},
         {"screen switch", "", [](TutorialTest& t, cBlockingTip&) { t.tutorial().clear(); }, true},
         // Its own timer: the field comes back as the fade-out starts.
-        {"auto-hide", "autoHideTimer='0.5'", [](TutorialTest& t, cBlockingTip&) { t.frame(6); }, true},
+        {"auto-hide", "autoHideTimer='1'", [](TutorialTest& t, cBlockingTip&) { t.frame(6); }, true},
         {"deleted", "", [](TutorialTest&, cBlockingTip& tip) { delete &tip; }, true},
         {"manager gone", "", [](TutorialTest&, cBlockingTip&) { delete cTutorial::getInstance(); }, true},
     };
@@ -267,6 +270,7 @@ TEST_F(TutorialTest, TheBlockedViewComesBackByEveryWayOut) {
         ASSERT_TRUE(show(Tip_Boar, TIP_BLOCKING));
         auto* tip = active<cBlockingTip>();
         ASSERT_NE(tip, nullptr);
+        frame(5);
         EXPECT_FALSE(field->isOwnEnabled());
         EXPECT_EQ(tutorial().getBlockedView(), field.get());
         c.end(*this, *tip);
@@ -275,6 +279,45 @@ TEST_F(TutorialTest, TheBlockedViewComesBackByEveryWayOut) {
         EXPECT_TRUE(field->isOwnEnabled());
         EXPECT_EQ(tutorial().getActiveTip(), nullptr);
         EXPECT_EQ(tutorial().getBlockedView(), nullptr);
+        delete cTutorial::getInstance();
+        cScavenger::freeAll();
+    }
+}
+
+// A blocking tip blocks only once it stands: while it fades in its OK takes
+// no press and its target still works, and a tip that goes before it stood
+// never blocks.
+TEST_F(TutorialTest, ABlockingTipBlocksOnceItStands) {
+    for (eTipType type : {TIP_BLOCKING, TIP_SIMPLE}) {
+        SCOPED_TRACE(type);
+        cProfile::clearProps();
+        ASSERT_TRUE(show(Tip_Boar, type));
+        auto* tip = active<cBlockingTip>();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tutorial().isBlockPending());
+        EXPECT_FALSE(tip->getOkButton()->isEnabled());
+        frame(3);
+        EXPECT_LT(tip->getAlpha(), 1.0f);
+        EXPECT_TRUE(field->isOwnEnabled());
+        EXPECT_EQ(tutorial().getBlockedView(), nullptr);
+        EXPECT_FALSE(tip->getOkButton()->isEnabled());
+        frame(2);
+        EXPECT_FALSE(tutorial().isBlockPending());
+        EXPECT_FALSE(field->isOwnEnabled());
+        EXPECT_TRUE(tip->getOkButton()->isEnabled());
+        tutorial().clear();
+        EXPECT_TRUE(field->isOwnEnabled());
+        frame();
+
+        // Hidden while it fades in: it never blocks.
+        cProfile::clearProps();
+        delete cTutorial::getInstance();
+        ASSERT_TRUE(show(Tip_Boar, type));
+        frame();
+        tutorial().hideTip(Tip_Boar, false);
+        frame(5);
+        EXPECT_TRUE(field->isOwnEnabled());
+        EXPECT_EQ(tutorial().getActiveTip(), nullptr);
         delete cTutorial::getInstance();
         cScavenger::freeAll();
     }
@@ -436,7 +479,7 @@ TEST_F(TutorialTest, HooksAskTheManagerOnlyForARealTip) {
         EXPECT_TRUE(hook.isPossible());
         EXPECT_TRUE((hook.*c.show)(field.get(), &at));
         EXPECT_EQ(tutorial().getActiveTipId(), c.tip);
-        EXPECT_EQ(field->isOwnEnabled(), !c.blocking);
+        EXPECT_EQ(tutorial().isBlockPending(), c.blocking);
         // Once shown, never again.
         hook.hideTip(true);
         EXPECT_EQ(tutorial().getActiveTip(), nullptr);

@@ -33,6 +33,7 @@
 #include "Ui/Scavenger.h"
 #include "platform/sound/SoundLibrary.h"
 #include "support/SoundFixtures.h"
+#include "support/TutorialSupport.h"
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -963,6 +964,7 @@ TEST(EnemyTips, TheBearTipThenTheCatchTipAtALandedEnemy) {
     world.frame({enemy});
     ASSERT_NE(tutorial.getActiveTip(), nullptr);
     EXPECT_EQ(tutorial.getActiveTipId(), Tip_Bear);
+    qvtest::standTip();
     EXPECT_EQ(tutorial.getBlockedView(), &level);
     tutorial.clear();
     // Once the bear tip was shown: the catch tip flies at the enemy.
@@ -1016,6 +1018,7 @@ TEST(EnemyTips, TheDogTipOnceTheDogStandsOnTheField) {
     world.frame({dog});
     ASSERT_NE(tutorial.getActiveTip(), nullptr);
     EXPECT_EQ(tutorial.getActiveTipId(), Tip_Dog);
+    qvtest::standTip();
     EXPECT_EQ(tutorial.getBlockedView(), &level);
 }
 

@@ -125,7 +125,7 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     // until the player closes it.
     auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
     ASSERT_NE(tip, nullptr);
-    ASSERT_TRUE(game.until([&] { return tip->isReady(); }, 3, "the depot-full tip"));
+    ASSERT_TRUE(game.until([&] { return tip->getOkButton()->isReady(); }, 3, "the depot-full tip"));
     game.click(*tip->getOkButton());
     ASSERT_TRUE(game.until([&] { return cTutorial::getInstance()->getActiveTip() == nullptr; }, 3, "the tip to go"));
 

@@ -16,6 +16,7 @@
 #include "Game/Tutorial/Tutorial.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
+#include "support/TutorialSupport.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -117,6 +118,7 @@ TEST(HudTips, EachTipComesOnceAtItsMoment) {
         EXPECT_TRUE(cProfile::getBool(getTipName(c.tip)));
         if (c.blocks) {
             EXPECT_NE(dynamic_cast<cBlockingTip*>(tip), nullptr);
+            qvtest::standTip();
             EXPECT_EQ(tutorial->getBlockedView(), level.get());
             EXPECT_FALSE(level->isOwnEnabled());
         } else {

@@ -17,6 +17,7 @@
 #include "Game/Tutorial/Tutorial.h"
 #include "Storage.h"
 #include "Ui/Scavenger.h"
+#include "support/TutorialSupport.h"
 
 using namespace Engine;
 
@@ -77,6 +78,7 @@ TEST(LevelRules, ThePlotHintWaitsForDustAndFallsAndTheMoney) {
         EXPECT_EQ(tutorial->getActiveTip() != nullptr, c.shown);
         if (c.shown) {
             EXPECT_EQ(tutorial->getActiveTipId(), Tip_DestroyHouse);
+            qvtest::standTip();
             EXPECT_EQ(tutorial->getBlockedView(), &level);
             tutorial->clear();
             // Once per player.

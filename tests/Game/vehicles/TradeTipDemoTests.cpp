@@ -40,10 +40,11 @@ void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
     cTutorial& tutorial = *cTutorial::getInstance();
     auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tutorial.getBlockedView(), &_screen);
+    // It stops the screen once it stands.
+    ASSERT_TRUE(_game.until([&] { return tutorial.getBlockedView() == &_screen; }, 3, "the tip to stand"));
     EXPECT_FALSE(_screen.isOwnEnabled());
     EXPECT_TRUE(cProfile::getBool(getTipName(_tip)));
-    ASSERT_TRUE(_game.until([&] { return tip->isReady(); }, 3, "the tip's OK"));
+    ASSERT_TRUE(_game.until([&] { return tip->getOkButton()->isReady(); }, 3, "the tip's OK"));
     _game.click(*tip->getOkButton());
     EXPECT_TRUE(_screen.isOwnEnabled());
     ASSERT_TRUE(_game.until([&] { return activeTipId() != _tip; }, 3, "the tip to go"));

@@ -1,0 +1,192 @@
+// A blocking tip that comes up while the player clicks, on the demo data:
+// the click on the empty well goes to the well (it fills, the money pays for
+// it) whether the tip came the frame before the press (too late for the
+// player to see it) or between press and release, and whether its OK lies
+// over the well or elsewhere; the tip neither takes the click nor is
+// dismissed by it, and blocks the field once it stands and the button is up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/AwardStore.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/buildings/Depot.h"
+#include "Game/buildings/ProductionHouse.h"
+#include "Game/buildings/Well.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Ui/TextButton.h"
+#include "platform/input/FakeInput.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr ULong kMoney = 5000;
+
+// Shows the tip for the level with its arrow at a point chosen so that its
+// OK lies on _on (or, with _okOn false, with its arrow on _on and its OK
+// elsewhere); false when none could be shown.
+bool showTipAt(cTutorial& _tutorial, eTip _tip, cLevel& _level, const Vector2& _on, bool _okOn) {
+    Vector2 at = _on;
+    if (_okOn) {
+        // The tip moves with the point it is shown at (the same side of the
+        // screen's centre): shown once to measure, then again moved by the
+        // distance from its OK to the well.
+        if (!_tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING)) return false;
+        auto* probe = dynamic_cast<cBlockingTip*>(_tutorial.getActiveTip());
+        const Vector2 ok = probe ? probe->getOkButton()->getPosition() : _on;
+        _tutorial.hideTip(_tip, true);
+        at = at + (_on - ok);
+    }
+    _tutorial.forget(_tip);
+    return _tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING);
+}
+
+TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
+        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landed"));
+    cWell* well = cWell::getInstance();
+    ASSERT_NE(well, nullptr);
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    const Vector2 wellAt = well->getGroundPos() + well->getFieldOffset();
+    ASSERT_TRUE(well->isPointInside(wellAt));
+
+    // The tips that come up at any moment of play, and those that a click
+    // itself brings (a good the depot refuses, a purchase without money).
+    struct sCase {
+        eTip tip;
+        bool beforePress;  // else between press and release
+        bool okOnWell;
+    } cases[] = {
+        {Tip_PetsHungry, true, true},       {Tip_PetsHungry, true, false}, {Tip_PetsHungry, false, true},
+        {Tip_PetsHungry, false, false},     {Tip_Boar, true, true},        {Tip_UpgradeButton, true, false},
+        {Tip_DepotIsFullness, false, true}, {Tip_NotMoney, true, true},    {Tip_DestroyHouse, false, false},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(WString(getTipName(c.tip)).narrow() + (c.beforePress ? ", before the press" : ", mid-click") +
+                     (c.okOnWell ? ", its OK over the well" : ", its OK elsewhere"));
+        // An empty well the player can pay for, nothing on screen.
+        tutorial.clear();
+        game.step();
+        if (well->isFilling()) well->finishProduce();
+        well->setWater(0);
+        panel.changeMoney(kMoney);
+        game.moveTo(wellAt.x, wellAt.y);
+        ASSERT_TRUE(game.until([&] { return well->canFill() && level.isEnabled(); }, 2, "the well to be empty"));
+        const ULong cost = well->getFillWellCost();
+        ASSERT_GT(cost, 0u);
+
+        if (c.beforePress) {
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        }
+        game.input().mouseButton(0, true);
+        game.step();
+        if (!c.beforePress) {
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+        }
+        auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->getOkButton()->isPointInside(wellAt), c.okOnWell);
+        game.input().mouseButton(0, false);
+        game.step();
+
+        // The click went to the well: it fills, paid for.
+        EXPECT_TRUE(well->isFilling());
+        EXPECT_EQ(panel.getMoney(), kMoney - cost);
+        // The tip is still up, not dismissed by the click, and blocks the
+        // field once it stands.
+        ASSERT_EQ(tutorial.getActiveTip(), tip);
+        EXPECT_GE(tip->getFadeDirection(), 0.0f);
+        EXPECT_TRUE(game.until([&] { return tutorial.getBlockedView() == &level; }, 1, "the tip to stand"));
+        EXPECT_FALSE(level.isEnabled());
+        EXPECT_TRUE(tip->getOkButton()->isEnabled());
+    }
+}
+
+// The smelter's tip teaches the click that starts it: a player who made that
+// click before the tip could come (another tip held the screen) has done
+// the lesson, and the tip does not come after it.
+TEST(TipClickDemo, AHouseTipDoesNotComeAfterThePlayerStartedTheHouse) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
+        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    cProductionHouse* smelter = nullptr;
+    Int index = 0;
+    for (; index < static_cast<Int>(cLevels::getInstance()->records.size()) && !smelter; ++index) {
+        cGame* screen = game.enterLevel(index, {Tip_Melt});
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
+        ASSERT_TRUE(game.confirmStartPanel());
+        ASSERT_TRUE(game.until([&] { return !screen->getLevel()->isFallingObjects(); }, 10, "the field landed"));
+        for (cProductionHouse* house : cProductionHouse::allHouses)
+            if (house->getKind() == HOUSE_MELT) smelter = house;
+        if (!smelter) {
+            screen->getLevel()->setNoSave(true);
+            ASSERT_TRUE(game.leaveLevel());
+        }
+    }
+    ASSERT_NE(smelter, nullptr) << "no demo level has a smelter";
+    ASSERT_TRUE(game.runFor(2.5f));
+    cTutorial& tutorial = *cTutorial::getInstance();
+    ASSERT_EQ(tutorial.getActiveTip(), nullptr);
+    ASSERT_FALSE(tutorial.isShown(Tip_Melt));
+    // Ore comes to the depot and the player clicks the smelter at once.
+    cDepot::getInstance()->addProduct(PRODUCT_ORE, 3);
+    const Vector2 at = smelter->getGroundPos() + smelter->getFieldOffset();
+    game.clickAt(at.x, at.y);
+    ASSERT_TRUE(smelter->isProducing());
+    ASSERT_TRUE(game.runFor(2));
+    EXPECT_NE(tutorial.getActiveTip() ? tutorial.getActiveTipId() : TIP_NONE, Tip_Melt);
+    EXPECT_TRUE(tutorial.isShown(Tip_Melt));
+}
+
+// A button held down while the tip stands waits: the field is blocked only
+// once the button is up.
+TEST(TipClickDemo, ATipWaitsForTheButtonToComeUpBeforeItBlocks) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    game.seeTips();
+    cLevel& level = *screen->getLevel();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    const Vector2 at(400, 300);
+    game.moveTo(700, 500);
+    game.input().mouseButton(0, true);
+    game.step();
+    tutorial.forget(Tip_PetsHungry);
+    ASSERT_TRUE(tutorial.tryShowTip(Tip_PetsHungry, &level, &at, TIP_BLOCKING));
+    ASSERT_TRUE(game.runFor(1));
+    EXPECT_GE(tutorial.getActiveTip()->getAlpha(), 1.0f);
+    EXPECT_TRUE(tutorial.isBlockPending());
+    EXPECT_TRUE(level.isEnabled());
+    game.input().mouseButton(0, false);
+    game.step(2);
+    EXPECT_FALSE(tutorial.isBlockPending());
+    EXPECT_EQ(tutorial.getBlockedView(), &level);
+    EXPECT_FALSE(level.isEnabled());
+}
+
+}  // namespace
