@@ -178,9 +178,10 @@ TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
         folders.stop();
         EXPECT_EQ(folders.commonExists("profiles/00000001.xml.broken"), c.damaged);
         ASSERT_EQ(game.told().size() - toldBefore, c.damaged ? 1u : 0u);
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_NE(game.told().back().text.find("was damaged; its last good copy was restored"), std::string::npos)
                 << game.told().back().text;
+        }
     }
 }
 

@@ -216,10 +216,14 @@ TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
         } else {
             ASSERT_GE(fd, 0) << std::strerror(error);
             EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads and writes wait as on any file";
-            if ((c.flags & platform::kOpenWrite) != 0) EXPECT_EQ(::write(fd, "+", 1), 1);
+            if ((c.flags & platform::kOpenWrite) != 0) {
+                EXPECT_EQ(::write(fd, "+", 1), 1);
+            }
             ::close(fd);
         }
         EXPECT_EQ(dir.read("other"), "theirs") << "the other file is left alone";
-        if (c.after) EXPECT_EQ(dir.read("file"), c.after);
+        if (c.after) {
+            EXPECT_EQ(dir.read("file"), c.after);
+        }
     }
 }
