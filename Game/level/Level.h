@@ -184,8 +184,9 @@ public:
     // cProfile::checkPropertyCallback).
     static Engine::String checkProfileProperty(const Engine::WString& _type, const Engine::WString& _name,
                                                const Engine::WString& _val);
-    // What every player file holds, laid down by onInitProfile: the first
-    // level's medal and the gold (see cProfile::requiredProperties).
+    // What every player file holds, laid down by onInitProfile since its
+    // oldest form: the first level's medal and the gold (see
+    // cProfile::requiredProperties).
     static const Engine::sRequiredProperty REQUIRED_PROFILE_PROPERTIES[2];
 
     // The saved unfinished level of the current player: the profiles folder,

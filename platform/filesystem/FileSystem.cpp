@@ -1,7 +1,9 @@
 #include "platform/filesystem/FileSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,19 +11,69 @@
 
 namespace platform {
 
+int openOrdinaryFile(const std::string& path, unsigned flags) {
+    int mode = O_RDONLY;
+    if ((flags & kOpenWrite) != 0) mode = (flags & kOpenRead) != 0 ? O_RDWR : O_WRONLY;
+    if ((flags & kOpenCreate) != 0) mode |= O_CREAT;
+    if ((flags & kOpenExclusive) != 0) mode |= O_EXCL;
+    if ((flags & kOpenAppend) != 0) mode |= O_APPEND;
+    // O_TRUNC would empty what stands at the name before it is looked at
+    // (another of the user's files, through a hard link): emptied below.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // A pipe opened for writing with no reader, a socket: no file either.
+        if (errno == ENXIO || errno == EOPNOTSUPP) errno = ENXIO;
+        return -1;
+    }
+    struct stat st {};
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0)
+        refusal = errno != 0 ? errno : EIO;
+    else if (S_ISDIR(st.st_mode))
+        refusal = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        refusal = ENXIO;
+    else if ((flags & kOpenOneName) != 0 && st.st_nlink != 1)
+        refusal = EMLINK;
+    const int status = refusal == 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (refusal == 0 && (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) refusal = errno;
+    if (refusal == 0 && (flags & kOpenTruncate) != 0 && st.st_size != 0) {
+        int result;
+        do {
+            result = ::ftruncate(fd, 0);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) refusal = errno;
+    }
+    if (refusal != 0) {
+        ::close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+std::string openFailureWords(int error) {
+    switch (error) {
+        case ELOOP: return "it is a symbolic link, which is never followed";
+        case EISDIR: return "it is a folder";
+        case ENXIO: return "it is no ordinary file (a pipe, a socket or a device)";
+        case EMLINK: return "it has more than one name (a hard link to another file)";
+        default: break;
+    }
+    char buffer[256];
+    std::string words = error != 0 ? ::strerror_r(error, buffer, sizeof buffer) : "it cannot be opened";
+    for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
+
 namespace {
 
 class cPosixFileSystem : public iFileSystem {
 public:
-    int open(const std::string& path, unsigned flags) override {
-        int mode = O_RDONLY;
-        if ((flags & kOpenWrite) != 0) mode = (flags & kOpenRead) != 0 ? O_RDWR : O_WRONLY;
-        if ((flags & kOpenCreate) != 0) mode |= O_CREAT;
-        if ((flags & kOpenTruncate) != 0) mode |= O_TRUNC;
-        if ((flags & kOpenExclusive) != 0) mode |= O_EXCL;
-        if ((flags & kOpenNoFollow) != 0) mode |= O_NOFOLLOW;
-        return ::open(path.c_str(), mode | O_CLOEXEC, 0600);
-    }
+    int open(const std::string& path, unsigned flags) override { return openOrdinaryFile(path, flags); }
     int close(int fd) override { return ::close(fd); }
     std::int64_t read(int fd, void* buffer, std::size_t length) override { return ::read(fd, buffer, length); }
     std::int64_t write(int fd, const void* data, std::size_t length) override { return ::write(fd, data, length); }

@@ -20,8 +20,28 @@ enum eOpenFlags : unsigned {
     kOpenCreate = 4u,      // create a missing file (mode 0600)
     kOpenTruncate = 8u,    // empty an existing file
     kOpenExclusive = 16u,  // with kOpenCreate: fail when the file exists
-    kOpenNoFollow = 32u,   // fail when the last part of the path is a symbolic link
+    kOpenNoFollow = 32u,   // fail when the last part of the path is a symbolic link (every open does)
+    kOpenAppend = 64u,     // every write goes to the end of the file
+    kOpenOneName = 128u,   // fail when the file has other names too (hard links): a log is
+                           // never written into another of the user's files
 };
+
+// The one way a file is opened, by every backend and by the logs: the last
+// part of the path is never followed when it is a symbolic link, the open
+// never waits (a pipe or a device at the name: O_NONBLOCK, cleared again
+// once the file is known to be ordinary), and anything but an ordinary file
+// is refused before a byte is read or written, and before an existing file
+// is emptied. A descriptor, or -1 with errno set; a refusal sets
+//   ELOOP   a symbolic link stands at the name,
+//   EISDIR  a folder stands there,
+//   ENXIO   anything else that is no ordinary file (a pipe, a socket, a device),
+//   EMLINK  with kOpenOneName: the file has more than one name.
+int openOrdinaryFile(const std::string& path, unsigned flags);
+
+// What stands at a path where an ordinary file was refused, in words, from
+// the error of openOrdinaryFile ("it is a symbolic link, which is never
+// followed"); for any other error the system's text, lower case.
+std::string openFailureWords(int error);
 
 enum class eFileKind { Missing, File, Directory, Other };
 
@@ -33,7 +53,8 @@ struct sDirEntry {
 class iFileSystem {
 public:
     virtual ~iFileSystem() = default;
-    // A descriptor, or -1 with errno set.
+    // A descriptor, or -1 with errno set. The real backend opens through
+    // openOrdinaryFile: only ordinary files, no link followed, never waiting.
     virtual int open(const std::string& path, unsigned flags) = 0;
     virtual int close(int fd) = 0;
     // Bytes transferred (0 at the end of a file), or -1 with errno set.

@@ -41,7 +41,11 @@ void linkDataFolder(const std::filesystem::path& built, const std::filesystem::p
         if (entry.is_directory()) {
             fs::create_directories(data / relative);
         } else if (!files.count(relative.generic_string())) {
-            fs::create_symlink(entry.path(), data / relative);
+            // The game follows no link to a file: a second name of the same
+            // file where the disk allows one, else a copy.
+            std::error_code linked;
+            fs::create_hard_link(entry.path(), data / relative, linked);
+            if (linked) fs::copy_file(entry.path(), data / relative);
         }
     }
     for (const auto& [relative, bytes] : files) {

@@ -20,8 +20,9 @@ class cResourceManager;
 
 namespace qvtest {
 
-// Fills a data folder with links to every file of the built one, except the
-// files given (path relative to the data folder), which are written there.
+// Fills a data folder with second names (hard links; copies where the disk
+// has none) of every file of the built one, except the files given (path
+// relative to the data folder), which are written there.
 void linkDataFolder(const std::filesystem::path& built, const std::filesystem::path& data,
                     const std::map<std::string, std::string>& files);
 // The bytes of a file of the tests' own fixtures (tests/fixtures/<name>).

@@ -33,6 +33,7 @@ void cRealFile::openUtf8(const String& path, const String& shownName, const ULon
     const bool w = (access & GENERIC_WRITE) != 0;
     if (w) flags = r ? (platform::kOpenRead | platform::kOpenWrite) : platform::kOpenWrite;
     if (creating == CREATE_ALWAYS) flags |= platform::kOpenCreate | platform::kOpenTruncate;
+    errno = 0;
     // A NUL would cut the name short at the OS and open another file.
     if (path.find('\0') == String::npos) {
         for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
@@ -41,7 +42,12 @@ void cRealFile::openUtf8(const String& path, const String& shownName, const ULon
         }
     }
     if (m_handle < 0) {
+        const int error = errno;
         m_handle = -1;
+        // What stands at the name when it is no ordinary file (every open
+        // refuses those: see platform::openOrdinaryFile).
+        if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK)
+            throw String("Can't open file \"" + shownName + "\": " + platform::openFailureWords(error) + ".");
         throw String("Can't open file \"" + shownName + "\".");
     }
 }

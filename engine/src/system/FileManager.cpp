@@ -198,8 +198,8 @@ bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
 // The whole content of a disk file; false when it cannot be read.
 bool readDisk(const String& path, std::vector<Byte>& out) {
     auto& fs = platform::fileSystem();
-    const int fd = fs.open(path, platform::kOpenRead | platform::kOpenNoFollow);
-    if (fd < 0) return false;
+    const int fd = fs.open(path, platform::kOpenRead);
+    if (fd < 0) return false;  // errno says why
     out.clear();
     Byte block[65536];
     bool ok = true;
@@ -707,7 +707,21 @@ Bool cFileManager::restoreLastGood(const String& path) {
         const String name = commonName(key);
         const WString disk = m_commonDir + name.widen();
         std::vector<Byte> copy;
-        if (!readDisk(toUTF8(disk + String(kLastGood).widen()), copy) || copy.empty()) return false;
+        const String last = toUTF8(disk + String(kLastGood).widen());
+        if (!readDisk(last, copy)) {
+            const int error = errno;
+            // Something no file at the copy's name (a pipe, a link, a
+            // folder) is not read, and not waited on: said, naming it.
+            if (error == ELOOP || error == EISDIR || error == ENXIO) {
+                const String words = platform::openFailureWords(error);
+                logError("The last good copy \"" + last + "\" of \"" + key + "\" is not read: " + words + ".");
+                tellPlayerOnce(ePlayerNotice::Reset, last,
+                               "The last good copy \"" + last + "\" (of " + userFileWords(key) +
+                                   ") cannot be read: " + words + ". It is left as it is.");
+            }
+            return false;
+        }
+        if (copy.empty()) return false;
         if (replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)), copy.data(),
                           static_cast<ULong>(copy.size()))
                 .error != 0)
@@ -744,7 +758,10 @@ String cFileManager::commonTrouble(const String& path) {
         if (!key.empty() && key.back() == '/') {
             // A folder: it must be one, and one that can be listed.
             if (!validRelative(key, true)) return String();
-            const String disk = toUTF8(m_commonDir + key.widen());
+            // Without its final "/": with it, a file standing at the name
+            // would look missing.
+            String disk = toUTF8(m_commonDir + key.widen());
+            while (disk.size() > 1 && disk.back() == '/') disk.pop_back();
             const platform::eFileKind kind = fs.kind(disk);
             if (kind == platform::eFileKind::Missing) return String();
             if (kind != platform::eFileKind::Directory) return "it is no folder";
@@ -756,8 +773,8 @@ String cFileManager::commonTrouble(const String& path) {
         const bool indexed = find(key, where) && where.location == kCommon;
         const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
         switch (fs.kind(disk)) {
-            case platform::eFileKind::Directory: return "it is a folder";
-            case platform::eFileKind::Other: return "it is no ordinary file";
+            case platform::eFileKind::Directory: return platform::openFailureWords(EISDIR);
+            case platform::eFileKind::Other: return platform::openFailureWords(ENXIO);
             case platform::eFileKind::Missing: {
                 // Listed at the start, gone now: a link to nothing, or a
                 // file removed behind the game's back.
@@ -781,9 +798,7 @@ String cFileManager::commonTrouble(const String& path) {
             fs.close(fd);
             return String();
         }
-        char buffer[256];
-        trouble = strerror_r(errno, buffer, sizeof buffer);
-        lowerAscii(trouble);
+        trouble = platform::openFailureWords(errno);
     QV_CATCH("cFileManager::commonTrouble")
     return trouble;
 }

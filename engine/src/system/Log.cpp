@@ -1,14 +1,15 @@
 #include "system/Log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
+#include <mutex>
+#include <set>
 
+#include "platform/filesystem/FileSystem.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -49,27 +50,39 @@ void appendLines(String& out, const char* text, size_t size) {
     }
 }
 
-// Opened like the saves: a link planted at the log's name is not followed
-// (the open fails and the next folder is tried), a new log is the user's
-// alone (0600), and only an ordinary file is written (a pipe or a device at
-// the name is not waited on: O_NONBLOCK, then refused).
-gsl::owner<std::FILE*> openLogFile(const String& path, Bool truncate) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (truncate ? O_TRUNC : O_APPEND);
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+// Opened like every file of the game (platform/filesystem): a link planted
+// at the log's name is not followed, a pipe or a device there is not waited
+// on, and a file with another name too (a hard link to another of the
+// user's files) is not written through; the next folder is tried. A new log
+// is the user's alone (0600).
+gsl::owner<std::FILE*> openLogFile(const String& path, Bool truncate, int& refusal) {
+    const unsigned flags = platform::kOpenWrite | platform::kOpenCreate | platform::kOpenOneName |
+                           (truncate ? platform::kOpenTruncate : platform::kOpenAppend);
+    const int fd = platform::openOrdinaryFile(path, flags);
+    if (fd < 0) {
+        refusal = errno;
         return nullptr;
     }
-    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // The stream owns the descriptor from here; the caller owns the stream.
     const auto file = static_cast<gsl::owner<std::FILE*>>(::fdopen(fd, truncate ? "w" : "a"));
     if (!file) ::close(fd);
     return file;
+}
+
+// Says once per path, on standard error (the error log may be the one
+// refused), why a log was not written where it stands.
+void tellRefusedLog(const String& path, int refusal) {
+    if (refusal != ELOOP && refusal != EISDIR && refusal != ENXIO && refusal != EMLINK) return;
+    static std::mutex lock;
+    static std::set<String> told;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!told.insert(path).second) return;
+    }
+    const String line = "The log \"" + path + "\" is not written: " + platform::openFailureWords(refusal) +
+                        "; it is left as it is.\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 // Lines that code recovering from an error hands to the error-log hook.
@@ -119,7 +132,9 @@ cLog::cLog(const WString& name, Bool truncate, const std::vector<WString>& folde
         for (const WString& folder : folders) {
             const String path = toUTF8(folder + u"/" + name + u".log");
             if (firstPath.empty()) firstPath = path;
-            m_file = openLogFile(path, truncate);
+            int refusal = 0;
+            m_file = openLogFile(path, truncate, refusal);
+            if (!m_file) tellRefusedLog(path, refusal);
             if (m_file) {
                 m_path = path;
                 break;

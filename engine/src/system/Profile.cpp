@@ -517,19 +517,13 @@ void cProfile::readProps(const String& _path) {
                            " and could not be restored; the player starts again. " + keptBesideWords(_path));
         return;
     }
-    std::set<std::pair<WString, WString>> read;
+    // Every key of the oldest form is there (the check above); a key added
+    // since keeps the new player's value until the next save writes it.
     for (UInt i = 0; i < doc->getNodeCount(); ++i) {
         iXML* prop = nullptr;
         if (!doc->get(i, prop, nullptr) || !prop) continue;
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")], (*prop)[WString(u"Val")]);
-        read.emplace((*prop)[WString(u"Type")], (*prop)[WString(u"Name")]);
     }
-    // A file of an earlier build may lack a key the new-player defaults lay
-    // down: the default stands, and the next save writes it.
-    for (const sRequiredProperty& required : requiredProperties)
-        if (!read.count({typeName(required.type), WString(required.name)}))
-            logError("The player file \"" + _path + "\" lacks " + WString(required.name).narrow() + " (" +
-                     typeName(required.type).narrow() + "); the new player's value is used.");
 }
 
 namespace {

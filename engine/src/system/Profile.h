@@ -148,8 +148,10 @@ public:
     // good copy read instead). Installed with initProfileCallback.
     static inline String (*checkPropertyCallback)(const WString& _type, const WString& _name,
                                                   const WString& _val) = nullptr;
-    // The properties a player file must hold to be one the game wrote (the
-    // new-profile callback lays them down); installed with the callbacks.
+    // The properties a player file must hold to be one the game wrote: keys
+    // of the oldest form, which every build's new-profile callback laid down
+    // (a file without one is damaged; a key added since may be missing and
+    // keeps its default); installed with the callbacks.
     static inline std::span<const sRequiredProperty> requiredProperties;
 
     // Opens the store for a player: the callback, then load. An empty name

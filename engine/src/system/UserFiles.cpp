@@ -68,6 +68,20 @@ String progressContent(const cXML& _doc, const WString& _player) {
         if (why.empty() && cProfile::checkPropertyCallback) why = cProfile::checkPropertyCallback(type, key, val);
         if (!why.empty()) return "the property " + shortText(key) + ": " + why;
     }
+    // The keys of the oldest form (the first medal, the gold) are in every
+    // player file any build wrote: only keys added since then (the tips, the
+    // awards) may be missing, and keep their defaults.
+    for (const sRequiredProperty& required : cProfile::requiredProperties) {
+        const WString type = cProfile::typeName(required.type);
+        bool found = false;
+        for (auto child = _doc.getFirst(); child != _doc.getEnd() && !found; ++child) {
+            const cXML* prop = dynamic_cast<const cXML*>(child->second);
+            found = prop && (*prop)[WString(u"Name")] == required.name && (*prop)[WString(u"Type")] == type;
+        }
+        if (!found)
+            return "it lacks " + WString(required.name).narrow() + " (" + type.narrow() +
+                   "), which every player file holds";
+    }
     return String();
 }
 

@@ -2,6 +2,7 @@
 // values of a player file that no game writes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,8 +115,9 @@ TEST(LevelProfile, AMedalNoGameWritesIsRefusedAsDamaged) {
 // Every value the game writes passes the game's own checks: a player made
 // with the whole key table and the highest values its keys take (money and
 // counters at their largest, every medal, the last story world) is saved and
-// read back whole, without a word; so is the same file lacking a key that the
-// new-player defaults lay down (its default stands).
+// read back whole, without a word; so is the same file lacking a key added
+// since the oldest form (its default stands); lacking a key of the oldest
+// form, it is damaged.
 TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
     qvtest::cGameFolders folders;
     const cGameProfiles game;
@@ -142,25 +144,45 @@ TEST(LevelProfile, APlayerTheGameWroteReadsBackWithEveryCheck) {
     }
     EXPECT_TRUE(game.told().empty()) << game.told().front().text;
 
-    // Without the gold (a file of an earlier build, before the new-player
-    // defaults laid it down): read, the gold at its default, nothing said.
+    // The same file without a key: one added since the oldest form (a tip's
+    // counter) keeps the new player's value, without a word; one of the
+    // oldest form (the gold, the first medal) is in every player file any
+    // build wrote, so the file is damaged: set aside, its last good copy
+    // read, the player told.
     const std::string file = folders.readCommon("profiles/00000001.xml");
+    const std::string last = folders.readCommon("profiles/00000001.xml.last");
+    folders.stop();
     const std::u16string text(reinterpret_cast<const char16_t*>(file.data() + 2), (file.size() - 2) / 2);
-    const size_t gold = text.find(u"<prop Name=\"GoldMoney\"");
-    ASSERT_NE(gold, std::u16string::npos);
-    std::u16string cut = text;
-    cut.erase(gold, text.find(u"/>", gold) + 2 - gold);
-    folders.stop();
-    folders.common("profiles/00000001.xml", qvtest::utf16le(cut, true));
-    folders.start(true);
-    {
-        cProfile player(longest);
-        EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 0u) << "the new player's gold";
-        EXPECT_EQ(cProfile::getInt(u"Level3"), 2) << "the rest of the file";
+    const struct {
+        const char16_t* key;
+        bool damaged;
+    } cuts[] = {{u"TipDepotEmptyCount", false}, {u"GoldMoney", true}, {u"Level0", true}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(WString(c.key).narrow());
+        resetPlayerNotices();
+        const size_t toldBefore = game.told().size();
+        const size_t at = text.find(u"<prop Name=\"" + std::u16string(c.key) + u"\"");
+        ASSERT_NE(at, std::u16string::npos);
+        std::u16string cut = text;
+        cut.erase(at, text.find(u"/>", at) + 2 - at);
+        folders.common("profiles/00000001.xml", qvtest::utf16le(cut, true));
+        folders.common("profiles/00000001.xml.last", last);
+        std::filesystem::remove(folders.commonPath() / "profiles/00000001.xml.broken");
+        folders.start(true);
+        {
+            cProfile player(longest);
+            EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 4294967295u) << "the file's gold, or its last good copy's";
+            EXPECT_EQ(cProfile::getInt(u"Level3"), 2) << "the rest of the file";
+            EXPECT_EQ(cProfile::getUInt(u"TipDepotEmptyCount"), c.damaged ? 4294967295u : 0u);
+        }
+        folders.stop();
+        EXPECT_EQ(folders.commonExists("profiles/00000001.xml.broken"), c.damaged);
+        ASSERT_EQ(game.told().size() - toldBefore, c.damaged ? 1u : 0u);
+        if (c.damaged) {
+            EXPECT_NE(game.told().back().text.find("was damaged; its last good copy was restored"), std::string::npos)
+                << game.told().back().text;
+        }
     }
-    EXPECT_TRUE(game.told().empty()) << game.told().front().text;
-    EXPECT_FALSE(folders.commonExists("profiles/00000001.xml.broken"));
-    folders.stop();
 }
 
 }  // namespace

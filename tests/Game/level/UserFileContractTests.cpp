@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "Game/level/Levels.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
+#include "support/PipeWatch.h"
 #include "support/TempDir.h"
 #include "support/UnreadableFile.h"
 #include "system/ErrorTrace.h"
@@ -49,7 +51,22 @@ enum class eDamage {
     Link,            // a link to another of the game's files
     Folder,          // a folder in its place
     Unreadable,      // mode 000
+    Pipe,            // a named pipe in its place
+    SecondName,      // a second name (hard link) of another of the game's files
+    OldestKeyGone,   // a key of the file's oldest form missing
 };
+
+// Where the damage is: the file, its last good copy, or both.
+enum class ePlace { File, LastCopy, Both };
+
+const char* describe(ePlace _place) {
+    switch (_place) {
+        case ePlace::File: return "the file";
+        case ePlace::LastCopy: return "its last good copy";
+        case ePlace::Both: return "the file and its last good copy";
+    }
+    return "?";
+}
 
 const char* describe(eDamage _damage) {
     switch (_damage) {
@@ -63,6 +80,9 @@ const char* describe(eDamage _damage) {
         case eDamage::Link: return "a link";
         case eDamage::Folder: return "a folder";
         case eDamage::Unreadable: return "mode 000";
+        case eDamage::Pipe: return "a named pipe";
+        case eDamage::SecondName: return "a second name of another file";
+        case eDamage::OldestKeyGone: return "a key of the oldest form missing";
     }
     return "?";
 }
@@ -172,10 +192,12 @@ struct sFileKind {
     // The marker of the last good copy as the readers find it.
     std::function<std::string(const sFound&)> marker;
     std::string expected;
+    // The marker when neither the file nor its last good copy reads.
+    std::string fallback;
     // What the game writes back holds this (UTF-16).
     std::u16string savedHolds;
-    // The bytes of each damage that this kind can meet (link, folder and
-    // mode 000 apply to every kind).
+    // The bytes of each damage that this kind can meet (link, folder, mode
+    // 000, a pipe and a second name apply to every kind).
     std::map<eDamage, std::string> damaged;
 };
 
@@ -191,6 +213,7 @@ std::vector<sFileKind> fileKinds() {
          kListBefore,
          [](const sFound& _f) { return _f.playing + ": " + _f.players; },
          "Bea: Ann Bea ",
+         "Ann: Ann Bea ",
          u"CurrentUser=\"Ann\"",
          {
              {eDamage::EmptyRoot, "<Profiles/>"},
@@ -208,6 +231,7 @@ std::vector<sFileKind> fileKinds() {
          player("Ann", "4321"),
          [](const sFound& _f) { return _f.gold; },
          "4321",
+         "0",
          u"<prop Name=\"GoldMoney\" Val=\"4321\"",
          {
              {eDamage::EmptyRoot, "<Props Name='Ann'/>"},
@@ -217,6 +241,7 @@ std::vector<sFileKind> fileKinds() {
              {eDamage::OutOfRange, player("Ann", "4294967296")},
              {eDamage::NotWritersForm, player("Ann", "1e3")},
              {eDamage::MissingPart, "<Props Name='Ann'><prop Name='GoldMoney' Val='5'/></Props>"},
+             {eDamage::OldestKeyGone, "<Props Name='Ann'><prop Name='Tip0' Val='1' Type='Bool'/></Props>"},
          }},
         {eUserFile::Settings,
          "the settings",
@@ -225,6 +250,7 @@ std::vector<sFileKind> fileKinds() {
          kSettingsBefore,
          [](const sFound& _f) { return _f.music; },
          "30",
+         "70",
          u"Music=\"30\"",
          {
              {eDamage::EmptyRoot, "<main/>"},
@@ -241,6 +267,7 @@ std::vector<sFileKind> fileKinds() {
          bestTimes("95"),
          [](const sFound& _f) { return _f.bestTime; },
          "95",
+         "none",
          u"<level time=\"95\" name=\"Ann\"",
          {
              {eDamage::EmptyRoot, "<BestTimes/>"},
@@ -268,83 +295,152 @@ bool present(const std::filesystem::path& _path) {
     return std::filesystem::symlink_status(_path).type() != std::filesystem::file_type::not_found;
 }
 
-// Every kind of damage to every kind of file: refused, set aside as it was,
-// its last good copy read and still the last good copy after the game has
-// saved, the player told once naming the file, the other files untouched
-// and nothing of the player's lost.
+// Damage that stands at the name rather than in the bytes: every kind of
+// file can meet it.
+bool atTheName(eDamage _damage) {
+    return _damage == eDamage::Link || _damage == eDamage::Folder || _damage == eDamage::Unreadable ||
+           _damage == eDamage::Pipe || _damage == eDamage::SecondName;
+}
+
+// Puts the damage at the path: the bytes, or what stands at the name. A link
+// and a second name lead to Bea's progress (linked).
+void plant(const std::filesystem::path& _at, eDamage _damage, const std::string& _bytes,
+           const std::filesystem::path& _linked) {
+    namespace fs = std::filesystem;
+    switch (_damage) {
+        case eDamage::Link:
+            fs::remove(_at);
+            fs::create_symlink(_linked, _at);
+            break;
+        case eDamage::SecondName:
+            fs::remove(_at);
+            fs::create_hard_link(_linked, _at);
+            break;
+        case eDamage::Folder: qvtest::makeUnreadable(_at, qvtest::eUnreadable::Folder); break;
+        case eDamage::Unreadable: qvtest::makeUnreadable(_at, qvtest::eUnreadable::NoPermission); break;
+        case eDamage::Pipe: qvtest::makePipe(_at); break;
+        default: {
+            fs::remove(_at);
+            std::ofstream out(_at, std::ios::binary);
+            out << _bytes;
+        }
+    }
+}
+
+// Every kind of damage to every kind of file, in the file, in its last good
+// copy or in both; whatever it is, the game reads on without waiting (a pipe
+// is never opened as a file) and writes nothing through a link or a second
+// name: the file the link led to is left alone.
+//  - In the file: refused, set aside as it was, its last good copy read and
+//    still the last good copy after the game has saved, the player told
+//    once naming the file, the other files untouched, nothing lost.
+//  - In the last good copy only: the file reads as it is, nothing is set
+//    aside; a copy the game cannot replace (a folder) is told, naming it.
+//  - In both: the file is set aside, what the game falls back on is read
+//    (the players from their own files, the defaults), and the player is
+//    told, naming the file.
 TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
     namespace fs = std::filesystem;
     const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
-    for (const sFileKind& kind : fileKinds()) {
-        for (const eDamage damage :
-             {eDamage::EmptyRoot, eDamage::OtherRoot, eDamage::OtherGameFile, eDamage::OtherPlayer, eDamage::OutOfRange,
-              eDamage::NotWritersForm, eDamage::MissingPart, eDamage::Link, eDamage::Folder, eDamage::Unreadable}) {
-            const auto bytes = kind.damaged.find(damage);
-            const bool everyKind = damage == eDamage::Link || damage == eDamage::Folder ||
-                                   damage == eDamage::Unreadable;
-            if (!everyKind && bytes == kind.damaged.end()) continue;
-            SCOPED_TRACE(std::string(kind.name) + ": " + describe(damage));
-            const cGameStores stores;
-            qvtest::cGameFolders folders;
-            layDown(folders);
-            const fs::path file = folders.commonPath() / kind.path;
-            // A link leads to Bea's progress, which nothing in the run writes.
-            const fs::path linked = folders.commonPath() / "profiles/00000003.xml";
-            const std::string linkedBefore = folders.readCommon(fs::relative(linked, folders.commonPath()).string());
-            folders.common(kind.path + ".last", kind.last);
-            if (damage == eDamage::Link) {
-                fs::remove(file);
-                fs::create_symlink(linked, file);
-            } else if (damage == eDamage::Folder) {
-                qvtest::makeUnreadable(file, qvtest::eUnreadable::Folder);
-            } else if (damage == eDamage::Unreadable) {
-                qvtest::makeUnreadable(file, qvtest::eUnreadable::NoPermission);
-            } else {
-                folders.common(kind.path, bytes->second);
-            }
+    for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both}) {
+        for (const sFileKind& kind : fileKinds()) {
+            for (const eDamage damage :
+                 {eDamage::EmptyRoot, eDamage::OtherRoot, eDamage::OtherGameFile, eDamage::OtherPlayer,
+                  eDamage::OutOfRange, eDamage::NotWritersForm, eDamage::MissingPart, eDamage::OldestKeyGone,
+                  eDamage::Link, eDamage::Folder, eDamage::Unreadable, eDamage::Pipe, eDamage::SecondName}) {
+                const auto bytes = kind.damaged.find(damage);
+                const bool everyKind = atTheName(damage);
+                if (!everyKind && bytes == kind.damaged.end()) continue;
+                SCOPED_TRACE(std::string(kind.name) + ": " + describe(damage) + " in " + describe(place));
+                const cGameStores stores;
+                qvtest::cGameFolders folders;
+                layDown(folders);
+                const fs::path file = folders.commonPath() / kind.path;
+                const fs::path lastCopy = file.string() + ".last";
+                // A link leads to Bea's progress, which nothing in the run writes.
+                const fs::path linked = folders.commonPath() / "profiles/00000003.xml";
+                const std::string linkedBefore = folders.readCommon(
+                    fs::relative(linked, folders.commonPath()).string());
+                const std::string damagedBytes = everyKind ? std::string() : bytes->second;
+                folders.common(kind.path + ".last", kind.last);
+                if (place != ePlace::LastCopy) plant(file, damage, damagedBytes, linked);
+                if (place != ePlace::File) plant(lastCopy, damage, damagedBytes, linked);
 
-            const sFound found = readAsTheGameDoes(folders);
-            EXPECT_EQ(kind.marker(found), kind.expected) << "the last good copy is read";
-            // The other files are read as they were.
-            for (const sFileKind& otherKind : fileKinds()) {
-                if (otherKind.path != kind.path) {
-                    EXPECT_EQ(otherKind.marker(found), otherKind.marker(untouched));
+                sFound found;
+                {
+                    const qvtest::cPipeWatch watch(damage == eDamage::Pipe ? std::vector<fs::path>{file, lastCopy}
+                                                                           : std::vector<fs::path>{});
+                    found = readAsTheGameDoes(folders);
+                    EXPECT_FALSE(watch.waited()) << "the game waited on a pipe";
                 }
-            }
-
-            if (damage == eDamage::Unreadable) fs::permissions(file.string() + ".broken", fs::perms::owner_all);
-            EXPECT_TRUE(present(file.string() + ".broken")) << "set aside";
-            if (damage == eDamage::Link) {
-                EXPECT_TRUE(fs::is_symlink(file.string() + ".broken"));
-            }
-            if (damage == eDamage::Folder) {
-                EXPECT_TRUE(fs::is_directory(file.string() + ".broken"));
-            }
-            if (!everyKind) {
-                EXPECT_EQ(folders.readCommon(kind.path + ".broken"), bytes->second) << "kept as it was";
-            }
-            // The last good copy is the one read, or a generation the game
-            // wrote after it: never what was refused.
-            const std::string last = folders.readCommon(kind.path + ".last");
-            EXPECT_TRUE(last == kind.last || last.rfind("\xFF\xFE", 0) == 0) << "the last good copy stays";
-            {
-                String root;
-                String error;
-                cXML parsed;
-                ASSERT_TRUE(parsed.readFromMemory(last.data(), Int(last.size()), error, &root)) << error;
-                EXPECT_EQ(checkUserFile(kind.contract, parsed, root, u"Ann"), "") << "the last good copy reads";
-            }
-            EXPECT_NE(folders.readCommon(kind.path).find(utf16le(kind.savedHolds, false)), std::string::npos)
-                << "what the game saved holds the player's own";
-            if (damage == eDamage::Link) {
+                const std::string expected = place == ePlace::File   ? kind.expected
+                                             : place == ePlace::Both ? kind.fallback
+                                                                     : kind.marker(untouched);
+                EXPECT_EQ(kind.marker(found), expected);
+                // The other files are read as they were.
+                for (const sFileKind& otherKind : fileKinds()) {
+                    if (otherKind.path != kind.path) {
+                        EXPECT_EQ(otherKind.marker(found), otherKind.marker(untouched));
+                    }
+                }
                 EXPECT_EQ(folders.readCommon(fs::relative(linked, folders.commonPath()).string()), linkedBefore)
-                    << "the file the link led to is left alone";
-            }
+                    << "the file a link or a second name led to is left alone";
+                if (damage == eDamage::Unreadable) {
+                    for (const fs::path& at : {file, fs::path(file.string() + ".broken"), lastCopy})
+                        if (present(at)) fs::permissions(at, fs::perms::owner_all);
+                }
 
-            ASSERT_EQ(stores.told().size(), 1u) << stores.allTold();
-            const std::string& told = stores.told().front().text;
-            EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind.words + ")"), std::string::npos) << told;
-            EXPECT_NE(told.find("; its last good copy was restored"), std::string::npos) << told;
+                if (place == ePlace::LastCopy) {
+                    EXPECT_FALSE(present(file.string() + ".broken")) << "nothing set aside";
+                    // Told only of a last good copy the game could not keep.
+                    for (const platform::sMessageBox& box : stores.told())
+                        EXPECT_NE(box.text.find("\"" + lastCopy.string() + "\""), std::string::npos) << box.text;
+                    if (damage != eDamage::Folder) {
+                        EXPECT_TRUE(stores.told().empty()) << stores.allTold();
+                    }
+                    continue;
+                }
+
+                EXPECT_TRUE(present(file.string() + ".broken")) << "set aside";
+                if (damage == eDamage::Link) {
+                    EXPECT_TRUE(fs::is_symlink(file.string() + ".broken"));
+                }
+                if (damage == eDamage::Folder) {
+                    EXPECT_TRUE(fs::is_directory(file.string() + ".broken"));
+                }
+                if (damage == eDamage::Pipe) {
+                    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file.string() + ".broken")));
+                }
+                if (!everyKind) {
+                    EXPECT_EQ(folders.readCommon(kind.path + ".broken"), bytes->second) << "kept as it was";
+                }
+                const std::string told = stores.allTold();
+                EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind.words + ")"), std::string::npos) << told;
+                if (place == ePlace::Both) {
+                    // A copy that is no file is named too.
+                    if (everyKind && damage != eDamage::Unreadable && damage != eDamage::SecondName) {
+                        EXPECT_NE(told.find("The last good copy \"" + lastCopy.string() + "\""), std::string::npos)
+                            << told;
+                    }
+                    continue;
+                }
+
+                // The last good copy is the one read, or a generation the game
+                // wrote after it: never what was refused.
+                const std::string last = folders.readCommon(kind.path + ".last");
+                EXPECT_TRUE(last == kind.last || last.rfind("\xFF\xFE", 0) == 0) << "the last good copy stays";
+                {
+                    String root;
+                    String error;
+                    cXML parsed;
+                    ASSERT_TRUE(parsed.readFromMemory(last.data(), Int(last.size()), error, &root)) << error;
+                    EXPECT_EQ(checkUserFile(kind.contract, parsed, root, u"Ann"), "") << "the last good copy reads";
+                }
+                EXPECT_NE(folders.readCommon(kind.path).find(utf16le(kind.savedHolds, false)), std::string::npos)
+                    << "what the game saved holds the player's own";
+                ASSERT_EQ(stores.told().size(), 1u) << stores.allTold();
+                EXPECT_NE(told.find("; its last good copy was restored"), std::string::npos) << told;
+            }
         }
     }
 }
@@ -352,7 +448,7 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
 // The reverse: what each writer of the game writes reads back through every
 // check, without a word to the player. The file form the game has always had
 // (a bare <Props>, no name), also as the last good copy; an earlier build's
-// player file that lacks a key the new-player defaults lay down; and this
+// player file that lacks the keys added since the oldest form; and this
 // build's stores writing a name of the longest length in letters beyond
 // ASCII and XML's own characters, many players, the largest gold and
 // counters, and every value the Options page sets.
@@ -371,10 +467,10 @@ TEST(UserFileContract, WhatEveryWriterWritesReadsBackThroughEveryCheck) {
     } forms[] = {
         {"a bare <Props>", utf16le(bare, true), "", "4321", "2"},
         {"a bare <Props> as the last good copy", "<Props Na", utf16le(bare, true), "4321", "2"},
-        {"an earlier build's file without the gold",
-         "<Props Name='Ann'><prop Name='Level0' Val='0' Type='Int'/></Props>", "", "0", "0"},
-        {"an earlier build's file without the first medal",
-         "<Props><prop Name='GoldMoney' Val='9' Type='ULong'/></Props>", "", "9", "-1"},
+        {"an earlier build's file, before the tips and the awards",
+         "<Props Name='Ann'><prop Name='Level0' Val='0' Type='Int'/><prop Name='GoldMoney' Val='9' "
+         "Type='ULong'/></Props>",
+         "", "9", "0"},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.what);

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include "platform/filesystem/FileSystem.h"
+#include "support/PipeWatch.h"
 #include "support/TempDir.h"
 
 using platform::eFileKind;
@@ -119,4 +127,103 @@ TEST(FileSystem, FaultyBackendInjectsFailuresAndShortWrites) {
     EXPECT_EQ(fs.write(fd, "abcdef", 6), 3);
     fs.close(fd);
     EXPECT_EQ(dir.read("f.bin"), "abc");
+}
+
+// The one opener, over what can stand at a file's name: only an ordinary
+// file opens, whatever the access; a link is not followed, a pipe is not
+// waited on, a folder, a socket and (where one name is asked for, as a log
+// does) a second name of another file are refused with their own error,
+// and what stood there is left as it was: a link's target and a second
+// name's file are not emptied, nothing is made behind a link to nothing.
+TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
+    namespace fs = std::filesystem;
+    using Plant = std::function<void(const fs::path& at, const fs::path& other)>;
+    const Plant file = [](const fs::path& at, const fs::path&) {
+        FILE* f = std::fopen(at.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("mine", f);
+        std::fclose(f);
+    };
+    const Plant pipe = [](const fs::path& at, const fs::path&) { qvtest::makePipe(at); };
+    const Plant link = [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); };
+    const Plant linkToNothing = [](const fs::path& at, const fs::path& other) {
+        fs::create_symlink(other.string() + ".none", at);
+    };
+    const Plant folder = [](const fs::path& at, const fs::path&) { fs::create_directory(at); };
+    const Plant secondName = [](const fs::path& at, const fs::path& other) { fs::create_hard_link(other, at); };
+    const Plant socket = [](const fs::path& at, const fs::path&) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(at.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, at.c_str());
+        EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(s);  // the socket file stays
+    };
+    const unsigned read = platform::kOpenRead;
+    const unsigned create = platform::kOpenWrite | platform::kOpenCreate;
+    const unsigned replace = create | platform::kOpenTruncate;
+    const unsigned append = create | platform::kOpenAppend;
+    const unsigned log = append | platform::kOpenOneName;
+    const unsigned freshLog = replace | platform::kOpenOneName;
+    const struct {
+        const char* what;
+        const Plant* plant;
+        unsigned flags;
+        int error;          // 0: opens
+        const char* after;  // the bytes at the name afterwards ("-": nothing there)
+    } cases[] = {
+        {"an ordinary file, read", &file, read, 0, "mine"},
+        {"an ordinary file, replaced", &file, replace, 0, "+"},
+        {"an ordinary file, appended to", &file, append, 0, "mine+"},
+        {"an ordinary file, as a log", &file, log, 0, "mine+"},
+        {"nothing, created", nullptr, create, 0, "+"},
+        {"a pipe, read", &pipe, read, ENXIO, nullptr},
+        {"a pipe, written", &pipe, replace, ENXIO, nullptr},
+        {"a pipe, as a log", &pipe, log, ENXIO, nullptr},
+        {"a link to a file, read", &link, read, ELOOP, nullptr},
+        {"a link to a file, replaced", &link, replace, ELOOP, nullptr},
+        {"a link to nothing, created", &linkToNothing, create, ELOOP, nullptr},
+        {"a folder, read", &folder, read, EISDIR, nullptr},
+        {"a folder, written", &folder, create, EISDIR, nullptr},
+        {"a socket, read", &socket, read, ENXIO, nullptr},
+        {"a second name of a file, read", &secondName, read, 0, "theirs"},
+        {"a second name of a file, as a log", &secondName, log, EMLINK, "theirs"},
+        {"a second name of a file, as a fresh log", &secondName, freshLog, EMLINK, "theirs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TempDir dir;
+        const fs::path at = dir.path() / "file";
+        const fs::path other = dir.write("other", "theirs");
+        if (c.plant) (*c.plant)(at, other);
+        const fs::file_type before = fs::symlink_status(at).type();
+        int fd = -1;
+        int error = 0;
+        {
+            const qvtest::cPipeWatch watch({at});
+            errno = 0;
+            fd = platform::fileSystem().open(at.string(), c.flags);
+            error = errno;
+            EXPECT_FALSE(watch.waited()) << "the open waited on a pipe";
+        }
+        if (c.error != 0) {
+            EXPECT_LT(fd, 0);
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+            EXPECT_EQ(fs::symlink_status(at).type(), before) << "what stood there stays";
+            EXPECT_FALSE(fs::exists(other.string() + ".none"));
+        } else {
+            ASSERT_GE(fd, 0) << std::strerror(error);
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads and writes wait as on any file";
+            if ((c.flags & platform::kOpenWrite) != 0) {
+                EXPECT_EQ(::write(fd, "+", 1), 1);
+            }
+            ::close(fd);
+        }
+        EXPECT_EQ(dir.read("other"), "theirs") << "the other file is left alone";
+        if (c.after) {
+            EXPECT_EQ(dir.read("file"), c.after);
+        }
+    }
 }

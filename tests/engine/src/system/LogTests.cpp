@@ -180,9 +180,11 @@ TEST_F(LogTest, UnwritableFolderFallsBackThenIsSkipped) {
     clearErrorTrace();
 }
 
-// What stands at the log's name in the first folder: the log goes to the
-// next folder and the thing itself is left as it was; a log made anew is
-// the user's alone.
+// What stands at the log's name in the first folder (a link, a pipe, a
+// second name of another of the user's files): the log goes to the next
+// folder, the thing itself and the file behind it are left as they were, and
+// standard error says once which log was not written and why; a log made
+// anew is the user's alone.
 TEST_F(LogTest, ALinkOrAPipeAtTheLogsNameIsNotWrittenThrough) {
     static std::string fallback;
     qvtest::TempDir common;
@@ -192,33 +194,51 @@ TEST_F(LogTest, ALinkOrAPipeAtTheLogsNameIsNotWrittenThrough) {
     struct Case {
         const char* name;
         void (*plant)(const std::filesystem::path& at, const std::filesystem::path& target);
+        const char* told;  // on standard error
     };
     const Case cases[] = {
-        {"a link to a file", [](const auto& at, const auto& to) { std::filesystem::create_symlink(to, at); }},
+        {"a link to a file", [](const auto& at, const auto& to) { std::filesystem::create_symlink(to, at); },
+         "it is a symbolic link"},
         {"a link to nothing",
-         [](const auto& at, const auto& to) { std::filesystem::create_symlink(to.string() + ".none", at); }},
-        {"a pipe", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+         [](const auto& at, const auto& to) { std::filesystem::create_symlink(to.string() + ".none", at); },
+         "it is a symbolic link"},
+        {"a pipe", [](const auto& at, const auto&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "it is no ordinary file"},
+        {"a second name of another file",
+         [](const auto& at, const auto& to) { std::filesystem::create_hard_link(to, at); },
+         "it has more than one name"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        {
-            std::FILE* f = std::fopen(target.c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            std::fputs("theirs", f);
-            std::fclose(f);
+    for (const bool truncate : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (truncate ? ", a fresh log" : ", appended to"));
+            {
+                std::FILE* f = std::fopen(target.c_str(), "w");
+                ASSERT_NE(f, nullptr);
+                std::fputs("theirs", f);
+                std::fclose(f);
+            }
+            const WString name = uniqueName("planted");
+            const std::filesystem::path at = m_dir.path() / (name.narrow() + ".log");
+            c.plant(at, target);
+            const auto status = std::filesystem::symlink_status(at).type();
+            ::testing::internal::CaptureStderr();
+            iLogManager::getInstance()->getLog(name, truncate)->write(String("kept"));
+            iLogManager::getInstance()->closeAll();
+            iLogManager::getInstance()->getLog(name, truncate)->write(String("kept again"));
+            const std::string told = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(m_dir.read("target.txt"), "theirs");
+            EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "target.txt.none"));
+            EXPECT_EQ(std::filesystem::symlink_status(at).type(), status) << "left as it was";
+            const auto got = lines(common.read(name.narrow() + ".log"));
+            ASSERT_GE(got.size(), 2u);
+            EXPECT_EQ(got.back().substr(got.back().find('\t') + 1), "kept again");
+            struct stat made {};
+            ASSERT_EQ(::stat((common.path() / (name.narrow() + ".log")).c_str(), &made), 0);
+            EXPECT_EQ(made.st_mode & 0777, 0600u);
+            const std::string line = "/" + name.narrow() + ".log\" is not written: " + c.told;
+            const size_t first = told.find(line);
+            EXPECT_NE(first, std::string::npos) << told;
+            EXPECT_EQ(told.find(line, first + 1), std::string::npos) << "said once: " << told;
         }
-        const WString name = uniqueName("planted");
-        const std::filesystem::path at = m_dir.path() / (name.narrow() + ".log");
-        c.plant(at, target);
-        iLogManager::getInstance()->getLog(name)->write(String("kept"));
-        EXPECT_EQ(m_dir.read("target.txt"), "theirs");
-        EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "target.txt.none"));
-        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
-        const auto got = lines(common.read(name.narrow() + ".log"));
-        ASSERT_EQ(got.size(), 2u);
-        EXPECT_EQ(got[1].substr(got[1].find('\t') + 1), "kept");
-        struct stat made {};
-        ASSERT_EQ(::stat((common.path() / (name.narrow() + ".log")).c_str(), &made), 0);
-        EXPECT_EQ(made.st_mode & 0777, 0600u);
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
+#include "support/PipeWatch.h"
 #include "support/UnreadableFile.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -458,8 +459,8 @@ TEST_F(SavedData, ASaveOfTheSameContentKeepsTheLastGoodCopy) {
 
 // A player file that reads but is none the game wrote for this player (no
 // progress, an empty name, another player's, a name longer than any typed,
-// another kind of file behind a link, a value no type's writer writes, a
-// property without its parts) counts as damaged: set aside, its last
+// a link (never followed), a value no type's writer writes, a property
+// without its parts) counts as damaged: set aside, its last
 // good copy read instead, the player told once. With no good copy the player
 // starts again. Either way a refused generation never becomes the last good
 // copy, and the file the link led to is left alone.
@@ -479,7 +480,7 @@ TEST_F(SavedData, APlayerFileThatIsNotThePlayersGivesWayToItsLastGoodCopy) {
         {"a name longer than any typed", "<Props Name='" + std::string(300000, 'A') + "'/>", false, "it is the file of"},
         {"another player's file", "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>", false,
          "it is the file of \"Bob\", not of \"Ann\""},
-        {"a link to the best times", bestTimes, true, "it is no player file (its root element is <BestTimes>)"},
+        {"a link to the best times", bestTimes, true, "it is a symbolic link, which is never followed"},
         {"money 1e300", "<Props Name='Ann'><prop Name='Money' Val='1e300' Type='Int'/></Props>", false,
          "\"1e300\" is no Int value"},
         {"gold -1", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/><prop Name='Gold' Val='-1' Type='ULong'/></Props>",
@@ -521,7 +522,10 @@ TEST_F(SavedData, APlayerFileThatIsNotThePlayersGivesWayToItsLastGoodCopy) {
             EXPECT_NE(log().find(c.why), std::string::npos) << log().substr(0, 2000);
             ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
             const std::string told = m_boxes->boxes().back().text;
-            EXPECT_NE(told.find("\"" + file3.string() + "\" (a player's progress) was damaged"), std::string::npos)
+            // A link is not followed: what stood there could not be read.
+            EXPECT_NE(told.find("\"" + file3.string() + "\" (a player's progress) " +
+                                (c.link ? "could not be read (it is a symbolic link" : "was damaged")),
+                      std::string::npos)
                 << told;
             EXPECT_NE(told.find(withLast ? "its last good copy was restored" : "the player starts again"),
                       std::string::npos)
@@ -789,5 +793,47 @@ TEST_F(SavedData, ARefusedFileThatCannotBeSetAsideIsLeftWhereItIs) {
                                      : "the player starts again"),
                   std::string::npos)
             << told;
+    }
+}
+
+// A file standing where the players' folder should be (or a pipe, a link to
+// a file): the player is told once, naming it, and it is left as it was; the
+// game goes on without players.
+TEST_F(SavedData, AFileWhereThePlayersFolderShouldBeIsTold) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        void (*plant)(const fs::path& at);
+    } cases[] = {
+        {"a file", [](const fs::path& at) { std::ofstream(at) << "mine"; }},
+        {"a pipe", [](const fs::path& at) { qvtest::makePipe(at); }},
+        {"a link to a file",
+         [](const fs::path& at) {
+             std::ofstream(at.string() + "-target") << "mine";
+             fs::create_symlink(at.string() + "-target", at);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        m_folders.stop();
+        const fs::path folder = m_folders.commonPath() / "profiles";
+        fs::remove_all(folder);
+        fs::create_directories(m_folders.commonPath());
+        c.plant(folder);
+        const fs::file_type before = fs::symlink_status(folder).type();
+        const size_t shown = m_boxes->boxes().size();
+        {
+            const qvtest::cPipeWatch watch({folder});
+            m_folders.start(true);
+            EXPECT_TRUE(cProfile::getCurrentUser().empty());
+            EXPECT_FALSE(watch.waited());
+        }
+        ASSERT_EQ(m_boxes->boxes().size(), shown + 1) << "told once";
+        const std::string told = m_boxes->boxes().back().text;
+        EXPECT_NE(told.find("The players' folder \"" + folder.string()), std::string::npos) << told;
+        EXPECT_NE(told.find("cannot be used: it is no folder"), std::string::npos) << told;
+        EXPECT_EQ(fs::symlink_status(folder).type(), before) << "left as it was";
+        fs::remove_all(folder);
     }
 }
