@@ -1,5 +1,6 @@
 # Script mode (cmake -P), run after a test program is linked: writes one
-# add_test() per GoogleTest suite of PROGRAM into OUTPUT (see SuiteTests.cmake).
+# add_test() per GoogleTest suite of PROGRAM into OUTPUT, or with EACH_TEST
+# one per test (see SuiteTests.cmake).
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
   WORKING_DIRECTORY ${WORKING_DIRECTORY}
   OUTPUT_VARIABLE listing
@@ -20,10 +21,13 @@ foreach(line IN LISTS lines)
     set(suite ${CMAKE_MATCH_1})
     list(APPEND suites ${suite})
     set(count_${suite} 0)
+    set(tests_${suite})
   elseif(line MATCHES "^  ([^ ]+)" AND suite)
+    set(test ${CMAKE_MATCH_1})
     # Disabled tests run only when a test starts them itself.
-    if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
+    if(NOT test MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
       math(EXPR count_${suite} "${count_${suite}} + 1")
+      list(APPEND tests_${suite} ${test})
     endif()
   endif()
 endforeach()
@@ -32,6 +36,16 @@ set(out "")
 foreach(suite IN LISTS suites)
   set(n ${count_${suite}})
   if(n EQUAL 0)
+    continue()
+  endif()
+  if(EACH_TEST)
+    foreach(test IN LISTS tests_${suite})
+      set(name "${PREFIX}${suite}.${test}")
+      string(APPEND out
+        "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${suite}.${test}]==])\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
+        " TIMEOUT ${TIMEOUT} LABELS [==[${LABEL}]==])\n")
+    endforeach()
     continue()
   endif()
   math(EXPR timeout "${TIMEOUT} * ${n}")

@@ -7,13 +7,20 @@
 # test that leaves state behind fails its neighbours, as it would in a whole
 # program run.
 #
-# qv_suite_tests(<target> TIMEOUT <seconds per test> [PREFIX <name prefix>])
+# qv_suite_tests(<target> TIMEOUT <seconds per test> [PREFIX <name prefix>]
+#                [EACH_TEST])
 # The list is taken from the built program after each link (POST_BUILD), as
 # gtest_discover_tests does; ctest reads it through an include file. A
 # suite's time-out is the per-test time-out times its number of tests. Tests
 # named DISABLED_ are left out (a test that starts its own copies of the
 # program runs them). Each suite's label is its program's name (ctest -L
 # qv_e2e_tests runs one program's suites).
+#
+# EACH_TEST gives every test a ctest test of its own instead (named
+# Suite.Test), so that ctest -j runs the tests of one suite side by side: for
+# programs whose tests each start their own processes and spend most of their
+# time waiting on them (the end-to-end tests), where a process per test costs
+# nothing next to the test.
 #
 # ctest starts the suites that took longest on its last run first (its record,
 # Testing/Temporary/CTestCostData.txt), so a long suite does not end a
@@ -23,7 +30,7 @@
 set(QV_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 function(qv_suite_tests target)
-  cmake_parse_arguments(S "" "TIMEOUT;PREFIX;WORKING_DIRECTORY" "" ${ARGN})
+  cmake_parse_arguments(S "EACH_TEST" "TIMEOUT;PREFIX;WORKING_DIRECTORY" "" ${ARGN})
   if(NOT S_WORKING_DIRECTORY)
     set(S_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -36,6 +43,7 @@ function(qv_suite_tests target)
       -D "TIMEOUT=${S_TIMEOUT}"
       -D "PREFIX=${S_PREFIX}"
       -D "LABEL=${target}"
+      -D "EACH_TEST=${S_EACH_TEST}"
       -D "WORKING_DIRECTORY=${S_WORKING_DIRECTORY}"
       -P ${QV_LIST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}

@@ -7,10 +7,13 @@
 #    order), whole in one process: a test that leaves state behind for
 #    another, or that passes only in one order, fails here;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
-#    of GameProcess.*) against the shipped binary, a suite per process.
-# The game's program, much the longest, runs beside the rest.
-# Environment: QV_REQUIRE_ALL, SHIP_SEED, JOBS, TEST_TIMEOUT (three times it
-# per process of 1, per suite for 2).
+#    of GameProcess.*) against the shipped binary, a test per process.
+# The game's program runs beside the rest. The tests of the real program
+# spend most of their time waiting on the game they drive (each takes about
+# a third of a core), so more of them run at once than there are cores:
+# E2E_JOBS of them, one more than JOBS unless given.
+# Environment: QV_REQUIRE_ALL, SHIP_SEED, JOBS, E2E_JOBS, TEST_TIMEOUT (three
+# times it per process of 1, per test for 2).
 set -uo pipefail
 tree=$(cd "${1:?usage: ship-check.sh <tree>}" && pwd)
 seed=${SHIP_SEED:-0}
@@ -19,6 +22,7 @@ seed=${SHIP_SEED:-0}
 [ "$seed" -ne 0 ] || seed=$((RANDOM % 99999 + 1))
 echo "shuffle seed $seed (SHIP_SEED=$seed repeats the order)"
 jobs=${JOBS:-2}
+e2e_jobs=${E2E_JOBS:-$((jobs + 1))}
 timeout=${TEST_TIMEOUT:-600}
 export QV_REQUIRE_ALL=${QV_REQUIRE_ALL:-1} LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled:
 # What ctest gives every test (tests/CMakeLists.txt, TestEnvironment.cmake).
@@ -46,7 +50,7 @@ report() {
 run qv_game_tests qv_game_tests &
 game=$!
 (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j $((jobs > 2 ? jobs - 1 : 1)) \
+  ctest --output-on-failure --no-tests=error --timeout "$timeout" -j "$e2e_jobs" \
     -L '^(qv_e2e_tests|quorvin)$') || status=1
 wait $game
 report qv_game_tests $?

@@ -137,8 +137,10 @@ sScreenRect RealGame::area() {
     return m_x->geometry(m_window);
 }
 
-void RealGame::at(float _vx, float _vy, int& _sx, int& _sy) {
-    const sScreenRect a = area();
+void RealGame::at(float _vx, float _vy, int& _sx, int& _sy) { at(area(), _vx, _vy, _sx, _sy); }
+
+void RealGame::at(const sScreenRect& _area, float _vx, float _vy, int& _sx, int& _sy) {
+    const sScreenRect& a = _area;
     const float scale = std::min(static_cast<float>(a.width) / 800.0f, static_cast<float>(a.height) / 600.0f);
     const float left = (static_cast<float>(a.width) - 800.0f * scale) / 2;
     const float top = (static_cast<float>(a.height) - 600.0f * scale) / 2;
@@ -181,7 +183,11 @@ void RealGame::dragFromTo(float _fromX, float _fromY, float _toX, float _toY) {
     m_x->button(1, false);
 }
 
-bool RealGame::shows(const sShownPicture& _picture) {
+bool RealGame::shows(const sShownPicture& _picture) { return shows(_picture, area()); }
+
+// The window's area is asked for once per picture: each question to the
+// X server is a round trip, and the waits ask many times a second.
+bool RealGame::shows(const sShownPicture& _picture, const sScreenRect& _area) {
     const platform::image::sImage& image = picture(_picture.file);
     if (image.pixels.empty()) return false;
     const int w = static_cast<int>(image.width);
@@ -192,13 +198,15 @@ bool RealGame::shows(const sShownPicture& _picture) {
     std::vector<std::pair<int, int>> spots;
     if (_picture.backdrop)
         spots = {{40, 40}, {w - 40, 40}, {40, h - 40}, {w / 2, h - 20}};
+    else if (_picture.strip)
+        spots = {{6, h / 2}, {w - 6, h / 2}, {w * 365 / 800, 6}, {w * 262 / 800, h / 2}};
     else if (w >= 800)
         spots = {{100, 100}, {400, 150}, {700, 500}, {400, 450}};
     else
         spots = {{10, h / 2}, {w - 10, h / 2}, {w / 2, 10}};
     for (const auto& [px, py] : spots) {
         int sx = 0, sy = 0;
-        at(_picture.x - static_cast<float>(w) / 2 + static_cast<float>(px),
+        at(_area, _picture.x - static_cast<float>(w) / 2 + static_cast<float>(px),
            _picture.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
         const std::uint32_t expected =
             image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
@@ -214,9 +222,10 @@ bool RealGame::waitUntilShown(const sShownPicture& _picture, std::chrono::millis
 bool RealGame::skipLogos(std::chrono::milliseconds _limit) {
     return waitFor(
         [&] {
-            if (shows(shown::firstUser) || shows(shown::menu)) return true;
+            const sScreenRect a = area();
+            if (shows(shown::firstUser, a) || shows(shown::menu, a)) return true;
             for (const sShownPicture& logo : {shown::logo1, shown::logo2, shown::logo3})
-                if (shows(logo)) {
+                if (shows(logo, a)) {
                     m_x->tap("space");
                     std::this_thread::sleep_for(300ms);
                     break;
@@ -267,6 +276,34 @@ bool RealGame::startLevel(std::chrono::milliseconds _limit) {
         _limit);
 }
 
+bool RealGame::waitForLevelClock(int _ticks, std::chrono::milliseconds _limit) {
+    const auto end = std::chrono::steady_clock::now() + _limit;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    };
+    if (!waitUntilShown(shown::levelBar, left())) return false;
+    // The clock's text on the bar (PanelStatus.xml: 56 x 24 at 218, 32).
+    const auto clock = [&] {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        at(190, 20, x0, y0);
+        at(246, 44, x1, y1);
+        return m_x->grab({x0, y0, x1 - x0, y1 - y0});
+    };
+    std::vector<std::uint32_t> shown = clock();
+    for (int tick = 0; tick < _ticks; ++tick) {
+        const bool turned = waitFor(
+            [&] {
+                std::vector<std::uint32_t> now = clock();
+                if (now == shown) return false;
+                shown = std::move(now);
+                return true;
+            },
+            left());
+        if (!turned) return false;
+    }
+    return true;
+}
+
 bool RealGame::showsMap() {
     // The picture of the map's Background and its position.
     static const std::pair<std::string, sShownPicture> map = [] {
@@ -302,9 +339,10 @@ bool RealGame::showsMap() {
     if (image.pixels.empty()) return false;
     const int w = static_cast<int>(image.width);
     const int h = static_cast<int>(image.height);
+    const sScreenRect a = area();
     for (const auto& [px, py] : std::vector<std::pair<int, int>>{{30, h / 2}, {w - 30, h / 2}, {30, h / 2 + 60}}) {
         int sx = 0, sy = 0;
-        at(map.second.x - static_cast<float>(w) / 2 + static_cast<float>(px),
+        at(a, map.second.x - static_cast<float>(w) / 2 + static_cast<float>(px),
            map.second.y - static_cast<float>(h) / 2 + static_cast<float>(py), sx, sy);
         const std::uint32_t expected =
             image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];

@@ -34,6 +34,9 @@ struct sShownPicture {
     // A backdrop with panels over its middle: only spots near its edges
     // are compared.
     bool backdrop = false;
+    // A strip across the screen with buttons and texts over its middle: its
+    // frame and one clear spot are compared.
+    bool strip = false;
 };
 
 class RealGame {
@@ -80,6 +83,11 @@ public:
     bool enterFirstLevel(std::chrono::milliseconds _limit);
     // OK on the level's start panel until it has gone: the level runs.
     bool startLevel(std::chrono::milliseconds _limit);
+    // Once the level's bar is up, until the level's clock on it has turned
+    // _ticks times: the level runs on, each tick a second further (the first
+    // may be the end of the level's fade-in, so a check that the level time
+    // went on asks for two).
+    bool waitForLevelClock(int _ticks, std::chrono::milliseconds _limit);
 
     // The map of levels, where the data has one ("Map/Map.xml"): its
     // background where its layout puts it. False without map data.
@@ -131,6 +139,9 @@ public:
 
 private:
     sScreenRect area();
+    // A point of the virtual screen on the screen, in the window's area.
+    static void at(const sScreenRect& _area, float _vx, float _vy, int& _sx, int& _sy);
+    bool shows(const sShownPicture& _picture, const sScreenRect& _area);
     void start();
 
     XSession* m_x;
@@ -156,6 +167,8 @@ inline constexpr sShownPicture players{"MainMenu/select_panel.png", 400, 300};
 inline constexpr sShownPicture exitQuestion{"MainMenu/exit_panel.png", 400, 300};
 inline constexpr sShownPicture comics{"Comics/background.png", 400, 300, true};
 inline constexpr sShownPicture awards{"Awards/gallery_back.png", 400, 300};
+// The level's bar across the top of the screen.
+inline constexpr sShownPicture levelBar{"Game/UI/status.png", 400, 32, false, true};
 }  // namespace shown
 
 // The main screen's buttons (at x 400) on the virtual screen; the credits

@@ -289,7 +289,7 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     namePlayer("Ann");
     ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "Play, the first level's line and Yes did not lead to the level";
     ASSERT_TRUE(game->startLevel(kScreen)) << "the level's start panel did not go";
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(game->waitForLevelClock(2, kScreen)) << "the level's clock did not go on";
     x.killServer();
     expectExitCodeZero("the game kept running without its display");
     expectPlayerKept("Ann");
@@ -310,8 +310,8 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     ASSERT_TRUE(game->skipLogos(kScreen)) << "no main menu after the logos";
     ASSERT_TRUE(game->waitUntilShown(shown::menu, kScreen));
     ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "the map's question to continue did not lead to the level";
-    // It loads (about ten seconds) and runs on from its saved time.
-    std::this_thread::sleep_for(20s);
+    // It loads and runs on from its saved time: its clock turns.
+    ASSERT_TRUE(game->waitForLevelClock(2, kScreen)) << "the continued level's clock did not go on";
     endBySignal(SIGTERM);
     EXPECT_GT(game->savedLevelTime(), saved) << "the level did not go on from its save\n" << game->errorLog();
     EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e/RealGame.h"
+#include "support/Unavailable.h"
 
 using namespace qvtest;
 using namespace std::chrono_literals;
@@ -124,20 +125,23 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     // From the main menu (its player named) the first level goes on from
-    // where it was saved; a few seconds of it, then SIGTERM: the level saved
-    // then lies beyond the one continued.
+    // where it was saved; two turns of its clock, then SIGTERM: the level
+    // saved then lies beyond the one continued.
     void continueFirstLevel(float _savedTime) {
         ASSERT_TRUE(game->skipLogos(kScreen)) << "no main menu after the logos";
         ASSERT_TRUE(game->waitUntilShown(shown::menu, kScreen));
         ASSERT_TRUE(game->enterFirstLevel(kScreen)) << "the map's question to continue did not lead to the level";
-        // It loads (about ten seconds) and runs on from its saved time.
-        std::this_thread::sleep_for(20s);
+        // It loads and runs on from its saved time: its clock turns.
+        ASSERT_TRUE(game->waitForLevelClock(2, kScreen)) << "the continued level's clock did not go on";
         ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
         expectExitCodeZero("SIGTERM did not end the continued level");
         EXPECT_GT(game->savedLevelTime(), _savedTime) << "the level did not go on from its save\n"
                                                                    << game->errorLog();
         EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
     }
+
+    // The full disk's case, with or without space made at the end.
+    void fullDisk(bool spaceMade);
 
     XSession x;
     std::unique_ptr<RealGame> game;
@@ -149,71 +153,75 @@ protected:
 // not saved, naming the folder and the reason, whatever was said before; the
 // end says it again, before the game ends, with what else it could not save.
 // Space made while that box is up saves everything (the level goes on in the
-// next run); none made, what was not saved is lost and the log says so.
-TEST_F(ShutdownTest, AFullDiskIsToldWhenTheLevelIsLeftAndAtTheEnd) {
-    for (const bool spaceMade : {true, false}) {
-        SCOPED_TRACE(spaceMade ? "space made before the last box is closed" : "no space made");
-        SmallDisk disk;
-        start({}, [&disk](const fs::path& _share) { disk.mountAt(_share); });
-        if (!disk.failure().empty()) GTEST_SKIP() << disk.failure() << " (the full disk is left out)";
-        ASSERT_FALSE(HasFatalFailure());
-        namePlayer("Ann");
-        ASSERT_FALSE(HasFatalFailure());
-        playFirstLevel();
-        ASSERT_FALSE(HasFatalFailure());
-        std::this_thread::sleep_for(3s);
-        disk.fill();
-        // Escape, Main menu, Yes.
-        ASSERT_TRUE(waitFor(
-            [&] {
-                x.tap("Escape");
-                std::this_thread::sleep_for(1s);
-                game->clickAt(400, 326);
-                std::this_thread::sleep_for(1s);
-                game->clickAt(310, 380);
-                return waitForBox("Not saved", 3s);
-            },
-            kScreen))
-            << "no box after the level was left\n"
-            << game->errorLog();
-        const std::string folder = (game->userFolder() / "profiles").string() + "/";
-        const std::string left = "The unfinished level was not saved in the folder \"" + folder +
-                                 "\": the disk is full. It is kept while the game runs";
-        EXPECT_NE(game->errorLog().find("Told the player: " + left), std::string::npos) << game->errorLog();
-        ASSERT_TRUE(closeBox("Not saved"));
-        // What else the full disk refused is said once, in a box of its own.
-        if (waitForBox("Saved games", 5s)) {
-            ASSERT_TRUE(closeBox("Saved games"));
-        }
-        ASSERT_TRUE(game->waitUntilShown(shown::menu, kScreen)) << "no main menu after the level";
-        game->clickAt(400, kExitY);
-        ASSERT_TRUE(game->waitUntilShown(shown::exitQuestion, kPanel)) << "no exit question";
-        game->clickAt(305, 400);
-        ASSERT_TRUE(waitForBox("Not saved", kScreen)) << "the end said nothing\n" << game->errorLog();
-        const std::string log = game->errorLog();
-        const std::string level = "The unfinished level was not saved in the folder \"" + folder + "\": the disk is full.";
-        EXPECT_NE(log.find(level, log.find(left) + left.size()), std::string::npos) << log;
-        EXPECT_NE(log.find("The game ends now. Make space there before you close this box"), std::string::npos)
-            << log;
-        EXPECT_TRUE(game->running()) << "the game ended before the player was told";
-        if (spaceMade) disk.makeSpace();
-        ASSERT_TRUE(closeBox("Not saved"));
-        expectExitCodeZero("the game did not end after the box");
-        if (spaceMade) {
-            EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."),
-                      std::string::npos)
-                << game->errorLog();
-            const float saved = game->savedLevelTime();
-            EXPECT_GT(saved, 0) << "the level was not saved once space was made";
-            EXPECT_NE(game->readText("profiles/profiles.xml").find("Ann"), std::string::npos);
-            ASSERT_TRUE(game->startAgain()) << game->failure();
-            continueFirstLevel(saved);
-        } else {
-            EXPECT_NE(game->errorLog().find("the disk is full. It is lost."), std::string::npos) << game->errorLog();
-        }
-        game.reset();
+// next run); none made, what was not saved is lost and the log says so. Each
+// ending in a test of its own, so that the two run side by side.
+void ShutdownTest::fullDisk(bool spaceMade) {
+    SmallDisk disk;
+    start({}, [&disk](const fs::path& _share) { disk.mountAt(_share); });
+    if (!disk.failure().empty()) QV_UNAVAILABLE() << disk.failure();
+    ASSERT_FALSE(HasFatalFailure());
+    namePlayer("Ann");
+    ASSERT_FALSE(HasFatalFailure());
+    playFirstLevel();
+    ASSERT_FALSE(HasFatalFailure());
+    // A few seconds of the level.
+    ASSERT_TRUE(game->waitForLevelClock(3, kScreen)) << "the level's clock did not go on";
+    disk.fill();
+    // Escape, Main menu, Yes.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            x.tap("Escape");
+            std::this_thread::sleep_for(1s);
+            game->clickAt(400, 326);
+            std::this_thread::sleep_for(1s);
+            game->clickAt(310, 380);
+            return waitForBox("Not saved", 3s);
+        },
+        kScreen))
+        << "no box after the level was left\n"
+        << game->errorLog();
+    const std::string folder = (game->userFolder() / "profiles").string() + "/";
+    const std::string left = "The unfinished level was not saved in the folder \"" + folder +
+                             "\": the disk is full. It is kept while the game runs";
+    EXPECT_NE(game->errorLog().find("Told the player: " + left), std::string::npos) << game->errorLog();
+    ASSERT_TRUE(closeBox("Not saved"));
+    // What else the full disk refused is said once, in a box of its own.
+    if (waitForBox("Saved games", 5s)) {
+        ASSERT_TRUE(closeBox("Saved games"));
     }
+    ASSERT_TRUE(game->waitUntilShown(shown::menu, kScreen)) << "no main menu after the level";
+    game->clickAt(400, kExitY);
+    ASSERT_TRUE(game->waitUntilShown(shown::exitQuestion, kPanel)) << "no exit question";
+    game->clickAt(305, 400);
+    ASSERT_TRUE(waitForBox("Not saved", kScreen)) << "the end said nothing\n" << game->errorLog();
+    const std::string log = game->errorLog();
+    const std::string level = "The unfinished level was not saved in the folder \"" + folder + "\": the disk is full.";
+    EXPECT_NE(log.find(level, log.find(left) + left.size()), std::string::npos) << log;
+    EXPECT_NE(log.find("The game ends now. Make space there before you close this box"), std::string::npos)
+        << log;
+    EXPECT_TRUE(game->running()) << "the game ended before the player was told";
+    if (spaceMade) disk.makeSpace();
+    ASSERT_TRUE(closeBox("Not saved"));
+    expectExitCodeZero("the game did not end after the box");
+    if (spaceMade) {
+        EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."),
+                  std::string::npos)
+            << game->errorLog();
+        const float saved = game->savedLevelTime();
+        EXPECT_GT(saved, 0) << "the level was not saved once space was made";
+        EXPECT_NE(game->readText("profiles/profiles.xml").find("Ann"), std::string::npos);
+        ASSERT_TRUE(game->startAgain()) << game->failure();
+        continueFirstLevel(saved);
+    } else {
+        EXPECT_NE(game->errorLog().find("the disk is full. It is lost."), std::string::npos) << game->errorLog();
+    }
+    // The game goes before its disk does.
+    game.reset();
 }
+
+TEST_F(ShutdownTest, AFullDiskIsToldWhenTheLevelIsLeftAndAtTheEndAndSpaceMadeSavesTheLevel) { fullDisk(true); }
+
+TEST_F(ShutdownTest, AFullDiskIsToldWhenTheLevelIsLeftAndAtTheEndAndNoSpaceMadeLosesTheLevel) { fullDisk(false); }
 
 // OK in the options writes the settings: a kill right after keeps the
 // change.
@@ -267,7 +275,7 @@ TEST_F(ShutdownTest, AWindowDestroyedByAnotherProgramEndsTheGameWithTheLevelSave
     namePlayer("Ann");
     playFirstLevel();
     ASSERT_FALSE(HasFatalFailure());
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(game->waitForLevelClock(3, kScreen)) << "the level's clock did not go on";
     x.destroyWindow(x.findWindow("Quorvin Farm"));
     expectExitCodeZero("the game kept running without its window");
     EXPECT_NE(game->output().find("The game's window was destroyed by another program: the game ends."),

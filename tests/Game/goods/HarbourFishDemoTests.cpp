@@ -22,6 +22,7 @@
 #include "Common/GameMode.h"
 #include "progression/AwardManager.h"
 #include "support/GameDriver.h"
+#include "support/Unavailable.h"
 #include "system/Math.h"
 #include "system/Random.h"
 
@@ -95,7 +96,7 @@ std::set<UInt> usedPlaces() {
 }
 
 TEST(HarbourFishDemo, GoodsAHouseBringsOutLandClearOfTheServiceBuildings) {
-    if (!qvtest::GameDriver::hasBuiltData()) GTEST_SKIP() << "no demo data";
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no built demo data";
     qvtest::GameDriver game;
     cGame* screen = game.startLevel(kHarbour);
     ASSERT_NE(screen, nullptr);
@@ -130,7 +131,7 @@ TEST(HarbourFishDemo, GoodsAHouseBringsOutLandClearOfTheServiceBuildings) {
 }
 
 TEST(HarbourFishDemo, FishMadeFromPickedNetsAndPickedByHandCountForTheGoal) {
-    if (!qvtest::GameDriver::hasBuiltData()) GTEST_SKIP() << "no demo data";
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no built demo data";
     randomSeed(1);
     qvtest::GameDriver game;
     cGame* screen = game.startLevel(kHarbour);

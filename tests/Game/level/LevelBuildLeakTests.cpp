@@ -28,6 +28,11 @@
 
 using namespace Engine;
 
+// The checker comes with the address sanitizer (the sanitizer tree of `make
+// test`): a build without it has no such test, rather than one that passes by
+// skipping.
+#if QV_ADDRESS_SANITIZER
+
 namespace {
 
 // The damaged files, each in a driver of its own: the first screen the level
@@ -43,8 +48,6 @@ const sDamage kDamages[] = {
     {"Game/Service/w0/Car.xml", "<Car><Unclosed"},
     {"Game/Service/w0/Airplane.xml", ""},
 };
-
-constexpr bool kLeakChecker = platform::kAddressSanitizer;
 
 // Runs the copy with leak checking on; answers its exit code (-1: it did not
 // end by itself, or by a signal) and fills _output with what it printed.
@@ -105,7 +108,6 @@ TEST(LevelBuildLeaks, DISABLED_Copy) {
 }
 
 TEST(LevelBuildLeaks, FailedBuildsLeaveNothingAllocated) {
-    if (!kLeakChecker) GTEST_SKIP() << "leak checking comes with the address sanitizer build (make test)";
     std::string output;
     // The checker is on in the copy: a dropped allocation fails it.
     EXPECT_EQ(runCopy("control", output), 23) << output;
@@ -116,3 +118,5 @@ TEST(LevelBuildLeaks, FailedBuildsLeaveNothingAllocated) {
     EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
+
+#endif  // QV_ADDRESS_SANITIZER

@@ -26,6 +26,7 @@
 #include "MainMenu/MainMenu.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
+#include "support/Unavailable.h"
 #include "system/ResourceManager.h"
 
 using namespace Engine;
@@ -54,7 +55,7 @@ std::vector<std::string> leftovers() {
 }
 
 TEST(LevelCycleDemo, TwentyEntriesAndExitsLeaveNothingBehind) {
-    if (!qvtest::GameDriver::hasBuiltData()) GTEST_SKIP() << "no built demo data";
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no built demo data";
     qvtest::GameDriver::sOptions options;
     options.frameSeconds = 0.05f;
     qvtest::GameDriver game(options);

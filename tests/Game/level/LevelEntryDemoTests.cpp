@@ -15,6 +15,7 @@
 #include "shell/MainLoop.h"
 #include "shell/ResourceLoader.h"
 #include "support/GameDriver.h"
+#include "support/Unavailable.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 
@@ -23,7 +24,7 @@ using namespace Engine;
 namespace {
 
 TEST(LevelEntryDemo, TheLevelsImagesAreOnTheDeviceWhenItsScreenIsMade) {
-    if (!qvtest::GameDriver::hasBuiltData()) GTEST_SKIP() << "no built demo data";
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no built demo data";
     qvtest::GameDriver game;
     game.start();
     platform::gfx::cNullDevice* device = game.device();
