@@ -222,6 +222,8 @@ void shutdownGame() {
     told.reset();
     forgetUnsavedLevels();
     setGameEnding(false);
+    // A termination the end answered is done with.
+    platform::forgetTermination();
     g_ending.store(false);
 }
 

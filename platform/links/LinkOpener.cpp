@@ -1,6 +1,7 @@
 #include "platform/links/LinkOpener.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/types.h>
@@ -22,8 +23,21 @@ public:
         std::string program = "xdg-open";
         std::string argument = url;
         char* argv[] = {program.data(), argument.data(), nullptr};
+        // The game ignores SIGPIPE (see installTerminationHandlers); the
+        // browser's helpers get the system's default back.
+        posix_spawnattr_t attributes;
+        if (posix_spawnattr_init(&attributes) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return false;
+        }
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         pid_t pid = 0;
-        const int result = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
+        const int result = posix_spawnp(&pid, "xdg-open", &actions, &attributes, argv, environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return result == 0;
     }

@@ -1,16 +1,17 @@
 // Message boxes shown with SDL's own dialog.
 #include <SDL.h>
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -49,35 +50,29 @@ bool showDialog(const sMessageBox& box) {
     return SDL_ShowSimpleMessageBox(iconFlags(box.icon), caption.c_str(), text.c_str(), nullptr) == 0;
 }
 
-// The processes whose parent is this one.
-std::set<pid_t> childProcesses() {
-    std::set<pid_t> found;
+// The dialog's own process. SDL shows the dialog in a process forked from
+// the thread that shows it; the fork runs boxProcessStarts in that process,
+// which ties it to the program's life and tells its ID through a pipe (the
+// only process told there is the dialog's: nothing else the program starts
+// meanwhile, on this thread or another, is ever taken for it).
+thread_local bool t_showingBox = false;
+std::atomic<int> g_boxPipe{-1};
+std::atomic<pid_t> g_boxParent{0};
+
+extern "C" void boxProcessStarts() {
+    if (!t_showingBox) return;
+    // The program may end any way at all (a signal not asked for, a crash):
+    // the dialog goes with it, never left on the screen without its game.
+    (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_boxParent.load()) _exit(1);  // it ended before the line above
     const pid_t self = getpid();
-    DIR* folder = opendir("/proc");
-    if (!folder) return found;
-    while (const dirent* entry = readdir(folder)) {
-        char* end = nullptr;
-        const long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0') continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        char line[512];
-        const ssize_t got = read(fd, line, sizeof line - 1);
-        close(fd);
-        if (got <= 0) continue;
-        line[got] = '\0';
-        // "pid (name) state ppid ...": the name may hold anything but ends
-        // at the last ')'.
-        const char* nameEnd = std::strrchr(line, ')');
-        char state = 0;
-        long parent = 0;
-        if (nameEnd && std::sscanf(nameEnd + 1, " %c %ld", &state, &parent) == 2 && parent == self)
-            found.insert(static_cast<pid_t>(pid));
-    }
-    closedir(folder);
-    return found;
+    const int pipe = g_boxPipe.load();
+    if (pipe >= 0) (void)!write(pipe, &self, sizeof self);
+}
+
+void watchForks() {
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, boxProcessStarts); });
 }
 
 // Shows the dialog, which SDL runs in a process of its own (forked from this
@@ -86,37 +81,48 @@ std::set<pid_t> childProcesses() {
 // stays pending). False when the dialog could not be shown or was taken
 // down.
 bool showWatched(const sMessageBox& box) {
-    // A termination already on its way: no box that would only be taken
-    // down (the text goes to standard error).
-    if (terminationPending()) return false;
-    const std::set<pid_t> before = childProcesses();
+    // A termination asked for: no box that would hold the end up or only be
+    // taken down (the text goes to standard error).
+    if (terminationAsked()) return false;
+    watchForks();
+    int told[2];
+    if (pipe2(told, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    g_boxParent.store(getpid());
+    g_boxPipe.store(told[1]);
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
     setMessageBoxUp(true);
     std::thread watcher([&] {
+        std::set<pid_t> boxProcesses;
         std::unique_lock<std::mutex> hold(lock);
         while (!done) {
             changed.wait_for(hold, std::chrono::milliseconds(25));
+            pid_t pid = 0;
+            while (read(told[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid)) boxProcesses.insert(pid);
             if (done || !terminationPending()) continue;
-            // Only processes that came with the box: anything the program
-            // started before is left alone.
-            for (const pid_t child : childProcesses())
-                if (!before.count(child)) kill(child, SIGKILL);
+            // The dialog's process, not yet reaped by SDL (it waits for it
+            // until this thread is told it is done).
+            for (const pid_t process : boxProcesses) kill(process, SIGKILL);
             changed.wait_for(hold, std::chrono::milliseconds(100));
         }
     });
     bool shown = false;
+    t_showingBox = true;
     try {
         shown = showDialog(box);
     } catch (...) {
     }
+    t_showingBox = false;
     {
         const std::lock_guard<std::mutex> hold(lock);
         done = true;
     }
     changed.notify_all();
     watcher.join();
+    g_boxPipe.store(-1);
+    close(told[0]);
+    close(told[1]);
     setMessageBoxUp(false);
     return shown && !terminationPending();
 }
@@ -136,7 +142,7 @@ public:
         std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
         std::fflush(stderr);
     }
-    [[nodiscard]] bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationPending(); }
+    [[nodiscard]] bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationAsked(); }
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ namespace {
 // into a close request.
 std::atomic<bool> g_terminationRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// Set with it, and kept once the request was taken: the end under way was
+// asked by the system, and no box holds it up (see terminationAsked).
+std::atomic<bool> g_terminationAsked{false};
 // The process that installed the handlers: a process forked from it (the
 // process of a message box) inherits them and must not stay deaf.
 std::atomic<pid_t> g_handlingProcess{0};
@@ -26,6 +29,7 @@ extern "C" void onTerminationSignal(int number) {
     // A box's own process, forked from the game with its handlers: it ends
     // at once, and the game sees its box gone.
     if (getpid() != g_handlingProcess.load()) _exit(1);
+    g_terminationAsked.store(true);
     g_terminationRequested.store(true);
     // While a box is up the game takes it down and ends with its save (see
     // setMessageBoxUp): every signal is that one request. Otherwise the
@@ -68,15 +72,29 @@ void installTerminationHandlers() {
     // One request only: the handler puts the default back, so that a second
     // signal ends the program at once, should the orderly end be stuck.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    // A closing terminal or a logout: the player's work is saved the same way.
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int number : kTerminationSignals) sigaction(number, &action, nullptr);
+    // Standard output and error may be a pipe whose reader has gone (a
+    // launcher that ended): a line written there fails, and the program goes
+    // on to its end and its save.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-void requestTermination() { g_terminationRequested.store(true); }
+void requestTermination() {
+    g_terminationAsked.store(true);
+    g_terminationRequested.store(true);
+}
 
 bool terminationPending() { return g_terminationRequested.load(); }
+
+bool terminationAsked() { return g_terminationAsked.load(); }
+
+void forgetTermination() {
+    g_terminationRequested.store(false);
+    g_terminationAsked.store(false);
+}
 
 void setMessageBoxUp(bool up) { g_boxUp.store(up); }
 

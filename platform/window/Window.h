@@ -13,6 +13,7 @@
 //
 // Text is UTF-8 in this interface. Coordinates are desktop pixels; the
 // position of a window is the top-left corner of its client area.
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -192,16 +193,28 @@ using tRawEventHook = void (*)(const void* sdlEvent);
 void setRawEventHook(tRawEventHook hook);
 tRawEventHook rawEventHook();
 
-// Makes SIGTERM and SIGINT ask the program to end the way closing the window
-// does: the next peekMessage of the current window service answers Close.
-// A second signal ends the program at once. Call it before anything else
-// starts (SDL then leaves these signals to us).
+// The signals that ask the program to end with its save: SIGTERM, SIGINT,
+// SIGHUP (a closing terminal, a logout) and SIGQUIT.
+inline constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// Makes each termination signal ask the program to end the way closing the
+// window does: the next peekMessage of the current window service answers
+// Close. A second signal ends the program at once. SIGPIPE is ignored: a
+// write to a pipe whose reader has gone fails instead of ending the program.
+// Call it before anything else starts (SDL then leaves these signals to us).
 void installTerminationHandlers();
 // What a termination signal does, for callers that learn of the end
-// otherwise.
+// otherwise (the display's loss).
 void requestTermination();
 // Whether a termination was asked for and not yet taken as a Close message.
 bool terminationPending();
+// Whether the system asked the program to end (a termination signal, the
+// display's loss), taken as a Close message or not: the end then runs
+// without waiting on the player, no box is shown (its text goes to
+// standard error) and none that is up stays.
+bool terminationAsked();
+// The program's end has run: the next termination is a new one. (Tests run
+// several games, and ends, in one process.)
+void forgetTermination();
 // A modal message box is up (or no longer): a termination signal then takes
 // the box down (its shower watches terminationPending) and the game ends
 // with its save; the signal's handler stays for a later one.

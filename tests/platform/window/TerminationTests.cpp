@@ -1,42 +1,58 @@
-// SIGTERM, SIGINT and SIGHUP as the program installs them: one signal becomes a close
-// request at the next look at the message queue, whichever window service
-// is current; the handler is used once.
+// The termination signals as the program installs them (SIGTERM, SIGINT,
+// SIGHUP, SIGQUIT): one signal becomes a close request at the next look at
+// the message queue, whichever window service is current; the handler is
+// used once; the request stays known as the system's until the end has run.
+// A write to a pipe whose reader has gone fails instead of ending the
+// program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/window/FakeWindow.h"
 #include "platform/window/Window.h"
+#include "support/ChildProcess.h"
 
 using namespace platform;
 
 namespace {
 
 void restoreDefaults() {
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    for (const int number : kTerminationSignals) signal(number, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    forgetTermination();
 }
 
 }  // namespace
 
 TEST(TerminationSignals, EachBecomesOneCloseRequestAndTheHandlerIsUsedOnce) {
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(number);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(number));
         cFakeWindow window;
         installTerminationHandlers();
+        struct sigaction now {};
+        sigaction(number, nullptr, &now);
+        // Without a handler the signal would end the test program.
+        ASSERT_NE(now.sa_handler, SIG_DFL) << "the signal ends the program unsaved";
         sWindowMessage message;
         EXPECT_FALSE(window.peekMessage(message));
+        EXPECT_FALSE(terminationAsked());
         ASSERT_EQ(raise(number), 0);
         ASSERT_TRUE(window.peekMessage(message));
         EXPECT_EQ(message.type, eWindowMessage::Close);
-        // Asked once: nothing more comes.
+        // Asked once: nothing more comes, and the end knows who asked.
         EXPECT_FALSE(window.peekMessage(message));
+        EXPECT_FALSE(terminationPending());
+        EXPECT_TRUE(terminationAsked());
         // A second signal would end the program at once.
-        struct sigaction now {};
         sigaction(number, nullptr, &now);
         EXPECT_EQ(now.sa_handler, SIG_DFL);
         restoreDefaults();
+        EXPECT_FALSE(terminationAsked());
     }
 }
 
@@ -47,4 +63,27 @@ TEST(TerminationSignals, ARequestFromElsewhereIsAlsoOneCloseRequest) {
     ASSERT_TRUE(window.peekMessage(message));
     EXPECT_EQ(message.type, eWindowMessage::Close);
     EXPECT_FALSE(window.peekMessage(message));
+    EXPECT_TRUE(terminationAsked());
+    forgetTermination();
+}
+
+// Standard output on a pipe whose reader has gone (a launcher that ended):
+// the write fails with EPIPE, and the program goes on.
+TEST(TerminationSignals, AWriteToAClosedPipeDoesNotEndTheProgram) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        installTerminationHandlers();
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(2);
+        ::close(ends[0]);
+        const char line[] = "a line nobody reads\n";
+        const bool failed = ::write(ends[1], line, sizeof line - 1) < 0 && errno == EPIPE;
+        ::_exit(failed ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(20)), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

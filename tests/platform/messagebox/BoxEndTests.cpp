@@ -1,0 +1,220 @@
+// A message box and the end of its program: a signal that ends the program
+// while a box is up takes the box with it, whichever signal it is; the box's
+// watcher ends only the box's own process; and once the system asked the
+// program to end, no box waits for the player. Each case runs in a process
+// of its own that shows a real dialog on the test's display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/messagebox/MessageBox.h"
+#include "platform/window/FakeWindow.h"
+#include "platform/window/Window.h"
+#include "support/ChildProcess.h"
+#include "support/OwnDisplay.h"
+#include "support/Unavailable.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct sProcess {
+    pid_t pid = 0;
+    char state = 0;
+    pid_t parent = 0;
+    pid_t group = 0;
+};
+
+// Every living process (zombies left out) that _match accepts.
+std::vector<sProcess> processes(const std::function<bool(const sProcess&)>& _match) {
+    std::vector<sProcess> found;
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator("/proc", failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line)) continue;
+        // "pid (name) state ppid pgrp ...": the name ends at the last ')'.
+        const std::size_t nameEnd = line.rfind(')');
+        if (nameEnd == std::string::npos) continue;
+        sProcess process;
+        process.pid = std::stoi(name);
+        long parent = 0, group = 0;
+        if (std::sscanf(line.c_str() + nameEnd + 1, " %c %ld %ld", &process.state, &parent, &group) != 3) continue;
+        process.parent = static_cast<pid_t>(parent);
+        process.group = static_cast<pid_t>(group);
+        if (process.state != 'Z' && _match(process)) found.push_back(process);
+    }
+    return found;
+}
+
+bool waitUntil(const std::function<bool()>& _done, std::chrono::milliseconds _limit) {
+    const auto end = std::chrono::steady_clock::now() + _limit;
+    while (!_done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The processes of the group other than its leader: the box's.
+std::vector<sProcess> othersInGroup(pid_t _group) {
+    return processes([_group](const sProcess& p) { return p.group == _group && p.pid != _group; });
+}
+
+// The program of a case: a group of its own (so that whatever it leaves
+// behind can be found and ended), no output, no core file; the window
+// layer's handlers and the dialog backend as the game installs them.
+void becomeTheProgram() {
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    platform::installTerminationHandlers();
+    if (!platform::installDisplayMessageBox()) ::_exit(2);
+}
+
+const platform::sMessageBox kBox{"Not saved", "The unfinished level was not saved.", platform::eMessageIcon::Warning};
+
+// Ends the group of a case whatever happened.
+struct sGroupEnd {
+    pid_t group;
+    ~sGroupEnd() {
+        if (group > 0) ::kill(-group, SIGKILL);
+    }
+};
+
+TEST(BoxAndTheEnd, ASignalThatEndsTheProgramTakesItsBoxWithIt) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    const struct {
+        int signal;
+        bool endsWithItsSave;  // the program goes on to its end
+    } cases[] = {{SIGTERM, true}, {SIGQUIT, true}, {SIGKILL, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            becomeTheProgram();
+            platform::messageBox().show(kBox);
+            // The box went: the end, and its save, would run now.
+            ::_exit(platform::terminationPending() ? 3 : 4);
+        }
+        ::setpgid(pid, pid);
+        const sGroupEnd end{pid};
+        ASSERT_TRUE(waitUntil([&] { return !othersInGroup(pid).empty(); }, 30s)) << "the box did not come up";
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        int status = 0;
+        ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(30)), pid) << "the program did not end";
+        if (c.endsWithItsSave) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
+                << (WIFSIGNALED(status) ? std::string("ended by ") + strsignal(WTERMSIG(status))
+                                        : "exit status " + std::to_string(WEXITSTATUS(status)));
+        }
+        EXPECT_TRUE(waitUntil([&] { return othersInGroup(pid).empty(); }, 10s)) << "the box stayed on the screen";
+    }
+}
+
+// A process the program starts while its box is up (here "sleep") is not
+// the box's: the signal's end takes the box down and leaves it alone.
+TEST(BoxAndTheEnd, OnlyTheBoxsOwnProcessIsEnded) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        becomeTheProgram();
+        std::atomic<pid_t> bystander{0};
+        std::thread starter([&bystander] {
+            const pid_t self = ::getpid();
+            if (!waitUntil([self] { return !processes([self](const sProcess& p) { return p.parent == self; }).empty(); },
+                           30s))
+                return;
+            char program[] = "sleep";
+            char seconds[] = "60";
+            char* argv[] = {program, seconds, nullptr};
+            pid_t started = 0;
+            if (::posix_spawnp(&started, "sleep", nullptr, nullptr, argv, environ) != 0) return;
+            bystander.store(started);
+            ::kill(self, SIGTERM);
+        });
+        platform::messageBox().show(kBox);
+        starter.join();
+        const pid_t other = bystander.load();
+        if (other <= 0) ::_exit(5);
+        int status = 0;
+        const bool alive = ::waitpid(other, &status, WNOHANG) == 0;
+        ::kill(other, SIGKILL);
+        ::waitpid(other, &status, 0);
+        ::_exit(alive ? 0 : 4);
+    }
+    ::setpgid(pid, pid);
+    const sGroupEnd end{pid};
+    int status = 0;
+    ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(60)), pid) << "the box was not taken down";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 5) << "no process could be started beside the box";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the process started beside the box was ended with it";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// After a termination signal, taken as the close of the game (the end
+// runs), a box the end shows does not wait for the player: its text goes
+// to standard error and the end goes on.
+TEST(BoxAndTheEnd, AfterATerminationSignalNoBoxWaitsForThePlayer) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(output[0]);
+        becomeTheProgram();
+        ::dup2(output[1], 2);
+        platform::cFakeWindow window;
+        ::raise(SIGTERM);
+        platform::sWindowMessage message;
+        if (!window.peekMessage(message) || message.type != platform::eWindowMessage::Close) ::_exit(5);
+        if (platform::messageBox().waitsForThePlayer()) ::_exit(4);
+        platform::messageBox().show(kBox);
+        ::_exit(0);
+    }
+    ::close(output[1]);
+    ::setpgid(pid, pid);
+    const sGroupEnd end{pid};
+    int status = 0;
+    const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
+    std::string err;
+    char buffer[256];
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
+    ::close(output[0]);
+    ASSERT_EQ(ended, pid) << "the box waited for the player";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the box would wait for the player";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The game program with its standard output and error on a pipe whose
+// reader has gone (a launcher that ended): what it writes there is lost,
+// and nothing else. Run without a display, on a player list it must tell the
+// player about.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "support/BuiltData.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/Unavailable.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path builtDataFolder() {
+    const char* data = std::getenv("QV_DATA_DIR");
+    return data ? fs::path(data) : fs::path();
+}
+
+// A file's bytes, the zero bytes of UTF-16 text left out; empty when it
+// cannot be read.
+std::string textOf(const fs::path& _file) {
+    std::ifstream in(_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    std::erase(text, '\0');
+    return text;
+}
+
+}  // namespace
+
+TEST(GameProcess, AClosedOutputPipeLosesOnlyTheOutput) {
+    const fs::path built = builtDataFolder();
+    if (built.empty() || !fs::exists(built.parent_path() / "quorvin"))
+        QV_UNAVAILABLE() << "no game program beside the data folder (QV_DATA_DIR)";
+    qvtest::TempDir root;
+    // The program finds its data beside its own file: a link of the file in
+    // a folder of its own, with data that shows the menu without the logo.
+    const fs::path program = root.path() / "program" / "quorvin";
+    fs::create_directories(program.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(built.parent_path() / "quorvin", program, linked);
+    if (linked) fs::copy_file(built.parent_path() / "quorvin", program);
+    std::string constants = textOf(built / "sys" / "constants.xml");
+    const std::size_t logo = constants.find("Logo=\"1\"");
+    ASSERT_NE(logo, std::string::npos);
+    constants.replace(logo, 8, "Logo=\"0\"");
+    qvtest::linkDataFolder(built, program.parent_path() / "Data", {{"sys/constants.xml", constants}});
+
+    const fs::path share = root.path() / "share";
+    const fs::path runtime = root.path() / "run";
+    const fs::path profiles = share / "Quorvin Farm" / "profiles";
+    fs::create_directories(profiles);
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    // A current player who is not in the list: the player is told at the
+    // start (on standard error, without a display), and the list is mended.
+    std::ofstream(profiles / "profiles.xml")
+        << "<Profiles NextID='2' CurrentUser='Zoe' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>";
+    std::ofstream(profiles / "00000001.xml")
+        << "<Props Name='Ann'><prop Name='Level0' Val='2' Type='Int'/>"
+           "<prop Name='GoldMoney' Val='4321' Type='ULong'/></Props>";
+
+    // The output: a pipe whose reader goes as soon as the program holds it.
+    const fs::path pipe = root.path() / "output";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+
+    qvtest::sProgramStart start;
+    start.program = program;
+    start.folder = root.path();
+    start.output = pipe;
+    start.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    start.environment = {"XDG_DATA_HOME=" + share.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "QV_HEADLESS=100000000"};
+    std::string why;
+    const pid_t pid = qvtest::startProgram(start, why);
+    ::close(reader);
+    ASSERT_GT(pid, 0) << why;
+
+    // Until the player was told (the log says so) or the program ended.
+    const fs::path log = root.path() / "error.log";
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 90s;
+    while (!ended && textOf(log).find("Told the player") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        std::this_thread::sleep_for(50ms);
+    }
+    if (!ended) {
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(60)), pid) << "SIGTERM did not end the game";
+    }
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status)) << "\n" << textOf(log);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(textOf(log).find("named a current player who is not in it"), std::string::npos) << textOf(log);
+    // The mended list and the player's progress were saved at the end.
+    EXPECT_NE(textOf(profiles / "profiles.xml").find("CurrentUser=\"Ann\""), std::string::npos)
+        << textOf(profiles / "profiles.xml");
+    EXPECT_NE(textOf(profiles / "00000001.xml").find("Val=\"4321\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(share / "Quorvin Farm" / "sys" / "settings.xml"));
+}
