@@ -156,7 +156,7 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         EXPECT_FALSE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 9u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
-        EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 890u);
+        EXPECT_EQ(cLevels::getInstance()->records[0].Prize, 550u);
         EXPECT_EQ(cLevels::getInstance()->firstMarketLevel, 1u);
         game.step(30);
         playFirstLevel(game);

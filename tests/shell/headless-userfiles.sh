@@ -156,7 +156,11 @@ for how in otherplayer besttimeslink; do
     besttimeslink) best 95 Ann >"$user/besttimes.xml"; rm "$f"; ln -s "$user/besttimes.xml" "$f" ;;
   esac
   game "its last good copy was restored"
-  expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored"
+  case $how in
+    otherplayer) expect_told "\"$f\" (a player's progress) was damaged; its last good copy was restored" ;;
+    besttimeslink)
+      expect_told "\"$f\" (a player's progress) could not be read (it is a symbolic link, which is never followed); its last good copy was restored" ;;
+  esac
   expect_in "$f" 'Name="Ann"'
   expect_in "$f" 'Name="GoldMoney" Val="999"'
   expect_in "$f.last" "Val='999'"
