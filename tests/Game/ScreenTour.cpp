@@ -403,14 +403,16 @@ void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     if (reached(_game.until(grown, 5, "the award grown"), _name)) _visit(_name);
 }
 
-// A tutorial's tip the screen offers, visited as it stands and put away.
-void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip) {
+// A tutorial's tip the screen offers (within _wait seconds), visited as it
+// stands and put away.
+void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
+                 Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
     auto standing = [&] {
         const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
         return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1;
     };
-    if (reached(_game.until(standing, 5, "the tip"), _screen)) _visit(_screen);
+    if (reached(_game.until(standing, _wait, "the tip"), _screen)) _visit(_screen);
     if (tutorial) tutorial->hideTip(_tip, true);
 }
 
@@ -483,6 +485,8 @@ struct sLevelStops {
     // The tutorial's tips that point at a price or a button: at an upgrade
     // button, at the empty well with its refill price, in the car screen.
     bool pointingTips = false;
+    // The tutorial's tip at the animal shop, when the level offers it.
+    bool buyTip = false;
     // The tips the player has not seen when the level's first tip has gone
     // (those the map offers after the level).
     std::vector<Int> unseen;
@@ -689,7 +693,7 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
 // The tutorial's tip _tip brought again by _bring (the player has not seen
 // it): visited as it stands, then put away and recorded as seen.
 void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
-                 const std::function<void()>& _bring) {
+                 const std::function<void()>& _bring, Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
     if (!tutorial) {
         missed(_screen, "the screen has no tutorial");
@@ -698,7 +702,7 @@ void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
     if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
     tutorial->forget(_tip);
     if (_bring) _bring();
-    tutorialTip(_game, _visit, _screen, _tip);
+    tutorialTip(_game, _visit, _screen, _tip, _wait);
     tutorial->complete(_tip);
 }
 
@@ -755,14 +759,59 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
         const Vector2 at = car->getGroundPos() + car->getFieldOffset();
         _game.clickAt(at.x, at.y);
     });
-    // The sell buttons' own tips come after the screen's.
-    if (cTutorial* tutorial = cTutorial::getInstance())
-        for (eTip tip : {Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial->complete(tip);
+    // The sell buttons' own tips come after the screen's, at the first row
+    // with goods to sell: the depot holds ore and a few goods after it.
+    if (cDepot* depot = cDepot::getInstance()) {
+        for (Int kind = 0, added = 0; kind < PRODUCT_COUNT && added < 4; ++kind)
+            if (!goodHas(kind, GOOD_CAGED) && depot->canAddProduct(static_cast<eProduct>(kind), 2)) {
+                depot->addProduct(static_cast<eProduct>(kind), 2);
+                ++added;
+            }
+    }
+    if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
+        // The sell-one button's tip, which comes first, is put away unseen:
+        // its arrow lies over the sell-all button beside it.
+        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->complete(Tip_DepotSell1Button);
+        pointingTip(_game, _visit, _name + ": car screen, tip of a sell-all button", Tip_DepotSellMaxButton, {});
+    } else {
+        missed(_name + ": car screen, tip of a sell-all button", "the car screen did not open");
+    }
     if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
         (void)_game.until([] { return cCarScreen::getInstance()->isReady(); }, 3, "the car screen");
         cCarScreen::onCancelButton(nullptr);
     }
     EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen")) << _name;
+}
+
+// The tutorial's tip at the animal shop, which the level gives once its
+// clock has run a while and the money pays for the first animal: the money
+// raised to that price for the visit, then put back.
+void buyTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen) {
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    if (!hud) {
+        missed(_screen, "the level has no HUD");
+        return;
+    }
+    const ULong money = hud->getMoney();
+    if (money < hud->getCost(0)) hud->changeMoney(hud->getCost(0));
+    pointingTip(_game, _visit, _screen, isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {},
+                cStatusPanel::BUY_TIP_STORY + 5);
+    hud->changeMoney(money);
+}
+
+// The level's buildings falling in after its start panel: visited every few
+// frames while one of them is in the air, until all have landed.
+void buildingsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    auto inTheAir = [] {
+        for (cHouse* house : GameDriver::live<cHouse>())
+            if (house->isShown() && house->isFalling() && house->getFallingDelay() <= 0) return true;
+        return false;
+    };
+    if (!reached(_game.until(inTheAir, 3, "a building falling"), _name)) return;
+    for (int frame = 0; frame < 300 && cHouse::fallingCount > 0; ++frame) {
+        if (frame % 3 == 0 && inTheAir()) _visit(_name);
+        _game.step();
+    }
 }
 
 // A map's tip (_tip, brought again) standing as the player picks the open
@@ -824,6 +873,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
+    buildingsFalling(_game, _visit, name + ": buildings falling");
     animalsFalling(_game, _visit, name + ": animals falling");
     EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
     // The tutorial's first tip (the player is new).
@@ -842,6 +892,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
     if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
+    if (_stops.buyTip) buyTip(_game, _visit, name + ": tip of the animal shop");
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -1113,7 +1164,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // line with nothing left to play comes first.
     _game.seeTips({Tip_ProcedLine});
     mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
-    if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
+    if (!level(_game, _visit, "story", 0, {.airplane = true, .buyTip = true})) return;
     if (!afterStoryLevel(_game, _visit, true)) return;
     awardOver(_game, _visit, "story: award over the map");
     awards(_game, _visit, "story", true);
