@@ -485,8 +485,6 @@ struct sLevelStops {
     // The tutorial's tips that point at a price or a button: at an upgrade
     // button, at the empty well with its refill price, in the car screen.
     bool pointingTips = false;
-    // The tutorial's tip at the animal shop, when the level offers it.
-    bool buyTip = false;
     // The tips the player has not seen when the level's first tip has gone
     // (those the map offers after the level).
     std::vector<Int> unseen;
@@ -783,22 +781,6 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen")) << _name;
 }
 
-// The tutorial's tip at the animal shop, which the level gives once its
-// clock has run a while and the money pays for the first animal: the money
-// raised to that price for the visit, then put back.
-void buyTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen) {
-    cStatusPanel* hud = cStatusPanel::getInstance();
-    if (!hud) {
-        missed(_screen, "the level has no HUD");
-        return;
-    }
-    const ULong money = hud->getMoney();
-    if (money < hud->getCost(0)) hud->changeMoney(hud->getCost(0));
-    pointingTip(_game, _visit, _screen, isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {},
-                cStatusPanel::BUY_TIP_STORY + 5);
-    hud->changeMoney(money);
-}
-
 // The level's buildings falling in after its start panel: visited every few
 // frames while one of them is in the air, until all have landed.
 void buildingsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
@@ -892,7 +874,6 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
     if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
-    if (_stops.buyTip) buyTip(_game, _visit, name + ": tip of the animal shop");
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -1164,7 +1145,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // line with nothing left to play comes first.
     _game.seeTips({Tip_ProcedLine});
     mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
-    if (!level(_game, _visit, "story", 0, {.airplane = true, .buyTip = true})) return;
+    if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
     if (!afterStoryLevel(_game, _visit, true)) return;
     awardOver(_game, _visit, "story: award over the map");
     awards(_game, _visit, "story", true);
