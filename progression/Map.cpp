@@ -32,6 +32,9 @@ const char* const LAYOUT = "Map/Map.xml";
 
 // How far left of the padlocked line's middle its tip points.
 constexpr Engine::Float kLockedTipShift = -14.0f;
+// How far in from a bottom button's end the tips of the archive and the shop
+// point.
+constexpr Engine::Float kButtonEndInset = 12.0f;
 
 WString levelKey(UInt _level) { return WString(u"Level") + intToWString(static_cast<Int>(_level)); }
 
@@ -471,8 +474,12 @@ void cMap::processTips() {
             if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
     };
     if (!m_question && m_lines[1]) tryTip(m_tipMapLevel, m_lines[1], -1);
-    if (m_archiveButton && m_archiveButton->isEnabled()) tryTip(m_tipArchive, m_archiveButton, -1);
-    if (m_shopButton && m_shopButton->isEnabled()) tryTip(m_tipShop, m_shopButton, -1);
+    // At the end of the button nearer the screen's centre: the arrow leaves
+    // the label in the button's middle readable.
+    if (m_archiveButton && m_archiveButton->isEnabled())
+        tryTip(m_tipArchive, m_archiveButton, -1, Vector2(m_archiveButton->getSize().x / 2 - kButtonEndInset, 0));
+    if (m_shopButton && m_shopButton->isEnabled())
+        tryTip(m_tipShop, m_shopButton, -1, Vector2(kButtonEndInset - m_shopButton->getSize().x / 2, 0));
     if (tutorial->isShown(Tip_Shop) && m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::LOCKED)
         // At the padlock's left half: the panel then hangs over the middle
         // line between its goals and its prize, and hides neither.

@@ -367,7 +367,9 @@ Bool cHousePlace::showHelpTip(cControl* _place) {
     QV_TRY
         auto* plot = static_cast<cHousePlace*>(_place);
         const cLevel* level = cLevel::getInstance();
-        if (plot->m_falling || !level || level->getLevelTime() < 1.0f) return false;
+        // Not while buildings are still coming down: the tip would hang over
+        // them as they fall in.
+        if (plot->m_falling || !level || level->getLevelTime() < 1.0f || cHouse::fallingCount > 0) return false;
         const cTutorial* tutorial = cTutorial::getInstance();
         if (!tutorial || !tutorial->isShown(Tip_Boar)) return false;
         const Vector2 ground = plot->getGroundPosition();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <sstream>
+#include <vector>
 
 #include "Common/AwardStore.h"
 #include "Common/Composite.h"
@@ -23,6 +25,7 @@
 #include "Game/level/UnsavedLevel.h"
 #include "Game/scenery/Grass.h"
 #include "Game/buildings/House.h"
+#include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/Pet.h"
 #include "Game/effects/PlayAndDiscardEffect.h"
 #include "Game/goods/Product.h"
@@ -496,9 +499,31 @@ void cLevel::loadNew() {
             else
                 airplane->placeOnGround();
         }
+        landFrontToBack();
         if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->changeMoney(m_record->StartMoney);
         cProfile::setUInt(u"NearDestroy", 0);
     QV_CATCH("void cLevel::loadNew(m)")
+}
+
+void cLevel::landFrontToBack() {
+    // The delays drawn for the falling buildings go out again in order of
+    // their ground, the nearest to the bottom of the screen first: a
+    // building comes down in front of those behind it before they stand,
+    // never across one that already stands behind it.
+    std::vector<cHouse*> houses;
+    for (cProductionHouse* house : cProductionHouse::allHouses) houses.push_back(house);
+    for (cHouse* house : std::initializer_list<cHouse*>{cDepot::getInstance(), cWell::getInstance(),
+                                                         cCar::getInstance(), cAirplane::getInstance()})
+        if (house) houses.push_back(house);
+    std::erase_if(houses, [](const cHouse* _house) { return !_house->isFalling(); });
+    std::vector<Float> delays;
+    delays.reserve(houses.size());
+    for (cHouse* house : houses) delays.push_back(house->getFallingDelay());
+    std::sort(delays.begin(), delays.end());
+    std::stable_sort(houses.begin(), houses.end(), [](const cHouse* _a, const cHouse* _b) {
+        return _a->getPosition().y > _b->getPosition().y;
+    });
+    for (size_t i = 0; i < houses.size(); ++i) houses[i]->getFallingDelay() = delays[i];
 }
 
 ULong cLevel::getCurrentVal(eGoal _goal) const {

@@ -600,6 +600,8 @@ public:
 private:
     // The houses, plots and rubble of a new level, each with a fall delay.
     void loadHouses();
+    // The falling buildings land front to back (see loadNew).
+    void landFrontToBack();
     // Hides the decorations that building the record's houses anew hides: the
     // update each new plot runs sees only the plots made before it. A saved
     // level holds no decorations; a resumed one shows what the new one did.

@@ -148,8 +148,10 @@ void cCarScreen::cProductLine::process() {
         cTutorial* tutorial = cTutorial::getInstance();
         if (!tutorial || !tutorial->isShown(Tip_DepotInside)) return;
         cView* screen = cCarScreen::getInstance();
+        // At the button's right end: the arrow leaves its label readable.
+        const Vector2 allEnd = SellAllButton->getPosition() + Vector2(SellAllButton->getSize().x / 2, 0);
         if (SellAllButton->isReady() && tutorial->isShown(Tip_DepotSell1Button))
-            sellAllTip.tryShowBlockingTip(screen, &SellAllButton->getPosition());
+            sellAllTip.tryShowBlockingTip(screen, &allEnd);
         if (Sell1Button->isReady()) sell1Tip.tryShowBlockingTip(screen, &Sell1Button->getPosition());
     QV_CATCH("void cCarScreen::cProductLine::process()")
 }

@@ -110,7 +110,10 @@
 #include "Ui/Letter.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
+#include "Ui/Button.h"
 #include "Ui/TextBox.h"
+#include "Ui/TextButton.h"
+#include "Ui/TextCoinStar.h"
 #include "Ui/TextMoney.h"
 #include "Ui/View.h"
 #include "support/GameDriver.h"
@@ -134,6 +137,8 @@ namespace {
 constexpr Float kMargin = 1.0f;
 constexpr Float kBorderMargin = 2.0f;
 constexpr Float kTouch = 1.0f;
+// How far a button's label may stand from the middle of its button.
+constexpr Float kCentre = 3.0f;
 // A picture at least this large is a panel or a backdrop, not an icon: what
 // it covers is behind it, not under a badge.
 constexpr Float kPanelArea = 20000.0f;
@@ -225,6 +230,34 @@ sRect widestRect(cTextLine& _line) {
         }
     }
     return rect;
+}
+
+// How far the hover wave moves the letters of a button's label up and down
+// while the pointer rests on the button (0 for a text that is no label).
+template <class tButton>
+bool waveOf(const cControl& _text, Float& _wave) {
+    auto* button = dynamic_cast<const tButton*>(_text.getParent());
+    if (!button || static_cast<const cView*>(button->getLabel()) != static_cast<const cView*>(&_text)) return false;
+    _wave = std::fabs(button->getLabel()->getWaveOffset());
+    return true;
+}
+
+// Whether the text is the label of its button (the text a labelled button
+// lays out on itself), not a tag the button carries beside it.
+bool isButtonLabel(const cControl& _text) {
+    Float wave = 0;
+    return waveOf<cTextButtonT<cButton>>(_text, wave) || waveOf<cTextButtonT<cAnimButton>>(_text, wave) ||
+           waveOf<cTextButtonT<cAnimButton, cTextCoinStar>>(_text, wave) ||
+           waveOf<cTextButtonT<cLightButton, cTextCoinStar>>(_text, wave);
+}
+
+// Judged on the rows of lists (a player's name) and on the plots' prices,
+// whose wave runs while the pointer rests on a row or a plot.
+Float waveOffset(const cControl& _text) {
+    Float wave = 0;
+    (void)(waveOf<cTextButtonT<cButton>>(_text, wave) ||
+           waveOf<cTextButtonT<cLightButton, cTextCoinStar>>(_text, wave));
+    return wave;
 }
 
 // The pictures the asset generator draws with a border: a panel's rim and
@@ -805,7 +838,9 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
         if (good.text || !isGood(*good.control) || _behindPanel(good)) continue;
         const Float cx = (good.rect.left + good.rect.right) / 2, cy = (good.rect.top + good.rect.bottom) / 2;
         for (const sItem& tile : _items) {
-            if (tile.text || tile.sensor || tile.z < good.z || &tile == &good || tile.rect.area() >= kPanelArea ||
+            // Another good flying past is no tile.
+            if (tile.text || tile.sensor || tile.z < good.z || &tile == &good || isGood(*tile.control) ||
+                tile.rect.area() >= kPanelArea ||
                 tile.rect.area() < good.rect.area() || !tile.rect.containsPoint(cx, cy) ||
                 tutorialTipOf(*tile.control) || hoverTipOf(*tile.control) != hoverTipOf(*good.control))
                 continue;
@@ -888,14 +923,12 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (trimmed.empty()) continue;
             item.text = true;
             item.rect = widestRect(*line);
-            // A plot's price steps out of its line, a letter up and the next
-            // down, by the wave offset while the pointer rests on the plot.
-            if (auto* plot = dynamic_cast<cHousePlace*>(line->getParent());
-                plot && static_cast<cView*>(plot->getLabel()) == static_cast<cView*>(line)) {
-                const Float wave = std::fabs(plot->getLabel()->getWaveOffset());
-                item.rect.top -= wave;
-                item.rect.bottom += wave;
-            }
+            // A button's label (a plot's price, a row's name) steps out of
+            // its line, a letter up and the next down, by the wave offset
+            // while the pointer rests on the button.
+            const Float wave = waveOffset(*line);
+            item.rect.top -= wave;
+            item.rect.bottom += wave;
         } else {
             if (!c->getPicture()) continue;
             // A picture the null device cannot make a sprite of (a video
@@ -907,7 +940,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             }
             item.sensor = pictureName(*c).rfind("sensor", 0) == 0;
             auto* button = dynamic_cast<cButtonPrototype*>(c);
-            item.button = button != nullptr && c->isEnabled() && !c->isLocked();
+            // A building falling in takes no click until it stands.
+            auto* house = dynamic_cast<cHouse*>(c);
+            item.button = button != nullptr && c->isEnabled() && !c->isLocked() && !(house && house->isFalling());
             item.takesClick = item.button && (!item.sensor || button->getOnClick() || button->getOnPress());
         }
         if (item.rect.area() <= 0) continue;
@@ -1007,6 +1042,38 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             }
         }
     }
+    // A button's label (with the coin drawn beside its sum) lies across
+    // the button's face, centred on it, whatever the button's size: a label
+    // at one end of its button reads as a label of what lies beside it. A
+    // button that carries a picture of its own beside its label (a plot's
+    // good) lays the two out together and is judged by the frame rules.
+    for (const sItem& t : items) {
+        if (!t.text || behindPanel(t) || !isButtonLabel(*t.control)) continue;
+        auto* button = dynamic_cast<cButtonPrototype*>(t.control->getParent());
+        if (!button || !button->getPicture()) continue;
+        const sItem* face = nullptr;
+        for (const sItem& o : items)
+            if (o.control == button) face = &o;
+        if (!face || face->sensor) continue;
+        sRect label = t.rect;
+        bool icon = false;
+        for (const sItem& o : items) {
+            if (o.text || &o == face || !isAncestor(button, o.control)) continue;
+            if (isAncestor(t.control, o.control))
+                grow(label, o.rect);
+            else
+                icon = true;
+        }
+        const sRect inside = faceOf(*face);
+        if (label.left < inside.left || label.right > inside.right)
+            faults.push_back({_screen, "label-off-button", t.id, face->id,
+                              "label " + str(label) + " not on the face " + str(inside) + " of its button"});
+        const Float off = (label.left + label.right) / 2 - (inside.left + inside.right) / 2;
+        if (!icon && std::fabs(off) > kCentre)
+            faults.push_back({_screen, "label-off-centre", t.id, face->id,
+                              "label " + str(label) + " " + std::to_string(static_cast<int>(std::lround(off))) +
+                                  " from the middle of its button " + str(inside)});
+    }
     // A panel over the level is drawn over the HUD and the field, the HUD
     // over the field: no part of a lower layer (the HUD's bars, labels and
     // hover tips; the field's buildings, animals, goods, drops and the flights
@@ -1043,6 +1110,18 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (dynamic_cast<const cDepot*>(depot.control) && opaqueOverlap(box, depot) >= kCoverArea)
                 faults.push_back({_screen, "goods-on-building", box.id, depot.id,
                                   "good " + str(box.rect) + " drawn across the building " + str(depot.rect)});
+    }
+    // A building falling in is drawn over no building that stands: the
+    // buildings come down in front of those behind them before those land.
+    for (const sItem& f : items) {
+        auto* falling = dynamic_cast<const cHouse*>(f.control);
+        if (!falling || !falling->isFalling() || behindPanel(f)) continue;
+        for (const sItem& o : items) {
+            auto* standing = dynamic_cast<const cHouse*>(o.control);
+            if (!standing || standing->isFalling() || o.z > f.z || opaqueOverlap(f, o) < kHideArea) continue;
+            faults.push_back({_screen, "falling-over-building", f.id, o.id,
+                              "falling " + str(f.rect) + " drawn over the standing " + str(o.rect)});
+        }
     }
     // A tutorial's tip points at what it explains and leaves it readable:
     // its panel, arrow and button cover neither the label of the control it

@@ -403,15 +403,17 @@ void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     if (reached(_game.until(grown, 5, "the award grown"), _name)) _visit(_name);
 }
 
-// A tutorial's tip the screen offers, visited as it stands and put away.
-void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip) {
+// A tutorial's tip the screen offers (within _wait seconds), visited as it
+// stands and put away.
+void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
+                 Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
     auto standing = [&] {
         const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
         return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1 &&
                !tutorial->isBlockPending();
     };
-    if (reached(_game.until(standing, 5, "the tip"), _screen)) _visit(_screen);
+    if (reached(_game.until(standing, _wait, "the tip"), _screen)) _visit(_screen);
     if (tutorial) tutorial->hideTip(_tip, true);
 }
 
@@ -690,7 +692,7 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
 // The tutorial's tip _tip brought again by _bring (the player has not seen
 // it): visited as it stands, then put away and recorded as seen.
 void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
-                 const std::function<void()>& _bring) {
+                 const std::function<void()>& _bring, Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
     if (!tutorial) {
         missed(_screen, "the screen has no tutorial");
@@ -699,7 +701,7 @@ void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
     if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
     tutorial->forget(_tip);
     if (_bring) _bring();
-    tutorialTip(_game, _visit, _screen, _tip);
+    tutorialTip(_game, _visit, _screen, _tip, _wait);
     tutorial->complete(_tip);
 }
 
@@ -756,14 +758,43 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
         const Vector2 at = car->getGroundPos() + car->getFieldOffset();
         _game.clickAt(at.x, at.y);
     });
-    // The sell buttons' own tips come after the screen's.
-    if (cTutorial* tutorial = cTutorial::getInstance())
-        for (eTip tip : {Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial->complete(tip);
+    // The sell buttons' own tips come after the screen's, at the first row
+    // with goods to sell: the depot holds ore and a few goods after it.
+    if (cDepot* depot = cDepot::getInstance()) {
+        for (Int kind = 0, added = 0; kind < PRODUCT_COUNT && added < 4; ++kind)
+            if (!goodHas(kind, GOOD_CAGED) && depot->canAddProduct(static_cast<eProduct>(kind), 2)) {
+                depot->addProduct(static_cast<eProduct>(kind), 2);
+                ++added;
+            }
+    }
+    if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
+        // The sell-one button's tip, which comes first, is put away unseen:
+        // its arrow lies over the sell-all button beside it.
+        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->complete(Tip_DepotSell1Button);
+        pointingTip(_game, _visit, _name + ": car screen, tip of a sell-all button", Tip_DepotSellMaxButton, {});
+    } else {
+        missed(_name + ": car screen, tip of a sell-all button", "the car screen did not open");
+    }
     if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
         (void)_game.until([] { return cCarScreen::getInstance()->isReady(); }, 3, "the car screen");
         cCarScreen::onCancelButton(nullptr);
     }
     EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen")) << _name;
+}
+
+// The level's buildings falling in after its start panel: visited every few
+// frames while one of them is in the air, until all have landed.
+void buildingsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    auto inTheAir = [] {
+        for (cHouse* house : GameDriver::live<cHouse>())
+            if (house->isShown() && house->isFalling() && house->getFallingDelay() <= 0) return true;
+        return false;
+    };
+    if (!reached(_game.until(inTheAir, 3, "a building falling"), _name)) return;
+    for (int frame = 0; frame < 300 && cHouse::fallingCount > 0; ++frame) {
+        if (frame % 3 == 0 && inTheAir()) _visit(_name);
+        _game.step();
+    }
 }
 
 // A map's tip (_tip, brought again) standing as the player picks the open
@@ -825,6 +856,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
+    buildingsFalling(_game, _visit, name + ": buildings falling");
     animalsFalling(_game, _visit, name + ": animals falling");
     EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
     // The tutorial's first tip (the player is new).
