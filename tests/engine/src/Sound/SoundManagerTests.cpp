@@ -533,7 +533,7 @@ TEST_F(SoundTest, TheDeviceOpensBesideTheCallerAndEveryUseWaitsForIt) {
     const Int musicGroup = cSoundManager::groupVolume(64), soundGroup = cSoundManager::groupVolume(25);
     // The library's calls of one operation, each made on the opened device.
     const auto calledOpen = [&](const char* _name) {
-        const auto calls = m_lib->calls(_name);
+        auto calls = m_lib->calls(_name);
         for (const auto& call : calls) EXPECT_NE(call.result, platform::kSoundNotInitialised) << _name;
         return calls;
     };
