@@ -65,15 +65,22 @@ fresh() {
 # signal given), and waits for it: game <text> [signal]. Without a text the
 # game gets five seconds. A text that never shows ends the wait after 90 s.
 # The status is in $status.
+# With a file and a text after the signal, the game runs until the file
+# holds that text instead (what it writes as it starts, where it says nothing).
 game() {
-  local until=$1 signal=${2:-TERM}
+  local until=$1 signal=${2:-TERM} file=${3:-} holds=${4:-}
   local cmd=(env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$run/share" XDG_RUNTIME_DIR="$run/runtime"
     SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 QV_HEADLESS=100000000 "${obey[@]}" ./game)
   # timeout runs the game as its one child (unshare, sh, env and setpriv
   # exec it).
   (cd "$run/bin" && exec timeout 150 ${wrap[@]+"${wrap[@]}"} "${cmd[@]}" >"$run/out.txt" 2>"$run/err.txt") &
   local pid=$! waited=0
-  if [ -z "$until" ]; then
+  if [ -n "$file" ]; then
+    while [ "$waited" -lt 450 ] && kill -0 "$pid" 2>/dev/null && ! grep -qaF -- "$holds" <(text_of "$file" 2>/dev/null); do
+      sleep 0.2
+      waited=$((waited + 1))
+    done
+  elif [ -z "$until" ]; then
     sleep 5
   else
     while [ "$waited" -lt 450 ] && kill -0 "$pid" 2>/dev/null && ! grep -qF -- "$until" "$run/err.txt" 2>/dev/null; do
@@ -357,7 +364,7 @@ fresh
 l="$user/profiles/profiles.xml"
 printf "<Profiles NextID='-1' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/></Profiles>" >"$l"
 ann 1 4321 >"$user/profiles/00000005.xml.broken"
-game ""
+game "" TERM "$l" 'NextID="6"'
 expect_in "$l" 'NextID="6"'
 expect_in "$user/profiles/00000001.xml" 'Val="4321"'
 grep -qF 4294967295 <(text_of "$l") && problems+=("the list holds 4294967295")
