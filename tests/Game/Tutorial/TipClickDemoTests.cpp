@@ -20,6 +20,7 @@
 #include "Game/level/Levels.h"
 #include "Ui/TextButton.h"
 #include "platform/input/FakeInput.h"
+#include "support/EveryAwardWon.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 
@@ -51,11 +52,7 @@ bool showTipAt(cTutorial& _tutorial, eTip _tip, cLevel& _level, const Vector2& _
 TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
-        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
     cGame* screen = game.enterLevel(0);
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
@@ -127,11 +124,7 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
 TEST(TipClickDemo, AHouseTipDoesNotComeAfterThePlayerStartedTheHouse) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
-        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
     cProductionHouse* smelter = nullptr;
     Int index = 0;
     for (; index < static_cast<Int>(cLevels::getInstance()->records.size()) && !smelter; ++index) {

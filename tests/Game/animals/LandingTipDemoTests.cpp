@@ -12,6 +12,7 @@
 #include "Game/level/Levels.h"
 #include "Storage.h"
 #include "Ui/TextButton.h"
+#include "support/EveryAwardWon.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 
@@ -31,12 +32,7 @@ Int rams() { return static_cast<Int>(cProductionPet::kindPets[PET_RAM].size()); 
 TEST(LandingTipDemo, ARamPutBackFromASavedLevelBringsNoLandingTipABoughtOneDoes) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    // The awards are won already: a pop-up would hold the field.
-    for (Int award = 0; award < cAwardStore::AWARDS_COUNT; ++award)
-        setAwardFlag(static_cast<cAwardStore::eAwardType>(award), true);
+    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
     // The harbour: its shop sells rams.
     cGame* screen = game.enterLevel(2);
     ASSERT_NE(screen, nullptr);
