@@ -143,10 +143,10 @@ public:
     Engine::Int getOnGroundState() const { return m_onGroundState; }
     Engine::Bool isPlacedByLevel() const { return m_placedByLevel; }
     void setPlacedByLevel(Engine::Bool _placed) { m_placedByLevel = _placed; }
-    // Put back from a saved level: it was on the field before, so its fall
-    // is no news (no landing tip).
-    Engine::Bool isRestored() const { return m_restored; }
-    void setRestored(Engine::Bool _restored) { m_restored = _restored; }
+    // It was on the field before (put back from a saved level, or back from
+    // clearing rubble): its fall is no news (no landing tip).
+    Engine::Bool isArrivalKnown() const { return m_arrivalKnown; }
+    void setArrivalKnown(Engine::Bool _known) { m_arrivalKnown = _known; }
     Engine::iResourcePtr getLandingSound() const { return m_landingSound.get(); }
     Engine::iResourcePtr getBuyLandingSound() const { return m_buyLandingSound.get(); }
     const Engine::cState& getDefaultState() const { return m_defaultState; }
@@ -174,7 +174,7 @@ protected:
     Engine::Float m_fallingDelay = 0;
     Engine::Int m_onGroundState = 0;
     Engine::Bool m_placedByLevel = false;
-    Engine::Bool m_restored = false;
+    Engine::Bool m_arrivalKnown = false;
     Engine::cResourceRef<Engine::iResource> m_landingSound;
     Engine::cResourceRef<Engine::iResource> m_buyLandingSound;
     Engine::cState m_defaultState;

@@ -270,9 +270,9 @@ void cProductionPet::onFallingFinish() {
 }
 
 void cProductionPet::checkTutorial() {
-    // An animal put back from a saved level did not just arrive: "has
-    // landed" would tell of an animal that was not added.
-    if (isRestored()) return;
+    // An animal put back from a saved level or back from the rubble did not
+    // just arrive: "has landed" would tell of an animal that was not added.
+    if (isArrivalKnown()) return;
     cTutorial* tutorial = cTutorial::getInstance();
     const eTip tip = animalKind(m_pet) ? animalKind(m_pet)->tip : TIP_NONE;
     if (!tutorial || !tutorial->isPossible(tip)) return;

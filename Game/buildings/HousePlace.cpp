@@ -481,6 +481,8 @@ void cHousePlace::taskEndCleanup(void* _data) {
         if (plot->m_boarKind == PET_BOAR || plot->m_boarKind == PET_BOAR_UP) {
             auto* pet = dynamic_cast<cProductionPet*>(level->createPet(plot->m_boarKind));
             if (pet) {
+                // The boar that went into the rubble comes back: no news.
+                pet->setArrivalKnown(true);
                 pet->setOnGround();
                 if (cStatusPanel* panel = cStatusPanel::getInstance()) {
                     panel->updateAim();

@@ -783,7 +783,7 @@ void cLevel::applySavedRecord(const sSavedLevel& _r) {
         const Vector2 petDelay = m_petFallDelay;
         auto placePet = [this, petDelay](cPet<cPicture>* _pet) {
             _pet->setPlacedByLevel(true);
-            _pet->setRestored(true);
+            _pet->setArrivalKnown(true);
             _pet->setPosition(m_movingZone.getRandPos());
             _pet->setFallingDelay(randomFloat(petDelay.x, petDelay.y));
         };

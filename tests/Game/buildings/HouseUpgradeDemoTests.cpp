@@ -21,6 +21,7 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/ScriptedPlayer.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/effects/SinusMoveEffect.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/UpgradeButton.h"
@@ -248,16 +249,43 @@ TEST(HouseUpgradeDemo, ABoarClearsTheRubbleAndItsPlotFallsIn) {
     const UInt boars = level->getProductionAnimalCount(PET_BOAR);
     ASSERT_GE(boars, 1u);
     ASSERT_FALSE(rubble->isLocked());
+    // The boar's landing tip not yet given: the boar coming back from the
+    // rubble is no new boar and must not bring it. Other tips are put away
+    // as they come, so that none stands in its way.
+    cTutorial& tutorial = *cTutorial::getInstance();
+    if (tutorial.getActiveTip()) tutorial.clear();
+    tutorial.forget(Tip_Boar);
+    Bool landingTip = false;
+    auto noTipBut = [&] {
+        if (!tutorial.getActiveTip()) return;
+        if (tutorial.getActiveTipId() == Tip_Boar) landingTip = true;
+        tutorial.clear();
+    };
     game.click(*rubble);
     ASSERT_TRUE(rubble->isBoarSent());
-    ASSERT_TRUE(game.until([&] { return plotOn(2) != rubble; }, 2 * kWait, "the rubble cleared"));
+    ASSERT_TRUE(game.until(
+        [&] {
+            noTipBut();
+            return plotOn(2) != rubble;
+        },
+        2 * kWait, "the rubble cleared"));
     cHousePlace* plot = plotOn(2);
     ASSERT_NE(plot, nullptr);
     EXPECT_FALSE(plot->isBroken());
     EXPECT_EQ(plot->getKind(), HOUSE_MELT);
     ASSERT_TRUE(game.until([&] { return !plot->isFalling(); }, kWait, "the plot falling in"));
     // The boar is back on the field.
-    ASSERT_TRUE(game.until([&] { return level->getProductionAnimalCount(PET_BOAR) == boars; }, kWait, "the boar back"));
+    ASSERT_TRUE(game.until(
+        [&] {
+            noTipBut();
+            return level->getProductionAnimalCount(PET_BOAR) == boars;
+        },
+        kWait, "the boar back"));
+    for (Int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(game.runFor(0.1f));
+        noTipBut();
+    }
+    EXPECT_FALSE(landingTip) << "the boar back from the rubble was told as a boar that has landed";
 
     ASSERT_TRUE(game.leaveLevel());
 }
