@@ -956,10 +956,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
-    // A new player's first level of the normal game shows the animal
-    // shop's tip from its first second: that level's fall is visited with
-    // its animals, the tip at its own stop.
-    if (!_stops.tip) buildingsFalling(_game, _visit, name + ": buildings falling");
+    buildingsFalling(_game, _visit, name + ": buildings falling");
     animalsFalling(_game, _visit, name + ": animals falling");
     EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
     // The tutorial's first tip (the player is new).
