@@ -95,7 +95,10 @@ void cAirplaneScreen::cProductLine::process() {
         cView::process();
         const cTutorial* tutorial = cTutorial::getInstance();
         if (!tutorial || !tutorial->isShown(Tip_AirplaneInside) || !m_buy[0]->isReady()) return;
-        const Vector2 at = m_buy[0]->getPosition();
+        // At the right end of the row's last buy button: the arrow leaves the
+        // buttons' counts readable.
+        const cTextAnimButton* last = m_buy[BUY_BUTTONS - 1];
+        const Vector2 at = last->getPosition() + Vector2(last->getSize().x / 2, 0);
         m_buyTip.tryShowBlockingTip(cAirplaneScreen::getInstance(), &at);
     QV_CATCH("void cAirplaneScreen::cProductLine::process()")
 }

@@ -10,6 +10,7 @@
 #include "Game/level/Level.h"
 #include "Game/goods/Product.h"
 #include "Game/hud/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/Picture.h"
@@ -146,13 +147,25 @@ void cCarScreen::cProductLine::process() {
     QV_TRY
         cView::process();
         cTutorial* tutorial = cTutorial::getInstance();
-        if (!tutorial || !tutorial->isShown(Tip_DepotInside)) return;
-        cView* screen = cCarScreen::getInstance();
-        // At the button's right end: the arrow leaves its label readable.
-        const Vector2 allEnd = SellAllButton->getPosition() + Vector2(SellAllButton->getSize().x / 2, 0);
-        if (SellAllButton->isReady() && tutorial->isShown(Tip_DepotSell1Button))
+        cCarScreen* screen = cCarScreen::getInstance();
+        if (!tutorial || !tutorial->isShown(Tip_DepotInside) || !screen) return;
+        // The sell-all button's tip on the first row, at the button's right
+        // end, the row's right end: the tip hangs right of the rows and its
+        // arrow leaves the label readable.
+        if (this == screen->getFirstShownProductLine() && SellAllButton->isReady() &&
+            tutorial->isShown(Tip_DepotSell1Button)) {
+            const Vector2 allEnd = SellAllButton->getPosition() + Vector2(SellAllButton->getSize().x / 2, 0);
             sellAllTip.tryShowBlockingTip(screen, &allEnd);
-        if (Sell1Button->isReady()) sell1Tip.tryShowBlockingTip(screen, &Sell1Button->getPosition());
+        }
+        // The sell-one button's tip on the lowest row, at the button's lower
+        // left corner: the tip hangs below the rows, and its arrow leaves the
+        // button's label, the sell-all button beside it and every other row
+        // readable.
+        if (this == screen->getLowestShownProductLine() && Sell1Button->isReady()) {
+            const Vector2& size = Sell1Button->getSize();
+            const Vector2 corner = Sell1Button->getPosition() + Vector2(4 - size.x / 2, size.y / 2 - 1);
+            sell1Tip.tryShowBlockingTip(screen, &corner);
+        }
     QV_CATCH("void cCarScreen::cProductLine::process()")
 }
 
@@ -266,6 +279,8 @@ void cCarScreen::loadXML(iXML* _xml) {
         loadChildXML(m_moneyText, _xml, u"SellMoneyText");
         loadChildXML(m_moneyBack, _xml, u"MoneyBack");
         loadChildXML(m_scroll, _xml, u"Scroll");
+        m_hasScreenTipPos = !(*_xml)[u"TipPos"].empty();
+        if (m_hasScreenTipPos) readAttribute(_xml, u"TipPos", m_screenTipPos);
     QV_CATCH("void cCarScreen::loadXML(iXML* xml_doc)")
 }
 
@@ -274,6 +289,24 @@ cCarScreen::cPetLine* cCarScreen::getAnimalLine(UInt _i) const {
     if (_i == PET_CAT) return m_catLine;
     if (_i == PET_DOG) return m_dogLine;
     return nullptr;
+}
+
+const cCarScreen::cProductLine* cCarScreen::getFirstShownProductLine() const {
+    for (const cProductLine* line : m_productLines)
+        if (line->isOwnVisible()) return line;
+    return nullptr;
+}
+
+const cCarScreen::cProductLine* cCarScreen::getLowestShownProductLine() const {
+    const cProductLine* first = getFirstShownProductLine();
+    if (!first) return nullptr;
+    const Float column = first->Sell1Button->getPosition().x;
+    const cProductLine* lowest = first;
+    for (const cProductLine* line : m_productLines)
+        if (line->isOwnVisible() && line->Sell1Button->getPosition().x == column &&
+            line->Sell1Button->getPosition().y > lowest->Sell1Button->getPosition().y)
+            lowest = line;
+    return lowest;
 }
 
 void cCarScreen::update(Bool _reset) {
@@ -366,7 +399,12 @@ void cCarScreen::process() {
         cTradeScreen::process();
         if (isReady()) {
             const Vector2 origin(0, 0);
-            m_screenTip.tryShowSimpleTip(this, &origin);
+            cTutorial* tutorial = cTutorial::getInstance();
+            // Moved as a whole (panel, text and OK) to the screen's own place
+            // for it, clear of the rows of goods and animals.
+            if (m_screenTip.tryShowSimpleTip(this, &origin) && m_hasScreenTipPos && tutorial &&
+                tutorial->getActiveTip())
+                tutorial->getActiveTip()->cControl::setPosition(m_screenTipPos);
         }
     QV_CATCH("void cCarScreen::process()")
 }

@@ -10,7 +10,12 @@
 // Layout "Game/UI/CarScreen.xml": the cBack keys, ProductLines (45 lines),
 // PetLines (up to 11), CatLine and DogLine (each with four States),
 // ProductPlaces (pos), PetPlaces (seven, pos), OkButton, CancelButton,
-// SellMoneyText, MoneyBack and Scroll (range 0..1).
+// SellMoneyText, MoneyBack and Scroll (range 0..1); the root's "TipPos" is
+// where the screen's own tutorial tip stands (its middle; without it the tip
+// stands where the tip's layout puts it). The screen's tip, then the
+// sell-one button's tip below the lowest row of goods, then the sell-all
+// button's right of the first row come one after another, in the room the
+// animal window (low on the right) leaves free.
 //
 // Main thread only.
 #include <map>
@@ -180,6 +185,12 @@ public:
     cDogLine* getDogLine() const { return m_dogLine; }
     // Animal lines in window order: 0..10, the cat line, the dog line.
     cPetLine* getAnimalLine(Engine::UInt _i) const;
+    // The rows of goods the tips of the sell buttons point at: the first row
+    // shown (the sell-all button's tip hangs right of the rows, above the
+    // animal window) and the lowest row shown in the first column (the
+    // sell-one button's tip hangs below the rows); null when none is shown.
+    const cProductLine* getFirstShownProductLine() const;
+    const cProductLine* getLowestShownProductLine() const;
     Engine::cScrollBox* getScroll() const { return m_scroll; }
     Engine::cTextMoney* getMoneyText() const { return m_moneyText; }
     Engine::cPicture* getMoneyBack() const { return m_moneyBack; }
@@ -204,6 +215,8 @@ private:
     Engine::cPicture* m_moneyBack = nullptr;
     cCarUI* m_hold = nullptr;
     cTutorialHook m_screenTip;
+    Engine::Vector2 m_screenTipPos{0, 0};
+    Engine::Bool m_hasScreenTipPos = false;
     std::vector<Engine::Vector2> m_productPlaces;
     Engine::Vector2 m_petPlaces[PET_PLACES] = {};
     Engine::Int m_scrollFirst = 0;

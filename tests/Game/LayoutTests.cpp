@@ -57,8 +57,9 @@
 // the level) or its buttons. No good is drawn under the tile or slot that
 // holds it. A tutorial's tip covers no price, label or button of what it
 // points at (the building, plot, map line or shop item its arrow ends on;
-// for a tip without an arrow, the screen it explains). A hover tip is drawn
-// opaque, and nothing of the screen is drawn over it.
+// for a tip without an arrow, the screen it explains). A tutorial's tip on a
+// trade screen hides no row of goods or animals but the one its arrow sits
+// on. A hover tip is drawn opaque, and nothing of the screen is drawn over it.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -95,6 +96,8 @@
 #include "Game/hud/StatusPanel.h"
 #include "Game/hud/TripStrip.h"
 #include "Game/panels/LevelFinishPanel.h"
+#include "Game/vehicles/AirplaneScreen.h"
+#include "Game/vehicles/CarScreen.h"
 #include "Game/vehicles/TradeScreen.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
@@ -905,6 +908,38 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
     return faults;
 }
 
+// The row of a trade screen (a line of goods or animals to sell or buy)
+// that _v belongs to, or null.
+const cView* tradeRowOf(const cView* _v) {
+    for (const cView* v = _v; v; v = v->getParent())
+        if (dynamic_cast<const cCarScreen::cLine*>(v) || dynamic_cast<const cAirplaneScreen::cLine*>(v)) return v;
+    return nullptr;
+}
+
+// A tutorial's tip on a trade screen leaves every row but the one it points
+// at in sight: the player reads the rows (what they are, how many, at what
+// price) while the tip explains them, so neither its panel, nor its button,
+// nor its arrow hides a row's icon, text or button. A tip's arrow sits on the
+// row it points at, never on the row below.
+void tipOverRowFaults(const std::string& _screen, const std::vector<sItem>& _items,
+                      const std::function<bool(const sItem&)>& _behindPanel, std::vector<sFault>& _faults) {
+    for (const sItem& part : _items) {
+        const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
+        if (!tip || _behindPanel(part)) continue;
+        const cControl* pointed = pointedBy(_items, *tip);
+        const cView* ownRow = pointed ? tradeRowOf(pointed) : nullptr;
+        for (const sItem& o : _items) {
+            const cView* row = tradeRowOf(o.control);
+            if (!row || row == ownRow || o.z > part.z || o.sensor || hoverTipOf(*o.control) ||
+                tutorialTipOf(*o.control) || _behindPanel(o) || !part.rect.overlaps(o.rect, kTouch) ||
+                opaqueOverlap(part, o) < kCoverArea)
+                continue;
+            _faults.push_back({_screen, "tip-over-row", part.id, o.id,
+                               "tip " + str(part.rect) + " hides " + str(o.rect) + " of a row it does not point at"});
+        }
+    }
+}
+
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
     shown().clear();
@@ -1320,6 +1355,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                            },
                            faults);
     for (sFault& f : drawOrderFaults(_screen, items, behindPanel)) faults.push_back(f);
+    tipOverRowFaults(_screen, items, behindPanel, faults);
     return faults;
 }
 

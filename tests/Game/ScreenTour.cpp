@@ -30,6 +30,7 @@
 #include "Game/panels/GameMenu.h"
 #include "Game/level/Level.h"
 #include "Game/animals/Pet.h"
+#include "Game/animals/ProductionPet.h"
 #include "Game/panels/LevelFinishPanel.h"
 #include "Game/panels/LevelStartPanel.h"
 #include "Game/level/Levels.h"
@@ -489,6 +490,9 @@ struct sLevelStops {
     // The tips the player has not seen when the level's first tip has gone
     // (those the map offers after the level).
     std::vector<Int> unseen;
+    // The tutorial's tips of the trade screens the level opens (the car's,
+    // the airplane's), each in the state a player meets it.
+    bool tradeTips = false;
 };
 
 // A field object's hover tip: the pointer rests on the object where it is
@@ -705,9 +709,8 @@ void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
     tutorial->complete(_tip);
 }
 
-// In a level: the tip at an upgrade button (its price beside it), the tip
-// at the empty well (its refill price beside it) and the car screen's tip
-// (its sell buttons under it).
+// In a level: the tip at an upgrade button (its price beside it) and the
+// tip at the empty well (its refill price beside it).
 void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
     // A house's upgrade button, shown once the shop has sold more than the
     // house stands at (for the visit the player's upgrade is raised): the
@@ -749,37 +752,6 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
         });
         well->setWater(water);
     }
-    cCar* car = cCar::getInstance();
-    if (!car || !car->isShown()) {
-        missed(_name + ": car screen, its tip", "the level shows no car");
-        return;
-    }
-    pointingTip(_game, _visit, _name + ": car screen, its tip", Tip_DepotInside, [&] {
-        const Vector2 at = car->getGroundPos() + car->getFieldOffset();
-        _game.clickAt(at.x, at.y);
-    });
-    // The sell buttons' own tips come after the screen's, at the first row
-    // with goods to sell: the depot holds ore and a few goods after it.
-    if (cDepot* depot = cDepot::getInstance()) {
-        for (Int kind = 0, added = 0; kind < PRODUCT_COUNT && added < 4; ++kind)
-            if (!goodHas(kind, GOOD_CAGED) && depot->canAddProduct(static_cast<eProduct>(kind), 2)) {
-                depot->addProduct(static_cast<eProduct>(kind), 2);
-                ++added;
-            }
-    }
-    if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
-        // The sell-one button's tip, which comes first, is put away unseen:
-        // its arrow lies over the sell-all button beside it.
-        if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->complete(Tip_DepotSell1Button);
-        pointingTip(_game, _visit, _name + ": car screen, tip of a sell-all button", Tip_DepotSellMaxButton, {});
-    } else {
-        missed(_name + ": car screen, tip of a sell-all button", "the car screen did not open");
-    }
-    if (cCarScreen::getInstance() && cCarScreen::getInstance()->isVisible()) {
-        (void)_game.until([] { return cCarScreen::getInstance()->isReady(); }, 3, "the car screen");
-        cCarScreen::onCancelButton(nullptr);
-    }
-    EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen")) << _name;
 }
 
 // The level's buildings falling in after its start panel: visited every few
@@ -830,6 +802,134 @@ void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::
     tutorial->complete(_tip);
 }
 
+// ---- The trade screens' tutorial tips, each in the state a player meets
+// it: the screen's own tip as it opens, then the tips of its buttons.
+
+// The kinds of goods a level has: what its production houses and plots make
+// and take, what its animals give and what its airplane sells.
+std::vector<eProduct> levelGoods(const cLevel& _level) {
+    std::vector<bool> has(static_cast<size_t>(PRODUCT_COUNT), false);
+    auto take = [&](const sHouseKind* _row) {
+        if (!_row) return;
+        if (!_row->output.isAnimal() && _row->output.good != PRODUCT_NONE)
+            has[static_cast<size_t>(_row->output.good)] = true;
+        for (const sHouseStuff& input : _row->inputs)
+            if (!input.isAnimal() && input.good != PRODUCT_NONE) has[static_cast<size_t>(input.good)] = true;
+    };
+    for (cHouse* house : GameDriver::live<cHouse>())
+        if (auto* production = dynamic_cast<cProductionHouse*>(house); production && house->isShown())
+            take(houseKind(production->getKind()));
+    for (const cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot->isShown()) take(houseKind(plot->getKind()));
+    for (cProductionPet* pet : cProductionPet::REGISTRY::storage)
+        if (const sAnimalKind* row = animalKind(pet->getPetKind()); row && row->product != PRODUCT_NONE)
+            has[static_cast<size_t>(row->product)] = true;
+    std::vector<eProduct> goods;
+    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+        if ((has[static_cast<size_t>(kind)] || _level.isFromMarketProductAccesible(static_cast<eProduct>(kind))) &&
+            !goodHas(kind, GOOD_CAGED))
+            goods.push_back(static_cast<eProduct>(kind));
+    return goods;
+}
+
+// The depot holding two of each of _kinds and nothing else; what it held is
+// handed back for restoreDepot.
+std::vector<UInt> stockDepot(cDepot& _depot, const std::vector<eProduct>& _kinds) {
+    std::vector<UInt> held(_depot.counts, _depot.counts + PRODUCT_COUNT);
+    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+        if (_depot.counts[kind] != 0) _depot.removeProducts(static_cast<eProduct>(kind), _depot.counts[kind]);
+    for (eProduct kind : _kinds)
+        if (_depot.canAddProduct(kind, 2)) _depot.addProduct(kind, 2);
+    return held;
+}
+
+void restoreDepot(cDepot& _depot, const std::vector<UInt>& _held) {
+    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+        if (_depot.counts[kind] != 0) _depot.removeProducts(static_cast<eProduct>(kind), _depot.counts[kind]);
+    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+        if (const UInt count = _held[static_cast<size_t>(kind)]; count != 0)
+            _depot.addProduct(static_cast<eProduct>(kind), count);
+}
+
+// The trade screen of _building opened by a click where it is drawn.
+template <class tScreen, class tBuilding>
+bool openTradeScreen(GameDriver& _game, tBuilding& _building, const std::string& _screen) {
+    const Vector2 at = _building.getGroundPos() + _building.getFieldOffset();
+    _game.clickAt(at.x, at.y);
+    return reached(_game.until(
+                       [] {
+                           const tScreen* screen = tScreen::getInstance();
+                           return screen && screen->isVisible() && screen->getRootAlpha() >= 1;
+                       },
+                       3, "the trade screen"),
+                   _screen);
+}
+
+template <class tScreen>
+void closeTradeScreen(GameDriver& _game, cLevel& _level, const std::string& _screen) {
+    if (tScreen::getInstance() && tScreen::getInstance()->isVisible()) {
+        (void)_game.until([] { return tScreen::getInstance()->isReady(); }, 3, "the trade screen");
+        tScreen::onCancelButton(nullptr);
+    }
+    EXPECT_TRUE(_game.until([&] { return _level.isReady(); }, 5, "the level after the trade screen")) << _screen;
+}
+
+// The car screen's tips: its own as it opens, then the sell-one and the
+// sell-all buttons', with the depot holding every kind of goods the level
+// has (the most rows), then with one kind (a single row).
+void carScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
+    cCar* car = cCar::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!car || !car->isShown() || !depot || !tutorial) {
+        missed(_name + ": car screen, its tip", "the level shows no car, no depot or no tutorial");
+        return;
+    }
+    const std::vector<eProduct> goods = levelGoods(_level);
+    if (goods.empty()) {
+        missed(_name + ": car screen, its tip", "the level has no goods");
+        return;
+    }
+    const std::pair<std::string, std::vector<eProduct>> states[] = {{"every kind of goods", goods},
+                                                                    {"one kind of goods", {goods.front()}}};
+    bool first = true;
+    for (const auto& [what, kinds] : states) {
+        const std::string screen = _name + ": car screen with " + what;
+        if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+        for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton})
+            if (first || tip != Tip_DepotInside) tutorial->forget(tip);
+        const std::vector<UInt> held = stockDepot(*depot, kinds);
+        if (openTradeScreen<cCarScreen>(_game, *car, screen)) {
+            if (first) tutorialTip(_game, _visit, _name + ": car screen, its tip", Tip_DepotInside);
+            tutorialTip(_game, _visit, screen + ", tip of a sell-one button", Tip_DepotSell1Button);
+            tutorialTip(_game, _visit, screen + ", tip of a sell-all button", Tip_DepotSellMaxButton);
+        }
+        for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial->complete(tip);
+        closeTradeScreen<cCarScreen>(_game, _level, screen);
+        restoreDepot(*depot, held);
+        first = false;
+    }
+}
+
+// The airplane screen's tips: its own as it opens, then its buy buttons'.
+void airplaneScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
+    cAirplane* airplane = _level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr;
+    cTutorial* tutorial = cTutorial::getInstance();
+    const std::string screen = _name + ": airplane screen";
+    if (!airplane || !airplane->isShown() || !tutorial) {
+        missed(screen + ", its tip", "the level shows no airplane or no tutorial");
+        return;
+    }
+    if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+    for (eTip tip : {Tip_AirplaneInside, Tip_AirplaneBuyButtons}) tutorial->forget(tip);
+    if (openTradeScreen<cAirplaneScreen>(_game, *airplane, screen)) {
+        tutorialTip(_game, _visit, screen + ", its tip", Tip_AirplaneInside);
+        tutorialTip(_game, _visit, screen + ", tip of a buy button", Tip_AirplaneBuyButtons);
+    }
+    for (eTip tip : {Tip_AirplaneInside, Tip_AirplaneBuyButtons}) tutorial->complete(tip);
+    closeTradeScreen<cAirplaneScreen>(_game, _level, screen);
+}
+
 // A level picked on the map: its start panel, the first tutorial tip, the
 // HUD, the hover tips, the goals panel, the trade screens, the pause menu,
 // then won by the scripted player: the finish panel and the awards.
@@ -856,10 +956,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
-    // A new player's first level of the normal game shows the animal
-    // shop's tip from its first second: that level's fall is visited with
-    // its animals, the tip at its own stop.
-    if (!_stops.tip) buildingsFalling(_game, _visit, name + ": buildings falling");
+    buildingsFalling(_game, _visit, name + ": buildings falling");
     animalsFalling(_game, _visit, name + ": animals falling");
     EXPECT_TRUE(_game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
     // The tutorial's first tip (the player is new).
@@ -903,6 +1000,8 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
         waterBeside(_game, level);
         tradeScreen<cCar, cCarScreen>(_game, _visit, level, cCar::getInstance(), name + ": car screen");
     }
+    if (_stops.tradeTips && _stops.airplane) airplaneScreenTips(_game, _visit, name, level);
+    if (_stops.tradeTips && _stops.car) carScreenTips(_game, _visit, name, level);
     if (_stops.depotFull) depotFull(_game, _visit, name + ": the depot full");
     // The pause menu.
     _game.key(platform::dik::Escape);
@@ -1086,7 +1185,10 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // the one with rubble too, and the tip at a free plot (the first level
     // with plots, where a new player meets it).
     if (!level(_game, _visit, "normal", 0,
-               {.tip = true, .airplane = true, .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine, Tip_HousePlace}}))
+               {.tip = true,
+                .airplane = true,
+                .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine, Tip_HousePlace},
+                .tradeTips = true}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
@@ -1104,7 +1206,12 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // The archive's tip once more, as the player picks the second level.
     tipWithQuestion(_game, _visit, "normal", Tip_Archive, 1);
     if (!level(_game, _visit, "normal", 1,
-               {.car = true, .plotTip = true, .allPlots = true, .plotHint = true, .pointingTips = true}))
+               {.car = true,
+                .plotTip = true,
+                .allPlots = true,
+                .plotHint = true,
+                .pointingTips = true,
+                .tradeTips = true}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
@@ -1149,14 +1256,14 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // line with nothing left to play comes first.
     _game.seeTips({Tip_ProcedLine});
     mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
-    if (!level(_game, _visit, "story", 0, {.airplane = true})) return;
+    if (!level(_game, _visit, "story", 0, {.airplane = true, .tradeTips = true})) return;
     if (!afterStoryLevel(_game, _visit, true)) return;
     awardOver(_game, _visit, "story: award over the map");
     awards(_game, _visit, "story", true);
     stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.
     if (!buyTheNeeds(_game, _visit, "story", 1, "story: shop")) return;
-    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true})) return;
+    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true, .tradeTips = true})) return;
     if (!afterStoryLevel(_game, _visit, false)) return;
     awards(_game, _visit, "story", false);
     // The shop came from the second level's line; its map button opens later.

@@ -7,7 +7,8 @@
 // animals falling in, the levels in progress with the tutorial's tip, the
 // HUD, the houses' and a plot's hover tips, the goals panel, the airplane
 // and car screens (as they fade in too, the car's with a drop of the well in
-// flight) and the pause menu, the finish panel, the award pop-ups (grown
+// flight, and with their tutorial tips: the car's with every kind of goods
+// the level has and with one) and the pause menu, the finish panel, the award pop-ups (grown
 // over the finish panel and over the map, and with their panel), the depot
 // full, the shop, the archive, and in the story game the comics, the
 // level-end upgrade panel, the super project and the map's world pages. The

@@ -56,9 +56,12 @@ def line(tag, picture, name, states=None):
 
 def car_screen():
     out = '<?xml version="1.0" encoding="utf-8"?>\n'
-    out += '<!-- The car\'s sell screen: goods lines on the left, the animal window on the right,\n'
-    out += '     the hold below. Written by tools/uilayouts/car_layouts.py. -->\n'
-    out += '<CarScreen Visible="0" Enable="0" TranparencySpeed="4">\n'
+    out += '<!-- The car\'s sell screen: goods lines on the left, the animal window low on the right,\n'
+    out += '     the hold below. The room right of the goods lines\' top and below their lowest line\n'
+    out += '     stays free for the tutorial\'s tips: the screen\'s own (TipPos), the sell-all button\'s\n'
+    out += '     of the first line, hanging right of the lines, and the sell-one button\'s of the lowest\n'
+    out += '     line, hanging below them. Written by tools/uilayouts/car_layouts.py. -->\n'
+    out += '<CarScreen Visible="0" Enable="0" TranparencySpeed="4" TipPos="560 150">\n'
     out += '  <Background>\n'
     out += '    <Back Visible="1" Enable="1" Picture="Game/UI/screen.png" position="400 300" size="780 580" deep="4500"/>\n'
     out += '  </Background>\n'
@@ -83,7 +86,7 @@ def car_screen():
     out += '  </ProductPlaces>\n'
     out += '  <PetPlaces>\n'
     for i in range(7):
-        out += f'    <P pos="544 {60 + i * 34}"/>\n'
+        out += f'    <P pos="552 {264 + i * 34}"/>\n'
     out += '  </PetPlaces>\n'
     out += text_button("OkButton", "OK", "560 540", "120 40", 4520, 2)
     out += text_button("CancelButton", "Cancel", "700 540", "120 40", 4520, 2)
@@ -91,7 +94,7 @@ def car_screen():
             '    <Coin Visible="1" Enable="1" Picture="Test/coin.png" position="-36 0" size="14 14" deep="4522"/>\n'
             '  </SellMoneyText>\n')
     out += '  <MoneyBack Visible="1" Enable="1" Picture="Game/UI/strip.png" position="440 542" size="110 36" deep="4519"/>\n'
-    out += ('  <Scroll Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_bar.png" position="780 128" size="16 170"'
+    out += ('  <Scroll Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_bar.png" position="782 332" size="16 170"'
             ' deep="4512" Min="0" Max="1" Layout="1">\n'
             '    <Slider Visible="1" Enable="1" Picture="Game/UI/CarHold/scroll_knob.png" size="24 24" deep="4513"/>\n'
             '  </Scroll>\n')
