@@ -43,7 +43,9 @@
 // the screen (a level's name on the map, a panel's title), and hides no
 // building, plot or good of the field but the one it points at; a field
 // object's hover tip hides no other building, plot or good; the award's
-// pop-up covers no title.
+// pop-up covers no title. A plot's price with its coin lies on the plot,
+// inside its rim at the sides; a tutorial's tip covers neither the coin of
+// the price it points at nor the level badge of the building it points at.
 //
 // No text crosses the frame it sits in: it stays inside the thin inner line
 // of a frame drawn with one (above and below too), else inside its rim,
@@ -341,8 +343,9 @@ const sBorderedPictures& borderedPictures() {
         if (open == std::string::npos || close == std::string::npos)
             pictures.named[name] = b;
         // The building plots are soil lying flat on the field, drawn as a
-        // panel: the price they carry is a tag that hangs over their edge,
-        // not a text inside a frame.
+        // panel: the price they carry is judged by the plots' own rule (on
+        // the plot, inside its rim at the sides), not as a text inside a
+        // frame.
         else if (name.rfind("game/houses/", 0) != 0)
             pictures.families.push_back({name.substr(0, open), name.substr(close + 1), b});
     }
