@@ -26,14 +26,16 @@ Float gameDt() {
 
 Float sign(Float _value) { return _value > 0 ? 1.0f : (_value < 0 ? -1.0f : 0.0f); }
 
-// Mirrors the tip towards the screen's centre, moves it (children with it)
-// so that its body lies beside p, and puts the arrow's corner on p. With a
-// button, the button is mirrored about the tip's centre whenever the tip's
-// sideways mirroring changes, before the move.
-void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2& _bodyOffset, const Vector2& _p) {
+// Mirrors the tip towards the screen's centre (or to the side asked: 0 right,
+// 1 left), moves it (children with it) so that its body lies beside p, and
+// puts the arrow's corner on p. With a button, the button is mirrored about
+// the tip's centre whenever the tip's sideways mirroring changes, before the
+// move.
+void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2& _bodyOffset, const Vector2& _p,
+                  Int _side = -1) {
     const Vector2 screen = screenSize();
     const Vector2 size = _tip.getSize();
-    const Bool mirrorX = _p.x > screen.x * 0.5f;
+    const Bool mirrorX = _side < 0 ? _p.x > screen.x * 0.5f : _side == 1;
     if (_button && mirrorX != _tip.getInverseX()) {
         const Vector2& button = _button->getPosition();
         _button->setPosition(Vector2(2 * _tip.getPosition().x - button.x, button.y));
@@ -245,10 +247,18 @@ void cFlyingTip::setText(const WString& _text) {
 
 void cFlyingTip::updatePos(const Vector2& _pos) {
     QV_TRY
-        placeAtPoint(*this, m_arrow, nullptr, m_bodyOffset, _pos);
+        placeAtPoint(*this, m_arrow, nullptr, Vector2(m_bodyOffset.x + m_slide, m_bodyOffset.y), _pos, m_side);
         const Vector2& p = getPosition();
         m_pointOffset = Vector2(p.x - _pos.x, p.y - _pos.y);
     QV_CATCH("void cFlyingTip::updatePos(const Vector2 &_pos)")
+}
+
+void cFlyingTip::placeBeside(const Vector2& _pos, eSide _side, Float _slide) {
+    QV_TRY
+        m_side = _side;
+        m_slide = _slide;
+        updatePos(_pos);
+    QV_CATCH("void cFlyingTip::placeBeside(const Vector2 &_pos, eSide _side, Float _slide)")
 }
 
 // ---------------------------------------------------------------------------

@@ -112,6 +112,12 @@ public:
     void setText(const Engine::WString& _text) override;
     // Places the tip beside the point and keeps the offset to it.
     void updatePos(const Engine::Vector2& _pos);
+    // The side its body opens to from its point, and how much farther than
+    // its layout says the body stands sideways from it, for a point whose
+    // neighbourhood the caller knows (what the body or the arrow must leave
+    // in sight); then placed again at the point.
+    enum eSide { SIDE_BY_POINT = -1, SIDE_RIGHT = 0, SIDE_LEFT = 1 };
+    void placeBeside(const Engine::Vector2& _pos, eSide _side, Engine::Float _slide = 0);
 
     Engine::cPicture* getArrow() const { return m_arrow; }
     Engine::cMultilineText* getTextView() const { return m_text; }
@@ -124,6 +130,8 @@ private:
     Engine::cPicture* m_arrow = nullptr;
     Engine::Vector2 m_pointOffset{0, 0};
     Engine::Vector2 m_bodyOffset{0, 0};
+    eSide m_side = SIDE_BY_POINT;
+    Engine::Float m_slide = 0;
 };
 
 class cBigTip : public cFlyingTip {

@@ -1,8 +1,10 @@
 #include "Game/buildings/HousePlace.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/effects/BreakingEffect.h"
 #include "Game/level/Level.h"
@@ -379,9 +381,30 @@ Bool cHousePlace::showHelpTip(cControl* _place) {
             return tutorial->isShown(Tip_Zaval);
         }
         if (currentMoney() < plot->m_price) return false;
-        plot->m_placeTip.tryShowFlyingTip(plot, &ground);
+        if (plot->m_placeTip.tryShowFlyingTip(plot, &ground)) plot->pointPlaceTip();
         return tutorial->isShown(Tip_HousePlace);
     QV_CATCH("cHousePlace::showHelpTip")
+}
+
+void cHousePlace::pointPlaceTip() {
+    QV_TRY
+        cTutorial* tutorial = cTutorial::getInstance();
+        auto* tip = tutorial ? dynamic_cast<cFlyingTip*>(tutorial->getActiveTip()) : nullptr;
+        if (!tip) return;
+        // The plot as drawn. The price and the good lie across its middle:
+        // the arrow ends on the plot's lower corner on the side the tip opens
+        // to (towards the screen's middle), a few pixels in, and lies beside
+        // the plot over nothing of it but that corner.
+        const iGraphics::sSprite& sprite = getSprite();
+        const Float left = std::min(sprite.m_topLeft.x, sprite.m_bottomLeft.x);
+        const Float right = std::max(sprite.m_topRight.x, sprite.m_bottomRight.x);
+        const Float bottom = std::max(sprite.m_bottomLeft.y, sprite.m_bottomRight.y);
+        if (!(right > left)) return;
+        constexpr Float kIn = 4;
+        const Bool opensLeft = (left + right) / 2 > screenWidth() / 2;
+        tip->placeBeside(Vector2(opensLeft ? left + kIn : right - kIn, bottom - kIn),
+                         opensLeft ? cFlyingTip::SIDE_LEFT : cFlyingTip::SIDE_RIGHT);
+    QV_CATCH("cHousePlace::pointPlaceTip")
 }
 
 void cHousePlace::sendBoar() {

@@ -113,6 +113,9 @@ public:
     Engine::cPicture& getWorkPicture() { return m_workPicture; }
 
 private:
+    // Places the tutorial's tip at the plot, just shown, beside the plot's
+    // corner clear of its price.
+    void pointPlaceTip();
     eProdHouse m_kind;
     Engine::Int m_placeIndex = 0;
     Engine::UInt m_price = 0;

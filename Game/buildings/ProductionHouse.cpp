@@ -24,6 +24,7 @@
 #include "Ui/Picture.h"
 #include "Ui/Random.h"
 #include "Ui/Scavenger.h"
+#include "Ui/ScreenArea.h"
 #include "Ui/Text.h"
 #include "Ui/ViewHandle.h"
 #include "system/ErrorTrace.h"
@@ -372,8 +373,16 @@ void cProductionHouse::setPosition(const Vector2& _position) {
             setInverseX(inverse);
         }
         const Vector2 over = m_overloadBar->getPosition();
+        // The tutorial's tip at the house opens from its ground point towards
+        // the screen's middle, over that half of the building: the badge
+        // stands over the bars, or mirrored about the ground point where the
+        // bars lie on the tip's side.
+        Float badgeX = over.x + 5;
+        const Float groundX = getGroundPos().x;
+        const Bool tipOpensLeft = groundX > screenSize().x * 0.5f;
+        if ((badgeX > groundX) != tipOpensLeft) badgeX = 2 * groundX - badgeX;
         m_levelBadge->setPosition(
-            Vector2(over.x + 5, over.y - (m_levelBadge->getSize().y / 2 + m_overloadBar->getSize().y / 2 + 1)));
+            Vector2(badgeX, over.y - (m_levelBadge->getSize().y / 2 + m_overloadBar->getSize().y / 2 + 1)));
         m_levelText->setPosition(m_levelBadge->getPosition() + Vector2(0, 1));
         if (const cLevel* level = cLevel::getInstance();
             level && m_placeIndex >= 0 && static_cast<UInt>(m_placeIndex) < cLevel::MAX_PLACES) {

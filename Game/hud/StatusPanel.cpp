@@ -1,5 +1,6 @@
 #include "Game/hud/StatusPanel.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,17 @@
 #include "Game/panels/GameAimPanel.h"
 #include "Game/panels/GameMenu.h"
 #include "Game/buildings/HousePlace.h"
+#include "Game/buildings/ProductionHouse.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/animals/Pet.h"
+#include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/UpgradeButton.h"
 #include "Storage.h"
 #include "Ui/Layout.h"
 #include "Ui/Random.h"
+#include "Ui/ScreenArea.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "Ui/ViewHandle.h"
@@ -63,6 +67,53 @@ void loadSkins(iXML* _xml, const char16_t* _tag, String (&_skins)[cStatusPanel::
 // The skin of an upgrade level; levels past the last skin show the last.
 const String& skinOf(const String (&_skins)[cStatusPanel::SKINS], UInt _level) {
     return _skins[_level < static_cast<UInt>(cStatusPanel::SKINS) ? _level : cStatusPanel::SKINS - 1];
+}
+
+// How much of the row of buildings and plots under the buy bar a body at
+// that rectangle hides (the overlap of their drawn rectangles, where they
+// stand once landed: the tip may come while they still fall in).
+Float hiddenOfField(Float _left, Float _top, Float _right, Float _bottom) {
+    Float hidden = 0;
+    auto add = [&](auto& _piece) {
+        if (!_piece.isShown()) return;
+        const iGraphics::sSprite& s = _piece.getSprite();
+        const Float fall = _piece.getHeightOffset();
+        const Float left = std::min(s.m_topLeft.x, s.m_bottomLeft.x), right = std::max(s.m_topRight.x, s.m_bottomRight.x);
+        const Float top = std::min(s.m_topLeft.y, s.m_topRight.y) + fall;
+        const Float bottom = std::max(s.m_bottomLeft.y, s.m_bottomRight.y) + fall;
+        const Float w = std::min(right, _right) - std::max(left, _left), h = std::min(bottom, _bottom) - std::max(top, _top);
+        if (w > 0 && h > 0) hidden += w * h;
+    };
+    for (cProductionHouse* house : cProductionHouse::allHouses) add(*house);
+    for (cHousePlace* plot : cHousePlace::allPlaces) add(*plot);
+    return hidden;
+}
+
+// The animal shop's tip, just shown at its first button, hangs below the buy
+// bar over the row of buildings the player clicks next: its arrow ends on
+// the button's lower corner towards the field's middle, and its body slides
+// along the bar from there to the first place where it hides no building
+// or plot (where none is free, where it hides the least of them).
+void placeBuyTip(const cControl& _button) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    auto* tip = tutorial ? dynamic_cast<cFlyingTip*>(tutorial->getActiveTip()) : nullptr;
+    if (!tip) return;
+    const Vector2 half = _button.getSize() * 0.5f;
+    const Vector2& centre = _button.getPosition();
+    const Bool opensLeft = centre.x > screenSize().x * 0.5f;
+    const Vector2 at(centre.x + (opensLeft ? 6 - half.x : half.x - 6), centre.y + half.y - 6);
+    const Vector2 size = tip->getSize(), body = tip->getBodyOffset();
+    constexpr Float kStep = 4, kMaxSlide = 240;
+    Float best = 0, least = -1;
+    for (Float slide = 0; slide <= kMaxSlide && least != 0; slide += kStep) {
+        const Float near = body.x + slide;
+        const Float left = opensLeft ? at.x - near - size.x : at.x + near;
+        if (left < 0 || left + size.x > screenSize().x) break;
+        const Float top = at.y + body.y;
+        const Float hidden = hiddenOfField(left, top, left + size.x, top + size.y);
+        if (least < 0 || hidden < least) least = hidden, best = slide;
+    }
+    tip->placeBeside(at, opensLeft ? cFlyingTip::SIDE_LEFT : cFlyingTip::SIDE_RIGHT, best);
 }
 
 }  // namespace
@@ -340,7 +391,10 @@ void cStatusPanel::process() {
             }
             if (m_money >= m_costs[0] && time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
                 const Vector2 at = m_buyButtons[0]->getPosition();
-                if (m_buyTip.tryShowFlyingTip(level, &at)) m_buyButtons[0]->setStatePicture(BUTTON_NORMAL);
+                if (m_buyTip.tryShowFlyingTip(level, &at)) {
+                    m_buyButtons[0]->setStatePicture(BUTTON_NORMAL);
+                    placeBuyTip(*m_buyButtons[0]);
+                }
             }
             if (time > FANFARE_START) processFanfare(frameDt());
             if (m_aimButton && time > GOALS_TIP_TIME) {

@@ -43,7 +43,9 @@
 // the screen (a level's name on the map, a panel's title), and hides no
 // building, plot or good of the field but the one it points at; a field
 // object's hover tip hides no other building, plot or good; the award's
-// pop-up covers no title.
+// pop-up covers no title. A plot's price with its coin lies on the plot,
+// inside its rim at the sides; a tutorial's tip covers neither the coin of
+// the price it points at nor the level badge of the building it points at.
 //
 // No text crosses the frame it sits in: it stays inside the thin inner line
 // of a frame drawn with one (above and below too), else inside its rim,
@@ -344,8 +346,9 @@ const sBorderedPictures& borderedPictures() {
         if (open == std::string::npos || close == std::string::npos)
             pictures.named[name] = b;
         // The building plots are soil lying flat on the field, drawn as a
-        // panel: the price they carry is a tag that hangs over their edge,
-        // not a text inside a frame.
+        // panel: the price they carry is judged by the plots' own rule (on
+        // the plot, inside its rim at the sides), not as a text inside a
+        // frame.
         else if (name.rfind("game/houses/", 0) != 0)
             pictures.families.push_back({name.substr(0, open), name.substr(close + 1), b});
     }
@@ -940,6 +943,72 @@ void tipOverRowFaults(const std::string& _screen, const std::vector<sItem>& _ite
     }
 }
 
+// ---- What a tutorial's tip and the field's plots leave readable.
+//
+// A plot's price (its label with the coin drawn beside it, at the height of
+// its hover wave) lies on the plot's picture, inside its rim at the sides: a
+// price that runs past the plot reads as a price of what lies beside it. A
+// tutorial's tip covers neither the coin beside a label of what its arrow
+// points at nor the building's level badge (a small picture of the building
+// with the building's own text on it).
+
+// The extent of a text with the pictures drawn as part of it (a price's
+// coin).
+sRect withOwnPictures(const std::vector<sItem>& _items, const sItem& _text) {
+    sRect rect = _text.rect;
+    for (const sItem& o : _items)
+        if (!o.text && isAncestor(_text.control, o.control)) grow(rect, o.rect);
+    return rect;
+}
+
+std::vector<sFault> fieldTipFaults(const std::string& _screen, const std::vector<sItem>& _items,
+                                   const std::function<bool(const sItem&)>& _behindPanel) {
+    std::vector<sFault> faults;
+    for (const sItem& t : _items) {
+        auto* plot = t.text ? dynamic_cast<const cHousePlace*>(t.control->getParent()) : nullptr;
+        if (!plot || _behindPanel(t) || !isButtonLabel(*t.control)) continue;
+        const sItem* picture = nullptr;
+        for (const sItem& o : _items)
+            if (o.control == plot) picture = &o;
+        if (!picture) continue;
+        // The plot is drawn as a panel 64 wide with a rim of 6.5.
+        const Float rim = picture->rect.width() * 6.5f / 64.0f;
+        const sRect inside{picture->rect.left + rim, picture->rect.top, picture->rect.right - rim,
+                           picture->rect.bottom};
+        const sRect price = withOwnPictures(_items, t);
+        if (!inside.contains(price, 0))
+            faults.push_back({_screen, "price-off-plot", t.id, picture->id,
+                              "price " + str(price) + " not inside the plot " + str(inside) + " within its rim"});
+    }
+    for (const sItem& part : _items) {
+        const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
+        if (!tip || _behindPanel(part)) continue;
+        const cControl* pointed = pointedBy(_items, *tip);
+        if (!pointed) continue;
+        for (const sItem& o : _items) {
+            if (o.text || o.z > part.z || !isAncestor(pointed, o.control) || tutorialTipOf(*o.control) ||
+                hoverTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch))
+                continue;
+            // A picture drawn as part of a label (a price's coin).
+            bool ofLabel = false;
+            for (const cView* v = o.control->getParent(); v && v != pointed; v = v->getParent())
+                if (dynamic_cast<const cTextLine*>(v)) ofLabel = true;
+            // A small picture that carries a text of the building: its badge.
+            bool badge = false;
+            if (!ofLabel && o.rect.area() < kIconArea)
+                for (const sItem& t : _items)
+                    if (t.text && isAncestor(pointed, t.control) &&
+                        o.rect.containsPoint((t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2))
+                        badge = true;
+            if ((!ofLabel && !badge) || opaqueOverlap(part, o) < kCoverArea) continue;
+            faults.push_back({_screen, badge ? "tip-over-badge" : "tip-over-label", part.id, o.id,
+                              "tip " + str(part.rect) + " covers the " + (badge ? "badge " : "label's picture ") +
+                                  str(o.rect) + " of what it points at"});
+        }
+    }
+    return faults;
+}
+
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
     shown().clear();
@@ -1356,6 +1425,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                            faults);
     for (sFault& f : drawOrderFaults(_screen, items, behindPanel)) faults.push_back(f);
     tipOverRowFaults(_screen, items, behindPanel, faults);
+    for (sFault& f : fieldTipFaults(_screen, items, behindPanel)) faults.push_back(f);
     return faults;
 }
 

@@ -493,6 +493,10 @@ struct sLevelStops {
     // The tutorial's tips of the trade screens the level opens (the car's,
     // the airplane's), each in the state a player meets it.
     bool tradeTips = false;
+    // The tutorial's tips on the field: every idle house's, every free
+    // plot's, and with buyTip the animal shop's.
+    bool fieldTips = false;
+    bool buyTip = false;
 };
 
 // A field object's hover tip: the pointer rests on the object where it is
@@ -754,6 +758,75 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     }
 }
 
+// The tutorial's tips on the field's buildings and plots, each brought
+// again as the game offers it and visited as it stands: the tip of every
+// production house that stands idle (its first good put into the depot
+// where the tip waits for it), the animal shop's tip (the money raised to
+// the first animal's price) and the tip at every free plot in turn (the
+// money raised to the plot's price): where a tip stands and what lies
+// around it differ from building to building and from plot to plot.
+void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _buyTip) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    cStatusPanel* hud = cStatusPanel::getInstance();
+    if (!tutorial || !hud) {
+        missed(_name + ": tips of the field", "the level has no tutorial or no HUD");
+        return;
+    }
+    cDepot* depot = cDepot::getInstance();
+    std::vector<cProductionHouse*> houses;
+    for (cHouse* house : GameDriver::live<cHouse>())
+        if (auto* production = dynamic_cast<cProductionHouse*>(house);
+            production && production->isShown() && !production->isFalling())
+            houses.push_back(production);
+    std::sort(houses.begin(), houses.end(), [](const cProductionHouse* _a, const cProductionHouse* _b) {
+        return _a->getPlaceIndex() < _b->getPlaceIndex();
+    });
+    for (cProductionHouse* house : houses) {
+        const sHouseKind& row = HOUSE_TABLE[house->getKind()];
+        std::string screen = _name;
+        screen.append(": tutorial's tip of the ").append(getProdHouseName(house->getKind())).append(" house");
+        if (house->isBusy()) {
+            missed(screen, "the house is at work");
+            continue;
+        }
+        pointingTip(_game, _visit, screen, row.tip, [&] {
+            const eProduct first = house->getInput(0).good;
+            if ((row.flags & HOUSE_TIP_NEEDS_INPUT) && depot && goodKind(first) && depot->counts[first] == 0 &&
+                depot->canAddProduct(first, 1))
+                depot->addProduct(first, 1);
+            // The house offers it on its frame until the player has had it.
+            (void)cProductionHouse::showHelpTip(house);
+        });
+    }
+    const ULong money = hud->getMoney();
+    if (_buyTip) {
+        hud->changeMoney(std::max<ULong>(money, hud->getCost(0)));
+        pointingTip(_game, _visit, _name + ": tip of the animal shop",
+                    isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {}, cStatusPanel::BUY_TIP_STORY + 5);
+        hud->changeMoney(money);
+    }
+    std::vector<cHousePlace*> plots;
+    for (cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot->isShown() && plot->isEnabled() && !plot->isBroken() && !plot->isBought() && !plot->isFalling())
+            plots.push_back(plot);
+    std::sort(plots.begin(), plots.end(), [](const cHousePlace* _a, const cHousePlace* _b) {
+        return _a->getKind() != _b->getKind() ? _a->getKind() < _b->getKind()
+                                              : _a->getPlaceIndex() < _b->getPlaceIndex();
+    });
+    for (cHousePlace* plot : plots) {
+        std::string screen = _name;
+        screen.append(": tutorial's tip at the ")
+            .append(getProdHouseName(plot->getKind()))
+            .append(" plot on place ")
+            .append(std::to_string(plot->getPlaceIndex()));
+        hud->changeMoney(std::max<ULong>(money, plot->getPrice()));
+        // The plot offers it on its frame; asked here first, before any
+        // other plot's frame offers it at its own.
+        pointingTip(_game, _visit, screen, Tip_HousePlace, [&] { (void)cHousePlace::showHelpTip(plot); });
+        hud->changeMoney(money);
+    }
+}
+
 // The level's buildings falling in after its start panel: visited every few
 // frames while one of them is in the air, until all have landed.
 void buildingsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
@@ -975,6 +1048,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
     if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
+    if (_stops.fieldTips) fieldTips(_game, _visit, name, _stops.buyTip);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
@@ -1188,7 +1262,8 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
                {.tip = true,
                 .airplane = true,
                 .unseen = {Tip_Archive, Tip_Shop, Tip_LockedLine, Tip_HousePlace},
-                .tradeTips = true}))
+                .tradeTips = true,
+                .fieldTips = true}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
         return;
@@ -1211,14 +1286,16 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
                 .allPlots = true,
                 .plotHint = true,
                 .pointingTips = true,
-                .tradeTips = true}))
+                .tradeTips = true,
+                .fieldTips = true}))
         return;
     if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
                  "normal: map after the second level"))
         return;
     // Harbour, the third level: its plots' tips; the walk ends in it.
     if (!buyTheNeeds(_game, _visit, "normal", 2, "normal: shop at the third level's needs")) return;
-    level(_game, _visit, "normal", 2, {.plotTip = true, .allPlots = true, .play = false, .depotFull = true});
+    level(_game, _visit, "normal", 2,
+          {.plotTip = true, .allPlots = true, .play = false, .depotFull = true, .fieldTips = true});
     isStoryMode = false;
 }
 
@@ -1256,14 +1333,16 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // line with nothing left to play comes first.
     _game.seeTips({Tip_ProcedLine});
     mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
-    if (!level(_game, _visit, "story", 0, {.airplane = true, .tradeTips = true})) return;
+    if (!level(_game, _visit, "story", 0, {.airplane = true, .tradeTips = true, .fieldTips = true, .buyTip = true}))
+        return;
     if (!afterStoryLevel(_game, _visit, true)) return;
     awardOver(_game, _visit, "story: award over the map");
     awards(_game, _visit, "story", true);
     stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.
     if (!buyTheNeeds(_game, _visit, "story", 1, "story: shop")) return;
-    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true, .tradeTips = true})) return;
+    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true, .tradeTips = true, .fieldTips = true}))
+        return;
     if (!afterStoryLevel(_game, _visit, false)) return;
     awards(_game, _visit, "story", false);
     // The shop came from the second level's line; its map button opens later.

@@ -14,7 +14,10 @@
 // level-end upgrade panel, the super project and the map's world pages. The
 // scripted player wins each level; the normal game's walk hovers every plot
 // of its second level (one lies under rubble) and ends in its third level
-// (Harbour), with the hover tip of every house and every plot. On the menus,
+// (Harbour), with the hover tip of every house and every plot. In the levels
+// with houses the tutorial's tip of each idle production house and of each
+// free plot is brought back and visited, and in the story game's first level
+// the animal shop's tip. On the menus,
 // the map, the shop, the archive, the galleries, the HUD, the trade screens
 // and the level's panels the pointer then rests on every button and sensor
 // shown, and each hover tip that opens is a stop of its own. At each stop the

@@ -342,6 +342,38 @@ TEST_F(TutorialTest, AFlyingTipGoesWithItsParent) {
     EXPECT_TRUE(tutorial().isPossible(Tip_Dog));
 }
 
+// A flying tip placed again by its caller opens to the side asked, whatever
+// side of the centre its point lies on, its body slid that much farther
+// from the point; the arrow stays on the point.
+TEST_F(TutorialTest, FlyingTipOpensToTheSideAskedWithItsBodySlidAway) {
+    struct sCase {
+        Vector2 point;
+        cFlyingTip::eSide side;
+        Float slide;
+        bool mirrorX;
+        Vector2 tip, arrow;
+    } cases[] = {
+        {{300, 500}, cFlyingTip::SIDE_LEFT, 0, true, {190, 430}, {280, 485}},
+        {{500, 500}, cFlyingTip::SIDE_RIGHT, 30, false, {640, 430}, {520, 485}},
+        {{100, 200}, cFlyingTip::SIDE_BY_POINT, 12, false, {222, 270}, {120, 215}},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y);
+        ASSERT_TRUE(show(Tip_Product, TIP_FLYING, {400, 300}));
+        auto* flying = active<cFlyingTip>();
+        ASSERT_NE(flying, nullptr);
+        flying->placeBeside(c.point, c.side, c.slide);
+        EXPECT_EQ(flying->getPosition(), c.tip);
+        EXPECT_EQ(flying->getInverseX(), c.mirrorX);
+        EXPECT_EQ(flying->getArrow()->getPosition(), c.arrow);
+        EXPECT_EQ(flying->getPointOffset(), Vector2(c.tip.x - c.point.x, c.tip.y - c.point.y));
+        tutorial().clear();
+        frame();
+        cProfile::clearProps();
+        delete cTutorial::getInstance();
+    }
+}
+
 // Points on and one unit past the screen's centre on each axis.
 TEST_F(TutorialTest, TipsArePlacedTowardsTheCentreWithTheArrowOnThePoint) {
     struct sCase {

@@ -50,6 +50,15 @@ struct TipCase {
 
 const Vector2* none(cStatusPanel&) { return nullptr; }
 
+// The first buy button's lower right corner, 6 in: the tip at the animal
+// shop hangs right of it, below the bar.
+const Vector2* buyCorner(cStatusPanel& _p) {
+    static Vector2 corner;
+    const cControl& button = *_p.getBuyButton(0);
+    corner = button.getPosition() + button.getSize() * 0.5f - Vector2(6, 6);
+    return &corner;
+}
+
 TEST(HudTips, EachTipComesOnceAtItsMoment) {
     const TipCase cases[] = {
         {"buy animal, normal game",
@@ -59,7 +68,7 @@ TEST(HudTips, EachTipComesOnceAtItsMoment) {
          1.1f,
          {},
          false,
-         [](cStatusPanel& _p) { return &_p.getBuyButton(0)->getPosition(); }},
+         buyCorner},
         {"buy animal, story game",
          Tip_BuyPetsButton,
          true,
@@ -67,7 +76,7 @@ TEST(HudTips, EachTipComesOnceAtItsMoment) {
          15.1f,
          {},
          false,
-         [](cStatusPanel& _p) { return &_p.getBuyButton(0)->getPosition(); }},
+         buyCorner},
         {"goals",
          Tip_LevelGoals,
          false,
