@@ -32,6 +32,10 @@ void cFakeWindow::destroy() {
 
 void* cFakeWindow::nativeHandle() const { return m_exists ? const_cast<cFakeWindow*>(this) : nullptr; }
 
+void cFakeWindow::noticeDisplayLoss() {
+    if (m_displayLooksLeft > 0 && --m_displayLooksLeft == 0) reportDisplayLost();
+}
+
 void cFakeWindow::setTitle(const std::string& title) {
     record("title " + title);
     m_title = title;

@@ -19,6 +19,8 @@ public:
     bool exists() const override { return m_exists; }
     std::string errorText() const override { return m_error; }
     void* nativeHandle() const override;
+    // Counts the looks; the one set by loseDisplayAtLook reports the loss.
+    void noticeDisplayLoss() override;
 
     void setTitle(const std::string& title) override;
     void setIcon(const std::uint32_t* argb, int width, int height) override;
@@ -71,6 +73,9 @@ public:
     void setFrame(sFrameExtents frame) { m_frame = frame; }
     void setCursorPosition(sPoint position) { m_cursorPosition = position; }
     void setMinimizedState(bool on) { m_minimized = on; }
+    // The display goes away at the look `look` from now (1: the next), as a
+    // server that ended is found out by a real window's look.
+    void loseDisplayAtLook(int look) { m_displayLooksLeft = look; }
 
 protected:
     bool pollMessage(sWindowMessage& out) override;
@@ -98,6 +103,7 @@ private:
     tCursor m_nextCursor = kArrow + 1;
     bool m_cursorShown = true;
     sPoint m_cursorPosition;
+    int m_displayLooksLeft = 0;  // 0: the display stays
 };
 
 }  // namespace platform

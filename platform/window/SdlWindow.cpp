@@ -183,6 +183,9 @@ public:
     [[nodiscard]] bool exists() const override { return m_window != nullptr; }
     [[nodiscard]] std::string errorText() const override { return m_error; }
     [[nodiscard]] void* nativeHandle() const override { return m_window; }
+    void noticeDisplayLoss() override {
+        if (m_window) platform::noticeDisplayLoss(m_window);
+    }
 
     void setTitle(const std::string& title) override {
         if (m_window) SDL_SetWindowTitle(m_window, validUtf8(title).c_str());

@@ -105,6 +105,11 @@ void reportDisplayLost() {
     requestTermination();
 }
 
+bool lookForDisplayLoss() {
+    if (!displayLost()) window().noticeDisplayLoss();
+    return displayLost();
+}
+
 void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
 void (*displayLostHook())() { return g_displayLostHook.load(); }
 

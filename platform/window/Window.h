@@ -106,6 +106,9 @@ public:
     virtual std::string errorText() const = 0;
     // The system's window object (an SDL_Window* for the real backend), or null.
     virtual void* nativeHandle() const = 0;
+    // Looks whether the display the window is on went away (see
+    // lookForDisplayLoss). A window off any display has nothing to do.
+    virtual void noticeDisplayLoss() {}
 
     virtual void setTitle(const std::string& title) = 0;
     // 32-bit ARGB pixels, rows top down.
@@ -228,6 +231,12 @@ void setMessageBoxUp(bool up);
 bool displayLost();
 // Reports the loss (the X layer does, on the thread that found it out).
 void reportDisplayLost();
+// displayLost(), after one round trip to the window's display: a display
+// gone since the last look is found out here. The renderer asks
+// before the OpenGL library touches the window in a frame: a loss the
+// library meets itself leaves it with a window size it never received, and
+// it may then clear a buffer of any size.
+bool lookForDisplayLoss();
 // Runs where the program cannot go on after the loss (see X11Display.h),
 // on the thread that found it out; the program then ends with exit code 0.
 // The program's end, run in place. Null: none.

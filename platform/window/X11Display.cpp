@@ -19,6 +19,7 @@ namespace platform {
 using tDisplayLostHook = void (*)();
 tDisplayLostHook displayLostHook();
 void reportDisplayLost();
+bool displayLost();
 
 namespace {
 
@@ -208,6 +209,24 @@ bool queryPointer(void* sdlWindow, int& x, int& y) {
 #else
     (void)sdlWindow, (void)x, (void)y;
     return false;
+#endif
+}
+
+void noticeDisplayLoss(void* sdlWindow) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!sdlWindow || !g_watching.load() || displayLost()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    static const auto sync = QV_X11(XSync);
+    // One round trip, as the OpenGL library's own look at the window size
+    // makes: a server that went away is met here (onConnectionLost reports
+    // it), a server that is ending is waited for until its connection
+    // closes, rather than in the library.
+    if (display && sync) sync(display, False);
+#else
+    (void)sdlWindow;
 #endif
 }
 

@@ -30,4 +30,9 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
 // screen.
 bool queryPointer(void* sdlWindow, int& x, int& y);
 
+// Asks the window's (an SDL_Window*) X server for one answer: a display that
+// went away is found out and reported here. Nothing happens off X11 or
+// before the loss is watched.
+void noticeDisplayLoss(void* sdlWindow);
+
 }  // namespace platform

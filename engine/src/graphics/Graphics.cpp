@@ -866,6 +866,12 @@ void cGraphics::endRender() {
         if (!m_frameBegun) return;
         dropEffectBlock();
         closePending();
+        if (platform::lookForDisplayLoss()) {
+            // The display went away during the frame: it is dropped, nothing
+            // of it reaching the OpenGL library.
+            dropFrame();
+            return;
+        }
         if (sameAsShown()) {
             // The screen already shows this frame: nothing is drawn and, the
             // last frame having been presented, nothing is presented.
@@ -900,12 +906,28 @@ void cGraphics::endRender() {
     QV_CATCH("void cGraphics::endRender()")
 }
 
+void cGraphics::dropFrame() {
+    unlockBuffers();
+    m_chunks.clear();
+    m_pending = sChunk{};
+    m_overlayText.clear();
+    m_triangles = 0;
+    m_sceneBegun = false;
+    m_frameBegun = false;
+    m_output_vertex_counter = 0;
+    m_index_counter = 0;
+}
+
 void cGraphics::flush(Bool _relock) {
     dropEffectBlock();
     unlockBuffers();
     closePending();
-    if (!m_sceneBegun) beginScene();
-    renderScene();
+    // As at the frame's end: once the display went away what was gathered
+    // is dropped undrawn.
+    if (!platform::lookForDisplayLoss()) {
+        if (!m_sceneBegun) beginScene();
+        renderScene();
+    }
     m_chunks.clear();
     m_pending = sChunk{};
     m_output_vertex_counter = 0;

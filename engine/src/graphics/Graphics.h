@@ -248,6 +248,8 @@ private:
     // The frame's first flush opens the scene; endRender then only draws
     // the rest.
     void beginScene();
+    // Ends the frame under way undrawn.
+    void dropFrame();
     // Draws what is queued now and starts the buffers over (a frame whose
     // sprites do not fit the buffers); relock false leaves them unlocked.
     void flush(Bool _relock);

@@ -1,14 +1,19 @@
 // The renderer's frame protocol: deferred presentation, a lost device and its
-// reset, bounded reset retries, display-mode switch requests, device
-// creation failures and the DirectX failure report.
+// reset, a display that goes away during a frame, bounded reset retries,
+// display-mode switch requests, device creation failures and the DirectX
+// failure report.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <ostream>
 
+#include <chrono>
 #include <thread>
 
 #include "GraphicsFixture.h"
 #include "graphics/DirectXError.h"
+#include "support/ChildProcess.h"
 #include "system/ErrorTrace.h"
 #include "system/Settings.h"
 
@@ -76,6 +81,78 @@ TEST_F(cGraphicsTest, ALostDeviceWaitsUntilItCanBeResetAndDrawsNothingMeanwhile)
     EXPECT_EQ(blend, 1u);
     // The particle emitters were told to place themselves again.
     EXPECT_FALSE(graphics->isResetting());
+}
+
+// What reached the device from a frame whose display went away.
+struct sReached {
+    size_t clears = 0, scenes = 0, sceneEnds = 0, presents = 0;
+    UInt primitives = 0;
+    bool lost = false;
+};
+
+// The display goes away while a frame is queued; the renderer finds it out at
+// its look before the frame's first part is drawn (a frame larger than the
+// buffers is drawn in parts of 1024 sprites), and the OpenGL library, which
+// may then clear a window buffer of any size, is given nothing more of the
+// frame, nor of the next. The loss is the whole process's for good: each
+// case runs in a child.
+TEST_F(cGraphicsTest, AFrameWhoseDisplayWentAwayReachesTheDeviceNoFurther) {
+    const struct {
+        const char* name;
+        UInt sprites;
+        int look;  // the renderer's look that finds the display gone
+        size_t clears;
+        UInt primitives;  // two a sprite
+    } cases[] = {
+        {"a frame that fits the buffers", 10, 1, 0, 0},
+        {"a frame larger than the buffers, gone before its first part", 5000, 1, 0, 0},
+        {"a frame larger than the buffers, gone after two parts", 5000, 3, 1, 4096},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ends[0]);
+            auto& d = device();
+            // A frame shown before the loss, presented as the next begins.
+            frame([&] { queueSprite(*graphics); });
+            graphics->beginRender();
+            d.clearLog();
+            window->loseDisplayAtLook(c.look);
+            for (UInt i = 0; i < c.sprites; ++i) queueSprite(*graphics);
+            graphics->endRender();
+            // And the next frame.
+            frame([&] { queueSprite(*graphics); });
+            sReached r;
+            r.clears = countOf(d, eCall::Clear);
+            r.scenes = countOf(d, eCall::BeginScene);
+            r.sceneEnds = countOf(d, eCall::EndScene);
+            r.presents = countOf(d, eCall::Present);
+            for (const auto& draw : d.draws()) r.primitives += draw.primitiveCount;
+            r.lost = platform::displayLost();
+            const bool sent = ::write(ends[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+            ::_exit(sent ? 0 : 2);
+        }
+        ::close(ends[1]);
+        int status = 0;
+        const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
+        // The few bytes wait in the pipe for the child's end.
+        sReached r;
+        const bool got = ended == pid && ::read(ends[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        ::close(ends[0]);
+        ASSERT_EQ(ended, pid) << "the frames never ended";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && got) << "the child failed, status " << status;
+        EXPECT_TRUE(r.lost);
+        EXPECT_EQ(r.clears, c.clears);
+        EXPECT_EQ(r.scenes, c.clears);
+        EXPECT_EQ(r.primitives, c.primitives);
+        EXPECT_EQ(r.sceneEnds, 0u);
+        EXPECT_EQ(r.presents, 0u);
+    }
 }
 
 TEST_F(cGraphicsTest, ResetRetriesAreBoundedThenThePreviousModeIsTriedOnce) {
