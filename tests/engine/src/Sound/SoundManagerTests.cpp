@@ -676,12 +676,15 @@ TEST_F(SoundTest, TheDeviceOpensBesideTheCallerAndEveryUseWaitsForIt) {
         const bool openedFirst = slow->ended;
         answer.set_value();
         releaser.join();
-        if (c.waits)
+        if (c.waits) {
             EXPECT_TRUE(openedFirst) << "answered while the device was still opening";
-        else
+        } else {
             EXPECT_FALSE(openedFirst) << "waited for the device";
+        }
         // Whatever did not wait: the device opens all the same.
-        if (m_manager) EXPECT_EQ(m_manager->isDisabled(), c.missingDevice);
+        if (m_manager) {
+            EXPECT_EQ(m_manager->isDisabled(), c.missingDevice);
+        }
         c.check();
     }
 }
