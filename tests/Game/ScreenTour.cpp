@@ -967,7 +967,9 @@ void carScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const std::st
                                                                     {"one kind of goods", {goods.front()}}};
     bool first = true;
     for (const auto& [what, kinds] : states) {
-        const std::string screen = _name + ": car screen with " + what;
+        std::string screen = _name;
+        screen += ": car screen with ";
+        screen += what;
         if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
         for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton})
             if (first || tip != Tip_DepotInside) tutorial->forget(tip);
