@@ -231,8 +231,8 @@ void setMessageBoxUp(bool up);
 bool displayLost();
 // Reports the loss (the X layer does, on the thread that found it out).
 void reportDisplayLost();
-// displayLost(), after one round trip to the window's display: a display
-// gone since the last look is found out here. The renderer asks
+// displayLost(), after a look at the window's display connection: a
+// display gone since the last look is found out here. The renderer asks
 // before the OpenGL library touches the window in a frame: a loss the
 // library meets itself leaves it with a window size it never received, and
 // it may then clear a buffer of any size.

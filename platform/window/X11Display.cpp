@@ -7,6 +7,7 @@
 #endif
 #include <dlfcn.h>
 #include <pthread.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -220,11 +221,15 @@ void noticeDisplayLoss(void* sdlWindow) {
     if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return;
     Display* display = info.info.x11.display;
     static const auto sync = QV_X11(XSync);
-    // One round trip, as the OpenGL library's own look at the window size
-    // makes: a server that went away is met here (onConnectionLost reports
-    // it), a server that is ending is waited for until its connection
-    // closes, rather than in the library.
-    if (display && sync) sync(display, False);
+    if (!display || !sync) return;
+    // A server that went away has closed its end of the connection, which
+    // then reads as ready. Only then does the library take one round trip
+    // here, so that the loss is met in it (onConnectionLost reports it)
+    // rather than in the OpenGL library's next look at the window size; a
+    // server that only sent events costs the same round trip, a quiet one
+    // nothing.
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&connection, 1, 0) > 0) sync(display, False);
 #else
     (void)sdlWindow;
 #endif

@@ -30,8 +30,8 @@ void coverWithoutWindowManager(void* sdlWindow, int x, int y, int width, int hei
 // screen.
 bool queryPointer(void* sdlWindow, int& x, int& y);
 
-// Asks the window's (an SDL_Window*) X server for one answer: a display that
-// went away is found out and reported here. Nothing happens off X11 or
+// Looks at the connection to the window's (an SDL_Window*) X server: a
+// display that went away is found out and reported here. Nothing happens off X11 or
 // before the loss is watched.
 void noticeDisplayLoss(void* sdlWindow);
 
