@@ -761,8 +761,9 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
 // The tutorial's tips on the field's buildings and plots, each brought
 // again as the game offers it and visited as it stands: the tip of every
 // production house that stands idle (its first good put into the depot
-// where the tip waits for it), the animal shop's tip (the money raised to
-// the first animal's price) and the tip at every free plot in turn (the
+// where the tip waits for it), the car's and the airplane's own tips, the
+// animal shop's tip (the money raised to the first animal's price) and the
+// tip at every free plot in turn (the
 // money raised to the plot's price): where a tip stands and what lies
 // around it differ from building to building and from plot to plot.
 void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _buyTip) {
@@ -798,6 +799,14 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
             (void)cProductionHouse::showHelpTip(house);
         });
     }
+    // The vehicles' own tips, each pointing at its vehicle as it stands
+    // idle: the vehicle offers it on its frame until the player has had it.
+    if (cCar* car = cCar::getInstance(); car && car->isShown() && !car->isBusy())
+        pointingTip(_game, _visit, _name + ": tutorial's tip of the car", Tip_CarHouse,
+                    [] { (void)cCar::showHelpTip(nullptr); });
+    if (cAirplane* airplane = cAirplane::getInstance(); airplane && airplane->isShown() && !airplane->isBusy())
+        pointingTip(_game, _visit, _name + ": tutorial's tip of the airplane", Tip_AirplaneHouse,
+                    [] { (void)cAirplane::showHelpTip(nullptr); });
     const ULong money = hud->getMoney();
     if (_buyTip) {
         hud->changeMoney(std::max<ULong>(money, hud->getCost(0)));
