@@ -41,7 +41,8 @@
 // depot's goods stand clear of the building. A tutorial's tip leaves
 // readable the label of the control its arrow points at and every title of
 // the screen (a level's name on the map, a panel's title), and hides no
-// building, plot or good of the field but the one it points at; a field
+// building, plot or good of the field but the one it points at (a blocking
+// tip at an animal, which walks anywhere, holds the level instead); a field
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title. A plot's price with its coin lies on the plot,
 // inside its rim at the sides; a tutorial's tip covers neither the coin of
@@ -78,6 +79,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,6 +106,7 @@
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/goods/CagedEnemy.h"
+#include "Game/level/GameKinds.h"
 #include "Game/goods/Product.h"
 #include "Game/level/Level.h"
 #include "Game/scenery/GameBack.h"
@@ -620,6 +623,22 @@ const cControl* arrowOf(const iTip& _tip) {
 bool isFieldPiece(const cView& _c) {
     return dynamic_cast<const cHouse*>(&_c) || dynamic_cast<const cHousePlace*>(&_c) ||
            dynamic_cast<const cProduct*>(&_c) || dynamic_cast<const cCagedEnemy*>(&_c);
+}
+
+// A blocking tip of the tutorial that points at an animal or an enemy (it
+// has landed, it is hungry, it guards, it comes for the animals). What it
+// points at walks anywhere on the field, and no tip of a readable size
+// opened beside it keeps clear of the rows of buildings around the field;
+// it holds the level until OK, so nothing under it changes or takes a
+// click meanwhile. Where it stands for any point of the field is
+// TipPlacementDemoTests' matter.
+bool isTipAtWhatWalks(const iTip& _tip) {
+    const cTutorial* tutorial = cTutorial::getInstance();
+    if (!dynamic_cast<const cBlockingTip*>(&_tip) || !tutorial || tutorial->getActiveTip() != &_tip) return false;
+    const eTip id = tutorial->getActiveTipId();
+    if (id == Tip_Bear) return true;
+    return std::any_of(std::begin(ANIMAL_TABLE), std::end(ANIMAL_TABLE),
+                       [&](const sAnimalKind& _row) { return _row.tip == id || _row.hungryTip == id; });
 }
 
 struct sFault {
@@ -1236,11 +1255,12 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
         if (!tip || behindPanel(part)) continue;
         const cControl* pointed = pointedBy(items, *tip);
+        const bool atWhatWalks = isTipAtWhatWalks(*tip);
         for (const sItem& o : items) {
             if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
             const bool label = o.text && pointed && isAncestor(pointed, o.control);
             const bool title = isTitle(o);
-            const bool piece = !o.text && isFieldPiece(*o.control) && o.control != pointed &&
+            const bool piece = !atWhatWalks && !o.text && isFieldPiece(*o.control) && o.control != pointed &&
                                !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;

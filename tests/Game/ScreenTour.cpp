@@ -807,6 +807,26 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     if (cAirplane* airplane = cAirplane::getInstance(); airplane && airplane->isShown() && !airplane->isBusy())
         pointingTip(_game, _visit, _name + ": tutorial's tip of the airplane", Tip_AirplaneHouse,
                     [] { (void)cAirplane::showHelpTip(nullptr); });
+    // The tips of what moves, each at the animal as it stands at this
+    // moment (where a tip pointing anywhere on the field may stand is
+    // TipPlacementDemoTests' matter): an animal's landing and hunger
+    // (one layout, at one point).
+    std::vector<cProductionPet*> animals;
+    for (cProductionPet* pet : GameDriver::live<cProductionPet>())
+        if (pet && pet->isVisible() && pet->isOnGround()) animals.push_back(pet);
+    if (animals.empty()) missed(_name + ": tutorial's tip at an animal", "no animal stands on the field");
+    for (size_t i = 0; i < animals.size(); ++i) {
+        const sAnimalKind* kind = animalKind(animals[i]->getPetKind());
+        if (!kind) continue;
+        const Vector2 at = animals[i]->getGroundPosition();
+        pointingTip(_game, _visit,
+                    _name + ": tutorial's tip at animal " + std::to_string(i + 1) + " (" + WString(kind->name).narrow() +
+                        ")",
+                    kind->hungryTip, [&] {
+                        Vector2 point = at;
+                        (void)tutorial->tryShowTip(kind->hungryTip, cLevel::getInstance(), &point, TIP_BLOCKING);
+                    });
+    }
     const ULong money = hud->getMoney();
     if (_buyTip) {
         hud->changeMoney(std::max<ULong>(money, hud->getCost(0)));

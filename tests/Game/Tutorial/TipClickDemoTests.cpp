@@ -118,6 +118,53 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     }
 }
 
+// A flying tip moves with the good, cage or bear it points at and may come
+// to lie over a building: it takes no click, and the click on the building
+// under it goes to the building.
+TEST(TipClickDemo, AClickOnTheWellUnderAFlyingTipFillsIt) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
+    cGame* screen = game.enterLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landed"));
+    cWell* well = cWell::getInstance();
+    ASSERT_NE(well, nullptr);
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    const Vector2 wellAt = well->getGroundPos() + well->getFieldOffset();
+
+    tutorial.clear();
+    game.step();
+    if (well->isFilling()) well->finishProduce();
+    well->setWater(0);
+    panel.changeMoney(kMoney);
+    game.moveTo(wellAt.x, wellAt.y);
+    ASSERT_TRUE(game.until([&] { return well->canFill() && level.isEnabled(); }, 2, "the well to be empty"));
+    const ULong cost = well->getFillWellCost();
+
+    // Shown once to measure, then again at the point that puts the middle
+    // of its panel on the well.
+    Vector2 at = wellAt;
+    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, &level, &at, TIP_FLYING));
+    at = at + (wellAt - tutorial.getActiveTip()->getPosition());
+    tutorial.clear();
+    tutorial.forget(Tip_Product);
+    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, &level, &at, TIP_FLYING));
+    iTip* tip = tutorial.getActiveTip();
+    ASSERT_TRUE(game.until([&] { return tip->getAlpha() >= 1.0f; }, 1, "the tip to stand"));
+    ASSERT_TRUE(tip->isPointInside(wellAt));
+
+    game.clickAt(wellAt.x, wellAt.y);
+    EXPECT_TRUE(well->isFilling());
+    EXPECT_EQ(panel.getMoney(), kMoney - cost);
+    EXPECT_EQ(tutorial.getActiveTip(), tip);
+    EXPECT_TRUE(level.isEnabled());
+}
+
 // The smelter's tip teaches the click that starts it: a player who made that
 // click before the tip could come (another tip held the screen) has done
 // the lesson, and the tip does not come after it.

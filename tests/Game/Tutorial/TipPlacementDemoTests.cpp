@@ -1,0 +1,131 @@
+// Where a tutorial's tip stands when it points into the field, on the demo
+// data. Animals, enemies, goods and cages can be anywhere the animals walk,
+// so the tips that point at them are judged at every point of a grid over
+// the walking zone, and at the point of every building and plot, in every
+// level of both modes: the tip opens beside its point towards the screen's
+// centre, stays wholly on the screen, keeps its panel off what it points at
+// and puts its arrow's corner on the point. (What else a tip opened towards
+// the centre lies over is the layout check's matter, on the screens its tour
+// visits: a blocking tip holds the level until OK, and a flying tip takes no
+// click, see TipClickDemoTests.)
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Common/GameMode.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/buildings/House.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Ui/ScreenArea.h"
+#include "support/GameDriver.h"
+#include "support/ScreenRect.h"
+#include "support/Unavailable.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kStep = 25.0f;
+
+// The points a tip can be shown at in the level now running.
+std::vector<Vector2> pointsOf(const cLevel& _level) {
+    std::vector<Vector2> points;
+    const Rect zone = _level.getMovingZone().OutsideRect;
+    for (Float y = zone.y1; y <= zone.y2; y += kStep)
+        for (Float x = zone.x1; x <= zone.x2; x += kStep) points.emplace_back(x, y);
+    for (cHouse* house : qvtest::GameDriver::live<cHouse>())
+        if (house && house->isVisible()) points.push_back(house->getGroundPos() + house->getFieldOffset());
+    for (cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot && plot->isVisible()) points.push_back(plot->getGroundPosition());
+    return points;
+}
+
+// What is wrong with the tip standing for point _p, empty when nothing.
+std::string faultOf(iTip& _tip, cPicture* _arrow, const Vector2& _p) {
+    const Vector2 screen = screenSize();
+    const qvtest::sRect panel = qvtest::spriteRect(_tip.getSprite());
+    const qvtest::sRect onScreen{0, 0, screen.x, screen.y};
+    if (!onScreen.contains(panel, 0)) return "its panel " + qvtest::str(panel) + " leaves the screen";
+    // The body opens towards the screen's centre.
+    const bool left = _p.x > screen.x * 0.5f;
+    const bool above = _p.y > screen.y * 0.5f;
+    if ((left ? panel.right > _p.x : panel.left < _p.x) || (above ? panel.bottom > _p.y : panel.top < _p.y))
+        return "its panel " + qvtest::str(panel) + " does not open towards the screen's centre";
+    if (_arrow) {
+        const qvtest::sRect arrow = qvtest::spriteRect(_arrow->getSprite());
+        const auto near = [](Float _a, Float _b) { return std::fabs(_a - _b) < 1.0f; };
+        if (!(near(arrow.left, _p.x) || near(arrow.right, _p.x)) || !(near(arrow.top, _p.y) || near(arrow.bottom, _p.y)))
+            return "its arrow " + qvtest::str(arrow) + " has no corner on the point";
+    }
+    return {};
+}
+
+struct ModeReset {
+    ~ModeReset() { isStoryMode = false; }
+};
+
+TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePointIs) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const ModeReset reset;
+    // A tip that holds the level (an animal that landed or starves, the cat,
+    // the dog, a bear) and one that moves with what it points at (a good, a
+    // cage, a bear to click).
+    const struct {
+        eTip tip;
+        eTipType type;
+    } kinds[] = {{Tip_PetsHungry, TIP_BLOCKING}, {Tip_Product, TIP_FLYING}};
+    std::vector<std::string> faults;
+    size_t judged = 0;
+    for (const bool story : {false, true}) {
+        isStoryMode = story;
+        size_t count = 0;
+        for (Int index = 0;; ++index) {
+            const std::string where = std::string(story ? "story" : "normal") + " level " + std::to_string(index);
+            qvtest::GameDriver game;
+            cGame* screen = game.startLevel(index);
+            ASSERT_NE(screen, nullptr) << where;
+            count = cLevels::getInstance()->records.size();
+            cLevel& level = *screen->getLevel();
+            cTutorial& tutorial = *cTutorial::getInstance();
+            for (const auto& kind : kinds) {
+                for (Vector2 p : pointsOf(level)) {
+                    tutorial.clear();
+                    tutorial.forget(kind.tip);
+                    ASSERT_TRUE(tutorial.tryShowTip(kind.tip, &level, &p, kind.type)) << where;
+                    iTip* tip = tutorial.getActiveTip();
+                    ASSERT_NE(tip, nullptr);
+                    cPicture* arrow = nullptr;
+                    if (auto* blocking = dynamic_cast<cBlockingTip*>(tip)) arrow = blocking->getArrow();
+                    if (auto* flying = dynamic_cast<cFlyingTip*>(tip)) {
+                        // A flying tip places itself again as it runs.
+                        flying->process();
+                        arrow = flying->getArrow();
+                    }
+                    ++judged;
+                    const std::string fault = faultOf(*tip, arrow, p);
+                    if (!fault.empty())
+                        faults.push_back(where + ": " + WString(getTipName(kind.tip)).narrow() + " at (" +
+                                         std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y)) +
+                                         "): " + fault);
+                }
+            }
+            tutorial.clear();
+            ASSERT_TRUE(game.leaveLevel()) << where;
+            if (static_cast<size_t>(index) + 1 >= count) break;
+        }
+        EXPECT_GT(count, 1u);
+    }
+    EXPECT_GT(judged, 1000u);
+    std::string report;
+    for (size_t i = 0; i < faults.size() && i < 20; ++i) report += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << judged << " placements are wrong, among them:\n"
+                                << report;
+}
+
+}  // namespace
