@@ -216,10 +216,9 @@ bool queryPointer(void* sdlWindow, int& x, int& y) {
 void noticeDisplayLoss(void* sdlWindow) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!sdlWindow || !g_watching.load() || displayLost()) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
+    // The connection of the window, kept as the window was made: asked of
+    // SDL on every frame it would cost a look-up for nothing.
+    Display* display = g_windowConnection.load();
     static const auto sync = QV_X11(XSync);
     if (!display || !sync) return;
     // A server that went away has closed its end of the connection, which
