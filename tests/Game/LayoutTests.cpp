@@ -45,7 +45,7 @@
 // tip at an animal, which walks anywhere, holds the level instead); a field
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title. A plot's price with its coin lies on the plot,
-// inside its rim at the sides; a tutorial's tip covers neither the coin of
+// inside its rim, where the rim rounds its corners too; a tutorial's tip covers neither the coin of
 // the price it points at nor the level badge of the building it points at.
 //
 // No text crosses the frame it sits in: it stays inside the thin inner line
@@ -965,11 +965,48 @@ void tipOverRowFaults(const std::string& _screen, const std::vector<sItem>& _ite
 // ---- What a tutorial's tip and the field's plots leave readable.
 //
 // A plot's price (its label with the coin drawn beside it, at the height of
-// its hover wave) lies on the plot's picture, inside its rim at the sides: a
-// price that runs past the plot reads as a price of what lies beside it. A
+// its hover wave) lies on the plot's picture, inside its rim, the rim's
+// rounded corners too: a price that runs onto the rim or past the plot
+// reads as a price of what lies beside it. A
 // tutorial's tip covers neither the coin beside a label of what its arrow
 // points at nor the building's level badge (a small picture of the building
 // with the building's own text on it).
+
+// A panel the generator draws (tools/assetgen/assets.txt): its face inset
+// by 4 with its bottom 6 up, its corners rounded, a 5-pixel rim on its edge;
+// in the picture's own pixels.
+struct sRoundedLook {
+    Float width, height, radius;
+};
+// A building plot.
+constexpr sRoundedLook kPlotLook{64, 48, 8};
+
+// The inner edge of the rim of such a panel drawn over _picture, less its
+// rounding.
+sRect insideRoundedRim(const sRect& _picture, const sRoundedLook& _look) {
+    const Float sx = _picture.width() / _look.width, sy = _picture.height() / _look.height;
+    return {_picture.left + 6.5f * sx, _picture.top + 6.5f * sy, _picture.right - 6.5f * sx,
+            _picture.bottom - 8.5f * sy};
+}
+
+// Whether _r lies inside the rim of that panel, its corners too: near a
+// rounded corner the rim comes in.
+bool withinRoundedRim(const sRect& _picture, const sRoundedLook& _look, const sRect& _r) {
+    const sRect inner = insideRoundedRim(_picture, _look);
+    if (!inner.contains(_r, 0)) return false;
+    const Float sx = _picture.width() / _look.width, sy = _picture.height() / _look.height;
+    // The rim's inner edge is rounded by the corner's radius less half the rim.
+    const Float rx = (_look.radius - 2.5f) * sx, ry = (_look.radius - 2.5f) * sy;
+    const Float xs[] = {_r.left, _r.right}, ys[] = {_r.top, _r.bottom};
+    for (const Float x : xs)
+        for (const Float y : ys) {
+            const Float cx = x < inner.left + rx ? inner.left + rx : x > inner.right - rx ? inner.right - rx : x;
+            const Float cy = y < inner.top + ry ? inner.top + ry : y > inner.bottom - ry ? inner.bottom - ry : y;
+            const Float dx = (x - cx) / rx, dy = (y - cy) / ry;
+            if (dx * dx + dy * dy > 1.0f) return false;
+        }
+    return true;
+}
 
 // The extent of a text with the pictures drawn as part of it (a price's
 // coin).
@@ -990,12 +1027,9 @@ std::vector<sFault> fieldTipFaults(const std::string& _screen, const std::vector
         for (const sItem& o : _items)
             if (o.control == plot) picture = &o;
         if (!picture) continue;
-        // The plot is drawn as a panel 64 wide with a rim of 6.5.
-        const Float rim = picture->rect.width() * 6.5f / 64.0f;
-        const sRect inside{picture->rect.left + rim, picture->rect.top, picture->rect.right - rim,
-                           picture->rect.bottom};
         const sRect price = withOwnPictures(_items, t);
-        if (!inside.contains(price, 0))
+        const sRect inside = insideRoundedRim(picture->rect, kPlotLook);
+        if (!withinRoundedRim(picture->rect, kPlotLook, price))
             faults.push_back({_screen, "price-off-plot", t.id, picture->id,
                               "price " + str(price) + " not inside the plot " + str(inside) + " within its rim"});
     }

@@ -19,6 +19,7 @@
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/Car.h"
 #include "Game/buildings/Depot.h"
+#include "Game/goods/Product.h"
 #include "Game/level/GameKinds.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/HousePlace.h"
@@ -649,6 +650,9 @@ void waterBeside(GameDriver& _game, cLevel& _level) {
             }
 }
 
+void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
+                 const std::function<void()>& _bring, Float _wait = 5);
+
 // The depot full to its capacity, with a good of another kind on each place
 // it lays its goods out on: its rows of goods as they stand on the field.
 void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
@@ -662,6 +666,20 @@ void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
         while (depot->canAddProduct(static_cast<eProduct>(kind), 1)) depot->addProduct(static_cast<eProduct>(kind), 1);
     stop(_game, _visit, _name);
+    // A good on the field clicked while the depot is full brings the tip
+    // that points at the depot (asked for as that click asks for it).
+    cProduct* good = nullptr;
+    for (cProduct* product : cProduct::liveProducts)
+        if (product && product->isVisible() && !product->isFuel() && !depot->canAddProduct(product->type, 1)) {
+            good = product;
+            break;
+        }
+    if (!good) {
+        missed(_name + ", its tip", "no good lies on the field");
+        return;
+    }
+    pointingTip(_game, _visit, _name + ", its tip", Tip_DepotIsFullness,
+                [&] { (void)cProduct::depotFullTipRequest(good); });
 }
 
 // A trade screen: its building clicked where it is drawn, visited, left.
@@ -700,7 +718,7 @@ void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level,
 // The tutorial's tip _tip brought again by _bring (the player has not seen
 // it): visited as it stands, then put away and recorded as seen.
 void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
-                 const std::function<void()>& _bring, Float _wait = 5) {
+                 const std::function<void()>& _bring, Float _wait) {
     cTutorial* tutorial = cTutorial::getInstance();
     if (!tutorial) {
         missed(_screen, "the screen has no tutorial");

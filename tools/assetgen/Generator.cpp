@@ -251,17 +251,19 @@ void tickMark(Image& img, float x, float y, float s, Color color) {
 // yet), mark=tick a tick, mark=arrow an arrow on to what comes next,
 // mark=onward a faded tick and an arrow (nothing left to play on a line).
 // line=0 leaves out the thin line inside the rim: a field, a row, a tile, a
-// tip or a card whose texts stand closer to the rim than that line.
+// tip or a card whose texts stand closer to the rim than that line. radius
+// rounds the corners (18 unless given).
 Image panel(const ManifestEntry& e, Context&) {
-    e.allowOnly({"w", "h", "color", "border", "mark", "line"});
+    e.allowOnly({"w", "h", "color", "border", "mark", "line", "radius"});
     int w = e.integer("w", 400), h = e.integer("h", 300);
     Color face = e.color("color", kCream), border = e.color("border", kWood);
+    const auto radius = static_cast<float>(e.integer("radius", 18));
     Image img(w, h);
     Rect r{4, 4, static_cast<float>(w) - 8, static_cast<float>(h) - 10};
-    img.fillRoundRect(r.moved(0, 4), 18, Color::argb(0x50000000));
-    img.fillRoundRect(r, 18, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
-    img.strokeRoundRect(r, 18, 5, border);
-    if (e.integer("line", 1) != 0) img.strokeRoundRect(r.inset(9), 11, 1.5f, border.withAlpha(110));
+    img.fillRoundRect(r.moved(0, 4), radius, Color::argb(0x50000000));
+    img.fillRoundRect(r, radius, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
+    img.strokeRoundRect(r, radius, 5, border);
+    if (e.integer("line", 1) != 0) img.strokeRoundRect(r.inset(9), std::max(radius - 7, 2.0f), 1.5f, border.withAlpha(110));
     const std::string mark = e.text("mark");
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, z = std::min(r.h * 0.6f, 72.0f);
     if (mark == "lock") {
