@@ -1159,20 +1159,20 @@ Image neededMarker(const ManifestEntry& e, Context& ctx) {
 // disabled), the hover one lighter, the pressed one darker and lower, the
 // disabled one grey, so that a badge that cannot be clicked looks it.
 Image productIcon(const ManifestEntry& e, Context& ctx) {
-    e.allowOnly({"color", "letter", "size", "states"});
+    e.allowOnly({"color", "letter", "size", "states", "medals"});
     const int size = e.integer("size", 48);
     if (size < 16 || size > 128) e.fail("a product icon is 16 to 128 pixels");
     const Color color = e.color("color", Color::rgb(0xFFC107));
     const std::string letter = e.text("letter", "?").substr(0, 2);
     const float z = static_cast<float>(size), c = z / 2;
-    const auto badge = [&](Image& img, Color face, Color ink, float drop) {
+    const auto badge = [&](Image& img, Color face, Color ink, float drop, const std::string& mark) {
         const float cy = c + drop;
         img.fillCircle(c, c + z * 0.04f, z * 0.44f, Color::argb(0x50000000));
         img.fillCircle(c, cy, z * 0.42f,
                        Paint::vertical(lighter(face, 0.35f), darker(face, 0.2f), cy - z * 0.42f, cy + z * 0.42f));
         img.fillEllipse(c, cy - z * 0.2f, z * 0.26f, z * 0.12f, Color::argb(0x50FFFFFF));
         img.strokeEllipse(c, cy, z * 0.42f, z * 0.42f, std::max(1.5f, z * 0.05f), ink);
-        if (letter == "+") {
+        if (mark == "+") {
             // A plus is drawn as a cross of two bars: the font's plus thins
             // to a dash at a badge's size.
             const float arm = z * 0.27f, half = std::max(1.5f, z * 0.09f);
@@ -1184,20 +1184,31 @@ Image productIcon(const ManifestEntry& e, Context& ctx) {
             img.strokePolygon(cross, std::max(1.0f, z / 24), ink);
             return;
         }
-        label(img, ctx.face, letter, c, cy + z * 0.16f, static_cast<int>(z * 0.45f), kCream, Align::Centre, ink,
+        label(img, ctx.face, mark, c, cy + z * 0.16f, static_cast<int>(z * 0.45f), kCream, Align::Centre, ink,
               std::max(1, size / 24));
     };
+    if (e.integer("medals", 0) != 0) {
+        // A level's result as columns: gold, silver, done without a medal,
+        // in the finish panel's colours and letters.
+        return strip(3, size, size, [&](Image& cell, int result) {
+            switch (result) {
+                case 0: badge(cell, Color::rgb(0xFFD54F), kInk, 0, "G"); break;
+                case 1: badge(cell, Color::rgb(0xCFD8DC), kInk, 0, "S"); break;
+                default: badge(cell, Color::rgb(0xBCAAA4), kInk, 0, "N"); break;
+            }
+        });
+    }
     if (e.integer("states", 0) == 0) {
         Image img(size, size);
-        badge(img, color, kInk, 0);
+        badge(img, color, kInk, 0, letter);
         return img;
     }
     return strip(4, size, size, [&](Image& cell, int state) {
         switch (state) {
-            case 0: badge(cell, color, kInk, 0); break;
-            case 1: badge(cell, lighter(color, 0.3f), kInk, 0); break;
-            case 2: badge(cell, darker(color, 0.25f), kInk, std::max(1.0f, z * 0.03f)); break;
-            default: badge(cell, Color::rgb(0xBDBDBD), Color::rgb(0x8A8A8A), 0); break;
+            case 0: badge(cell, color, kInk, 0, letter); break;
+            case 1: badge(cell, lighter(color, 0.3f), kInk, 0, letter); break;
+            case 2: badge(cell, darker(color, 0.25f), kInk, std::max(1.0f, z * 0.03f), letter); break;
+            default: badge(cell, Color::rgb(0xBDBDBD), Color::rgb(0x8A8A8A), 0, letter); break;
         }
     });
 }

@@ -384,6 +384,38 @@ TEST_F(GeneratedDataTest, TheUpgradePlusMarkIsACross) {
     EXPECT_GE(upright, img.height() / 3);
 }
 
+// The archive's result of a level (frames: gold, silver, done without a
+// medal) is drawn in the colours of the medal the finish panel gave for it:
+// a silver result does not read as gold.
+TEST_F(GeneratedDataTest, TheArchivesResultsShowTheFinishPanelsMedals) {
+    // The mean colour of the opaque pixels of columns [_x0, _x1).
+    const auto meanColour = [](const Image& _image, int _x0, int _x1) {
+        std::array<double, 3> sum{};
+        int count = 0;
+        for (int y = 0; y < _image.height(); ++y)
+            for (int x = _x0; x < _x1; ++x) {
+                const Color c = _image.pixel(x, y);
+                if (c.a != 255) continue;
+                sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+                ++count;
+            }
+        for (double& channel : sum) channel = count ? channel / count : -1.0;
+        return sum;
+    };
+    const Image results = qvtest::decodePng(readFile(m_data / "Map/results.png"));
+    constexpr int kFrames = 3;
+    ASSERT_EQ(results.width(), results.height() * kFrames);
+    const char* medals[kFrames] = {"Game/UI/medal_gold_big.png", "Game/UI/medal_silver_big.png",
+                                   "Game/UI/medal_none.png"};
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const Image medal = qvtest::decodePng(readFile(m_data / medals[frame]));
+        const auto want = meanColour(medal, 0, medal.width());
+        const auto got = meanColour(results, frame * results.height(), (frame + 1) * results.height());
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(got[channel], want[channel], 24.0) << medals[frame] << " channel " << channel;
+    }
+}
+
 TEST_F(GeneratedDataTest, FontsCoverLatinOneAndMatchTheirTextures) {
     for (const char* name : {"Fonts/regular", "Fonts/title"}) {
         SCOPED_TRACE(name);
