@@ -109,10 +109,12 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
                     }
                     ++judged;
                     const std::string fault = faultOf(*tip, arrow, p);
-                    if (!fault.empty())
-                        faults.push_back(where + ": " + WString(getTipName(kind.tip)).narrow() + " at (" +
-                                         std::to_string(std::lround(p.x)) + "," + std::to_string(std::lround(p.y)) +
-                                         "): " + fault);
+                    if (fault.empty()) continue;
+                    std::string line = where;
+                    line.append(": ").append(WString(getTipName(kind.tip)).narrow());
+                    line.append(" at (").append(std::to_string(std::lround(p.x))).append(",");
+                    line.append(std::to_string(std::lround(p.y))).append("): ").append(fault);
+                    faults.push_back(line);
                 }
             }
             tutorial.clear();
