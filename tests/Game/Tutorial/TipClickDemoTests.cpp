@@ -49,16 +49,41 @@ bool showTipAt(cTutorial& _tutorial, eTip _tip, cLevel& _level, const Vector2& _
     return _tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING);
 }
 
+// The first level, entered by a player who has every award (none comes
+// over the field), its start panel closed and its field landed.
+::testing::AssertionResult enterFirstLevel(qvtest::GameDriver& _game, cLevel*& _level) {
+    if (!qvtest::startWithEveryAwardWon(_game)) return ::testing::AssertionFailure() << "no player with every award";
+    cGame* screen = _game.enterLevel(0);
+    if (!screen) return ::testing::AssertionFailure() << "the first level did not open";
+    if (!_game.until([&] { return screen->isIdle(); }, 30, "the level screen") || !_game.confirmStartPanel())
+        return ::testing::AssertionFailure() << "the level screen did not stand";
+    _level = screen->getLevel();
+    if (!_game.until([&] { return !_level->isFallingObjects(); }, 10, "the field landed"))
+        return ::testing::AssertionFailure() << "the field did not land";
+    return ::testing::AssertionSuccess();
+}
+
+// An empty well the player can pay for, nothing on screen, the pointer on
+// the well at _at.
+::testing::AssertionResult emptyWellUnderThePointer(qvtest::GameDriver& _game, cLevel& _level, cWell& _well,
+                                                    const Vector2& _at) {
+    cTutorial::getInstance()->clear();
+    _game.step();
+    if (_well.isFilling()) _well.finishProduce();
+    _well.setWater(0);
+    cStatusPanel::getInstance()->changeMoney(kMoney);
+    _game.moveTo(_at.x, _at.y);
+    if (!_game.until([&] { return _well.canFill() && _level.isEnabled(); }, 2, "the well to be empty"))
+        return ::testing::AssertionFailure() << "the well did not stand empty";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
-    cGame* screen = game.enterLevel(0);
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
-    cLevel& level = *screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landed"));
+    cLevel* field = nullptr;
+    ASSERT_TRUE(enterFirstLevel(game, field));
+    cLevel& level = *field;
     cWell* well = cWell::getInstance();
     ASSERT_NE(well, nullptr);
     cStatusPanel& panel = *cStatusPanel::getInstance();
@@ -80,14 +105,7 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     for (const sCase& c : cases) {
         SCOPED_TRACE(WString(getTipName(c.tip)).narrow() + (c.beforePress ? ", before the press" : ", mid-click") +
                      (c.okOnWell ? ", its OK over the well" : ", its OK elsewhere"));
-        // An empty well the player can pay for, nothing on screen.
-        tutorial.clear();
-        game.step();
-        if (well->isFilling()) well->finishProduce();
-        well->setWater(0);
-        panel.changeMoney(kMoney);
-        game.moveTo(wellAt.x, wellAt.y);
-        ASSERT_TRUE(game.until([&] { return well->canFill() && level.isEnabled(); }, 2, "the well to be empty"));
+        ASSERT_TRUE(emptyWellUnderThePointer(game, level, *well, wellAt));
         const ULong cost = well->getFillWellCost();
         ASSERT_GT(cost, 0u);
 
@@ -124,26 +142,15 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
 TEST(TipClickDemo, AClickOnTheWellUnderAFlyingTipFillsIt) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    ASSERT_TRUE(qvtest::startWithEveryAwardWon(game));
-    cGame* screen = game.enterLevel(0);
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
-    cLevel& level = *screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landed"));
+    cLevel* field = nullptr;
+    ASSERT_TRUE(enterFirstLevel(game, field));
+    cLevel& level = *field;
     cWell* well = cWell::getInstance();
     ASSERT_NE(well, nullptr);
     cStatusPanel& panel = *cStatusPanel::getInstance();
     cTutorial& tutorial = *cTutorial::getInstance();
     const Vector2 wellAt = well->getGroundPos() + well->getFieldOffset();
-
-    tutorial.clear();
-    game.step();
-    if (well->isFilling()) well->finishProduce();
-    well->setWater(0);
-    panel.changeMoney(kMoney);
-    game.moveTo(wellAt.x, wellAt.y);
-    ASSERT_TRUE(game.until([&] { return well->canFill() && level.isEnabled(); }, 2, "the well to be empty"));
+    ASSERT_TRUE(emptyWellUnderThePointer(game, level, *well, wellAt));
     const ULong cost = well->getFillWellCost();
 
     // Shown once to measure, then again at the point that puts the middle
