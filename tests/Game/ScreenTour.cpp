@@ -837,13 +837,13 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
         const sAnimalKind* kind = animalKind(animals[i]->getPetKind());
         if (!kind) continue;
         const Vector2 at = animals[i]->getGroundPosition();
-        pointingTip(_game, _visit,
-                    _name + ": tutorial's tip at animal " + std::to_string(i + 1) + " (" + WString(kind->name).narrow() +
-                        ")",
-                    kind->hungryTip, [&] {
-                        Vector2 point = at;
-                        (void)tutorial->tryShowTip(kind->hungryTip, cLevel::getInstance(), &point, TIP_BLOCKING);
-                    });
+        std::string screen = _name;
+        screen.append(": tutorial's tip at animal ").append(std::to_string(i + 1));
+        screen.append(" (").append(WString(kind->name).narrow()).append(")");
+        pointingTip(_game, _visit, screen, kind->hungryTip, [&] {
+            Vector2 point = at;
+            (void)tutorial->tryShowTip(kind->hungryTip, cLevel::getInstance(), &point, TIP_BLOCKING);
+        });
     }
     const ULong money = hud->getMoney();
     if (_buyTip) {

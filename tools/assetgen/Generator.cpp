@@ -263,7 +263,8 @@ Image panel(const ManifestEntry& e, Context&) {
     img.fillRoundRect(r.moved(0, 4), radius, Color::argb(0x50000000));
     img.fillRoundRect(r, radius, Paint::vertical(lighter(face, 0.3f), darker(face, 0.06f), r.y, r.bottom()));
     img.strokeRoundRect(r, radius, 5, border);
-    if (e.integer("line", 1) != 0) img.strokeRoundRect(r.inset(9), std::max(radius - 7, 2.0f), 1.5f, border.withAlpha(110));
+    if (e.integer("line", 1) != 0)
+        img.strokeRoundRect(r.inset(9), std::max(radius - 7, 2.0f), 1.5f, border.withAlpha(110));
     const std::string mark = e.text("mark");
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, z = std::min(r.h * 0.6f, 72.0f);
     if (mark == "lock") {

@@ -50,46 +50,51 @@ bool showTipAt(cTutorial& _tutorial, eTip _tip, cLevel& _level, const Vector2& _
 }
 
 // The first level, entered by a player who has every award (none comes
-// over the field), its start panel closed and its field landed.
-::testing::AssertionResult enterFirstLevel(qvtest::GameDriver& _game, cLevel*& _level) {
-    if (!qvtest::startWithEveryAwardWon(_game)) return ::testing::AssertionFailure() << "no player with every award";
-    cGame* screen = _game.enterLevel(0);
-    if (!screen) return ::testing::AssertionFailure() << "the first level did not open";
-    if (!_game.until([&] { return screen->isIdle(); }, 30, "the level screen") || !_game.confirmStartPanel())
-        return ::testing::AssertionFailure() << "the level screen did not stand";
-    _level = screen->getLevel();
-    if (!_game.until([&] { return !_level->isFallingObjects(); }, 10, "the field landed"))
-        return ::testing::AssertionFailure() << "the field did not land";
-    return ::testing::AssertionSuccess();
-}
+// over the field), its start panel closed and its field landed, and its
+// well.
+struct sAtTheWell {
+    qvtest::GameDriver game;
+    cLevel* level = nullptr;
+    cWell* well = nullptr;
+    Vector2 wellAt;
 
-// An empty well the player can pay for, nothing on screen, the pointer on
-// the well at _at.
-::testing::AssertionResult emptyWellUnderThePointer(qvtest::GameDriver& _game, cLevel& _level, cWell& _well,
-                                                    const Vector2& _at) {
-    cTutorial::getInstance()->clear();
-    _game.step();
-    if (_well.isFilling()) _well.finishProduce();
-    _well.setWater(0);
-    cStatusPanel::getInstance()->changeMoney(kMoney);
-    _game.moveTo(_at.x, _at.y);
-    if (!_game.until([&] { return _well.canFill() && _level.isEnabled(); }, 2, "the well to be empty"))
-        return ::testing::AssertionFailure() << "the well did not stand empty";
-    return ::testing::AssertionSuccess();
-}
+    ::testing::AssertionResult enter() {
+        if (!qvtest::startWithEveryAwardWon(game)) return ::testing::AssertionFailure() << "no player with every award";
+        cGame* screen = game.enterLevel(0);
+        if (!screen) return ::testing::AssertionFailure() << "the first level did not open";
+        if (!game.until([&] { return screen->isIdle(); }, 30, "the level screen") || !game.confirmStartPanel())
+            return ::testing::AssertionFailure() << "the level screen did not stand";
+        level = screen->getLevel();
+        if (!game.until([&] { return !level->isFallingObjects(); }, 10, "the field landed"))
+            return ::testing::AssertionFailure() << "the field did not land";
+        well = cWell::getInstance();
+        if (!well) return ::testing::AssertionFailure() << "the level has no well";
+        wellAt = well->getGroundPos() + well->getFieldOffset();
+        if (!well->isPointInside(wellAt)) return ::testing::AssertionFailure() << "the well's point is off the well";
+        return ::testing::AssertionSuccess();
+    }
+
+    // An empty well the player can pay for, nothing on screen, the pointer
+    // on the well.
+    ::testing::AssertionResult emptyWellUnderThePointer() {
+        cTutorial::getInstance()->clear();
+        game.step();
+        if (well->isFilling()) well->finishProduce();
+        well->setWater(0);
+        cStatusPanel::getInstance()->changeMoney(kMoney);
+        game.moveTo(wellAt.x, wellAt.y);
+        if (!game.until([&] { return well->canFill() && level->isEnabled(); }, 2, "the well to be empty"))
+            return ::testing::AssertionFailure() << "the well did not stand empty";
+        return ::testing::AssertionSuccess();
+    }
+};
 
 TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    qvtest::GameDriver game;
-    cLevel* field = nullptr;
-    ASSERT_TRUE(enterFirstLevel(game, field));
-    cLevel& level = *field;
-    cWell* well = cWell::getInstance();
-    ASSERT_NE(well, nullptr);
+    sAtTheWell field;
+    ASSERT_TRUE(field.enter());
     cStatusPanel& panel = *cStatusPanel::getInstance();
     cTutorial& tutorial = *cTutorial::getInstance();
-    const Vector2 wellAt = well->getGroundPos() + well->getFieldOffset();
-    ASSERT_TRUE(well->isPointInside(wellAt));
 
     // The tips that come up at any moment of play, and those that a click
     // itself brings (a good the depot refuses, a purchase without money).
@@ -105,33 +110,33 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
     for (const sCase& c : cases) {
         SCOPED_TRACE(WString(getTipName(c.tip)).narrow() + (c.beforePress ? ", before the press" : ", mid-click") +
                      (c.okOnWell ? ", its OK over the well" : ", its OK elsewhere"));
-        ASSERT_TRUE(emptyWellUnderThePointer(game, level, *well, wellAt));
-        const ULong cost = well->getFillWellCost();
+        ASSERT_TRUE(field.emptyWellUnderThePointer());
+        const ULong cost = field.well->getFillWellCost();
         ASSERT_GT(cost, 0u);
 
         if (c.beforePress) {
-            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, *field.level, field.wellAt, c.okOnWell));
         }
-        game.input().mouseButton(0, true);
-        game.step();
+        field.game.input().mouseButton(0, true);
+        field.game.step();
         if (!c.beforePress) {
-            ASSERT_TRUE(showTipAt(tutorial, c.tip, level, wellAt, c.okOnWell));
+            ASSERT_TRUE(showTipAt(tutorial, c.tip, *field.level, field.wellAt, c.okOnWell));
         }
         auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(tip->getOkButton()->isPointInside(wellAt), c.okOnWell);
-        game.input().mouseButton(0, false);
-        game.step();
+        EXPECT_EQ(tip->getOkButton()->isPointInside(field.wellAt), c.okOnWell);
+        field.game.input().mouseButton(0, false);
+        field.game.step();
 
         // The click went to the well: it fills, paid for.
-        EXPECT_TRUE(well->isFilling());
+        EXPECT_TRUE(field.well->isFilling());
         EXPECT_EQ(panel.getMoney(), kMoney - cost);
         // The tip is still up, not dismissed by the click, and blocks the
         // field once it stands.
         ASSERT_EQ(tutorial.getActiveTip(), tip);
         EXPECT_GE(tip->getFadeDirection(), 0.0f);
-        EXPECT_TRUE(game.until([&] { return tutorial.getBlockedView() == &level; }, 1, "the tip to stand"));
-        EXPECT_FALSE(level.isEnabled());
+        EXPECT_TRUE(field.game.until([&] { return tutorial.getBlockedView() == field.level; }, 1, "the tip to stand"));
+        EXPECT_FALSE(field.level->isEnabled());
         EXPECT_TRUE(tip->getOkButton()->isEnabled());
     }
 }
@@ -141,35 +146,30 @@ TEST(TipClickDemo, AClickOnTheEmptyWellFillsItWhateverTipComesUpAsItIsMade) {
 // under it goes to the building.
 TEST(TipClickDemo, AClickOnTheWellUnderAFlyingTipFillsIt) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    qvtest::GameDriver game;
-    cLevel* field = nullptr;
-    ASSERT_TRUE(enterFirstLevel(game, field));
-    cLevel& level = *field;
-    cWell* well = cWell::getInstance();
-    ASSERT_NE(well, nullptr);
+    sAtTheWell field;
+    ASSERT_TRUE(field.enter());
     cStatusPanel& panel = *cStatusPanel::getInstance();
     cTutorial& tutorial = *cTutorial::getInstance();
-    const Vector2 wellAt = well->getGroundPos() + well->getFieldOffset();
-    ASSERT_TRUE(emptyWellUnderThePointer(game, level, *well, wellAt));
-    const ULong cost = well->getFillWellCost();
+    ASSERT_TRUE(field.emptyWellUnderThePointer());
+    const ULong cost = field.well->getFillWellCost();
 
     // Shown once to measure, then again at the point that puts the middle
     // of its panel on the well.
-    Vector2 at = wellAt;
-    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, &level, &at, TIP_FLYING));
-    at = at + (wellAt - tutorial.getActiveTip()->getPosition());
+    Vector2 at = field.wellAt;
+    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, field.level, &at, TIP_FLYING));
+    at = at + (field.wellAt - tutorial.getActiveTip()->getPosition());
     tutorial.clear();
     tutorial.forget(Tip_Product);
-    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, &level, &at, TIP_FLYING));
+    ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, field.level, &at, TIP_FLYING));
     iTip* tip = tutorial.getActiveTip();
-    ASSERT_TRUE(game.until([&] { return tip->getAlpha() >= 1.0f; }, 1, "the tip to stand"));
-    ASSERT_TRUE(tip->isPointInside(wellAt));
+    ASSERT_TRUE(field.game.until([&] { return tip->getAlpha() >= 1.0f; }, 1, "the tip to stand"));
+    ASSERT_TRUE(tip->isPointInside(field.wellAt));
 
-    game.clickAt(wellAt.x, wellAt.y);
-    EXPECT_TRUE(well->isFilling());
+    field.game.clickAt(field.wellAt.x, field.wellAt.y);
+    EXPECT_TRUE(field.well->isFilling());
     EXPECT_EQ(panel.getMoney(), kMoney - cost);
     EXPECT_EQ(tutorial.getActiveTip(), tip);
-    EXPECT_TRUE(level.isEnabled());
+    EXPECT_TRUE(field.level->isEnabled());
 }
 
 // The smelter's tip teaches the click that starts it: a player who made that

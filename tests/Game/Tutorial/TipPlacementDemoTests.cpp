@@ -60,7 +60,9 @@ std::string faultOf(iTip& _tip, cPicture* _arrow, const Vector2& _p) {
     if (_arrow) {
         const qvtest::sRect arrow = qvtest::spriteRect(_arrow->getSprite());
         const auto near = [](Float _a, Float _b) { return std::fabs(_a - _b) < 1.0f; };
-        if (!(near(arrow.left, _p.x) || near(arrow.right, _p.x)) || !(near(arrow.top, _p.y) || near(arrow.bottom, _p.y)))
+        const bool cornerX = near(arrow.left, _p.x) || near(arrow.right, _p.x);
+        const bool cornerY = near(arrow.top, _p.y) || near(arrow.bottom, _p.y);
+        if (!cornerX || !cornerY)
             return "its arrow " + qvtest::str(arrow) + " has no corner on the point";
     }
     return {};
