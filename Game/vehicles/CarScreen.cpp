@@ -149,6 +149,8 @@ void cCarScreen::cProductLine::process() {
         cTutorial* tutorial = cTutorial::getInstance();
         cCarScreen* screen = cCarScreen::getInstance();
         if (!tutorial || !tutorial->isShown(Tip_DepotInside) || !screen) return;
+        // Both tips had: nothing to look for on this frame.
+        if (tutorial->isShown(Tip_DepotSell1Button) && tutorial->isShown(Tip_DepotSellMaxButton)) return;
         // The sell-all button's tip on the first row, at the button's right
         // end, the row's right end: the tip hangs right of the rows and its
         // arrow leaves the label readable.

@@ -45,8 +45,9 @@
 // tip at an animal, which walks anywhere, holds the level instead); a field
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title. A plot's price with its coin lies on the plot,
-// inside its rim, where the rim rounds its corners too; a tutorial's tip covers neither the coin of
-// the price it points at nor the level badge of the building it points at.
+// inside its rim, where the rim rounds its corners too; a tutorial's tip
+// covers neither the coin of the price it points at nor the level badge of
+// the building it points at.
 //
 // No text crosses the frame it sits in: it stays inside the thin inner line
 // of a frame drawn with one (above and below too), else inside its rim,

@@ -780,8 +780,8 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
 // again as the game offers it and visited as it stands: the tip of every
 // production house that stands idle (its first good put into the depot
 // where the tip waits for it), the car's and the airplane's own tips, the
-// animal shop's tip (the money raised to the first animal's price) and the
-// tip at every free plot in turn (the
+// tip at each animal on the field, the animal shop's tip (the money raised
+// to the first animal's price) and the tip at every free plot in turn (the
 // money raised to the plot's price): where a tip stands and what lies
 // around it differ from building to building and from plot to plot.
 void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _buyTip) {
