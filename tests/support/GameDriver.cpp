@@ -175,8 +175,10 @@ void GameDriver::start() {
     m_input = devices.get();
     platform::setInputSystem(std::move(devices));
     cGraphics::registerFactory();
-    // A start is a new run: what the last one refused is forgotten.
+    // A start is a new run: what the last one refused is forgotten, and
+    // what the rules keep from level to level starts afresh.
     cLevel::forgetRefusedSavedStates();
+    cLevel::resetProcessStatics();
     m_running = true;
     sContext context;
     context.m_dataFolder = "Data";
