@@ -20,6 +20,11 @@
 // The cost of the added animals should grow no faster than their number:
 // each doubling at most x2.2, round by round.
 //
+// The level may take any boar at any frame (an enemy catches it, hunger ends
+// it) and frees it at the frame's end: the bench holds its boars by handle
+// and puts a fresh boar in the place of one gone or on its way out, outside
+// the timed part, so every run has its full number.
+//
 // --hold N [frames] runs only the level with N of the sweep's boars, for a
 // profile of one size.
 #include <benchmark/benchmark.h>
@@ -39,6 +44,8 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/animals/ProductionPet.h"
+#include "Ui/Scavenger.h"
+#include "Ui/ViewHandle.h"
 #include "platform/graphics/NullDevice.h"
 #include "support/GameDriver.h"
 
@@ -49,10 +56,53 @@ namespace {
 constexpr int kAnimals = 50;
 constexpr int kSteps = 200;
 
+// Boars the level owns, held by handle.
+struct sHerd {
+    std::vector<tViewHandle<cProductionPet>> pets;
+    size_t replaced = 0;
+
+    size_t size() const { return pets.size(); }
+
+    static cProductionPet* make(cLevel* _level) {
+        auto* pet = static_cast<cProductionPet*>(_level->createPet(PET_BOAR));
+        if (!pet) throw String("the level made no boar");
+        pet->setPosition(_level->getMovingZone().getRandPos());
+        pet->setOnGround();
+        return pet;
+    }
+    void add(cLevel* _level) { pets.emplace_back(make(_level)); }
+
+    // The i-th boar: a fresh one in place of one the level freed, is ending
+    // (starved) or has been handed to the deletion at the frame's end (an
+    // enemy took it). `_fresh` tells whether it was put in just now.
+    cProductionPet* live(cLevel* _level, size_t _i, bool* _fresh = nullptr) {
+        cProductionPet* pet = pets[_i].get();
+        const bool gone = !pet || pet->isDead() || cScavenger::isQueued(pet);
+        if (gone) {
+            pet = make(_level);
+            pets[_i] = pet;
+            ++replaced;
+        }
+        if (_fresh) *_fresh = gone;
+        return pet;
+    }
+};
+
+// On the field and processed, or hidden off it and left alone.
+void place(cProductionPet* _pet, bool _onField) {
+    if (_onField) {
+        _pet->show();
+        _pet->enable();
+    } else {
+        _pet->hide();
+        _pet->disable();
+    }
+}
+
 struct sField {
     qvtest::GameDriver game;
     cLevel* level = nullptr;
-    std::vector<cProductionPet*> hungry, wandering;
+    sHerd hungry, wandering;
     size_t tufts = 0;
 
     bool open() {
@@ -74,12 +124,7 @@ struct sField {
                     grass->setValue(1e9f);
                     ++tufts;
                 }
-        for (int i = 0; i < 2 * kAnimals; ++i) {
-            auto* pet = static_cast<cProductionPet*>(level->createPet(PET_BOAR));
-            pet->setPosition(level->getMovingZone().getRandPos());
-            pet->setOnGround();
-            (i < kAnimals ? hungry : wandering).push_back(pet);
-        }
+        for (int i = 0; i < 2 * kAnimals; ++i) (i < kAnimals ? hungry : wandering).add(level);
         return true;
     }
 
@@ -91,11 +136,13 @@ struct sField {
     }
 
     // The driver does not step the game meanwhile: only these steps move
-    // the animals.
-    static double step(const std::vector<cProductionPet*>& _pets, bool _hungry) {
+    // the animals, and no boar is freed while they run.
+    double step(sHerd& _herd, bool _hungry) {
+        std::vector<cProductionPet*> pets;
+        for (size_t i = 0; i < _herd.size(); ++i) pets.push_back(_herd.live(level, i));
         const double start = cpu();
         for (int s = 0; s < kSteps; ++s)
-            for (cProductionPet* pet : _pets) {
+            for (cProductionPet* pet : pets) {
                 // Neither field drops goods: the step itself is measured.
                 pet->setLife(_hungry ? 1.0f : pet->getHungryValue());
                 pet->setProductionTimer(0);
@@ -120,22 +167,17 @@ std::string addedFigure(int _added) { return "cost of " + std::to_string(_added)
 // The thread CPU time of one of the level's frames, the median of
 // kSweepFrames, with the first `_count` boars of `_pets` on the field
 // (the others hidden away off it and not processed).
-double sweepFrame(sField& _field, std::vector<cProductionPet*>& _pets, int _count) {
-    for (int i = 0; i < int(_pets.size()); ++i) {
-        cProductionPet* pet = _pets[size_t(i)];
-        if (i < _count) {
-            pet->show();
-            pet->enable();
-        } else {
-            pet->hide();
-            pet->disable();
-        }
-    }
+double sweepFrame(sField& _field, sHerd& _pets, int _count) {
+    for (size_t i = 0; i < _pets.size(); ++i) place(_pets.live(_field.level, i), int(i) < _count);
     _field.game.step(5);
     std::vector<double> frames;
     for (int f = 0; f < kSweepFrames; ++f) {
+        // The frame before may have taken boars: the ones on the field are
+        // looked up again, and a boar put in now joins them.
         for (int i = 0; i < _count; ++i) {
-            cProductionPet* pet = _pets[size_t(i)];
+            bool fresh = false;
+            cProductionPet* pet = _pets.live(_field.level, size_t(i), &fresh);
+            if (fresh) place(pet, true);
             pet->setLife(i % 2 ? pet->getHungryValue() : 1.0f);
             pet->setProductionTimer(0);
         }
@@ -147,19 +189,13 @@ double sweepFrame(sField& _field, std::vector<cProductionPet*>& _pets, int _coun
 }
 
 // The sweep's boars, hidden until a frame takes them.
-bool makeSweepPets(sField& _field, int _count, std::vector<cProductionPet*>& _pets) {
-    for (int i = 0; i < _count; ++i) {
-        auto* pet = static_cast<cProductionPet*>(_field.level->createPet(PET_BOAR));
-        if (!pet) return false;
-        pet->setPosition(_field.level->getMovingZone().getRandPos());
-        pet->setOnGround();
-        _pets.push_back(pet);
-    }
+bool makeSweepPets(sField& _field, int _count, sHerd& _pets) {
+    for (int i = 0; i < _count; ++i) _pets.add(_field.level);
     return true;
 }
 
-bool sweep(sField& _field) {
-    std::vector<cProductionPet*> pets;
+bool sweep(sField& _field, size_t& _replaced) {
+    sHerd pets;
     if (!makeSweepPets(_field, kSweep[3], pets)) return false;
     for (int r = 0; r < kSweepRounds; ++r) {
         // Sizes up in one round, down in the next: a load that grows or
@@ -190,25 +226,26 @@ bool sweep(sField& _field) {
         qvbench::add(sweepFigure(0), qvbench::spread(nones).median);
     }
     sweepFrame(_field, pets, 0);
+    _replaced = pets.replaced;
     return true;
 }
 
 // --hold N [frames]: only the level's frames with N of the sweep's boars
 // added, for a profile of one size (no rounds, no other sizes).
 int hold(sField& _field, int _count, int _frames) {
-    std::vector<cProductionPet*> pets;
+    sHerd pets;
     if (!makeSweepPets(_field, std::max(_count, kSweep[3]), pets)) return 1;
     std::vector<double> runs;
     for (int r = 0; r * kSweepFrames < _frames; ++r) runs.push_back(sweepFrame(_field, pets, _count));
-    std::printf("frame with %d added animals: %.4g ms, the median of %zu runs of %d frames\n", _count,
-                qvbench::spread(runs).median * 1e3, runs.size(), kSweepFrames);
+    std::printf("frame with %d added animals: %.4g ms, the median of %zu runs of %d frames (%zu boars replaced)\n",
+                _count, qvbench::spread(runs).median * 1e3, runs.size(), kSweepFrames, pets.replaced);
     return 0;
 }
 
 void run(benchmark::State& _state, bool _hungry) {
     for (auto _ : _state) {
         try {
-            const double seconds = sField::step(_hungry ? g_field->hungry : g_field->wandering, _hungry);
+            const double seconds = g_field->step(_hungry ? g_field->hungry : g_field->wandering, _hungry);
             _state.SetIterationTime(seconds);
             qvbench::add(_hungry ? "hungry" : "wandering", seconds);
         } catch (const String& _text) {
@@ -245,14 +282,17 @@ int main(int argc, char** argv) {
     qvbench::printRatio("hungry", "wandering");
 
     bool swept = false;
+    size_t replaced = 0;
     try {
-        swept = sweep(field);
+        swept = sweep(field, replaced);
     } catch (const String& _text) {
         std::fprintf(stderr, "sweep: %s\n", _text.c_str());
     }
     if (!swept) std::fprintf(stderr, "the sweep's animals could not be made\n");
     std::printf("\nThe level's frame (null device) with animals added, median [min .. max] of %d rounds:\n",
                 kSweepRounds);
+    std::printf("  (boars the level took, put back by fresh ones: %zu in the fields, %zu in the sweep)\n",
+                field.hungry.replaced + field.wandering.replaced, replaced);
     qvbench::printFigure(sweepFigure(0), 1e3, "ms");
     for (int n : kSweep) qvbench::printFigure(sweepFigure(n), 1e3, "ms");
     for (int n : kSweep) qvbench::printFigure(addedFigure(n), 1e3, "ms");
