@@ -18,11 +18,13 @@ namespace {
 [[maybe_unused]] const bool g_viewSerialInstalled = (setViewSerialLookup(&cView::liveCreationSerial), true);
 
 // One registry walked by a pass, with the changes asked for while it runs.
+// The array the pass walks changes only once no pass runs: a pass begun
+// inside another's step leaves the changes to the outer one's end.
 struct sProcessRegistry {
-    UI::VIEW_SET views;
+    UI::PROCESS_SET views;
     UI::VIEW_SET pendingAdd;
     UI::VIEW_SET pendingRemove;
-    Bool running = false;
+    Int running = 0;  // passes under way
 
     void add(cView* _view) {
         if (running) {
@@ -40,13 +42,13 @@ struct sProcessRegistry {
             views.erase(_view);
         }
     }
-    void begin() { running = true; }
+    void begin() { ++running; }
     void end() {
+        if (running > 0 && --running > 0) return;
         for (cView* v : pendingAdd) views.insert(v);
         for (cView* v : pendingRemove) views.erase(v);
         pendingAdd.clear();
         pendingRemove.clear();
-        running = false;
     }
 };
 
@@ -110,8 +112,8 @@ void endProcess() { processRegistry().end(); }
 void beginAbsoluteProcess() { absoluteRegistry().begin(); }
 void endAbsoluteProcess() { absoluteRegistry().end(); }
 
-const VIEW_SET& getProcessViews() { return processRegistry().views; }
-const VIEW_SET& getAbsoluteProcessViews() { return absoluteRegistry().views; }
+const PROCESS_SET& getProcessViews() { return processRegistry().views; }
+const PROCESS_SET& getAbsoluteProcessViews() { return absoluteRegistry().views; }
 
 Bool isProcessRemovalPending(const cView* _view) { return processRegistry().pendingRemove.count(_view) != 0; }
 Bool isAbsoluteProcessRemovalPending(const cView* _view) { return absoluteRegistry().pendingRemove.count(_view) != 0; }

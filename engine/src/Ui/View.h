@@ -42,6 +42,8 @@ namespace UI {
 // Walked in the views' creation order (see OrderedSet.h), so every pass
 // visits the same views in the same order on every run.
 typedef tOrderedSet<cView*> VIEW_SET;
+// The process registries, walked every frame: the same order in one array.
+typedef tFlatOrderedSet<cView*> PROCESS_SET;
 
 // Adding and removing while a pass runs goes to the pass's pending sets,
 // applied by the matching end call: a view added during a pass is first
@@ -56,8 +58,8 @@ void endProcess();
 void beginAbsoluteProcess();
 void endAbsoluteProcess();
 
-const VIEW_SET& getProcessViews();
-const VIEW_SET& getAbsoluteProcessViews();
+const PROCESS_SET& getProcessViews();
+const PROCESS_SET& getAbsoluteProcessViews();
 // True while the view waits in the pending removals of the running pass.
 Bool isProcessRemovalPending(const cView* _view);
 Bool isAbsoluteProcessRemovalPending(const cView* _view);

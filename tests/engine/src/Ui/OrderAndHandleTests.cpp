@@ -3,6 +3,8 @@
 // named; a draw depth that is no finite number is refused at load.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -93,6 +95,48 @@ TEST(WalkOrder, PlainObjectsKeepTheOrderOfInsertion) {
     set.insert(&objects[2]);
     EXPECT_EQ(std::vector<sPlain*>(set.begin(), set.end()),
               (std::vector<sPlain*>{&objects[0], &objects[1], &objects[2]}));
+}
+
+// The flat set of the process registries walks the same elements in the same
+// order as the tree set through any run of insertions and erasures: appends,
+// insertions before the last key, holes left by erasures and filled by the
+// same element again, and holes squeezed out.
+TEST(WalkOrder, TheFlatSetWalksAsTheTreeSetThroughInsertionsAndErasures) {
+    std::vector<std::unique_ptr<Sheep>> flock;
+    for (int i = 0; i < 48; ++i) flock.push_back(std::make_unique<Sheep>(nullptr));
+    int strangerBytes[8][16] = {};  // addresses of no live view
+    std::vector<Sheep*> all;
+    for (auto& sheep : flock) all.push_back(sheep.get());
+    for (auto& bytes : strangerBytes) all.push_back(reinterpret_cast<Sheep*>(bytes));
+
+    tOrderedSet<Sheep*> tree;
+    tFlatOrderedSet<Sheep*> flat;
+    std::uint32_t state = 1;
+    auto next = [&state] {
+        state = state * 214013 + 2531011;
+        return (state >> 16) & 0x7FFF;
+    };
+    // Phases of mostly insertions and of mostly erasures, so the set fills
+    // up and empties out again.
+    for (int step = 0; step < 3000; ++step) {
+        Sheep* sheep = all[next() % all.size()];
+        const bool filling = (step / 250) % 2 == 0;
+        const bool insert = next() % 5 != 0 ? filling : !filling;
+        if (insert)
+            ASSERT_EQ(flat.insert(sheep), tree.insert(sheep).second) << "step " << step;
+        else
+            ASSERT_EQ(flat.erase(sheep), tree.erase(sheep)) << "step " << step;
+        ASSERT_EQ(flat.size(), tree.size()) << "step " << step;
+        ASSERT_EQ(flat.empty(), tree.empty()) << "step " << step;
+        ASSERT_EQ(std::vector<Sheep*>(flat.begin(), flat.end()), std::vector<Sheep*>(tree.begin(), tree.end()))
+            << "step " << step;
+        ASSERT_EQ(flat.count(sheep), tree.count(sheep)) << "step " << step;
+    }
+    flat.clear();
+    EXPECT_TRUE(flat.empty());
+    EXPECT_EQ(flat.begin(), flat.end());
+    EXPECT_TRUE(flat.insert(all[3]));
+    EXPECT_EQ(std::vector<Sheep*>(flat.begin(), flat.end()), std::vector<Sheep*>{all[3]});
 }
 
 // A set of views never reads what its pointers point at: a pointer that is

@@ -451,6 +451,41 @@ TEST_F(ViewTest, RemovedAndAddedAgainWithinOnePass) {
     EXPECT_TRUE(inProcess(second));
 }
 
+// A pass run inside another's step (a view that drives the frame itself)
+// walks the registry whole; what either pass changes waits for the outer
+// pass's end, so the outer walk goes on over the registry it began with.
+TEST_F(ViewTest, APassInsideAnotherLeavesTheChangesToTheOuterEnd) {
+    Probe* a = root("a");
+    Probe* b = root("b");
+    std::vector<Probe*> later;
+    for (Probe* v : {a, b}) {
+        v->show();
+        v->enable();
+    }
+    bool nested = false;
+    a->onProcess = [&](Probe*) {
+        if (nested) return;
+        nested = true;
+        // Enough newcomers to outgrow the registry's room.
+        for (int i = 0; i < 64; ++i) {
+            later.push_back(root("later"));
+            later.back()->show();
+            later.back()->enable();
+        }
+        UI::runProcessPass();
+        b->disable();
+    };
+    frame();
+    EXPECT_EQ(a->processed, 2);
+    EXPECT_EQ(b->processed, 1) << "processed by the inner pass only, disabled before the outer one's turn";
+    for (Probe* v : later) EXPECT_EQ(v->processed, 0) << "added during a pass: first processed next frame";
+    EXPECT_FALSE(inProcess(b));
+    frame();
+    EXPECT_EQ(a->processed, 3);
+    EXPECT_EQ(b->processed, 1);
+    for (Probe* v : later) EXPECT_EQ(v->processed, 1);
+}
+
 TEST_F(ViewTest, RootFadeHoldsBothPasses) {
     auto [p, c] = liveTree();
     Probe* worker = root("worker");
