@@ -231,7 +231,8 @@ void setMessageBoxUp(bool up);
 bool displayLost();
 // Reports the loss (the X layer does, on the thread that found it out).
 void reportDisplayLost();
-// displayLost(), after a look at the window's display connection: a
+// displayLost(), after a look at the window's display connection (the real
+// window looks at most once every few milliseconds, see X11Display.h): a
 // display gone since the last look is found out here. The renderer asks
 // before the OpenGL library touches the window in a frame: a loss the
 // library meets itself leaves it with a window size it never received, and

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace platform {
@@ -60,6 +62,11 @@ pthread_t g_mainThread{};
 std::atomic<bool> g_mainThreadKnown{false};
 // The fallback end (see onConnectionLost) has begun.
 std::atomic<bool> g_fallbackBegun{false};
+// The monotonic time in ms of the last look at the window's connection (see
+// noticeDisplayLoss).
+constexpr std::int64_t kLookPeriodMs = 10;
+constexpr std::int64_t kNoLook = INT64_MIN;
+std::atomic<std::int64_t> g_lastLook{kNoLook};
 
 bool onMainThread() { return g_mainThreadKnown.load() && pthread_equal(pthread_self(), g_mainThread) != 0; }
 
@@ -216,6 +223,17 @@ bool queryPointer(void* sdlWindow, int& x, int& y) {
 void noticeDisplayLoss(void* sdlWindow) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!sdlWindow || !g_watching.load() || displayLost()) return;
+    // The look is a system call: it is taken once in a look period of the
+    // monotonic clock (read without one), so a frame at a player's rate (60
+    // a second) still has its look and a faster one shares it with the
+    // frames of the period. SDL's event pump reads the connection in every
+    // frame too, and meets a loss from before the frame there.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t last = g_lastLook.load(std::memory_order_relaxed);
+    if (last != kNoLook && now - last < kLookPeriodMs) return;
+    g_lastLook.store(now, std::memory_order_relaxed);
     // The connection of the window, kept as the window was made: asked of
     // SDL on every frame it would cost a look-up for nothing.
     Display* display = g_windowConnection.load();

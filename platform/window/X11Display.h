@@ -32,7 +32,8 @@ bool queryPointer(void* sdlWindow, int& x, int& y);
 
 // Looks at the connection to the window's (an SDL_Window*) X server: a
 // display that went away is found out and reported here. Nothing happens off X11 or
-// before the loss is watched.
+// before the loss is watched. The look is taken at most once every 10 ms of
+// the monotonic clock; calls between looks cost a clock read.
 void noticeDisplayLoss(void* sdlWindow);
 
 }  // namespace platform
