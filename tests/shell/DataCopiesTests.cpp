@@ -71,8 +71,8 @@ TEST(DataCopies, TheCheckNamesEachTextACopyLeavesOut) {
          {"Test/nested.xml: B (copy of A): W/X[1]: text reads empty, its source reads \"2\""}},
         {"file", "<r><B copy='Test/lost.xml|A'/></r>",
          {"Test/file.xml: B (copy of Test/lost.xml|A): V: text reads empty, its source reads \"7\""}},
-        {"whole", "<House copy='Test/lost.xml|'><A><V>7</V></A></House>",
-         {"Test/whole.xml: (root) (copy of Test/lost.xml|): B/V: text reads empty, its source reads \"7\""}},
+        {"whole", "<House copy='Test/lost.xml|'/>",
+         {"Test/whole.xml: (root) (copy of Test/lost.xml|): A/V: text reads empty, its source reads \"7\""}},
     };
     std::map<std::string, std::string> files;
     for (const auto& c : cases) files["Test/" + std::string(c.name) + ".xml"] = c.xml;
