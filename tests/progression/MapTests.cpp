@@ -209,10 +209,11 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
     EXPECT_FALSE(map.getLeftArrow()->isVisible());
     EXPECT_FALSE(map.getRightArrow()->isVisible());
     EXPECT_TRUE(map.getSuperButton()->isVisible());
-    // Level 0 on the middle line; level 1 waits on the first.
+    // Level 0 on the middle line; level 1 waits on the first, level 2 on
+    // the third: no line of a new player reads as done.
     EXPECT_EQ(lineLevel(0), cLevelInfo::LOCKED);
     EXPECT_EQ(lineLevel(1), 0);
-    EXPECT_EQ(lineLevel(2), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::LOCKED);
     // No world-1 level is open: the world award does not rise.
     const ULong award = cProfile::props<PROP_ULONG>().count(u"Award01") ? cProfile::getULong(u"Award01") : 0;
     map.update();
@@ -419,21 +420,23 @@ ULong award01() {
     return it == counters.end() ? 0 : it->second;
 }
 
-// The demo's story catalogue has levels 0 and 1 in world 0 and level 2 in
-// world 1. Once world 1 has an open level, the right arrow names it and the
-// world award rises at every update; paging shows world 1's line and the
-// left arrow naming world 0.
+// The demo's story catalogue has levels 0, 1 and 2 in world 0 (one on each
+// Place) and level 3 in world 1. Once world 1 has an open level, the right
+// arrow names it and the world award rises at every update; paging shows
+// world 1's line and the left arrow naming world 0.
 TEST(MapOfLevels, StoryWorldPaging) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     ASSERT_TRUE(newPlayer(game));
     ASSERT_TRUE(game.openMap(true));
     cMap& map = *cMap::getInstance();
-    ASSERT_EQ(cLevels::getInstance()->records[2].RWorld, 1);
+    ASSERT_EQ(cLevels::getInstance()->records[2].RWorld, 0);
+    ASSERT_EQ(cLevels::getInstance()->records[3].RWorld, 1);
     EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
 
     cProfile::setInt(u"s_Level0", 0);
     cProfile::setInt(u"s_Level1", 2);
+    cProfile::setInt(u"s_Level2", 1);
     const UInt before = award01();
     map.update();
     EXPECT_EQ(award01(), before + 1);
@@ -442,7 +445,7 @@ TEST(MapOfLevels, StoryWorldPaging) {
     EXPECT_TRUE(map.getRightArrow()->isOwnVisible());
     EXPECT_EQ(tipText(map.getRightArrow()->getTip(), "Desc"), map.getWorldName(1));
     EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
-    // World 0: both its Places are done, the third has no level there.
+    // World 0: its three Places are done.
     for (Int i = 0; i < 3; ++i) EXPECT_EQ(lineLevel(i), cLevelInfo::PASSED) << i;
 
     cMap::onToRight(map.getRightArrow());
@@ -451,9 +454,10 @@ TEST(MapOfLevels, StoryWorldPaging) {
     EXPECT_TRUE(map.getLeftArrow()->isOwnVisible());
     EXPECT_EQ(tipText(map.getLeftArrow()->getTip(), "Desc"), map.getWorldName(0));
     EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
-    EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
+    // World 1: its level on the first line, no level on the other two.
+    EXPECT_EQ(lineLevel(0), 3);
     EXPECT_EQ(lineLevel(1), cLevelInfo::PASSED);
-    EXPECT_EQ(lineLevel(2), 2);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::PASSED);
 
     cMap::onToLeft(map.getLeftArrow());
     EXPECT_EQ(cMap::getCurrentRWorld(), 0u);
@@ -675,4 +679,32 @@ TEST(MapOfLevels, ATipWaitsForTheQuestionAndTheShopsTipEndsWithTheShop) {
     game.click(*map.getQuestion()->getNoButton());
     EXPECT_TRUE(game.until([&] { return tipUp(Tip_Archive); }, 5, "the archive's tip again"));
     EXPECT_FALSE(tutorial.isActiveTipCovered());
+}
+
+// The story map's tip over a line with nothing left to play: a new player
+// (who has seen the other tips, the padlocked line's among them) meets no
+// such line on the first page, so the tip waits; once the first line's
+// level is won, the tip comes over that line.
+TEST(MapOfLevels, TheNothingLeftTipWaitsForALineWithNothingLeft) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(game.openMap(true));
+    cMap& map = *cMap::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    awardsAllWon();
+    auto procedUp = [&] { return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_ProcedLine; };
+
+    game.seeTips({Tip_ProcedLine});
+    ASSERT_TRUE(GameDriver::mapReady());
+    for (Int i = 0; i < 3; ++i) EXPECT_NE(lineLevel(i), cLevelInfo::PASSED) << "line " << i + 1 << " reads as done";
+    EXPECT_FALSE(game.until(procedUp, 5, "the tip"));
+    EXPECT_FALSE(tutorial.isShown(Tip_ProcedLine));
+
+    // Meadow and Forge won: the first line has nothing left.
+    cProfile::setInt(u"s_Level0", 1);
+    cProfile::setInt(u"s_Level1", 1);
+    map.update();
+    EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
+    EXPECT_TRUE(game.until(procedUp, 5, "the tip over the first line"));
 }

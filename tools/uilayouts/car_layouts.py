@@ -105,7 +105,8 @@ def car_screen():
 def car_hold():
     out = '<?xml version="1.0" encoding="utf-8"?>\n'
     out += '<!-- The car\'s hold inside the sell screen: the car of each upgrade level with its\n'
-    out += '     cargo places, and the box looks. Written by tools/uilayouts/car_layouts.py. -->\n'
+    out += '     cargo places, and the box looks. The car is a truck on the road: no water foam\n'
+    out += '     under it throws drops over the screen. Written by tools/uilayouts/car_layouts.py. -->\n'
     out += '<Car Visible="1" Enable="1" CenterPosition="230 470">\n'
     out += '  <SlotProto Visible="1" Enable="1" Picture="Game/UI/CarHold/slot.png" size="40 40" deep="4515"/>\n'
     out += '  <Upgrades0>\n'
@@ -120,8 +121,16 @@ def car_hold():
         out += '      </ProductPlaces>\n'
         out += f'    </Up{level}>\n'
     out += '  </Upgrades0>\n'
+    # A copy takes the attributes and elements of its source, not their
+    # texts: each world writes its cargo places out again, one line per level.
+    out += '  <!-- The other worlds\' cars are the first world\'s. A copy takes no texts,\n'
+    out += '       so each world writes its cargo places out again. -->\n'
     for w in range(1, 7):
-        out += f'  <Upgrades{w} copy="Upgrades0"/>\n'
+        out += f'  <Upgrades{w} copy="Upgrades0">\n'
+        for level in range(5):
+            places = ''.join(f'<P>{-150 + j * 44} -6</P>' for j in range(4 + level * 2))
+            out += f'    <Up{level}><ProductPlaces>{places}</ProductPlaces></Up{level}>\n'
+        out += f'  </Upgrades{w}>\n'
     out += '  <ProductBoxes>\n'
     for i, name in enumerate(PRODUCTS):
         cap = ' Capacity="5"' if name.startswith("Caged") else (' Capacity="20"' if name in ("Wood", "Stone") else '')

@@ -82,6 +82,9 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
         ASSERT_TRUE(game.until([&] { return shownTufts() > before; }, 3, "the drop landing"));
     }
     EXPECT_EQ(well->getStage(), 4);
+    // Watering from the well spends nothing: the award for a win with no
+    // house upgrades and no well refills still stands.
+    EXPECT_FALSE(level->getBuildingUpgradedFlag());
     // Watering with an empty well: the arrow, and no water drawn.
     game.step(2);
     ASSERT_TRUE(well->canFill());
@@ -99,6 +102,8 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     EXPECT_TRUE(well->isFilling());
     EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money - cost);
     EXPECT_FALSE(well->getArrow()->isVisible());
+    // The refill ends that award for the level.
+    EXPECT_TRUE(level->getBuildingUpgradedFlag());
     ASSERT_TRUE(game.until([&] { return !well->isFilling(); }, 10, "the refill"));
     EXPECT_FLOAT_EQ(well->getWater(), capacity);
     EXPECT_EQ(well->getStage(), 0);

@@ -3,7 +3,15 @@
 // help and its questions, a restart and a leave that keeps the level.
 #include <gtest/gtest.h>
 
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/GameMode.h"
 #include "Common/YesNoPanel.h"
+#include "Game/Tutorial/TutorialHook.h"
+#include "Game/level/Levels.h"
 #include "Game/level/Game.h"
 #include "Game/panels/GameAimPanel.h"
 #include "Game/panels/GameMenu.h"
@@ -25,6 +33,7 @@
 #include "Common/Loop.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/Decimal.h"
 #include "system/FileManager.h"
 
 using namespace Engine;
@@ -217,5 +226,52 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
         EXPECT_TRUE(cLevel::isSavedStateExist(false));
         if (c.loop == LOOP_MAIN_MENU) break;
         ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait * 4, "the map"));
+    }
+}
+
+// Every goal of a level is on its start panel, for a new player who has seen
+// no tip yet, in both modes: each goal's line stands at full alpha, in its
+// own row, with the goal's amount.
+TEST(LevelPanelsDemo, EveryGoalOfEveryLevelIsOnItsStartPanel) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::vector<Int> everyTip;
+    for (Int tip = 0; tip < TIP_COUNT; ++tip) everyTip.push_back(tip);
+    for (bool story : {false, true}) {
+        qvtest::GameDriver::sOptions options;
+        options.frameSeconds = 0.05f;
+        qvtest::GameDriver game(options);
+        game.start();
+        ASSERT_TRUE(game.nameFirstPlayer(u"Wanda"));
+        isStoryMode = story;
+        cLevels::getInstance()->loadXML();
+        const std::vector<cLevels::sLevel> records = cLevels::getInstance()->records;
+        for (UInt index = 0; index < records.size(); ++index) {
+            SCOPED_TRACE(std::string(story ? "story: " : "normal: ") + records[index].Name.narrow());
+            cGame* screen = game.enterLevel(static_cast<Int>(index), everyTip);
+            ASSERT_NE(screen, nullptr);
+            cLevelStartPanel* start = cLevelStartPanel::getInstance();
+            ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isAllLinesShown(); }, kWait,
+                                   "the start panel's goals"));
+            ASSERT_TRUE(game.runFor(1));
+            const std::list<cLevels::sGoal>& goals = records[index].Goals;
+            ASSERT_FALSE(goals.empty());
+            ASSERT_LE(goals.size(), cLevelStartPanel::LINE_COUNT);
+            std::set<Float> rows;
+            size_t k = 0;
+            for (const cLevels::sGoal& goal : goals) {
+                SCOPED_TRACE("goal " + std::to_string(k + 1));
+                const cLevelStartPanel::sLine& line = start->getLine(k++);
+                EXPECT_TRUE(line.icon->isVisible());
+                EXPECT_TRUE(line.number->isVisible());
+                EXPECT_FLOAT_EQ(line.icon->getAlpha(), 1.0f);
+                EXPECT_FLOAT_EQ(line.number->getAlpha(), 1.0f);
+                EXPECT_EQ(line.number->getText(), decimal(goal.Val));
+                EXPECT_TRUE(rows.insert(line.icon->getPosition().y).second) << "a goal's icon on another's row";
+            }
+            for (; k < cLevelStartPanel::LINE_COUNT; ++k) EXPECT_FALSE(start->getLine(k).icon->isVisible()) << k;
+            screen->getLevel()->setNoSave(true);
+            ASSERT_TRUE(game.leaveLevel());
+        }
+        isStoryMode = false;
     }
 }

@@ -17,6 +17,8 @@
 #include "graphics/PyroLibrary.h"
 #include "platform/particles/Particles.h"
 #include "shell/ShellSupport.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
 #include "support/UiSupport.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -213,6 +215,52 @@ TEST(SuperProjectModel, ADuplicateItemTagIsRefused) {
     }
     EXPECT_EQ(trace.rfind("ItemPicture tag duplicate: 4\n", 0), 0u) << trace;
     EXPECT_EQ(cSuperProject::getInstance(), nullptr);
+}
+
+// The demo's village as the story is won level by level in order: on every
+// world's page each win keeps every piece shown before, but one it replaces
+// by a piece of its own; nothing is taken down.
+TEST(SuperProjectModel, TheDemoVillagesOnlyGrowAsTheStoryIsWon) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    isStoryMode = true;
+    cLevels::getInstance()->loadXML();
+    const UInt levels = static_cast<UInt>(cLevels::getInstance()->records.size());
+    for (UInt i = 0; i < levels; ++i) cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(i))), -1);
+    {
+        cSuperProject screen(nullptr);
+        const auto visible = [&](Int _world) {
+            screen.setCurrentWorld(_world);
+            screen.loadLevelsStatus();
+            TAGS tags;
+            screen.calcVisibleItemsTags(tags);
+            return tags;
+        };
+        std::vector<TAGS> before;
+        for (Int world = 0; world < cSuperProject::WORLDS; ++world) before.push_back(visible(world));
+        EXPECT_FALSE(before[0].empty());
+        size_t grown = 0;
+        for (UInt level = 0; level < levels; ++level) {
+            cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(level))), 1);
+            const cSuperProject::sNodeInfo* node = level < screen.getNodes().size() ? &screen.getNodes()[level] : nullptr;
+            for (Int world = 0; world < cSuperProject::WORLDS; ++world) {
+                SCOPED_TRACE("level " + std::to_string(level) + " won, world " + std::to_string(world));
+                const TAGS after = visible(world);
+                EXPECT_GE(after.size(), before[static_cast<size_t>(world)].size());
+                for (Int tag : before[static_cast<size_t>(world)]) {
+                    if (after.count(tag)) continue;
+                    EXPECT_TRUE(node && !node->ShowTags.empty()) << "piece " << tag << " taken down, nothing in its place";
+                }
+                if (after.size() > before[static_cast<size_t>(world)].size()) ++grown;
+                before[static_cast<size_t>(world)] = after;
+            }
+        }
+        // The first world's levels add to its village.
+        EXPECT_GE(grown, 2u);
+    }
+    isStoryMode = false;
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 // then its buy buttons. Each tip stops its screen until OK.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Common/GameMode.h"
 #include "Game/vehicles/Airplane.h"
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/CarScreen.h"
@@ -93,5 +99,80 @@ TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {
     EXPECT_TRUE(buy.isOwnEnabled());
     EXPECT_TRUE(game.leaveLevel());
 }
+
+// Each Buy button of the buy screen reads the number of items it adds, over
+// the button, on every frame: from the screen's first frame, while its tip
+// stops it, and after.
+// The normal game's market level and the story's first level, whose
+// airplane sells wool by 1, 3 and 6.
+class BuyLabels : public ::testing::TestWithParam<std::pair<bool, Int>> {};
+
+TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    isStoryMode = GetParam().first;
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(GetParam().second, {Tip_AirplaneInside, Tip_AirplaneBuyButtons});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
+    ASSERT_TRUE(level->isAirplaneAccessible());
+
+    cAirplaneScreen& buy = *cAirplaneScreen::getInstance();
+    std::vector<std::string> wrong;
+    size_t checkedFrames = 0;
+    auto check = [&](const char* _when) {
+        if (!buy.isVisible()) return;
+        ++checkedFrames;
+        for (Int kind = 0; kind < cAirplaneScreen::LINES; ++kind) {
+            const cAirplaneScreen::cProductLine& line = *buy.getLine(kind);
+            if (!line.isVisible()) continue;
+            for (Int i = 0; i < cAirplaneScreen::BUY_BUTTONS; ++i) {
+                const cTextAnimButton& button = *line.getBuyButton(i);
+                const std::string label = WString(button.getLabel()->getText()).narrow();
+                const Vector2 at = button.getLabel()->getPosition() - button.getPosition();
+                const Vector2 half = button.getSize() * 0.5f;
+                if (label != std::to_string(line.getTag(i)) || std::abs(at.x) > half.x || std::abs(at.y) > half.y)
+                    wrong.push_back(std::string(_when) + ": line " + std::to_string(kind) + ", button " +
+                                    std::to_string(i + 1) + " reads \"" + label + "\" off by (" +
+                                    std::to_string(at.x) + ", " + std::to_string(at.y) + "), adds " +
+                                    std::to_string(line.getTag(i)));
+            }
+        }
+    };
+    cAirplane& airplane = *cAirplane::getInstance();
+    const Vector2 at = airplane.getGroundPos() + airplane.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    ASSERT_TRUE(game.until(
+        [&] {
+            check("opening");
+            return activeTipId() == Tip_AirplaneInside && cTutorial::getInstance()->getBlockedView() == &buy;
+        },
+        kWait, "the screen's tip"));
+    ASSERT_TRUE(game.runFor(1));
+    check("under the tip");
+    auto* tip = dynamic_cast<cBlockingTip*>(cTutorial::getInstance()->getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(game.until([&] { return tip->getOkButton()->isReady(); }, 3, "the tip's OK"));
+    game.click(*tip->getOkButton());
+    ASSERT_TRUE(game.until(
+        [&] {
+            check("after the tip");
+            return activeTipId() != Tip_AirplaneInside;
+        },
+        3, "the tip to go"));
+    ASSERT_TRUE(game.runFor(1));
+    check("after the tip");
+    EXPECT_GT(checkedFrames, 2u);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong labels, the first: " << (wrong.empty() ? std::string() : wrong.front());
+    EXPECT_TRUE(game.leaveLevel());
+    isStoryMode = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(TradeTipDemo, BuyLabels,
+                         ::testing::Values(std::make_pair(false, kMarketLevel), std::make_pair(true, Int(0))));
 
 }  // namespace

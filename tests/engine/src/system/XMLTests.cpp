@@ -260,6 +260,44 @@ TEST(XmlDocument, CopyAndRemoveRules) {
     EXPECT_EQ(child(child(doc.get(), "Base"), "V")->asInt(), 7);
 }
 
+// A copy takes no texts; the data writes them out again inside the copy,
+// where each lands on the copied element of its place (the n-th of a tag
+// on the n-th copied one), so the copy reads as its source.
+TEST(XmlDocument, TextsWrittenInsideACopyLandOnTheCopiedElements) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::string d;  // dump of element D of main.xml
+    } cases[] = {
+        {"an element's text",
+         {{"main.xml", "<r><A k='1'><V>7</V><W/></A><D copy='A'><V>7</V></D></r>"}},
+         "[k=1;]{V[]{}\"7\"W[]{}}"},
+        {"texts of nested elements, by place among their tag",
+         {{"main.xml",
+           "<r><A><I n='a'><U>1</U></I><I n='b'><U>2</U></I></A><D copy='A'><I><U>1</U></I><I><U>2</U></I></D></r>"}},
+         "[]{I[n=a;]{U[]{}\"1\"}I[n=b;]{U[]{}\"2\"}}"},
+        {"an own attribute beside the written text",
+         {{"main.xml", "<r><A><V k='1' j='2'>7</V></A><D copy='A'><V j='3'>7</V></D></r>"}},
+         "[]{V[j=3;k=1;]{}\"7\"}"},
+        {"a copy of a copy takes no texts either", {{"main.xml", "<r><A><V>7</V></A><B copy='A'><V>7</V></B><D copy='B'/></r>"}},
+         "[]{V[]{}}"},
+        {"a copy from another file",
+         {{"base.xml", "<r><A><P>-150 -6</P><P>-106 -6</P></A></r>"},
+          {"main.xml", "<r><D copy='base.xml|A'><P>-150 -6</P><P>-106 -6</P></D></r>"}},
+         "[]{P[]{}\"-150 -6\"P[]{}\"-106 -6\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TestFiles files;
+        for (const auto& [name, bytes] : c.files) files.writeData(name, bytes);
+        files.rebuild();
+        cXML doc(String("main.xml"));
+        cXML* d = child(&doc, "D");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(dump(*d), c.d);
+    }
+}
+
 // A document's elements and arrays live in storage the document owns: what is
 // taken out of it must stay whole after it goes, and what joins or leaves it
 // must be ended once (the sanitizers see any slip).
