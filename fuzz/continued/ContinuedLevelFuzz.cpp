@@ -1,22 +1,27 @@
 // Continues arbitrary saved levels through the whole game. The first byte of
 // an input picks the game mode (its lowest bit: the story game); the rest is
 // written as the player's saved level of that mode, and the level screen is
-// entered as "Continue" enters it. A level that resumes plays a few seconds
-// of frames and is left, which saves it; the file written then must read
-// back and fit its level (the game's own file is never called damaged). A
-// file the game refuses starts the level anew, which is fine.
+// entered as "Continue" enters it. A level that resumes plays until what
+// falls in at its start has landed, stands a few seconds more and is left,
+// which saves it. A file the game refuses starts the level anew, which is
+// fine.
 //
 // The whole game runs in the process, as the test driver runs it: the built
-// demo data, the null graphics device, a fake window, a clock stepped frame
-// by frame. A player who has opened every level of both modes is named once;
-// the level screen stays loaded and is started again for each input, as a
-// restart does. A crash, a sanitizer report, an error that would end the
-// game, a save the reader then refuses, a level that takes more than a
-// second of the processor to play its frames and be saved (measured here:
-// on a busy machine the wall clock says little, and the level's building
-// loads the art of its world whenever the world changes) and an input that
-// hangs or grows large (the smoke run's -timeout and -rss_limit_mb for this
-// target) are findings.
+// demo data, the null graphics device (counting its calls, keeping none), a
+// fake window, a clock stepped frame by frame. A player who has opened every
+// level of both modes is named once; the level screen stays loaded and is
+// started again for each input, as a restart does.
+//
+// Findings: a crash, a sanitizer report, an error that would end the game;
+// a leave that writes no new file, or one that the saved-level reader
+// refuses or that does not fit its level (judged here on the file on disk,
+// whatever the build's own checks do while saving); a restore, a few
+// seconds of the standing level or its save that take more of the
+// processor than their bound (measured here: on a busy machine the wall
+// clock says little); and an input that hangs or grows large (the smoke
+// run's -timeout and -rss_limit_mb for this target). Inputs are taken up to
+// the largest file the reader accepts (kLargestInput); under libFuzzer the
+// target asks for that -max_len itself unless one is given.
 //
 // QV_FUZZ_CONTINUED_SEEDS=<folder> makes the seeds instead: levels of both
 // modes played from their start by picking up what lies on the field, left,
@@ -27,13 +32,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "Common/GameMode.h"
 #include "Common/Loop.h"
@@ -57,15 +66,52 @@ using namespace Engine;
 
 namespace {
 
-// Game time of one frame, and the frames a resumed level plays.
+// Game time of one frame.
 constexpr Float kFrameSeconds = 0.1f;
-constexpr int kPlayFrames = 30;
-// Processor seconds a continued level may take to play and be saved.
-constexpr double kMostSeconds = 1.0;
+// Frames a resumed level may take for everything falling in at its start to
+// land (a crowd comes one by one, a little apart), and the frames it then
+// stands, timed.
+constexpr int kMostLandingFrames = 300;
+constexpr int kStandFrames = 30;
+// Processor seconds of this thread the restore (the level screen built on the
+// saved level), the standing frames and the save on leaving may take, in the
+// builds with sanitizers this runs in. The largest files the reader takes
+// (10,000 goods on the field, or a thousand animals) restore in about 4 s
+// and stand their 3 s of game time in about 1 s there; a level that cannot
+// keep up with its game time, or a restore well past those, is a finding.
+constexpr double kMostRestoreSeconds = 5.0;
+constexpr double kMostStandSeconds = 2.0;
+constexpr double kMostSaveSeconds = 0.5;
+
+// The largest saved level the reader takes: the empty file of the story game
+// with every list at its cap, each entry at its largest (a caged enemy for a
+// product); and the mode byte in front.
+constexpr std::size_t kLargestSavedLevel = sSavedLevel::EMPTY_SIZE + sSavedLevel::STORY_SIZE +
+                                           std::size_t{sSavedLevel::MAX_AIR_GOODS} * 2 * 4 +
+                                           std::size_t{sSavedLevel::MAX_HOUSES} * sSavedLevel::HOUSE_SIZE +
+                                           std::size_t{sSavedLevel::MAX_PLOTS} * sSavedLevel::PLOT_SIZE +
+                                           std::size_t{sSavedLevel::MAX_PRODUCTS} * sSavedLevel::CAGED_SIZE +
+                                           std::size_t{sSavedLevel::MAX_GRASS} * sSavedLevel::GRASS_SIZE +
+                                           std::size_t{sSavedLevel::MAX_ENEMIES} * 4;
+constexpr std::size_t kLargestInput = 1 + kLargestSavedLevel;
+
+#ifdef QV_FUZZ_REPLAY
+// The corpus replayed by the test suite: no timing is asserted there (the
+// suite's own time-out still ends a level that hangs).
+constexpr bool kTimed = false;
+#else
+constexpr bool kTimed = true;
+#endif
 
 qvtest::GameDriver* g_game = nullptr;
 
-void ignoreLine(const String&) {}
+// The last line the game logged as an error (a save that failed says why).
+String& lastErrorLine() {
+    static String line;
+    return line;
+}
+
+void keepLastLine(const String& _line) { lastErrorLine() = _line; }
 
 // Processor time of this thread, in seconds.
 double processorSeconds() {
@@ -131,9 +177,9 @@ void openEveryLevel() {
 // beside it go: each input stands alone.
 void clearSavedLevels() {
     for (bool story : {false, true}) cLevel::deleteSavedState(story);
-    const std::filesystem::path folder =
-        std::filesystem::path(iFileManager::getInstance()->commonDiskPath(cLevel::makeStoredLevelFullFileName(false)))
-            .parent_path();
+    const std::filesystem::path folder = std::filesystem::path(iFileManager::getInstance()->commonDiskPath(
+                                                                   cLevel::makeStoredLevelFullFileName(false)))
+                                             .parent_path();
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
         if (entry.path().filename().string().find(".broken") != std::string::npos)
@@ -155,6 +201,80 @@ bool enterLevel(UInt _index) {
     return false;
 }
 
+// Where the saved level of the mode lies on disk.
+std::filesystem::path savedLevelOnDisk(bool _story) {
+    return std::filesystem::path(
+        iFileManager::getInstance()->commonDiskPath(cLevel::makeStoredLevelFullFileName(_story)));
+}
+
+// What tells one file at a path from another written there since: the game
+// writes a new file and renames it over the old one.
+struct sFileStamp {
+    bool exists = false;
+    ino_t inode = 0;
+    timespec changed{};
+    bool operator==(const sFileStamp& _other) const {
+        return exists == _other.exists && inode == _other.inode && changed.tv_sec == _other.changed.tv_sec &&
+               changed.tv_nsec == _other.changed.tv_nsec;
+    }
+};
+
+sFileStamp stampOf(const std::filesystem::path& _path) {
+    sFileStamp stamp;
+    struct stat info {};
+    if (::stat(_path.c_str(), &info) != 0) return stamp;
+    stamp.exists = true;
+    stamp.inode = info.st_ino;
+    stamp.changed = info.st_mtim;
+    return stamp;
+}
+
+std::vector<Byte> fileBytes(const std::filesystem::path& _path) {
+    std::ifstream in(_path, std::ios::binary);
+    return std::vector<Byte>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void checkTime(const char* _what, double _began, double _most) {
+    const double took = processorSeconds() - _began;
+    if (std::getenv("QV_FUZZ_CONTINUED_TRACE")) std::fprintf(stderr, "  %s: %.3f s of the processor\n", _what, took);
+    if (kTimed && took > _most)
+        finding(std::string(_what) + " took " + std::to_string(took) + " s of the processor (at most " +
+                std::to_string(_most) + " s)");
+}
+
+// The level is left, which saves it. A level still being played must leave a
+// new file behind that the reader takes and that fits the level; the file on
+// disk is judged, read here with the game's reader.
+void leaveAndCheckSave(bool _story, UInt _index) {
+    cLevel* level = cGame::getInstance()->getLevel();
+    const bool saves = level->isStarted() && !level->isFinished() && !level->isNoSave();
+    const std::filesystem::path path = savedLevelOnDisk(_story);
+    const sFileStamp before = stampOf(path);
+    const std::vector<Byte> old = fileBytes(path);
+    lastErrorLine().clear();
+    const double began = processorSeconds();
+    level->saveOnLeave();
+    checkTime("saving the level on leaving", began, kMostSaveSeconds);
+    if (!saves) return;
+    const sFileStamp after = stampOf(path);
+    if (!after.exists) finding("leaving the level saved no file; the log says: " + lastErrorLine());
+    const std::vector<Byte> written = fileBytes(path);
+    if (after == before && written == old)
+        finding("leaving the level wrote no new file; the log says: " + lastErrorLine());
+    sSavedLevel record;
+    try {
+        record = readSavedLevel(written.data(), written.size(), _story,
+                                static_cast<UInt>(cLevels::getInstance()->records.size()));
+    } catch (const String& _error) {
+        finding("the game saved a level its reader refuses: " + _error);
+    }
+    clearErrorTrace();
+    if (record.levelIndex != static_cast<Int>(_index))
+        finding("the level " + std::to_string(_index) + " was saved as the level " + std::to_string(record.levelIndex));
+    const String misfit = checkSavedLevel(record, level->savedLevelBounds(record.levelIndex));
+    if (!misfit.empty()) finding("the game saved a level that does not fit it: " + misfit);
+}
+
 std::vector<Byte> savedBytes(bool _story) {
     std::vector<Byte> data;
     iFileManager::getInstance()->readFile(cLevel::makeStoredLevelFullFileName(_story), data);
@@ -163,7 +283,7 @@ std::vector<Byte> savedBytes(bool _story) {
 
 void writeSaved(bool _story, const Byte* _data, size_t _size) {
     iFileManager::getInstance()->writeFile(cLevel::makeStoredLevelFullFileName(_story), _data,
-                                          static_cast<ULong>(_size));
+                                           static_cast<ULong>(_size));
 }
 
 // QV_FUZZ_CONTINUED_SEEDS: levels played from their start and left; their
@@ -208,11 +328,33 @@ void writeSeeds(const std::filesystem::path& _folder) {
     }
 }
 
+#ifndef QV_FUZZ_REPLAY
+// libFuzzer reads its flags after LLVMFuzzerInitialize: without a -max_len
+// of the caller's, the largest input the target takes is asked for.
+void askForLargestInputs(int* _argc, char*** _argv) {
+    for (int i = 1; i < *_argc; ++i)
+        if (std::strncmp((*_argv)[i], "-max_len=", 9) == 0) return;
+    static std::vector<char*> arguments;
+    static std::string maxLen = "-max_len=" + std::to_string(kLargestInput);
+    arguments.assign(*_argv, *_argv + *_argc);
+    arguments.insert(arguments.begin() + 1, maxLen.data());
+    arguments.push_back(nullptr);
+    *_argc += 1;
+    *_argv = arguments.data();
+}
+#endif
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+#ifndef QV_FUZZ_REPLAY
+    askForLargestInputs(argc, argv);
+#else
+    (void)argc;
+    (void)argv;
+#endif
     setenv("QV_DATA_DIR", QV_BUILT_DATA, 0);
-    setErrorLogHook(&ignoreLine);
+    setErrorLogHook(&keepLastLine);
     if (!qvtest::GameDriver::hasBuiltData()) {
         std::fprintf(stderr, "no built demo data in %s\n", qvtest::GameDriver::builtData().c_str());
         std::abort();
@@ -244,7 +386,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1 || size > (1u << 16)) return 0;
+    if (size < 1 || size > kLargestInput) return 0;
     const bool story = (data[0] & 1) != 0;
     const Byte* image = data + 1;
     const size_t length = size - 1;
@@ -262,34 +404,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         index = 0;
     const auto entered = std::chrono::steady_clock::now();
     const UInt framesBefore = g_game->frames();
+    const double restoreBegan = processorSeconds();
     if (!enterLevel(index)) finding("the level screen did not come");
+    const double restoreSeconds = processorSeconds() - restoreBegan;
+    checkTime("the restore", restoreBegan, kMostRestoreSeconds);
     g_game->seeTips();
+    cLevel* level = cGame::getInstance()->getLevel();
+    const bool resumed = level->isStarted();
+    int landing = 0;
+    if (resumed)
+        for (; landing < kMostLandingFrames && cGame::getInstance()->getLevel()->isFallingObjects(); ++landing) frame();
     // QV_FUZZ_CONTINUED_TRACE set: a line per input, the frames and the time
-    // the level took to come.
+    // the level took to come, the frames until all had landed.
     if (std::getenv("QV_FUZZ_CONTINUED_TRACE"))
-        std::fprintf(stderr, "level %u (%s): %u frames, %lld ms to come, %s\n", index, story ? "story" : "normal",
-                     g_game->frames() - framesBefore,
+        std::fprintf(stderr, "level %u (%s): %u frames, %lld ms (%.3f s of the processor) to come, %s, %d to land\n",
+                     index, story ? "story" : "normal", g_game->frames() - framesBefore,
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::steady_clock::now() - entered)
                                                 .count()),
-                     cGame::getInstance()->getLevel()->isStarted() ? "resumed" : "anew");
-    cLevel* level = cGame::getInstance()->getLevel();
-    if (level->isStarted()) {
+                     restoreSeconds, resumed ? "resumed" : "anew", landing);
+    if (resumed) {
         const double began = processorSeconds();
-        for (int i = 0; i < kPlayFrames; ++i) frame();
-        // Left: the level screen saves it (as its end does).
-        level = cGame::getInstance()->getLevel();
-        level->saveOnLeave();
-        if (cLevel::isSavedStateExist(story)) {
-            cLevel::forgetRefusedSavedStates();
-            sSavedLevel record;
-            String reason;
-            if (!cLevel::readSavedState(story, record, reason))
-                finding("the game's own save was refused: " + reason);
-        }
-        const double took = processorSeconds() - began;
-        if (took > kMostSeconds)
-            finding("the level took " + std::to_string(took) + " s of the processor to play and save");
+        for (int i = 0; i < kStandFrames; ++i) frame();
+        checkTime("the standing level's frames", began, kMostStandSeconds);
+        leaveAndCheckSave(story, index);
     }
     clearErrorTrace();
     return 0;

@@ -520,6 +520,7 @@ HResult cNullGraphicsSystem::createDevice(void* window, const sPresentParameters
     if (p.backBufferWidth == 0) p.backBufferWidth = m_mode.width;
     if (p.backBufferHeight == 0) p.backBufferHeight = m_mode.height;
     auto d = std::make_unique<cNullDevice>(p, m_caps);
+    d->m_recordingOn = m_recording;
     {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
         m_shared->device = d.get();

@@ -224,6 +224,10 @@ public:
     // Caps given to devices created from now on (texturePow2Only and so on).
     sDeviceCaps& caps() { return m_caps; }
     sNullFailures& failures() { return m_failures; }
+    // Whether the devices created from now on keep their log of calls and
+    // draws (on by default); off, they keep only their counters, and a long
+    // run on them stays the same size.
+    void setRecording(bool on) { m_recording = on; }
     // The device created last while it exists, else null.
     cNullDevice* device() const;
     UInt devicesCreated() const { return m_created; }
@@ -235,6 +239,7 @@ private:
     sDisplayMode m_mode{800, 600, 60, FMT_X8R8G8B8};
     sDeviceCaps m_caps;
     sNullFailures m_failures;
+    bool m_recording = true;
     UInt m_created = 0;
 };
 

@@ -1,8 +1,10 @@
 // The shared driver itself: game time by frames, waits that fail with what
-// they waited for, registry lookups.
+// they waited for, registry lookups, the null device's log kept only when
+// asked for.
 #include <gtest/gtest.h>
 
 #include "Common/Loop.h"
+#include "platform/graphics/NullDevice.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
 
@@ -40,6 +42,31 @@ TEST(GameDriver, FramesAreGameTimeAndWaitsNameWhatTheyWaitedFor) {
     EXPECT_EQ(calls, 3);
     game.stop();
     EXPECT_EQ(game.loopId(), 0);
+}
+
+// The null device under the driver counts every frame's calls; it keeps the
+// calls themselves only for a test that asks: a long run (the fuzz targets
+// play thousands of levels in one process) would otherwise grow with every
+// draw until it ran out of memory.
+TEST(GameDriver, TheNullDeviceKeepsItsLogOfCallsOnlyWhenAskedTo) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "log asked for" : "by default");
+        qvtest::GameDriver::sOptions options;
+        options.recordDeviceCalls = asked;
+        qvtest::GameDriver game(options);
+        game.start();
+        platform::gfx::cNullDevice* device = game.device();
+        ASSERT_NE(device, nullptr);
+        const platform::gfx::sNullCounters before = device->counters();
+        ASSERT_TRUE(game.runFor(0.5f));
+        const platform::gfx::sNullCounters after = device->counters();
+        EXPECT_GT(after.drawCalls, before.drawCalls);
+        EXPECT_GT(after.presents, before.presents);
+        EXPECT_EQ(device->calls().empty(), !asked);
+        EXPECT_EQ(device->draws().empty(), !asked);
+        game.stop();
+    }
 }
 
 TEST(GameDriver, FindsLiveObjectsThroughTheirRegistry) {

@@ -168,6 +168,7 @@ void GameDriver::start() {
         platform::gfx::setGraphicsSystem(m_options.makeGraphics());
     } else {
         auto graphics = std::make_unique<platform::gfx::cNullGraphicsSystem>();
+        graphics->setRecording(m_options.recordDeviceCalls);
         m_graphics = graphics.get();
         platform::gfx::setGraphicsSystem(std::move(graphics));
     }

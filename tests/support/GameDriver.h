@@ -5,9 +5,10 @@
 // folder and, when the test overrides data files, a program folder whose
 // "Data" links every file of the built demo data except the overridden
 // ones. start() builds the real engine, the screen switcher (cMainLoop) and
-// the real screens on test backends: the recording null graphics device, null
-// sound, a fake window, fake input devices, recorded message boxes and links,
-// and a manual clock that moves by the chosen frame time once per frame (and
+// the real screens on test backends: the null graphics device (its counters;
+// its log of every call only when a test asks for it), null sound, a fake
+// window, fake input devices, recorded message boxes and links, and a manual
+// clock that moves by the chosen frame time once per frame (and
 // by whatever the game sleeps). stop() shuts the game down the way the
 // executable does; start() again is a restart on the same user folder.
 //
@@ -119,6 +120,11 @@ public:
         // The game's clock is the wall clock (frameSeconds is then unused):
         // a benchmark of the time a player waits.
         Engine::Bool wallClock = false;
+        // The null device keeps its log of every call and draw (calls(),
+        // draws()) besides its counters. Off by default: the log grows with
+        // every frame, and a long run (a fuzz target, a soak) would fill
+        // the memory with it.
+        Engine::Bool recordDeviceCalls = false;
     };
 
     explicit GameDriver(sOptions _options);
@@ -241,7 +247,8 @@ public:
     // The fake window (null with a real one).
     platform::cFakeWindow* fakeWindow() const { return m_window; }
     platform::cFakeInputSystem& input() const { return *m_input; }
-    // The recording graphics device (null before the renderer made it).
+    // The null graphics device (null before the renderer made it, or with a
+    // real one); its log only with recordDeviceCalls.
     platform::gfx::cNullDevice* device() const;
     // Message boxes the game showed.
     const platform::cRecordingMessageBox& messageBoxes() const { return *m_boxes; }
