@@ -14,6 +14,7 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Game/level/SavedLevel.h"
 #include "Game/animals/Pet.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
@@ -116,6 +117,10 @@ void placeBuyTip(const cControl& _button) {
     tip->placeBeside(at, opensLeft ? cFlyingTip::SIDE_LEFT : cFlyingTip::SIDE_RIGHT, best);
 }
 
+
+// Whether the field, holding _onField animals, has room for what buy button
+// i adds (below).
+Bool roomFor(Int _i, Int _onField);
 }  // namespace
 
 cBuyPetSensor::cBuyPetSensor(cView* _parent) : cTipButton<cButton, cHouseTip>(_parent) {}
@@ -264,15 +269,21 @@ void cStatusPanel::changeMoney(ULong _money) {
         updateGameObjectsButtons();
         checkAim();
         m_moneyArrow->hide();
-        for (Int i = 0; i < BUY_BUTTONS; ++i) {
-            if (_money < m_costs[i] || !isBuyButtonForSale(i)) {
-                m_buyButtons[i]->disable();
-            } else {
-                m_buyButtons[i]->enable();
-            }
-        }
+        refreshBuyButtons();
         cProfile::setULong(modeKey(u"Money"), _money);
     QV_CATCH("void cStatusPanel::changeMoney()")
+}
+
+void cStatusPanel::refreshBuyButtons() {
+    const Int onField = cLevel::countFieldAnimals();
+    for (Int i = 0; i < BUY_BUTTONS; ++i) {
+        m_fieldRoom[i] = roomFor(i, onField);
+        if (m_money < m_costs[i] || !isBuyButtonForSale(i) || !m_fieldRoom[i]) {
+            m_buyButtons[i]->disable();
+        } else {
+            m_buyButtons[i]->enable();
+        }
+    }
 }
 
 void cStatusPanel::updateGameObjectsButtons() {
@@ -407,6 +418,13 @@ void cStatusPanel::process() {
                 const Vector2 at = m_moneyText->getPosition();
                 m_noMoneyTip.tryShowBlockingTip(level, &at);
             }
+            // Animals come and go: a button waits while the field is full.
+            const Int onField = cLevel::countFieldAnimals();
+            for (Int i = 0; i < BUY_BUTTONS; ++i)
+                if (roomFor(i, onField) != m_fieldRoom[i]) {
+                    refreshBuyButtons();
+                    break;
+                }
             processArrow(m_moneyArrow, m_moneyArrowAge);
             processArrow(m_cowArrow, m_cowArrowAge);
             processArrow(m_sheepArrow, m_sheepArrowAge);
@@ -506,6 +524,20 @@ ePet cStatusPanel::getBuyKind(Int _world, Int _button) {
 
 Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return getBuyKind(m_shopWorld, _i) != PET_NONE; }
 
+namespace {
+
+// The animals buy button i adds: the dog button one more per "UpDog" level.
+UInt animalsBought(Int _i) { return _i == DOG_BUTTON ? 1 + cProfile::getUInt(modeKey(u"UpDog")) : 1; }
+
+Bool roomFor(Int _i, Int _onField) {
+    return _onField >= 0 && _onField <= sSavedLevel::MOST_FIELD_ANIMALS &&
+           animalsBought(_i) <= static_cast<UInt>(sSavedLevel::MOST_FIELD_ANIMALS - _onField);
+}
+
+}  // namespace
+
+Bool cStatusPanel::hasFieldRoomFor(Int _i) const { return roomFor(_i, cLevel::countFieldAnimals()); }
+
 void cStatusPanel::onBuyButton(cView* _sender) {
     QV_TRY
         cStatusPanel* panel = getInstance();
@@ -516,7 +548,7 @@ void cStatusPanel::onBuyButton(cView* _sender) {
         const ePet kind = getBuyKind(panel->m_shopWorld, i);
         if (kind == PET_NONE) return;
         const ULong money = panel->m_money;
-        if (money < panel->m_costs[i]) return;
+        if (money < panel->m_costs[i] || !panel->hasFieldRoomFor(i)) return;
         if (cTutorial* tutorial = cTutorial::getInstance();
             tutorial && tutorial->getActiveTipId() == Tip_WellWaterEmpty)
             tutorial->clear();
@@ -525,7 +557,7 @@ void cStatusPanel::onBuyButton(cView* _sender) {
         panel->changeMoney(money - panel->m_costs[i]);
         cLevel* level = cLevel::getInstance();
         if (!level) return;
-        const UInt count = i == DOG_BUTTON ? 1 + cProfile::getUInt(modeKey(u"UpDog")) : 1;
+        const UInt count = animalsBought(i);
         for (UInt n = 0; n < count; ++n) {
             cPet<cPicture>* pet = level->createPet(kind);
             pet->setPosition(level->getMovingZone().getRandPos());

@@ -83,8 +83,9 @@ public:
     Engine::ULong getMoney() const { return m_money; }
     // The only writer of the level's money: stores it, redraws it, refreshes
     // the buildings' buttons and the goals, hides the money arrow, enables
-    // the buy buttons it pays for and writes the profile's "Money" of the
-    // mode. Always runs in full, also for an unchanged value.
+    // the buy buttons it pays for (and the field has room for) and writes
+    // the profile's "Money" of the mode. Always runs in full, also for an
+    // unchanged value.
     void changeMoney(Engine::ULong _money);
     // Every live upgrade button.
     void updateGameObjectsButtons();
@@ -115,7 +116,8 @@ public:
     // Click callback of the buy buttons: the money is paid, then the
     // button's animals (the dog button: one more per "UpDog" level) fall in,
     // each at its own random point of the moving zone. A button whose price
-    // exceeds the money, or that sells no animal, buys nothing.
+    // exceeds the money, that sells no animal, or whose animals the field
+    // has no room for, buys nothing.
     static void onBuyButton(Engine::cView* _sender);
     // The kind button _button sells in world _world; PET_NONE outside the
     // table. Worlds 5 and 6 have no super animal: their button 3 names no
@@ -123,6 +125,10 @@ public:
     static ePet getBuyKind(Engine::Int _world, Engine::Int _button);
     // Whether buy button i sells an animal in this level's world.
     Engine::Bool isBuyButtonForSale(Engine::Int _i) const;
+    // Whether the field has room for what buy button i sells: the animals on
+    // it and those the button adds stay within the field's total, the one
+    // a saved level is read with (sSavedLevel::MOST_FIELD_ANIMALS).
+    Engine::Bool hasFieldRoomFor(Engine::Int _i) const;
     // The sale price of one animal of the kind: the price of the button
     // that sells it times the kind's sale coefficient, truncated; 0 for a
     // kind that is no animal.
@@ -185,6 +191,12 @@ private:
     Engine::String m_catSkins[SKINS];
     Engine::String m_dogSkins[SKINS];
     Engine::UInt m_costs[BUY_BUTTONS] = {};
+    // Whether the field had room for each button's animals when the buttons
+    // were last enabled (see refreshBuyButtons).
+    Engine::Bool m_fieldRoom[BUY_BUTTONS] = {};
+    // Enables the buy buttons the money pays for and the field has room for,
+    // disables the others.
+    void refreshBuyButtons();
     // The world whose buy table the shop follows.
     Engine::Int m_shopWorld = 0;
     cTutorialHook m_buyTip;

@@ -25,6 +25,8 @@ using namespace Engine;
 cGame::cGame() : cView(nullptr) {
     try {
         QV_TRY
+            // A saved level held for a trouble that passes is tried again.
+            cLevel::retrySavedStates();
             pickSavedLevel();
             m_level = std::make_unique<cLevel>();
             m_back = std::make_unique<cGameBack>(this);

@@ -148,7 +148,8 @@ Bool cLevel::isSavedStateExist(Bool _story) {
         if (!files) return false;
         // Something that cannot be read stands there too: reading it tells.
         const String path = makeStoredLevelFullFileName(_story);
-        return isUnsavedLevelKept(path) || files->isExist(path) || !files->commonTrouble(path).empty();
+        return isUnsavedLevelKept(path) || files->isExist(path) || !files->commonTrouble(path).empty() ||
+               isSavedStateHeld(_story);
     QV_CATCH("Bool cLevel::isSavedStateExist()")
 }
 
@@ -163,6 +164,8 @@ void cLevel::forgetPlayerKeptLevels(const String& _id) noexcept {
 void cLevel::deleteSavedState(Bool _story) {
     QV_TRY
         if (iFileManager* files = iFileManager::getInstance()) {
+            // Never read in this run for a trouble that passed: kept whole.
+            if (isSavedStateHeld(_story)) return;
             // Its last good copy goes with it: it belongs to the same level.
             const String path = makeStoredLevelFullFileName(_story);
             forgetUnsavedLevel(path);
@@ -459,7 +462,12 @@ Bool cLevel::load() {
         }
         // A resumed level keeps its file until it ends, is restarted or a
         // newer save replaces it: a crash or a kill on the way loses nothing.
-        if (!resumed && cProfile::getInstance()) deleteSavedState(isStoryMode);
+        // A new one replaces only what was read of a saved level.
+        if (!resumed && cProfile::getInstance()) {
+            dropUnresumedSavedState(isStoryMode);
+            // A saved level held for later is never overwritten by this one.
+            if (isSavedStateHeld(isStoryMode)) m_noSave = true;
+        }
         updateLevelResult();
         updateHousesPos();
         updateHousePlacesVisibility();

@@ -203,6 +203,8 @@ public:
     // forgets one kept in memory: the level ended, was restarted, or a new
     // one was chosen. A refused file that could not be set aside stays
     // (isSavedStateLeftRefused).
+    // A saved level held for a trouble that passes (isSavedStateHeld) is
+    // left alone: nothing of it has been read.
     static void deleteSavedState(Engine::Bool _story);
     // The player with the ID text _id is deleted: their levels kept in
     // memory after a failed save are forgotten, never written back.
@@ -617,6 +619,10 @@ public:
     // loaded (the caller places it). The cat and the dog take the levels the
     // player bought. Throws for a kind without a class.
     cPet<Engine::cPicture>* createPet(ePet _kind);
+    // The animals on the field (production and super animals, dogs and
+    // cats), counted as a save counts them: those the frame's end deletes
+    // are gone already.
+    static Engine::Int countFieldAnimals();
     // Animals area: the start animals and the car screen's field animals.
 public:
     // One animal per entry of the record's start list, in list order, each
@@ -667,6 +673,15 @@ public:
     // The saved level of the mode is one this run refused and could not set
     // aside: it is left alone (never deleted) and taken for none.
     static Engine::Bool isSavedStateLeftRefused(Engine::Bool _story);
+    // The saved level of the mode (or, when the file was set aside, its last
+    // good copy) could not be read or put into the level in this run for a
+    // reason that passes (too many open files, no memory, an I/O error): it
+    // is kept as it is and deleted by nothing until it has been read. The
+    // player was told.
+    static Engine::Bool isSavedStateHeld(Engine::Bool _story);
+    // A held saved level is not read again on the level screen that could
+    // not read it; the map and the next level screen try it again.
+    static void retrySavedStates() noexcept;
     // Forgets the saved levels refused in this run (tests; a new run).
     static void forgetRefusedSavedStates() noexcept;
     // The saved level passed its checks but could not be put into this
@@ -683,6 +698,10 @@ public:
     // One whose restore throws (or whose places this field lacks) is set
     // aside the same way and leaves isRestoreFailed set.
     Engine::Bool loadState();
+    // A new level was built instead of the saved one: the saved level and
+    // its last good copy go, but only what this run has read (the file
+    // refused, the copy restored or refused); a held file stays whole.
+    static void dropUnresumedSavedState(Engine::Bool _story);
     // The level's state as a record, and a record put back into the level
     // (the restore steps, in their order).
     // The record is within the saved level's bounds (sSavedLevel::limitToBounds):

@@ -27,6 +27,18 @@ cPet<cPicture>* cLevel::createPet(ePet _kind) {
     QV_CATCH("cLevel::createPet")
 }
 
+Int cLevel::countFieldAnimals() {
+    Int count = 0;
+    for (Int k = 0; k < PET_TABLE_SIZE; ++k)
+        for (const cProductionPet* pet : cProductionPet::kindPets[k])
+            if (!cScavenger::isQueued(pet)) ++count;
+    for (const cDog* dog : Engine::cRegistry<cDog>::storage)
+        if (!cScavenger::isQueued(dog)) ++count;
+    for (const cCat* cat : cCat::cats)
+        if (!cScavenger::isQueued(cat)) ++count;
+    return count;
+}
+
 void cLevel::loadStartAnimals() {
     QV_TRY
         for (const ePet kind : m_record->StartPets) {

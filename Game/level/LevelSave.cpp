@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -37,6 +38,7 @@
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
@@ -73,11 +75,103 @@ struct sRefused {
     std::set<std::uint64_t> digests;
     Bool leftInPlace = false;
     std::uint64_t inPlace = 0;
+    // A reason that passes (too many open files, no memory, an I/O error)
+    // kept this run from reading or restoring it: it is held as it is, with
+    // its last good copy, and deleted by nothing until it has been read.
+    Bool held = false;
+    // Not tried again until the next level screen or map (see
+    // retrySavedStates): a screen that could not read it now builds a new
+    // level beside it.
+    Bool waiting = false;
+    // This run read its last good copy (restored it, or refused it).
+    Bool lastRead = false;
 };
 std::map<String, sRefused>& refusedFiles() {
     static std::map<String, sRefused> refused;
     return refused;
 }
+
+// What the player is told of a saved level that could not be continued as
+// it was, in one place.
+enum class eRestoreNews {
+    // Damaged (or unreadable as it stands); its last good copy took its place.
+    Restored,
+    // Damaged, and no last good copy could take its place.
+    Reset,
+    // It could not be read (or put into the level) now, for a reason that
+    // passes: it is kept as it is.
+    NotNow,
+    // The level kept in memory after a failed save could not be restored;
+    // the one saved before it is used, or there is none.
+    KeptDroppedForOlder,
+    KeptDropped,
+};
+
+void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why = String()) {
+    switch (_news) {
+        case eRestoreNews::Restored:
+            tellPlayerOnce(ePlayerNotice::Restored, _path,
+                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
+                               "; its last good copy was restored. The most recent changes may be missing.");
+            return;
+        case eRestoreNews::Reset: {
+            const Bool leftInPlace = [&] {
+                const auto found = refusedFiles().find(_path);
+                return found != refusedFiles().end() && found->second.leftInPlace;
+            }();
+            tellPlayerOnce(ePlayerNotice::Reset, _path,
+                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
+                               " and could not be restored; the level starts anew. " +
+                               (leftInPlace ? String("It could not be set aside and stays where it is, unused.")
+                                            : keptBesideWords(_path)));
+            return;
+        }
+        case eRestoreNews::NotNow:
+            tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
+                           namedUserFile(_path) + " could not be read now (" + _why +
+                               "). Nothing of it is lost: it is kept as it is, with its last good copy, and "
+                               "continued the next time it can be read. A level played meanwhile is not saved "
+                               "over it.");
+            return;
+        case eRestoreNews::KeptDroppedForOlder:
+        case eRestoreNews::KeptDropped:
+            tellPlayerOnce(ePlayerNotice::Reset, _path,
+                           "The unfinished level kept while the game ran could not be restored; " +
+                               (_news == eRestoreNews::KeptDroppedForOlder
+                                    ? String("the one saved before it is continued where it can be, without the "
+                                             "most recent changes.")
+                                    : String("the level starts anew.")));
+            return;
+    }
+}
+
+// A passing trouble (see isPassingError) kept the saved level at the path
+// from being read or restored now: it is held as it is, and the player told.
+void holdForLater(const String& _path, const String& _why) {
+    sRefused& state = refusedFiles()[_path];
+    state.held = true;
+    state.waiting = true;
+    logError("The saved level \"" + _path + "\" could not be read now (" + _why + "); it is kept for later.");
+    tellRestoreNews(eRestoreNews::NotNow, _path, _why);
+}
+
+// Watches an attempt to read or restore a saved level for a failure that
+// passes: a read of a file that failed for such a reason (lastReadFailure),
+// or memory running out.
+class cPassingWatch {
+public:
+    void outOfMemory() { m_outOfMemory = true; }
+    Bool seen() const { return m_outOfMemory || lastReadFailure().passing != m_before; }
+    // Why, in the system's words.
+    String why() const {
+        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
+        return "not enough memory";
+    }
+
+private:
+    unsigned long m_before = lastReadFailure().passing;
+    Bool m_outOfMemory = false;
+};
 
 // A definition of the data through the resource manager (null when there is
 // none or it does not read; the reason is dropped: what it bounds is then
@@ -187,7 +281,7 @@ sSavedLevelBounds boundsOf(Int _index, Bool _story, iFileManager& _files) {
 // player; false with the reason. The digest of the bytes read goes to
 // _digest.
 Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason,
-                   std::uint64_t& _digest) {
+                   std::uint64_t& _digest, cPassingWatch& _watch) {
     try {
         std::vector<Byte> data;
         const Bool kept = readNewestLevel(_files, _path, data);
@@ -200,6 +294,9 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
         // Kept bytes are no generation on disk: the file's stays as known.
         if (!kept) _files.noteAccepted(_path, _digest);
         return true;
+    } catch (const std::bad_alloc&) {
+        _watch.outOfMemory();
+        _reason = "not enough memory";
     } catch (const String& _error) {
         _reason = _error;
     } catch (...) {
@@ -238,7 +335,9 @@ Bool lastGoodUsable(iFileManager& _files, const String& _path) {
     try {
         std::vector<Byte> data;
         _files.readFile(_path + ".last", data);
-        return refusedFiles()[_path].digests.count(contentDigest(data.data(), data.size())) == 0;
+        sRefused& state = refusedFiles()[_path];
+        state.lastRead = true;
+        return state.digests.count(contentDigest(data.data(), data.size())) == 0;
     } catch (...) {
         clearErrorTrace();
         return true;  // restoreLastGood finds out
@@ -253,11 +352,7 @@ void dropKeptLevel(iFileManager& _files, const String& _path, const String& _rea
     const Bool older = _files.isExist(_path);
     logError("The unfinished level kept after a failed save of \"" + _path + "\" is refused (" + _reason + "); " +
              (older ? "the one saved before it is used." : "the level starts anew."));
-    tellPlayerOnce(ePlayerNotice::Reset, _path,
-                   "The unfinished level kept while the game ran could not be restored; " +
-                       (older ? String("the one saved before it is continued where it can be, without the most "
-                                       "recent changes.")
-                              : String("the level starts anew.")));
+    tellRestoreNews(older ? eRestoreNews::KeptDroppedForOlder : eRestoreNews::KeptDropped, _path);
 }
 
 }  // namespace
@@ -278,10 +373,28 @@ Bool cLevel::isSavedStateLeftRefused(Bool _story) {
     }
 }
 
+Bool cLevel::isSavedStateHeld(Bool _story) {
+    try {
+        if (!iFileManager::getInstance() || !cProfile::getInstance()) return false;
+        const auto found = refusedFiles().find(makeStoredLevelFullFileName(_story));
+        return found != refusedFiles().end() && found->second.held;
+    } catch (...) {
+        clearErrorTrace();
+        return false;
+    }
+}
+
+void cLevel::retrySavedStates() noexcept {
+    for (auto& [path, state] : refusedFiles()) state.waiting = false;
+}
+
 void cLevel::forgetRefusedSavedStates() noexcept { refusedFiles().clear(); }
 
 UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_TRY
+        // The map asks anew: a saved level held for a trouble that passes is
+        // tried again.
+        retrySavedStates();
         if (!iFileManager::getInstance() || !isSavedStateExist(_story)) return NO_SAVED_LEVEL;
         // Read and checked whole, as a level screen would: the map never
         // offers a level that would be refused. A file that does not read
@@ -302,18 +415,34 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             return false;
         }
         const String path = makeStoredLevelFullFileName(_story);
+        sRefused& state = refusedFiles()[path];
+        // Held for a trouble that passes, and not to be tried again on this
+        // screen: it stays as it is (the player has been told).
+        if (state.waiting) {
+            _reason = "It could not be read now; it is kept for later.";
+            return false;
+        }
         // The level kept in memory after its save failed is newer than what
         // the disk holds: it is the one read while it is kept.
         if (isUnsavedLevelKept(path)) {
             std::uint64_t digest = 0;
-            if (readSavedFile(*files, path, _story, _record, _reason, digest)) {
+            cPassingWatch watch;
+            if (readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
+                state.held = false;
                 if (_digest) *_digest = digest;
                 return true;
+            }
+            if (watch.seen()) {
+                holdForLater(path, watch.why());
+                return false;
             }
             dropKeptLevel(*files, path, _reason);
         }
         const String trouble = files->commonTrouble(path);
-        if (!files->isExist(path) && trouble.empty()) {
+        // The file was set aside and its last good copy could not be read
+        // then (a trouble that passed): the copy is what is left to restore.
+        const Bool onlyLastCopy = state.held && trouble.empty() && !files->isExist(path);
+        if (!files->isExist(path) && trouble.empty() && !onlyLastCopy) {
             _reason = "No saved level.";
             return false;
         }
@@ -323,36 +452,57 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             return false;
         }
         std::uint64_t digest = 0;
-        if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest)) {
-            if (_digest) *_digest = digest;
-            return true;
-        }
-        if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
-        // What the player had is told as it was: a file that could not be
-        // opened is not called damaged.
-        noteFileTrouble(path, trouble);
-        // Damaged, unreadable, of the wrong kind or not fit for its level
-        // and player: kept aside for a look later; its last good copy (the
-        // save before it) is tried and checked the same way.
-        if (setAsideRefused(*files, path, digest, trouble.empty(), _reason) && lastGoodUsable(*files, path) &&
-            files->restoreLastGood(path)) {
-            String again;
-            if (readSavedFile(*files, path, _story, _record, again, digest)) {
-                logError("The saved level \"" + path + "\": its last good copy was restored.");
-                tellPlayerOnce(ePlayerNotice::Restored, path,
-                               namedUserFile(path) + " " + fileTroubleWords(path) +
-                                   "; its last good copy was restored. The most recent changes may be missing.");
+        Bool setAside = onlyLastCopy;
+        if (!onlyLastCopy) {
+            cPassingWatch watch;
+            if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
+                state.held = false;
                 if (_digest) *_digest = digest;
                 return true;
             }
-            (void)setAsideRefused(*files, path, digest, true, again);
-            logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
+            // A read that failed for a reason that passes says nothing of
+            // the file: it is neither set aside nor called damaged.
+            if (trouble.empty() && watch.seen()) {
+                holdForLater(path, watch.why());
+                return false;
+            }
+            if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
+            // What the player had is told as it was: a file that could not be
+            // opened is not called damaged.
+            noteFileTrouble(path, trouble);
+            // Damaged, unreadable, of the wrong kind or not fit for its level
+            // and player: kept aside for a look later; its last good copy (the
+            // save before it) is tried and checked the same way.
+            setAside = setAsideRefused(*files, path, digest, trouble.empty(), _reason);
         }
-        tellPlayerOnce(
-            ePlayerNotice::Reset, path,
-            namedUserFile(path) + " " + fileTroubleWords(path) + " and could not be restored; the level starts anew. " +
-                (isSavedStateLeftRefused(_story) ? String("It could not be set aside and stays where it is, unused.")
-                                                 : keptBesideWords(path)));
+        if (setAside) {
+            cPassingWatch watch;
+            const Bool restored = lastGoodUsable(*files, path) && files->restoreLastGood(path);
+            if (!restored && watch.seen()) {
+                // The copy stays where it is until it can be read.
+                holdForLater(path, watch.why());
+                return false;
+            }
+            if (restored) {
+                String again;
+                if (readSavedFile(*files, path, _story, _record, again, digest, watch)) {
+                    state.held = false;
+                    logError("The saved level \"" + path + "\": its last good copy was restored.");
+                    tellRestoreNews(eRestoreNews::Restored, path);
+                    if (_digest) *_digest = digest;
+                    return true;
+                }
+                if (watch.seen()) {
+                    // The copy is in the file's place now, and still beside it.
+                    holdForLater(path, watch.why());
+                    return false;
+                }
+                (void)setAsideRefused(*files, path, digest, true, again);
+                logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
+            }
+        }
+        state.held = false;
+        tellRestoreNews(eRestoreNews::Reset, path);
         return false;
     QV_CATCH("cLevel::readSavedState")
 }
@@ -415,11 +565,16 @@ Bool cLevel::loadState() {
         }
         // The field of the level built: its building places.
         String misfit = checkSavedLevel(record, savedLevelBounds(record.levelIndex));
+        cPassingWatch watch;
         try {
             if (misfit.empty()) {
                 applySavedRecord(record);
                 return true;
             }
+        } catch (const std::bad_alloc&) {
+            watch.outOfMemory();
+            misfit = "it could not be restored: not enough memory";
+            clearErrorTrace();
         } catch (...) {
             misfit = "it could not be restored: " + errorTrace();
             clearErrorTrace();
@@ -428,6 +583,13 @@ Bool cLevel::loadState() {
         // isRestoreFailed), from the last good copy when there is one.
         m_restoreFailed = true;
         m_noSave = true;
+        // Out of files or memory on the way: the file is not to blame. It
+        // stays as it is (and so do the bytes kept in memory), and the
+        // screen builds a new level beside it.
+        if (watch.seen()) {
+            holdForLater(path, watch.why());
+            return false;
+        }
         // The kept bytes were what failed: they go, and the level screen
         // builds from the file on disk (older) as it is.
         if (isUnsavedLevelKept(path)) {
@@ -437,20 +599,28 @@ Bool cLevel::loadState() {
         noteFileTrouble(path, String());
         const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) && lastGoodUsable(*files, path) &&
                               files->restoreLastGood(path);
-        if (lastCopy) {
-            tellPlayerOnce(ePlayerNotice::Restored, path,
-                           namedUserFile(path) + " " + fileTroubleWords(path) +
-                               "; its last good copy was restored. The most recent changes may be missing.");
-        } else {
-            tellPlayerOnce(ePlayerNotice::Reset, path,
-                           namedUserFile(path) + " " + fileTroubleWords(path) +
-                               " and could not be restored; the level starts anew. " +
-                               (isSavedStateLeftRefused(isStoryMode)
-                                    ? String("It could not be set aside and stays where it is, unused.")
-                                    : keptBesideWords(path)));
-        }
+        tellRestoreNews(lastCopy ? eRestoreNews::Restored : eRestoreNews::Reset, path);
         return false;
     QV_CATCH("cLevel::loadState")
+}
+
+void cLevel::dropUnresumedSavedState(Bool _story) {
+    QV_TRY
+        iFileManager* files = iFileManager::getInstance();
+        if (!files) return;
+        const String path = makeStoredLevelFullFileName(_story);
+        const auto found = refusedFiles().find(path);
+        const Bool lastRead = found != refusedFiles().end() && found->second.lastRead;
+        // Held for a trouble that passed: nothing of it has been read, and
+        // nothing of it goes.
+        if (isSavedStateHeld(_story)) return;
+        forgetUnsavedLevel(path);
+        if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
+        // Its last good copy goes only once this run has read it (restored
+        // or refused it): a copy never read may be all that is left of the
+        // player's level.
+        if (lastRead) (void)files->deleteFile(path + ".last");
+    QV_CATCH("void cLevel::dropUnresumedSavedState()")
 }
 
 sSavedLevel cLevel::makeSavedRecord() const {

@@ -32,6 +32,22 @@ private:
 
 [[noreturn]] void fail(const String& _reason) { throw String("Saved level: " + _reason + "."); }
 
+// A row of the saved level's ranges (see field:: below).
+struct sIntRange {
+    const char* what;
+    Int low;
+    Int high;
+};
+struct sUIntRange {
+    const char* what;
+    UInt high;  // from 0
+};
+struct sFloatRange {
+    const char* what;
+    Float low;
+    Float high;
+};
+
 class cReader {
 public:
     cReader(const Byte* _data, std::size_t _size) : m_data(_data), m_size(_size) {}
@@ -73,6 +89,13 @@ public:
                           static_cast<double>(_low), static_cast<double>(_high));
             fail(String(_what) + text);
         }
+        return value;
+    }
+    Int range(const sIntRange& _row) { return range(_row.what, _row.low, _row.high); }
+    Float within(const sFloatRange& _row) { return within(_row.what, _row.low, _row.high); }
+    UInt upTo(const sUIntRange& _row) {
+        const UInt value = u32(_row.what);
+        if (value > _row.high) fail(String(_row.what) + " " + std::to_string(value) + " beyond any level's");
         return value;
     }
     Bool boolean(const char* _what) {
@@ -120,15 +143,68 @@ constexpr Int LEVEL_LAST = sSavedLevel::UPGRADE_LEVELS - 1;
 constexpr Float LONGEST = sSavedLevel::LONGEST_LEVEL_TIME;
 constexpr Float MOST_AMOUNT = sSavedLevel::MOST_AMOUNT;
 constexpr Int MOST_EVENTS = sSavedLevel::MOST_EVENTS;
+constexpr Int MOST_HARVESTED = sSavedLevel::MOST_HARVESTED;
+constexpr Int MAX_ANIMALS = sSavedLevel::MAX_ANIMALS;
 
-// The writer's bounds: a value kept within [_low, _high] (NaN at _low).
-Float bounded(Float _value, Float _low, Float _high) {
-    return _value >= _low ? (_value <= _high ? _value : _high) : _low;
+// The ranges of the saved level's numbers, one row per field: the reader
+// refuses a value outside its row (naming the row), and the writer's
+// limitToBounds brings the game's value within the same row, so that what
+// the game writes always reads back.
+namespace field {
+constexpr sUIntRange MONEY{"money", sSavedLevel::MOST_MONEY};
+constexpr sFloatRange LEVEL_TIME{"level time", 0, LONGEST};
+constexpr sIntRange GOAL_COUNTER{"goal counter", 0, MOST_HARVESTED};
+constexpr sIntRange STARS{"stars", 0, MOST_EVENTS};
+constexpr sIntRange STORY_VALUE{"story value", 0, MOST_EVENTS};
+constexpr sIntRange STORY_SHOP_LEVEL{"story shop level", 0, LEVEL_LAST};
+constexpr sIntRange WELL_LEVEL{"well level", 0, LEVEL_LAST};
+constexpr sFloatRange WATER{"water", 0, MOST_AMOUNT};
+constexpr sIntRange AUTO_WATERING{"automatic watering", 0, 1};
+constexpr sIntRange DEPOT_LEVEL{"depot level", 0, LEVEL_LAST};
+// The depot's room bounds its stock further (checkSavedLevel).
+constexpr sIntRange DEPOT_STOCK{"depot stock", 0, MOST_HARVESTED};
+constexpr sIntRange CAR_LEVEL{"car level", 0, LEVEL_LAST};
+constexpr sUIntRange CAR_TRIP_SUM{"car trip sum", sSavedLevel::MOST_MONEY};
+constexpr sFloatRange CAR_TRIP_TIME{"car trip time", 0, LONGEST};
+constexpr sIntRange AIRPLANE_LEVEL{"airplane level", 0, LEVEL_LAST};
+constexpr sUIntRange AIR_TRIP_PRICE{"airplane trip price", sSavedLevel::MOST_MONEY};
+constexpr sFloatRange AIR_TRIP_TIME{"airplane trip time", 0, LONGEST};
+constexpr sIntRange HOUSE_LEVEL{"house level", 0, LEVEL_LAST};
+constexpr sIntRange PRODUCTION_COUNT{"production count", 0, MAX_ANIMALS};
+constexpr sIntRange SECOND_KIND_COUNT{"second-kind count", 0, MAX_ANIMALS};
+constexpr sFloatRange PRODUCTION_TIME{"production time", 0, LONGEST};
+constexpr sIntRange OVERLOAD_CLICKS{"overload clicks", 0, MAX_ANIMALS};
+constexpr sFloatRange OVERLOAD{"overload", 0, MOST_AMOUNT};
+constexpr sFloatRange PRODUCT_LIFETIME{"product lifetime", 0, LONGEST};
+constexpr sFloatRange PRODUCT_X{"product x", 0, sSavedLevel::FIELD_WIDTH};
+constexpr sFloatRange PRODUCT_Y{"product y", 0, sSavedLevel::FIELD_HEIGHT};
+constexpr sFloatRange GRASS_X{"grass x", 0, sSavedLevel::FIELD_WIDTH};
+constexpr sFloatRange GRASS_Y{"grass y", 0, sSavedLevel::FIELD_HEIGHT};
+constexpr sFloatRange GRASS_VALUE{"grass value", 0, MOST_AMOUNT};
+constexpr sIntRange ANIMAL_COUNT{"animal count", 0, MAX_ANIMALS};
+constexpr sIntRange DOG_COUNT{"dog count", 0, MAX_ANIMALS};
+constexpr sIntRange CAT_COUNT{"cat count", 0, MAX_ANIMALS};
+constexpr sIntRange CAR_LOAD_COUNT{"car load count", 0, MOST_EVENTS};
+constexpr sIntRange TRIP_VALUE{"trip value", 0, MOST_EVENTS};
+constexpr sIntRange GIANTS_CAUGHT{"giants caught", 0, MOST_EVENTS};
+constexpr sIntRange GIANTS_LANDED{"giants landed", 0, MOST_EVENTS};
+constexpr sIntRange OBJECTS_LOST{"objects lost", 0, MOST_EVENTS};
+constexpr sIntRange GRASS_MISSES{"grass misses", 0, MOST_EVENTS};
+constexpr sIntRange COUNTER{"counter", 0, MOST_EVENTS};
+constexpr sFloatRange TIMER{"timer", 0, LONGEST};
+constexpr sFloatRange ENEMY_TIMER{"enemy timer", 0, LONGEST};
+constexpr sIntRange CAR_LOAD_DOGS{"car load dogs", 0, MOST_EVENTS};
+constexpr sIntRange CAR_LOAD_CATS{"car load cats", 0, MOST_EVENTS};
+}  // namespace field
+
+// The writer's side of a row: a value brought within it (NaN at its low end).
+void keep(Float& _value, const sFloatRange& _row) {
+    _value = _value >= _row.low ? (_value <= _row.high ? _value : _row.high) : _row.low;
 }
-Int bounded(Int _value, Int _low, Int _high) { return std::clamp(_value, _low, _high); }
-UInt bounded(UInt _value, UInt _high) { return std::min(_value, _high); }
-// A time or an amount from 0.
-Float fromZero(Float _value, Float _high) { return bounded(_value, 0.0f, _high); }
+void keep(Int& _value, const sIntRange& _row) { _value = std::clamp(_value, _row.low, _row.high); }
+void keep(UInt& _value, const sUIntRange& _row) { _value = std::min(_value, _row.high); }
+// A count kept as a UInt, in a row from 0.
+void keep(UInt& _value, const sIntRange& _row) { _value = std::min(_value, static_cast<UInt>(_row.high)); }
 
 Int petKind(cReader& _in, const char* _what, Int _last) {
     const Int value = _in.i32(_what);
@@ -137,13 +213,13 @@ Int petKind(cReader& _in, const char* _what, Int _last) {
     return value;
 }
 
-// A coordinate of the field, 0 to _size.
-Float onField(cReader& _in, const char* _what, Float _size) {
-    const Float value = _in.f32(_what);
-    if (value < 0 || value > _size) {
+// A coordinate of the field, in its row (0 to the field's size).
+Float onField(cReader& _in, const sFloatRange& _row) {
+    const Float value = _in.f32(_row.what);
+    if (value < _row.low || value > _row.high) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-        fail(String(_what) + " " + text + " off the field");
+        fail(String(_row.what) + " " + text + " off the field");
     }
     return value;
 }
@@ -151,23 +227,23 @@ Float onField(cReader& _in, const char* _what, Float _size) {
 }  // namespace
 
 void sSavedLevel::limitToBounds() {
-    money = bounded(money, MOST_MONEY);
-    levelTime = fromZero(levelTime, LONGEST);
-    for (Int& count : goalCounters) count = bounded(count, 0, MOST_HARVESTED);
-    stars = bounded(stars, 0, MOST_EVENTS);
-    storyValue = bounded(storyValue, 0, MOST_EVENTS);
-    for (Int& level : storyShopLevels) level = bounded(level, 0, LEVEL_LAST);
-    wellLevel = bounded(wellLevel, 0, LEVEL_LAST);
-    water = fromZero(water, MOST_AMOUNT);
+    keep(money, field::MONEY);
+    keep(levelTime, field::LEVEL_TIME);
+    for (Int& count : goalCounters) keep(count, field::GOAL_COUNTER);
+    keep(stars, field::STARS);
+    keep(storyValue, field::STORY_VALUE);
+    for (Int& level : storyShopLevels) keep(level, field::STORY_SHOP_LEVEL);
+    keep(wellLevel, field::WELL_LEVEL);
+    keep(water, field::WATER);
     autoWatering = autoWatering != 0 ? 1 : 0;
-    depotLevel = bounded(depotLevel, 0, LEVEL_LAST);
-    for (Int& stock : depot) stock = bounded(stock, 0, MOST_HARVESTED);
-    carLevel = bounded(carLevel, 0, LEVEL_LAST);
-    carTripSum = bounded(carTripSum, MOST_MONEY);
-    carTripTime = fromZero(carTripTime, LONGEST);
-    airplaneLevel = bounded(airplaneLevel, 0, LEVEL_LAST);
-    airTripPrice = bounded(airTripPrice, MOST_MONEY);
-    airTripTime = fromZero(airTripTime, LONGEST);
+    keep(depotLevel, field::DEPOT_LEVEL);
+    for (Int& stock : depot) keep(stock, field::DEPOT_STOCK);
+    keep(carLevel, field::CAR_LEVEL);
+    keep(carTripSum, field::CAR_TRIP_SUM);
+    keep(carTripTime, field::CAR_TRIP_TIME);
+    keep(airplaneLevel, field::AIRPLANE_LEVEL);
+    keep(airTripPrice, field::AIR_TRIP_PRICE);
+    keep(airTripTime, field::AIR_TRIP_TIME);
     // One building to a place, the first; none off the places.
     Bool taken[PLACES] = {};
     auto build = [&taken](Int _place) {
@@ -178,34 +254,58 @@ void sSavedLevel::limitToBounds() {
     std::erase_if(houses, [&](const sHouse& _house) { return !build(_house.place); });
     std::erase_if(plots, [&](const sPlot& _plot) { return !build(_plot.place); });
     for (sHouse& house : houses) {
-        house.upgrade = bounded(house.upgrade, 0, LEVEL_LAST);
-        house.productionCount = bounded(house.productionCount, static_cast<UInt>(MAX_ANIMALS));
-        house.countB = bounded(house.countB, 0, MAX_ANIMALS);
-        house.productionTime = fromZero(house.productionTime, LONGEST);
-        house.overloadClicks = bounded(house.overloadClicks, static_cast<UInt>(MAX_ANIMALS));
-        house.overload = fromZero(house.overload, MOST_AMOUNT);
+        keep(house.upgrade, field::HOUSE_LEVEL);
+        keep(house.productionCount, field::PRODUCTION_COUNT);
+        keep(house.countB, field::SECOND_KIND_COUNT);
+        keep(house.productionTime, field::PRODUCTION_TIME);
+        keep(house.overloadClicks, field::OVERLOAD_CLICKS);
+        keep(house.overload, field::OVERLOAD);
     }
     if (products.size() > MAX_PRODUCTS) products.resize(MAX_PRODUCTS);
     for (sProduct& product : products) {
-        product.lifetime = fromZero(product.lifetime, LONGEST);
-        product.x = fromZero(product.x, FIELD_WIDTH);
-        product.y = fromZero(product.y, FIELD_HEIGHT);
+        keep(product.lifetime, field::PRODUCT_LIFETIME);
+        keep(product.x, field::PRODUCT_X);
+        keep(product.y, field::PRODUCT_Y);
     }
     if (grass.size() > MAX_GRASS) grass.resize(MAX_GRASS);
     for (sGrass& tuft : grass) {
-        tuft.x = fromZero(tuft.x, FIELD_WIDTH);
-        tuft.y = fromZero(tuft.y, FIELD_HEIGHT);
-        tuft.value = fromZero(tuft.value, MOST_AMOUNT);
+        keep(tuft.x, field::GRASS_X);
+        keep(tuft.y, field::GRASS_Y);
+        keep(tuft.value, field::GRASS_VALUE);
     }
-    for (Int& count : pets) count = bounded(count, 0, MAX_ANIMALS);
-    for (Int& count : dogs) count = bounded(count, 0, MAX_ANIMALS);
-    for (Int& count : cats) count = bounded(count, 0, MAX_ANIMALS);
+    for (Int& count : pets) keep(count, field::ANIMAL_COUNT);
+    for (Int& count : dogs) keep(count, field::DOG_COUNT);
+    for (Int& count : cats) keep(count, field::CAT_COUNT);
+    // The field's total: the animals past it are left out, the last kinds
+    // first.
+    Int room = MOST_FIELD_ANIMALS;
+    for (Int* counts : {pets, dogs, cats}) {
+        const Int n = counts == pets ? PETS : SERVICE_LEVELS;
+        for (Int i = 0; i < n; ++i) {
+            counts[i] = std::min(counts[i], room);
+            room -= counts[i];
+        }
+    }
     if (enemies.size() > MAX_ENEMIES) enemies.resize(MAX_ENEMIES);
-    for (Int* count : {&carLoadCount, &tripValue, &giantsCaught, &giantsLanded, &objectsLost, &grassMisses, &counter,
-                       &carLoadDogs, &carLoadCats})
-        *count = bounded(*count, 0, MOST_EVENTS);
-    timer = fromZero(timer, LONGEST);
-    enemyTimer = fromZero(enemyTimer, LONGEST);
+    keep(carLoadCount, field::CAR_LOAD_COUNT);
+    keep(tripValue, field::TRIP_VALUE);
+    keep(giantsCaught, field::GIANTS_CAUGHT);
+    keep(giantsLanded, field::GIANTS_LANDED);
+    keep(objectsLost, field::OBJECTS_LOST);
+    keep(grassMisses, field::GRASS_MISSES);
+    keep(counter, field::COUNTER);
+    keep(timer, field::TIMER);
+    keep(enemyTimer, field::ENEMY_TIMER);
+    keep(carLoadDogs, field::CAR_LOAD_DOGS);
+    keep(carLoadCats, field::CAR_LOAD_CATS);
+}
+
+Int sSavedLevel::fieldAnimals() const {
+    Int total = 0;
+    for (Int count : pets) total += count;
+    for (Int count : dogs) total += count;
+    for (Int count : cats) total += count;
+    return total;
 }
 
 std::vector<Byte> writeSavedLevel(const sSavedLevel& _r) {
@@ -326,46 +426,40 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     if (index < 0 || static_cast<UInt>(index) >= _levelCount)
         fail("level index " + std::to_string(index) + " outside the catalogue");
     r.levelIndex = index;
-    r.money = in.u32("money");
     // No level pays a billion coins, and the level's clock starts at 0 and
     // runs for days at the most: beyond that the file is no game's.
-    if (r.money > sSavedLevel::MOST_MONEY) fail("money " + std::to_string(r.money) + " beyond any level's");
-    r.levelTime = in.f32("level time");
-    if (!(r.levelTime >= 0 && r.levelTime <= sSavedLevel::LONGEST_LEVEL_TIME)) {
+    r.money = in.upTo(field::MONEY);
+    r.levelTime = in.f32(field::LEVEL_TIME.what);
+    if (!(r.levelTime >= field::LEVEL_TIME.low && r.levelTime <= field::LEVEL_TIME.high)) {
         char text[64];
         std::snprintf(text, sizeof text, "%g", static_cast<double>(r.levelTime));
         fail(String("level time ") + text + " outside 0 to " +
              std::to_string(static_cast<long>(sSavedLevel::LONGEST_LEVEL_TIME)) + " seconds");
     }
     for (Bool& done : r.goalDone) done = in.boolean("goal flag");
-    for (Int& counter : r.goalCounters) counter = in.range("goal counter", 0, sSavedLevel::MOST_HARVESTED);
+    for (Int& counter : r.goalCounters) counter = in.range(field::GOAL_COUNTER);
     if (_story) {
-        r.stars = in.range("stars", 0, MOST_EVENTS);
+        r.stars = in.range(field::STARS);
         in.bytes(r.storyBlock, sizeof r.storyBlock, "story block");
-        r.storyValue = in.range("story value", 0, MOST_EVENTS);
-        for (Int& level : r.storyShopLevels) level = in.range("story shop level", 0, LEVEL_LAST);
+        r.storyValue = in.range(field::STORY_VALUE);
+        for (Int& level : r.storyShopLevels) level = in.range(field::STORY_SHOP_LEVEL);
     }
-    r.wellLevel = in.range("well level", 0, LEVEL_LAST);
-    r.water = in.within("water", 0, MOST_AMOUNT);
-    r.autoWatering = in.range("automatic watering", 0, 1);
-    r.depotLevel = in.range("depot level", 0, LEVEL_LAST);
-    // The depot's room bounds its stock further (checkSavedLevel).
-    for (Int& stock : r.depot) stock = in.range("depot stock", 0, sSavedLevel::MOST_HARVESTED);
-    r.carLevel = in.range("car level", 0, LEVEL_LAST);
-    r.carTripSum = in.u32("car trip sum");
-    if (r.carTripSum > sSavedLevel::MOST_MONEY)
-        fail("car trip sum " + std::to_string(r.carTripSum) + " beyond any level's");
-    r.carTripTime = in.within("car trip time", 0, LONGEST);
+    r.wellLevel = in.range(field::WELL_LEVEL);
+    r.water = in.within(field::WATER);
+    r.autoWatering = in.range(field::AUTO_WATERING);
+    r.depotLevel = in.range(field::DEPOT_LEVEL);
+    for (Int& stock : r.depot) stock = in.range(field::DEPOT_STOCK);
+    r.carLevel = in.range(field::CAR_LEVEL);
+    r.carTripSum = in.upTo(field::CAR_TRIP_SUM);
+    r.carTripTime = in.within(field::CAR_TRIP_TIME);
     for (Int& slot : r.carSlots) {
         slot = in.i32("car slot");
         if (slot != 4 && slot != 5 && slot != sSavedLevel::PET_NONE)
             fail("car slot " + std::to_string(slot) + " out of range");
     }
-    r.airplaneLevel = in.range("airplane level", 0, LEVEL_LAST);
-    r.airTripPrice = in.u32("airplane trip price");
-    if (r.airTripPrice > sSavedLevel::MOST_MONEY)
-        fail("airplane trip price " + std::to_string(r.airTripPrice) + " beyond any level's");
-    r.airTripTime = in.within("airplane trip time", 0, LONGEST);
+    r.airplaneLevel = in.range(field::AIRPLANE_LEVEL);
+    r.airTripPrice = in.upTo(field::AIR_TRIP_PRICE);
+    r.airTripTime = in.within(field::AIR_TRIP_TIME);
     const UInt goods = in.count("airplane goods", sSavedLevel::MAX_AIR_GOODS * 2, 4);
     if (goods % 2 != 0) fail("airplane goods " + std::to_string(goods) + " not in pairs");
     r.airGoods.resize(goods);
@@ -385,15 +479,15 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     r.houses.resize(houses);
     for (sSavedLevel::sHouse& house : r.houses) {
         house.kind = in.range("house kind", 0, sSavedLevel::HOUSE_KINDS - 1);
-        house.upgrade = in.range("house level", 0, LEVEL_LAST);
+        house.upgrade = in.range(field::HOUSE_LEVEL);
         house.petA = petKind(in, "house animal", sSavedLevel::PETS - 1);
         house.petB = petKind(in, "house animal", sSavedLevel::PETS - 1);
-        house.productionCount = static_cast<UInt>(in.range("production count", 0, sSavedLevel::MAX_ANIMALS));
-        house.countB = in.range("second-kind count", 0, sSavedLevel::MAX_ANIMALS);
-        house.productionTime = in.within("production time", 0, LONGEST);
+        house.productionCount = static_cast<UInt>(in.range(field::PRODUCTION_COUNT));
+        house.countB = in.range(field::SECOND_KIND_COUNT);
+        house.productionTime = in.within(field::PRODUCTION_TIME);
         house.place = in.range("house place", 0, sSavedLevel::PLACES - 1);
-        house.overloadClicks = static_cast<UInt>(in.range("overload clicks", 0, sSavedLevel::MAX_ANIMALS));
-        house.overload = in.within("overload", 0, MOST_AMOUNT);
+        house.overloadClicks = static_cast<UInt>(in.range(field::OVERLOAD_CLICKS));
+        house.overload = in.within(field::OVERLOAD);
     }
     const UInt plots = in.count("plots", sSavedLevel::MAX_PLOTS, sSavedLevel::PLOT_SIZE);
     r.plots.resize(plots);
@@ -416,9 +510,9 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     r.products.resize(products);
     for (sSavedLevel::sProduct& product : r.products) {
         product.kind = in.range("product kind", 0, PRODUCT_LAST);
-        product.lifetime = in.within("product lifetime", 0, LONGEST);
-        product.x = onField(in, "product x", sSavedLevel::FIELD_WIDTH);
-        product.y = onField(in, "product y", sSavedLevel::FIELD_HEIGHT);
+        product.lifetime = in.within(field::PRODUCT_LIFETIME);
+        product.x = onField(in, field::PRODUCT_X);
+        product.y = onField(in, field::PRODUCT_Y);
         if (product.isCaged()) {
             product.cageLevel = in.range("cage level", 0, sSavedLevel::CAGE_LEVELS - 1);
             product.task = in.range("caged enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
@@ -427,35 +521,38 @@ sSavedLevel readSavedLevel(const Byte* _data, std::size_t _size, Bool _story, UI
     const UInt tufts = in.count("grass", sSavedLevel::MAX_GRASS, sSavedLevel::GRASS_SIZE);
     r.grass.resize(tufts);
     for (sSavedLevel::sGrass& tuft : r.grass) {
-        tuft.x = onField(in, "grass x", sSavedLevel::FIELD_WIDTH);
-        tuft.y = onField(in, "grass y", sSavedLevel::FIELD_HEIGHT);
-        tuft.value = in.within("grass value", 0, MOST_AMOUNT);
+        tuft.x = onField(in, field::GRASS_X);
+        tuft.y = onField(in, field::GRASS_Y);
+        tuft.value = in.within(field::GRASS_VALUE);
     }
-    for (Int& count : r.pets) count = in.range("animal count", 0, sSavedLevel::MAX_ANIMALS);
-    for (Int& count : r.dogs) count = in.range("dog count", 0, sSavedLevel::MAX_ANIMALS);
-    for (Int& count : r.cats) count = in.range("cat count", 0, sSavedLevel::MAX_ANIMALS);
+    for (Int& count : r.pets) count = in.range(field::ANIMAL_COUNT);
+    for (Int& count : r.dogs) count = in.range(field::DOG_COUNT);
+    for (Int& count : r.cats) count = in.range(field::CAT_COUNT);
+    if (r.fieldAnimals() > sSavedLevel::MOST_FIELD_ANIMALS)
+        fail("animals on the field " + std::to_string(r.fieldAnimals()) + " above the field's " +
+             std::to_string(sSavedLevel::MOST_FIELD_ANIMALS));
     const UInt enemies = in.count("enemies", sSavedLevel::MAX_ENEMIES, 4);
     r.enemies.resize(enemies);
     for (Int& task : r.enemies) task = in.range("enemy task", 0, sSavedLevel::ENEMY_TASKS - 1);
-    r.carLoadCount = in.range("car load count", 0, MOST_EVENTS);
-    r.tripValue = in.range("trip value", 0, MOST_EVENTS);
+    r.carLoadCount = in.range(field::CAR_LOAD_COUNT);
+    r.tripValue = in.range(field::TRIP_VALUE);
     r.wellRefilled = in.boolean("well refilled");
     r.nothingLost = in.boolean("nothing lost");
     r.enemyFallen = in.boolean("enemy fallen");
     r.enemyBeaten = in.boolean("enemy beaten");
     r.noFailedAction = in.boolean("no failed action");
     r.cageClicked = in.boolean("cage clicked");
-    r.giantsCaught = in.range("giants caught", 0, MOST_EVENTS);
-    r.giantsLanded = in.range("giants landed", 0, MOST_EVENTS);
-    r.objectsLost = in.range("objects lost", 0, MOST_EVENTS);
-    r.grassMisses = in.range("grass misses", 0, MOST_EVENTS);
-    r.counter = in.range("counter", 0, MOST_EVENTS);
-    r.timer = in.within("timer", 0, LONGEST);
-    r.enemyTimer = in.within("enemy timer", 0, LONGEST);
+    r.giantsCaught = in.range(field::GIANTS_CAUGHT);
+    r.giantsLanded = in.range(field::GIANTS_LANDED);
+    r.objectsLost = in.range(field::OBJECTS_LOST);
+    r.grassMisses = in.range(field::GRASS_MISSES);
+    r.counter = in.range(field::COUNTER);
+    r.timer = in.within(field::TIMER);
+    r.enemyTimer = in.within(field::ENEMY_TIMER);
     r.woodStoneLoadSeen = in.boolean("wood-and-stone load");
     r.allLoadsWoodStone = in.boolean("all loads wood-and-stone");
-    r.carLoadDogs = in.range("car load dogs", 0, MOST_EVENTS);
-    r.carLoadCats = in.range("car load cats", 0, MOST_EVENTS);
+    r.carLoadDogs = in.range(field::CAR_LOAD_DOGS);
+    r.carLoadCats = in.range(field::CAR_LOAD_CATS);
     // The award facts, when the file has them; an older file ends here.
     r.awardFactsKnown = in.left() >= 4 && in.peekU32() == sSavedLevel::AWARD_FACTS_MARK;
     if (r.awardFactsKnown) {

@@ -29,10 +29,13 @@
 // the well's water, the trips' length, the level opened) is
 // checkSavedLevel's; a record is applied to a level only after both passed.
 //
-// The bounds are the writer's too: the game's record of a level is brought
-// within them before it is written (limitToBounds), and the level's clock
-// and timers stop at LONGEST_LEVEL_TIME, so that the game never writes a
-// file its reader refuses.
+// The bounds are the writer's too: one table of the numbers' ranges
+// (SavedLevel.cpp) serves the reader, which refuses a value outside its
+// row, and limitToBounds, which brings the game's record within the same
+// rows before it is written; the level's clock and timers stop at
+// LONGEST_LEVEL_TIME; so the game never writes a file its reader refuses.
+// The animals on the field in all are bounded too (MOST_FIELD_ANIMALS), by
+// the reader, the writer and the buy buttons alike.
 #include <cstddef>
 #include <vector>
 
@@ -69,6 +72,16 @@ struct sSavedLevel {
     static constexpr Engine::UInt MAX_ENEMIES = 1000;
     // Animals of one kind or level, items of one kind bought by airplane.
     static constexpr Engine::Int MAX_ANIMALS = 1000;
+    // Animals on the field in all (every production and super animal, dog
+    // and cat). The field is one 800 x 600 screen and an animal is drawn
+    // 64 x 64 (every world's character definitions): 1000 of them cover it
+    // more than eight times over, a heap no play builds, and the level's
+    // frame with that many (their walk, hunger, dust and drawing) still
+    // runs at more than the 60 frames a second the game draws, on the
+    // shipped build. Every animal also costs its dust effects and sounds, so
+    // the bound is what the player's machine bears, not only what the bytes
+    // can say. The buy buttons stop at it too (cStatusPanel).
+    static constexpr Engine::Int MOST_FIELD_ANIMALS = 1000;
     static constexpr Engine::UInt MAX_ITEMS = 1000;
     // The airplane's hold: at most 16 places (cAirplaneScreen::MAX_PLACES) of
     // at most 10 goods each; a load the market's kinds only (no caged enemy).
@@ -197,6 +210,8 @@ struct sSavedLevel {
     // zero), one building to a place (the first), and lists cut at their
     // caps. A record the game holds reads back once written.
     void limitToBounds();
+    // The animals on the field in all: pets, dogs and cats.
+    Engine::Int fieldAnimals() const;
 };
 
 // What a saved level is checked against besides its byte form: the level it

@@ -64,8 +64,6 @@ void cPyroEffect::freeEffect() noexcept {
             m_effectFile->destroyResources();
             m_effectFile.reset();
         }
-        m_adapter.reset();
-        m_file.reset();
     } catch (...) {
         logError("Engine::cPyroEffect::~cPyroEffect(): " + errorTrace());
         clearErrorTrace();
@@ -101,17 +99,17 @@ void cPyroEffect::createFromFile() {
         if (!library) throw "Particle library not created.";
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw "File manager not created.";
-        m_file.reset(files->open(m_effectPath));
-        if (!m_file) throw String("File \"" + m_effectPath + "\" not found.");
-        m_adapter = std::make_unique<cFilePyro>(m_file.get());
-        std::string error;
-        m_effectFile = library->loadEffectFile(*m_adapter, error);
-        if (!m_effectFile) {
-            // Nothing will read the file any more.
-            m_adapter.reset();
-            m_file.reset();
-            return;
+        {
+            // The library reads the whole file while it loads it; the file
+            // is closed at once, so that no descriptor stays open for the
+            // effect's life (a field of animals holds hundreds of effects).
+            const std::unique_ptr<iFile> file(files->open(m_effectPath));
+            if (!file) throw String("File \"" + m_effectPath + "\" not found.");
+            cFilePyro adapter(file.get());
+            std::string error;
+            m_effectFile = library->loadEffectFile(adapter, error);
         }
+        if (!m_effectFile) return;
         (void)m_effectFile->createResources();
         if (const platform::iEmitterDefinition* definition = m_effectFile->emitterDefinition(0)) {
             m_emitter = m_effectFile->createEmitter(definition->name());

@@ -22,9 +22,6 @@
 
 namespace Engine {
 
-class iFile;
-class cFilePyro;
-
 class cPyroEffect : public cControl, public iPyroControl {
 public:
     // Called when the life time ends; its result is not used.
@@ -43,8 +40,7 @@ public:
     // visible; not started.
     cPyroEffect(const cPyroEffect& proto);
     cPyroEffect& operator=(const cPyroEffect&) = delete;
-    // Destroys the emitter, frees and destroys the effect file, then the
-    // adapter and the file.
+    // Destroys the emitter, then frees and destroys the effect file.
     ~cPyroEffect() override;
 
     Int getType() const override;
@@ -58,9 +54,10 @@ public:
     void enabled() override;
     void disabled() override;
 
-    // Opens the effect file through the file manager and makes the emitter
-    // of its first emitter definition. Whatever an earlier call made is
-    // ended first.
+    // Reads the effect file through the file manager (the file is closed
+    // again before this returns: an effect holds no open file) and makes
+    // the emitter of its first emitter definition. Whatever an earlier call
+    // made is ended first.
     void createFromFile();
 
     // Starts the effect for `time` seconds (0 or less: LiveTime; with that 0
@@ -102,12 +99,10 @@ public:
     platform::iParticleEmitter* getEmitter() const { return m_emitter.get(); }
 
 private:
-    // Ends the library objects, the adapter and the file, in that order.
+    // Ends the library objects: the emitter, then the effect file.
     void freeEffect() noexcept;
 
     String m_effectPath;
-    std::unique_ptr<iFile> m_file;
-    std::unique_ptr<cFilePyro> m_adapter;
     std::unique_ptr<platform::iParticleEffectFile> m_effectFile;
     std::unique_ptr<platform::iParticleEmitter> m_emitter;
     FINISH_CALLBACK m_finish = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/TextConvert.h"
 
 namespace Engine {
@@ -44,10 +45,14 @@ void cRealFile::openUtf8(const String& path, const String& shownName, const ULon
     if (m_handle < 0) {
         const int error = errno;
         m_handle = -1;
+        noteReadFailure(error);
         // What stands at the name when it is no ordinary file (every open
         // refuses those: see platform::openOrdinaryFile).
         if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK)
             throw String("Can't open file \"" + shownName + "\": " + platform::openFailureWords(error) + ".");
+        // A reason that passes is said: the file itself is not to blame.
+        if (isPassingError(error))
+            throw String("Can't open file \"" + shownName + "\" now: " + systemErrorWords(error) + ".");
         throw String("Can't open file \"" + shownName + "\".");
     }
 }
@@ -95,7 +100,12 @@ ULong cRealFile::read(void* _buffer, const ULong _length) {
             if (n > 0) {
                 total += static_cast<ULong>(n);
                 retries = 0;
-            } else if (n == 0 || !transient(errno) || ++retries >= kRetryLimit) {
+            } else if (n == 0) {
+                break;
+            } else if (!transient(errno) || ++retries >= kRetryLimit) {
+                // Fewer bytes than asked for: the caller learns why from
+                // lastReadFailure.
+                noteReadFailure(errno);
                 break;
             }
         }

@@ -1,6 +1,8 @@
 #include "system/FileErrors.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -39,6 +41,45 @@ void rethrowNamingFile(const String& path, const char* name) {
         errorTrace() = named;
         throw named;
     }
+}
+
+bool isPassingError(int error) noexcept {
+    switch (error) {
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM:
+        case ENOBUFS:
+        case EIO:
+        case EINTR:
+        case EAGAIN:
+        case EBUSY:
+        case ETIMEDOUT:
+        case ENOSPC:
+        case EDQUOT: return true;
+        default: return false;
+    }
+}
+
+namespace {
+
+thread_local sReadFailure t_lastReadFailure;
+
+}  // namespace
+
+void noteReadFailure(int error) noexcept {
+    t_lastReadFailure.error = error;
+    ++t_lastReadFailure.count;
+    if (isPassingError(error)) ++t_lastReadFailure.passing;
+}
+
+sReadFailure lastReadFailure() noexcept { return t_lastReadFailure; }
+
+String systemErrorWords(int error) {
+    char buffer[256];
+    String words = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("unknown error");
+    for (char& c : words)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return words;
 }
 
 }  // namespace Engine

@@ -19,4 +19,26 @@ String traceNamingFile(const String& trace, const String& path);
 // ` filename: <path> in the pack "<the pack's full path>"`.
 [[noreturn]] void rethrowNamingFile(const String& path, const char* name);
 
+// Whether a system error of a read or a write passes: too many open files
+// (of the process or the system), no memory, an I/O error, an interrupted
+// or refused-for-now call, a full disk. Such a failure says nothing of what
+// the file holds: the file is never set aside, called damaged, deleted or
+// replaced for it (see the conventions on user files).
+bool isPassingError(int error) noexcept;
+
+// The read failures of files on this thread: the file layer notes every
+// open and every read of a file that failed (the system's error code), so a
+// reader can tell whether what it read failed for a reason that passes.
+struct sReadFailure {
+    int error = 0;
+    // Failures noted so far on this thread, and of those the ones that pass.
+    unsigned long count = 0;
+    unsigned long passing = 0;
+};
+void noteReadFailure(int error) noexcept;
+sReadFailure lastReadFailure() noexcept;
+
+// The system's words for an error, lower case ("too many open files").
+String systemErrorWords(int error);
+
 }  // namespace Engine

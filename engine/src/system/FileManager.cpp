@@ -199,7 +199,10 @@ bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
 bool readDisk(const String& path, std::vector<Byte>& out) {
     auto& fs = platform::fileSystem();
     const int fd = fs.open(path, platform::kOpenRead);
-    if (fd < 0) return false;  // errno says why
+    if (fd < 0) {
+        noteReadFailure(errno);  // errno stays as it is: it says why
+        return false;
+    }
     out.clear();
     Byte block[65536];
     bool ok = true;
@@ -210,11 +213,14 @@ bool readDisk(const String& path, std::vector<Byte>& out) {
         } else if (n == 0) {
             break;
         } else if (errno != EAGAIN && errno != EINTR) {
+            noteReadFailure(errno);
             ok = false;
             break;
         }
     }
+    const int error = errno;
     fs.close(fd);
+    errno = error;
     return ok;
 }
 
@@ -495,8 +501,16 @@ ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
     const ULong size = file->getSize();
     data.resize(size);
     ULong read = 0;
+    const unsigned long failures = lastReadFailure().count;
     if (size != 0) read = file->read(data.data(), size);
     file->close();
+    // A read that failed part way is no shorter file: what it gave is not
+    // the file's content.
+    if (lastReadFailure().count != failures) {
+        data.clear();
+        throw String("Can't read file \"" + diskPathOf(path) + "\": " + systemErrorWords(lastReadFailure().error) +
+                     ".");
+    }
     data.resize(read);  // a file that shrank meanwhile leaves no stale tail
     return read;
 }

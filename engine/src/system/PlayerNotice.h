@@ -10,7 +10,9 @@ namespace Engine {
 
 // LastCopyFailed: a file was saved, but not its last good copy; never
 // swallowed by a costly save, which tells only what was not saved.
-enum class ePlayerNotice { SaveFailed, Restored, Reset, LastCopyFailed, Count };
+// UnreadableNow: a file could not be read for a reason that passes (too many
+// open files, no memory, an I/O error); it stays as it is, to be read later.
+enum class ePlayerNotice { SaveFailed, Restored, Reset, LastCopyFailed, UnreadableNow, Count };
 
 // Shows the text (and logs it) unless news of this kind was shown already in
 // this run. Never throws.
