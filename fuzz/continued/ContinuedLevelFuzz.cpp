@@ -75,13 +75,15 @@ constexpr int kMostLandingFrames = 300;
 constexpr int kStandFrames = 30;
 // Processor seconds of this thread the restore (the level screen built on the
 // saved level), the standing frames and the save on leaving may take, in the
-// builds with sanitizers this runs in. The largest files the reader takes
-// (10,000 goods on the field, or a thousand animals) restore in about 4 s
-// and stand their 3 s of game time in about 1 s there; a level that cannot
-// keep up with its game time, or a restore well past those, is a finding.
-constexpr double kMostRestoreSeconds = 5.0;
-constexpr double kMostStandSeconds = 2.0;
-constexpr double kMostSaveSeconds = 0.5;
+// builds with sanitizers this runs in. The largest file the reader takes
+// (10,000 goods on the field: orchard-normal-goods in the corpus) restores in
+// 4 to 6 s there, more on a loaded machine, and stands its 3 s of game time
+// in about 1 s; a thousand animals cost about 2 s and 0.6 s. The bounds are
+// about twice those: a level that falls far behind its game time, or a
+// restore well past the largest, is a finding.
+constexpr double kMostRestoreSeconds = 10.0;
+constexpr double kMostStandSeconds = 3.0;
+constexpr double kMostSaveSeconds = 1.0;
 
 // The largest saved level the reader takes: the empty file of the story game
 // with every list at its cap, each entry at its largest (a caged enemy for a
@@ -302,6 +304,12 @@ void writeSeeds(const std::filesystem::path& _folder) {
                            {"meadow-story", true, 0, 20},
                            {"orchard-story", true, 3, 30}};
     std::filesystem::create_directories(_folder);
+    std::vector<Byte> orchard;
+    const auto write = [&](const char* _name, const std::vector<Byte>& _bytes) {
+        std::ofstream(_folder / (std::string(_name) + ".bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(_bytes.data()), static_cast<std::streamsize>(_bytes.size()));
+        std::printf("%s: %zu bytes\n", _name, _bytes.size());
+    };
     for (const sSeed& seed : seeds) {
         clearSavedLevels();
         setMode(seed.story);
@@ -321,11 +329,28 @@ void writeSeeds(const std::filesystem::path& _folder) {
         }
         screen->getLevel()->saveOnLeave();
         std::vector<Byte> bytes = savedBytes(seed.story);
+        if (!seed.story && seed.level == 3) orchard = bytes;
         bytes.insert(bytes.begin(), seed.story ? 1 : 0);
-        std::ofstream(_folder / (std::string(seed.name) + ".bin"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        std::printf("%s: %zu bytes\n", seed.name, bytes.size());
+        write(seed.name, bytes);
     }
+    // The orchard's level again with as many goods on its field as the reader
+    // takes, spread over it: the largest restore of all.
+    setMode(false);
+    sSavedLevel full = readSavedLevel(orchard.data(), orchard.size(), false,
+                                      static_cast<UInt>(cLevels::getInstance()->records.size()));
+    std::vector<sSavedLevel::sProduct> goods;
+    for (const sSavedLevel::sProduct& product : full.products)
+        if (!product.isCaged()) goods.push_back(product);
+    if (goods.empty()) finding("no good lies on the orchard's field to fill it with");
+    for (UInt i = 0; full.products.size() < sSavedLevel::MAX_PRODUCTS; ++i) {
+        sSavedLevel::sProduct product = goods[i % goods.size()];
+        product.x = static_cast<Float>(100 + (i * 7) % 600);
+        product.y = static_cast<Float>(100 + (i * 13) % 400);
+        full.products.push_back(product);
+    }
+    std::vector<Byte> bytes = writeSavedLevel(full);
+    bytes.insert(bytes.begin(), 0);
+    write("orchard-normal-goods", bytes);
 }
 
 #ifndef QV_FUZZ_REPLAY
