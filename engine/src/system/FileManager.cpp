@@ -812,6 +812,9 @@ String cFileManager::commonTrouble(const String& path) {
             fs.close(fd);
             return String();
         }
+        // Too many open files, no memory and the like say nothing of what
+        // stands there: the reader meets the same and knows it passes.
+        if (isPassingError(errno)) return String();
         trouble = platform::openFailureWords(errno);
     QV_CATCH("cFileManager::commonTrouble")
     return trouble;

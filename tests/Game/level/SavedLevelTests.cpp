@@ -649,6 +649,11 @@ TEST(SavedLevel, ARecordWithinTheBoundsReadsBack) {
         {"a good past the field's edge", [](sSavedLevel& r) { r.products[0].x = 800.5f; }},
         {"a house falling onto its plot's place", [](sSavedLevel& r) { r.plots[0].place = r.houses[0].place; }},
         {"two houses on one place", [](sSavedLevel& r) { r.houses[1].place = r.houses[0].place; }},
+        {"animals past the field's total, each kind within its own cap",
+         [](sSavedLevel& r) {
+             for (Int& count : r.pets) count = sSavedLevel::MAX_ANIMALS;
+             r.dogs[0] = r.cats[3] = sSavedLevel::MAX_ANIMALS;
+         }},
     };
     for (bool story : {false, true})
         for (const Case& c : cases) {
