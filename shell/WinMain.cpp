@@ -85,6 +85,9 @@ void takeException() noexcept {
     }
 }
 
+// The last end could not save something the player had: it is lost.
+std::atomic<bool> g_playLost{false};
+
 constexpr const char* kDisplayLostText = "The display connection was lost: the game ended.";
 
 // The display went away where the program cannot go back to its loop: the
@@ -93,6 +96,8 @@ constexpr const char* kDisplayLostText = "The display connection was lost: the g
 void endOnDisplayLoss() {
     logError(kDisplayLostText);
     shutdownGame();
+    // The caller ends the process with code 0 on return.
+    if (g_playLost.load()) std::_Exit(kExitPlayLost);
 }
 
 // What the end of the game could not save, in the order the saves ran: told
@@ -139,13 +144,18 @@ bool reportLosses() noexcept {
                 const unsigned long before = lastWriteFailure().count;
                 const cCostlySave costly;
                 shutdownStep([&loss] { loss.save(); });
-                if (lastWriteFailure().count != before)
+                if (lastWriteFailure().count != before) {
+                    g_playLost.store(true);
                     logError(notSavedWords(loss.what, lastWriteFailure(), "It is lost."));
-                else
+                } else {
                     logError(String(loss.what) + " was saved once space was made.");
+                }
             }
+        } else {
+            g_playLost.store(true);
         }
     } catch (...) {
+        g_playLost.store(true);
         clearErrorTrace();
     }
     g_losses.clear();
@@ -196,6 +206,7 @@ void shutdownGame() {
     // lost display connection, reached from inside the end) leaves the end
     // to the first.
     if (g_ending.exchange(true)) return;
+    g_playLost.store(false);
     setGameEnding(true);
     shutdownStep([] {
         if (iLogic* logic = iLogic::getInstance()) logic->setInactive(true);
@@ -203,8 +214,11 @@ void shutdownGame() {
     destroyGameSingletons();
     // Saved here so that a failure is told; the destructors then write
     // only what changed since.
+    // Only what changed since it was read or written is saved here: a file
+    // that holds what memory holds loses nothing when the disk refuses it.
     savingStep("The settings file", [] {
-        if (iSettings* settings = iSettings::getInstance()) settings->save();
+        if (iSettings* settings = iSettings::getInstance(); settings && settings->hasUnsavedChanges())
+            settings->save();
     });
     // Once the player was told what the disk refused, the writes the
     // records' destructors still try are only logged: no further box holds
@@ -262,5 +276,8 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
         return 1;
     }
     shutdownGame();
-    return 0;
+    // A launcher or a script must be able to tell an end that lost play.
+    return playLostAtEnd() ? kExitPlayLost : 0;
 }
+
+Bool playLostAtEnd() { return g_playLost.load(); }

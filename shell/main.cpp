@@ -1,7 +1,12 @@
-// The program's start: the termination signals, the platform's dialog box
+// The program's start: closed standard descriptors opened on /dev/null, the
+// termination signals, the platform's dialog box
 // for fatal errors and the OpenGL renderer, then the game's entry sequence.
 // The command line is not read. QV_HEADLESS=<frames> runs the game without a
 // display instead (see shell/Headless.h).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,7 +21,32 @@
 #include "shell/Headless.h"
 #include "shell/WinMain.h"
 
+namespace {
+
+// A descriptor 0, 1 or 2 that whoever started the program left closed would
+// be handed to the first file, socket or lock opened, and what is meant for
+// standard output or error would be written into it: each closed one is
+// opened on /dev/null before anything else is opened. False when that
+// cannot be done.
+bool openClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, the ones below being open.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened < 0) return false;
+        if (opened != fd) {
+            const int moved = ::dup2(opened, fd);
+            ::close(opened);
+            if (moved != fd) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int main() {
+    if (!openClosedStandardDescriptors()) return 1;
     std::optional<long> headlessFrames;
     try {
         headlessFrames = headless::framesRequested(std::getenv("QV_HEADLESS"));

@@ -92,8 +92,10 @@ cBestTimes::~cBestTimes() {
 
 void cBestTimes::loadXML() {
     QV_TRY
-        if (!loadFile()) loadDefaults();
-        m_changed = true;
+        // Times read from the file are what the disk holds: nothing to
+        // save until one changes. The defaults are written at the next save.
+        m_changed = !loadFile();
+        if (m_changed) loadDefaults();
     QV_CATCH("cBestTimes::loadXML")
 }
 

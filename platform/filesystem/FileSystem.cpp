@@ -18,7 +18,8 @@ int openOrdinaryFile(const std::string& path, unsigned flags) {
     if ((flags & kOpenExclusive) != 0) mode |= O_EXCL;
     if ((flags & kOpenAppend) != 0) mode |= O_APPEND;
     // O_TRUNC would empty what stands at the name before it is looked at
-    // (another of the user's files, through a hard link): emptied below.
+    // (another of the user's files, through a hard link): emptied below,
+    // once the name is known to be an ordinary file's only one.
     int fd = -1;
     do {
         fd = ::open(path.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -36,8 +37,8 @@ int openOrdinaryFile(const std::string& path, unsigned flags) {
         refusal = EISDIR;
     else if (!S_ISREG(st.st_mode))
         refusal = ENXIO;
-    else if ((flags & kOpenOneName) != 0 && st.st_nlink != 1)
-        refusal = EMLINK;
+    else if ((flags & (kOpenOneName | kOpenWrite | kOpenTruncate)) != 0 && st.st_nlink != 1)
+        refusal = EMLINK;  // what is written or emptied here would change another name's file too
     const int status = refusal == 0 ? ::fcntl(fd, F_GETFL) : -1;
     if (refusal == 0 && (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) refusal = errno;
     if (refusal == 0 && (flags & kOpenTruncate) != 0 && st.st_size != 0) {

@@ -22,8 +22,8 @@ enum eOpenFlags : unsigned {
     kOpenExclusive = 16u,  // with kOpenCreate: fail when the file exists
     kOpenNoFollow = 32u,   // fail when the last part of the path is a symbolic link (every open does)
     kOpenAppend = 64u,     // every write goes to the end of the file
-    kOpenOneName = 128u,   // fail when the file has other names too (hard links): a log is
-                           // never written into another of the user's files
+    kOpenOneName = 128u,   // fail when the file has other names too (hard links), also for
+                           // reading; writing or emptying always asks for one name
 };
 
 // The one way a file is opened, by every backend and by the logs: the last
@@ -31,11 +31,17 @@ enum eOpenFlags : unsigned {
 // never waits (a pipe or a device at the name: O_NONBLOCK, cleared again
 // once the file is known to be ordinary), and anything but an ordinary file
 // is refused before a byte is read or written, and before an existing file
-// is emptied. A descriptor, or -1 with errno set; a refusal sets
+// is emptied. An open that may write or empty the file (kOpenWrite,
+// kOpenTruncate) also refuses a file with more than one name: a hard link
+// planted at the name would otherwise let the write change another of the
+// user's files. Reading through a second name is allowed (it changes
+// nothing) unless kOpenOneName asks otherwise. A descriptor, or -1 with
+// errno set; a refusal sets
 //   ELOOP   a symbolic link stands at the name,
 //   EISDIR  a folder stands there,
 //   ENXIO   anything else that is no ordinary file (a pipe, a socket, a device),
-//   EMLINK  with kOpenOneName: the file has more than one name.
+//   EMLINK  the file has more than one name, where the open writes or empties
+//           it, or kOpenOneName is given.
 int openOrdinaryFile(const std::string& path, unsigned flags);
 
 // What stands at a path where an ordinary file was refused, in words, from

@@ -15,6 +15,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/filesystem/FileSystem.h"
+
 namespace platform {
 
 namespace {
@@ -92,7 +94,8 @@ struct sOwner {
 
 sOwner readOwner(const std::filesystem::path& lock) {
     sOwner owner;
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock.empty()) return owner;
+    const int fd = openOrdinaryFile(lock.string(), kOpenRead | kOpenOneName);
     if (fd < 0) return owner;
     char text[kMaxOwnerText + 1];
     const ssize_t n = ::pread(fd, text, kMaxOwnerText, 0);
@@ -169,27 +172,59 @@ std::filesystem::path cLocalSingleInstance::runtimeFile(const std::string& folde
     return path;
 }
 
-std::filesystem::path cLocalSingleInstance::standInLockPath(const std::string& folder) const {
-    return runtimeFile(folder, ".lock");
-}
-
 std::filesystem::path cLocalSingleInstance::socketPath(const std::string& folder) const {
     return runtimeFile(folder, ".sock");
 }
 
-cLocalSingleInstance::eLock cLocalSingleInstance::tryLock(const std::filesystem::path& path) {
-    if (path.empty()) return eLock::Unusable;
-    // Never follows a link. A lock file that cannot be written (a read-only
-    // folder) still takes a lock when it is there.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno == EROFS || errno == EACCES)) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return eLock::Unusable;
+cLocalSingleInstance::eLock cLocalSingleInstance::lockFolderItself(const std::string& folder) {
+    // Whatever each copy's runtime folder: the per-user folder is the one
+    // thing every copy on it opens.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        m_folderWords = openFailureWords(errno);
+        return eLock::Unusable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         // EWOULDBLOCK: a live owner. Anything else (ENOLCK, EOPNOTSUPP,
-        // ENOSYS, EINVAL): the file system takes no lock.
-        const bool busy = errno == EWOULDBLOCK;
+        // ENOSYS, EINVAL, EBADF on a file system that locks only files
+        // open for writing): the folder takes no lock.
+        const int error = errno;
         closeFd(fd);
-        return busy ? eLock::Busy : eLock::Unusable;
+        if (error == EWOULDBLOCK) return eLock::Busy;
+        m_folderWords = openFailureWords(error);
+        return eLock::Unusable;
+    }
+    m_folderFd = fd;
+    return eLock::Locked;
+}
+
+cLocalSingleInstance::eLock cLocalSingleInstance::tryLockFile(const std::filesystem::path& path) {
+    // The one opener: an ordinary file with this name only (no link
+    // followed, nothing waited on, never another of the player's files
+    // through a second name). A read-only folder still takes a lock on a
+    // lock file that is there; the owner is then not written down.
+    int fd = openOrdinaryFile(path.string(), kOpenRead | kOpenWrite | kOpenCreate);
+    m_lockWritable = fd >= 0;
+    if (fd < 0 && errno == EROFS) fd = openOrdinaryFile(path.string(), kOpenRead | kOpenOneName);
+    if (fd < 0) {
+        m_lockFileWords = openFailureWords(errno);
+        return eLock::Unusable;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        // Another user's file (one that can open it anyway, as the
+        // administrator can): what this copy writes there is not ours to
+        // write, nor is that user's lock ours to hold.
+        m_lockFileWords = "it belongs to another user";
+        closeFd(fd);
+        return eLock::Unusable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        closeFd(fd);
+        if (error == EWOULDBLOCK) return eLock::Busy;
+        m_lockFileWords = openFailureWords(error);
+        return eLock::Unusable;
     }
     m_lockFd = fd;
     return eLock::Locked;
@@ -200,6 +235,7 @@ void cLocalSingleInstance::writeOwner(const std::filesystem::path& socket) {
     if (!socket.empty()) text += socket.native() + "\n";
     // A lock file opened only for reading keeps what it held: the pid read
     // from it is then stale, which only words a message.
+    if (m_lockFd < 0 || !m_lockWritable) return;
     if (::ftruncate(m_lockFd, 0) == 0) {
         [[maybe_unused]] const ssize_t n = ::pwrite(m_lockFd, text.data(), text.size(), 0);
     }
@@ -226,24 +262,39 @@ bool cLocalSingleInstance::listenOn(const std::filesystem::path& path) {
 eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
     release();
     m_runningPid = 0;
+    m_trouble.clear();
     if (folder.empty()) return eInstanceClaim::Unavailable;
     const auto socket = socketPath(folder);
+    const std::filesystem::path lock = lockPath(folder);
 
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        std::filesystem::path lock = lockPath(folder);
-        eLock state = tryLock(lock);
-        if (state == eLock::Unusable) {
-            lock = standInLockPath(folder);
-            state = tryLock(lock);
-        }
-        if (state == eLock::Unusable) return eInstanceClaim::Unavailable;
-        if (state == eLock::Locked) {
+        m_lockFileWords.clear();
+        m_folderWords.clear();
+        // The folder first, then the lock file: a copy that finds the folder
+        // held touches the lock file no more, so two copies never each hold
+        // one of the two.
+        const eLock folderLock = lockFolderItself(folder);
+        const eLock fileLock = folderLock == eLock::Busy ? eLock::Busy : tryLockFile(lock);
+        if (folderLock != eLock::Busy && fileLock != eLock::Busy) {
+            if (fileLock == eLock::Unusable) {
+                m_trouble = "The lock file \"" + lock.string() + "\", which keeps a second copy of the game off the same saved games, cannot be used: " + m_lockFileWords + ".";
+                if (folderLock == eLock::Unusable) {
+                    m_trouble += " Nor can the folder itself be locked (" + m_folderWords +
+                                 "): nothing keeps a second copy of the game off these saved games, and each copy "
+                                 "would write over what the other saved.";
+                    return eInstanceClaim::Unavailable;
+                }
+                m_trouble += " The folder itself is locked instead, which keeps a second copy off as well.";
+            }
             // Owning the lock is what counts; a copy started later that cannot
             // reach us still exits (see below).
             if (!socket.empty()) listenOn(socket);
             writeOwner(m_listenFd >= 0 ? socket : std::filesystem::path());
             return eInstanceClaim::First;
         }
+        // Another copy holds the folder: what this one took goes back.
+        closeFd(m_lockFd);
+        closeFd(m_folderFd);
         // The owner's socket as it wrote it down (its runtime folder may not
         // be ours), else where ours would be.
         const sOwner owner = readOwner(lock);
@@ -305,6 +356,8 @@ void cLocalSingleInstance::release() {
     // different files of the same name. What it says of us is out of date
     // once the lock is gone, which a later owner overwrites.
     closeFd(m_lockFd);
+    closeFd(m_folderFd);
+    m_lockWritable = false;
 }
 
 // ---- cFakeSingleInstance

@@ -8,16 +8,18 @@
 // its window, and is told to exit. The owner's window service picks the
 // request up while it pumps messages (see iWindow::peekMessage).
 //
-// The real backend holds an advisory lock on a file in the folder itself, so
-// copies meet whatever runtime folder each has (two sessions, another
-// account's environment, a desktop that sets none). The system drops the
-// lock when its owner dies: a lock file left by a killed copy is simply
-// taken over. The owner listens on a local socket in its own runtime folder
-// and writes its process id and the socket's path into the lock file, where
-// a later copy finds them. Where the folder takes no lock (a file system
-// without locks, a lock file that cannot be opened) a lock of the folder's
-// name in the runtime folder stands in: it keeps out the copies that share
-// that runtime folder.
+// The real backend holds advisory locks on the folder itself and on a lock
+// file in it, so that copies meet whatever runtime folder each has (two
+// desktop sessions, another account's environment, a desktop that sets
+// none). The system drops a lock when its owner dies: a lock left by a
+// killed copy is simply taken over. The owner listens on a local socket in
+// its own runtime folder and writes its process id and the socket's path
+// into the lock file, where a later copy finds them. The lock file is opened
+// like every file of the game (platform/filesystem): only an ordinary file
+// of this user's with no other name is locked and written. Where it cannot
+// be used (another user's, a link, a folder, a pipe, a second name of
+// another file) the lock of the folder still keeps a second copy off, every
+// session's alike, and lockTrouble() says why the file was not used.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,6 +47,10 @@ public:
     // After a claim that answered Running: the running copy's process id as
     // it wrote it down, 0 when it is not known.
     virtual int runningPid() const { return 0; }
+    // After a claim: why the lock could not be taken the usual way, in
+    // words for the player (the system's reason, what holds instead, or
+    // that nothing does); empty when it was.
+    virtual std::string lockTrouble() const { return {}; }
 };
 
 iSingleInstance& singleInstance();
@@ -57,7 +63,7 @@ void setSingleInstance(std::unique_ptr<iSingleInstance> backend);
 // front; exit with code 0 without writing anything.
 bool startSingleInstance(const std::string& folder, bool enabled);
 
-// The per-user folder for the sockets (and the stand-in locks): $XDG_RUNTIME_DIR
+// The per-user folder for the sockets: $XDG_RUNTIME_DIR
 // when it is a folder of ours, else /tmp/quorvin-<uid>, created 0700 and
 // refused when someone else owns it or others may write in it. Empty when
 // neither works.
@@ -77,13 +83,13 @@ public:
     bool takeRaiseRequest() override;
     void release() override;
     int runningPid() const override { return m_runningPid; }
+    std::string lockTrouble() const override { return m_trouble; }
 
     // The lock file in the folder.
     static std::filesystem::path lockPath(const std::string& folder);
-    // Where the stand-in lock and the owner's socket of a folder go in the
-    // runtime folder (names made from the folder's path, short enough for a
-    // socket address). Empty when there is no runtime folder.
-    std::filesystem::path standInLockPath(const std::string& folder) const;
+    // Where the owner's socket of a folder goes in the runtime folder (a
+    // name made from the folder's path, short enough for a socket address).
+    // Empty when there is no runtime folder.
     std::filesystem::path socketPath(const std::string& folder) const;
 
 private:
@@ -91,13 +97,19 @@ private:
 
     std::filesystem::path runtimeFolder() const;
     std::filesystem::path runtimeFile(const std::string& folder, const char* extension) const;
-    eLock tryLock(const std::filesystem::path& path);
+    eLock lockFolderItself(const std::string& folder);
+    eLock tryLockFile(const std::filesystem::path& path);
     // The owner's process id and socket, into the lock file held.
     void writeOwner(const std::filesystem::path& socket);
     bool listenOn(const std::filesystem::path& path);
 
     std::filesystem::path m_folder;
     int m_lockFd = -1;
+    bool m_lockWritable = false;  // the lock file was opened for writing
+    int m_folderFd = -1;          // the folder itself, locked
+    std::string m_lockFileWords;  // why the lock file was not used
+    std::string m_folderWords;    // why the folder takes no lock
+    std::string m_trouble;
     int m_listenFd = -1;
     int m_ownerPid = 0;  // the process that made the socket (a forked child must not remove it)
     int m_runningPid = 0;

@@ -118,12 +118,13 @@ protected:
             },
             kPanel);
     }
-    void expectExitCodeZero(const std::string& _notEnded) {
+    void expectExitCode(int _code, const std::string& _notEnded) {
         int status = 0;
         ASSERT_TRUE(game->waitForExit(kExit, status)) << _notEnded;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), _code);
     }
+    void expectExitCodeZero(const std::string& _notEnded) { expectExitCode(0, _notEnded); }
     // From the main menu (its player named) the first level goes on from
     // where it was saved; two turns of its clock, then SIGTERM: the level
     // saved then lies beyond the one continued.
@@ -153,8 +154,9 @@ protected:
 // not saved, naming the folder and the reason, whatever was said before; the
 // end says it again, before the game ends, with what else it could not save.
 // Space made while that box is up saves everything (the level goes on in the
-// next run); none made, what was not saved is lost and the log says so. Each
-// ending in a test of its own, so that the two run side by side.
+// next run); none made, what was not saved is lost, the log says so and the
+// exit code is not 0. Each ending in a test of its own, so that the two run
+// side by side.
 void ShutdownTest::fullDisk(bool spaceMade) {
     SmallDisk disk;
     start({}, [&disk](const fs::path& _share) { disk.mountAt(_share); });
@@ -202,7 +204,9 @@ void ShutdownTest::fullDisk(bool spaceMade) {
     EXPECT_TRUE(game->running()) << "the game ended before the player was told";
     if (spaceMade) disk.makeSpace();
     ASSERT_TRUE(closeBox("Not saved"));
-    expectExitCodeZero("the game did not end after the box");
+    // Play lost at the end: a launcher can tell from the exit code (see
+    // kExitPlayLost).
+    expectExitCode(spaceMade ? 0 : 3, "the game did not end after the box");
     if (spaceMade) {
         EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."),
                   std::string::npos)

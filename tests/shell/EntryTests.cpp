@@ -3,9 +3,15 @@
 // engine's own start-up.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "Game/level/Levels.h"
 #include "ShellSupport.h"
 #include "logic/Engine.h"
+#include "platform/filesystem/FileSystem.h"
 #include "shell/MainLoop.h"
 #include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
@@ -52,6 +58,72 @@ TEST(Entry, RunsAndEndsWhenNoScreenExists) {
     const std::string log = shell.inst.errorLog();
     EXPECT_NE(log.find("main menu does not exist"), std::string::npos) << log;
     expectEverythingGone();
+}
+
+namespace {
+
+bool g_changeASetting = false;
+
+std::string bytesOf(const std::filesystem::path& _file) {
+    std::ifstream in(_file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Changes a setting once the engine stands, as the options panel would.
+void changeASettingOnceBuilt(const char* _step) {
+    if (g_changeASetting && String(_step) == "+cStringManager")
+        iSettings::getInstance()->setPropertyT(u"sound", u"volume", 37);
+}
+
+}  // namespace
+
+// A run over a per-user folder that takes no new file (every file the game
+// would make there is refused, as on a full disk), after a first run wrote
+// the settings: with nothing changed nothing is lost, the end says nothing
+// and the code is 0; with a setting changed the end says the settings were
+// not saved, and the code tells a launcher that play was lost.
+TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
+    const struct {
+        const char* what;
+        bool change;
+        Int code;
+    } cases[] = {
+        {"nothing changed", false, 0},
+        {"a setting changed", true, kExitPlayLost},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::ShellInstallation shell;
+        qvtest::TestScreens::install({});
+        ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+        const std::filesystem::path settings = shell.inst.commonPath() / "sys" / "settings.xml";
+        ASSERT_TRUE(std::filesystem::exists(settings));
+        const std::string before = bytesOf(settings);
+
+        g_changeASetting = c.change;
+        setEngineStepHook(changeASettingOnceBuilt);
+        auto full = std::make_unique<platform::cFaultyFileSystem>();
+        full->failCreates(ENOSPC);
+        platform::setFileSystem(std::move(full));
+        const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+        platform::setFileSystem(nullptr);
+        setEngineStepHook(nullptr);
+        g_changeASetting = false;
+        qvtest::TestScreens::uninstall();
+
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(playLostAtEnd(), c.change);
+        std::string told;
+        for (const auto& box : shell.dialogs.boxes->boxes()) told += box.text + "\n";
+        if (c.change) {
+            EXPECT_NE(told.find("The settings file was not saved"), std::string::npos) << told;
+            EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
+        } else {
+            EXPECT_EQ(told, "") << "nothing was lost";
+        }
+        EXPECT_EQ(bytesOf(settings), before);
+        expectEverythingGone();
+    }
 }
 
 // An error in a frame ends in the crash report: the trace from the

@@ -1,10 +1,10 @@
-// Whatever stands at the name of a file the game reads, the start goes on:
-// above all a named pipe, which an open of a file would wait on for good
-// (the game would never reach its menu, nor act on a signal). A pipe at the
-// last good copy of a damaged per-user file (the list of players, a
-// player's progress, the settings, the unfinished level) and a pipe in place
-// of a file of the Data folder: the game reaches its menu, or the level
-// starts anew, and the player is told which file was not read and why.
+// A named pipe where the game reads a per-user file, which an open of a
+// file would wait on for good (the game would never reach its menu, nor act
+// on a signal): a pipe at the last good copy of a damaged per-user file (the
+// list of players, a player's progress, the settings, the unfinished
+// level). The game reaches its menu, or the level starts anew, and the
+// player is told which file was not read and why. What the opener does with
+// every kind of thing at a name is in the file system's own tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>

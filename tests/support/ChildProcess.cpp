@@ -53,7 +53,9 @@ pid_t startProgram(const sProgramStart& _start, std::string& _why) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!_start.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, _start.folder.c_str());
-    if (!_start.output.empty()) {
+    if (_start.closeStandard) {
+        for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addclose(&actions, fd);
+    } else if (!_start.output.empty()) {
         posix_spawn_file_actions_addopen(&actions, 1, _start.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }

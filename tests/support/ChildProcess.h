@@ -46,6 +46,8 @@ struct sProgramStart {
     std::vector<std::string> unset;
     // Where its standard output and error go (empty: the test's own).
     std::filesystem::path output;
+    // Starts it with descriptors 0, 1 and 2 closed (output is then unused).
+    bool closeStandard = false;
 };
 
 // The child's pid, or -1 with the reason in _why.

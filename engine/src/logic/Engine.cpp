@@ -86,6 +86,14 @@ void tellSecondCopy(const String& _folder, int _pid) {
     std::fflush(stderr);
 }
 
+// A lock that could not be taken the usual way at the start: the player is
+// told why, as of any other trouble with the saved games.
+void tellLockTrouble(const std::string& _words) {
+    if (_words.empty()) return;
+    logError("Told the player: " + _words);
+    platform::messageBox().show({"Saved games", _words, platform::eMessageIcon::Warning});
+}
+
 // The error texts are narrow bytes: UTF-8 when they come from paths and the
 // system, Latin-1 otherwise. The message box takes UTF-8.
 std::string toBoxText(const String& _text) {
@@ -151,6 +159,7 @@ cEngine::cEngine(sContext& _context) : iEngine(_context) {
                 tellSecondCopy(folder, platform::singleInstance().runningPid());
                 std::exit(0);
             }
+            tellLockTrouble(platform::singleInstance().lockTrouble());
         }
         new cResourceManager();
         reportStep("+cResourceManager");

@@ -160,6 +160,37 @@ String lowerCased(const String& _path) {
     return key;
 }
 
+// The player list as the last store held it, while the disk has not taken
+// it (a full disk, a read-only folder): a store opened later, for this
+// player or another, joins it with the list it reads, so that a player made
+// meanwhile is neither dropped nor missing from the list the next save
+// writes. Kept per list file, as the process knows it on disk.
+struct sUnsavedList {
+    String diskPath;  // the list file it belongs to; empty: none held
+    cProfile::PROFILES players;
+    WString currentUser;
+    ULong nextID = 1;
+};
+
+sUnsavedList& unsavedList() {
+    static sUnsavedList list;
+    return list;
+}
+
+String listDiskPath() {
+    cFileManager* files = cFileManager::getInstance();
+    const String path = cProfile::getProfilesDir() + kProfilesFile;
+    return files ? files->commonDiskPath(path) : path;
+}
+
+// The list that the disk has not taken yet, for this folder's list; null
+// when the disk holds the last one written.
+const sUnsavedList* heldList() {
+    const sUnsavedList& list = unsavedList();
+    if (list.diskPath.empty() || list.diskPath != listDiskPath()) return nullptr;
+    return &list;
+}
+
 // The player list, or null when there is none or it does not read. A list
 // that does not read, or is none the game wrote, is set aside as
 // "profiles.xml.broken" and its last good copy read instead; without one the
@@ -352,12 +383,17 @@ String cProfile::getProfilesDir() {
 Bool cProfile::isExist() {
     Bool any = false;
     (void)currentUserOfList(any);
+    if (const sUnsavedList* held = heldList(); held && !held->players.empty()) any = true;
     return any;
 }
 
 WString cProfile::getCurrentUser() {
     Bool any = false;
-    return currentUserOfList(any);
+    WString user = currentUserOfList(any);
+    // The choice made last, when the disk has not taken it yet.
+    if (const sUnsavedList* held = heldList(); held && held->players.count(held->currentUser) != 0)
+        user = held->currentUser;
+    return user;
 }
 
 // ------------------------------------------------------------------ store
@@ -391,6 +427,9 @@ void cProfile::load() {
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
         if (const std::unique_ptr<cXML> doc = readList()) loadHeaders(doc.get());
+        // The list the disk has not taken yet is joined in: what the disk
+        // holds never stands over it.
+        joinUnsavedList();
         // Player files the list does not name (a list lost or damaged) are
         // put back into it under the names they carry.
         reattachPlayerFiles();
@@ -415,6 +454,27 @@ void cProfile::load() {
             logTrace("void cProfile::load()");
         }
     QV_CATCH("void cProfile::load()")
+}
+
+void cProfile::joinUnsavedList() {
+    const sUnsavedList* held = heldList();
+    if (!held) return;
+    // Copied: handOutID below reads the folder, and the held list is
+    // replaced by the next save either way.
+    const sUnsavedList list = *held;
+    if (list.nextID > m_nextID) m_nextID = list.nextID;
+    std::set<ULong> taken;
+    for (const auto& entry : m_profiles) taken.insert(entry.second);
+    for (const auto& [name, id] : list.players) {
+        if (m_profiles.count(name)) continue;
+        // Another player the disk's list names holds that ID: this one gets
+        // an ID of its own (its file was never written under the other's).
+        const ULong given = taken.count(id) ? handOutID() : id;
+        m_profiles.emplace(name, given);
+        taken.insert(given);
+        if (given >= m_nextID) m_nextID = std::min<ULong>(given + 1, kHighestID);
+        m_headersDirty = true;
+    }
 }
 
 void cProfile::reattachPlayerFiles() {
@@ -695,12 +755,23 @@ void cProfile::saveHeaders() {
                 text += u"/>\n";
             }
             text += u"</Profiles>";
-            writeWStringAsXml(path, text);
+            try {
+                writeWStringAsXml(path, text);
+            } catch (...) {
+                // Kept for the next store until a save gets through.
+                sUnsavedList& held = unsavedList();
+                held.diskPath = listDiskPath();
+                held.players = m_profiles;
+                held.currentUser = m_name;
+                held.nextID = m_nextID;
+                throw;
+            }
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             (void)cFileManager::getInstance()->deleteFile(path);
         }
+        if (heldList()) unsavedList() = sUnsavedList();
         m_headersDirty = false;
     QV_CATCH("void cProfile::saveHeaders()")
 }

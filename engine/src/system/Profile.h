@@ -25,7 +25,9 @@
 // the reader refuses is ever handed out. The list names each player once.
 //
 // A store is opened for one player name; switching player means destroying
-// the store and constructing a new one. The property maps are process-wide
+// the store and constructing a new one. A list the disk did not take (full,
+// read-only) is kept in memory and joined with the one a later store reads,
+// until a save writes it. The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
 #include <cstddef>
@@ -236,6 +238,9 @@ private:
     // Puts player files that the list does not name back into it, under the
     // name each file carries.
     void reattachPlayerFiles();
+    // Joins the list that an earlier store could not write (the disk was
+    // full or read-only) with the one read: a player made meanwhile stays.
+    void joinUnsavedList();
     // The ID of a player new to the list: the next ID, past every ID the
     // list and the folder's files hold; when none is left there, the lowest
     // free one. Never one the list's reader refuses.

@@ -131,10 +131,11 @@ TEST(FileSystem, FaultyBackendInjectsFailuresAndShortWrites) {
 
 // The one opener, over what can stand at a file's name: only an ordinary
 // file opens, whatever the access; a link is not followed, a pipe is not
-// waited on, a folder, a socket and (where one name is asked for, as a log
-// does) a second name of another file are refused with their own error,
-// and what stood there is left as it was: a link's target and a second
-// name's file are not emptied, nothing is made behind a link to nothing.
+// waited on, a folder, a socket and (for any open that writes or empties,
+// or where one name is asked for) a second name of another file are refused
+// with their own error, and what stood there is left as it was: a link's
+// target and a second name's file are neither emptied nor written, nothing
+// is made behind a link to nothing. A second name is read through.
 TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
     namespace fs = std::filesystem;
     using Plant = std::function<void(const fs::path& at, const fs::path& other)>;
@@ -165,6 +166,8 @@ TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
     const unsigned create = platform::kOpenWrite | platform::kOpenCreate;
     const unsigned replace = create | platform::kOpenTruncate;
     const unsigned append = create | platform::kOpenAppend;
+    const unsigned inPlace = platform::kOpenRead | platform::kOpenWrite;
+    const unsigned readOneName = read | platform::kOpenOneName;
     const unsigned log = append | platform::kOpenOneName;
     const unsigned freshLog = replace | platform::kOpenOneName;
     const struct {
@@ -178,6 +181,7 @@ TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
         {"an ordinary file, replaced", &file, replace, 0, "+"},
         {"an ordinary file, appended to", &file, append, 0, "mine+"},
         {"an ordinary file, as a log", &file, log, 0, "mine+"},
+        {"an ordinary file, written in place", &file, inPlace, 0, "+ine"},
         {"nothing, created", nullptr, create, 0, "+"},
         {"a pipe, read", &pipe, read, ENXIO, nullptr},
         {"a pipe, written", &pipe, replace, ENXIO, nullptr},
@@ -189,6 +193,11 @@ TEST(FileSystem, OnlyAnOrdinaryFileOpensWhateverStandsAtTheName) {
         {"a folder, written", &folder, create, EISDIR, nullptr},
         {"a socket, read", &socket, read, ENXIO, nullptr},
         {"a second name of a file, read", &secondName, read, 0, "theirs"},
+        {"a second name of a file, read asking for one name", &secondName, readOneName, EMLINK, "theirs"},
+        {"a second name of a file, replaced", &secondName, replace, EMLINK, "theirs"},
+        {"a second name of a file, written without creating", &secondName, platform::kOpenWrite, EMLINK, "theirs"},
+        {"a second name of a file, written in place", &secondName, inPlace, EMLINK, "theirs"},
+        {"a second name of a file, appended to", &secondName, append, EMLINK, "theirs"},
         {"a second name of a file, as a log", &secondName, log, EMLINK, "theirs"},
         {"a second name of a file, as a fresh log", &secondName, freshLog, EMLINK, "theirs"},
     };

@@ -1,9 +1,12 @@
 // One copy per per-user folder: the real lock-and-socket backend with forked
 // processes standing in for a second start of the program (with the runtime
-// folder of the first, or one of its own), and the fake.
+// folder of the first, or one of its own: another desktop session), and the
+// fake.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "support/ChildProcess.h"
@@ -220,39 +224,116 @@ TEST_F(SingleInstance, RuntimeFilesFitASocketAddressAndStayApartByFolder) {
     for (const std::string& f :
          {folder(), longName, folder() + "/\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0", std::string("..")}) {
         SCOPED_TRACE(f);
-        for (const fs::path& file : {owner.socketPath(f), owner.standInLockPath(f)}) {
-            ASSERT_FALSE(file.empty());
-            EXPECT_EQ(file.parent_path(), run());
-            EXPECT_NE(file.filename().string()[0], '.');
-            EXPECT_LT(file.string().size(), sizeof(sockaddr_un{}.sun_path));
-        }
+        const fs::path file = owner.socketPath(f);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(file.parent_path(), run());
+        EXPECT_NE(file.filename().string()[0], '.');
+        EXPECT_LT(file.string().size(), sizeof(sockaddr_un{}.sun_path));
     }
     // The lock itself lives in the folder, out of its listing.
     EXPECT_EQ(cLocalSingleInstance::lockPath(folder()), m_user.path() / ".running.lock");
     EXPECT_EQ(owner.socketPath(folder()), owner.socketPath(folder() + "/"));
     EXPECT_NE(owner.socketPath(folder()), owner.socketPath(longName));
-    EXPECT_NE(owner.socketPath(folder()), owner.standInLockPath(folder()));
     cLocalSingleInstance claimer(run());
     EXPECT_EQ(claimer.claim(""), eInstanceClaim::Unavailable);
 }
 
-// A folder that takes no lock file (here a link stands where it would be,
-// which is never followed) falls back to a lock of the folder's name in the
-// runtime folder: copies sharing that runtime folder still meet. Without a
-// runtime folder either, the program goes on.
-TEST_F(SingleInstance, WhereTheFolderTakesNoLockTheRuntimeFolderStandsIn) {
-    fs::create_symlink(m_user.path() / "nowhere", cLocalSingleInstance::lockPath(folder()));
+// A lock file the game cannot use, whatever stands at its name: a link
+// (never followed), a second name of another of the player's files (never
+// emptied nor written), a pipe (never waited on), a folder, and a file of
+// another user's (tests run as the administrator, who could open it; the
+// owner is what counts). The folder itself is locked instead: a second copy
+// in the same session and one in another session (its own runtime folder)
+// both find the first, and the claim says why the file was not used. What
+// stood at the name is left as it was.
+TEST_F(SingleInstance, ALockFileThatCannotBeUsedLeavesTheFolderLockedForEverySession) {
+    using Plant = std::function<void(const fs::path& at, const fs::path& other)>;
+    const Plant link = [](const fs::path& at, const fs::path& other) { fs::create_symlink(other, at); };
+    const Plant secondName = [](const fs::path& at, const fs::path& other) { fs::create_hard_link(other, at); };
+    const Plant pipe = [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const Plant folder = [](const fs::path& at, const fs::path&) { fs::create_directory(at); };
+    const Plant foreign = [](const fs::path& at, const fs::path&) {
+        std::ofstream(at) << "4242\n";
+        ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod(at.c_str(), 0600), 0);
+    };
+    const struct {
+        const char* what;
+        const Plant* plant;
+        const char* words;
+    } cases[] = {
+        {"a link", &link, "it is a symbolic link"},
+        {"a second name of the best times", &secondName, "it has more than one name"},
+        {"a pipe", &pipe, "it is no ordinary file"},
+        {"a folder", &folder, "it is a folder"},
+        {"another user's file", &foreign, "it belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TempDir user;
+        const std::string where = user.path().string();
+        const fs::path times = user.write("besttimes.xml", "<BestTimes/>");
+        const fs::path lock = cLocalSingleInstance::lockPath(where);
+        (*c.plant)(lock, times);
+        const fs::file_type before = fs::symlink_status(lock).type();
+
+        cLocalSingleInstance first(run());
+        ASSERT_EQ(first.claim(where), eInstanceClaim::First);
+        const std::string trouble = first.lockTrouble();
+        EXPECT_NE(trouble.find("\"" + lock.string() + "\""), std::string::npos) << trouble;
+        EXPECT_NE(trouble.find(c.words), std::string::npos) << trouble;
+        EXPECT_NE(trouble.find("The folder itself is locked instead"), std::string::npos) << trouble;
+        for (const fs::path& session : {run(), otherRun()}) {
+            SCOPED_TRACE(session.string());
+            EXPECT_EQ(inChild([&] { return startLikeTheProgram(session, where); }), 0)
+                << "a second copy ran on the same folder";
+        }
+        EXPECT_TRUE(raiseArrives(first)) << "the copy in the same session reaches the first";
+        EXPECT_EQ(user.read("besttimes.xml"), "<BestTimes/>") << "another file was written";
+        EXPECT_EQ(fs::symlink_status(lock).type(), before) << "what stood at the name stays";
+        first.release();
+        // Given up, the folder is free for the next copy.
+        EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), where); }), 7);
+    }
+}
+
+// Where neither the lock file nor the folder can be locked (here a folder
+// that is not there), the program goes on, and the claim says that nothing
+// keeps a second copy off.
+TEST_F(SingleInstance, WithoutAnyLockTheProgramGoesOnAndIsTold) {
+    const std::string missing = (m_user.path() / "missing").string();
+    cLocalSingleInstance claimer(run());
+    EXPECT_EQ(claimer.claim(missing), eInstanceClaim::Unavailable);
+    EXPECT_NE(claimer.lockTrouble().find("Nor can the folder itself be locked"), std::string::npos)
+        << claimer.lockTrouble();
+    // A claim that works says nothing.
+    EXPECT_EQ(claimer.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(claimer.lockTrouble(), "");
+}
+
+// The lock of the folder and the lock file are each enough: a copy that
+// finds either held by a live process does not run.
+TEST_F(SingleInstance, EitherLockHeldKeepsASecondCopyOff) {
     cLocalSingleInstance first(run());
     ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
-    EXPECT_TRUE(fs::exists(first.standInLockPath(folder())));
-    EXPECT_EQ(inChild([&] { return startLikeTheProgram(run(), folder()); }), 0);
-    EXPECT_TRUE(raiseArrives(first));
     first.release();
-
-    platform::setSingleInstance(std::make_unique<cLocalSingleInstance>(run() / "missing"));
-    EXPECT_TRUE(platform::startSingleInstance(folder(), true));
-    EXPECT_EQ(platform::singleInstance().claim(folder()), eInstanceClaim::Unavailable);
-    platform::setSingleInstance(nullptr);
+    const struct {
+        const char* what;
+        fs::path path;
+        int flags;
+    } cases[] = {
+        {"the folder", m_user.path(), O_RDONLY | O_DIRECTORY},
+        {"the lock file", cLocalSingleInstance::lockPath(folder()), O_RDWR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int held = ::open(c.path.c_str(), c.flags | O_CLOEXEC);
+        ASSERT_GE(held, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), folder()); }), 0);
+        ::close(held);
+    }
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), folder()); }), 7);
 }
 
 // Without a runtime folder the lock in the folder still holds; the second

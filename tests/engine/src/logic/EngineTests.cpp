@@ -2,6 +2,7 @@
 // services are built and deleted, the window, the window procedure's table,
 // the full-screen switch, the message loop and the fatal-error box.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -550,6 +551,29 @@ TEST_F(FatalErrorTest, LogsShowsAndEndsTheLoop) {
     // The quit message has been taken out of the queue.
     platform::sWindowMessage next;
     EXPECT_FALSE(platform::window().peekMessage(next));
+}
+
+// A lock file the game cannot use (here a pipe stands at its name): the
+// start goes on under the lock of the folder itself, and the player is told
+// in a box why, in the system's words, as of any trouble with the saved
+// games.
+TEST_F(FatalErrorTest, ALockFileThatCannotBeUsedIsToldAtTheStart) {
+    auto& inst = installation();
+    inst.context.m_singleInstance = true;
+    const qvtest::TempDir runtime;
+    std::filesystem::create_directories(inst.commonPath());
+    const std::filesystem::path lock = inst.commonPath() / ".running.lock";
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    platform::setSingleInstance(std::make_unique<platform::cLocalSingleInstance>(runtime.path()));
+    m_engine = inst.start();
+    ASSERT_EQ(m_box->boxes().size(), 1u);
+    const platform::sMessageBox& box = m_box->boxes()[0];
+    EXPECT_EQ(box.caption, "Saved games");
+    EXPECT_NE(box.text.find("\"" + lock.string() + "\""), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("it is no ordinary file"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("The folder itself is locked instead"), std::string::npos) << box.text;
+    EXPECT_NE(inst.errorLog().find("Told the player: The lock file"), std::string::npos) << inst.errorLog();
+    m_engine.reset();
 }
 
 TEST_F(FatalErrorTest, BoxShowsWhenNothingCanBeLogged) {

@@ -208,6 +208,54 @@ TEST_F(ProfileTest, SecondPlayerAndSwitching) {
                                             u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"2\" />\n"));
 }
 
+// A player made while the disk takes nothing (a full disk) is one of the
+// players through every change of player, as the game switches them (the
+// open store saved and closed, a new one opened), and the list the disk
+// then holds does not stand over the one in memory; once space is made, the
+// next save writes both players.
+TEST_F(ProfileTest, APlayerMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWrittenLater) {
+    { cProfile ann(u"Ann"); }
+    const std::string listBefore = file("profiles.xml");
+    auto switchTo = [](std::unique_ptr<cProfile>& store, const char16_t* name) {
+        if (store) EXPECT_FALSE(store->save()) << "the disk is full";
+        store.reset();
+        store = std::make_unique<cProfile>(name);
+    };
+    auto namesOf = [](const cProfile& store) {
+        cProfile::NAME_LIST names;
+        store.getNames(names);
+        return names;
+    };
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    std::unique_ptr<cProfile> store;
+    switchTo(store, u"Ann");
+    switchTo(store, u"Bob");
+    EXPECT_EQ(store->getProfileID(), "00000002");
+    EXPECT_EQ(namesOf(*store), (cProfile::NAME_LIST{u"Ann", u"Bob"}));
+    for (const char16_t* name : {u"Ann", u"Bob", u"Ann"}) {
+        switchTo(store, name);
+        EXPECT_EQ(namesOf(*store), (cProfile::NAME_LIST{u"Ann", u"Bob"}));
+        EXPECT_EQ(cProfile::getCurrentUser(), name) << "the choice made last";
+    }
+    EXPECT_EQ(store->getNextID(), 3u);
+    EXPECT_EQ(file("profiles.xml"), listBefore) << "the disk took nothing";
+
+    // Space is made: the next save writes what memory holds.
+    platform::setFileSystem(nullptr);
+    EXPECT_TRUE(store->save());
+    store.reset();
+    EXPECT_EQ(file("profiles.xml"), headers(u"NextID=\"3\" CurrentUser=\"Ann\" NowPlaying=\"0\" ",
+                                            u"<Profile Name=\"Ann\" ID=\"1\" />\n<Profile Name=\"Bob\" ID=\"2\" />\n"));
+    // And a later run of the game reads them both from the disk.
+    m_folders.stop();
+    m_folders.start(true);
+    cProfile bob(u"Bob");
+    EXPECT_EQ(bob.getProfileID(), "00000002");
+    EXPECT_EQ(namesOf(bob), (cProfile::NAME_LIST{u"Ann", u"Bob"}));
+}
+
 TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
     earlier({{"profiles.xml",
               "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
