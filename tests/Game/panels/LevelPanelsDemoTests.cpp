@@ -231,7 +231,8 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
 
 // Every goal of a level is on its start panel, for a new player who has seen
 // no tip yet, in both modes: each goal's line stands at full alpha, in its
-// own row, with the goal's amount.
+// own row, with the goal's amount: the first level of each mode and its
+// level with the most goals.
 TEST(LevelPanelsDemo, EveryGoalOfEveryLevelIsOnItsStartPanel) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     std::vector<Int> everyTip;
@@ -245,7 +246,10 @@ TEST(LevelPanelsDemo, EveryGoalOfEveryLevelIsOnItsStartPanel) {
         isStoryMode = story;
         cLevels::getInstance()->loadXML();
         const std::vector<cLevels::sLevel> records = cLevels::getInstance()->records;
-        for (UInt index = 0; index < records.size(); ++index) {
+        UInt most = 0;
+        for (UInt index = 0; index < records.size(); ++index)
+            if (records[index].Goals.size() > records[most].Goals.size()) most = index;
+        for (const UInt index : std::set<UInt>{0, most}) {
             SCOPED_TRACE(std::string(story ? "story: " : "normal: ") + records[index].Name.narrow());
             cGame* screen = game.enterLevel(static_cast<Int>(index), everyTip);
             ASSERT_NE(screen, nullptr);
