@@ -957,10 +957,13 @@ void levelStars(Image& cell, int level, float s);
 // frames (columns) turn a wheel on the side while it works. With "emblem" (a
 // good's shape, in "emblem_color"; "emblem_breed" and "emblem_star" for an
 // animal) a round sign in the gable shows what the house makes, so that
-// houses tell apart at a glance.
+// houses tell apart at a glance. With "mask=1" the house alone, without the
+// stars in its corner: the picture its hit test reads, so that a click on the
+// empty corner above it lands on the field.
 Image houseLevel(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"wall", "roof", "label", "level", "frames", "size", "emblem", "emblem_color", "emblem_breed",
-                 "emblem_star"});
+                 "emblem_star", "mask"});
+    const bool mask = e.integer("mask", 0) != 0;
     const Color wall = e.color("wall", Color::rgb(0xC0392B)), roof = e.color("roof", Color::rgb(0x6D2C1F));
     const int level = e.integer("level", 1), frames = e.integer("frames", 4), size = e.integer("size", 128);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 64 || size > 256)
@@ -1000,7 +1003,7 @@ Image houseLevel(const ManifestEntry& e, Context& ctx) {
         if (emblem.width() > 0)
             cell.draw(emblem, static_cast<int>(std::lround(60 * s - 30 * scale - static_cast<float>(emblem.width()) / 2)),
                       static_cast<int>(std::lround(108 * s - 38 * scale - static_cast<float>(emblem.height()) / 2)));
-        levelStars(cell, level, s);
+        if (!mask) levelStars(cell, level, s);
         if (!name.empty())
             label(cell, ctx.face, name + " " + std::to_string(level), 64 * s, 126 * s, static_cast<int>(12 * s), kCream,
                   Align::Centre, kInk, 2);
@@ -1022,9 +1025,11 @@ void levelStars(Image& cell, int level, float s) {
 // wide doors and crates beside it, kind=well a stone well under a little roof
 // with its bucket (frames as columns: the water from full to empty),
 // kind=car a pick-up truck, kind=airplane a propeller plane standing on its
-// wheels (frames: the propeller turning).
+// wheels (frames: the propeller turning). With "mask=1" the building alone,
+// without its stars: the picture its hit test reads.
 Image serviceBuilding(const ManifestEntry& e, Context&) {
-    e.allowOnly({"kind", "color", "trim", "level", "frames", "size"});
+    e.allowOnly({"kind", "color", "trim", "level", "frames", "size", "mask"});
+    const bool mask = e.integer("mask", 0) != 0;
     const std::string kind = e.text("kind");
     const int level = e.integer("level", 1), frames = e.integer("frames", 1), size = e.integer("size", 96);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 48 || size > 256)
@@ -1122,7 +1127,7 @@ Image serviceBuilding(const ManifestEntry& e, Context&) {
                 cell.fillCircle(P(x, -6).x, P(x, -6).y, 2.5f * z, Color::rgb(0xBDBDBD));
             }
         }
-        levelStars(cell, level, s);
+        if (!mask) levelStars(cell, level, s);
     });
 }
 
