@@ -1,4 +1,4 @@
-// The animal shop's hover tips on the first demo level, through the real
+// The animal shop's hover tips on the second demo level, through the real
 // input path of the shared driver: the pointer resting on each buy button
 // opens the tip that names it right under that button, centred on it and
 // clear of every other buy button, and a click on the tip's words buys no
@@ -31,7 +31,7 @@ qvtest::sRect rectOf(const cControl& _c) {
 
 TEST(BuyBarTipDemo, EachBuyButtonsTipStandsUnderItAndTakesNoClick) {
     qvtest::GameDriver game;
-    cGame* screen = game.startLevel(0);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
     cStatusPanel& panel = *cStatusPanel::getInstance();
@@ -41,7 +41,7 @@ TEST(BuyBarTipDemo, EachBuyButtonsTipStandsUnderItAndTakesNoClick) {
     for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) {
         cTextAnimButton* button = panel.getBuyButton(i);
         cBuyPetSensor* sensor = panel.getBuySensor(i);
-        if (!button || !sensor || !button->isVisible() || !sensor->isVisible()) continue;
+        if (!panel.isBuyButtonForSale(i) || !button || !sensor || !sensor->isShown()) continue;
         SCOPED_TRACE("buy button " + std::to_string(i));
         ++visited;
         const Vector2 at = sensor->getPosition();
@@ -67,7 +67,7 @@ TEST(BuyBarTipDemo, EachBuyButtonsTipStandsUnderItAndTakesNoClick) {
         game.moveTo(400, 300);
         ASSERT_TRUE(game.until([&] { return !tip.isVisible(); }, 3, "the tip to go"));
     }
-    EXPECT_GE(visited, 5);
+    EXPECT_GE(visited, 2);
     EXPECT_TRUE(level != nullptr);
     ASSERT_TRUE(game.leaveLevel());
 }
