@@ -1147,9 +1147,9 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     stop(_game, _visit, name + ": level with HUD");
     houseTips(_game, _visit, name, _stops.plotTip, _stops.allPlots);
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
-    upgradeButtonTips(_game, _visit, name);
     if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
     if (_stops.fieldTips) fieldTips(_game, _visit, name, _stops.buyTip);
+    upgradeButtonTips(_game, _visit, name);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();
