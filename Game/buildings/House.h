@@ -43,7 +43,8 @@ public:
     // A building destroyed while falling lowers the falling count.
     ~cHouse() override;
 
-    // The falling task; while falling nothing else; then the button.
+    // The falling task; while falling nothing else; then the button, its
+    // hover tip closed while the pointer is on its upgrade button.
     void process() override;
     void loadXML(Engine::iXML* _xml_doc) override;
 

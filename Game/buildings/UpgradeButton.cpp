@@ -19,8 +19,6 @@ using namespace Engine;
 
 cUpgradeButton::BUTTONS cUpgradeButton::allButtons;
 
-namespace {}  // namespace
-
 cUpgradeButton::cUpgradeButton(cView* _parent, Bool _next_level) : BASE(_parent), m_nextLevel(_next_level) {
     QV_TRY
         allButtons.insert(this);
@@ -33,6 +31,9 @@ void cUpgradeButton::loadXML(iXML* _xml_doc) {
     QV_TRY
         fromString(m_ownDeep, (*_xml_doc)[u"deep"]);
         BASE::loadXML(_xml_doc);
+        // The price is read on the button under the pointer: its digits stay
+        // on their line rather than stepping out in the hover wave.
+        getLabel()->setWaveOffset(0);
         const Vector2 pos = getPosition();
         cControl::setPosition(Vector2(pos.x, pos.y + getSize().y * 0.5f));
         getTip().updatePos(getPosition(), false);

@@ -28,8 +28,8 @@ public:
     cUpgradeButton(Engine::cView* _parent, Engine::Bool _next_level);
     ~cUpgradeButton() override;
 
-    // deep, the button and its tip, then half its height down and the tip
-    // beside it.
+    // deep, the button and its tip (its price label stands still under
+    // hover), then half its height down and the tip beside it.
     void loadXML(Engine::iXML* _xml_doc) override;
     // Always the button's own depth.
     void setDeep(const Engine::Float& _deep) override;

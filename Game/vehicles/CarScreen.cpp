@@ -148,7 +148,8 @@ void cCarScreen::cProductLine::process() {
         cView::process();
         cTutorial* tutorial = cTutorial::getInstance();
         cCarScreen* screen = cCarScreen::getInstance();
-        if (!tutorial || !tutorial->isShown(Tip_DepotInside) || !screen) return;
+        // Only on the standing screen: not while it fades in or closes.
+        if (!tutorial || !tutorial->isShown(Tip_DepotInside) || !screen || !screen->isReady()) return;
         // Both tips had: nothing to look for on this frame.
         if (tutorial->isShown(Tip_DepotSell1Button) && tutorial->isShown(Tip_DepotSellMaxButton)) return;
         // The sell-all button's tip on the first row, at the button's right

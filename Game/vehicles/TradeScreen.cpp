@@ -1,5 +1,6 @@
 #include "Game/vehicles/TradeScreen.h"
 
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/level/Level.h"
 #include "Ui/TextButton.h"
 #include "system/ErrorLog.h"
@@ -48,6 +49,12 @@ void cTradeScreen::open() {
 
 void cTradeScreen::close() {
     QV_TRY
+        // The screen's own tips go with it, at once: one left standing would
+        // point at nothing over the level, and its end would give the closed
+        // screen its buttons back.
+        if (cTutorial* tutorial = cTutorial::getInstance())
+            if (tutorial->getActiveTip() && tutorial->getActiveTarget() == this)
+                tutorial->hideTip(tutorial->getActiveTip(), true);
         disable();
         hideTransparently();
         if (cLevel* level = cLevel::getInstance()) {

@@ -25,7 +25,8 @@ public:
 
     // Fades the level out and the screen in.
     void open();
-    // Fades the screen out and the level in.
+    // Hides the tutorial tip shown for the screen at once, then fades the
+    // screen out and the level in.
     void close();
 
     Engine::cTextAnimButton* getOkButton() const { return m_okButton; }

@@ -65,6 +65,12 @@
 // trade screen hides no row of goods or animals but the one its arrow sits
 // on. A hover tip is drawn opaque, and nothing of the screen is drawn over it.
 //
+// One hover tip stands at a time, and none over another control of the kind
+// it was opened on (another animal of the shop bar, another card of the
+// shop): a click on the tip's words would go to that one. A trade screen's
+// tutorial tip goes with the screen: none is left standing once it closed.
+// A building's upgrade price stays on its button under hover.
+//
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
 // A fault found that has no line fails the test and names the screen, the
@@ -106,6 +112,7 @@
 #include "Game/vehicles/TradeScreen.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/goods/CagedEnemy.h"
 #include "Game/level/GameKinds.h"
 #include "Game/goods/Product.h"
@@ -260,12 +267,15 @@ bool isButtonLabel(const cControl& _text) {
            waveOf<cTextButtonT<cLightButton, cTextCoinStar>>(_text, wave);
 }
 
-// Judged on the rows of lists (a player's name) and on the plots' prices,
-// whose wave runs while the pointer rests on a row or a plot.
+// Judged on the rows of lists (a player's name), on the plots' prices and
+// on the buildings' upgrade prices, whose wave runs while the pointer rests
+// on a row, a plot or an upgrade button.
 Float waveOffset(const cControl& _text) {
     Float wave = 0;
     (void)(waveOf<cTextButtonT<cButton>>(_text, wave) ||
-           waveOf<cTextButtonT<cLightButton, cTextCoinStar>>(_text, wave));
+           waveOf<cTextButtonT<cLightButton, cTextCoinStar>>(_text, wave) ||
+           (dynamic_cast<const cUpgradeButton*>(_text.getParent()) &&
+            waveOf<cTextButtonT<cAnimButton, cTextCoinStar>>(_text, wave)));
     return wave;
 }
 
@@ -1372,8 +1382,43 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (v->getParent() == list) return v != item;
         return false;
     };
+    // One hover tip at a time: the pointer rests on one control.
+    const sItem* firstTip = nullptr;
+    for (const sItem& tip : items) {
+        if (tip.text || !isHoverTip(*tip.control) || behindPanel(tip) || alphaOf(*tip.control) <= 0) continue;
+        if (!firstTip)
+            firstTip = &tip;
+        else
+            faults.push_back({_screen, "two-hover-tips", firstTip->id, tip.id,
+                              "tips " + str(firstTip->rect) + " and " + str(tip.rect) + " shown at once"});
+    }
+    // The tutorial's tip goes with the screen it was shown for: a trade
+    // screen's tip left standing once the screen has closed points at
+    // nothing over the level.
+    if (cTutorial* tutorial = cTutorial::getInstance(); tutorial && tutorial->getActiveTip()) {
+        const cView* target = tutorial->getActiveTarget();
+        if (dynamic_cast<const cTradeScreen*>(target) && !target->isVisible())
+            for (const sItem& part : items)
+                if (!part.text && tutorialTipOf(*part.control) == tutorial->getActiveTip()) {
+                    faults.push_back({_screen, "tip-of-closed-screen", part.id, typeid(*target).name(),
+                                      "tip " + str(part.rect) + " of a screen no longer shown"});
+                    break;
+                }
+    }
     for (const sItem& tip : items) {
         if (tip.text || !isHoverTip(*tip.control) || behindPanel(tip)) continue;
+        // A click on the tip's words goes to what lies under it: a tip over
+        // another control of the pointed one's kind (the next animal of the
+        // shop bar, the next card of the shop) sends the player's click to
+        // that one, and hides what it shows.
+        if (pointed && dynamic_cast<const cHouseTip*>(tip.control))
+            for (const sItem& o : items)
+                if (!o.text && o.control != pointed->control && o.control->isEnabled() &&
+                    typeid(*o.control) == typeid(*pointed->control) && !hoverTipOf(*o.control) &&
+                    tip.rect.intersect(o.rect).area() >= kHideArea)
+                    faults.push_back({_screen, "tip-over-other", tip.id, o.id,
+                                      "tip " + str(tip.rect) + " covers " + str(o.rect) + ", another of the pointed " +
+                                          str(pointed->rect)});
         if (!screenRect.contains(tip.rect, 0))
             faults.push_back({_screen, "tip-off-screen", tip.id, "",
                               "tip " + str(tip.rect) + " reaches past the screen " + str(screenRect)});

@@ -246,6 +246,32 @@ void stopWithTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     hoverTips(_game, _visit, _name, _accept);
 }
 
+// Every building's upgrade button with the pointer on it: its price as it
+// stands under the pointer and its tip. For the visit the shop counts every
+// building's upgrades as bought and each button is enabled, whatever the
+// money; then the shop's levels are put back and the buttons refreshed.
+void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    std::vector<std::pair<WString, UInt>> bought;
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        const auto* building = dynamic_cast<const cUpgrade*>(button->getParent());
+        if (!building) continue;
+        const WString key = modeKey(cUpgrade::itemNames[building->getItem()]);
+        bought.emplace_back(key, cProfile::getUInt(key));
+        cProfile::setUInt(key, static_cast<UInt>(cLevel::UPGRADE_LEVELS));
+    }
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        button->updateButton();
+        if (button->isOwnVisible()) button->enable();
+    }
+    _game.step();
+    const int visited = hoverTips(_game, _visit, _name + ": upgrade button",
+                                  [](cControl& _c) { return dynamic_cast<cUpgradeButton*>(&_c) != nullptr; });
+    if (visited == 0) missed(_name + ": upgrade button", "no upgrade button opened its tip");
+    for (auto it = bought.rbegin(); it != bought.rend(); ++it) cProfile::setUInt(it->first, it->second);
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) button->updateButton();
+    _game.step();
+}
+
 // A part of the HUD: the level's other hover tips are walked on the field,
 // where resting on every moving good and animal would let the level run on.
 bool inHud(cControl& _c) {
@@ -1031,6 +1057,31 @@ void carScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const std::st
         restoreDepot(*depot, held);
         first = false;
     }
+    // The screen cancelled as each of its buttons' tips comes up, before the
+    // tip stands: the level after it, a second later.
+    for (eTip coming : {Tip_DepotSell1Button, Tip_DepotSellMaxButton}) {
+        std::string screen = _name;
+        screen += coming == Tip_DepotSell1Button ? ": car screen cancelled as its sell-one tip comes up"
+                                                 : ": car screen cancelled as its sell-all tip comes up";
+        if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+        tutorial->forget(coming);
+        if (coming == Tip_DepotSellMaxButton) tutorial->complete(Tip_DepotSell1Button);
+        const std::vector<UInt> held = stockDepot(*depot, goods);
+        if (openTradeScreen<cCarScreen>(_game, *car, screen) &&
+            reached(_game.until([&] { return tutorial->getActiveTip() && tutorial->getActiveTipId() == coming; },
+                                5, "the tip coming up"),
+                    screen)) {
+            _game.click(*cCarScreen::getInstance()->getCancelButton());
+            if (reached(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen"), screen)) {
+                (void)_game.runFor(1);
+                _visit(screen);
+            }
+        }
+        if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+        for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial->complete(tip);
+        closeTradeScreen<cCarScreen>(_game, _level, screen);
+        restoreDepot(*depot, held);
+    }
 }
 
 // The airplane screen's tips: its own as it opens, then its buy buttons'.
@@ -1098,6 +1149,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     hoverTips(_game, _visit, name + ": level with HUD", inHud);
     if (_stops.pointingTips) pointingTips(_game, _visit, name, level);
     if (_stops.fieldTips) fieldTips(_game, _visit, name, _stops.buyTip);
+    upgradeButtonTips(_game, _visit, name);
 
     // The goals panel, from the HUD's goals button.
     cStatusPanel* hud = cStatusPanel::getInstance();

@@ -18,9 +18,11 @@
 // with houses the tutorial's tip of each idle production house and of each
 // free plot is brought back and visited, and in the story game's first level
 // the animal shop's tip. On the menus,
-// the map, the shop, the archive, the galleries, the HUD, the trade screens
-// and the level's panels the pointer then rests on every button and sensor
-// shown, and each hover tip that opens is a stop of its own. At each stop the
+// the map, the shop, the archive, the galleries, the HUD, the buildings'
+// upgrade buttons, the trade screens and the level's panels the pointer then
+// rests on every button and sensor shown, and each hover tip that opens is a
+// stop of its own. The car screen is also cancelled as each of its buttons'
+// tips comes up, and the level after it is a stop. At each stop the
 // walk lets the screen settle and hands its name to the visitor, which looks at the shown controls
 // (the layout check) or reads the frame back (the gallery).
 //

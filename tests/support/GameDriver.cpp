@@ -259,10 +259,19 @@ void GameDriver::clickAt(Float _x, Float _y) {
 }
 
 void GameDriver::click(const cControl& _control) {
-    const Vector2 centre = _control.getPosition();
+    Vector2 centre = _control.getPosition();
     if (!_control.isShown()) ADD_FAILURE() << "clicked a control that is not shown";
     if (!_control.isPointInside(centre))
         ADD_FAILURE() << "the control's centre (" << centre.x << ", " << centre.y << ") is outside it";
+    // Where its picture is drawn: a building's picture stands above its
+    // ground point, and takes clicks only there.
+    if (_control.getPicture()) {
+        try {
+            const iGraphics::sSprite& s = const_cast<cControl&>(_control).getSprite();
+            centre = Vector2((s.m_topLeft.x + s.m_bottomRight.x) / 2, (s.m_topLeft.y + s.m_bottomRight.y) / 2);
+        } catch (const std::string&) {
+        }
+    }
     clickAt(centre.x, centre.y);
 }
 

@@ -953,14 +953,34 @@ Image walkerSheet(const ManifestEntry& e, Context& ctx) {
 Image goodIcon(const ManifestEntry& e, Context& ctx);
 void levelStars(Image& cell, int level, float s);
 
+// A building's hit-test picture from its drawing: each row solid from the
+// first to the last pixel the building covers (its soft ground shadow left
+// out), so that a click between its posts or under its roof is on it.
+void solidRows(Image& img) {
+    for (int y = 0; y < img.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y).a > 0x80) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, x >= first && x <= last && first >= 0 ? Color::rgb(0) : Color{});
+    }
+}
+
 // A house at an upgrade level: each level adds a floor band and a star; the
 // frames (columns) turn a wheel on the side while it works. With "emblem" (a
 // good's shape, in "emblem_color"; "emblem_breed" and "emblem_star" for an
 // animal) a round sign in the gable shows what the house makes, so that
-// houses tell apart at a glance.
+// houses tell apart at a glance. With "mask=1" the house alone, without the
+// stars in its corner and each row made solid (solidRows): the picture its
+// hit test reads, so that a click on the empty corner above it lands on the
+// field.
 Image houseLevel(const ManifestEntry& e, Context& ctx) {
     e.allowOnly({"wall", "roof", "label", "level", "frames", "size", "emblem", "emblem_color", "emblem_breed",
-                 "emblem_star"});
+                 "emblem_star", "mask"});
+    const bool mask = e.integer("mask", 0) != 0;
     const Color wall = e.color("wall", Color::rgb(0xC0392B)), roof = e.color("roof", Color::rgb(0x6D2C1F));
     const int level = e.integer("level", 1), frames = e.integer("frames", 4), size = e.integer("size", 128);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 64 || size > 256)
@@ -976,7 +996,7 @@ Image houseLevel(const ManifestEntry& e, Context& ctx) {
         if (e.has("emblem_star")) sign.params.emplace_back("star", e.text("emblem_star"));
         emblem = goodIcon(sign, ctx);
     }
-    return strip(frames, size, size, [&](Image& cell, int i) {
+    Image out = strip(frames, size, size, [&](Image& cell, int i) {
         const float s = static_cast<float>(size) / 128;
         cell.fillEllipse(64 * s, 110 * s, 52 * s, 6 * s, Color::argb(0x40000000));
         const float scale = scaleOfLevel;
@@ -1000,11 +1020,13 @@ Image houseLevel(const ManifestEntry& e, Context& ctx) {
         if (emblem.width() > 0)
             cell.draw(emblem, static_cast<int>(std::lround(60 * s - 30 * scale - static_cast<float>(emblem.width()) / 2)),
                       static_cast<int>(std::lround(108 * s - 38 * scale - static_cast<float>(emblem.height()) / 2)));
-        levelStars(cell, level, s);
+        if (!mask) levelStars(cell, level, s);
         if (!name.empty())
             label(cell, ctx.face, name + " " + std::to_string(level), 64 * s, 126 * s, static_cast<int>(12 * s), kCream,
                   Align::Centre, kInk, 2);
     });
+    if (mask) solidRows(out);
+    return out;
 }
 
 // Upgrade stars in the top-left corner of a building's picture, one per level.
@@ -1022,9 +1044,12 @@ void levelStars(Image& cell, int level, float s) {
 // wide doors and crates beside it, kind=well a stone well under a little roof
 // with its bucket (frames as columns: the water from full to empty),
 // kind=car a pick-up truck, kind=airplane a propeller plane standing on its
-// wheels (frames: the propeller turning).
+// wheels (frames: the propeller turning). With "mask=1" the building alone,
+// without its stars and each row made solid (solidRows): the picture its hit
+// test reads.
 Image serviceBuilding(const ManifestEntry& e, Context&) {
-    e.allowOnly({"kind", "color", "trim", "level", "frames", "size"});
+    e.allowOnly({"kind", "color", "trim", "level", "frames", "size", "mask"});
+    const bool mask = e.integer("mask", 0) != 0;
     const std::string kind = e.text("kind");
     const int level = e.integer("level", 1), frames = e.integer("frames", 1), size = e.integer("size", 96);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 48 || size > 256)
@@ -1032,7 +1057,7 @@ Image serviceBuilding(const ManifestEntry& e, Context&) {
     const Color c = e.color("color", Color::rgb(0x8D6E63)), trim = e.color("trim", Color::rgb(0x4E342E));
     if (kind != "depot" && kind != "well" && kind != "car" && kind != "airplane")
         e.fail("kind must be depot, well, car or airplane");
-    return strip(frames, size, size, [&](Image& cell, int f) {
+    Image out = strip(frames, size, size, [&](Image& cell, int f) {
         const float s = static_cast<float>(size) / 128;
         // Each level a little bigger, standing on the same ground line.
         const float z = (0.78f + 0.055f * static_cast<float>(level)) * s;
@@ -1122,8 +1147,10 @@ Image serviceBuilding(const ManifestEntry& e, Context&) {
                 cell.fillCircle(P(x, -6).x, P(x, -6).y, 2.5f * z, Color::rgb(0xBDBDBD));
             }
         }
-        levelStars(cell, level, s);
+        if (!mask) levelStars(cell, level, s);
     });
+    if (mask) solidRows(out);
+    return out;
 }
 
 // A marker laid over a shop tile that a level needs: a thick frame around the

@@ -141,6 +141,13 @@ public:
         const Vector2& getStateOffset(Int _state) const { return m_stateOffsets[_state]; }
         Float getStateMultiplier(Int _state) const { return m_stateMultipliers[_state]; }
 
+        // How far the letters step out of their line under hover; 0 keeps
+        // the label still (a price that must stay readable on its button).
+        void setWaveOffset(Float _offset) {
+            m_offset = _offset;
+            m_moving = true;
+        }
+
         // Set by the button's state changes: hover in state 2, and the
         // letters start towards their targets.
         void setWave(Bool _hover) {

@@ -1,7 +1,8 @@
 // The first demo level on the shared driver: the player waters the field
 // from the well until it is empty, the tufts show when their drops land, an
-// empty well shows its arrow, and a paid click refills it. A click on a
-// building goes to the ground too wherever the meadow reaches under it: no
+// empty well shows its arrow just above its roof, and a paid click refills
+// it. A click on a building goes to the ground too wherever the meadow
+// reaches under it: no
 // building of the field, nor its buttons or the depot's goods, stands on it.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,17 @@ TEST(WateringDemo, TheFirstLevelsWellWatersEmptiesAndRefills) {
     EXPECT_TRUE(well->getCostText()->isVisible());
     game.clickAt(300, 440);
     EXPECT_TRUE(well->getArrow()->isVisible());
+    {
+        // The arrow stands at the well: over its picture, its point just
+        // above the picture's top, not up among the animals.
+        const cPicture& arrow = *well->getArrow();
+        const Vector2 drawn = well->getGroundPos() + well->getFieldOffset();
+        const Float top = drawn.y - well->getSize().y / 2;
+        const Float point = arrow.getPosition().y + arrow.getSize().y / 2;
+        EXPECT_NEAR(arrow.getPosition().x, drawn.x, well->getSize().x / 2);
+        EXPECT_GE(point, top - 12) << "the arrow's point " << point << " far above the well's top " << top;
+        EXPECT_LE(point, top + well->getSize().y / 3) << "the arrow's point " << point << " low on the well";
+    }
     EXPECT_FLOAT_EQ(well->getWater(), 0);
 
     // A click on the well where it is drawn pays for the refill.

@@ -1,7 +1,9 @@
 // The trade screens' tutorial tips on the demo level that opens the market,
 // through the shared driver: the sell screen explains itself, then its
 // sell-one button, then its sell-all button; the buy screen explains itself,
-// then its buy buttons. Each tip stops its screen until OK.
+// then its buy buttons. Each tip stops its screen until OK. A screen cancelled
+// while one of its tips comes up takes the tip with it: none is left over
+// the level, and the level takes clicks again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,6 +99,58 @@ TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {
     ASSERT_TRUE(game.runFor(2));
     EXPECT_EQ(activeTipId(), TIP_NONE);
     EXPECT_TRUE(buy.isOwnEnabled());
+    EXPECT_TRUE(game.leaveLevel());
+}
+
+// The sell screen cancelled as each of its button tips comes up (before it
+// stands and blocks the screen): the tip goes with the screen, and no tip of
+// the screen comes over the level afterwards.
+TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
+    struct sCase {
+        const char* name;
+        std::vector<eTip> seenFirst;  // the tips OKed before the cancel
+        eTip comingUp;                // the tip coming up as Cancel is pressed
+    };
+    const sCase cases[] = {
+        {"sell one", {Tip_DepotInside}, Tip_DepotSell1Button},
+        {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
+    };
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen =
+        game.enterLevel(kMarketLevel, {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
+    cDepot& depot = *cDepot::getInstance();
+    cCarScreen& sell = *cCarScreen::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The screen's tips come again from the first.
+        for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial.forget(tip);
+        depot.addProduct(PRODUCT_WOOL, 3);
+        const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+        game.clickAt(at.x, at.y);
+        ASSERT_TRUE(game.until([&] { return sell.isVisible(); }, 3, "the sell screen"));
+        for (eTip tip : c.seenFirst) ASSERT_NO_FATAL_FAILURE(okTip(game, tip, sell));
+        ASSERT_TRUE(game.until([&] { return activeTipId() == c.comingUp; }, kWait, "the tip coming up"));
+        ASSERT_TRUE(tutorial.isBlockPending());
+        ASSERT_TRUE(sell.getCancelButton()->isEnabled());
+        game.click(*sell.getCancelButton());
+        EXPECT_EQ(activeTipId(), TIP_NONE) << "a tip of the cancelled screen";
+        ASSERT_TRUE(game.until([&] { return level->isReady(); }, 5, "the level back"));
+        ASSERT_TRUE(game.runFor(3));
+        EXPECT_EQ(activeTipId(), TIP_NONE) << "a tip of the closed screen over the level";
+        EXPECT_EQ(tutorial.getBlockedView(), nullptr);
+        EXPECT_FALSE(sell.isVisible());
+        EXPECT_FALSE(sell.isOwnEnabled());
+        EXPECT_TRUE(level->isReady());
+    }
     EXPECT_TRUE(game.leaveLevel());
 }
 
