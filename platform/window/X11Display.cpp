@@ -230,9 +230,9 @@ void noticeDisplayLoss(void* sdlWindow) {
     // loss from before the frame there. The coarse clock (a few ms fine) is
     // read without a system call on every clock source; the fine one costs
     // one on some virtual machines.
-    timespec clock{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &clock);
-    const std::int64_t now = std::int64_t(clock.tv_sec) * 1000 + std::int64_t(clock.tv_nsec) / 1000000;
+    timespec monotonic{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &monotonic);
+    const std::int64_t now = std::int64_t(monotonic.tv_sec) * 1000 + std::int64_t(monotonic.tv_nsec) / 1000000;
     const std::int64_t last = g_lastLook.load(std::memory_order_relaxed);
     if (last != kNoLook && now - last < kLookPeriodMs) return;
     g_lastLook.store(now, std::memory_order_relaxed);
