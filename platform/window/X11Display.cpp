@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace platform {
 
@@ -224,13 +224,15 @@ void noticeDisplayLoss(void* sdlWindow) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!sdlWindow || !g_watching.load() || displayLost()) return;
     // The look is a system call: it is taken once in a look period of the
-    // monotonic clock (read without one), so a frame at a player's rate (60
-    // a second) still has its look and a faster one shares it with the
-    // frames of the period. SDL's event pump reads the connection in every
-    // frame too, and meets a loss from before the frame there.
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
+    // monotonic clock, so a frame at a player's rate (60 a second) still has
+    // its look and a faster one shares it with the frames of the period.
+    // SDL's event pump reads the connection in every frame too, and meets a
+    // loss from before the frame there. The coarse clock (a few ms fine) is
+    // read without a system call on every clock source; the fine one costs
+    // one on some virtual machines.
+    timespec monotonic{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &monotonic);
+    const std::int64_t now = std::int64_t(monotonic.tv_sec) * 1000 + std::int64_t(monotonic.tv_nsec) / 1000000;
     const std::int64_t last = g_lastLook.load(std::memory_order_relaxed);
     if (last != kNoLook && now - last < kLookPeriodMs) return;
     g_lastLook.store(now, std::memory_order_relaxed);
