@@ -193,7 +193,11 @@ struct sTwoSaves {
     return ::testing::AssertionSuccess();
 }
 
-void crowdOfBoars(sSavedLevel& _record) { _record.pets[PET_BOAR] = 600; }
+// As many boars as the field's total leaves room for.
+void crowdOfBoars(sSavedLevel& _record) {
+    _record.pets[PET_BOAR] = 0;
+    _record.pets[PET_BOAR] = sSavedLevel::MOST_FIELD_ANIMALS - _record.fieldAnimals();
+}
 
 }  // namespace
 
@@ -231,7 +235,7 @@ TEST(SavedCrowdDemo, OpenFilesDoNotGrowWithTheAnimals) {
     level->setNoSave(true);
 }
 
-// A crowd of 600 boars continued under the usual limit of 1024 open files,
+// A crowd at the field's total continued under the usual limit of 1024 open files,
 // in a child process of its own: the level plays on, its file and its last
 // good copy stay as they were, nothing is set aside and nothing is told.
 TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
@@ -254,7 +258,7 @@ TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
             const size_t shown = game.messageBoxes().boxes().size();
             cGame* screen = game.enterLevel(0);
             if (!screen || !screen->getLevel()->isStarted()) code = 12;
-            else if (cProductionPet::kindPets[PET_BOAR].size() < 600) code = 13;
+            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS) code = 13;
             else if (!game.until([] { return !cLevel::getInstance()->isFallingObjects(); }, kWait, "landing")) code = 14;
             else if (!game.runFor(2)) code = 15;
             else if (!filesOnDisk(game, ".broken").empty()) code = 16;
