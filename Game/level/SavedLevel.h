@@ -73,15 +73,14 @@ struct sSavedLevel {
     // Animals of one kind or level, items of one kind bought by airplane.
     static constexpr Engine::Int MAX_ANIMALS = 1000;
     // Animals on the field in all (every production and super animal, dog
-    // and cat). The field is one 800 x 600 screen and an animal is drawn
-    // 64 x 64 (every world's character definitions): 1000 of them cover it
-    // more than eight times over, a heap no play builds, and the level's
-    // frame with that many (their walk, hunger, dust and drawing) still
-    // runs at more than the 60 frames a second the game draws, on the
-    // shipped build. Every animal also costs its dust effects and sounds, so
-    // the bound is what the player's machine bears, not only what the bytes
-    // can say. The buy buttons stop at it too (cStatusPanel).
-    static constexpr Engine::Int MOST_FIELD_ANIMALS = 1000;
+    // and cat): what the level's frame bears. Each animal walks, grows
+    // hungry, raises its dust and is drawn every frame; on the shipped build
+    // 1000 of them on the first demo level cost about 23 ms of processor
+    // time a frame (43 frames a second), 600 about 9 ms (over 100), within
+    // the 60 frames a second the game draws. The field is one 800 x 600 screen and
+    // an animal is drawn 64 x 64, so 600 of them cover it five times over:
+    // a heap no play builds. The buy buttons stop at it too (cStatusPanel).
+    static constexpr Engine::Int MOST_FIELD_ANIMALS = 600;
     static constexpr Engine::UInt MAX_ITEMS = 1000;
     // The airplane's hold: at most 16 places (cAirplaneScreen::MAX_PLACES) of
     // at most 10 goods each; a load the market's kinds only (no caged enemy).

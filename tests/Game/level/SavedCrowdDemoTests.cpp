@@ -193,7 +193,11 @@ struct sTwoSaves {
     return ::testing::AssertionSuccess();
 }
 
-void crowdOfBoars(sSavedLevel& _record) { _record.pets[PET_BOAR] = 600; }
+// As many boars as the field's total leaves room for.
+void crowdOfBoars(sSavedLevel& _record) {
+    _record.pets[PET_BOAR] = 0;
+    _record.pets[PET_BOAR] = sSavedLevel::MOST_FIELD_ANIMALS - _record.fieldAnimals();
+}
 
 }  // namespace
 
@@ -224,15 +228,16 @@ TEST(SavedCrowdDemo, OpenFilesDoNotGrowWithTheAnimals) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
     ASSERT_TRUE(game.step(30));
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
-    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
+                           1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
     RecordProperty("frames_per_cpu_second_at_the_bound", std::to_string(30 / seconds));
     std::printf("%d animals: %.1f frames a second of processor time\n", cLevel::countFieldAnimals(), 30 / seconds);
     EXPECT_LE(openDescriptors(), before + 4);
     level->setNoSave(true);
 }
 
-// A crowd of 600 boars continued under the usual limit of 1024 open files,
-// in a child process of its own: the level plays on, its file and its last
+// A crowd at the field's total continued under the usual limit of 1024 open
+// files, in a child process of its own: the level plays on, its file and its last
 // good copy stay as they were, nothing is set aside and nothing is told.
 TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
@@ -254,8 +259,9 @@ TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
             const size_t shown = game.messageBoxes().boxes().size();
             cGame* screen = game.enterLevel(0);
             if (!screen || !screen->getLevel()->isStarted()) code = 12;
-            else if (cProductionPet::kindPets[PET_BOAR].size() < 600) code = 13;
-            else if (!game.until([] { return !cLevel::getInstance()->isFallingObjects(); }, kWait, "landing")) code = 14;
+            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS) code = 13;
+            else if (!game.until([] { return !cLevel::getInstance()->isFallingObjects(); }, kWait, "landing"))
+                code = 14;
             else if (!game.runFor(2)) code = 15;
             else if (!filesOnDisk(game, ".broken").empty()) code = 16;
             else if (diskBytes(files.last) != files.lastBytes || diskBytes(files.save) != files.saveBytes) code = 17;
