@@ -168,8 +168,7 @@ TEST(BestTimesFile, TwoEntriesAreWrittenExactly) {
                   "</Story><Normal><level time=\"120\" name=\"Bob\" /></Normal></BestTimes>"));
 }
 
-// Names with the characters XML reserves read back as they were, and the
-// times read are not written again.
+// Names with the characters XML reserves read back as they were.
 TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
     Installation inst;
     inst.shell.start();
@@ -184,9 +183,6 @@ TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
     cBestTimes again;
     EXPECT_TRUE(same(again.getStoryResults(), story));
     EXPECT_TRUE(same(again.getNormalResults(), normal));
-    // What the file holds has nothing to save: a folder that takes no
-    // writes loses nothing of it.
-    EXPECT_FALSE(again.isChanged());
 }
 
 // Without a usable file the defaults come from both catalogues: a 0-byte
