@@ -214,11 +214,8 @@ void shutdownGame() {
     destroyGameSingletons();
     // Saved here so that a failure is told; the destructors then write
     // only what changed since.
-    // Only what changed since it was read or written is saved here: a file
-    // that holds what memory holds loses nothing when the disk refuses it.
     savingStep("The settings file", [] {
-        if (iSettings* settings = iSettings::getInstance(); settings && settings->hasUnsavedChanges())
-            settings->save();
+        if (iSettings* settings = iSettings::getInstance()) settings->save();
     });
     // Once the player was told what the disk refused, the writes the
     // records' destructors still try are only logged: no further box holds

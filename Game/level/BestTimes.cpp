@@ -92,10 +92,8 @@ cBestTimes::~cBestTimes() {
 
 void cBestTimes::loadXML() {
     QV_TRY
-        // Times read from the file are what the disk holds: nothing to
-        // save until one changes. The defaults are written at the next save.
-        m_changed = !loadFile();
-        if (m_changed) loadDefaults();
+        if (!loadFile()) loadDefaults();
+        m_changed = true;
     QV_CATCH("cBestTimes::loadXML")
 }
 

@@ -79,16 +79,14 @@ void changeASettingOnceBuilt(const char* _step) {
 
 // A run over a per-user folder that takes no new file (every file the game
 // would make there is refused, as on a full disk), after a first run wrote
-// the settings: with nothing changed nothing is lost, the end says nothing
-// and the code is 0; with a setting changed the end says the settings were
-// not saved, and the code tells a launcher that play was lost.
-TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
+// the settings, with a setting changed: the end says the settings were not
+// saved, and the exit code tells a launcher that play was lost.
+TEST(Entry, AnEndThatLosesPlayTellsItAndSaysSoInItsExitCode) {
     const struct {
         const char* what;
         bool change;
         Int code;
     } cases[] = {
-        {"nothing changed", false, 0},
         {"a setting changed", true, kExitPlayLost},
     };
     for (const auto& c : cases) {

@@ -182,9 +182,9 @@ cSettings::cSettings(const String& _filename) : m_fileName(_filename) {
 
 cSettings::~cSettings() {
     try {
-        // Written once at the end, unless the player's copy already holds
-        // exactly this (read so, or written by an explicit save).
-        if (hasUnsavedChanges()) save();
+        // Written once at the end, unless an explicit save already wrote
+        // exactly this.
+        if (m_savedText.empty() || m_store.toText() != m_savedText) save();
     } catch (...) {
         String trace = errorTrace();
         clearErrorTrace();
@@ -201,9 +201,6 @@ void cSettings::load(const String& _filename) {
             files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
         try {
             m_store.loadSettings(_filename);
-            // The player's own copy holds these: the next start reads them
-            // again without a save.
-            if (userCopy) m_readText = m_store.toText();
         } catch (...) {
             if (!userCopy) throw;
             // The reader has set a damaged or unreadable copy aside and tried
@@ -218,15 +215,6 @@ void cSettings::load(const String& _filename) {
                                " could not be read; the game starts with its built-in settings.");
         }
     QV_CATCH("void cSettings::load(const String &_filename)")
-}
-
-Bool cSettings::hasUnsavedChanges() {
-    Bool changed = true;
-    QV_TRY
-        const WString& held = m_savedText.empty() ? m_readText : m_savedText;
-        changed = held.empty() || m_store.toText() != held;
-    QV_CATCH("Bool cSettings::hasUnsavedChanges()")
-    return changed;
 }
 
 void cSettings::save() {

@@ -96,10 +96,6 @@ public:
     // engine ends, so that a failure is reported; the destructor then saves
     // again only when something changed since.
     virtual void save() = 0;
-    // True when the player's copy of the settings does not hold them yet:
-    // they differ from what it held when read or written last, or there is
-    // none. Only then does a refused save lose anything.
-    virtual Bool hasUnsavedChanges() { return true; }
 };
 
 class cConstants : public iConstants {
@@ -125,8 +121,8 @@ private:
 class cSettings : public iSettings {
 public:
     explicit cSettings(const String& _filename);
-    // Saves, unless the player's copy holds the same (see
-    // hasUnsavedChanges); a failure is logged to "error" and dropped.
+    // Saves, unless save() already wrote the same text; a failure is logged
+    // to "error" and dropped.
     ~cSettings() override;
 
     Bool getPropertyT(const WString& _section, const WString& _name, DXColor& _res) override;
@@ -150,13 +146,11 @@ public:
 
     void load(const String& _filename);
     void save() override;
-    Bool hasUnsavedChanges() override;
 
 private:
     cKeyStore m_store;
     String m_fileName;
     WString m_savedText;  // what the last save wrote
-    WString m_readText;   // what load read from the player's copy (empty: none read)
 };
 
 // Text forms shared with the profile store: a Float in the default stream

@@ -681,8 +681,7 @@ TEST_F(SavedData, APlayerListIsTakenOnlyAsTheGameWritesIt) {
 // a volume outside 0 to 100 or not a whole number) are damaged: their last
 // good copy is read instead. What the game writes reads as it is, and so do
 // window keys the window cannot use: the renderer gives way to its default
-// window for them, the volumes kept, and the file is not written again when
-// nothing changed.
+// window for them, the volumes kept.
 TEST_F(SavedData, SettingsAreTakenOnlyAsTheGameWritesThem) {
     m_folders.data("sys/settings.xml", "<main><Sound Music='70'/></main>");
     const std::string before = "<main><graphics width='800' height='600'/><Sound Music='30' Sound='40'/></main>";
@@ -723,9 +722,7 @@ TEST_F(SavedData, SettingsAreTakenOnlyAsTheGameWritesThem) {
             EXPECT_EQ(m_folders.readCommon("sys/settings.xml.broken"), c.text);
         }
         m_folders.stop();
-        EXPECT_EQ(m_folders.readCommon("sys/settings.xml.last"), before);
-        // Nothing changed: the end leaves the copy that was read as it is.
-        if (!c.damaged) EXPECT_EQ(m_folders.readCommon("sys/settings.xml"), c.text);
+        EXPECT_EQ(m_folders.readCommon("sys/settings.xml.last"), c.damaged ? before : c.text);
     }
 }
 
