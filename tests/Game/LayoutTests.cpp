@@ -1413,7 +1413,10 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         // that one, and hides what it shows.
         if (pointed && dynamic_cast<const cHouseTip*>(tip.control))
             for (const sItem& o : items)
+                // (A sensor that only opens a tip takes no click, but the
+                // buy bar's sensors stand on their buy buttons.)
                 if (!o.text && o.control != pointed->control && o.control->isEnabled() &&
+                    (o.takesClick || dynamic_cast<const cBuyPetSensor*>(o.control)) &&
                     typeid(*o.control) == typeid(*pointed->control) && !hoverTipOf(*o.control) &&
                     tip.rect.intersect(o.rect).area() >= kHideArea)
                     faults.push_back({_screen, "tip-over-other", tip.id, o.id,
