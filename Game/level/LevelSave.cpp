@@ -161,9 +161,9 @@ void holdForLater(const String& _path, const String& _why) {
 class cPassingWatch {
 public:
     void outOfMemory() { m_outOfMemory = true; }
-    Bool seen() const { return m_outOfMemory || lastReadFailure().passing != m_before; }
+    [[nodiscard]] Bool seen() const { return m_outOfMemory || lastReadFailure().passing != m_before; }
     // Why, in the system's words.
-    String why() const {
+    [[nodiscard]] String why() const {
         if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
         return "not enough memory";
     }

@@ -258,21 +258,26 @@ void GameDriver::clickAt(Float _x, Float _y) {
     step();
 }
 
-void GameDriver::click(const cControl& _control) {
-    Vector2 centre = _control.getPosition();
-    if (!_control.isShown()) ADD_FAILURE() << "clicked a control that is not shown";
-    if (!_control.isPointInside(centre))
-        ADD_FAILURE() << "the control's centre (" << centre.x << ", " << centre.y << ") is outside it";
-    // Where its picture is drawn: a building's picture stands above its
-    // ground point, and takes clicks only there.
+Vector2 GameDriver::drawnCentre(const cControl& _control) {
+    // A building's picture stands above its ground point, and takes clicks
+    // only there.
     if (_control.getPicture()) {
         try {
             const iGraphics::sSprite& s = const_cast<cControl&>(_control).getSprite();
-            centre = Vector2((s.m_topLeft.x + s.m_bottomRight.x) / 2, (s.m_topLeft.y + s.m_bottomRight.y) / 2);
+            return Vector2((s.m_topLeft.x + s.m_bottomRight.x) / 2, (s.m_topLeft.y + s.m_bottomRight.y) / 2);
         } catch (const std::string&) {
         }
     }
-    clickAt(centre.x, centre.y);
+    return _control.getPosition();
+}
+
+void GameDriver::click(const cControl& _control) {
+    const Vector2 centre = _control.getPosition();
+    if (!_control.isShown()) ADD_FAILURE() << "clicked a control that is not shown";
+    if (!_control.isPointInside(centre))
+        ADD_FAILURE() << "the control's centre (" << centre.x << ", " << centre.y << ") is outside it";
+    const Vector2 at = drawnCentre(_control);
+    clickAt(at.x, at.y);
 }
 
 void GameDriver::key(std::uint8_t _dik) {

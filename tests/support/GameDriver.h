@@ -164,7 +164,11 @@ public:
     // A left click at a point of the virtual 800 x 600 screen: the cursor
     // moves there, then the button goes down and up, a frame each.
     void clickAt(Engine::Float _x, Engine::Float _y);
-    // A click at the control's drawn centre; fails the test when that point
+    // Where the control's picture is drawn, its middle: a building's picture
+    // stands above its ground point (getPosition) and takes clicks only
+    // there. The control's position where it has no picture.
+    static Engine::Vector2 drawnCentre(const Engine::cControl& _control);
+    // A click at the control's drawn centre; fails the test when its position
     // is not inside the control or the control is not shown.
     void click(const Engine::cControl& _control);
     // A key pressed and released (a DIK code), one frame.

@@ -314,7 +314,7 @@ TEST(LevelSaveDemo, AResumedLevelIsDrawnAsItWasLeft) {
         play(at.x == 600 ? 6.0f : 0.2f, seen);
     }
     play(1.5f, seen);
-    ASSERT_TRUE(clickUntil(smelter->getPosition(), [&] { return smelter->isProducing(); })) << "the smelter at work";
+    ASSERT_TRUE(clickUntil(qvtest::GameDriver::drawnCentre(*smelter), [&] { return smelter->isProducing(); })) << "the smelter at work";
     // A good and a caged enemy on the ground, the car away with a load.
     auto* good = new cProduct(PRODUCT_WOOD, true);
     good->setPosition(Vector2(430, 490));

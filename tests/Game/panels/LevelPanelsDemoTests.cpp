@@ -236,6 +236,7 @@ TEST(LevelPanelsDemo, LeavingForTheMainMenuOrTheMapKeepsTheLevel) {
 TEST(LevelPanelsDemo, EveryGoalOfEveryLevelIsOnItsStartPanel) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     std::vector<Int> everyTip;
+    everyTip.reserve(TIP_COUNT);
     for (Int tip = 0; tip < TIP_COUNT; ++tip) everyTip.push_back(tip);
     for (bool story : {false, true}) {
         qvtest::GameDriver::sOptions options;

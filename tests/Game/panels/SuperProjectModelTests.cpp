@@ -239,6 +239,7 @@ TEST(SuperProjectModel, TheDemoVillagesOnlyGrowAsTheStoryIsWon) {
             return tags;
         };
         std::vector<TAGS> before;
+        before.reserve(cSuperProject::WORLDS);
         for (Int world = 0; world < cSuperProject::WORLDS; ++world) before.push_back(visible(world));
         EXPECT_FALSE(before[0].empty());
         size_t grown = 0;

@@ -103,9 +103,11 @@ TEST(WalkOrder, PlainObjectsKeepTheOrderOfInsertion) {
 // same element again, and holes squeezed out.
 TEST(WalkOrder, TheFlatSetWalksAsTheTreeSetThroughInsertionsAndErasures) {
     std::vector<std::unique_ptr<Sheep>> flock;
+    flock.reserve(48);
     for (int i = 0; i < 48; ++i) flock.push_back(std::make_unique<Sheep>(nullptr));
     int strangerBytes[8][16] = {};  // addresses of no live view
     std::vector<Sheep*> all;
+    all.reserve(flock.size() + std::size(strangerBytes));
     for (auto& sheep : flock) all.push_back(sheep.get());
     for (auto& bytes : strangerBytes) all.push_back(reinterpret_cast<Sheep*>(bytes));
 
