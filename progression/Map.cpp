@@ -1,5 +1,6 @@
 #include "progression/Map.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ namespace {
 
 const char* const LAYOUT = "Map/Map.xml";
 
-// How far left of the padlocked line's middle its tip points.
-constexpr Engine::Float kLockedTipShift = -14.0f;
+// How far below the padlocked line's top edge its tip points.
+constexpr Engine::Float kLockedTipDrop = 20.0f;
 // How far in from a bottom button's end the tips of the archive and the shop
 // point.
 constexpr Engine::Float kButtonEndInset = 12.0f;
@@ -466,12 +467,14 @@ void cMap::processTips() {
     if (!tutorial) return;
     // Shows the hook's tip at the control (moved by _shift) and gives it its
     // auto-hide time.
+    // True when the tip was shown now.
     auto tryTip = [this, tutorial](cTutorialHook& _hook, const Engine::cControl* _at, Float _autoHide,
                                    Vector2 _shift = Vector2(0, 0)) {
-        if (!_at) return;
+        if (!_at) return false;
         const Vector2 pos = _at->getPosition() + _shift;
-        if (_hook.tryShowFlyingTip(this, &pos))
-            if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
+        if (!_hook.tryShowFlyingTip(this, &pos)) return false;
+        if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
+        return true;
     };
     if (!m_question && m_lines[1]) tryTip(m_tipMapLevel, m_lines[1], -1);
     // At the end of the button nearer the screen's centre: the arrow leaves
@@ -480,10 +483,22 @@ void cMap::processTips() {
         tryTip(m_tipArchive, m_archiveButton, -1, Vector2(m_archiveButton->getSize().x / 2 - kButtonEndInset, 0));
     if (m_shopButton && m_shopButton->isEnabled())
         tryTip(m_tipShop, m_shopButton, -1, Vector2(kButtonEndInset - m_shopButton->getSize().x / 2, 0));
-    if (tutorial->isShown(Tip_Shop) && m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::LOCKED)
-        // At the padlock's left half: the panel then hangs over the middle
-        // line between its goals and its prize, and hides neither.
-        tryTip(m_tipLockedLine, m_lines[0]->getBack(), 8, Vector2(kLockedTipShift, 0));
+    if (tutorial->isShown(Tip_Shop) && m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::LOCKED) {
+        // At the padlock's left end, near its top, with the panel opening
+        // left of the point against the screen's left edge: it hangs over
+        // the padlocked card (which shows nothing to read) and the margin
+        // left of the lines' names, above the next line's goals, and hides
+        // no name, goal or prize. (Opened at the padlock's middle it hung
+        // over the next line's prize.)
+        const Engine::cControl* back = m_lines[0]->getBack();
+        if (tryTip(m_tipLockedLine, back, 8))
+            if (auto* tip = dynamic_cast<cFlyingTip*>(tutorial->getActiveTip())) {
+                const Float left = back->getPosition().x - back->getSize().x / 2;
+                const Float top = back->getPosition().y - back->getSize().y / 2;
+                const Float x = std::max(left + kLockedTipDrop, tip->getSize().x + tip->getBodyOffset().x);
+                tip->placeBeside(Vector2(x, top + kLockedTipDrop), cFlyingTip::SIDE_LEFT);
+            }
+    }
     if (tutorial->isShown(Tip_LockedLine)) {
         if (m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::PASSED)
             tryTip(m_tipProcedLine, m_lines[0]->getBack(), 4);

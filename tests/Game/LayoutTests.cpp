@@ -61,7 +61,9 @@
 // the level) or its buttons. No good is drawn under the tile or slot that
 // holds it. A tutorial's tip covers no price, label or button of what it
 // points at (the building, plot, map line or shop item its arrow ends on;
-// for a tip without an arrow, the screen it explains). A tutorial's tip on a
+// for a tip without an arrow, the screen it explains), nor anything a player
+// reads on a line of the map (a name, a goal with its amount, a prize's
+// caption, coin and sum), whichever line it points at. A tutorial's tip on a
 // trade screen hides no row of goods or animals but the one its arrow sits
 // on. A hover tip is drawn opaque, and nothing of the screen is drawn over it.
 //
@@ -920,6 +922,23 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
                 continue;
             faults.push_back(
                 {_screen, "tip-over-price", part.id, o.id, "tip " + str(part.rect) + " covers the sum " + str(o.rect)});
+        }
+        // A line of the map is what a player picks a level by: its name, its
+        // goals with their amounts and its prize (the caption, the coin and
+        // the sum) stay readable under any tip, on the line it points at and
+        // on the others. (The line's own text where the arrow ends is no
+        // exception: the arrow points at the card, not at a word of it.)
+        for (const sItem& o : _items) {
+            const cLevelInfo* line = nullptr;
+            for (const cView* v = o.control->getParent(); v && !line; v = v->getParent())
+                line = dynamic_cast<const cLevelInfo*>(v);
+            if (!line || o.z > part.z || o.sensor || o.control == line->getBack() || tutorialTipOf(*o.control) ||
+                hoverTipOf(*o.control) || (!o.text && o.rect.area() >= kIconArea) ||
+                !part.rect.overlaps(o.rect, kTouch) || opaqueOverlap(part, o) < kCoverArea)
+                continue;
+            faults.push_back({_screen, "tip-over-map-line", part.id, o.id,
+                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "picture ") +
+                                  str(o.rect) + " of a level's line"});
         }
     }
     // A hover tip is opaque over what lies under it: drawn at full alpha, and

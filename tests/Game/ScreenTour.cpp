@@ -1429,6 +1429,9 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     }
     if (!reached(_game.throughComics(GameDriver::mapReady, 120, "the story map"), "story: map")) return;
     stopWithTips(_game, _visit, "story: map");
+    // A new player's first tip of the story map, at the line of the level to
+    // play.
+    mapTips(_game, _visit, "story", {{Tip_MapLevel, "the open level's line"}});
     // The scripted player wins the story's first level only without the
     // tutorial's tips; the normal game's walk shows them. The map's tip on a
     // line with nothing left to play comes first.

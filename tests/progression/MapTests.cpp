@@ -14,6 +14,7 @@
 
 #include "progression/AwardManager.h"
 #include "Game/Tutorial/Tip.h"
+#include "support/ScreenRect.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Common/YesNoPanel.h"
 #include "Game/level/BestTimes.h"
@@ -28,6 +29,7 @@
 #include "Ui/MultilineTextBox.h"
 #include "Ui/ScrollBox.h"
 #include "Ui/TextButton.h"
+#include "Ui/TextMoney.h"
 #include "Ui/View.h"
 #include "platform/input/DikCodes.h"
 #include "progression/ArchivePanel.h"
@@ -707,4 +709,83 @@ TEST(MapOfLevels, TheNothingLeftTipWaitsForALineWithNothingLeft) {
     map.update();
     EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
     EXPECT_TRUE(game.until(procedUp, 5, "the tip over the first line"));
+}
+
+namespace {
+
+std::vector<cControl*>& shownNow() {
+    static std::vector<cControl*> controls;
+    return controls;
+}
+
+bool under(const cView* _ancestor, const cView* _view) {
+    for (const cView* v = _view ? _view->getParent() : nullptr; v; v = v->getParent())
+        if (v == _ancestor) return true;
+    return false;
+}
+
+// What a player reads on a shown line: the texts of its card (the name, the
+// goals' amounts, the prize's caption and sum) and its small pictures (the
+// goals' icons and backs, the prize's coin); not the card's back nor the
+// world badge, whose world the back shows too.
+std::vector<std::pair<std::string, qvtest::sRect>> lineContent(cLevelInfo& _line) {
+    std::vector<std::pair<std::string, qvtest::sRect>> content;
+    shownNow().clear();
+    UI::forEachShownControl([](cControl* _c) { shownNow().push_back(_c); });
+    for (cControl* c : shownNow()) {
+        if (!c->isVisible() || !under(&_line, c) || c == _line.getBack()) continue;
+        if (auto* text = dynamic_cast<cTextLine*>(c)) {
+            if (text->getText().empty()) continue;
+            content.emplace_back("text \"" + text->getText().narrow() + "\"", qvtest::textRect(*text, text->getWidth(), text->getHeight()));
+        } else if (c->getPicture() && !dynamic_cast<cMultilineText*>(c) && c != _line.getWorld()) {
+            content.emplace_back(c->getPictureName(), qvtest::spriteRect(c->getSprite()));
+        }
+    }
+    return content;
+}
+
+}  // namespace
+
+// The tip of the padlocked line (a new player, the first level won) points
+// at the padlock and hides nothing a player reads on the map: no line's
+// name, goal or amount, nor a prize with its caption, coin and sum.
+TEST(MapOfLevels, ThePadlockTipHidesNoLinesWords) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(game.openMap(false));
+    cMap& map = *cMap::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    awardsAllWon();
+    cProfile::setInt(u"Level0", 0);
+    map.update();
+    ASSERT_EQ(lineLevel(0), cLevelInfo::LOCKED);
+    game.seeTips({Tip_LockedLine});
+    auto tipUp = [&] {
+        return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_LockedLine &&
+               tutorial.getActiveTip()->isVisible() && tutorial.getActiveTip()->getAlpha() >= 1;
+    };
+    ASSERT_TRUE(game.until(tipUp, 5, "the padlocked line's tip"));
+    auto* tip = dynamic_cast<cFlyingTip*>(tutorial.getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    const qvtest::sRect panel = qvtest::spriteRect(tip->getSprite());
+    const qvtest::sRect arrow = qvtest::spriteRect(tip->getArrow()->getSprite());
+    // The arrow ends on the padlocked line's back.
+    const qvtest::sRect padlock = qvtest::spriteRect(map.getLine(0)->getBack()->getSprite());
+    EXPECT_TRUE(arrow.overlaps(padlock, 4)) << "arrow " << qvtest::str(arrow) << ", padlock " << qvtest::str(padlock);
+    size_t seen = 0;
+    for (Int i = 0; i < 3; ++i) {
+        cLevelInfo* line = map.getLine(i);
+        if (!line || !line->isShown()) continue;
+        for (const auto& [what, rect] : lineContent(*line)) {
+            ++seen;
+            for (const auto& [part, partRect] : {std::pair{"panel", panel}, std::pair{"arrow", arrow}})
+                EXPECT_FALSE(partRect.overlaps(rect, 1))
+                    << "the tip's " << part << " " << qvtest::str(partRect) << " covers "
+                    << what << " " << qvtest::str(rect) << " of line " << i + 1;
+        }
+    }
+    // The middle line (the second level's) shows its prize and goals.
+    EXPECT_GE(seen, 6u);
+    EXPECT_TRUE(map.getLine(1)->getPrize()->isShown());
 }
