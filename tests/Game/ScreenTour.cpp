@@ -1433,10 +1433,10 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     // play.
     mapTips(_game, _visit, "story", {{Tip_MapLevel, "the open level's line"}});
     // The scripted player wins the story's first level only without the
-    // tutorial's tips; the normal game's walk shows them. The map's tip on a
-    // line with nothing left to play comes first.
-    _game.seeTips({Tip_ProcedLine});
-    mapTips(_game, _visit, "story", {{Tip_ProcedLine, "the finished line"}});
+    // tutorial's tips; the normal game's walk shows them. (The map's tip on a
+    // line with nothing left to play waits for such a line: every line of the
+    // first world's page holds a level.)
+    _game.seeTips();
     if (!level(_game, _visit, "story", 0, {.airplane = true, .tradeTips = true, .fieldTips = true, .buyTip = true}))
         return;
     if (!afterStoryLevel(_game, _visit, true)) return;
@@ -1471,7 +1471,17 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
         if (!reached(_game.until(GameDriver::mapReady, kWait, "the next world"), "story: map, the next world")) return;
         visitPage();
     }
-    if (pages.size() < 2) missed("story: map, a later world", "the arrows page no later world");
+    // Every world page with a level the player has won or may play is paged
+    // to (after two levels that is the first world only).
+    std::set<UInt> opened;
+    const cLevels& levels = *cLevels::getInstance();
+    for (UInt index = 0; index < levels.records.size(); ++index)
+        if (cLevels::isLevelCompleted(index) || cLevels::isLevelOpen(index, -1))
+            opened.insert(static_cast<UInt>(levels.records[index].RWorld));
+    if (pages != opened)
+        missed("story: map, the opened worlds",
+               "the arrows page " + std::to_string(pages.size()) + " of the " + std::to_string(opened.size()) +
+                   " world pages with an open or won level");
     isStoryMode = false;
 }
 
