@@ -155,8 +155,10 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
             EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
             // Only the file that had something to save is named.
-            for (const char* other : named)
-                if (String(c.told).find(other) != 0) EXPECT_EQ(told.find(other), std::string::npos) << told;
+            for (const char* other : named) {
+                if (String(c.told).find(other) == 0) continue;
+                EXPECT_EQ(told.find(other), std::string::npos) << told;
+            }
         } else {
             EXPECT_EQ(told, "") << "nothing was lost";
         }
