@@ -110,14 +110,25 @@ struct sLoss {
 std::vector<sLoss> g_losses;
 
 // A save step of the end whose failure costs the player: run like any step,
-// and a write it could not make is kept for the end's words.
-void savingStep(const char* _what, std::function<void()> _save) noexcept {
+// and a write it could not make is kept for the end's words. A file whose
+// own copy already holds what memory holds (_unsaved says false) is written
+// all the same, but a write the disk refuses then loses nothing: it is only
+// logged.
+void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
+    bool unsaved = true;
+    if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
     const unsigned long before = lastWriteFailure().count;
     {
         const cCostlySave costly;
         shutdownStep([&_save] { _save(); });
     }
     if (lastWriteFailure().count == before) return;
+    if (!unsaved) {
+        shutdownStep([_what] {
+            logError(String(_what) + " could not be written again; its file already holds it.");
+        });
+        return;
+    }
     try {
         g_losses.push_back({_what, std::move(_save), lastWriteFailure()});
     } catch (...) {
@@ -192,12 +203,24 @@ void destroyGameSingletons() {
     // nothing more. First the unfinished level left above, if its own save
     // failed.
     savingStep("The unfinished level", [] { saveUnsavedLevels(); });
-    savingStep("The list of best times", [] {
-        if (cBestTimes* times = cBestTimes::getInstance()) times->save();
-    });
-    savingStep("The players' progress", [] {
-        if (cProfile* profile = cProfile::getInstance()) profile->save();
-    });
+    savingStep(
+        "The list of best times",
+        [] {
+            if (cBestTimes* times = cBestTimes::getInstance()) times->save();
+        },
+        [] {
+            const cBestTimes* times = cBestTimes::getInstance();
+            return !times || times->isUnsaved();
+        });
+    savingStep(
+        "The players' progress",
+        [] {
+            if (cProfile* profile = cProfile::getInstance()) profile->save();
+        },
+        [] {
+            const cProfile* profile = cProfile::getInstance();
+            return !profile || profile->isUnsaved();
+        });
     if (!g_ending.load()) deleteRecords();
 }
 
@@ -214,9 +237,15 @@ void shutdownGame() {
     destroyGameSingletons();
     // Saved here so that a failure is told; the destructors then write
     // only what changed since.
-    savingStep("The settings file", [] {
-        if (iSettings* settings = iSettings::getInstance()) settings->save();
-    });
+    savingStep(
+        "The settings file",
+        [] {
+            if (iSettings* settings = iSettings::getInstance()) settings->save();
+        },
+        [] {
+            const iSettings* settings = iSettings::getInstance();
+            return !settings || settings->isUnsaved();
+        });
     // Once the player was told what the disk refused, the writes the
     // records' destructors still try are only logged: no further box holds
     // the end up.

@@ -117,6 +117,7 @@ Bool cBestTimes::loadFile() {
     }
     readList(doc.get(), "Story", m_storyResults);
     readList(doc.get(), "Normal", m_normalResults);
+    if (doc->isCommonCopyAsItStands()) m_diskText = fileText();
     return true;
 }
 
@@ -163,6 +164,8 @@ void cBestTimes::save() {
     QV_CATCH("void cBestTimes::save()")
 }
 
+Bool cBestTimes::isUnsaved() const { return m_diskText.empty() || fileText() != m_diskText; }
+
 WString cBestTimes::fileText() const {
     WString text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes>";
     writeList(text, u"Story", m_storyResults);
@@ -173,6 +176,8 @@ WString cBestTimes::fileText() const {
 
 void cBestTimes::saveFile() {
     QV_TRY
-        writeWStringAsXml(FILE_NAME, fileText());
+        WString text = fileText();
+        writeWStringAsXml(FILE_NAME, text);
+        m_diskText = std::move(text);
     QV_CATCH("cBestTimes::saveFile()")
 }

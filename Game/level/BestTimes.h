@@ -74,6 +74,11 @@ public:
     RESULTS& getStoryResults() { return m_storyResults; }
     RESULTS& getNormalResults() { return m_normalResults; }
     Engine::Bool isChanged() const { return m_changed; }
+    // True when what memory holds differs from what the file holds:
+    // changed since it was read or written, or read from anywhere but the
+    // file itself (its last good copy, the defaults). A failed save of
+    // anything else loses nothing.
+    Engine::Bool isUnsaved() const;
 
 private:
     void loadXML();
@@ -88,4 +93,7 @@ private:
     // The last save failed and nothing changed since: the end of the game
     // does not try (and log) the same failure again.
     Engine::Bool m_saveFailed = false;
+    // What the file itself holds as far as this store knows (fileText after
+    // a read of the file as it stands, or after a save); empty when unknown.
+    Engine::WString m_diskText;
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
 #include "ShellSupport.h"
 #include "logic/Engine.h"
@@ -18,6 +19,7 @@
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 
@@ -62,43 +64,75 @@ TEST(Entry, RunsAndEndsWhenNoScreenExists) {
 
 namespace {
 
-bool g_changeASetting = false;
+// What a run changes once the game stands, as the options panel, a won
+// level or a new player would.
+enum class eChange { None, Setting, BestTime, Player };
+eChange g_change = eChange::None;
 
 std::string bytesOf(const std::filesystem::path& _file) {
     std::ifstream in(_file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Changes a setting once the engine stands, as the options panel would.
 void changeASettingOnceBuilt(const char* _step) {
-    if (g_changeASetting && String(_step) == "+cStringManager")
+    if (g_change == eChange::Setting && String(_step) == "+cStringManager")
         iSettings::getInstance()->setPropertyT(u"sound", u"volume", 37);
 }
+
+// The game asks for its first screen once it stands: a player plays (the
+// one the first run made, or a new one), the change asked for is made, and
+// there is no screen, so the game ends.
+iLoop* playThenNoScreen(Int) {
+    if (!cProfile::getInstance()) cProfile::create(WString(g_change == eChange::Player ? u"Bob" : u"Ann"));
+    if (g_change == eChange::BestTime) {
+        cBestTimes::sResult result;
+        result.name = u"Ann";
+        result.time = 61;
+        cBestTimes::getInstance()->setResult(0, result);
+    }
+    return nullptr;
+}
+
+Bool noComics() { return false; }
 
 }  // namespace
 
 // A run over a per-user folder that takes no new file (every file the game
 // would make there is refused, as on a full disk), after a first run wrote
-// the settings, with a setting changed: the end says the settings were not
-// saved, and the exit code tells a launcher that play was lost.
-TEST(Entry, AnEndThatLosesPlayTellsItAndSaysSoInItsExitCode) {
+// the settings, the best times and the players' files: with nothing changed
+// nothing is lost, the end says nothing and the code is 0; with a file
+// changed the end names that file (and only it), and the code tells a
+// launcher that play was lost.
+TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
     const struct {
         const char* what;
-        bool change;
-        Int code;
+        eChange change;
+        const char* told;  // what the end names, or null for nothing
     } cases[] = {
-        {"a setting changed", true, kExitPlayLost},
+        {"nothing changed", eChange::None, nullptr},
+        {"a setting changed", eChange::Setting, "The settings file was not saved"},
+        {"a best time changed", eChange::BestTime, "The list of best times was not saved"},
+        {"a player added", eChange::Player, "The players' progress was not saved"},
     };
+    const char* const named[] = {"The settings file", "The list of best times", "The players' progress"};
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qvtest::ShellInstallation shell;
-        qvtest::TestScreens::install({});
+        setScreenFactory(factory);
         ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
-        const std::filesystem::path settings = shell.inst.commonPath() / "sys" / "settings.xml";
-        ASSERT_TRUE(std::filesystem::exists(settings));
-        const std::string before = bytesOf(settings);
+        const std::filesystem::path common = shell.inst.commonPath();
+        const std::filesystem::path files[] = {common / "sys" / "settings.xml", common / "besttimes.xml",
+                                               common / "profiles" / "profiles.xml"};
+        std::vector<std::string> before;
+        for (const auto& file : files) {
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            before.push_back(bytesOf(file));
+        }
 
-        g_changeASetting = c.change;
+        g_change = c.change;
         setEngineStepHook(changeASettingOnceBuilt);
         auto full = std::make_unique<platform::cFaultyFileSystem>();
         full->failCreates(ENOSPC);
@@ -106,20 +140,29 @@ TEST(Entry, AnEndThatLosesPlayTellsItAndSaysSoInItsExitCode) {
         const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
         platform::setFileSystem(nullptr);
         setEngineStepHook(nullptr);
-        g_changeASetting = false;
-        qvtest::TestScreens::uninstall();
+        g_change = eChange::None;
+        setScreenFactory(sScreenFactory{});
 
-        EXPECT_EQ(code, c.code);
-        EXPECT_EQ(playLostAtEnd(), c.change);
+        const bool lost = c.told != nullptr;
+        EXPECT_EQ(code, lost ? kExitPlayLost : 0);
+        EXPECT_EQ(playLostAtEnd(), lost);
+        // The end's words (a player opened during play may already have
+        // heard that the game cannot save now; that is not the end's).
         std::string told;
-        for (const auto& box : shell.dialogs.boxes->boxes()) told += box.text + "\n";
-        if (c.change) {
-            EXPECT_NE(told.find("The settings file was not saved"), std::string::npos) << told;
+        for (const auto& box : shell.dialogs.boxes->boxes())
+            if (box.text.find("The game ends now") != std::string::npos) told += box.text + "\n";
+        if (lost) {
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
             EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
+            // Only the file that had something to save is named.
+            for (const char* other : named) {
+                if (String(c.told).find(other) == 0) continue;
+                EXPECT_EQ(told.find(other), std::string::npos) << told;
+            }
         } else {
             EXPECT_EQ(told, "") << "nothing was lost";
         }
-        EXPECT_EQ(bytesOf(settings), before);
+        for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
         expectEverythingGone();
     }
 }

@@ -426,7 +426,11 @@ void cProfile::load() {
         if (m_name.empty()) return;
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
-        if (const std::unique_ptr<cXML> doc = readList()) loadHeaders(doc.get());
+        if (const std::unique_ptr<cXML> doc = readList()) {
+            loadHeaders(doc.get());
+            // What the list holds, as this store would write it back.
+            if (doc->isCommonCopyAsItStands()) m_listDiskText = listText(m_currentUser, false);
+        }
         // The list the disk has not taken yet is joined in: what the disk
         // holds never stands over it.
         joinUnsavedList();
@@ -584,6 +588,7 @@ void cProfile::readProps(const String& _path) {
         if (!doc->get(i, prop, nullptr) || !prop) continue;
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")], (*prop)[WString(u"Val")]);
     }
+    if (doc->isCommonCopyAsItStands()) m_propsDiskText = propsText();
 }
 
 namespace {
@@ -728,35 +733,57 @@ Bool cProfile::save() noexcept {
     return true;
 }
 
+WString cProfile::listText(const WString& _currentUser, Bool _nowPlaying) const {
+    WString text = kDeclaration;
+    text += u"\n<Profiles ";
+    appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(m_nextID)));
+    appendAttribute(text, u"CurrentUser", _currentUser);
+    appendAttribute(text, u"NowPlaying", _nowPlaying ? u"1" : u"0");
+    text += u">\n";
+    for (const auto& [name, id] : m_profiles) {
+        text += u"<Profile ";
+        appendAttribute(text, u"Name", name);
+        appendAttribute(text, u"ID", decimal(static_cast<unsigned long long>(id)));
+        text += u"/>\n";
+    }
+    for (const auto& [name, id] : m_refused) {
+        // A player the list names with an ID that reads is named once: the
+        // entry kept aside goes.
+        if (m_profiles.count(name)) continue;
+        text += u"<Profile ";
+        appendAttribute(text, u"Name", name);
+        appendAttribute(text, u"ID", id);
+        text += u"/>\n";
+    }
+    text += u"</Profiles>";
+    return text;
+}
+
+WString cProfile::propsText() const {
+    WString text = kDeclaration;
+    // The player's name, so that a lost list entry can be put back.
+    text += u"<Props ";
+    appendAttribute(text, u"Name", m_name);
+    text += u">";
+    writeAll(text, AllTypes{});
+    text += u"</Props>";
+    return text;
+}
+
+Bool cProfile::isUnsaved() const {
+    if (!m_opened || m_deleted || m_name.empty()) return false;
+    // Whether a game is in play is no part of what the player has.
+    return m_listDiskText.empty() || listText(m_name, false) != m_listDiskText || m_propsDiskText.empty() ||
+           propsText() != m_propsDiskText;
+}
+
 void cProfile::saveHeaders() {
     QV_TRY
         if (!m_headersDirty || !m_opened) return;
         const String path = getProfilesDir() + kProfilesFile;
         if (!m_profiles.empty() || !m_refused.empty()) {
-            WString text = kDeclaration;
-            text += u"\n<Profiles ";
-            appendAttribute(text, u"NextID", decimal(static_cast<unsigned long long>(m_nextID)));
-            appendAttribute(text, u"CurrentUser", m_name);
-            appendAttribute(text, u"NowPlaying", m_nowPlaying ? u"1" : u"0");
-            text += u">\n";
-            for (const auto& [name, id] : m_profiles) {
-                text += u"<Profile ";
-                appendAttribute(text, u"Name", name);
-                appendAttribute(text, u"ID", decimal(static_cast<unsigned long long>(id)));
-                text += u"/>\n";
-            }
-            for (const auto& [name, id] : m_refused) {
-                // A player the list names with an ID that reads is named
-                // once: the entry kept aside goes.
-                if (m_profiles.count(name)) continue;
-                text += u"<Profile ";
-                appendAttribute(text, u"Name", name);
-                appendAttribute(text, u"ID", id);
-                text += u"/>\n";
-            }
-            text += u"</Profiles>";
             try {
-                writeWStringAsXml(path, text);
+                writeWStringAsXml(path, listText(m_name, m_nowPlaying));
             } catch (...) {
                 // Kept for the next store until a save gets through.
                 sUnsavedList& held = unsavedList();
@@ -766,6 +793,7 @@ void cProfile::saveHeaders() {
                 held.nextID = m_nextID;
                 throw;
             }
+            m_listDiskText = listText(m_name, false);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
@@ -779,15 +807,10 @@ void cProfile::saveHeaders() {
 void cProfile::saveAllProps() {
     QV_TRY
         if (m_name.empty() || !m_opened) return;
-        WString text = kDeclaration;
-        // The player's name, so that a lost list entry can be put back.
-        text += u"<Props ";
-        appendAttribute(text, u"Name", m_name);
-        text += u">";
-        writeAll(text, AllTypes{});
-        text += u"</Props>";
+        WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
         writeWStringAsXml(path, text);
+        m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
 }

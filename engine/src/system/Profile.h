@@ -170,6 +170,12 @@ public:
     // logged, the player is told once that the game cannot save, and the
     // answer is false; the next save tries again.
     Bool save() noexcept;
+    // True when what memory holds differs from what the list or the
+    // player's file holds: changed since read or written, or read from
+    // anywhere but the file itself (its last good copy, a new player's
+    // defaults, a list found again). Whether a game is in play does not
+    // count. A failed save of anything else loses nothing.
+    Bool isUnsaved() const;
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.
@@ -245,6 +251,9 @@ private:
     // list and the folder's files hold; when none is left there, the lowest
     // free one. Never one the list's reader refuses.
     ULong handOutID();
+    // The texts the list and the player's file are written with.
+    WString listText(const WString& _currentUser, Bool _nowPlaying) const;
+    WString propsText() const;
 
     Bool m_nowPlaying = false;
     WString m_currentUser;
@@ -260,6 +269,11 @@ private:
     Bool m_saveFailed = false;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
+    // What the list and the player's file hold as far as this store knows
+    // (their texts after a read of the file as it stands, or after a save;
+    // the list's without whether a game is in play); empty when unknown.
+    WString m_listDiskText;
+    WString m_propsDiskText;
 };
 
 }  // namespace Engine

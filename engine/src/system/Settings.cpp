@@ -92,7 +92,7 @@ void cKeyStore::load(const String& _filename) {
     addSections(m_sections, *doc);
 }
 
-void cKeyStore::loadSettings(const String& _filename) {
+Bool cKeyStore::loadSettings(const String& _filename) {
     // Read past the resource cache: the check belongs to this reader.
     if (cResourceManager* resources = cResourceManager::getInstance()) {
         String key = _filename;
@@ -101,6 +101,7 @@ void cKeyStore::loadSettings(const String& _filename) {
     }
     const cXML doc(_filename, userFileCheck(eUserFile::Settings));
     addSections(m_sections, doc);
+    return doc.isCommonCopyAsItStands();
 }
 
 const WString* cKeyStore::find(const WString& _section, const WString& _name) {
@@ -200,7 +201,7 @@ void cSettings::load(const String& _filename) {
         const bool userCopy =
             files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
         try {
-            m_store.loadSettings(_filename);
+            if (m_store.loadSettings(_filename)) m_diskText = m_store.toText();
         } catch (...) {
             if (!userCopy) throw;
             // The reader has set a damaged or unreadable copy aside and tried
@@ -221,9 +222,12 @@ void cSettings::save() {
     QV_TRY
         WString text = m_store.toText();
         writeWStringAsXml(m_fileName, text);
+        m_diskText = text;
         m_savedText = std::move(text);
     QV_CATCH("void cSettings::save()")
 }
+
+Bool cSettings::isUnsaved() const { return m_diskText.empty() || m_store.toText() != m_diskText; }
 
 QV_STORE_GETTERS(cSettings)
 

@@ -35,8 +35,9 @@ public:
     // the volumes Sound/Music and Sound/Sound whole numbers from 0 to 100
     // (or empty: a key asked for and never set is written so). A copy of the
     // per-user folder that is anything else counts as damaged (see cXML).
-    // The window's own keys are the renderer's to judge.
-    void loadSettings(const String& _filename);
+    // The window's own keys are the renderer's to judge. True when the
+    // copy of the per-user folder was read as it stands.
+    Bool loadSettings(const String& _filename);
     // The value text of an existing key, or null after recording the miss.
     const WString* find(const WString& _section, const WString& _name);
     void set(const WString& _section, const WString& _name, const WString& _value);
@@ -96,6 +97,10 @@ public:
     // engine ends, so that a failure is reported; the destructor then saves
     // again only when something changed since.
     virtual void save() = 0;
+    // True when what memory holds differs from what the settings file
+    // holds: changed since it was read or written, or read from anywhere
+    // but the file itself. A failed save of anything else loses nothing.
+    virtual Bool isUnsaved() const { return true; }
 };
 
 class cConstants : public iConstants {
@@ -146,11 +151,16 @@ public:
 
     void load(const String& _filename);
     void save() override;
+    Bool isUnsaved() const override;
 
 private:
     cKeyStore m_store;
     String m_fileName;
     WString m_savedText;  // what the last save wrote
+    // What the file itself holds as far as this store knows: the store's
+    // text after a read of the file as it stands, or after a save; empty
+    // when unknown.
+    WString m_diskText;
 };
 
 // Text forms shared with the profile store: a Float in the default stream

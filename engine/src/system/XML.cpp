@@ -635,6 +635,7 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
         }
         // The file left in place stays refused: the copy read is not it.
         if (fromCommon && !leftInPlace) files->noteAccepted(file_name, facts.digest);
+        m_asItStands = fromCommon && !recovered;
         if (leftInPlace) {
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
                            namedUserFile(file_name) + " " + fileTroubleWords(file_name) +

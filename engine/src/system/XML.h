@@ -261,6 +261,11 @@ public:
     UInt readBinary(const Byte* data, UInt length, Bool root, String* error = nullptr);
 
     Bool isCopied() const { return m_copied; }
+    // Read from a file: the copy of the common folder itself, taken as it
+    // stands (not its last good copy, not the file beneath it, not a
+    // document in place of a damaged one). What a reader holds from it is
+    // what that file holds.
+    Bool isCommonCopyAsItStands() const { return m_asItStands; }
     const CHILD_MAP& getChildren() const { return m_children; }
 
     // How deep elements may nest (also through copies).
@@ -307,6 +312,7 @@ private:
     // keeps the many elements of a document smaller.
     Bool m_copied = false;
     Bool m_inStore = false;  // made in a store: destroyed, never deleted
+    Bool m_asItStands = false;  // see isCommonCopyAsItStands
     // Before the children: the elements in it outlive none of their parents.
     std::unique_ptr<cXmlStore, sStoreDelete> m_store;
     ATTRIBUTE_MAP m_attributes;
