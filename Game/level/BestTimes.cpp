@@ -92,7 +92,14 @@ cBestTimes::~cBestTimes() {
 
 void cBestTimes::loadXML() {
     QV_TRY
-        if (!loadFile()) loadDefaults();
+        if (!loadFile()) {
+            loadDefaults();
+            // With no file of the player's at all, the defaults are what the
+            // next start makes again: nothing to save until a time is set.
+            iFileManager* files = iFileManager::getInstance();
+            if (files && !files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty())
+                m_diskText = fileText();
+        }
         m_changed = true;
     QV_CATCH("cBestTimes::loadXML")
 }

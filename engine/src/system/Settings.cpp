@@ -118,6 +118,14 @@ void cKeyStore::set(const WString& _section, const WString& _name, const WString
     m_sections[_section][_name] = _value;
 }
 
+WString cKeyStore::valuesText() const {
+    cKeyStore values;
+    for (const auto& [section, keys] : m_sections)
+        for (const auto& [name, value] : keys)
+            if (!value.empty()) values.m_sections[section][name] = value;
+    return values.toText();
+}
+
 WString cKeyStore::toText() const {
     WString text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><main>";
     for (const auto& [section, keys] : m_sections) {
@@ -201,7 +209,9 @@ void cSettings::load(const String& _filename) {
         const bool userCopy =
             files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
         try {
-            if (m_store.loadSettings(_filename)) m_diskText = m_store.toText();
+            // Without a copy of the player's, the game's own file beneath is
+            // what the next start reads again: nothing of it to save.
+            if (m_store.loadSettings(_filename) || !userCopy) m_diskText = m_store.valuesText();
         } catch (...) {
             if (!userCopy) throw;
             // The reader has set a damaged or unreadable copy aside and tried
@@ -222,12 +232,12 @@ void cSettings::save() {
     QV_TRY
         WString text = m_store.toText();
         writeWStringAsXml(m_fileName, text);
-        m_diskText = text;
+        m_diskText = m_store.valuesText();
         m_savedText = std::move(text);
     QV_CATCH("void cSettings::save()")
 }
 
-Bool cSettings::isUnsaved() const { return m_diskText.empty() || m_store.toText() != m_diskText; }
+Bool cSettings::isUnsaved() const { return m_diskText.empty() || m_store.valuesText() != m_diskText; }
 
 QV_STORE_GETTERS(cSettings)
 

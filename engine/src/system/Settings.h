@@ -45,6 +45,9 @@ public:
     // with its keys as attributes, </main>; one line, values escaped where
     // they need it.
     WString toText() const;
+    // The same text of the keys that hold a value: what the player's choices
+    // come to, without the keys only asked for (find records those empty).
+    WString valuesText() const;
 
     const SECTIONS& getSections() const { return m_sections; }
 
