@@ -350,13 +350,13 @@ Int GameDriver::loopId() const {
                  30, "the main menu after the level");
 }
 
-cGame* GameDriver::startLevel(Int _index, const std::u16string& _player) {
+cGame* GameDriver::startLevel(Int _index, const std::u16string& _player, const std::vector<Int>& _unseen) {
     start();
     const auto named = nameFirstPlayer(_player);
     EXPECT_TRUE(named);
     if (!named) return nullptr;
     cLevels::getInstance()->loadXML();
-    cGame* screen = enterLevel(_index);
+    cGame* screen = enterLevel(_index, _unseen);
     if (!screen) return nullptr;
     EXPECT_TRUE(until([&] { return screen->isIdle(); }, 30, "the level screen"));
     EXPECT_TRUE(confirmStartPanel());

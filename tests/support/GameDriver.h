@@ -191,9 +191,11 @@ public:
     // a test failure) when it did not come.
     cGame* enterLevel(Engine::Int _index, const std::vector<Engine::Int>& _unseen = {});
     // A first start with the player _player, then level _index of the current
-    // mode's catalogue entered, its start panel confirmed and everything on
-    // its field landed; null (with a test failure) when it did not come.
-    cGame* startLevel(Engine::Int _index, const std::u16string& _player = u"Anne");
+    // mode's catalogue entered (by a player who has seen every tip but those
+    // of _unseen), its start panel confirmed and everything on its field
+    // landed; null (with a test failure) when it did not come.
+    cGame* startLevel(Engine::Int _index, const std::u16string& _player = u"Anne",
+                      const std::vector<Engine::Int>& _unseen = {});
     // Waits for the level's start panel to show all its goals, then presses
     // its OK: the level's clock runs.
     [[nodiscard]] ::testing::AssertionResult confirmStartPanel();

@@ -26,8 +26,6 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
-
 // The middle of the building's picture as it is drawn.
 Vector2 drawnCentre(const cHouse& _house) { return _house.getGroundPos() + _house.getFieldOffset(); }
 
@@ -57,15 +55,9 @@ class HitAreaDemo : public ::testing::TestWithParam<Int> {};
 
 TEST_P(HitAreaDemo, EveryBuildingTakesThePointerOnlyOnItsPicture) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(GetParam());
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
+    cGame* screen = game.startLevel(GetParam());
+    ASSERT_TRUE(screen && !HasFailure());
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
     ASSERT_TRUE(game.runFor(2.1f));
 
     std::vector<cHouse*> buildings;

@@ -116,16 +116,10 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
         {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
     };
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
     cGame* screen =
-        game.enterLevel(kMarketLevel, {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
+        game.startLevel(kMarketLevel, u"Anne", {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
+    ASSERT_TRUE(screen && !HasFailure());
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
     cDepot& depot = *cDepot::getInstance();
     cCarScreen& sell = *cCarScreen::getInstance();
     cTutorial& tutorial = *cTutorial::getInstance();
