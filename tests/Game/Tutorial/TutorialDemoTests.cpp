@@ -172,8 +172,15 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     for (int t = 0; t < TIP_COUNT; ++t)
         if (cTutorial::getInstance()->isShown(static_cast<eTip>(t))) seen.push_back(static_cast<eTip>(t));
     gameScreen()->exitLevel(3);
-    ASSERT_TRUE(
-        game.until([&] { return gameScreen() && gameScreen()->getLevel() != level; }, kWait * 4, "the level again"));
+    // The new level may stand at the old one's address: it is new once its
+    // clock starts again.
+    ASSERT_TRUE(game.until(
+        [&] {
+            cGame* screen = gameScreen();
+            const cLevel* now = screen ? screen->getLevel() : nullptr;
+            return now && (now != level || now->getLevelTime() < stood);
+        },
+        kWait * 4, "the level again"));
     ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance() && gameScreen()->isIdle(); }, kWait * 4,
                            "the start panel again"));
     ASSERT_TRUE(game.confirmStartPanel());
