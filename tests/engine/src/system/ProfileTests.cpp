@@ -217,7 +217,9 @@ TEST_F(ProfileTest, APlayerMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWritte
     { cProfile ann(u"Ann"); }
     const std::string listBefore = file("profiles.xml");
     auto switchTo = [](std::unique_ptr<cProfile>& store, const char16_t* name) {
-        if (store) EXPECT_FALSE(store->save()) << "the disk is full";
+        if (store) {
+            EXPECT_FALSE(store->save()) << "the disk is full";
+        }
         store.reset();
         store = std::make_unique<cProfile>(name);
     };
