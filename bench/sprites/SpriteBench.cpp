@@ -33,8 +33,13 @@
 // a frame costs 92.8 thousand instructions in this process on either side
 // (ours 46.39 million for the 500 frames, SDL's 46.40 million); with the
 // display server under callgrind instead (Xvfb's total over 25 rounds less
-// that over 5, per frame), 17.8 thousand on either side. What is left
-// between them is the noise of the shared machine, which the tie band shows.
+// that over 5, per frame), 17.8 thousand on either side. Our frame runs its
+// instructions about 1 % slower (the CPU time per frame printed; the wall
+// clock moves less): callgrind's cache simulation (--cache-sim=yes) counts
+// 1.81 thousand first-level instruction cache misses a frame ours, 1.71
+// thousand SDL's, data misses alike (3.25 and 3.24 thousand), the larger
+// code of our renderer, device and vertex program against SDL's. The rest
+// is the noise of the shared machine, which the tie band shows.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -457,12 +462,15 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
             };
             std::printf("  rounds under 1: cGraphics / SDL renderer %s, SDL again / SDL renderer %s\n",
                         under(ours, sdl).c_str(), under(figure(_c, kSdlAgain, n), sdl).c_str());
+            qvbench::printFigure(figure(_c, "cGraphics", n, "CPU ms per frame"), 1e3, "ms");
+            qvbench::printFigure(figure(_c, "SDL renderer", n, "CPU ms per frame"), 1e3, "ms");
             qvbench::printRatio(figure(_c, "cGraphics", n, "CPU ms per frame"),
                                 figure(_c, "SDL renderer", n, "CPU ms per frame"));
             std::printf(
                 "  (limit: both frames make the same X requests (below) and, counted with callgrind, the same\n"
-                "   work in Mesa and the display server (see SpriteBench.cpp); at a goal of 1 a frame that\n"
-                "   costs what SDL's costs lands inside the tie band, met or missed by chance)\n");
+                "   instructions: 92.8 thousand a frame in this process, 17.8 thousand in the display server;\n"
+                "   ours runs them about 1%% slower, with more instruction cache misses (see SpriteBench.cpp);\n"
+                "   at a goal of 1 a frame of SDL's cost lands inside the tie band, met or missed by chance)\n");
         } else {
             qvbench::printRatio(ours, sdl, "(at most 1 wanted; the goal is the one-sprite frame's)");
         }
