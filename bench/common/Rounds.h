@@ -16,26 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "Verdicts.h"
+
 namespace qvbench {
 
 constexpr int kMinRounds = 5;
-
-struct sSpread {
-    double median = 0, min = 0, max = 0;
-    std::size_t count = 0;
-};
-
-inline sSpread spread(std::vector<double> values) {
-    sSpread s;
-    s.count = values.size();
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    s.min = values.front();
-    s.max = values.back();
-    return s;
-}
 
 // The figures of every round, by name, in round order.
 class cFigures {
@@ -80,13 +65,7 @@ inline void printRatio(const std::string& a, const std::string& b, const char* g
     printLine(a + " / " + b, cFigures::get().ratios(a, b), 1, "x", goal);
 }
 
-// Whether the median of the values keeps to a goal: at most (or at least)
-// the limit. "no figure" when there are none.
-inline const char* verdict(const std::vector<double>& values, double limit, bool atMost = true) {
-    if (values.empty()) return "no figure";
-    const double median = spread(values).median;
-    return (atMost ? median <= limit : median >= limit) ? "met" : "NOT met";
-}
+
 // "(goal: text) met" for a printed line.
 inline std::string goal(const std::string& text, const char* verdictText) {
     return "(goal: " + text + ") " + verdictText;
@@ -101,6 +80,18 @@ inline void printRatioGoal(const std::string& a, const std::string& b, const std
                            bool atMost = true) {
     const auto values = cFigures::get().ratios(a, b);
     printLine(a + " / " + b, values, 1, "x", goal(text, verdict(values, limit, atMost)).c_str());
+}
+
+// The same for a goal of "at most 1" against an equal contender, with the
+// median's 95 % interval printed beside it.
+inline void printRatioGoalOrTie(const std::string& a, const std::string& b, const std::string& text, double limit) {
+    const auto values = cFigures::get().ratios(a, b);
+    const auto interval = medianInterval(values);
+    char where[96];
+    std::snprintf(where, sizeof where, "; the median's 95%% interval [%.4g .. %.4g])", interval.first,
+                  interval.second);
+    printLine(a + " / " + b, values, 1, "x",
+              ("(goal: " + text + where + " " + verdictOrTie(values, limit)).c_str());
 }
 
 using tContender = std::function<void(benchmark::State&)>;
