@@ -65,6 +65,8 @@ TEST_F(cGraphicsTest, TheFirstFrameIsPresentedAtOnceTheOthersByTheNextBeginRende
 TEST_F(cGraphicsTest, ALostDeviceWaitsUntilItCanBeResetAndDrawsNothingMeanwhile) {
     start();
     auto& d = device();
+    // The first frame is presented at once; the second waits for the next.
+    frame([&] { queueSprite(*graphics); });
     frame([&] { queueSprite(*graphics); });
     d.injectDeviceLoss(2);
     d.clearLog();
