@@ -6,7 +6,13 @@
 //           logo screen's), when it exits;
 //   floor   bin/bench_startup_floor, a program that links only SDL2 and
 //           OpenGL: a bare window with a context that clears and presents
-//           one frame, then exits.
+//           one frame, then exits;
+//   floor with a program   the same with the smallest GLSL program compiled
+//           and linked before the frame (bench_startup_floor --program):
+//           the start of the OpenGL library's shader compiler, which every
+//           program that draws with shaders pays before its first picture.
+//           The game's renderer draws with them: its ratio to this one is
+//           printed beside the goal as the part of the gap the game controls.
 // Both are timed from the spawn to the exit, each in a fresh process with
 // its own empty user folders.
 //
@@ -247,6 +253,7 @@ bool runChild(const fs::path& _program, const std::vector<std::string>& _args, b
 
 const char* const kGame = "start-up: game, start to first presented frame: s";
 const char* const kFloor = "start-up: bare SDL window + GL context, one frame: s";
+const char* const kFloorProgram = "start-up: bare window + context + one GLSL program, one frame: s";
 
 void BM_Game(benchmark::State& _state) {
     for (auto _ : _state) {
@@ -271,6 +278,19 @@ void BM_Floor(benchmark::State& _state) {
         }
         _state.SetIterationTime(seconds);
         qvbench::add(kFloor, seconds);
+    }
+}
+
+void BM_FloorProgram(benchmark::State& _state) {
+    for (auto _ : _state) {
+        std::string out;
+        double seconds = 0;
+        if (!runChild(g_floor, {"--program"}, false, out, seconds)) {
+            _state.SkipWithError("the bare window with a program did not present its frame");
+            return;
+        }
+        _state.SetIterationTime(seconds);
+        qvbench::add(kFloorProgram, seconds);
     }
 }
 
@@ -367,7 +387,7 @@ int main(int argc, char** argv) {
     g_scratch = scratch;
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 
-    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}}, qvbench::kMinRounds + 2);
+    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}, {"floor_program", BM_FloorProgram}}, qvbench::kMinRounds + 2);
     qvbench::registerRounds("switch", {{"screens", BM_Switches}}, qvbench::kMinRounds, benchmark::kSecond);
     // Once: its figures are the frames it reports.
     benchmark::RegisterBenchmark("menu frames", BM_MenuFrames)
@@ -379,7 +399,12 @@ int main(int argc, char** argv) {
     std::printf("\nmedian [min .. max] over the rounds\n");
     qvbench::printFigure(kGame, 1e3, "ms");
     qvbench::printFigure(kFloor, 1e3, "ms");
+    qvbench::printFigure(kFloorProgram, 1e3, "ms");
     qvbench::printRatioGoal(kGame, kFloor, "at most 1.25", 1.25);
+    // The part of the start that shaders cost any program: what is left of
+    // the ratio below is the game's own.
+    qvbench::printRatio(kFloorProgram, kFloor, "(the shader compiler's start: a floor for any renderer with shaders)");
+    qvbench::printRatio(kGame, kFloorProgram, "(what the game adds to a window that draws with shaders)");
     for (const std::string& screen : g_screens) {
         const std::string work = "switch " + screen + ": loader work, s", bar = "switch " + screen + ": bar travel, s";
         qvbench::printFigure(work, 1e3, "ms");

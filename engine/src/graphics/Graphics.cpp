@@ -154,7 +154,6 @@ cGraphics::cGraphics(HWND _hwnd) {
             resizeBuffers(m_reserve);
             m_device->setMaterial(m_material);
             setupDevice();
-            crateSysFont();
             m_redrawSaving = m_device->keepsLastFrame();
             if (!why.empty()) tellDefaultWindow(asked, why);
         } catch (...) {
@@ -678,18 +677,7 @@ void cGraphics::beginRender() {
         // The display went away: nothing is presented or drawn any more (the
         // program is on its way out), as while a lost device waits.
         if (platform::displayLost()) return;
-        if (!m_framePresented) {
-            const HResult hr = m_device->present();
-            if (hr == kErrDeviceLost) {
-                if (m_device->testCooperativeLevel() == kErrDeviceNotReset) {
-                    reset();
-                } else {
-                    platform::clock().sleep(kLostWaitMs);
-                    return;
-                }
-            }
-            m_framePresented = true;
-        }
+        if (!presentDrawnFrame()) return;
         if (m_switchRequest) {
             Bool onlyWindowed = false, onlyFullscreen = false, force = false;
             constant(u"graphics", u"only_windowed", onlyWindowed);
@@ -722,6 +710,21 @@ void cGraphics::beginRender() {
             }
         }
     QV_CATCH("void cGraphics::beginRender()")
+}
+
+Bool cGraphics::presentDrawnFrame() {
+    if (m_framePresented) return true;
+    const HResult hr = m_device->present();
+    if (hr == kErrDeviceLost) {
+        if (m_device->testCooperativeLevel() != kErrDeviceNotReset) {
+            platform::clock().sleep(kLostWaitMs);
+            return false;
+        }
+        reset();
+    }
+    m_framePresented = true;
+    m_firstFrameShown = true;
+    return true;
 }
 
 void cGraphics::beginScene() {
@@ -903,6 +906,10 @@ void cGraphics::endRender() {
         m_framePresented = false;
         m_output_vertex_counter = 0;
         m_index_counter = 0;
+        // A frame is presented as the next one begins, but the first one at
+        // once: until it is, the player looks at an empty window, and the
+        // next frame comes only after the timer's pacing.
+        if (!m_firstFrameShown) presentDrawnFrame();
     QV_CATCH("void cGraphics::endRender()")
 }
 
@@ -968,7 +975,6 @@ void cGraphics::reset() {
         }
 
         setupDevice();
-        crateSysFont();
         resizeBuffers(m_reserve);
         m_switchRequest = false;
         platform::window().restore();

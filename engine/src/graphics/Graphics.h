@@ -197,7 +197,11 @@ public:
     // (around a device reset) or before it first drew text.
     platform::gfx::iTexture* getSysFontTexture() const { return m_sysFontTexture; }
     platform::gfx::iVertexBuffer* getSysFontVertices() const { return m_sysFontVertices; }
-    Bool hasSysFont() const { return m_sysFont; }
+    // Whether the overlay has its face; looks it up when not yet done.
+    Bool hasSysFont() {
+        crateSysFont();
+        return m_sysFont;
+    }
     Bool isTrianglesMode() const { return m_trianglesMode; }
     // The vertex capacity of the sprite buffers, after the 16-bit index
     // limit.
@@ -250,6 +254,10 @@ private:
     void beginScene();
     // Ends the frame under way undrawn.
     void dropFrame();
+    // Presents the frame drawn last when it is not on screen yet. False when
+    // the device is lost and cannot be reset yet (after a short wait): the
+    // frame stays to be presented.
+    Bool presentDrawnFrame();
     // Draws what is queued now and starts the buffers over (a frame whose
     // sprites do not fit the buffers); relock false leaves them unlocked.
     void flush(Bool _relock);
@@ -347,6 +355,7 @@ private:
     Float m_windowScaleY = 1;
     // 9.
     Bool m_framePresented = true;
+    Bool m_firstFrameShown = false;  // the device presented a frame of ours
     Bool m_frameBegun = false;
     Bool m_sceneBegun = false;
     // 10. Clear colour.
@@ -376,10 +385,13 @@ private:
     // 14. Overlay.
     WString m_overlayText;
     WString m_lastOverlayText;
-    // The system font: the text rasteriser's face at height 16 (made by
-    // crateSysFont), and the texture and quad the overlay text is drawn
-    // with (made at the first text, given up by releaseSysFont).
+    // The system font: the text rasteriser's face at height 16 (looked up
+    // by crateSysFont when the overlay first has text, not before the first
+    // frame: finding the face reads the whole font configuration), and the
+    // texture and quad the overlay text is drawn with (made at the first
+    // text, given up by releaseSysFont).
     Bool m_sysFont = false;
+    Bool m_sysFontLooked = false;  // crateSysFont ran since the last release
     platform::gfx::iTexture* m_sysFontTexture = nullptr;
     UInt m_sysFontTextureWidth = 0;
     UInt m_sysFontTextureHeight = 0;

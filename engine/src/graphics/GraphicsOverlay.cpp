@@ -54,7 +54,9 @@ void cGraphics::showTriangles(Bool _show) {
 
 void cGraphics::crateSysFont() {
     QV_TRY
-        if (m_sysFont) return;
+        if (m_sysFontLooked) return;
+        // Once per device: a missing face is not looked for at every frame.
+        m_sysFontLooked = true;
         try {
             platform::textRasteriser().metrics(kSysFont);
             m_sysFont = true;
@@ -73,6 +75,7 @@ void cGraphics::releaseSysFont() {
     if (m_sysFontVertices) m_sysFontVertices->release();
     m_sysFontVertices = nullptr;
     m_sysFont = false;
+    m_sysFontLooked = false;
 }
 
 WString cGraphics::composeOverlay() const {
@@ -112,7 +115,6 @@ void cGraphics::drawOverlay() {
     m_lastOverlayText = m_overlayText;
     const WString text = std::move(m_overlayText);
     m_overlayText.clear();
-    if (!m_sysFont) return;
 
     const Int left = static_cast<Int>(m_overlayRect.x1);
     const Int top = static_cast<Int>(m_overlayRect.y1);
@@ -123,6 +125,8 @@ void cGraphics::drawOverlay() {
     // Only as many rows as the lines need; trailing empty lines draw nothing.
     const std::size_t last = text.find_last_not_of(u"\r\n");
     if (last == WString::npos) return;
+    crateSysFont();
+    if (!m_sysFont) return;
     const std::u16string_view shown(text.data(), last + 1);
     platform::sTextBitmap bitmap;
     try {

@@ -86,9 +86,18 @@ WString nameOf(const WString& path) {
 
 // Files the index already holds under that key give way: the map ignores
 // case, and the new entry's key replaces the old one's as well.
+// One walk down the tree per file (the start indexes every file of the data
+// folder): the place found for the key is where the new entry goes.
 void indexAs(FILE_INDEX& index, const String& key, const sFileLocation& where) {
-    index.erase(key);
-    index.emplace(key, where);
+    auto it = index.lower_bound(key);
+    if (it != index.end() && !index.key_comp()(key, it->first)) {
+        auto node = index.extract(it++);
+        node.key() = key;
+        node.mapped() = where;
+        index.insert(it, std::move(node));
+        return;
+    }
+    index.emplace_hint(it, key, where);
 }
 
 // The name a whole-file write goes through first; hidden, so never indexed.

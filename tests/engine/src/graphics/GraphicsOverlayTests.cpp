@@ -3,6 +3,7 @@
 // driver, on the recording null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "graphics/PyroLibrary.h"
 #include "logic/Logic.h"
 #include "platform/image/Image.h"
+#include "platform/text/TextRasteriser.h"
 #include "support/MouseHarness.h"
 #include "support/ZipWriter.h"
 #include "system/XML.h"
@@ -131,8 +133,56 @@ TEST_F(cGraphicsTest, OverlayTextIsDrawnInTheSystemFontColourLast) {
     EXPECT_TRUE(device().draws().empty());
 }
 
+// A face that counts the renderer's questions and draws a block of coverage.
+class cCountingRasteriser final : public platform::iTextRasteriser {
+public:
+    explicit cCountingRasteriser(int& _calls) : m_calls(_calls) {}
+    platform::sTextMetrics metrics(const platform::sFontDesc&) override {
+        ++m_calls;
+        return {12, 4, 16, 16};
+    }
+    platform::sTextExtent measureLine(const platform::sFontDesc&, std::u16string_view _text) override {
+        ++m_calls;
+        return {static_cast<int>(_text.size()) * 8, 16};
+    }
+    int drawText(const platform::sFontDesc&, std::u16string_view, const platform::sTextRect&,
+                 platform::sTextBitmap& _bitmap) override {
+        ++m_calls;
+        for (int y = 0; y < std::min(_bitmap.height, 16); ++y)
+            for (int x = 0; x < std::min(_bitmap.width, 8); ++x) *_bitmap.pixel(x, y) = 255;
+        return 16;
+    }
+    const std::string& fontFile() const override { return m_file; }
+
+private:
+    int& m_calls;
+    std::string m_file;
+};
+
+// Finding the face reads the whole font configuration: nothing asks for it
+// before the overlay has text to show, so the first frame does not wait.
+TEST_F(cGraphicsTest, TheSystemFontIsLookedUpOnlyWhenTheOverlayFirstHasText) {
+    int calls = 0;
+    platform::setTextRasteriser(std::make_unique<cCountingRasteriser>(calls));
+    // The usual face again afterwards, whatever happens here.
+    struct sRestore {
+        ~sRestore() { platform::setTextRasteriser(nullptr); }
+    } restore;
+    start();
+    frame([&] { graphics->render(rectSprite(0, 0, 8, 8), static_cast<cTexture*>(nullptr), 0, 0); });
+    frame([] {});
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(graphics->getSysFontTexture(), nullptr);
+
+    frame([&] { graphics->textOut(u"Hello"); });
+    EXPECT_GT(calls, 0);
+    EXPECT_NE(graphics->getSysFontTexture(), nullptr);
+    EXPECT_TRUE(graphics->hasSysFont());
+}
+
 TEST_F(cGraphicsTest, TheSystemFontsObjectsAreFreedOnEveryReset) {
     start();
+    frame([] {});  // the first frame, presented at once: the others are presented as the next begins
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         frame([&] { graphics->textOut(u"line"); });
