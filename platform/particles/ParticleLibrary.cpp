@@ -229,6 +229,9 @@ public:
         return false;
     }
 
+    // Its quads go to the adapter and nowhere else.
+    [[nodiscard]] bool drawsOnlyThroughAdapter() const override { return true; }
+
     [[nodiscard]] bool isFinished() const override {
         return std::all_of(m_layers.begin(), m_layers.end(), [](const sLayerState& l) { return l.finished; });
     }
