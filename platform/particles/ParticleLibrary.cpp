@@ -136,19 +136,19 @@ std::uint32_t colourAt(const std::vector<sColourKey>& keys, float f) {
             }
         }
     }
-    std::uint32_t out = 0;
+    // Every particle of every frame comes here: the channels are worked out
+    // side by side, without branches, so the compiler can do the four at once.
+    std::uint32_t channels[4];
     for (int c = 0; c < 4; ++c) {
-        const float v = std::clamp(a[c] + (b[c] - a[c]) * t, 0.0f, 255.0f);
-        // Rounded half up, without a library call (NaN counts as 0): the
-        // fraction of a value in [0, 255] is exact.
-        std::uint32_t channel = 0;
-        if (v > 0) {
-            channel = static_cast<std::uint32_t>(v);
-            if (v - static_cast<float>(channel) >= 0.5f) ++channel;
-        }
-        out = (out << 8) | channel;
+        // Into [0, 255] (NaN counts as 0), then rounded half up without a
+        // library call: the fraction of a value in [0, 255] is exact.
+        float v = a[c] + (b[c] - a[c]) * t;
+        v = v > 0 ? v : 0.0f;
+        v = v < 255 ? v : 255.0f;
+        const auto whole = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+        channels[c] = whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
     }
-    return out;
+    return (channels[0] << 24) | (channels[1] << 16) | (channels[2] << 8) | channels[3];
 }
 
 // ---------------------------------------------------------------------------
@@ -229,6 +229,9 @@ public:
         return false;
     }
 
+    // Its quads go to the adapter and nowhere else.
+    [[nodiscard]] bool drawsOnlyThroughAdapter() const override { return true; }
+
     [[nodiscard]] bool isFinished() const override {
         return std::all_of(m_layers.begin(), m_layers.end(), [](const sLayerState& l) { return l.finished; });
     }
@@ -241,16 +244,15 @@ public:
             const ParticleTexture texture = m_textures->handles[def.textureSlot];
             if (!texture) continue;
             const auto& particles = m_layers[i].particles;
-            // Straight into the device's store where it has room for the
-            // live ones.
-            std::size_t live = 0;
-            for (const auto& p : particles) live += alive(p) ? 1 : 0;
+            // Every particle held is alive: a step births none after its end
+            // and drops those dead by then, and nothing else moves the clock.
+            // So each gets a quad, straight into the device's store where it
+            // has room for them.
+            const std::size_t live = particles.size();
             if (!live) continue;
             const iParticleDevice::sQuadRoom room = device->reserveQuads(texture, def.blend, live);
             if (room.quads) {
-                std::size_t n = 0;
-                for (const auto& p : particles)
-                    if (alive(p)) makeQuad(def, p, room.quads[n++], room);
+                for (std::size_t n = 0; n < live; ++n) makeQuad(def, particles[n], room.quads[n], room);
                 device->commitQuads(live);
                 continue;
             }

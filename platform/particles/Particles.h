@@ -204,6 +204,10 @@ public:
     virtual bool isFinished() const = 0;
     // Hands the live particles, layer by layer, to the device adapter.
     virtual void render() = 0;
+    // True when render reaches the graphics device only through the device
+    // adapter's quads, never by a call of its own: it changes no device
+    // state, so the renderer has none to keep and undo around it.
+    [[nodiscard]] virtual bool drawsOnlyThroughAdapter() const { return false; }
 };
 
 class iEmitterDefinition {

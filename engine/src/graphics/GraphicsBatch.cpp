@@ -388,8 +388,17 @@ void cGraphics::render(sPyroData& _data) {
         platform::iParticleEmitter* emitter = _data.m_emitter;
         if (!emitter) return;
         // The emitter's quads join the frame's sprites (its layers' blends
-        // are those of plain and additive sprites); whatever device state it
-        // touches is undone by the state block around it. The block is kept
+        // are those of plain and additive sprites). One that draws only
+        // through the adapter (our own library's) touches no device state: a
+        // flush its quads may call for sets the states it draws with, as a
+        // sprite's would. Every frame has dozens of effects, so no state
+        // block is taken around these.
+        if (emitter->drawsOnlyThroughAdapter()) {
+            emitter->render();
+            return;
+        }
+        // Whatever device state another emitter touches is undone by the
+        // state block around it. The block is kept
         // for the frame's next effect: a capture of a device that has not
         // changed since costs nothing, nor does applying it when the emitter
         // changed nothing. An effect inside another uses a block of its own.

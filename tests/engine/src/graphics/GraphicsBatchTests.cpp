@@ -611,7 +611,7 @@ TEST_F(cBatchTest, ASpriteWithAVertexShaderGetsTheShaderMatrixAndItsConstants) {
 namespace {
 
 // The real particle library drawing through the renderer's device adapter.
-TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterAndTheirStatesUndone) {
+TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterWithoutAStateBlock) {
     prepare({});
     platform::setParticleLibraryFactory(nullptr);
     graphics = std::make_unique<cGraphics>(nullptr);
@@ -656,6 +656,10 @@ TEST_F(cGraphicsTest, ParticlesAreDrawnThroughTheDeviceAdapterAndTheirStatesUndo
         graphics->render(rectSprite(0, 0, 8, 8, 0xFF445566), static_cast<cTexture*>(nullptr), additive, 0);
         graphics->render(data);
     });
+    // Its emitters touch the device only through the adapter: no state
+    // block is made, taken or applied around them.
+    for (const eCall call : {eCall::CreateStateBlock, eCall::CaptureStateBlock, eCall::ApplyStateBlock})
+        EXPECT_TRUE(device().callsOf(call).empty()) << int(call);
     auto draws = device().draws();
     ASSERT_EQ(draws.size(), 4u);
     EXPECT_EQ(draws[0].primitiveCount, 2u);
