@@ -15,6 +15,7 @@ namespace {
 // 101 paired rounds around a centre, spread evenly over +-_width.
 std::vector<double> rounds(double _centre, double _width) {
     std::vector<double> values;
+    values.reserve(101);
     for (int i = 0; i < 101; ++i) values.push_back(_centre + _width * (double(i - 50) / 50.0));
     return values;
 }
@@ -39,6 +40,7 @@ TEST(BenchVerdicts, AGoalAgainstAnEqualContenderIsMetTiedOrMissed) {
 TEST(BenchVerdicts, TheMediansIntervalHoldsTheMiddleRanks) {
     // 101 values 0..100: the 41st and the 61st bound the median (about 95 %).
     std::vector<double> values;
+    values.reserve(101);
     for (int i = 100; i >= 0; --i) values.push_back(i);
     const auto interval = qvbench::medianInterval(values);
     EXPECT_EQ(interval.first, 40);

@@ -152,7 +152,7 @@ public:
             for (int x = 0; x < std::min(_bitmap.width, 8); ++x) *_bitmap.pixel(x, y) = 255;
         return 16;
     }
-    const std::string& fontFile() const override { return m_file; }
+    [[nodiscard]] const std::string& fontFile() const override { return m_file; }
 
 private:
     int& m_calls;
