@@ -723,7 +723,6 @@ Bool cGraphics::presentDrawnFrame() {
         reset();
     }
     m_framePresented = true;
-    m_firstFrameShown = true;
     return true;
 }
 
@@ -906,10 +905,6 @@ void cGraphics::endRender() {
         m_framePresented = false;
         m_output_vertex_counter = 0;
         m_index_counter = 0;
-        // A frame is presented as the next one begins, but the first one at
-        // once: until it is, the player looks at an empty window, and the
-        // next frame comes only after the timer's pacing.
-        if (!m_firstFrameShown) presentDrawnFrame();
     QV_CATCH("void cGraphics::endRender()")
 }
 

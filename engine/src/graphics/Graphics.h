@@ -355,7 +355,6 @@ private:
     Float m_windowScaleY = 1;
     // 9.
     Bool m_framePresented = true;
-    Bool m_firstFrameShown = false;  // the device presented a frame of ours
     Bool m_frameBegun = false;
     Bool m_sceneBegun = false;
     // 10. Clear colour.

@@ -543,7 +543,6 @@ TEST_F(cBatchTest, TheFramesEffectsShareAStateBlockThatRestoresTheStateBeforeEac
     data.m_dirty = false;
     data.m_emitter = &emitter;
     UInt fog = 2, ambient = 0;
-    frame([] {});  // the first frame, presented at once: the others are presented as the next begins
     frame([&] {
         graphics->render(data);
         device().getRenderState(RS_FOGENABLE, fog);

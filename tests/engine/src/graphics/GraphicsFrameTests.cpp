@@ -29,20 +29,9 @@ size_t countOf(cNullDevice& _d, eCall _call) { return _d.callsOf(_call).size(); 
 
 void queueSprite(cGraphics& _g) { _g.render(rectSprite(0, 0, 10, 10), static_cast<cTexture*>(nullptr), 0, 0); }
 
-TEST_F(cGraphicsTest, TheFirstFrameIsPresentedAtOnceTheOthersByTheNextBeginRender) {
+TEST_F(cGraphicsTest, AFrameIsPresentedByTheNextBeginRender) {
     start();
     auto& d = device();
-    d.clearLog();
-    // The first frame is on screen as soon as it is drawn: the window shows
-    // nothing until then.
-    frame([&] { queueSprite(*graphics); });
-    const auto first = d.calls();
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back().call, eCall::Present);
-    EXPECT_EQ(countOf(d, eCall::Present), 1u);
-    EXPECT_EQ(countOf(d, eCall::DrawIndexedPrimitive), 1u);
-
-    // The next one begins with nothing to present and waits for the one after.
     d.clearLog();
     frame([&] { queueSprite(*graphics); });
     EXPECT_EQ(countOf(d, eCall::Present), 0u);
@@ -65,8 +54,6 @@ TEST_F(cGraphicsTest, TheFirstFrameIsPresentedAtOnceTheOthersByTheNextBeginRende
 TEST_F(cGraphicsTest, ALostDeviceWaitsUntilItCanBeResetAndDrawsNothingMeanwhile) {
     start();
     auto& d = device();
-    // The first frame is presented at once; the second waits for the next.
-    frame([&] { queueSprite(*graphics); });
     frame([&] { queueSprite(*graphics); });
     d.injectDeviceLoss(2);
     d.clearLog();

@@ -182,7 +182,6 @@ TEST_F(cGraphicsTest, TheSystemFontIsLookedUpOnlyWhenTheOverlayFirstHasText) {
 
 TEST_F(cGraphicsTest, TheSystemFontsObjectsAreFreedOnEveryReset) {
     start();
-    frame([] {});  // the first frame, presented at once: the others are presented as the next begins
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         frame([&] { graphics->textOut(u"line"); });
