@@ -65,7 +65,6 @@ inline void printRatio(const std::string& a, const std::string& b, const char* g
     printLine(a + " / " + b, cFigures::get().ratios(a, b), 1, "x", goal);
 }
 
-
 // "(goal: text) met" for a printed line.
 inline std::string goal(const std::string& text, const char* verdictText) {
     return "(goal: " + text + ") " + verdictText;
@@ -88,10 +87,8 @@ inline void printRatioGoalOrTie(const std::string& a, const std::string& b, cons
     const auto values = cFigures::get().ratios(a, b);
     const auto interval = medianInterval(values);
     char where[96];
-    std::snprintf(where, sizeof where, "; the median's 95%% interval [%.4g .. %.4g])", interval.first,
-                  interval.second);
-    printLine(a + " / " + b, values, 1, "x",
-              ("(goal: " + text + where + " " + verdictOrTie(values, limit)).c_str());
+    std::snprintf(where, sizeof where, "; the median's 95%% interval [%.4g .. %.4g])", interval.first, interval.second);
+    printLine(a + " / " + b, values, 1, "x", ("(goal: " + text + where + " " + verdictOrTie(values, limit)).c_str());
 }
 
 using tContender = std::function<void(benchmark::State&)>;

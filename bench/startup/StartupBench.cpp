@@ -387,7 +387,8 @@ int main(int argc, char** argv) {
     g_scratch = scratch;
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 
-    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}, {"floor_program", BM_FloorProgram}}, qvbench::kMinRounds + 2);
+    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}, {"floor_program", BM_FloorProgram}},
+                            qvbench::kMinRounds + 2);
     qvbench::registerRounds("switch", {{"screens", BM_Switches}}, qvbench::kMinRounds, benchmark::kSecond);
     // Once: its figures are the frames it reports.
     benchmark::RegisterBenchmark("menu frames", BM_MenuFrames)
