@@ -268,31 +268,23 @@ void BM_Game(benchmark::State& _state) {
     }
 }
 
-void BM_Floor(benchmark::State& _state) {
+// A bare window's frame, timed from the spawn to the exit: the floor, and the
+// floor with a shader program ("--program").
+void timeFloor(benchmark::State& _state, const std::vector<std::string>& _args, const char* _figure) {
     for (auto _ : _state) {
         std::string out;
         double seconds = 0;
-        if (!runChild(g_floor, {}, false, out, seconds)) {
-            _state.SkipWithError("the bare window did not present its frame");
+        if (!runChild(g_floor, _args, false, out, seconds)) {
+            _state.SkipWithError(("the bare window did not present its frame: " + std::string(_figure)).c_str());
             return;
         }
         _state.SetIterationTime(seconds);
-        qvbench::add(kFloor, seconds);
+        qvbench::add(_figure, seconds);
     }
 }
 
-void BM_FloorProgram(benchmark::State& _state) {
-    for (auto _ : _state) {
-        std::string out;
-        double seconds = 0;
-        if (!runChild(g_floor, {"--program"}, false, out, seconds)) {
-            _state.SkipWithError("the bare window with a program did not present its frame");
-            return;
-        }
-        _state.SetIterationTime(seconds);
-        qvbench::add(kFloorProgram, seconds);
-    }
-}
+void BM_Floor(benchmark::State& _state) { timeFloor(_state, {}, kFloor); }
+void BM_FloorProgram(benchmark::State& _state) { timeFloor(_state, {"--program"}, kFloorProgram); }
 
 std::vector<std::string> g_screens;  // in the order reported
 std::vector<std::string> g_skipped;  // screens the demo data lacks
