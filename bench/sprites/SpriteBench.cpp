@@ -235,8 +235,7 @@ public:
             m_graphics->render(s, m_textures[size_t(p.atlas)].get(), 0, 0);
         }
         m_graphics->endRender();
-        std::vector<std::uint32_t> px;
-        m_graphics->getDevice()->readBackBuffer({0, 0, 1, 1}, px);
+        m_graphics->getDevice()->readBackBuffer({0, 0, 1, 1}, m_pixel);
     }
 
     platform::gfx::sFrameCounters lastFrameCounters() const { return m_graphics->getDevice()->lastFrameCounters(); }
@@ -247,6 +246,9 @@ private:
     std::string m_error;
     std::unique_ptr<cGraphics> m_graphics;
     std::vector<std::unique_ptr<cTexture>> m_textures;
+    // The pixel read back, kept from frame to frame as SDL's side keeps its
+    // own: the bench allocates nothing in a timed frame.
+    std::vector<std::uint32_t> m_pixel;
 };
 
 // ------------------------------------------------------------------ SDL's renderer

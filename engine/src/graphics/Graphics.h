@@ -193,6 +193,8 @@ public:
     // The overlay lines of the switched-on counters, as the frame's end adds
     // them (without the final line break that textOut gives).
     WString composeOverlay() const;
+    // Whether a switched-on line of the overlay has something to show.
+    bool overlayLinesWanted() const;
     // The system font's device objects, null while the font is released
     // (around a device reset) or before it first drew text.
     platform::gfx::iTexture* getSysFontTexture() const { return m_sysFontTexture; }

@@ -78,10 +78,14 @@ void cGraphics::releaseSysFont() {
     m_sysFontLooked = false;
 }
 
+bool cGraphics::overlayLinesWanted() const {
+    return m_showTextureMemory || m_showFps || m_showTriangles || (m_showCursorPos && iLogic::getInstance());
+}
+
 WString cGraphics::composeOverlay() const {
-    iLogic* logic = iLogic::getInstance();
     // Asked every frame: with nothing to show, no text is put together.
-    if (!m_showTextureMemory && !m_showFps && !m_showTriangles && !(m_showCursorPos && logic)) return WString();
+    if (!overlayLinesWanted()) return WString();
+    iLogic* logic = iLogic::getInstance();
     std::ostringstream out;
     if (m_showTextureMemory) {
         const UInt bytes = cDeviceResources::getTextureMemory();
@@ -110,6 +114,13 @@ WString cGraphics::composeOverlay() const {
 }
 
 void cGraphics::drawOverlay() {
+    // The usual frame: no line of the overlay switched on and no text handed
+    // in. Its overlay is the one empty line, with nothing to draw.
+    if (m_overlayText.empty() && !overlayLinesWanted()) {
+        m_triangles = 0;
+        m_lastOverlayText = u"\n";
+        return;
+    }
     textOut(composeOverlay());
     m_triangles = 0;
     m_lastOverlayText = m_overlayText;

@@ -330,7 +330,7 @@ struct sStageUniforms {
 };
 
 struct sFixedUniforms {
-    GLint world = -1, view = -1, proj = -1, viewport = -1, globalAmbient = -1, matDiffuse = -1, matAmbient = -1,
+    GLint world = -1, view = -1, proj = -1, worldViewProj = -1, viewport = -1, globalAmbient = -1, matDiffuse = -1, matAmbient = -1,
           matSpecular = -1, matEmissive = -1, matPower = -1, diffuseSrc = -1, ambientSrc = -1, specularSrc = -1,
           emissiveSrc = -1, normalize = -1, localViewer = -1, specularEnable = -1, lightCount = -1, lightType = -1,
           lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1,
@@ -343,6 +343,7 @@ struct sFixedUniforms {
         world = u("u_world");
         view = u("u_view");
         proj = u("u_proj");
+        worldViewProj = u("u_worldViewProj");
         viewport = u("u_viewport");
         globalAmbient = u("u_globalAmbient");
         matDiffuse = u("u_matDiffuse");
@@ -710,6 +711,7 @@ private:
         if (m_depthRb) glDeleteRenderbuffers(1, &m_depthRb);
         m_fbo = m_colorRb = m_depthRb = 0;
         m_hasDepth = m_hasStencil = false;
+        m_fixed.program = nullptr;  // chosen with the target's depth and stencil
     }
 
     // The back buffer, the window mode and the swap interval of a set of
@@ -1067,6 +1069,23 @@ private:
         }
     }
 
+    // Whether the alpha test drops only fragments the blend leaves unseen: it
+    // passes every alpha over 0 of 255, the blend mixes by source alpha
+    // (source alpha 0 leaves the target's colour and alpha as they were) and
+    // nothing writes depth or stencil. The program then runs without the
+    // test, which costs the rasteriser its early-out on every fragment.
+    bool alphaTestChangesNothing() const {
+        if (!renderState(RS_ALPHABLENDENABLE) || renderState(RS_SRCBLEND) != BLEND_SRCALPHA ||
+            renderState(RS_DESTBLEND) != BLEND_INVSRCALPHA || renderState(RS_BLENDOP) != BLENDOP_ADD)
+            return false;
+        const UInt f = renderState(RS_ALPHAFUNC), ref = renderState(RS_ALPHAREF) & 0xFF;
+        const bool dropsOnlyZero =
+            ((f == CMP_GREATER || f == CMP_NOTEQUAL) && ref == 0) || (f == CMP_GREATEREQUAL && ref == 1);
+        const bool writesDepth = m_hasDepth && renderState(RS_ZENABLE) && renderState(RS_ZWRITEENABLE);
+        const bool usesStencil = m_hasStencil && renderState(RS_STENCILENABLE);
+        return dropsOnlyZero && !writesDepth && !usesStencil;
+    }
+
     // The texture stage and alpha test as the current state sets them.
     sStageConfig stageConfig(bool textured, bool allowModulate) const {
         sStageConfig c;
@@ -1082,7 +1101,7 @@ private:
             }
             c.specularAdd = renderState(RS_SPECULARENABLE) != 0;
         }
-        c.alphaTest = renderState(RS_ALPHATESTENABLE) != 0;
+        c.alphaTest = renderState(RS_ALPHATESTENABLE) != 0 && !alphaTestChangesNothing();
         if (c.alphaTest) {
             const UInt f = renderState(RS_ALPHAFUNC);
             c.alphaFunc = f >= CMP_NEVER && f < CMP_ALWAYS ? int(f) : 0;  // the rest always pass
@@ -1184,9 +1203,16 @@ private:
         if (vc.pretransformed) return;
         if (u.transforms != transformSerial()) {
             u.transforms = transformSerial();
-            glUniformMatrix4fv(u.world, GLsizei(worldMatricesInUse()), GL_FALSE, &transform(worldMatrix(0)).m[0][0]);
-            glUniformMatrix4fv(u.view, 1, GL_FALSE, &transform(TS_VIEW).m[0][0]);
-            glUniformMatrix4fv(u.proj, 1, GL_FALSE, &transform(TS_PROJECTION).m[0][0]);
+            // A variant uses either the three matrices or their product.
+            if (u.worldViewProj >= 0) {
+                const sMatrix wvp = transform(worldMatrix(0)) * transform(TS_VIEW) * transform(TS_PROJECTION);
+                glUniformMatrix4fv(u.worldViewProj, 1, GL_FALSE, &wvp.m[0][0]);
+            } else {
+                glUniformMatrix4fv(u.world, GLsizei(worldMatricesInUse()), GL_FALSE,
+                                   &transform(worldMatrix(0)).m[0][0]);
+                glUniformMatrix4fv(u.view, 1, GL_FALSE, &transform(TS_VIEW).m[0][0]);
+                glUniformMatrix4fv(u.proj, 1, GL_FALSE, &transform(TS_PROJECTION).m[0][0]);
+            }
             u.lights = 0;  // light positions follow the view
         }
         if (!vc.lighting) return;
@@ -1365,6 +1391,21 @@ private:
         return &sp;
     }
 
+    // The fixed program for a draw with a vertex format, textured or not.
+    // Frames repeat their draws: while no state was set since the last
+    // choice and the format and texturing are the same, that choice holds.
+    sFixedProgram* chooseFixedProgram(UInt fvf, bool textured) {
+        if (m_fixed.program && m_fixed.serial == stateSerial() && m_fixed.fvf == fvf && m_fixed.textured == textured)
+            return m_fixed.program;
+        m_fixed.layout = describeFvf(fvf);
+        m_fixed.vertex = vertexConfig(m_fixed.layout);
+        m_fixed.program = fixedProgram(m_fixed.vertex, stageConfig(textured, true));
+        m_fixed.serial = stateSerial();
+        m_fixed.fvf = fvf;
+        m_fixed.textured = textured;
+        return m_fixed.program;
+    }
+
     HResult draw(bool indexed, UInt type, UInt minIndex, UInt numVertices, UInt start, UInt primitiveCount) {
         if (!m_inScene) return kErrInvalidCall;
         sDrawInput in;
@@ -1377,17 +1418,15 @@ private:
 
         sShaderProgram* sp = nullptr;
         sFixedProgram* fp = nullptr;
-        sFvfLayout layout;
-        sVertexConfig vc;
         if (in.shader) {
             sp = shaderProgram(in.vertexShader, *in.shader, stageConfig(textured, false));
             if (!sp) return kErrInvalidCall;
         } else {
-            layout = describeFvf(in.vertexShader);
-            vc = vertexConfig(layout);
-            fp = fixedProgram(vc, stageConfig(textured, true));
+            fp = chooseFixedProgram(in.vertexShader, textured);
             if (!fp) return kErrInvalidCall;
         }
+        const sFvfLayout& layout = m_fixed.layout;
+        const sVertexConfig& vc = m_fixed.vertex;
 
         countDraw();
         upload(in.vertices, GL_ARRAY_BUFFER, m_boundArrayBuffer, in.firstVertex * in.stride, in.endVertex * in.stride,
@@ -1475,6 +1514,17 @@ private:
     std::unordered_map<std::uint64_t, sFixedProgram> m_fixedPrograms;
     std::uint64_t m_lastFixedKey = 0;
     sFixedProgram* m_lastFixed = nullptr;
+    // The last choice of chooseFixedProgram and what it was made for. The
+    // target's depth and stencil (which the stage's configuration reads)
+    // only change with the target, which forgets the choice.
+    struct sFixedChoice {
+        sFixedProgram* program = nullptr;
+        std::uint64_t serial = 0;
+        UInt fvf = 0;
+        bool textured = false;
+        sFvfLayout layout;
+        sVertexConfig vertex;
+    } m_fixed;
     std::map<std::pair<UInt, std::uint64_t>, sShaderProgram> m_programs;
     bool m_inScene = false;
     bool m_anisotropy = false;

@@ -31,6 +31,7 @@ layout(location = 6) in vec4 a_tex0;
 uniform mat4 u_world[256];
 uniform mat4 u_view;
 uniform mat4 u_proj;
+uniform mat4 u_worldViewProj;  // world 0, view and projection in one
 uniform vec2 u_viewport;
 uniform vec2 u_pixelOffset;
 
@@ -84,21 +85,27 @@ void main() {
 
     vec3 pos = vec3(0.0);
     vec3 nrm = vec3(0.0);
-    float used = 0.0;
-    for (int k = 0; k < u_blendCount; ++k) {
-        float w;
-        if (k == u_blendCount - 1) {
-            w = 1.0 - used;
-        } else {
-            w = k < u_weightCount ? a_weights[k] : 0.0;
-            used += w;
+    if (u_blendCount == 1 && !u_indexed && !u_lighting) {
+        // One matrix and no lighting: the view-space position is not needed,
+        // and the three matrices are one, multiplied once per draw.
+        gl_Position = u_worldViewProj * vec4(a_position.xyz, 1.0);
+    } else {
+        float used = 0.0;
+        for (int k = 0; k < u_blendCount; ++k) {
+            float w;
+            if (k == u_blendCount - 1) {
+                w = 1.0 - used;
+            } else {
+                w = k < u_weightCount ? a_weights[k] : 0.0;
+                used += w;
+            }
+            int m = u_indexed ? int(a_indices[k] + 0.5) : k;
+            mat4 wv = u_view * u_world[m];
+            pos += w * (wv * vec4(a_position.xyz, 1.0)).xyz;
+            if (u_hasNormal) nrm += w * (transpose(inverse(mat3(wv))) * a_normal);
         }
-        int m = u_indexed ? int(a_indices[k] + 0.5) : k;
-        mat4 wv = u_view * u_world[m];
-        pos += w * (wv * vec4(a_position.xyz, 1.0)).xyz;
-        if (u_hasNormal) nrm += w * (transpose(inverse(mat3(wv))) * a_normal);
+        gl_Position = u_proj * vec4(pos, 1.0);
     }
-    gl_Position = u_proj * vec4(pos, 1.0);
     gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;  // depth 0..w to -w..w
     // The back buffer holds the top row first (the window's, through an
     // upper-left clip origin): with y mirrored, GL's edge rule and winding

@@ -427,6 +427,88 @@ TEST_F(GLDevice, AlphaTestDropsTexelsAtOrBelowTheReference) {
     t->release();
 }
 
+// Unlit and unblended, a vertex goes through world, view and projection
+// taken as one matrix: each of them moves the quad, and a change of any
+// between two draws moves the next.
+TEST_F(GLDevice, WorldAndViewMoveAnUnlitQuad) {
+    struct sCase {
+        const char* name;
+        sMatrix world, view;
+        int x, y;  // a pixel inside the moved 10 x 10 quad; the origin's stays clear
+    };
+    sMatrix doubled;
+    doubled.m[0][0] = doubled.m[1][1] = 2;
+    const sCase cases[] = {
+        {"world", translation(20, 10, 0), sMatrix::identity(), 25, 15},
+        {"view", sMatrix::identity(), translation(30, 0, 0), 35, 5},
+        {"both, world first", doubled, translation(5, 20, 0), 20, 35},  // 0..20 doubled, then moved
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->setTransform(worldMatrix(0), c.world);
+        dev->setTransform(TS_VIEW, c.view);
+        begin();
+        drawQuad(0, 0, 10, 10, 0xFF00FF00u);
+        end();
+        EXPECT_EQ(pixel(c.x, c.y) & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(pixel(2, 2) & 0xFFFFFF, 0u);
+    }
+    dev->setTransform(worldMatrix(0), sMatrix::identity());
+    dev->setTransform(TS_VIEW, sMatrix::identity());
+}
+
+// The renderer's sprite state: blending by source alpha and an alpha test
+// that drops only texels of alpha 0. Such a texel leaves the colour as it
+// was, and must leave depth and stencil as they were too: a second quad
+// drawn over both texels shows where the first one wrote.
+TEST_F(GLDevice, ClearTexelsUnderTheSpriteBlendLeaveColourDepthAndStencilAsTheyWere) {
+    enum eWritten { kColour, kDepth, kStencil };
+    struct sCase {
+        const char* name;
+        eWritten written;
+        UInt clearTexel, solidTexel;  // what the second quad leaves over the clear and the solid texel
+    };
+    const sCase cases[] = {
+        {"colour", kColour, 0x336699u, 0x00FF00u},
+        {"depth", kDepth, 0xFF0000u, 0x00FF00u},      // the second quad passes only where no depth was written
+        {"stencil", kStencil, 0x336699u, 0x0000FFu},  // and only where the first set the stencil
+    };
+    iTexture* t = makeTexture(2, 1, {0x00FF0000u, 0xFF00FF00u});
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->setRenderState(RS_ALPHABLENDENABLE, 1);
+        dev->setRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        dev->setRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        dev->setRenderState(RS_BLENDOP, BLENDOP_ADD);
+        dev->setRenderState(RS_ALPHATESTENABLE, 1);
+        dev->setRenderState(RS_ALPHAFUNC, CMP_GREATER);
+        dev->setRenderState(RS_ALPHAREF, 0);
+        dev->setRenderState(RS_ZENABLE, c.written == kDepth);
+        dev->setRenderState(RS_ZWRITEENABLE, c.written == kDepth);
+        dev->setRenderState(RS_ZFUNC, CMP_LESS);
+        dev->setRenderState(RS_STENCILENABLE, c.written == kStencil);
+        dev->setRenderState(RS_STENCILFUNC, CMP_ALWAYS);
+        dev->setRenderState(RS_STENCILREF, 1);
+        dev->setRenderState(RS_STENCILPASS, STENCILOP_REPLACE);
+        begin(0xFF336699u);
+        dev->setTexture(0, t);
+        drawQuad(0, 0, 20, 10, 0xFFFFFFFFu);
+        dev->setTexture(0, nullptr);
+        if (c.written == kDepth) drawQuad(0, 0, 20, 10, 0xFFFF0000u);  // the same depth: only where none was written
+        if (c.written == kStencil) {
+            dev->setRenderState(RS_STENCILFUNC, CMP_EQUAL);
+            dev->setRenderState(RS_STENCILPASS, STENCILOP_KEEP);
+            drawQuad(0, 0, 20, 10, 0xFF0000FFu);
+        }
+        end();
+        EXPECT_EQ(pixel(4, 4) & 0xFFFFFF, c.clearTexel);
+        EXPECT_EQ(pixel(15, 4) & 0xFFFFFF, c.solidTexel);
+    }
+    dev->setRenderState(RS_ZENABLE, 0);
+    dev->setRenderState(RS_STENCILENABLE, 0);
+    t->release();
+}
+
 TEST_F(GLDevice, StencilMaskThenMaskedDraw) {
     begin();
     // Mask pass: stencil := 1 where drawn, colour buffer untouched.
