@@ -89,6 +89,11 @@ WString nameOf(const WString& path) {
 // One walk down the tree per file (the start indexes every file of the data
 // folder): the place found for the key is where the new entry goes.
 void indexAs(FILE_INDEX& index, const String& key, const sFileLocation& where) {
+    // A folder's files come in name order: most keys go after the last.
+    if (index.empty() || index.key_comp()(index.rbegin()->first, key)) {
+        index.emplace_hint(index.end(), key, where);
+        return;
+    }
     auto it = index.lower_bound(key);
     if (it != index.end() && !index.key_comp()(key, it->first)) {
         auto node = index.extract(it++);
@@ -388,27 +393,68 @@ void cFileManager::getFileList(const WString& folder, WFILE_LIST& files, Bool re
     QV_CATCH("cFileManager::getFileList")
 }
 
+namespace {
+
+// A name as the disk gives it (UTF-8) in the narrow form of the index's
+// names: the same bytes when all are ASCII, as almost every name is.
+String narrowName(const std::string& utf8) {
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) >= 0x80) return fromUTF8(String(utf8)).narrow();
+    return String(utf8);
+}
+
+// The files beneath a folder of the disk (its UTF-8 path, ending in a
+// slash), named from it in the narrow form after a prefix, each folder's
+// files in name order and a subfolder's where its name falls. Hidden names
+// are left out.
+void listRelative(const std::string& folder, const String& prefix, FILE_LIST& files, Bool recursive) {
+    std::vector<platform::sDirEntry> entries;
+    if (!platform::fileSystem().list(folder, entries)) return;
+    for (const auto& e : entries) {
+        if (e.name.empty() || e.name[0] == '.') continue;
+        String relative = prefix + narrowName(e.name);
+        if (!e.directory)
+            files.push_back(std::move(relative));
+        else if (recursive)
+            listRelative(folder + e.name + '/', relative + '/', files, true);
+    }
+}
+
+}  // namespace
+
+// What getFileList finds beneath root, named from root, without a round
+// trip through wide names per file (the start lists the whole data folder).
 void cFileManager::getRelativeFileList(const WString& root, FILE_LIST& files, Bool recursive) {
     QV_TRY
         WString base = root;
         if (base.empty() || base.back() != u'/') base += u'/';
-        WFILE_LIST found;
-        getFileList(base, found, recursive);
-        for (const WString& path : found) files.push_back(WString(path.substr(base.size())).narrow());
+        listRelative(toUTF8(base), String(), files, recursive);
     QV_CATCH("cFileManager::getRelativeFileList")
 }
 
 void cFileManager::toIndexFiles(const FILE_LIST& files, const String& location) {
     QV_TRY
         const UInt root = location == kCommon ? 0u : location.empty() ? 1u : UInt(Byte(location[0])) - 95u;
+        // A pack is a file whose extension (after the last dot) is the packs' one.
+        const auto isPack = [this](const String& name) {
+            const size_t dot = name.rfind('.');
+            if (dot == String::npos) return m_packExt.empty();
+            if (name.size() - dot - 1 != m_packExt.size()) return false;
+            for (size_t i = 0; i < m_packExt.size(); ++i)
+                if (lowerByte(static_cast<unsigned char>(name[dot + 1 + i])) !=
+                    static_cast<unsigned char>(m_packExt[i]))
+                    return false;
+            return true;
+        };
+        const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+        String key;
         for (const String& name : files) {
-            if (getFileExt(name) == m_packExt) {
+            if (isPack(name)) {
                 m_packs.insert(name);
                 continue;
             }
-            String key = name;
+            key = name;
             lowerAscii(key);
-            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             indexAs(m_index, key, sFileLocation{location, root, name});
         }
     QV_CATCH("cFileManager::toIndexFiles")
