@@ -17,29 +17,36 @@
 // changes, bytes uploaded) are printed per frame with the times, and for both
 // contenders the X requests and the process CPU time per frame.
 //
-// The one-sprite frame against a goal of 1: SDL's frame is also timed against
-// itself (a third run in each round, paired with SDL's as ours is), which
-// gives the band a ratio of two frames of equal cost falls in. The two frames
+// The one-sprite frame against a goal of 1: a second SDL renderer, in a
+// second window of the same process, is timed against the first (a third run
+// in each round, paired with SDL's as ours is), which gives the band a ratio
+// of two frames of equal cost falls in, their buffers placed apart as ours
+// are. The two frames
 // make the same requests of the display server and the same work in Mesa:
 // per frame one colour clear, one draw of one quad, one flush, a one-pixel
 // read and a swap on each side (ours: 9 GL calls; SDL's renderer: 12), and
 // in the swap the same X requests (an image put through shared memory, a
 // sync, and the geometry query Mesa makes after every swap: 3 per frame, 2
 // of them round trips). Counted with callgrind, which sees only the timed
-// frames (QV_COUNT_FRAME), one contender's five rounds (500 frames) at a time:
+// frames (QV_COUNT_FRAME), one contender's rounds at a time, rounds 5 to 9
+// (those of 0 to 9 less those of 0 to 4: the driver's first compiles left
+// out):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" valgrind --tool=callgrind
-//     --collect-atstart=no bin/bench_sprites
-//     --benchmark_filter='engine/1/cGraphics/round:[0-4]/'   (then .../SDL/...)
-// a frame costs 92.8 thousand instructions in this process on either side
-// (ours 46.39 million for the 500 frames, SDL's 46.40 million); with the
-// display server under callgrind instead (Xvfb's total over 25 rounds less
-// that over 5, per frame), 17.8 thousand on either side. Our frame runs its
-// instructions about 1 % slower (the CPU time per frame printed; the wall
-// clock moves less): callgrind's cache simulation (--cache-sim=yes) counts
-// 1.81 thousand first-level instruction cache misses a frame ours, 1.71
-// thousand SDL's, data misses alike (3.25 and 3.24 thousand), the larger
-// code of our renderer, device and vertex program against SDL's. The rest
-// is the noise of the shared machine, which the tie band shows.
+//     --cache-sim=yes --collect-atstart=no bin/bench_sprites
+//     --benchmark_filter='engine/1/cGraphics/round:[0-9]/'   (then [0-4], and SDL)
+// a frame costs 92.0 thousand instructions in this process ours, 91.0
+// thousand SDL's. In the OpenGL driver ours is the cheaper (40.5 thousand
+// against 42.1: no alpha test in the fragment program where it could drop
+// nothing visible, one matrix in the vertex program); our renderer and
+// device run 3.3 thousand of their own against SDL's 2.4, and take their
+// objects' locks. With the display server under callgrind instead (Xvfb's
+// total over 25 rounds less that over 5, per frame), 17.8 thousand on either
+// side. First-level instruction cache misses: 1.76 thousand a frame ours,
+// 1.69 thousand SDL's; data misses alike. Each process places its buffers
+// and code anew, which moves a frame by a few tenths of a percent either
+// way from run to run: the second SDL window against the first shows it
+// (0.996 to 1.002 over six runs), a spread the median's interval within one
+// run does not see.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -255,7 +262,8 @@ private:
 
 class cSdl {
 public:
-    explicit cSdl(const sCase& _c) : m_case(_c) {
+    // A renderer in its own window, _x pixels from the screen's left.
+    cSdl(const sCase& _c, int _x) : m_case(_c) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             m_error = SDL_GetError();
             return;
@@ -263,7 +271,7 @@ public:
         m_video = true;
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-        m_window = SDL_CreateWindow("SDL renderer", 0, 0, _c.width, _c.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        m_window = SDL_CreateWindow("SDL renderer", _x, 0, _c.width, _c.height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         m_renderer = m_window ? SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
         if (!m_renderer) {
             m_error = SDL_GetError();
@@ -319,6 +327,7 @@ struct sContenders {
     const sCase* which = nullptr;
     std::unique_ptr<cOurs> ours;
     std::unique_ptr<cSdl> sdl;
+    std::unique_ptr<cSdl> secondSdl;  // the one-sprite frame's tie band
 };
 sContenders g_alive;
 
@@ -337,12 +346,15 @@ bool ready(const sCase& _c, benchmark::State& _state) {
     if (g_alive.which != &_c) {
         g_alive.ours.reset();
         g_alive.sdl.reset();
+        g_alive.secondSdl.reset();
         g_alive.which = &_c;
         g_alive.ours = std::make_unique<cOurs>(_c);
-        g_alive.sdl = std::make_unique<cSdl>(_c);
+        g_alive.sdl = std::make_unique<cSdl>(_c, 0);
+        g_alive.secondSdl = std::make_unique<cSdl>(_c, _c.width + 40);
         movePointerAway();
     }
-    const std::string error = !g_alive.ours->error().empty() ? g_alive.ours->error() : g_alive.sdl->error();
+    std::string error = !g_alive.ours->error().empty() ? g_alive.ours->error() : g_alive.sdl->error();
+    if (error.empty()) error = g_alive.secondSdl->error();
     if (!error.empty()) {
         _state.SkipWithError(error.c_str());
         return false;
@@ -365,9 +377,9 @@ std::string figure(const sCase& _c, const char* _who, int _n, const char* _what 
     return std::string(_c.name) + " " + std::to_string(_n) + " sprites, " + _who + ": " + _what;
 }
 
-// SDL's frame once more in each round of the one-sprite frame, after its own
-// run: the tie band.
-constexpr const char* kSdlAgain = "SDL renderer, again";
+// A second SDL renderer in its own window, in each round of the one-sprite
+// frame after the first's run: the tie band.
+constexpr const char* kSdlAgain = "SDL renderer, second window";
 
 // The CPU time of the process (this thread draws; the rasteriser runs no
 // threads of its own), in seconds.
@@ -426,7 +438,7 @@ void runOurs(benchmark::State& _state, const sCase& _c, int _n) {
 
 void runSdl(benchmark::State& _state, const sCase& _c, int _n, const char* _name) {
     if (!ready(_c, _state)) return;
-    timeFrames(_state, *g_alive.sdl, _c, _n, _name);
+    timeFrames(_state, _name == kSdlAgain ? *g_alive.secondSdl : *g_alive.sdl, _c, _n, _name);
 }
 
 const int kEngineCounts[] = {1, 1000, 10000};
@@ -438,7 +450,8 @@ void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
         std::vector<std::pair<std::string, qvbench::tContender>> contenders = {
             {"cGraphics", [&_c, n](benchmark::State& s) { runOurs(s, _c, n); }},
             {"SDL", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, "SDL renderer"); }}};
-        if (n == 1) contenders.push_back({"SDL again", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, kSdlAgain); }});
+        if (n == 1)
+            contenders.push_back({"SDL second", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, kSdlAgain); }});
         qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n), contenders, roundsFor(n));
     }
 }
@@ -455,14 +468,14 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
         if (fixed) {
             qvbench::printRatioGoalOrTie(ours, sdl, "one-sprite frame at most 1x SDL's renderer", 1);
             qvbench::printRatio(figure(_c, kSdlAgain, n), sdl,
-                                "(the tie band: SDL's frame against itself, paired as ours is)");
+                                "(the tie band: SDL's renderer in a second window against the first, paired as ours is)");
             const auto under = [](const std::string& a, const std::string& b) {
                 int count = 0;
                 const std::vector<double> ratios = qvbench::cFigures::get().ratios(a, b);
                 for (const double r : ratios) count += r < 1 ? 1 : 0;
                 return std::to_string(count) + " of " + std::to_string(ratios.size());
             };
-            std::printf("  rounds under 1: cGraphics / SDL renderer %s, SDL again / SDL renderer %s\n",
+            std::printf("  rounds under 1: cGraphics / SDL renderer %s, second window / SDL renderer %s\n",
                         under(ours, sdl).c_str(), under(figure(_c, kSdlAgain, n), sdl).c_str());
             qvbench::printFigure(figure(_c, "cGraphics", n, "CPU ms per frame"), 1e3, "ms");
             qvbench::printFigure(figure(_c, "SDL renderer", n, "CPU ms per frame"), 1e3, "ms");
@@ -470,8 +483,9 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
                                 figure(_c, "SDL renderer", n, "CPU ms per frame"));
             std::printf(
                 "  (limit: both frames make the same X requests (below) and, counted with callgrind, the same\n"
-                "   instructions: 92.8 thousand a frame in this process, 17.8 thousand in the display server;\n"
-                "   ours runs them about 1%% slower, with more instruction cache misses (see SpriteBench.cpp);\n"
+                "   instructions within about 1%%: 92.0 and 91.0 thousand a frame in this process, 17.8\n"
+                "   thousand each in the display server; SDL's renderer in a second window of this process\n"
+                "   differs from itself by a few tenths of a percent either way (see SpriteBench.cpp);\n"
                 "   at a goal of 1 a frame of SDL's cost lands either side of it by chance: a median over 1\n"
                 "   whose 95%% interval still holds 1 is a tie, and only an interval wholly over 1 misses)\n");
         } else {
@@ -502,6 +516,7 @@ int main(int argc, char** argv) {
     const bool ok = qvbench::runAll(argc, argv);
     g_alive.ours.reset();
     g_alive.sdl.reset();
+    g_alive.secondSdl.reset();
     printCase(kEngine, kEngineCounts, std::size(kEngineCounts));
     printCase(kFill, kFillCounts, std::size(kFillCounts));
     return ok ? 0 : 1;
