@@ -467,8 +467,9 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
         qvbench::printFigure(sdl, 1e3, "ms");
         if (fixed) {
             qvbench::printRatioGoalOrTie(ours, sdl, "one-sprite frame at most 1x SDL's renderer", 1);
-            qvbench::printRatio(figure(_c, kSdlAgain, n), sdl,
-                                "(the tie band: SDL's renderer in a second window against the first, paired as ours is)");
+            qvbench::printRatio(
+                figure(_c, kSdlAgain, n), sdl,
+                "(the tie band: SDL's renderer in a second window against the first, paired as ours is)");
             const auto under = [](const std::string& a, const std::string& b) {
                 int count = 0;
                 const std::vector<double> ratios = qvbench::cFigures::get().ratios(a, b);

@@ -330,11 +330,11 @@ struct sStageUniforms {
 };
 
 struct sFixedUniforms {
-    GLint world = -1, view = -1, proj = -1, worldViewProj = -1, viewport = -1, globalAmbient = -1, matDiffuse = -1, matAmbient = -1,
-          matSpecular = -1, matEmissive = -1, matPower = -1, diffuseSrc = -1, ambientSrc = -1, specularSrc = -1,
-          emissiveSrc = -1, normalize = -1, localViewer = -1, specularEnable = -1, lightCount = -1, lightType = -1,
-          lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1,
-          lightSpot = -1;
+    GLint world = -1, view = -1, proj = -1, worldViewProj = -1, viewport = -1, globalAmbient = -1, matDiffuse = -1,
+          matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, diffuseSrc = -1, ambientSrc = -1,
+          specularSrc = -1, emissiveSrc = -1, normalize = -1, localViewer = -1, specularEnable = -1, lightCount = -1,
+          lightType = -1, lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1,
+          lightAtt = -1, lightSpot = -1;
     // What was last sent: serials of the device's state, and the viewport.
     std::uint64_t transforms = 0, lights = 0, lightingState = 0;
     UInt lastWidth = 0, lastHeight = 0;
@@ -1079,8 +1079,8 @@ private:
             renderState(RS_DESTBLEND) != BLEND_INVSRCALPHA || renderState(RS_BLENDOP) != BLENDOP_ADD)
             return false;
         const UInt f = renderState(RS_ALPHAFUNC), ref = renderState(RS_ALPHAREF) & 0xFF;
-        const bool dropsOnlyZero =
-            ((f == CMP_GREATER || f == CMP_NOTEQUAL) && ref == 0) || (f == CMP_GREATEREQUAL && ref == 1);
+        const bool dropsOnlyZero = ((f == CMP_GREATER || f == CMP_NOTEQUAL) && ref == 0) ||
+                                   (f == CMP_GREATEREQUAL && ref == 1);
         const bool writesDepth = m_hasDepth && renderState(RS_ZENABLE) && renderState(RS_ZWRITEENABLE);
         const bool usesStencil = m_hasStencil && renderState(RS_STENCILENABLE);
         return dropsOnlyZero && !writesDepth && !usesStencil;

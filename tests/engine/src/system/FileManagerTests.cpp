@@ -53,7 +53,7 @@ protected:
         exe.write("Data/p1.txt", "D");
         exe.write("Data/p5.txt", "D");
         exe.write("Data/Mixed/Case.TXT", "mixed");
-        exe.write("Data/Gr\xC3\xBC\xC3\x9F" "e/K\xC3\xA4se.txt", "cheese");  // UTF-8 on the disk
+        exe.write("Data/Gr\xC3\xBC\xC3\x9F/K\xC3\xA4se.txt", "cheese");  // UTF-8 on the disk
         exe.write("Data/fonts/a.fnt", "a");
         exe.write("Data/fonts/sub/b.fnt", "b");
         exe.write("Data/fontsbig/c.fnt", "c");
@@ -117,9 +117,9 @@ TEST_F(FileTree, PrecedenceAndLookupTable) {
         {"P1.TXT", "DP"},
         {"textures/tree.png", "tree"},  // mixed-case entry names
         {"TEXTURES/Tree.png", "tree"},
-        {"mixed/case.txt", "mixed"},  // the disk name keeps its case
-        {"gr\xFC\xDF" "e/K\xE4se.txt", "cheese"},  // a name beyond ASCII, in the narrow form of the game's names
-        {"Gr\xC3\xBC\xC3\x9F" "e/K\xC3\xA4se.txt", nullptr},  // not its UTF-8 bytes
+        {"mixed/case.txt", "mixed"},                      // the disk name keeps its case
+        {"gr\xFC\xDF/K\xE4se.txt", "cheese"},             // beyond ASCII: the narrow form of the game's names
+        {"Gr\xC3\xBC\xC3\x9F/K\xC3\xA4se.txt", nullptr},  // not the name's UTF-8 bytes
         {"saved/game.sav", "saved"},
         {"sys/constants.xml", kConstants},
         {"textures\\tree.png", nullptr},  // a backslash never matches
