@@ -379,7 +379,7 @@ std::string figure(const sCase& _c, const char* _who, int _n, const char* _what 
 
 // A second SDL renderer in its own window, in each round of the one-sprite
 // frame after the first's run: the tie band.
-constexpr const char* kSdlAgain = "SDL renderer, second window";
+constexpr const char* kSdlSecond = "SDL renderer, second window";
 
 // The CPU time of the process (this thread draws; the rasteriser runs no
 // threads of its own), in seconds.
@@ -438,7 +438,7 @@ void runOurs(benchmark::State& _state, const sCase& _c, int _n) {
 
 void runSdl(benchmark::State& _state, const sCase& _c, int _n, const char* _name) {
     if (!ready(_c, _state)) return;
-    timeFrames(_state, _name == kSdlAgain ? *g_alive.secondSdl : *g_alive.sdl, _c, _n, _name);
+    timeFrames(_state, _name == kSdlSecond ? *g_alive.secondSdl : *g_alive.sdl, _c, _n, _name);
 }
 
 const int kEngineCounts[] = {1, 1000, 10000};
@@ -451,7 +451,7 @@ void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
             {"cGraphics", [&_c, n](benchmark::State& s) { runOurs(s, _c, n); }},
             {"SDL", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, "SDL renderer"); }}};
         if (n == 1)
-            contenders.push_back({"SDL second", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, kSdlAgain); }});
+            contenders.push_back({"SDL second", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, kSdlSecond); }});
         qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n), contenders, roundsFor(n));
     }
 }
@@ -468,7 +468,7 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
         if (fixed) {
             qvbench::printRatioGoalOrTie(ours, sdl, "one-sprite frame at most 1x SDL's renderer", 1);
             qvbench::printRatio(
-                figure(_c, kSdlAgain, n), sdl,
+                figure(_c, kSdlSecond, n), sdl,
                 "(the tie band: SDL's renderer in a second window against the first, paired as ours is)");
             const auto under = [](const std::string& a, const std::string& b) {
                 int count = 0;
@@ -477,7 +477,7 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
                 return std::to_string(count) + " of " + std::to_string(ratios.size());
             };
             std::printf("  rounds under 1: cGraphics / SDL renderer %s, second window / SDL renderer %s\n",
-                        under(ours, sdl).c_str(), under(figure(_c, kSdlAgain, n), sdl).c_str());
+                        under(ours, sdl).c_str(), under(figure(_c, kSdlSecond, n), sdl).c_str());
             qvbench::printFigure(figure(_c, "cGraphics", n, "CPU ms per frame"), 1e3, "ms");
             qvbench::printFigure(figure(_c, "SDL renderer", n, "CPU ms per frame"), 1e3, "ms");
             qvbench::printRatio(figure(_c, "cGraphics", n, "CPU ms per frame"),

@@ -1163,7 +1163,6 @@ private:
     // built on first use; null with t_lastError set when it cannot be built.
     sFixedProgram* fixedProgram(const sVertexConfig& vc, const sStageConfig& sc) {
         const std::uint64_t key = vc.key() | sc.key() << 12;
-        if (m_lastFixed && key == m_lastFixedKey) return m_lastFixed;
         auto it = m_fixedPrograms.find(key);
         if (it == m_fixedPrograms.end()) {
             std::string error;
@@ -1189,9 +1188,7 @@ private:
             it->second.fixed.find(program);
             it->second.stage.find(program);
         }
-        m_lastFixedKey = key;
-        m_lastFixed = &it->second;
-        return m_lastFixed;
+        return &it->second;
     }
 
     void setFixedUniforms(sFixedUniforms& u, const sVertexConfig& vc) {
@@ -1512,8 +1509,6 @@ private:
     // Program variants: the fixed stages by their configuration key, the
     // translated shaders by handle and stage key.
     std::unordered_map<std::uint64_t, sFixedProgram> m_fixedPrograms;
-    std::uint64_t m_lastFixedKey = 0;
-    sFixedProgram* m_lastFixed = nullptr;
     // The last choice of chooseFixedProgram and what it was made for. The
     // target's depth and stencil (which the stage's configuration reads)
     // only change with the target, which forgets the choice.
