@@ -295,12 +295,13 @@ HResult cTextureObject::unlockRect(UInt level) {
     if (level != 0) return kErrInvalidCall;
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!m_locked) return kErrInvalidCall;
-    m_locked = false;
-    m_patchLocked = false;
+    // The new version first: whoever sees the texture unlocked sees it.
     if (m_lockWrites) {
         ++m_version;
         bumpContentGeneration();
     }
+    m_patchLocked = false;
+    m_locked = false;
     return kOk;
 }
 
@@ -347,15 +348,10 @@ bool cTextureObject::restoreLocked() {
     return true;
 }
 
-bool cTextureObject::isLocked() const {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_locked;
-}
+bool cTextureObject::isLocked() const { return m_locked.load(std::memory_order_acquire); }
 
-std::uint64_t cTextureObject::version() const {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    return m_version;
-}
+// Acquire: the texels an unlock published with this version are seen.
+std::uint64_t cTextureObject::version() const { return m_version.load(std::memory_order_acquire); }
 
 // ------------------------------------------------------------------ device core
 
@@ -436,6 +432,9 @@ HResult cDeviceCore::setRenderState(UInt state, UInt value) {
         m_recording->renderStates[state] = value;
         return kOk;
     }
+    // A value the device already holds changes nothing: what was chosen for
+    // the current state (programs, raster settings, blocks taken late) holds.
+    if (m_renderStates[state] == value) return kOk;
     settleBlocks();
     m_renderStates[state] = value;
     ++m_stateSerial;
@@ -454,6 +453,7 @@ HResult cDeviceCore::setTextureStageState(UInt stage, UInt type, UInt value) {
         m_recording->stageStates[{stage, type}] = value;
         return kOk;
     }
+    if (m_stageStates[stage][type] == value) return kOk;
     settleBlocks();
     m_stageStates[stage][type] = value;
     ++m_stateSerial;
@@ -907,6 +907,8 @@ HResult cDeviceCore::setTexture(UInt stage, iTexture* texture) {
         m_recording->textures[stage].reset(texture);
         return kOk;
     }
+    // The texture already bound (the reference held keeps it alive) stays.
+    if (m_textures[stage].get() == texture) return kOk;
     m_textures[stage].reset(texture);
     ++m_stateSerial;
     return kOk;
@@ -960,6 +962,7 @@ HResult cDeviceCore::setVertexShader(UInt handleOrFvf) {
         m_recording->vertexShader = handleOrFvf;
         return kOk;
     }
+    if (m_vertexShader == handleOrFvf) return kOk;
     m_vertexShader = handleOrFvf;
     ++m_stateSerial;
     return kOk;
@@ -1008,8 +1011,12 @@ HResult cDeviceCore::prepareDraw(bool indexed, UInt type, UInt /*minIndex*/, UIn
         in.shader = findShader(m_vertexShader);
         if (!in.shader || m_stride < in.shader->stride) return kErrInvalidCall;
     } else {
-        const sFvfLayout l = describeFvf(m_vertexShader);
-        if (!l.valid || m_stride < l.size) return kErrInvalidCall;
+        // The format's layout, worked out again only when the format changes.
+        if (m_layoutFvf != m_vertexShader) {
+            m_layout = describeFvf(m_vertexShader);
+            m_layoutFvf = m_vertexShader;
+        }
+        if (!m_layout.valid || m_stride < m_layout.size) return kErrInvalidCall;
     }
     const std::uint64_t capacity = vb->desc().size / m_stride;  // whole vertices in the buffer
     if (!indexed) {

@@ -15,6 +15,22 @@
 
 namespace platform::gfx {
 
+// The layout of one vertex format code.
+struct sFvfLayout {
+    bool valid = false;
+    bool pretransformed = false;  // position carries a reciprocal w
+    UInt blendValues = 0;         // floats after the position (bone indices last when ubyte4)
+    bool lastBetaUByte4 = false;
+    UInt positionOffset = 0, blendOffset = 0, normalOffset = 0, pointSizeOffset = 0;
+    UInt diffuseOffset = 0, specularOffset = 0, texOffset = 0;
+    bool hasNormal = false, hasPointSize = false, hasDiffuse = false, hasSpecular = false;
+    UInt texCount = 0;
+    UInt texSize[8] = {};  // floats per texture coordinate set
+    UInt texOffsets[8] = {};
+    UInt size = 0;
+};
+sFvfLayout describeFvf(UInt fvf);
+
 // One input register of a vertex shader declaration.
 struct sShaderInput {
     UInt reg = 0;
@@ -276,6 +292,9 @@ private:
     cRef<iIndexBuffer> m_indices;
     UInt m_baseVertexIndex = 0;
     UInt m_vertexShader = 0;
+    // The layout of the vertex format m_layoutFvf (a draw's check; 0 has none).
+    UInt m_layoutFvf = 0;
+    sFvfLayout m_layout;
     std::array<std::array<float, 4>, kVertexShaderConstantCount> m_constants{};
 
     std::unique_ptr<sStateSet> m_recording;
@@ -311,21 +330,5 @@ private:
     UInt m_sentLayoutShader = 0, m_sentLayoutStride = 0;
     bool m_layoutSent = false;
 };
-
-// The layout of one vertex format code.
-struct sFvfLayout {
-    bool valid = false;
-    bool pretransformed = false;  // position carries a reciprocal w
-    UInt blendValues = 0;         // floats after the position (bone indices last when ubyte4)
-    bool lastBetaUByte4 = false;
-    UInt positionOffset = 0, blendOffset = 0, normalOffset = 0, pointSizeOffset = 0;
-    UInt diffuseOffset = 0, specularOffset = 0, texOffset = 0;
-    bool hasNormal = false, hasPointSize = false, hasDiffuse = false, hasSpecular = false;
-    UInt texCount = 0;
-    UInt texSize[8] = {};  // floats per texture coordinate set
-    UInt texOffsets[8] = {};
-    UInt size = 0;
-};
-sFvfLayout describeFvf(UInt fvf);
 
 }  // namespace platform::gfx

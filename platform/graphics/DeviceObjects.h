@@ -109,11 +109,13 @@ private:
 
     const UInt m_width, m_height, m_format, m_usage, m_pool;
     std::shared_ptr<iGpuReleaser> m_releaser;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;
     tPixels m_texels;
-    bool m_locked = false;
+    // Written under m_mutex; read without it by isLocked and version, which
+    // every draw asks.
+    std::atomic<bool> m_locked{false};
     bool m_lockWrites = false;
-    std::uint64_t m_version = 1;
+    std::atomic<std::uint64_t> m_version{1};
     std::atomic<bool> m_dropped{false};
     std::vector<sPatch> m_patches;
     bool m_patchLocked = false;
@@ -144,20 +146,16 @@ public:
     HResult unlock() override {
         std::lock_guard<std::mutex> guard(m_mutex);
         if (!m_locked) return kErrInvalidCall;
-        m_locked = false;
+        // The new version first: whoever sees the buffer unlocked sees it.
         if (m_lockWrites) ++m_version;
+        m_locked = false;
         return kOk;
     }
 
     const sBufferDesc& desc() const { return m_desc; }
-    bool isLocked() const {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_locked;
-    }
-    std::uint64_t version() const {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        return m_version;
-    }
+    bool isLocked() const { return m_locked.load(std::memory_order_acquire); }
+    // Acquire: the bytes an unlock published with this version are seen.
+    std::uint64_t version() const { return m_version.load(std::memory_order_acquire); }
     // Direct access for drawing on the main thread while unlocked.
     const std::uint8_t* bytes() const { return m_bytes.data(); }
 
@@ -170,11 +168,13 @@ private:
 
     const sBufferDesc m_desc;
     std::shared_ptr<iGpuReleaser> m_releaser;
-    mutable std::mutex m_mutex;
+    std::mutex m_mutex;  // lock and unlock
     std::vector<std::uint8_t> m_bytes;
-    bool m_locked = false;
+    // Written under m_mutex; read without it by isLocked and version, which
+    // every draw asks.
+    std::atomic<bool> m_locked{false};
     bool m_lockWrites = false;
-    std::uint64_t m_version = 1;
+    std::atomic<std::uint64_t> m_version{1};
 };
 
 using cVertexBufferObject = cBufferObject<iVertexBuffer>;

@@ -44,14 +44,19 @@ class cGLReleaser final : public iGpuReleaser {
 public:
     void releaseName(eKind kind, UInt name) override {
         std::lock_guard<std::mutex> guard(m_mutex);
-        if (m_alive) m_pending.push_back({kind, name});
+        if (!m_alive) return;
+        m_pending.push_back({kind, name});
+        m_anyPending.store(true, std::memory_order_release);
     }
     // Main thread, context current. True when names were deleted (GL may
     // hand them out again, and bindings of them are gone).
     bool drain() {
+        // Most frames nothing died: that is seen without the lock.
+        if (!m_anyPending.load(std::memory_order_acquire)) return false;
         std::vector<std::pair<eKind, UInt>> pending;
         {
             std::lock_guard<std::mutex> guard(m_mutex);
+            m_anyPending.store(false, std::memory_order_relaxed);
             if (m_pending.empty()) return false;
             pending.swap(m_pending);
         }
@@ -123,6 +128,7 @@ private:
     std::mutex m_mutex;
     bool m_alive = true;
     std::vector<std::pair<eKind, UInt>> m_pending;
+    std::atomic<bool> m_anyPending{false};  // m_pending has names (set under m_mutex)
     std::recursive_mutex m_copiesMutex;
     std::set<cTextureObject*> m_withoutCopy;
     tReader m_reader;
