@@ -81,14 +81,14 @@ inline void printRatioGoal(const std::string& a, const std::string& b, const std
     printLine(a + " / " + b, values, 1, "x", goal(text, verdict(values, limit, atMost)).c_str());
 }
 
-// The same for a goal of "at most 1" against an equal contender, with the
-// median's 95 % interval printed beside it.
-inline void printRatioGoalOrTie(const std::string& a, const std::string& b, const std::string& text, double limit) {
-    const auto values = cFigures::get().ratios(a, b);
+// Values (ratios) against a goal of "at most 1" set by an equal contender,
+// with the median's 95 % interval printed beside it.
+inline void printGoalOrTie(const std::string& name, const std::vector<double>& values, const std::string& text,
+                           double limit) {
     const auto interval = medianInterval(values);
     char where[96];
     std::snprintf(where, sizeof where, "; the median's 95%% interval [%.4g .. %.4g])", interval.first, interval.second);
-    printLine(a + " / " + b, values, 1, "x", ("(goal: " + text + where + " " + verdictOrTie(values, limit)).c_str());
+    printLine(name, values, 1, "x", ("(goal: " + text + where + " " + verdictOrTie(values, limit)).c_str());
 }
 
 using tContender = std::function<void(benchmark::State&)>;

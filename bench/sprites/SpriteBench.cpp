@@ -17,38 +17,40 @@
 // changes, bytes uploaded) are printed per frame with the times, and for both
 // contenders the X requests and the process CPU time per frame.
 //
-// The one-sprite frame against a goal of 1: a second SDL renderer, in a
-// second window of the same process, is timed against the first (a third run
-// in each round, paired with SDL's as ours is), which gives the band a ratio
-// of two frames of equal cost falls in, their buffers placed apart as ours
-// are. The two frames
-// make the same requests of the display server and the same work in Mesa:
-// per frame one colour clear, one draw of one quad, one flush, a one-pixel
-// read and a swap on each side (ours: 9 GL calls; SDL's renderer: 12), and
-// in the swap the same X requests (an image put through shared memory, a
-// sync, and the geometry query Mesa makes after every swap: 3 per frame, 2
-// of them round trips). Counted with callgrind, which sees only the timed
-// frames (QV_COUNT_FRAME), one contender's rounds at a time, rounds 5 to 9
-// (those of 0 to 9 less those of 0 to 4: the driver's first compiles left
-// out):
+// The one-sprite frame against a goal of 1. The two frames make the same
+// requests of the display server and the same work in Mesa: per frame one
+// colour clear, one draw of one quad, one flush, a one-pixel read and a swap
+// on each side (ours: 9 GL calls; SDL's renderer: 12), and in the swap the
+// same X requests (an image put through shared memory, a sync, and the
+// geometry query Mesa makes after every swap: 3 per frame, 2 of them round
+// trips). Counted with callgrind, which sees only the timed frames
+// (QV_COUNT_FRAME), one contender's rounds at a time, rounds 5 to 9 (those of
+// 0 to 9 less those of 0 to 4: the driver's first compiles left out):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" valgrind --tool=callgrind
 //     --cache-sim=yes --collect-atstart=no bin/bench_sprites
 //     --benchmark_filter='engine/1/cGraphics/round:[0-9]/'   (then [0-4], and SDL)
-// a frame costs 92.0 thousand instructions in this process ours, 91.0
-// thousand SDL's. In the OpenGL driver ours is the cheaper (40.5 thousand
-// against 42.1: no alpha test in the fragment program where it could drop
+// a frame costs 90.5 thousand instructions in this process ours, 91.6
+// thousand SDL's. In the OpenGL driver ours is the cheaper (40.6 thousand
+// against 42.2: no alpha test in the fragment program where it could drop
 // nothing visible, one matrix in the vertex program); our renderer and
-// device run 3.3 thousand of their own against SDL's 2.4, and take their
-// objects' locks. With the display server under callgrind instead (Xvfb's
-// total over 25 rounds less that over 5, per frame), 17.8 thousand on either
-// side. First-level instruction cache misses: 1.76 thousand a frame ours,
-// 1.69 thousand SDL's; data misses alike. Each process places its buffers
-// and code anew, which moves a frame by a few tenths of a percent either
-// way from run to run: the second SDL window against the first shows it
-// (0.996 to 1.002 over six runs), a spread the median's interval within one
-// run does not see.
+// device run 2.7 thousand of their own against SDL's 2.4. First-level
+// instruction cache misses: 1.69 thousand a frame ours, 1.70 thousand SDL's;
+// data misses alike. With the display server under callgrind instead
+// (Xvfb's total over 25 rounds less that over 5, per frame), 17.8 thousand
+// on either side.
+//
+// So the two frames cost the same to within what a process's placement of
+// code and buffers moves a frame: a few tenths of a percent either way,
+// more than the rounds within one process vary. The rounds of this process
+// give the figures; the goal is taken over processes: the program runs
+// itself again kProcesses times, each child with the one-sprite case alone,
+// and each child's median ratio counts once. In each round a second SDL
+// renderer, in a window of its own, is timed against the first as ours is:
+// the same ratio of SDL's frame against itself shows how far placement
+// moves a frame, within one process and from process to process.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -373,6 +375,13 @@ int framesFor(int _n) { return _n <= 1 ? 100 : _n <= 1000 ? 40 : 10; }
 // seconds in all.
 int roundsFor(int _n) { return _n <= 1 ? 101 : qvbench::kMinRounds + 2; }
 
+// The one-sprite frame's goal, taken over processes (see the top): this many
+// children, each with the one-sprite case alone in this many rounds.
+constexpr int kProcesses = qvbench::kMinRounds + 2;
+constexpr int kProcessRounds = 31;
+// Set in a child: it runs the one-sprite rounds alone and prints its medians.
+constexpr const char* kOneProcessChild = "QV_SPRITES_ONE_PROCESS";
+
 std::string figure(const sCase& _c, const char* _who, int _n, const char* _what = "ms per frame") {
     return std::string(_c.name) + " " + std::to_string(_n) + " sprites, " + _who + ": " + _what;
 }
@@ -444,7 +453,7 @@ void runSdl(benchmark::State& _state, const sCase& _c, int _n, const char* _name
 const int kEngineCounts[] = {1, 1000, 10000};
 const int kFillCounts[] = {1000};
 
-void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
+void registerCase(const sCase& _c, const int* _counts, std::size_t _n, int _oneSpriteRounds = roundsFor(1)) {
     for (std::size_t i = 0; i < _n; ++i) {
         const int n = _counts[i];
         std::vector<std::pair<std::string, qvbench::tContender>> contenders = {
@@ -452,9 +461,71 @@ void registerCase(const sCase& _c, const int* _counts, std::size_t _n) {
             {"SDL", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, "SDL renderer"); }}};
         if (n == 1)
             contenders.push_back({"SDL second", [&_c, n](benchmark::State& s) { runSdl(s, _c, n, kSdlSecond); }});
-        qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n), contenders, roundsFor(n));
+        qvbench::registerRounds(std::string(_c.name) + "/" + std::to_string(n), contenders,
+                                n == 1 ? _oneSpriteRounds : roundsFor(n));
     }
 }
+
+// ------------------------------------------------------------------ processes
+
+// Each child's median ratios of the one-sprite frame: ours and SDL's second
+// window, each against SDL's renderer.
+struct sProcessMedians {
+    double ours = 0, second = 0;
+};
+std::vector<sProcessMedians> g_processes;
+
+// In a child: the medians of its rounds, on a line of their own.
+void printProcessMedians() {
+    const std::string sdl = figure(kEngine, "SDL renderer", 1);
+    const auto median = [&](const char* _who) {
+        return qvbench::spread(qvbench::cFigures::get().ratios(figure(kEngine, _who, 1), sdl)).median;
+    };
+    std::printf("process %.6f %.6f\n", median("cGraphics"), median(kSdlSecond));
+}
+
+// Runs the children one after the other; false when one did not give its medians.
+bool runProcesses() {
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return false;
+    const std::string command = std::string(kOneProcessChild) + "=1 '" + self + "' 2>/dev/null";
+    bool all = true;
+    for (int i = 0; i < kProcesses; ++i) {
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return false;
+        sProcessMedians p;
+        bool found = false;
+        char line[512];
+        // The line may follow the benchmark library's colour codes.
+        while (std::fgets(line, sizeof line, pipe))
+            if (const char* at = std::strstr(line, "process ");
+                at && std::sscanf(at, "process %lf %lf", &p.ours, &p.second) == 2)
+                found = true;
+        const int status = pclose(pipe);
+        if (!found || status != 0) {
+            all = false;
+            continue;
+        }
+        g_processes.push_back(p);
+    }
+    return all;
+}
+
+void printByProcess() {
+    std::vector<double> ours, second;
+    for (const sProcessMedians& p : g_processes) {
+        ours.push_back(p.ours);
+        second.push_back(p.second);
+    }
+    std::printf("  in %d processes of %d rounds each, every process's median once:\n", kProcesses, kProcessRounds);
+    qvbench::printGoalOrTie("engine 1 sprites: cGraphics / SDL renderer, by process", ours,
+                            "one-sprite frame at most 1x SDL's renderer", 1);
+    qvbench::printLine("engine 1 sprites: SDL second window / SDL renderer, by process", second, 1, "x",
+                       "(SDL's renderer against itself: how far a process's placement moves a frame)");
+}
+
+// ------------------------------------------------------------------ summary
 
 void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
     std::printf("\n%s case: %d-pixel sprites, %d x %d window, median [min .. max] over the rounds\n", _c.name,
@@ -466,10 +537,11 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
         qvbench::printFigure(ours, 1e3, "ms", fixed ? "(the fixed cost of a frame)" : nullptr);
         qvbench::printFigure(sdl, 1e3, "ms");
         if (fixed) {
-            qvbench::printRatioGoalOrTie(ours, sdl, "one-sprite frame at most 1x SDL's renderer", 1);
+            qvbench::printRatio(ours, sdl, "(this process's rounds; the goal is taken over processes, below)");
             qvbench::printRatio(
                 figure(_c, kSdlSecond, n), sdl,
                 "(the tie band: SDL's renderer in a second window against the first, paired as ours is)");
+            printByProcess();
             const auto under = [](const std::string& a, const std::string& b) {
                 int count = 0;
                 const std::vector<double> ratios = qvbench::cFigures::get().ratios(a, b);
@@ -484,11 +556,12 @@ void printCase(const sCase& _c, const int* _counts, std::size_t _n) {
                                 figure(_c, "SDL renderer", n, "CPU ms per frame"));
             std::printf(
                 "  (limit: both frames make the same X requests (below) and, counted with callgrind, the same\n"
-                "   instructions within about 1%%: 92.0 and 91.0 thousand a frame in this process, 17.8\n"
-                "   thousand each in the display server; SDL's renderer in a second window of this process\n"
-                "   differs from itself by a few tenths of a percent either way (see SpriteBench.cpp);\n"
-                "   at a goal of 1 a frame of SDL's cost lands either side of it by chance: a median over 1\n"
-                "   whose 95%% interval still holds 1 is a tie, and only an interval wholly over 1 misses)\n");
+                "   work: 90.5 thousand instructions a frame ours, 91.6 thousand SDL's, 17.8 thousand each in\n"
+                "   the display server; a process's placement of code and buffers moves a frame by a few\n"
+                "   tenths of a percent either way, as SDL's renderer against itself shows (see\n"
+                "   SpriteBench.cpp): at a goal of 1 a frame of SDL's cost lands either side of it by chance,\n"
+                "   so a median over 1 whose 95%% interval over the processes still holds 1 is a tie, and\n"
+                "   only an interval wholly over 1 misses)\n");
         } else {
             qvbench::printRatio(ours, sdl, "(at most 1 wanted; the goal is the one-sprite frame's)");
         }
@@ -512,12 +585,20 @@ int main(int argc, char** argv) {
     // rasteriser thread keeps the software renderer's timing steady.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     setenv("LP_NUM_THREADS", "0", 0);
+    if (std::getenv(kOneProcessChild)) {
+        // A child: the one-sprite frame alone, its medians for the parent.
+        const int one[] = {1};
+        registerCase(kEngine, one, 1, kProcessRounds);
+        const bool ok = qvbench::runAll(argc, argv);
+        g_alive = {};
+        if (ok) printProcessMedians();
+        return ok ? 0 : 1;
+    }
     registerCase(kEngine, kEngineCounts, std::size(kEngineCounts));
     registerCase(kFill, kFillCounts, std::size(kFillCounts));
-    const bool ok = qvbench::runAll(argc, argv);
-    g_alive.ours.reset();
-    g_alive.sdl.reset();
-    g_alive.secondSdl.reset();
+    bool ok = qvbench::runAll(argc, argv);
+    g_alive = {};
+    ok = runProcesses() && ok;
     printCase(kEngine, kEngineCounts, std::size(kEngineCounts));
     printCase(kFill, kFillCounts, std::size(kFillCounts));
     return ok ? 0 : 1;
