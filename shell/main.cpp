@@ -65,7 +65,7 @@ int main() {
         // Nobody is there to read a page: a crash report opens no link.
         platform::setLinkOpener(std::make_unique<platform::cRecordingLinkOpener>());
     } else {
-        platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem());
+        platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem(platform::gfx::defaultProgramFolder()));
     }
     Engine::cGraphics::registerFactory();
     const int result = wWinMain(nullptr, nullptr, nullptr, 0);

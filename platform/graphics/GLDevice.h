@@ -18,7 +18,13 @@
 
 namespace platform::gfx {
 
-std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem();
+// programFolder: where the devices keep the programs they link, between
+// runs (made when missing; "" keeps none). A program built before from the
+// same sources on the same driver is then loaded, not compiled again.
+std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem(std::string programFolder = {});
+// The running program's folder for them: "<executable name>/programs/" in
+// the user's cache folder; "" where there is none.
+std::string defaultProgramFolder();
 
 // Why the last OpenGL device creation on this thread failed ("" when none did).
 std::string lastGLDeviceError();

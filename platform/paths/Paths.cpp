@@ -61,6 +61,14 @@ std::unique_ptr<iPaths>& current() {
 
 }  // namespace
 
+std::string iPaths::cacheFolderRoot() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return withSlash(xdg);
+    const std::string home = homeFolder();
+    if (home.empty()) return {};
+    return withSlash(home) + ".cache/";
+}
+
 std::string iPaths::executableName() {
     const std::string path = executablePath();
     return path.substr(path.rfind('/') + 1);

@@ -17,6 +17,10 @@ public:
     // The running executable's file name (without its folder); empty when
     // the system does not tell.
     virtual std::string executableName();
+    // The root of the per-user cache folders (what may be deleted at any
+    // time): $XDG_CACHE_HOME when it is an absolute path, else ~/.cache/;
+    // empty without a home. Not created here.
+    virtual std::string cacheFolderRoot();
 };
 
 iPaths& paths();

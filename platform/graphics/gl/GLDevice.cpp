@@ -22,8 +22,10 @@
 
 #include "platform/graphics/DeviceCore.h"
 #include "platform/graphics/gl/GLCount.h"
+#include "platform/graphics/gl/GLProgramCache.h"
 #include "platform/graphics/gl/GLShaders.h"
 #include "platform/graphics/vs11/Vs11.h"
+#include "platform/paths/Paths.h"
 #include "platform/window/Window.h"
 
 namespace platform::gfx {
@@ -233,12 +235,13 @@ GLuint compile(GLenum type, const std::vector<const char*>& parts, std::string& 
     return s;
 }
 
-GLuint link(GLuint vs, GLuint fs, bool bindInputs, std::string& error) {
+GLuint link(GLuint vs, GLuint fs, bool bindInputs, bool retrievable, std::string& error) {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     if (bindInputs)
         for (int r = 0; r < 16; ++r) glBindAttribLocation(p, GLuint(r), ("qv_v" + std::to_string(r)).c_str());
+    if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(p);
     glDetachShader(p, vs);
     glDetachShader(p, fs);
@@ -254,6 +257,26 @@ GLuint link(GLuint vs, GLuint fs, bool bindInputs, std::string& error) {
         return 0;
     }
     return p;
+}
+
+// The program linked from the vertex and fragment source parts: the one kept
+// from an earlier run when the cache holds it, else compiled, linked and
+// kept. 0 with the reason in error when it cannot be built.
+GLuint buildProgram(gl::cProgramCache& cache, const std::vector<const char*>& vertexParts,
+                    const std::vector<const char*>& fragmentParts, bool bindInputs, std::string& error) {
+    const gl::sProgramKey key = cache.keeps() ? gl::programKey(vertexParts, fragmentParts, bindInputs)
+                                              : gl::sProgramKey{};
+    if (cache.keeps())
+        if (const GLuint kept = cache.load(key)) return kept;
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertexParts, error);
+    const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragmentParts, error) : 0;
+    if (!fs) {
+        if (vs) glDeleteShader(vs);
+        return 0;
+    }
+    const GLuint program = link(vs, fs, bindInputs, cache.keeps(), error);
+    if (program) cache.save(key, program);
+    return program;
 }
 
 // What a program variant's texture stage and alpha test do. Values the
@@ -425,7 +448,9 @@ public:
     }
 
     // Builds what the device draws with; false with t_lastError set.
-    bool init() {
+    // programFolder: where linked programs are kept between runs ("" none).
+    bool init(const std::string& programFolder) {
+        m_programCache = gl::cProgramCache(programFolder);
         // The sprite variant: a device that cannot build it is of no use.
         sVertexConfig vc;
         vc.pretransformed = vc.hasDiffuse = vc.hasTex = true;
@@ -1173,18 +1198,9 @@ private:
         if (it == m_fixedPrograms.end()) {
             std::string error;
             const std::string vsConsts = vc.source(), fsConsts = sc.source();
-            GLuint vs = compile(GL_VERTEX_SHADER, {gl::kFixedVertexHead, vsConsts.c_str(), gl::kFixedVertexShader},
-                                error);
-            GLuint fs = vs ? compile(GL_FRAGMENT_SHADER,
-                                     {gl::kFixedFragmentHead, fsConsts.c_str(), gl::kStageFunctions,
-                                      gl::kFixedFragmentMain},
-                                     error)
-                           : 0;
-            GLuint program = 0;
-            if (vs && fs)
-                program = link(vs, fs, false, error);
-            else if (vs)
-                glDeleteShader(vs);
+            const GLuint program = buildProgram(
+                m_programCache, {gl::kFixedVertexHead, vsConsts.c_str(), gl::kFixedVertexShader},
+                {gl::kFixedFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kFixedFragmentMain}, false, error);
             if (!program) {
                 t_lastError = error;
                 return nullptr;
@@ -1374,16 +1390,9 @@ private:
         if (sp.program || sp.failed) return sp.failed ? nullptr : &sp;
         std::string error;
         const std::string fsConsts = sc.source();
-        GLuint vs = compile(GL_VERTEX_SHADER, {s.glsl.c_str()}, error);
-        GLuint fs = vs ? compile(
-                             GL_FRAGMENT_SHADER,
-                             {gl::kShaderFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kShaderFragmentMain},
-                             error)
-                       : 0;
-        if (vs && fs)
-            sp.program = link(vs, fs, true, error);
-        else if (vs)
-            glDeleteShader(vs);
+        sp.program = buildProgram(
+            m_programCache, {s.glsl.c_str()},
+            {gl::kShaderFragmentHead, fsConsts.c_str(), gl::kStageFunctions, gl::kShaderFragmentMain}, true, error);
         if (!sp.program) {
             sp.failed = true;
             t_lastError = error;
@@ -1527,6 +1536,7 @@ private:
         sVertexConfig vertex;
     } m_fixed;
     std::map<std::pair<UInt, std::uint64_t>, sShaderProgram> m_programs;
+    gl::cProgramCache m_programCache{std::string()};
     bool m_inScene = false;
     bool m_anisotropy = false;
 
@@ -1545,6 +1555,7 @@ public:
         const char* exitAfter = std::getenv("QV_EXIT_AFTER_FIRST_FRAME");
         m_exitAfterFirstFrame = exitAfter && std::strcmp(exitAfter, "1") == 0;
     }
+    void keepProgramsIn(std::string folder) { m_programFolder = std::move(folder); }
     ~cGLGraphicsSystem() override {
         if (m_video && !displayLost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -1619,7 +1630,7 @@ public:
         sPresentParameters p = params;
         p.deviceWindow = w;
         auto d = std::make_unique<cGLDevice>(w, ctx, p, caps, std::make_shared<cGLReleaser>());
-        if (!d->init()) return kErrNotAvailable;  // the destructor frees the context
+        if (!d->init(m_programFolder)) return kErrNotAvailable;  // the destructor frees the context
         d->m_exitAfterFirstFrame = m_exitAfterFirstFrame;
         device = std::move(d);
         return kOk;
@@ -1628,11 +1639,23 @@ public:
 private:
     bool m_video = false;
     bool m_exitAfterFirstFrame = false;
+    std::string m_programFolder;
 };
 
 }  // namespace
 
-std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem() { return std::make_unique<cGLGraphicsSystem>(); }
+std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem(std::string programFolder) {
+    auto system = std::make_unique<cGLGraphicsSystem>();
+    system->keepProgramsIn(std::move(programFolder));
+    return system;
+}
+
+std::string defaultProgramFolder() {
+    const std::string root = paths().cacheFolderRoot();
+    const std::string name = paths().executableName();
+    if (root.empty() || name.empty()) return {};
+    return root + name + "/programs/";
+}
 
 std::string lastGLDeviceError() { return t_lastError; }
 

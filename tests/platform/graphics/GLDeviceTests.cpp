@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -18,6 +22,7 @@
 #include "support/OwnDisplay.h"
 #include "support/Unavailable.h"
 #include "support/SpriteVertex.h"
+#include "support/TempDir.h"
 
 using namespace platform::gfx;
 
@@ -98,6 +103,24 @@ protected:
         dev->setTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
         dev->setTextureStageState(0, TSS_ADDRESSU, TADDRESS_CLAMP);
         dev->setTextureStageState(0, TSS_ADDRESSV, TADDRESS_CLAMP);
+    }
+
+    // A new graphics system and device on the same window, keeping linked
+    // programs in programFolder ("" none); the 2D set-up again.
+    void remakeDevice(const std::string& programFolder) {
+        for (auto* b : m_buffers) b->release();
+        for (auto* b : m_indexBuffers) b->release();
+        m_buffers.clear();
+        m_indexBuffers.clear();
+        dev.reset();
+        system = createGLGraphicsSystem(programFolder);
+        sPresentParameters p;
+        p.backBufferWidth = kW;
+        p.backBufferHeight = kH;
+        p.windowed = true;
+        p.autoDepthStencilFormat = FMT_D24S8;
+        ASSERT_EQ(system->createDevice(m_window, p, dev), kOk) << lastGLDeviceError();
+        setUp2D(kH);
     }
 
     void TearDown() override {
@@ -1221,4 +1244,95 @@ TEST_F(GLDevice, SteadyFramesSendOnlyTheVerticesDrawnAndFewGlCalls) {
     green->release();
     vb->release();
     ib->release();
+}
+
+namespace {
+
+// The files in a folder by name, with the inode each name stands for: a file
+// written again (under a new name, then renamed) stands for another.
+std::map<std::string, ino_t> filesIn(const std::filesystem::path& folder) {
+    std::map<std::string, ino_t> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0) files[entry.path().filename().string()] = st.st_ino;
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST_F(GLDevice, LinkedProgramsAreKeptAndTheNextDeviceLoadsThemToDrawTheSame) {
+    const qvtest::TempDir cache;
+    const std::filesystem::path folder = cache.path() / "quorvin" / "programs";
+    remakeDevice(folder.string() + "/");
+    begin();
+    drawQuad(2, 2, 12, 12, 0xFF20C040u);
+    end();
+    const UInt drawn = pixel(6, 6);
+    EXPECT_NEAR_ARGB(drawn, 0xFF20C040u, 2);
+    const std::map<std::string, ino_t> kept = filesIn(folder);
+    ASSERT_FALSE(kept.empty()) << "the sprite program is kept";
+
+    // The next device finds every program it needs there: nothing is
+    // written again, and the quad comes out the same.
+    remakeDevice(folder.string() + "/");
+    begin();
+    drawQuad(2, 2, 12, 12, 0xFF20C040u);
+    end();
+    EXPECT_EQ(pixel(6, 6), drawn);
+    EXPECT_EQ(filesIn(folder), kept);
+}
+
+TEST_F(GLDevice, AKeptProgramThatDoesNotLoadIsBuiltAgainAndWrittenAnew) {
+    const qvtest::TempDir cache;
+    const std::filesystem::path folder = cache.path() / "programs";
+    remakeDevice(folder.string() + "/");
+    begin();
+    drawQuad(2, 2, 12, 12, 0xFFC02040u);
+    end();
+    const UInt drawn = pixel(6, 6);
+    ASSERT_FALSE(filesIn(folder).empty());
+    const std::string file = (folder / filesIn(folder).begin()->first).string();
+    const std::string good = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_GT(good.size(), 24u);
+
+    struct sDamage {
+        const char* what;
+        std::string bytes;
+    };
+    std::string otherCheck = good, otherBinary = good, grown = good + "x";
+    otherCheck[8] = char(otherCheck[8] ^ 0x5A);
+    for (std::size_t i = 24; i < otherBinary.size(); i += 7) otherBinary[i] = char(otherBinary[i] ^ 0xA5);
+    const sDamage damages[] = {
+        {"cut short", good.substr(0, 20)},      {"cut in its binary", good.substr(0, good.size() - 9)},
+        {"kept for other sources", otherCheck}, {"a binary the driver refuses", otherBinary},
+        {"longer than its header says", grown}, {"empty", ""}};
+    for (const sDamage& d : damages) {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << d.bytes;
+        }
+        remakeDevice(folder.string() + "/");
+        begin();
+        drawQuad(2, 2, 12, 12, 0xFFC02040u);
+        end();
+        EXPECT_EQ(pixel(6, 6), drawn) << d.what;
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == good) << d.what << ": written anew";
+    }
+}
+
+TEST_F(GLDevice, ADeviceWhoseProgramFolderCannotBeMadeDrawsAll) {
+    const qvtest::TempDir cache;
+    cache.write("blocked", "a file where the folder would go");
+    remakeDevice((cache.path() / "blocked" / "programs").string() + "/");
+    begin();
+    drawQuad(2, 2, 12, 12, 0xFF4020C0u);
+    end();
+    EXPECT_NEAR_ARGB(pixel(6, 6), 0xFF4020C0u, 2);
+    EXPECT_EQ(pixel(20, 20), 0xFF000000u);
 }

@@ -38,23 +38,29 @@ TEST(Paths, ExecutableFolderHoldsTheTestProgram) {
     EXPECT_EQ(folder.front(), '/');
 }
 
-TEST(Paths, CommonFolderRootFollowsXdgRules) {
+TEST(Paths, UserFolderRootsFollowXdgRules) {
     struct Case {
+        const char* variable;  // XDG_DATA_HOME: the common folder's root; XDG_CACHE_HOME: the cache's
         const char* xdg;
         const char* home;
         std::string expected;
     };
     const Case cases[] = {
-        {"/tmp/xdg", "/home/u", "/tmp/xdg/"},
-        {"/tmp/xdg/", "/home/u", "/tmp/xdg/"},
-        {"relative/xdg", "/home/u", "/home/u/.local/share/"},  // relative values are ignored
-        {"", "/home/u", "/home/u/.local/share/"},
-        {nullptr, "/home/u/", "/home/u/.local/share/"},
+        {"XDG_DATA_HOME", "/tmp/xdg", "/home/u", "/tmp/xdg/"},
+        {"XDG_DATA_HOME", "/tmp/xdg/", "/home/u", "/tmp/xdg/"},
+        {"XDG_DATA_HOME", "relative/xdg", "/home/u", "/home/u/.local/share/"},  // relative values are ignored
+        {"XDG_DATA_HOME", "", "/home/u", "/home/u/.local/share/"},
+        {"XDG_DATA_HOME", nullptr, "/home/u/", "/home/u/.local/share/"},
+        {"XDG_CACHE_HOME", "/tmp/cache", "/home/u", "/tmp/cache/"},
+        {"XDG_CACHE_HOME", "relative/cache", "/home/u", "/home/u/.cache/"},
+        {"XDG_CACHE_HOME", nullptr, "/home/u/", "/home/u/.cache/"},
     };
     for (const auto& c : cases) {
-        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv xdg(c.variable, c.xdg);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(platform::paths().commonFolderRoot(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        const bool data = std::string(c.variable) == "XDG_DATA_HOME";
+        EXPECT_EQ(data ? platform::paths().commonFolderRoot() : platform::paths().cacheFolderRoot(), c.expected)
+            << c.variable << "=" << (c.xdg ? c.xdg : "(unset)");
     }
 }
 
