@@ -3,7 +3,12 @@
 // Start-up, round by round in turn:
 //   game    the real program (bin/quorvin) with QV_EXIT_AFTER_FIRST_FRAME=1:
 //           from its start to the end of its first presented frame (the
-//           logo screen's), when it exits;
+//           logo screen's), when it exits; as every start but a player's
+//           first, with the user's cache folder as earlier starts left it
+//           (the OpenGL driver's caches and the programs the game linked);
+//   game, first start   the same with an empty cache folder of its own
+//           (XDG_CACHE_HOME): what the very first start costs, printed
+//           beside the goal;
 //   floor   bin/bench_startup_floor, a program that links only SDL2 and
 //           OpenGL: a bare window with a context that clears and presents
 //           one frame, then exits;
@@ -200,7 +205,7 @@ fs::path g_self, g_game, g_floor, g_scratch;
 // its standard output, the seconds from spawn to exit, and whether it ended
 // with status 0.
 bool runChild(const fs::path& _program, const std::vector<std::string>& _args, bool _exitAfterFrame,
-              std::string& _output, double& _seconds) {
+              std::string& _output, double& _seconds, bool _emptyCache = false) {
     int out[2];
     if (pipe(out) != 0) return false;
     const fs::path share = g_scratch / "share";
@@ -209,14 +214,19 @@ bool runChild(const fs::path& _program, const std::vector<std::string>& _args, b
     fs::create_directories(share);
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path cache = g_scratch / "cache";
+    fs::remove_all(cache);
+    if (_emptyCache) fs::create_directories(cache);
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "XDG_DATA_HOME=", 14) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 &&
-            std::strncmp(*e, "QV_EXIT_AFTER_FIRST_FRAME=", 26) != 0)
+            std::strncmp(*e, "QV_EXIT_AFTER_FIRST_FRAME=", 26) != 0 &&
+            (!_emptyCache || std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0))
             env.push_back(*e);
     env.push_back("XDG_DATA_HOME=" + share.string());
     env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    if (_emptyCache) env.push_back("XDG_CACHE_HOME=" + cache.string());
     if (_exitAfterFrame) env.push_back("QV_EXIT_AFTER_FIRST_FRAME=1");
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
@@ -252,21 +262,25 @@ bool runChild(const fs::path& _program, const std::vector<std::string>& _args, b
 }
 
 const char* const kGame = "start-up: game, start to first presented frame: s";
+const char* const kGameFirst = "start-up: game's first start (an empty cache folder): s";
 const char* const kFloor = "start-up: bare SDL window + GL context, one frame: s";
 const char* const kFloorProgram = "start-up: bare window + context + one GLSL program, one frame: s";
 
-void BM_Game(benchmark::State& _state) {
+void timeGame(benchmark::State& _state, bool _emptyCache, const char* _figure) {
     for (auto _ : _state) {
         std::string out;
         double seconds = 0;
-        if (!runChild(g_game, {}, true, out, seconds)) {
+        if (!runChild(g_game, {}, true, out, seconds, _emptyCache)) {
             _state.SkipWithError("the game did not end cleanly after its first frame");
             return;
         }
         _state.SetIterationTime(seconds);
-        qvbench::add(kGame, seconds);
+        qvbench::add(_figure, seconds);
     }
 }
+
+void BM_Game(benchmark::State& _state) { timeGame(_state, false, kGame); }
+void BM_GameFirstStart(benchmark::State& _state) { timeGame(_state, true, kGameFirst); }
 
 // A bare window's frame, timed from the spawn to the exit: the floor, and the
 // floor with a shader program ("--program").
@@ -379,7 +393,11 @@ int main(int argc, char** argv) {
     g_scratch = scratch;
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 
-    qvbench::registerRounds("startup", {{"game", BM_Game}, {"floor", BM_Floor}, {"floor_program", BM_FloorProgram}},
+    qvbench::registerRounds("startup",
+                            {{"game", BM_Game},
+                             {"floor", BM_Floor},
+                             {"floor_program", BM_FloorProgram},
+                             {"game_first_start", BM_GameFirstStart}},
                             qvbench::kMinRounds + 2);
     qvbench::registerRounds("switch", {{"screens", BM_Switches}}, qvbench::kMinRounds, benchmark::kSecond);
     // Once: its figures are the frames it reports.
@@ -398,6 +416,10 @@ int main(int argc, char** argv) {
     // the ratio below is the game's own.
     qvbench::printRatio(kFloorProgram, kFloor, "(the shader compiler's start: a floor for any renderer with shaders)");
     qvbench::printRatio(kGame, kFloorProgram, "(what the game adds to a window that draws with shaders)");
+    qvbench::printFigure(kGameFirst, 1e3, "ms");
+    qvbench::printRatio(kGameFirst, kFloor,
+                        "(a player's very first start: the driver's shader compiler starts, the programs are linked "
+                        "and kept; the goal is every later start's)");
     for (const std::string& screen : g_screens) {
         const std::string work = "switch " + screen + ": loader work, s", bar = "switch " + screen + ": bar travel, s";
         qvbench::printFigure(work, 1e3, "ms");
