@@ -24,8 +24,11 @@
 //
 // Last, the program runs itself again on two of its cores (taskset, the
 // software rasteriser's threads set to two) in a real window on the OpenGL
-// device under the virtual display: frames per second and CPU share of the
-// main menu and of the busy level, both in that run; then once more for
+// device under the virtual display, keeping the programs it links in the
+// user's cache folder as the game does. A first such run, unmeasured, is a
+// player's first session (the programs are linked and kept); then frames
+// per second, CPU share and memory of the main menu and of the busy level,
+// both in one run, as every later session starts; then once more for
 // level entries on the wall clock (the map's Yes to the start panel), with
 // the timeline of each: the loader's work, the images sent to the device,
 // the bar's end and fade, the level screen made, its first frame, its fade-in;
@@ -138,6 +141,8 @@ qvtest::GameDriver::sOptions realWindowOptions(qvtest::cCursorWindow*& _window, 
     options.commonFiles["profiles/profiles.xml"] =
         "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::useRealWindow(options, _window, platform::sPoint{790, 590});
+    // The programs linked in an earlier run are loaded, as in the game.
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(platform::gfx::defaultProgramFolder()); };
     return options;
 }
 
@@ -538,6 +543,37 @@ sPageUse pageUse() {
     return use;
 }
 
+// The child run before the measured ones, as a player's first session: the
+// main menu and the busy level link the programs they draw with, and the
+// OpenGL device keeps them. The measured runs then start as every later
+// session does, whatever ran on this machine before.
+int runWarmUp() {
+    qvtest::cCursorWindow* window = nullptr;
+    qvtest::GameDriver game(realWindowOptions(window, false));
+    try {
+        startAtMainMenu(game);
+        game.step(30);
+        cLevels::getInstance()->loadXML();
+        sBusy busy(game);
+        busy.enter();
+        busy.buildHouses();
+        busy.addAnimals(50);
+        busy.keepGoods(30);
+        busy.fillGrass();
+        busy.trips = busy.effects = true;
+        for (int f = 0; f < 60; ++f) {
+            busy.keepRunning();
+            game.step();
+        }
+        game.stop();
+    } catch (const String& _text) {
+        std::fprintf(stderr, "warm-up run: %s\n", _text.c_str());
+        game.stop();
+        return 1;
+    }
+    return 0;
+}
+
 // The child run under taskset: the main menu, then the busy level.
 int runWindow() {
     qvtest::cCursorWindow* window = nullptr;
@@ -804,6 +840,7 @@ std::string goal(const char* _text, const char* _verdict) { return std::string("
 int main(int argc, char** argv) {
     if (!std::getenv("QV_DATA_DIR")) setenv("QV_DATA_DIR", QV_BENCH_DATA_DIR, 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (argc > 1 && std::strcmp(argv[1], "--warm-up") == 0) return runWarmUp();
     if (argc > 1 && std::strcmp(argv[1], "--window") == 0) return runWindow();
     if (argc > 1 && std::strcmp(argv[1], "--entries") == 0) return runEntries();
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return runIdle();
@@ -909,6 +946,10 @@ int main(int argc, char** argv) {
         std::printf("  %-58s %11.4g MiB\n", "peak resident memory of the whole run", peakMiB());
     }
     if (framesOnly) return status;
+    if (spawnChild("--warm-up") != 0) {
+        std::fprintf(stderr, "the warm-up run failed\n");
+        status = 1;
+    }
     if (spawnChild("--window") != 0) {
         std::fprintf(stderr, "the window run failed\n");
         status = 1;
