@@ -565,6 +565,9 @@ int runWarmUp() {
             busy.keepRunning();
             game.step();
         }
+        std::printf("\nA player's first session in the same window (the programs linked and kept):\n");
+        std::printf("  %-58s %11.4g MiB   (the goal is the later sessions', below)\n",
+                    "busy level, first session: peak resident memory", std::max(peakMiB(), residentMiB()));
         game.stop();
     } catch (const String& _text) {
         std::fprintf(stderr, "warm-up run: %s\n", _text.c_str());
