@@ -114,6 +114,9 @@ void RealGame::start() {
                          // A private runtime folder: another copy of the game
                          // on this machine must not hold the single-instance lock.
                          "XDG_RUNTIME_DIR=" + runtime.string(),
+                         // A private cache: the programs the game keeps stay
+                         // with the test (its later starts load them).
+                         "XDG_CACHE_HOME=" + (m_root.path() / "cache").string(),
                          // The program's own leak report would count the GL
                          // driver's memory.
                          "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
@@ -381,8 +384,12 @@ RealGame::sSecondCopy RealGame::runSecondCopy(bool _sameRuntime, bool _display, 
     start.output = output;
     start.unset = {"WAYLAND_DISPLAY"};
     if (!_display) start.unset.emplace_back("DISPLAY");
-    start.environment = {"XDG_DATA_HOME=" + (m_root.path() / "share").string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    start.environment = {"XDG_DATA_HOME=" + (m_root.path() / "share").string(),
+                         "XDG_RUNTIME_DIR=" + runtime.string(),
+                         "XDG_CACHE_HOME=" + (m_root.path() / "cache").string(),
+                         "ASAN_OPTIONS=detect_leaks=0",
+                         "SDL_AUDIODRIVER=dummy",
+                         "DBUS_SESSION_BUS_ADDRESS=disabled:"};
     if (_display) start.environment.push_back("DISPLAY=" + m_x->display());
     std::string why;
     const pid_t pid = startProgram(start, why);

@@ -118,6 +118,8 @@ public:
 
     // The game's own folder in the per-user data folder.
     std::filesystem::path userFolder() const;
+    // Where the game keeps the programs it links, in its private cache folder.
+    std::filesystem::path programFolder() const { return m_root.path() / "cache" / m_program.filename() / "programs"; }
     // A file the game wrote, its UTF-16 text narrowed (empty when missing).
     std::string readText(const std::filesystem::path& _relative) const;
     // From the main screen: the options, the sound slider dragged from the

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,8 +289,20 @@ TEST_F(ShutdownTest, AWindowDestroyedByAnotherProgramEndsTheGameWithTheLevelSave
     const float saved = game->savedLevelTime();
     EXPECT_GT(saved, 0) << "the level was not saved";
     EXPECT_NE(game->readText("besttimes.xml").find("<BestTimes>"), std::string::npos) << "no best times";
+    // The programs the game linked are kept, and the next start loads them
+    // instead of writing them again.
+    const auto programs = [&] {
+        std::map<std::string, std::filesystem::file_time_type> written;
+        std::error_code ec;
+        for (const auto& file : std::filesystem::directory_iterator(game->programFolder(), ec))
+            written[file.path().filename().string()] = file.last_write_time();
+        return written;
+    };
+    const auto kept = programs();
+    EXPECT_FALSE(kept.empty()) << "no program kept in " << game->programFolder();
     ASSERT_TRUE(game->startAgain()) << game->failure();
     continueFirstLevel(saved);
+    EXPECT_EQ(programs(), kept);
 }
 
 // SIGTERM while a box is up: the box goes with the game, which ends with its
