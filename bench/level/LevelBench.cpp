@@ -543,6 +543,17 @@ sPageUse pageUse() {
     return use;
 }
 
+// The busy level of the window runs: entered, its houses built, 50 animals
+// added, goods kept on the ground, the grass grown, trips and effects on.
+void makeBusy(sBusy& _busy) {
+    _busy.enter();
+    _busy.buildHouses();
+    _busy.addAnimals(50);
+    _busy.keepGoods(30);
+    _busy.fillGrass();
+    _busy.trips = _busy.effects = true;
+}
+
 // The child run before the measured ones, as a player's first session: the
 // main menu and the busy level link the programs they draw with, and the
 // OpenGL device keeps them. The measured runs then start as every later
@@ -555,12 +566,7 @@ int runWarmUp() {
         game.step(30);
         cLevels::getInstance()->loadXML();
         sBusy busy(game);
-        busy.enter();
-        busy.buildHouses();
-        busy.addAnimals(50);
-        busy.keepGoods(30);
-        busy.fillGrass();
-        busy.trips = busy.effects = true;
+        makeBusy(busy);
         for (int f = 0; f < 60; ++f) {
             busy.keepRunning();
             game.step();
@@ -589,12 +595,7 @@ int runWindow() {
         const double menuResident = residentMiB();
         cLevels::getInstance()->loadXML();
         sBusy busy(game);
-        busy.enter();
-        busy.buildHouses();
-        busy.addAnimals(50);
-        busy.keepGoods(30);
-        busy.fillGrass();
-        busy.trips = busy.effects = true;
+        makeBusy(busy);
         const sRate level = rate(game, &busy);
         const double busyResident = residentMiB(), busyPeak = std::max(peakMiB(), busyResident);
         const double textureMiB = double(cDeviceResources::getTextureMemory()) / (1024.0 * 1024.0);

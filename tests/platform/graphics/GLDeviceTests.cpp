@@ -82,14 +82,7 @@ protected:
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         m_window = SDL_CreateWindow("gl device test", 0, 0, int(kW), int(kH), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window) QV_UNAVAILABLE() << "no window: " << SDL_GetError();
-        system = createGLGraphicsSystem();
-        sPresentParameters p;
-        p.backBufferWidth = kW;
-        p.backBufferHeight = kH;
-        p.windowed = true;
-        p.autoDepthStencilFormat = FMT_D24S8;
-        ASSERT_EQ(system->createDevice(m_window, p, dev), kOk) << lastGLDeviceError();
-        setUp2D(kH);
+        remakeDevice({});
     }
 
     // The renderer's 2D set-up: y down, pixel coordinates, no lighting.
@@ -105,8 +98,9 @@ protected:
         dev->setTextureStageState(0, TSS_ADDRESSV, TADDRESS_CLAMP);
     }
 
-    // A new graphics system and device on the same window, keeping linked
-    // programs in programFolder ("" none); the 2D set-up again.
+    // A new graphics system and device on the window (the buffers made for
+    // the last one let go), keeping linked programs in programFolder ("" none),
+    // with the 2D set-up.
     void remakeDevice(const std::string& programFolder) {
         for (auto* b : m_buffers) b->release();
         for (auto* b : m_indexBuffers) b->release();
