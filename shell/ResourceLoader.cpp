@@ -145,8 +145,33 @@ void cResourceLoader::leaveOut(const String& _path) {
 
 void cResourceLoader::addProgressGroup() {
     QV_TRY
-        addGroup("Loader", true);
+        addGroup(kProgressFolder, true);
     QV_CATCH("void cResourceLoader::addProgressGroup()")
+}
+
+void cResourceLoader::giveBackProgressBackground() {
+    // The held paths are the file index's keys, in lower case.
+    String prefix = String(kProgressFolder) + "/";
+    lowerAscii(prefix);
+    cResourceManager* resources = cResourceManager::getInstance();
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        // Only images that stay alone (a full-screen background): the small
+        // ones lie in texture pages, where their cells cost the level
+        // nothing more, and taking them out would move what a page holds.
+        Bool alone = false;
+        if (it->rfind(prefix, 0) == 0 && cResourceManager::getExtensionType(*it) == RESOURCE_TEXTURE) {
+            const cResourceRef<iResource> image(resources->getTexture(*it));
+            const auto* texture = dynamic_cast<const cTexture*>(image.get());
+            alone = texture && !texture->isPacked() &&
+                    !cTextureAtlas::fits(texture->getImageWidth(), texture->getImageHeight());
+        }
+        if (!alone) {
+            ++it;
+            continue;
+        }
+        resources->unloadUselessResource(*it);
+        it = m_held.erase(it);
+    }
 }
 
 void cResourceLoader::addBaseGroups() {
@@ -374,6 +399,12 @@ void cResourceLoader::process() {
             }
         }
         finishWorker();
+        // A level never shows the progress screen again: its load kept the
+        // map's hold on the screen's full-screen background only so that its
+        // own bar showed at once. It goes with the bar (it would sit on the
+        // device through the whole level); the map's load, where the level
+        // ends, reads it again.
+        if (m_sendAhead) giveBackProgressBackground();
         cResourceManager::getInstance()->clearUseless();
         setLoadingFlag(false);
     QV_CATCH("void cResourceLoader::process()")

@@ -71,11 +71,14 @@ public:
     void leaveOut(const Engine::String& _path);
     // "Fonts", "Common", "Music" and "Sounds", with subfolders.
     void addBaseGroups();
-    // "Loader", the progress screen's files. Only the map and the level hold
-    // them: a level, the long load the player waits for, starts from the map
-    // and its progress shows at once; on the other screens the progress
-    // screen reads them when it shows, and they go (with its full-screen
-    // background) once the next screen stands.
+    // The progress screen's folder.
+    static constexpr const char* kProgressFolder = "Loader";
+    // "Loader", the progress screen's files. Only the map and the level
+    // hold them: a level, the long load the player waits for, starts from
+    // the map and its progress shows at once; the level gives the
+    // full-screen background back when its load ends. On the other screens
+    // the progress screen reads them when it shows, and they go (with its
+    // full-screen background) once the next screen stands.
     void addProgressGroup();
 
     // The requests, one per screen.
@@ -143,6 +146,9 @@ private:
     // Stops the worker after its current resource and waits for it, then
     // takes over the references it got.
     void finishWorker();
+    // Gives back the loader's references to the progress screen's images
+    // that take no texture page (its full-screen background).
+    void giveBackProgressBackground();
     void setLoadingFlag(Engine::Bool _loading);
     // Sends the next images of the screen to the device: for about
     // PRELOAD_SLICE_SECONDS, or all that are left when _all. Waits (does

@@ -2,11 +2,14 @@
 // images its first screen shows, not those of the panels opened from it (the
 // award gallery, options, players, credits), nor the progress screen's
 // background; a panel reads its images when it first opens and draws them
-// from then on.
+// from then on. A level holds the progress screen's full-screen background
+// through its load only; the map holds it for the next level's.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "Common/Loop.h"
+#include "Game/level/Game.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"
 #include "graphics/Texture.h"
@@ -74,6 +77,38 @@ TEST(MenuLoad, PanelImagesWaitForTheirPanelAndDrawOnceItOpens) {
         EXPECT_TRUE(opened.count(lower(image))) << image << " is shown by no panel opened from the menu";
         EXPECT_TRUE(drawable(image)) << image;
     }
+    game.stop();
+}
+
+// The progress screen's images held while a screen runs, in lower case.
+std::set<String> progressImages() {
+    std::set<String> held;
+    for (const String& name : cachedNames())
+        if (name.rfind("loader/", 0) == 0 && cResourceManager::getExtensionType(name) == RESOURCE_TEXTURE)
+            held.insert(name);
+    return held;
+}
+
+TEST(MenuLoad, ALevelGivesTheProgressBackgroundBackOnceItsLoadEnds) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    ASSERT_TRUE(game.openMap(false));
+    // The map holds them, so that a level's bar shows at once...
+    EXPECT_TRUE(progressImages().count("loader/background.png"));
+    cGame* level = game.pickOnMap(0);
+    ASSERT_NE(level, nullptr);
+    game.step(3);
+    // ... and the level gives its full-screen background back with its bar:
+    // it is not on the device while the level runs. The small images stay
+    // in their page cells.
+    EXPECT_FALSE(progressImages().count("loader/background.png")) << "held while the level runs";
+    EXPECT_TRUE(progressImages().count("loader/bar.png"));
+    // The map the level returns to reads them again for the next level.
+    ASSERT_TRUE(game.switchTo(LOOP_MAP));
+    EXPECT_TRUE(progressImages().count("loader/background.png"));
+    EXPECT_TRUE(drawable("Loader/background.png"));
     game.stop();
 }
 
