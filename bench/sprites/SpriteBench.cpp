@@ -585,6 +585,14 @@ int main(int argc, char** argv) {
     // rasteriser thread keeps the software renderer's timing steady.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     setenv("LP_NUM_THREADS", "0", 0);
+    // The video subsystem stays up from the first case to the last: each
+    // case's windows go and the next case's come on the same connection to
+    // the display. Closed and opened again between the cases, the connection
+    // at times could not be made again, and a whole case went unmeasured.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "no display: %s\n", SDL_GetError());
+        return 1;
+    }
     if (std::getenv(kOneProcessChild)) {
         // A child: the one-sprite frame alone, its medians for the parent.
         const int one[] = {1};
@@ -601,5 +609,6 @@ int main(int argc, char** argv) {
     ok = runProcesses() && ok;
     printCase(kEngine, kEngineCounts, std::size(kEngineCounts));
     printCase(kFill, kFillCounts, std::size(kFillCounts));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok ? 0 : 1;
 }
