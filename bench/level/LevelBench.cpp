@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -76,6 +77,7 @@
 #include "logic/Engine.h"
 #include "logic/Logic.h"
 #include "platform/graphics/GLDevice.h"
+#include "platform/paths/Paths.h"
 #include "platform/graphics/NullDevice.h"
 #include "platform/window/Window.h"
 #include "progression/AwardManager.h"
@@ -132,6 +134,14 @@ void need(bool _ok, const std::string& _what) {
 // A child run's game: a real window with the pointer resting in a corner,
 // focus kept, the bench player's profile; on the wall clock when asked. The
 // window pointer must outlive the game.
+// Where the window runs keep the programs they link, as the game keeps its
+// own: a folder of the bench's in the user's cache folder, apart from the
+// game's ("" without a cache folder).
+std::string benchProgramFolder() {
+    const std::string root = platform::paths().cacheFolderRoot();
+    return root.empty() ? std::string() : root + "bench_level/programs/";
+}
+
 qvtest::GameDriver::sOptions realWindowOptions(qvtest::cCursorWindow*& _window, bool _wallClock) {
     qvtest::GameDriver::sOptions options;
     options.keepFocus = true;
@@ -142,7 +152,7 @@ qvtest::GameDriver::sOptions realWindowOptions(qvtest::cCursorWindow*& _window, 
         "<Profiles NextID='2' CurrentUser='Bench' NowPlaying='0'><Profile Name='Bench' ID='1'/></Profiles>";
     qvtest::useRealWindow(options, _window, platform::sPoint{790, 590});
     // The programs linked in an earlier run are loaded, as in the game.
-    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(platform::gfx::defaultProgramFolder()); };
+    options.makeGraphics = [] { return platform::gfx::createGLGraphicsSystem(benchProgramFolder()); };
     return options;
 }
 
@@ -559,6 +569,11 @@ void makeBusy(sBusy& _busy) {
 // OpenGL device keeps them. The measured runs then start as every later
 // session does, whatever ran on this machine before.
 int runWarmUp() {
+    // The bench's program folder is emptied first: the session is a first
+    // one whatever ran before.
+    std::error_code ignored;
+    if (const std::string programs = benchProgramFolder(); !programs.empty())
+        std::filesystem::remove_all(programs, ignored);
     qvtest::cCursorWindow* window = nullptr;
     qvtest::GameDriver game(realWindowOptions(window, false));
     try {
