@@ -56,6 +56,51 @@ int openOrdinaryFile(const std::string& path, unsigned flags) {
     return fd;
 }
 
+namespace {
+// Tries of a call that was interrupted or would block before it counts as failed.
+constexpr int kReplaceRetries = 100;
+}  // namespace
+
+sReplaceFailure replaceFile(const std::string& temp, const std::string& target, const std::string& folder,
+                            const void* data, std::uint64_t length) {
+    auto& fs = fileSystem();
+    (void)fs.unlink(temp);  // a leftover of a write that was cut short
+    int fd = -1;
+    for (int attempt = 0; attempt < kReplaceRetries; ++attempt) {
+        fd = fs.open(temp, kOpenWrite | kOpenCreate | kOpenExclusive | kOpenNoFollow);
+        if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
+    }
+    if (fd < 0) {
+        const int error = errno != 0 ? errno : EIO;
+        // Something the unlink above could not remove holds the temporary
+        // name (a folder): that name is the one to clear.
+        if ((error == EEXIST || error == EISDIR) && fs.kind(temp) == eFileKind::Directory) return {EISDIR, temp};
+        return {error, error == ENOENT ? folder : target};
+    }
+    int error = 0;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::uint64_t written = 0;
+    int retries = 0;
+    while (error == 0 && written < length) {
+        const std::int64_t n = fs.write(fd, bytes + written, length - written);
+        if (n > 0) {
+            written += static_cast<std::uint64_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) || ++retries >= kReplaceRetries) {
+            error = n == 0 ? ENOSPC : errno;
+        }
+    }
+    if (error == 0 && fs.sync(fd) != 0) error = errno;
+    if (fs.close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && fs.rename(temp, target) != 0) error = errno;
+    if (error != 0) {
+        (void)fs.unlink(temp);
+        return {error != 0 ? error : EIO, target};
+    }
+    // The rename itself lasts only once the folder is on the disk.
+    if (fs.syncFolder(folder) != 0) return {errno != 0 ? errno : EIO, target, true};
+    return {};
+}
+
 std::string openFailureWords(int error) {
     switch (error) {
         case ELOOP: return "it is a symbolic link, which is never followed";

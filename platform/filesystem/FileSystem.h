@@ -51,6 +51,23 @@ std::string openFailureWords(int error);
 
 enum class eFileKind { Missing, File, Directory, Other };
 
+// Why replaceFile failed: the error, and the path it concerns (the target,
+// the temporary name, or the folder when that is missing). `replaced`: the
+// new file took the target's place and only the folder's sync failed.
+struct sReplaceFailure {
+    int error = 0;
+    std::string path;
+    bool replaced = false;
+};
+
+// Writes bytes into a new file at temp (never through a link, never into a
+// file that was there), syncs it, renames it over target and syncs the
+// folder, so that a crash or a power loss leaves either the old file or the
+// new one. Goes through fileSystem(). On failure the temporary file is gone;
+// error 0 on success.
+sReplaceFailure replaceFile(const std::string& temp, const std::string& target, const std::string& folder,
+                            const void* data, std::uint64_t length);
+
 struct sDirEntry {
     std::string name;  // no folder part
     bool directory = false;

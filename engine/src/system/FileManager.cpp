@@ -112,50 +112,11 @@ WString tempNameFor(const WString& path) { return folderOf(path) + u"." + nameOf
 // replace.
 const char* const kLastGood = ".last";
 
-// Writes bytes into a new file at temp (never through a link, never into a
-// file that was there), syncs it, renames it over target and syncs the
-// folder, so that a crash or a power loss leaves either the old file or the
-// new one. On failure the temporary file is gone.
+// The platform's replaceFile, its failure in the engine's terms.
 sReplaceFailure replaceOnDisk(const String& temp, const String& target, const String& folder, const void* data,
                               ULong length) {
-    auto& fs = platform::fileSystem();
-    (void)fs.unlink(temp);  // a leftover of a write that was cut short
-    int fd = -1;
-    for (int attempt = 0; attempt < kRetryLimit; ++attempt) {
-        fd = fs.open(temp,
-                     platform::kOpenWrite | platform::kOpenCreate | platform::kOpenExclusive | platform::kOpenNoFollow);
-        if (fd >= 0 || (errno != EAGAIN && errno != EINTR)) break;
-    }
-    if (fd < 0) {
-        const int error = errno != 0 ? errno : EIO;
-        // Something the unlink above could not remove holds the temporary
-        // name (a folder): that name is the one to clear.
-        if ((error == EEXIST || error == EISDIR) && fs.kind(temp) == platform::eFileKind::Directory)
-            return {EISDIR, temp};
-        return {error, error == ENOENT ? folder : target};
-    }
-    int error = 0;
-    const Byte* bytes = static_cast<const Byte*>(data);
-    ULong written = 0;
-    int retries = 0;
-    while (error == 0 && written < length) {
-        const std::int64_t n = fs.write(fd, bytes + written, length - written);
-        if (n > 0) {
-            written += static_cast<ULong>(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) || ++retries >= kRetryLimit) {
-            error = n == 0 ? ENOSPC : errno;
-        }
-    }
-    if (error == 0 && fs.sync(fd) != 0) error = errno;
-    if (fs.close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && fs.rename(temp, target) != 0) error = errno;
-    if (error != 0) {
-        (void)fs.unlink(temp);
-        return {error != 0 ? error : EIO, target};
-    }
-    // The rename itself lasts only once the folder is on the disk.
-    if (fs.syncFolder(folder) != 0) return {errno != 0 ? errno : EIO, target, true};
-    return {};
+    const platform::sReplaceFailure failed = platform::replaceFile(temp, target, folder, data, length);
+    return {failed.error, String(failed.path), failed.replaced};
 }
 
 // The words for a folder on the way to a file that is missing: which one,

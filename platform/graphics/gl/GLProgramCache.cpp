@@ -94,30 +94,6 @@ bool makeFolders(const std::string& folder) {
     return files.kind(folder) == eFileKind::Directory;
 }
 
-// Writes the file under a temporary name, checked whole and synced, then
-// puts it in place of the old one; false (and nothing left behind) when the
-// disk refuses.
-bool writeWhole(const std::string& path, const std::vector<unsigned char>& bytes) {
-    iFileSystem& files = fileSystem();
-    const std::string temporary = path + ".new" + std::to_string(::getpid());
-    const int fd = files.open(temporary, kOpenWrite | kOpenCreate | kOpenTruncate);
-    if (fd < 0) return false;
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        const std::int64_t n = files.write(fd, bytes.data() + put, bytes.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        put += static_cast<std::size_t>(n);
-    }
-    const bool written = put == bytes.size() && files.sync(fd) == 0;
-    const bool closed = files.close(fd) == 0;
-    if (!written || !closed || files.rename(temporary, path) != 0) {
-        files.unlink(temporary);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 sProgramKey programKey(const std::vector<const char*>& vertexParts, const std::vector<const char*>& fragmentParts,
@@ -193,7 +169,12 @@ void cProgramCache::save(const sProgramKey& key, unsigned program) {
     put64(bytes.data() + 8, key.check);
     put32(bytes.data() + 16, format);
     put32(bytes.data() + 20, std::uint32_t(got));
-    if (makeFolders(m_folder) && writeWhole(fileOf(key), bytes)) ++m_saved;
+    const std::string file = fileOf(key);
+    // The temporary name is this process's own: another copy of the game
+    // may keep the same program at the same time.
+    if (makeFolders(m_folder) &&
+        replaceFile(file + ".new" + std::to_string(::getpid()), file, m_folder, bytes.data(), bytes.size()).error == 0)
+        ++m_saved;
 }
 
 }  // namespace platform::gfx::gl
