@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/filesystem/FileSystem.h"
 #include "platform/graphics/DeviceObjects.h"
 #include "platform/graphics/GLDevice.h"
 #include "platform/graphics/vs11/Vs11.h"
@@ -1329,4 +1330,25 @@ TEST_F(GLDevice, ADeviceWhoseProgramFolderCannotBeMadeDrawsAll) {
     end();
     EXPECT_NEAR_ARGB(pixel(6, 6), 0xFF4020C0u, 2);
     EXPECT_EQ(pixel(20, 20), 0xFF000000u);
+}
+
+// A disk that refuses the write (full, or failing its sync): the device draws
+// all the same, and neither the program nor a temporary file is left.
+TEST_F(GLDevice, AProgramTheDiskWillNotTakeIsNotKeptAndLeavesNothing) {
+    const qvtest::TempDir cache;
+    const std::filesystem::path folder = cache.path() / "programs";
+    using eOp = platform::cFaultyFileSystem::eOp;
+    for (const eOp op : {eOp::Write, eOp::Sync, eOp::Rename}) {
+        auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+        faulty->failNext(op, ENOSPC, 1000);
+        platform::setFileSystem(std::move(faulty));
+        remakeDevice(folder.string() + "/");
+        begin();
+        drawQuad(2, 2, 12, 12, 0xFF40C020u);
+        end();
+        platform::setFileSystem(nullptr);
+        SCOPED_TRACE(int(op));
+        EXPECT_NEAR_ARGB(pixel(6, 6), 0xFF40C020u, 2);
+        EXPECT_TRUE(filesIn(folder).empty()) << int(op);
+    }
 }
