@@ -126,7 +126,7 @@ void cCat::goToProduct() {
         if (m_behaviours[static_cast<size_t>(index)] == 1) {
             cProduct* nearest = level->getNearestProductExcept(getPosition(), except);
             if (nearest) {
-                if (m_catLevel == FULL_DROP_LEVEL && nearest->getPlaceIndex() >= 0)
+                if (m_catLevel >= FULL_DROP_LEVEL && nearest->getPlaceIndex() >= 0)
                     level->getAllProductsOnPlace(candidates, nearest->getPlaceIndex());
                 else
                     candidates.push_back(nearest);

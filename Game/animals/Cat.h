@@ -2,7 +2,7 @@
 // cCat: the service animal that carries the goods lying on the field into
 // the depot. On the ground and without a trip it searches ten times a
 // second: a stupid search takes any free good at random, a smart one the
-// nearest (at cat level 3 every good the same house place dropped), by the
+// nearest (from cat level 3 every good the same house place dropped), by the
 // mix of "ProbStupid" and "ProbSmart". The goods a cat claims go into the
 // claimed set shared by all cats, so no two cats fetch the same one; the cat
 // runs to them 3.33 times as fast as it wanders and harvests each one the
@@ -37,7 +37,7 @@ public:
     typedef std::list<cProduct*> PRODUCTION;
     typedef Engine::tOrderedSet<cProduct*> TRIP;
 
-    // The cat level that fetches a whole drop with a smart search.
+    // The cat level from which a smart search fetches a whole drop.
     static constexpr Engine::Int FULL_DROP_LEVEL = 3;
     static constexpr Engine::Float SEARCH_PERIOD = 0.1f;
     static constexpr Engine::Float TRIP_SPEED_FACTOR = 3.33f;

@@ -258,10 +258,12 @@ TEST(CatClaims, NoTwoCatsFetchOneGoodAndASoldCatLeavesNoClaim) {
 }
 
 TEST(CatClaims, ATopLevelCatTakesAWholeDropALowerOneOnlyTheNearest) {
+    // The shop sells the cat up to level 5: the levels past 3 keep what 3
+    // gives.
     const struct {
         Int level;
         size_t claimed;
-    } cases[] = {{3, 3}, {2, 1}};
+    } cases[] = {{3, 3}, {2, 1}, {4, 3}, {5, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         // Room for two more goods: each good is tested for one unit on its
