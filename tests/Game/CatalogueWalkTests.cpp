@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include "Game/level/GameKinds.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Game/Tutorial/TutorialHook.h"
 #include "shell/ShellSupport.h"
 #include "support/GameDriver.h"
 #include "support/Thrown.h"
@@ -73,13 +75,13 @@ bool brought(const cLevels::sLevel& _level, const sHouseStuff& _stuff, int _dept
     if (_stuff.empty()) return true;
     for (ePet pet : _level.StartPets) {
         const sAnimalKind* kind = animalKind(pet);
-        if (_stuff.isAnimal() && (pet == _stuff.animal || (animalKind(_stuff.animal) &&
-                                                           animalKind(_stuff.animal)->upgraded == pet)))
+        if (_stuff.isAnimal() &&
+            (pet == _stuff.animal || (animalKind(_stuff.animal) && animalKind(_stuff.animal)->upgraded == pet)))
             return true;
         if (!_stuff.isAnimal() && kind && kind->product == _stuff.good) return true;
     }
-    if (!_stuff.isAnimal() && std::find(_level.AccessProduct.begin(), _level.AccessProduct.end(), _stuff.good) !=
-                                  _level.AccessProduct.end())
+    if (!_stuff.isAnimal() &&
+        std::find(_level.AccessProduct.begin(), _level.AccessProduct.end(), _stuff.good) != _level.AccessProduct.end())
         return true;
     if (_depth >= 4) return false;
     for (const cLevels::sHouse& house : _level.Houses) {
@@ -239,6 +241,77 @@ TEST_P(CatalogueWalk, EveryLevelIsEnteredAndEveryPlotBuiltWithSilverWinsAndNoRep
     for (const std::string& step : walk.steps) trace << "\n  " << step;
     for (const std::string& fault : walk.faults) ADD_FAILURE() << fault << trace.str();
     EXPECT_FALSE(walk.steps.empty());
+}
+
+// What a super animal eats, as the mode's catalogue gives it: both its tips
+// (the one as it lands and the one when it is hungry) name its food by the
+// name the airplane sells it under; every level it starts in brings the
+// food, and of the levels whose animal bar sells it at least one does, so
+// that a player who buys it there can feed it.
+std::vector<std::string> superFoodFaults(bool _story) {
+    std::vector<std::string> faults;
+    qvtest::ShellInstallation shell;
+    for (const char* file : {"Levels.xml", "LevelsStory.xml", "Shop/Shop.xml", "Tutorial/Tutorial.xml",
+                             "Game/UI/AirplaneScreen.xml"})
+        shell.data(file, readBuilt(file));
+    shell.start();
+    isStoryMode = _story;
+    cLevels levels;
+    const std::string thrown = qvtest::thrownText([&] { levels.loadXML(); });
+    isStoryMode = false;
+    if (thrown != "(nothing thrown)") return {"the catalogue does not load: " + thrown};
+    const cResourceRef<iXML> tutorial(cResourceManager::getInstance()->getXML("Tutorial/Tutorial.xml"));
+    const cResourceRef<iXML> airplane(cResourceManager::getInstance()->getXML("Game/UI/AirplaneScreen.xml"));
+    iXML* tips = nullptr;
+    iXML* lines = nullptr;
+    if (!tutorial->get("Tips", tips) || !tips || !airplane->get("ProductLines", lines) || !lines)
+        return {"the tips or the airplane's lines are missing"};
+    auto lower = [](std::string _text) {
+        for (char& c : _text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return _text;
+    };
+    for (const sAnimalKind& animal : ANIMAL_TABLE) {
+        if (!(animal.flags & ANIMAL_SUPER)) continue;
+        const std::string who = WString(animal.name).narrow();
+        iXML* line = nullptr;
+        iXML* icon = nullptr;
+        iXML* tip = nullptr;
+        iXML* texts = nullptr;
+        iXML* title = nullptr;
+        if (!lines->get(static_cast<UInt>(animal.food), line) || !line || !line->get("Icon", icon) || !icon ||
+            !icon->get("Tip", tip) || !tip || !tip->get("Texts", texts) || !texts || !texts->get(0u, title) || !title) {
+            faults.push_back(who + ": the airplane has no line for its food");
+            continue;
+        }
+        const std::string food = lower((*title)[u"String"].narrow());
+        for (eTip said : {animal.tip, animal.hungryTip}) {
+            iXML* text = nullptr;
+            const std::string tipName = WString(getTipName(said)).narrow();
+            const std::string words = tips->get(tipName, text) && text ? (*text)[u"String"].narrow() : "";
+            if (lower(words).find(food) == std::string::npos)
+                faults.push_back(who + ": " + tipName + " \"" + words + "\" does not name its food, " + food);
+        }
+        bool sold = false;
+        bool fed = false;
+        for (const cLevels::sLevel& level : levels.records) {
+            const bool starts = std::find(level.StartPets.begin(), level.StartPets.end(), animal.kind) !=
+                                level.StartPets.end();
+            const bool gives = brought(level, sHouseStuff(animal.food));
+            if (starts && !gives)
+                faults.push_back(who + " starts in " + level.Name.narrow() + ", which gives no " + food);
+            if (superAnimalOfWorld(level.World) == animal.kind) {
+                sold = true;
+                fed = fed || gives;
+            }
+        }
+        if (sold && !fed) faults.push_back(who + ": no level whose animal bar sells it gives " + food);
+    }
+    return faults;
+}
+
+TEST_P(CatalogueWalk, EverySuperAnimalsTipsNameTheFoodItsLevelsGive) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    for (const std::string& fault : superFoodFaults(GetParam())) ADD_FAILURE() << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CatalogueWalk, ::testing::Values(false, true),
