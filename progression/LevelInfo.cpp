@@ -59,6 +59,15 @@ void cLevelInfo::loadXML(iXML* _xml) {
             m_passedState.loadXML(child);
             cLevelCard::readFrameSize(child, m_passedSize);
         }
+        // Without a look of its own, a line with nothing left anywhere
+        // looks like any passed line.
+        if (iXML* child = getChildXML(_xml, u"FinishAll")) {
+            m_wonState.loadXML(child);
+            cLevelCard::readFrameSize(child, m_wonSize);
+        } else {
+            m_wonState = m_passedState;
+            m_wonSize = m_passedSize;
+        }
         for (Int a = 0; a < ANIMALS; ++a) {
             iXML* list = getChildXML(_xml, ANIMAL_LISTS[a]);
             if (!list) continue;
@@ -92,9 +101,17 @@ void cLevelInfo::showContent(Bool _show) {
         view->setVisible(_show);
 }
 
-void cLevelInfo::setLevel(Int _level) {
+void cLevelInfo::setLevel(Int _level, Bool _onward) {
     QV_TRY
         m_level = _level;
+        m_onward = _onward;
+        if (_level == NO_LEVEL) {
+            // Nothing to stand for: no card, and nothing to click.
+            for (sSlot& slot : m_card.slots) slot.pic->hide();
+            hide();
+            disable();
+            return;
+        }
         cLevels* levels = cLevels::getInstance();
         const Bool placeholder = _level < 0 || !levels || static_cast<UInt>(_level) >= levels->records.size();
         if (placeholder) {
@@ -104,8 +121,9 @@ void cLevelInfo::setLevel(Int _level) {
             }
             for (sSlot& slot : m_card.slots) slot.pic->hide();
             const Bool passed = m_level == PASSED;
-            static_cast<cState&>(*m_card.back) = passed ? m_passedState : m_lockedState;
-            m_card.back->setSize(passed ? m_passedSize : m_lockedSize);
+            static_cast<cState&>(*m_card.back) = !passed ? m_lockedState : m_onward ? m_passedState : m_wonState;
+            m_card.back->setSize(!passed ? m_lockedSize : m_onward ? m_passedSize : m_wonSize);
+            m_card.back->setDirty();
             showContent(false);
             show();
             disable();

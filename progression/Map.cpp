@@ -211,6 +211,11 @@ void cMap::updateLines() {
     QV_TRY
         cLevels* levels = cLevels::getInstance();
         for (cLevelInfo* line : m_lines) line->hide();
+        // A passed line points on to the open levels while any is left in
+        // the mode; past the last one there is nowhere to go on to.
+        std::vector<UInt> anyOpen;
+        if (levels) levels->getOpenLevels(anyOpen, -1);
+        const Bool onward = !anyOpen.empty();
         std::vector<UInt> open;
         if (isStoryMode) {
             const Int w = static_cast<Int>(getCurrentRWorld());
@@ -236,11 +241,16 @@ void cMap::updateLines() {
                 line->setLevel(static_cast<Int>(open[i]));
                 line->show();
             }
+            // A Place without a level on this page shows no card.
             for (UInt p = 1; p <= static_cast<UInt>(LINES); ++p) {
                 cLevelInfo* line = m_lines[p - 1];
                 if (line->isOwnVisible()) continue;
-                const Bool passed = !levels || levels->isPlaceCompleted(p, w) || !levels->hasLevelOnPlace(p, w);
-                line->setLevel(passed ? cLevelInfo::PASSED : cLevelInfo::LOCKED);
+                if (levels && !levels->hasLevelOnPlace(p, w))
+                    line->setLevel(cLevelInfo::NO_LEVEL);
+                else if (!levels || levels->isPlaceCompleted(p, w))
+                    line->setLevel(cLevelInfo::PASSED, onward);
+                else
+                    line->setLevel(cLevelInfo::LOCKED);
             }
         } else {
             if (levels) levels->getOpenLevels(open, -1);
@@ -258,8 +268,14 @@ void cMap::updateLines() {
             for (UInt p = 1; p <= static_cast<UInt>(LINES); ++p) {
                 cLevelInfo* line = m_lines[p - 1];
                 if (line->isOwnVisible()) continue;
-                const Bool waiting = levels && levels->isPlaceUncompleted(p);
-                line->setLevel(waiting ? cLevelInfo::LOCKED : cLevelInfo::PASSED);
+                const Bool none = levels && std::none_of(levels->records.begin(), levels->records.end(),
+                                                         [p](const cLevels::sLevel& _l) { return _l.Place == p; });
+                if (none)
+                    line->setLevel(cLevelInfo::NO_LEVEL);
+                else if (levels && levels->isPlaceUncompleted(p))
+                    line->setLevel(cLevelInfo::LOCKED);
+                else
+                    line->setLevel(cLevelInfo::PASSED, onward);
             }
         }
     QV_CATCH("cMap::updateLines")
@@ -476,7 +492,7 @@ void cMap::processTips() {
         if (iTip* tip = tutorial->getActiveTip()) tip->setAutoHideTimer(_autoHide);
         return true;
     };
-    if (!m_question && m_lines[1]) tryTip(m_tipMapLevel, m_lines[1], -1);
+    if (!m_question && m_lines[1] && m_lines[1]->isOwnVisible()) tryTip(m_tipMapLevel, m_lines[1], -1);
     // At the end of the button nearer the screen's centre: the arrow leaves
     // the label in the button's middle readable.
     if (m_archiveButton && m_archiveButton->isEnabled())

@@ -456,15 +456,83 @@ TEST(MapOfLevels, StoryWorldPaging) {
     EXPECT_TRUE(map.getLeftArrow()->isOwnVisible());
     EXPECT_EQ(tipText(map.getLeftArrow()->getTip(), "Desc"), map.getWorldName(0));
     EXPECT_FALSE(map.getRightArrow()->isOwnVisible());
-    // World 1: its level on the first line, no level on the other two.
+    // World 1: its level on the first line, no card on the other two.
     EXPECT_EQ(lineLevel(0), 3);
-    EXPECT_EQ(lineLevel(1), cLevelInfo::PASSED);
-    EXPECT_EQ(lineLevel(2), cLevelInfo::PASSED);
+    EXPECT_EQ(lineLevel(1), cLevelInfo::NO_LEVEL);
+    EXPECT_EQ(lineLevel(2), cLevelInfo::NO_LEVEL);
+    EXPECT_FALSE(map.getLine(1)->isOwnVisible());
+    EXPECT_FALSE(map.getLine(2)->isOwnVisible());
 
     cMap::onToLeft(map.getLeftArrow());
     EXPECT_EQ(cMap::getCurrentRWorld(), 0u);
     EXPECT_FALSE(map.getLeftArrow()->isOwnVisible());
 }
+
+// Every page of the map as a player turns it once the mode's levels are all
+// won (and, before that, with the last one still open): a line shows a card
+// only for a Place that has a level on the page, a passed card points on to
+// the open levels only while there are any, and past the last level no
+// arrow leads nowhere: the map's right arrow is gone and its left one
+// turns the page.
+class MapAfterTheLastLevel : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MapAfterTheLastLevel, ShowsNoCardForNoLevelAndNoArrowToNowhere) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const bool story = GetParam();
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(game.openMap(story));
+    awardsAllWon();
+    cMap& map = *cMap::getInstance();
+    const cLevels& levels = *cLevels::getInstance();
+    const UInt count = static_cast<UInt>(levels.records.size());
+    ASSERT_GE(count, 2u);
+    // The pages of the mode: the story game's worlds, the normal game's one.
+    std::vector<Int> pages;
+    for (const cLevels::sLevel& level : levels.records) {
+        const Int page = story ? level.RWorld : 0;
+        if (std::find(pages.begin(), pages.end(), page) == pages.end()) pages.push_back(page);
+    }
+    const Int lastPage = story ? levels.records.back().RWorld : 0;
+    auto hasLevel = [&](Int _page, Int _line) {
+        return std::any_of(levels.records.begin(), levels.records.end(), [&](const cLevels::sLevel& _l) {
+            return _l.Place == static_cast<UInt>(_line + 1) && (!story || _l.RWorld == _page);
+        });
+    };
+    for (const bool allWon : {false, true}) {
+        for (UInt i = 0; i < count; ++i)
+            cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(i))), allWon || i + 1 < count ? 0 : -1);
+        for (const Int page : pages) {
+            SCOPED_TRACE(std::string(allWon ? "all won" : "the last level open") + ", page " + std::to_string(page));
+            if (story) cMap::setCurrentRWorld(static_cast<UInt>(page));
+            map.update();
+            for (Int i = 0; i < cMap::LINES; ++i) {
+                const cLevelInfo& line = *map.getLine(i);
+                SCOPED_TRACE("line " + std::to_string(i + 1));
+                EXPECT_EQ(line.isOwnVisible(), hasLevel(page, i));
+                if (!line.isOwnVisible()) continue;
+                if (line.getLevel() == cLevelInfo::PASSED) {
+                    EXPECT_FALSE(line.isEnabled());
+                    EXPECT_EQ(line.isOnward(), !allWon);
+                } else {
+                    EXPECT_FALSE(allWon) << "a line shows level " << line.getLevel() << " when all are won";
+                }
+            }
+            if (!allWon || !story) continue;
+            EXPECT_EQ(map.getRightArrow()->isOwnVisible(), page != lastPage);
+            if (page == lastPage && map.getLeftArrow()->isOwnVisible()) {
+                cMap::onToLeft(map.getLeftArrow());
+                EXPECT_NE(cMap::getCurrentRWorld(), static_cast<UInt>(page));
+            }
+        }
+    }
+    isStoryMode = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MapAfterTheLastLevel, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& _info) {
+                             return std::string(_info.param ? "Story" : "Normal");
+                         });
 
 // Six levels: level 0 opens the five others; Places 1, 1, 1, 2, 2, 3.
 std::string crowdedCatalogue() {
@@ -736,7 +804,8 @@ std::vector<std::pair<std::string, qvtest::sRect>> lineContent(cLevelInfo& _line
         if (!c->isVisible() || !under(&_line, c) || c == _line.getBack()) continue;
         if (auto* text = dynamic_cast<cTextLine*>(c)) {
             if (text->getText().empty()) continue;
-            content.emplace_back("text \"" + text->getText().narrow() + "\"", qvtest::textRect(*text, text->getWidth(), text->getHeight()));
+            content.emplace_back("text \"" + text->getText().narrow() + "\"",
+                                 qvtest::textRect(*text, text->getWidth(), text->getHeight()));
         } else if (c->getPicture() && !dynamic_cast<cMultilineText*>(c) && c != _line.getWorld()) {
             content.emplace_back(c->getPictureName(), qvtest::spriteRect(c->getSprite()));
         }
@@ -781,8 +850,8 @@ TEST(MapOfLevels, ThePadlockTipHidesNoLinesWords) {
             ++seen;
             for (const auto& [part, partRect] : {std::pair{"panel", panel}, std::pair{"arrow", arrow}})
                 EXPECT_FALSE(partRect.overlaps(rect, 1))
-                    << "the tip's " << part << " " << qvtest::str(partRect) << " covers "
-                    << what << " " << qvtest::str(rect) << " of line " << i + 1;
+                    << "the tip's " << part << " " << qvtest::str(partRect) << " covers " << what << " "
+                    << qvtest::str(rect) << " of line " << i + 1;
         }
     }
     // The middle line (the second level's) shows its prize and goals.
