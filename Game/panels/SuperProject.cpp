@@ -52,8 +52,7 @@ cSuperProject::cSuperProject(cView* _parent) : cBack(_parent) {
         m_subst = treeOwned(new cPicture(this));
         loadLayout(*this, LAYOUT);
 
-        // The world of the level just completed; the last two worlds have no
-        // page of their own.
+        // The world of the level just completed.
         m_currentWorld = 0;
         if (const Int* slot = newCompletedLevelSlot()) {
             const Int level = *slot;

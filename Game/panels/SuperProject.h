@@ -1,5 +1,5 @@
 #pragma once
-// cSuperProject: the super-project screen (loop 7). Five world pictures,
+// cSuperProject: the super-project screen (loop 7). Seven world pictures,
 // one shown at a time, each a background group with an optional cloud
 // layer; a button per world (enabled while the world has a completed or an
 // open level) with a highlight under the current one; the return button
@@ -9,12 +9,12 @@
 //
 // Layout "SuperProject/SuperProject.xml": the background groups and Music
 // on the root; FadeEffect (required), ReturnButton, Subst, ItemBlinkEffect
-// (ChangeTime, PauseTime, BlinkNumber), Back0..Back4 (each with an optional
-// Clouds child), Button0..Button4.
+// (ChangeTime, PauseTime, BlinkNumber), Back0..Back6 (each with an optional
+// Clouds child), Button0..Button6.
 //
 // The model in the same file: Nodes (one child per level in level order,
 // each with HideTags and ShowTags, lists of integer tags that completing the
-// level hides and shows), InitialShowTags00..04 (the tags of each world
+// level hides and shows), InitialShowTags00..06 (the tags of each world
 // before any of its levels is completed) and ItemPictures (one decoration
 // per tag: a picture or a particle effect). The items shown for a world are
 // those whose tags stay visible after its completed levels, in level order.
@@ -40,8 +40,9 @@ class cClouds;
 
 class cSuperProject : public Engine::cBack, public Engine::cSingleton<cSuperProject>, public iLoop {
 public:
-    static constexpr Engine::Int WORLDS = 5;
-    // Worlds a level may belong to; only the first WORLDS have a page.
+    // Every world a level may belong to has a page: a won level of any
+    // world adds to that world's village.
+    static constexpr Engine::Int WORLDS = 7;
     static constexpr Engine::Int ALL_WORLDS = 7;
     typedef std::list<Engine::cView*> VIEWS;
     typedef std::set<Engine::Int> TAGS;

@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <set>
 #include <string>
 
+#include "Common/GameMode.h"
 #include "Common/Loop.h"
+#include "Game/level/Levels.h"
 #include "Game/panels/SuperProject.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -23,6 +27,7 @@
 #include "progression/Map.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
+#include "system/Profile.h"
 
 using namespace Engine;
 
@@ -130,6 +135,58 @@ TEST(SuperProjectScreen, WorldsBlinkAndTheWayBackToTheMap) {
         },
         kWait * 4, "the map"));
     EXPECT_EQ(cSuperProject::getInstance(), nullptr);
+}
+
+// Every story level of the catalogue, won with gold after the levels before
+// it: the finish panel leads to the super project (the level has tags),
+// the screen opens on the level's world, which has a page of its own, and
+// the village there shows more than before the win, the new pieces
+// blinking in, each a picture the game ships.
+TEST(SuperProjectScreen, EveryStoryWinAddsToItsWorldsVillage) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(openSuperProject(game));
+    cSuperProject& screen = *cSuperProject::getInstance();
+    const cLevels& levels = *cLevels::getInstance();
+    ASSERT_TRUE(isStoryMode);
+    Int* slot = newCompletedLevelSlot();
+    ASSERT_NE(slot, nullptr);
+    // The village of _world's page with levels [0, _won) won with gold,
+    // _fresh (or -1) the one just won: the pictures shown.
+    auto village = [&](UInt _won, Int _world, Int _fresh) {
+        for (UInt j = 0; j < levels.records.size(); ++j)
+            cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(j))), j < _won ? 0 : -1);
+        *slot = _fresh;
+        screen.loadLevelsStatus();
+        screen.setCurrentWorld(-1);
+        screen.onWorldClick(_world);
+        std::multiset<std::string> shown;
+        for (cView* view : screen.getItemViews())
+            if (auto* picture = dynamic_cast<cPicture*>(view); picture && picture->isOwnVisible())
+                shown.insert(picture->getPictureName() + " at " + std::to_string(picture->getPosition().x) + "," +
+                             std::to_string(picture->getPosition().y));
+        return shown;
+    };
+    for (UInt i = 0; i < levels.records.size(); ++i) {
+        const cLevels::sLevel& level = levels.records[i];
+        SCOPED_TRACE(level.Name.narrow());
+        EXPECT_TRUE(cSuperProject::levelHasTags(i)) << "the win does not lead to the super project";
+        ASSERT_GE(level.World, 0);
+        ASSERT_LT(level.World, cSuperProject::WORLDS) << "its world has no page";
+        EXPECT_NE(screen.getWorldBack(level.World), nullptr) << "its world has no picture";
+        const std::multiset<std::string> before = village(i, level.World, -1);
+        const std::multiset<std::string> after = village(i + 1, level.World, static_cast<Int>(i));
+        EXPECT_EQ(screen.getCurrentWorld(), level.World);
+        EXPECT_TRUE(screen.getWorldButton(level.World)->isEnabled());
+        EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()))
+            << "the win takes something away";
+        EXPECT_GT(after.size(), before.size()) << "the win adds nothing to the village";
+        EXPECT_FALSE(screen.getAppearing().empty()) << "nothing new blinks in";
+        for (cView* view : screen.getAppearing()) {
+            const auto* picture = dynamic_cast<const cPicture*>(view);
+            if (picture) EXPECT_NE(picture->getPicture(), nullptr) << picture->getPictureName();
+        }
+    }
 }
 
 struct sLayoutCase {
