@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Common/GameMode.h"
@@ -251,8 +252,8 @@ TEST_P(CatalogueWalk, EveryLevelIsEnteredAndEveryPlotBuiltWithSilverWinsAndNoRep
 std::vector<std::string> superFoodFaults(bool _story) {
     std::vector<std::string> faults;
     qvtest::ShellInstallation shell;
-    for (const char* file : {"Levels.xml", "LevelsStory.xml", "Shop/Shop.xml", "Tutorial/Tutorial.xml",
-                             "Game/UI/AirplaneScreen.xml"})
+    for (const char* file :
+         {"Levels.xml", "LevelsStory.xml", "Shop/Shop.xml", "Tutorial/Tutorial.xml", "Game/UI/AirplaneScreen.xml"})
         shell.data(file, readBuilt(file));
     shell.start();
     isStoryMode = _story;
@@ -266,6 +267,11 @@ std::vector<std::string> superFoodFaults(bool _story) {
     iXML* lines = nullptr;
     if (!tutorial->get("Tips", tips) || !tips || !airplane->get("ProductLines", lines) || !lines)
         return {"the tips or the airplane's lines are missing"};
+    auto fault = [&faults](std::initializer_list<std::string_view> _parts) {
+        std::string text;
+        for (std::string_view part : _parts) text += part;
+        faults.push_back(std::move(text));
+    };
     auto lower = [](std::string _text) {
         for (char& c : _text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return _text;
@@ -280,7 +286,7 @@ std::vector<std::string> superFoodFaults(bool _story) {
         iXML* title = nullptr;
         if (!lines->get(static_cast<UInt>(animal.food), line) || !line || !line->get("Icon", icon) || !icon ||
             !icon->get("Tip", tip) || !tip || !tip->get("Texts", texts) || !texts || !texts->get(0u, title) || !title) {
-            faults.push_back(who + ": the airplane has no line for its food");
+            fault({who, ": the airplane has no line for its food"});
             continue;
         }
         const std::string food = lower((*title)[u"String"].narrow());
@@ -289,7 +295,7 @@ std::vector<std::string> superFoodFaults(bool _story) {
             const std::string tipName = WString(getTipName(said)).narrow();
             const std::string words = tips->get(tipName, text) && text ? (*text)[u"String"].narrow() : "";
             if (lower(words).find(food) == std::string::npos)
-                faults.push_back(who + ": " + tipName + " \"" + words + "\" does not name its food, " + food);
+                fault({who, ": ", tipName, " \"", words, "\" does not name its food, ", food});
         }
         bool sold = false;
         bool fed = false;
@@ -297,14 +303,13 @@ std::vector<std::string> superFoodFaults(bool _story) {
             const bool starts = std::find(level.StartPets.begin(), level.StartPets.end(), animal.kind) !=
                                 level.StartPets.end();
             const bool gives = brought(level, sHouseStuff(animal.food));
-            if (starts && !gives)
-                faults.push_back(who + " starts in " + level.Name.narrow() + ", which gives no " + food);
+            if (starts && !gives) fault({who, " starts in ", level.Name.narrow(), ", which gives no ", food});
             if (superAnimalOfWorld(level.World) == animal.kind) {
                 sold = true;
                 fed = fed || gives;
             }
         }
-        if (sold && !fed) faults.push_back(who + ": no level whose animal bar sells it gives " + food);
+        if (sold && !fed) fault({who, ": no level whose animal bar sells it gives ", food});
     }
     return faults;
 }
