@@ -184,7 +184,9 @@ TEST(SuperProjectScreen, EveryStoryWinAddsToItsWorldsVillage) {
         EXPECT_FALSE(screen.getAppearing().empty()) << "nothing new blinks in";
         for (cView* view : screen.getAppearing()) {
             const auto* picture = dynamic_cast<const cPicture*>(view);
-            if (picture) EXPECT_NE(picture->getPicture(), nullptr) << picture->getPictureName();
+            if (picture) {
+                EXPECT_NE(picture->getPicture(), nullptr) << picture->getPictureName();
+            }
         }
     }
 }
