@@ -515,10 +515,12 @@ void cMap::processTips() {
                 tip->placeBeside(Vector2(x, top + kLockedTipDrop), cFlyingTip::SIDE_LEFT);
             }
     }
+    // The tip sends the player on to the open levels: it waits for a
+    // passed line while there are any.
     if (tutorial->isShown(Tip_LockedLine)) {
-        if (m_lines[0] && m_lines[0]->getLevel() == cLevelInfo::PASSED)
+        if (m_lines[0] && m_lines[0]->isOnward())
             tryTip(m_tipProcedLine, m_lines[0]->getBack(), 4);
-        else if (m_lines[2] && m_lines[2]->getLevel() == cLevelInfo::PASSED)
+        else if (m_lines[2] && m_lines[2]->isOnward())
             tryTip(m_tipProcedLine, m_lines[2]->getBack(), 4);
     }
 }

@@ -779,6 +779,27 @@ TEST(MapOfLevels, TheNothingLeftTipWaitsForALineWithNothingLeft) {
     EXPECT_TRUE(game.until(procedUp, 5, "the tip over the first line"));
 }
 
+// Every level won: no level is open to go on with, so the tip that sends
+// the player on to them does not come over the passed lines.
+TEST(MapOfLevels, TheNothingLeftTipStaysAwayOnceEveryLevelIsWon) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    ASSERT_TRUE(newPlayer(game));
+    ASSERT_TRUE(game.openMap(true));
+    cMap& map = *cMap::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    awardsAllWon();
+    game.seeTips({Tip_ProcedLine});
+    ASSERT_TRUE(GameDriver::mapReady());
+    for (UInt i = 0; i < cLevels::getInstance()->records.size(); ++i)
+        cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(i))), 1);
+    map.update();
+    EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
+    EXPECT_FALSE(game.until([&] { return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_ProcedLine; }, 5,
+                            "the tip"));
+    isStoryMode = false;
+}
+
 namespace {
 
 std::vector<cControl*>& shownNow() {
