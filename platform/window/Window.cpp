@@ -80,6 +80,10 @@ void installTerminationHandlers() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A file written past the user's file-size limit: the write fails (too
+    // large) and takes the way of any write the disk refuses, rather than
+    // the signal ending the program with nothing saved.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void requestTermination() {

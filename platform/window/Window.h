@@ -203,6 +203,8 @@ inline constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // window does: the next peekMessage of the current window service answers
 // Close. A second signal ends the program at once. SIGPIPE is ignored: a
 // write to a pipe whose reader has gone fails instead of ending the program.
+// SIGXFSZ is ignored too: a write past the file-size limit fails (EFBIG) as
+// any write the disk refuses.
 // Call it before anything else starts (SDL then leaves these signals to us).
 void installTerminationHandlers();
 // What a termination signal does, for callers that learn of the end
