@@ -48,6 +48,7 @@ std::unique_ptr<iWindow>& current() {
 }
 
 std::atomic<void (*)()> g_displayLostHook{nullptr};
+std::atomic<int (*)()> g_cutShortEndStatus{nullptr};
 std::atomic<bool> g_displayLost{false};
 std::atomic<std::uint64_t> g_repaintRequests{0};
 
@@ -116,6 +117,12 @@ bool lookForDisplayLoss() {
 
 void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
 void (*displayLostHook())() { return g_displayLostHook.load(); }
+
+void setCutShortEndStatus(int (*status)()) { g_cutShortEndStatus = status; }
+int cutShortEndStatus() {
+    int (*status)() = g_cutShortEndStatus.load();
+    return status ? status() : 0;
+}
 
 std::uint64_t repaintRequests() { return g_repaintRequests.load(std::memory_order_acquire); }
 void requestRepaint() { g_repaintRequests.fetch_add(1, std::memory_order_acq_rel); }

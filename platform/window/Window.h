@@ -245,6 +245,12 @@ bool lookForDisplayLoss();
 // The program's end, run in place. Null: none.
 void setDisplayLostHook(void (*hook)());
 void (*displayLostHook())();
+// The exit status of the program when that end is cut short (the display's
+// loss met again inside it, or an end that never comes): what the end had
+// not saved yet is lost, and the program says so as its normal end would.
+// Null: 0.
+void setCutShortEndStatus(int (*status)());
+int cutShortEndStatus();
 
 // A count that grows each time the system asks for the window's contents
 // again (shown, exposed, resized, restored): a frame equal to the last one
