@@ -1,5 +1,6 @@
 #include "shell/Protection.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "shell/FatalError.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/Random.h"
 #include "system/Settings.h"
 
@@ -90,7 +92,28 @@ String expandLineBreaks(String _text) {
     return _text;
 }
 
+// The first line of a trace: the reason, lower case.
+String reasonOf(const String& _trace) {
+    String reason = _trace.substr(0, _trace.find('\n'));
+    for (char& c : reason)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return reason;
+}
+
+bool says(const String& _reason, const String& _words) { return _reason.find(_words) != String::npos; }
+
 }  // namespace
+
+eFatalCause fatalCause(const String& _trace) {
+    const String reason = reasonOf(_trace);
+    if (says(reason, systemErrorWords(ENOSPC)) || says(reason, systemErrorWords(EDQUOT))) return eFatalCause::NoSpace;
+    // A thread, process or pipe the system would not make, no memory, and
+    // every other system error of a kind that passes.
+    if (says(reason, "could not be made") || says(reason, "not enough memory")) return eFatalCause::Passing;
+    for (int error = 1; error < 256; ++error)
+        if (isPassingError(error) && says(reason, systemErrorWords(error))) return eFatalCause::Passing;
+    return eFatalCause::Fault;
+}
 
 String formatErrorCode(const String& _format, UInt _code) {
     String out;
@@ -149,9 +172,23 @@ String cProtection::composeMessage() const {
     return formatErrorCode(m_format, makeErrorCode());
 }
 
+String cProtection::composeMessage(const String& _trace) const {
+    // A trouble that passes is no fault of the game's: what helps is said
+    // for its cause, never that the game be restarted as after a fault.
+    switch (fatalCause(_trace)) {
+        case eFatalCause::NoSpace: return formatErrorCode(NO_SPACE_FORMAT, makeErrorCode());
+        case eFatalCause::Passing: return formatErrorCode(PASSING_FORMAT, makeErrorCode());
+        case eFatalCause::Fault: break;
+    }
+    return composeMessage();
+}
+
 void cProtection::showError() {
     String& trace = errorTrace();
-    const String message = composeMessage();
+    // A failure that brought no words of its own is still said in words:
+    // the names after them tell where it came up.
+    if (trace.empty() || trace.front() == '\n') trace.insert(0, "Something failed with no words of its own.");
+    const String message = composeMessage(trace);
     // The message goes on a line of its own after the call trail.
     if (!trace.empty() && trace.back() != '\n' && !message.empty() && message.front() != '\n') trace += '\n';
     trace += message;

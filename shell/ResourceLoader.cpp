@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <unordered_set>
+#include <utility>
 
 #include "Game/level/GameKinds.h"
 #include "Game/level/Levels.h"
@@ -15,6 +16,7 @@
 #include "logic/Engine.h"
 #include "platform/clock/Clock.h"
 #include "platform/graphics/Device.h"
+#include "platform/thread/ThreadStart.h"
 #include "shell/LoadProgress.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -347,7 +349,8 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         // The worker gets a copy of its own.
         // No wait for the worker to get going: process counts what it has
         // loaded, whenever it starts.
-        m_worker = std::thread(loaderThreadProc, m_loading, m_job.get());
+        m_worker = platform::startThread(
+            [loading = m_loading, job = m_job.get()]() mutable { loaderThreadProc(std::move(loading), job); });
     QV_CATCH("void cResourceLoader::load(Bool showProgress, Float barTime)")
 }
 

@@ -9,6 +9,7 @@
 #include "progression/Awards.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/level/BestTimes.h"
+#include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/UnsavedLevel.h"
 #include "Sound/SoundManager.h"
@@ -87,6 +88,29 @@ void takeException() noexcept {
 
 // The last end could not save something the player had: it is lost.
 std::atomic<bool> g_playLost{false};
+// The end under way has something of the player's that its files do not
+// hold yet (a level being played, a level kept unsaved, progress, best
+// times, settings): set as it begins, cleared once its saves all ran. Read
+// from any thread (see endCutShortStatus).
+std::atomic<bool> g_endHasToSave{false};
+
+// Whether memory holds anything of the player's that a file does not.
+bool somethingToSave() noexcept {
+    try {
+        if (cLevel::getInstance() || hasUnsavedLevel()) return true;
+        if (const cProfile* profile = cProfile::getInstance(); profile && profile->isUnsaved()) return true;
+        if (const cBestTimes* times = cBestTimes::getInstance(); times && times->isUnsaved()) return true;
+        if (const iSettings* settings = iSettings::getInstance(); settings && settings->isUnsaved()) return true;
+        return false;
+    } catch (...) {
+        clearErrorTrace();
+        return true;
+    }
+}
+
+// The exit status when the end is cut short where it runs (the display's
+// loss met again inside it): what it had not saved yet is lost.
+int endCutShortStatus() { return g_playLost.load() || g_endHasToSave.load() ? kExitPlayLost : 0; }
 
 constexpr const char* kDisplayLostText = "The display connection was lost: the game ended.";
 
@@ -230,6 +254,7 @@ void shutdownGame() {
     // to the first.
     if (g_ending.exchange(true)) return;
     g_playLost.store(false);
+    g_endHasToSave.store(somethingToSave());
     setGameEnding(true);
     shutdownStep([] {
         if (iLogic* logic = iLogic::getInstance()) logic->setInactive(true);
@@ -251,6 +276,8 @@ void shutdownGame() {
     // the end up.
     std::optional<cCostlySave> told;
     if (reportLosses()) told.emplace();
+    // Every save of the end ran: what they could not save is in g_playLost.
+    g_endHasToSave.store(false);
     deleteRecords();
     shutdownStep([] {
         if (iStringManager* strings = iStringManager::getInstance()) strings->saveDump();
@@ -272,6 +299,7 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
     // wrong, the crash report included.
     iLogManager::getInstance();
     platform::setDisplayLostHook(endOnDisplayLoss);
+    platform::setCutShortEndStatus(endCutShortStatus);
     cProtection protection(cProtection::DEFAULT_FORMAT, nullptr);
     // The file manager keeps a reference to the context: it outlives the
     // engine.

@@ -22,6 +22,15 @@ namespace platform::gfx {
 // runs (made when missing; "" keeps none). A program built before from the
 // same sources on the same driver is then loaded, not compiled again.
 std::unique_ptr<iGraphicsSystem> createGLGraphicsSystem(std::string programFolder = {});
+// The system's software rasteriser starts one thread a processor with its
+// first context and waits for every one of them at each frame's end and at
+// its teardown: one it could not make (a task or memory limit reached)
+// leaves it, and the program, waiting for ever. Where that many threads
+// cannot be made now, beside the few the program starts itself, it is asked
+// to rasterise on the drawing thread instead (LP_NUM_THREADS=0), unless the
+// user chose a count. True when it was asked. Made graphics systems call it
+// before the library is loaded.
+bool fitRasteriserToThreads();
 // The running program's folder for them: "<executable name>/programs/" in
 // the user's cache folder; "" where there is none.
 std::string defaultProgramFolder();

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +55,37 @@ std::uint64_t fnv1a(const std::string& text) {
 constexpr char kLockName[] = ".running.lock";
 // The most of a lock file that is read: a process id and a socket's path.
 constexpr std::size_t kMaxOwnerText = 512;
+
+// The call that takes a lock: the system's, or a test's stand-in.
+std::atomic<int (*)(int, int)> g_lockCall{nullptr};
+
+int takeLock(int fd, int operation) {
+    if (auto call = g_lockCall.load()) return call(fd, operation);
+    return ::flock(fd, operation);
+}
+
+// Whether a lock refused (or a file for it not opened) for this reason may
+// be taken a moment later: no locks, memory or descriptors to spare now, an
+// interrupted call, an I/O error.
+bool refusalPasses(int error) {
+    switch (error) {
+        case ENOLCK:
+        case EINTR:
+        case ENOMEM:
+        case ENOBUFS:
+        case EMFILE:
+        case ENFILE:
+        case EIO:
+        case EBUSY:
+        case ETIMEDOUT: return true;
+        default: return false;
+    }
+}
+
+// A lock refused for a reason that passes is tried again this often while
+// the game runs, and the player is told once it was not taken for this long.
+constexpr auto kRetryPeriod = std::chrono::seconds(1);
+constexpr auto kTellAfter = std::chrono::seconds(10);
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -113,6 +145,25 @@ sOwner readOwner(const std::filesystem::path& lock) {
     return owner;
 }
 
+// Whether the file at the path holds only what a lock file of ours holds
+// (nothing, or a process id and a socket's path as writeOwner puts them):
+// a second name of it then stands for nothing of the player's.
+bool holdsOnlyALockFile(const std::filesystem::path& lock) {
+    const int fd = openOrdinaryFile(lock.string(), kOpenRead);
+    if (fd < 0) return false;
+    char text[kMaxOwnerText + 1];
+    const ssize_t n = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    if (n < 0 || static_cast<std::size_t>(n) > kMaxOwnerText) return false;
+    const std::string all(text, static_cast<std::size_t>(n));
+    if (all.empty()) return true;
+    const std::size_t end = all.find('\n');
+    if (end == 0 || end == std::string::npos || end > 10 || all.find_first_not_of("0123456789") != end) return false;
+    if (end + 1 == all.size()) return true;
+    // The socket's path: absolute, one line, the last.
+    return all[end + 1] == '/' && all.find('\n', end + 1) == all.size() - 1;
+}
+
 std::unique_ptr<iSingleInstance>& current() {
     static std::unique_ptr<iSingleInstance> instance = std::make_unique<cLocalSingleInstance>();
     return instance;
@@ -125,6 +176,8 @@ iSingleInstance& singleInstance() { return *current(); }
 void setSingleInstance(std::unique_ptr<iSingleInstance> backend) {
     current() = backend ? std::move(backend) : std::make_unique<cLocalSingleInstance>();
 }
+
+void setLockCallForTests(int (*call)(int fd, int operation)) { g_lockCall.store(call); }
 
 bool startSingleInstance(const std::string& folder, bool enabled) {
     if (!enabled || folder.empty()) return true;
@@ -181,16 +234,18 @@ cLocalSingleInstance::eLock cLocalSingleInstance::lockFolderItself(const std::st
     // thing every copy on it opens.
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
+        m_folderPasses = refusalPasses(errno);
         m_folderWords = openFailureWords(errno);
         return eLock::Unusable;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (takeLock(fd, LOCK_EX | LOCK_NB) != 0) {
         // EWOULDBLOCK: a live owner. Anything else (ENOLCK, EOPNOTSUPP,
         // ENOSYS, EINVAL, EBADF on a file system that locks only files
         // open for writing): the folder takes no lock.
         const int error = errno;
         closeFd(fd);
         if (error == EWOULDBLOCK) return eLock::Busy;
+        m_folderPasses = refusalPasses(error);
         m_folderWords = openFailureWords(error);
         return eLock::Unusable;
     }
@@ -204,9 +259,21 @@ cLocalSingleInstance::eLock cLocalSingleInstance::tryLockFile(const std::filesys
     // through a second name). A read-only folder still takes a lock on a
     // lock file that is there; the owner is then not written down.
     int fd = openOrdinaryFile(path.string(), kOpenRead | kOpenWrite | kOpenCreate);
+    if (fd < 0 && errno == EMLINK && m_folderFd >= 0 && holdsOnlyALockFile(path)) {
+        // A second name of our own lock file (a backup made with hard
+        // links): it holds nothing of the player's, and with the folder
+        // locked no other copy holds it. The name is given a file of its
+        // own; the other name keeps what it held.
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(path.c_str()) == 0)
+            fd = openOrdinaryFile(path.string(), kOpenRead | kOpenWrite | kOpenCreate | kOpenExclusive);
+        if (fd < 0 && errno == EEXIST) errno = EMLINK;
+    }
     m_lockWritable = fd >= 0;
     if (fd < 0 && errno == EROFS) fd = openOrdinaryFile(path.string(), kOpenRead | kOpenOneName);
     if (fd < 0) {
+        m_filePasses = refusalPasses(errno);
         m_lockFileWords = openFailureWords(errno);
         return eLock::Unusable;
     }
@@ -219,10 +286,11 @@ cLocalSingleInstance::eLock cLocalSingleInstance::tryLockFile(const std::filesys
         closeFd(fd);
         return eLock::Unusable;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (takeLock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         closeFd(fd);
         if (error == EWOULDBLOCK) return eLock::Busy;
+        m_filePasses = refusalPasses(error);
         m_lockFileWords = openFailureWords(error);
         return eLock::Unusable;
     }
@@ -270,22 +338,24 @@ eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         m_lockFileWords.clear();
         m_folderWords.clear();
+        m_filePasses = m_folderPasses = false;
         // The folder first, then the lock file: a copy that finds the folder
         // held touches the lock file no more, so two copies never each hold
         // one of the two.
         const eLock folderLock = lockFolderItself(folder);
         const eLock fileLock = folderLock == eLock::Busy ? eLock::Busy : tryLockFile(lock);
         if (folderLock != eLock::Busy && fileLock != eLock::Busy) {
-            if (fileLock == eLock::Unusable) {
-                m_trouble = "The lock file \"" + lock.string() + "\", which keeps a second copy of the game off the same saved games, cannot be used: " + m_lockFileWords + ".";
-                if (folderLock == eLock::Unusable) {
-                    m_trouble += " Nor can the folder itself be locked (" + m_folderWords +
-                                 "): nothing keeps a second copy of the game off these saved games, and each copy "
-                                 "would write over what the other saved.";
-                    return eInstanceClaim::Unavailable;
-                }
-                m_trouble += " The folder itself is locked instead, which keeps a second copy off as well.";
+            m_trouble = troubleWords(lock, folderLock, fileLock);
+            // A lock refused for a reason that passes is tried again while
+            // the game runs (see retryLock): the player is told only if it
+            // never comes.
+            if (fileLock == eLock::Unusable && (m_filePasses || (folderLock == eLock::Unusable && m_folderPasses))) {
+                m_retryFolder = folder;
+                m_retrySince = m_lastTry = std::chrono::steady_clock::now();
+                m_untold = m_trouble;
+                m_trouble.clear();
             }
+            if (fileLock == eLock::Unusable && folderLock == eLock::Unusable) return eInstanceClaim::Unavailable;
             // Owning the lock is what counts; a copy started later that cannot
             // reach us still exits (see below).
             if (!socket.empty()) listenOn(socket);
@@ -309,7 +379,71 @@ eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
     return eInstanceClaim::Running;
 }
 
+std::string cLocalSingleInstance::troubleWords(const std::filesystem::path& lock, eLock folderLock,
+                                               eLock fileLock) const {
+    if (fileLock != eLock::Unusable) return {};
+    std::string words = "The lock file \"" + lock.string() +
+                        "\", which keeps a second copy of the game off the same saved games, cannot be used: " +
+                        m_lockFileWords + ".";
+    if (folderLock == eLock::Unusable)
+        return words + " Nor can the folder itself be locked (" + m_folderWords +
+               "): nothing keeps a second copy of the game off these saved games, and each copy would write over "
+               "what the other saved.";
+    return words + " The folder itself is locked instead, which keeps a second copy off as well.";
+}
+
+void cLocalSingleInstance::retryLock() {
+    if (m_retryFolder.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastTry < kRetryPeriod) return;
+    m_lastTry = now;
+    m_lockFileWords.clear();
+    m_folderWords.clear();
+    m_filePasses = m_folderPasses = false;
+    const std::string folder = m_retryFolder;
+    const std::filesystem::path lock = lockPath(folder);
+    // In the claim's order: the folder, then the lock file.
+    const eLock folderLock = m_folderFd >= 0 ? eLock::Locked : lockFolderItself(folder);
+    const eLock fileLock = folderLock == eLock::Busy ? eLock::Busy : tryLockFile(lock);
+    if (folderLock == eLock::Busy || fileLock == eLock::Busy) {
+        // A copy started meanwhile took what this one could not lock: the
+        // two run on the same saved games, which the player must know now.
+        m_retryFolder.clear();
+        m_lateTrouble = "Another copy of the game started on the saved games in \"" + folder +
+                        "\" while this one could not lock them: each copy would write over what the other "
+                        "saved. Close one of them.";
+        return;
+    }
+    if (fileLock == eLock::Locked) {
+        m_retryFolder.clear();
+        m_untold.clear();
+        const auto socket = socketPath(folder);
+        if (m_listenFd < 0 && !socket.empty()) listenOn(socket);
+        writeOwner(m_listenFd >= 0 ? socket : std::filesystem::path());
+        return;
+    }
+    const bool passes = m_filePasses || (folderLock == eLock::Unusable && m_folderPasses);
+    if (!passes) {
+        // The refusal no longer passes: told now, and not tried again.
+        m_retryFolder.clear();
+        m_lateTrouble = troubleWords(lock, folderLock, fileLock);
+        return;
+    }
+    if (!m_untold.empty() && now - m_retrySince >= kTellAfter) {
+        m_lateTrouble = troubleWords(lock, folderLock, fileLock) + " It is tried again while the game runs.";
+        m_untold.clear();
+    }
+}
+
+std::string cLocalSingleInstance::takeLateTrouble() {
+    retryLock();
+    std::string words;
+    words.swap(m_lateTrouble);
+    return words;
+}
+
 bool cLocalSingleInstance::takeRaiseRequest() {
+    retryLock();
     if (m_listenFd < 0) return false;
     for (;;) {
         const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -341,6 +475,9 @@ bool cLocalSingleInstance::takeRaiseRequest() {
 }
 
 void cLocalSingleInstance::release() {
+    m_retryFolder.clear();
+    m_untold.clear();
+    m_lateTrouble.clear();
     for (int fd : m_clients) ::close(fd);
     m_clients.clear();
     m_pendingRaises = 0;

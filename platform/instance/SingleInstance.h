@@ -19,7 +19,12 @@
 // of this user's with no other name is locked and written. Where it cannot
 // be used (another user's, a link, a folder, a pipe, a second name of
 // another file) the lock of the folder still keeps a second copy off, every
-// session's alike, and lockTrouble() says why the file was not used.
+// session's alike, and lockTrouble() says why the file was not used. A
+// second name of a lock file of ours (as a backup made with hard links
+// leaves) holds nothing of the player's: with the folder locked, the name
+// gets a file of its own. A lock refused for a reason that passes is tried
+// again while the program runs (see takeLateTrouble).
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,6 +56,14 @@ public:
     // words for the player (the system's reason, what holds instead, or
     // that nothing does); empty when it was.
     virtual std::string lockTrouble() const { return {}; }
+    // While the program runs: words for the player, once, about the lock
+    // that a claim could not take for a reason that passes (too few locks,
+    // descriptors or memory just then) and that was not taken since, or
+    // that a copy started meanwhile took; empty otherwise. Such a lock is
+    // tried again here and by takeRaiseRequest, at most once a second,
+    // never waiting; the words come once it was not taken for ten seconds,
+    // and it is still tried after.
+    virtual std::string takeLateTrouble() { return {}; }
 };
 
 iSingleInstance& singleInstance();
@@ -62,6 +75,9 @@ void setSingleInstance(std::unique_ptr<iSingleInstance> backend);
 // False: another copy runs on the folder and has been asked to come to the
 // front; exit with code 0 without writing anything.
 bool startSingleInstance(const std::string& folder, bool enabled);
+
+// Tests: the call that takes the locks (the system's flock when null).
+void setLockCallForTests(int (*call)(int fd, int operation));
 
 // The per-user folder for the sockets: $XDG_RUNTIME_DIR
 // when it is a folder of ours, else /tmp/quorvin-<uid>, created 0700 and
@@ -84,6 +100,7 @@ public:
     void release() override;
     int runningPid() const override { return m_runningPid; }
     std::string lockTrouble() const override { return m_trouble; }
+    std::string takeLateTrouble() override;
 
     // The lock file in the folder.
     static std::filesystem::path lockPath(const std::string& folder);
@@ -102,6 +119,12 @@ private:
     // The owner's process id and socket, into the lock file held.
     void writeOwner(const std::filesystem::path& socket);
     bool listenOn(const std::filesystem::path& path);
+    // Why the lock file was not used, and what holds instead; empty when it
+    // was locked.
+    std::string troubleWords(const std::filesystem::path& lock, eLock folderLock, eLock fileLock) const;
+    // Tries again a lock refused for a reason that passes (see
+    // takeLateTrouble).
+    void retryLock();
 
     std::filesystem::path m_folder;
     int m_lockFd = -1;
@@ -110,6 +133,12 @@ private:
     std::string m_lockFileWords;  // why the lock file was not used
     std::string m_folderWords;    // why the folder takes no lock
     std::string m_trouble;
+    bool m_folderPasses = false;  // the folder's lock was refused for a reason that passes
+    bool m_filePasses = false;    // and the lock file's
+    std::string m_retryFolder;    // the folder whose lock is tried again; empty: none
+    std::chrono::steady_clock::time_point m_retrySince, m_lastTry;
+    std::string m_untold;       // the trouble not told yet
+    std::string m_lateTrouble;  // words for takeLateTrouble
     int m_listenFd = -1;
     int m_ownerPid = 0;  // the process that made the socket (a forked child must not remove it)
     int m_runningPid = 0;

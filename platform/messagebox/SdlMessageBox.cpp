@@ -8,15 +8,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "platform/messagebox/MessageBox.h"
+#include "platform/thread/ThreadStart.h"
 #include "platform/window/Utf8.h"
 #include "platform/window/Window.h"
 
@@ -79,38 +82,61 @@ void watchForks() {
 // one). A termination signal while it is up takes that process down: the
 // dialog goes, and the program ends with its save (the signal's request
 // stays pending). False when the dialog could not be shown or was taken
-// down.
-bool showWatched(const sMessageBox& box) {
+// down; _trouble then says why, where something could not be made.
+bool showWatched(const sMessageBox& box, std::string& _trouble) {
     // A termination asked for: no box that would hold the end up or only be
     // taken down (the text goes to standard error).
     if (terminationAsked()) return false;
     watchForks();
     int told[2];
-    if (pipe2(told, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (pipe2(told, O_CLOEXEC | O_NONBLOCK) != 0) {
+        _trouble = notMadeWords("a pipe", errno);
+        return false;
+    }
+    // On every way out, the box is down again and its pipe closed: a flag
+    // left up would keep a termination signal from ever ending the program.
+    struct sBoxDown {
+        int* pipe;
+        ~sBoxDown() {
+            g_boxPipe.store(-1);
+            close(pipe[0]);
+            close(pipe[1]);
+            setMessageBoxUp(false);
+        }
+    } down{told};
     g_boxParent.store(getpid());
     g_boxPipe.store(told[1]);
     std::mutex lock;
     std::condition_variable changed;
     bool done = false;
     setMessageBoxUp(true);
-    std::thread watcher([&] {
-        std::set<pid_t> boxProcesses;
-        std::unique_lock<std::mutex> hold(lock);
-        while (!done) {
-            changed.wait_for(hold, std::chrono::milliseconds(25));
-            pid_t pid = 0;
-            while (read(told[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid)) boxProcesses.insert(pid);
-            if (done || !terminationPending()) continue;
-            // The dialog's process, not yet reaped by SDL (it waits for it
-            // until this thread is told it is done).
-            for (const pid_t process : boxProcesses) kill(process, SIGKILL);
-            changed.wait_for(hold, std::chrono::milliseconds(100));
-        }
-    });
+    std::thread watcher;
+    try {
+        watcher = startThread([&] {
+            std::set<pid_t> boxProcesses;
+            std::unique_lock<std::mutex> hold(lock);
+            while (!done) {
+                changed.wait_for(hold, std::chrono::milliseconds(25));
+                pid_t pid = 0;
+                while (read(told[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid)) boxProcesses.insert(pid);
+                if (done || !terminationPending()) continue;
+                // The dialog's process, not yet reaped by SDL (it waits for it
+                // until this thread is told it is done).
+                for (const pid_t process : boxProcesses) kill(process, SIGKILL);
+                changed.wait_for(hold, std::chrono::milliseconds(100));
+            }
+        });
+    } catch (const std::exception& _refused) {
+        _trouble = _refused.what();
+        return false;
+    }
     bool shown = false;
     t_showingBox = true;
     try {
         shown = showDialog(box);
+        // SDL's own words: the dialog's process could not be made, or the
+        // display would not show it.
+        if (!shown) _trouble = std::string("the dialog could not be shown: ") + SDL_GetError();
     } catch (...) {
     }
     t_showingBox = false;
@@ -120,10 +146,6 @@ bool showWatched(const sMessageBox& box) {
     }
     changed.notify_all();
     watcher.join();
-    g_boxPipe.store(-1);
-    close(told[0]);
-    close(told[1]);
-    setMessageBoxUp(false);
     return shown && !terminationPending();
 }
 
@@ -133,13 +155,15 @@ public:
         // The box is the last word of a failing program: when the dialog
         // cannot be shown, the text still goes to standard error.
         bool shown = false;
+        std::string trouble;
         try {
             // Without its display a dialog cannot come up.
-            if (!displayLost()) shown = showWatched(box);
+            if (!displayLost()) shown = showWatched(box, trouble);
         } catch (...) {
         }
         if (shown) return;
         std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+        if (!trouble.empty()) std::fprintf(stderr, "(This was not shown in a box: %s.)\n", trouble.c_str());
         std::fflush(stderr);
     }
     [[nodiscard]] bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationAsked(); }

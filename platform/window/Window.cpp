@@ -48,6 +48,7 @@ std::unique_ptr<iWindow>& current() {
 }
 
 std::atomic<void (*)()> g_displayLostHook{nullptr};
+std::atomic<int (*)()> g_cutShortEndStatus{nullptr};
 std::atomic<bool> g_displayLost{false};
 std::atomic<std::uint64_t> g_repaintRequests{0};
 
@@ -80,6 +81,10 @@ void installTerminationHandlers() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A file written past the user's file-size limit: the write fails (too
+    // large) and takes the way of any write the disk refuses, rather than
+    // the signal ending the program with nothing saved.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void requestTermination() {
@@ -112,6 +117,12 @@ bool lookForDisplayLoss() {
 
 void setDisplayLostHook(void (*h)()) { g_displayLostHook = h; }
 void (*displayLostHook())() { return g_displayLostHook.load(); }
+
+void setCutShortEndStatus(int (*status)()) { g_cutShortEndStatus = status; }
+int cutShortEndStatus() {
+    int (*status)() = g_cutShortEndStatus.load();
+    return status ? status() : 0;
+}
 
 std::uint64_t repaintRequests() { return g_repaintRequests.load(std::memory_order_acquire); }
 void requestRepaint() { g_repaintRequests.fetch_add(1, std::memory_order_acq_rel); }

@@ -203,6 +203,8 @@ inline constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 // window does: the next peekMessage of the current window service answers
 // Close. A second signal ends the program at once. SIGPIPE is ignored: a
 // write to a pipe whose reader has gone fails instead of ending the program.
+// SIGXFSZ is ignored too: a write past the file-size limit fails (EFBIG) as
+// any write the disk refuses.
 // Call it before anything else starts (SDL then leaves these signals to us).
 void installTerminationHandlers();
 // What a termination signal does, for callers that learn of the end
@@ -243,6 +245,12 @@ bool lookForDisplayLoss();
 // The program's end, run in place. Null: none.
 void setDisplayLostHook(void (*hook)());
 void (*displayLostHook())();
+// The exit status of the program when that end is cut short (the display's
+// loss met again inside it, or an end that never comes): what the end had
+// not saved yet is lost, and the program says so as its normal end would.
+// Null: 0.
+void setCutShortEndStatus(int (*status)());
+int cutShortEndStatus();
 
 // A count that grows each time the system asks for the window's contents
 // again (shown, exposed, resized, restored): a frame equal to the last one

@@ -21,6 +21,7 @@ namespace platform {
 // library's macros (None, Bool).
 using tDisplayLostHook = void (*)();
 tDisplayLostHook displayLostHook();
+int cutShortEndStatus();
 void reportDisplayLost();
 bool displayLost();
 
@@ -71,10 +72,11 @@ std::atomic<std::int64_t> g_lastLook{kNoLook};
 bool onMainThread() { return g_mainThreadKnown.load() && pthread_equal(pthread_self(), g_mainThread) != 0; }
 
 // Waits for the main thread to end the process; should it never, the
-// process ends after a while rather than hang.
+// process ends after a while rather than hang, with the status of what its
+// end had not saved.
 [[noreturn]] void waitForTheEnd() {
     for (int tenths = 0; tenths < 600; ++tenths) usleep(100000);
-    _exit(0);
+    _exit(cutShortEndStatus());
 }
 
 // Called by the X library once a connection failed, on the thread that used
@@ -97,9 +99,10 @@ int onConnectionLost(Display* _display) {
     // never save through the same temporary names.
     if (!onMainThread()) waitForTheEnd();
     if (g_fallbackBegun.exchange(true)) {
-        // The end itself met the loss again: what it had not done is lost
-        // (the library cannot go on from here).
-        _exit(0);
+        // The end itself met the loss again: what it had not saved yet is
+        // lost (the library cannot go on from here), and the exit status
+        // says so as the normal end's would.
+        _exit(cutShortEndStatus());
     }
     if (tDisplayLostHook hook = displayLostHook()) hook();
     _exit(0);

@@ -9,7 +9,8 @@
 // drawing nothing and asking nothing more of the display. Where the library
 // cannot let it go on (a connection other than the window's, a library
 // older than 1.7), whatever the program registered with setDisplayLostHook
-// runs right there, and the program ends with exit code 0.
+// runs right there, and the program ends with exit code 0 (or, when that
+// end meets the loss again and is cut short, with cutShortEndStatus()).
 
 namespace platform {
 

@@ -13,6 +13,7 @@
 #include "ShellSupport.h"
 #include "logic/Engine.h"
 #include "platform/filesystem/FileSystem.h"
+#include "platform/thread/ThreadStart.h"
 #include "shell/MainLoop.h"
 #include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
@@ -204,6 +205,37 @@ TEST(Entry, WorkerFailureEndsInTheCrashReport) {
         << text;
     EXPECT_TRUE(shell.dialogs.links->links().empty());
     expectEverythingGone();
+}
+
+// A thread the system will not make (a task limit reached), at the
+// engine's start (the sound device's) or when the first screens load (the
+// loader's worker): the crash report names the reason in the system's words
+// and what helps for it, never the restart a fault asks for, and the game
+// ends by itself with everything it built gone.
+TEST(Entry, AThreadThatCannotBeMadeEndsTheStartWithItsReason) {
+    const struct {
+        const char* what;
+        int startsBefore;
+        const char* where;
+    } cases[] = {
+        {"the sound device's", 0, "\ncSoundManager::cSoundManager()\n"},
+        {"the loader's worker", 1, "\nvoid cResourceLoader::load("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::ShellInstallation shell("", "<Error GetErrorCode='0' ExceptionHandleText='Restart please.'/>");
+        shell.files("Common", {"a.png"});
+        platform::failThreadStarts(1, EAGAIN, c.startsBefore);
+        EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 1);
+        platform::failThreadStarts(0);
+        ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+        const std::string text = shell.dialogs.boxes->boxes()[0].text;
+        EXPECT_EQ(text.rfind("a thread could not be made: resource temporarily unavailable\n", 0), 0u) << text;
+        EXPECT_NE(text.find(c.where), std::string::npos) << text;
+        EXPECT_EQ(text.find("Restart please."), std::string::npos) << text;
+        EXPECT_NE(text.find("close some other programs"), std::string::npos) << text;
+        expectEverythingGone();
+    }
 }
 
 // The engine fails before the crash reporter has read its constants: the

@@ -163,6 +163,53 @@ TEST(Protection, ReportShowsTheTraceAndTheMessage) {
     }
 }
 
+// The message after the trace is the one for its cause: a trouble that
+// passes is told what helps (space for a full disk only), never to restart
+// the game as after a fault; a fault gets the format from the data; a
+// trace without words of its own is given some.
+TEST(Protection, TheMessageFollowsTheCause) {
+    const std::string passing =
+        "The system could not spare this just now: close some other programs, then start "
+        "the game again.";
+    const std::string space = "The disk is full: make space on it, then start the game again.";
+    const struct {
+        const char* trace;
+        const char* reason;  // the first line shown
+        const std::string& message;
+    } cases[] = {
+        {"a thread could not be made: resource temporarily unavailable\ncSoundManager::cSoundManager()",
+         "a thread could not be made: resource temporarily unavailable", passing},
+        {"not enough memory\nvoid cProfile::load()", "not enough memory", passing},
+        {"\"sys/constants.xml\" could not be read now (Too many open files)\nf()",
+         "\"sys/constants.xml\" could not be read now (Too many open files)", passing},
+        {"reading failed: input/output error\nf()", "reading failed: input/output error", passing},
+        {"could not be written: no space left on device\nf()", "could not be written: no space left on device", space},
+        {"could not be written: disk quota exceeded\nf()", "could not be written: disk quota exceeded", space},
+        {"File \"x\" not found.\nf()", "File \"x\" not found.", "Restart."},
+        {"\nf()", "Something failed with no words of its own.", "Restart."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trace);
+        qvtest::ShellInstallation shell("", "<Error GetErrorCode='0' ExceptionHandleText='Restart.'/>");
+        shell.start();
+        cProtection protection(cProtection::DEFAULT_FORMAT, nullptr);
+        protection.loadConstants();
+        errorTrace() = c.trace;
+        protection.showError();
+        ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+        const std::string text = shell.dialogs.boxes->boxes()[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.reason);
+        const std::string last = text.substr(text.rfind('\n') + 1);
+        if (&c.message == &passing || &c.message == &space) {
+            EXPECT_EQ(last.rfind("Error code ", 0), 0u) << last;
+            EXPECT_EQ(last.substr(17), ". " + c.message) << last;
+        } else {
+            EXPECT_EQ(last, c.message);
+        }
+        clearErrorTrace();
+    }
+}
+
 // A thrown text of any length reaches the trace whole.
 TEST(Protection, LongTextsAreNotCut) {
     const std::string text(10000, 'e');

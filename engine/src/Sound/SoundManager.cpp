@@ -7,6 +7,7 @@
 #include "Sound/Channel.h"
 #include "Sound/Sound.h"
 #include "platform/sound/SoundLibrary.h"
+#include "platform/thread/ThreadStart.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
@@ -95,7 +96,8 @@ cSoundManager::cSoundManager() {
         // down), and nothing is heard before the first screen is up: the
         // device opens beside the window's first frames, and every use of the
         // manager waits for it.
-        m_opening = std::async(std::launch::async, [this, music, sound] { open(music, sound); });
+        // A thread the system will not make ends the start with its reason.
+        m_opening = platform::startTask([this, music, sound] { open(music, sound); });
     QV_CATCH("cSoundManager::cSoundManager()")
 }
 

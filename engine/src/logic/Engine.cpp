@@ -282,6 +282,9 @@ Bool cEngine::process() {
             }
             // The queue is empty: one frame, then the game's own step. The
             // timer paces the loop.
+            // A lock the start could not take for a moment and that still
+            // did not come is told here, once.
+            if (!m_instanceName.empty()) tellLockTrouble(platform::singleInstance().takeLateTrouble());
             if (iLogic* logic = iLogic::getInstance()) logic->process();
             if (m_idleCallback) m_idleCallback(m_idleUserData);
         }

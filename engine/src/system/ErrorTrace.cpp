@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace Engine {
 
@@ -22,6 +24,14 @@ void rethrowWithTrace(const char* name) {
         trace = String(text ? text : "") + "\n" + name;
     } catch (const char16_t* text) {  // the child helpers' missing-element texts
         trace = WString(text ? text : u"").narrow() + "\n" + name;
+    } catch (const std::bad_alloc&) {
+        // Never an empty reason: what failed is said in words.
+        trace = String("not enough memory") + "\n" + name;
+    } catch (const std::exception& error) {
+        // A system error or the like, thrown where no trace began (a thread
+        // the system would not make): its own words are the reason.
+        const char* words = error.what();
+        trace = String(words && *words ? words : "unknown error") + "\n" + name;
     } catch (...) {
         trace += "\n";
         trace += name;

@@ -17,8 +17,10 @@ namespace Engine {
 String& errorTrace();
 
 // Called from a catch handler: a narrow text exception (String, std::string,
-// const char*) replaces the trace with "<text>\n<name>", any other exception
-// appends "\n<name>" to the trace so far; then a copy of the trace is thrown.
+// const char*) replaces the trace with "<text>\n<name>", a standard exception
+// with "<its words>\n<name>" ("not enough memory" for a failed allocation),
+// any other exception appends "\n<name>" to the trace so far; then a copy of
+// the trace is thrown.
 [[noreturn]] void rethrowWithTrace(const char* name);
 
 // Places that catch an error and go on call this so that a later error does

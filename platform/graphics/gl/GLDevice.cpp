@@ -4,10 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "platform/graphics/gl/GLShaders.h"
 #include "platform/graphics/vs11/Vs11.h"
 #include "platform/paths/Paths.h"
+#include "platform/thread/ThreadStart.h"
 #include "platform/window/Window.h"
 
 namespace platform::gfx {
@@ -1549,6 +1552,8 @@ public:
 class cGLGraphicsSystem final : public iGraphicsSystem {
 public:
     cGLGraphicsSystem() {
+        // Before the OpenGL library is loaded, which reads the count.
+        fitRasteriserToThreads();
         m_video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         // QV_EXIT_AFTER_FIRST_FRAME=1: the program ends after presenting its
         // first frame (the start-up benchmark's end point).
@@ -1658,6 +1663,38 @@ std::string defaultProgramFolder() {
 }
 
 std::string lastGLDeviceError() { return t_lastError; }
+
+bool fitRasteriserToThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return false;
+    // One thread a processor, at most 16, as the rasteriser starts them,
+    // and the few the program starts itself (sound, loader, a box's).
+    constexpr long kOwnThreads = 4;
+    const long processors = std::clamp(::sysconf(_SC_NPROCESSORS_ONLN), 1L, 16L);
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<std::thread> held;
+    bool all = true;
+    try {
+        // Held until all are made: the system counts them together.
+        for (long i = 0; i < processors + kOwnThreads; ++i)
+            held.push_back(startThread([&] {
+                std::unique_lock<std::mutex> hold(lock);
+                released.wait(hold, [&] { return release; });
+            }));
+    } catch (const std::exception&) {
+        all = false;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    released.notify_all();
+    for (std::thread& thread : held) thread.join();
+    if (all) return false;
+    ::setenv("LP_NUM_THREADS", "0", 1);
+    return true;
+}
 
 void setVertexShaderTranslator(tVertexShaderTranslator translator) { g_translator.store(translator); }
 

@@ -16,10 +16,13 @@ namespace platform::gfx::gl {
 namespace {
 
 // A file: "QVPB", the format version, the key's check, the driver's binary
-// format and the binary's length (little-endian), then the binary.
+// format, the binary's length and the binary's digest (little-endian), then
+// the binary. The digest (see binaryDigest) ties the binary to the key it
+// was kept for: a binary of another program under this header, which the
+// driver would link all the same, is not taken for this one.
 constexpr char kMagic[4] = {'Q', 'V', 'P', 'B'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderBytes = 24;
+constexpr std::uint32_t kVersion = 2;
+constexpr std::size_t kHeaderBytes = 32;
 // No program of ours comes near this; a longer file is not read.
 constexpr std::size_t kMaxBinaryBytes = std::size_t(4) << 20;
 
@@ -53,6 +56,20 @@ std::uint64_t get64(const unsigned char* at) {
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i) v = v << 8 | at[i];
     return v;
+}
+
+// The digest of a binary kept for the key in the driver's format: a hash
+// of the key, the format and the binary's bytes.
+std::uint64_t binaryDigest(const sProgramKey& key, std::uint32_t format, const unsigned char* binary,
+                           std::size_t length) {
+    unsigned char head[20];
+    put64(head, key.name);
+    put64(head + 8, key.check);
+    put32(head + 16, format);
+    sHashes h;
+    h.add(head, sizeof head);
+    h.add(binary, length);
+    return h.b;
 }
 
 // The whole file, or false when it is missing, longer than a program can be
@@ -131,7 +148,9 @@ unsigned cProgramCache::load(const sProgramKey& key) {
     std::vector<unsigned char> bytes;
     if (!readWhole(fileOf(key), bytes) || bytes.size() < kHeaderBytes) return 0;
     if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 || get32(bytes.data() + 4) != kVersion ||
-        get64(bytes.data() + 8) != key.check || get32(bytes.data() + 20) != bytes.size() - kHeaderBytes)
+        get64(bytes.data() + 8) != key.check || get32(bytes.data() + 20) != bytes.size() - kHeaderBytes ||
+        get64(bytes.data() + 24) !=
+            binaryDigest(key, get32(bytes.data() + 16), bytes.data() + kHeaderBytes, bytes.size() - kHeaderBytes))
         return 0;
     const GLuint program = glCreateProgram();
     glProgramBinary(program, get32(bytes.data() + 16), bytes.data() + kHeaderBytes,
@@ -169,6 +188,7 @@ void cProgramCache::save(const sProgramKey& key, unsigned program) {
     put64(bytes.data() + 8, key.check);
     put32(bytes.data() + 16, format);
     put32(bytes.data() + 20, std::uint32_t(got));
+    put64(bytes.data() + 24, binaryDigest(key, format, bytes.data() + kHeaderBytes, std::size_t(got)));
     const std::string file = fileOf(key);
     // The temporary name is this process's own: another copy of the game
     // may keep the same program at the same time.

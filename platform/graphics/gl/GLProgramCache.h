@@ -3,9 +3,11 @@
 // program the device built before, from the same sources on the same driver,
 // is loaded from the binary the driver gave back then: the driver's shader
 // compiler, whose first use costs tens of milliseconds, is not started. A
-// binary the driver refuses (another driver or version) or a file that does
-// not read whole is built again and written anew. Main thread, context
-// current.
+// binary the driver refuses (another driver or version), one that is not
+// the binary kept for this program (its digest, made with the program's key,
+// does not match: another program's binary would link all the same and draw
+// wrong) or a file that does not read whole is built again and written
+// anew. Main thread, context current.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1288,12 +1288,24 @@ TEST_F(GLDevice, AKeptProgramThatDoesNotLoadIsBuiltAgainAndWrittenAnew) {
     end();
     const UInt drawn = pixel(6, 6);
     ASSERT_FALSE(filesIn(folder).empty());
-    const std::string file = (folder / filesIn(folder).begin()->first).string();
-    const std::string good = [&] {
-        std::ifstream in(file, std::ios::binary);
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    ASSERT_GT(good.size(), 24u);
+    };
+    // The file's header: its first 32 bytes, the binary's length at 20.
+    constexpr std::size_t kHeader = 32;
+    const std::map<std::string, ino_t> kept = filesIn(folder);
+    ASSERT_GE(kept.size(), 2u) << "two programs are kept";
+    const std::string file = (folder / kept.begin()->first).string();
+    const std::string good = bytesOf(file);
+    const std::string another = bytesOf((folder / std::next(kept.begin())->first).string());
+    ASSERT_GT(good.size(), kHeader);
+    ASSERT_GT(another.size(), kHeader);
+    // The binary of another program behind this one's header, its length
+    // set to fit: the driver links it, but it is not this program.
+    std::string exchanged = good.substr(0, kHeader) + another.substr(kHeader);
+    const std::size_t anotherLength = another.size() - kHeader;
+    for (int i = 0; i < 4; ++i) exchanged[20 + std::size_t(i)] = char((anotherLength >> (8 * i)) & 0xFF);
 
     struct sDamage {
         const char* what;
@@ -1301,11 +1313,14 @@ TEST_F(GLDevice, AKeptProgramThatDoesNotLoadIsBuiltAgainAndWrittenAnew) {
     };
     std::string otherCheck = good, otherBinary = good, grown = good + "x";
     otherCheck[8] = char(otherCheck[8] ^ 0x5A);
-    for (std::size_t i = 24; i < otherBinary.size(); i += 7) otherBinary[i] = char(otherBinary[i] ^ 0xA5);
-    const sDamage damages[] = {
-        {"cut short", good.substr(0, 20)},      {"cut in its binary", good.substr(0, good.size() - 9)},
-        {"kept for other sources", otherCheck}, {"a binary the driver refuses", otherBinary},
-        {"longer than its header says", grown}, {"empty", ""}};
+    for (std::size_t i = kHeader; i < otherBinary.size(); i += 7) otherBinary[i] = char(otherBinary[i] ^ 0xA5);
+    const sDamage damages[] = {{"cut short", good.substr(0, 20)},
+                               {"cut in its binary", good.substr(0, good.size() - 9)},
+                               {"kept for other sources", otherCheck},
+                               {"a binary the driver refuses", otherBinary},
+                               {"another program's binary", exchanged},
+                               {"longer than its header says", grown},
+                               {"empty", ""}};
     for (const sDamage& d : damages) {
         {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);

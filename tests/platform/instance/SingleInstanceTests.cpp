@@ -13,11 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "support/ChildProcess.h"
@@ -344,6 +348,76 @@ TEST_F(SingleInstance, WithoutARuntimeFolderTheFolderStillHoldsOneCopy) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(inChild([&] { return startLikeTheProgram(run() / "missing", folder()); }), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
+namespace {
+
+// A lock call that refuses the next few locks for want of locks (as a
+// network file system's lock service that is busy for a moment does).
+std::atomic<int> g_lockRefusals{0};
+int refusingLock(int _fd, int _operation) {
+    if (g_lockRefusals.load() > 0) {
+        --g_lockRefusals;
+        errno = ENOLCK;
+        return -1;
+    }
+    return ::flock(_fd, _operation);
+}
+
+}  // namespace
+
+// Both locks refused for want of locks at the start: the player is not told
+// of a refusal that passes; the locks are tried again while the game runs,
+// and once they are taken a second copy finds the first and does not run.
+TEST_F(SingleInstance, ALockRefusedForAMomentIsTakenWhileTheGameRuns) {
+    platform::setLockCallForTests(refusingLock);
+    g_lockRefusals = 2;
+    cLocalSingleInstance first(run());
+    EXPECT_EQ(first.claim(folder()), eInstanceClaim::Unavailable);
+    EXPECT_EQ(first.lockTrouble(), "") << "a refusal that passes is told";
+    EXPECT_EQ(g_lockRefusals.load(), 0);
+    // The frame loop's looks at the queue try again, at most once a second.
+    const std::string self = std::to_string(::getpid());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (lockOwner() != self && std::chrono::steady_clock::now() < limit) {
+        first.takeRaiseRequest();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    platform::setLockCallForTests(nullptr);
+    ASSERT_EQ(lockOwner(), self) << "the lock was not taken again";
+    EXPECT_EQ(first.takeLateTrouble(), "");
+    for (const fs::path& session : {run(), otherRun()}) {
+        SCOPED_TRACE(session.string());
+        EXPECT_EQ(inChild([&] { return startLikeTheProgram(session, folder()); }), 0)
+            << "a second copy ran on the same folder";
+    }
+    EXPECT_TRUE(raiseArrives(first)) << "the first copy listens once it holds the lock";
+}
+
+// A backup of the per-user folder made with hard links gives the lock file
+// a second name. The file holds nothing of the player's: the game gives its
+// name a file of its own and tells nothing; the backup keeps what it held.
+TEST_F(SingleInstance, ALockFileWithASecondNameOfItsOwnIsMadeAnew) {
+    const fs::path lock = cLocalSingleInstance::lockPath(folder());
+    {
+        cLocalSingleInstance earlier(run());
+        ASSERT_EQ(earlier.claim(folder()), eInstanceClaim::First);
+    }
+    const std::string held = [&] {
+        std::ifstream in(lock, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ASSERT_FALSE(held.empty());
+    qvtest::TempDir backup;
+    fs::create_hard_link(lock, backup.path() / ".running.lock");
+
+    cLocalSingleInstance first(run());
+    ASSERT_EQ(first.claim(folder()), eInstanceClaim::First);
+    EXPECT_EQ(first.lockTrouble(), "");
+    EXPECT_EQ(fs::hard_link_count(lock), 1u);
+    EXPECT_EQ(lockOwner(), std::to_string(::getpid()));
+    EXPECT_EQ(backup.read(".running.lock"), held);
+    EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), folder()); }), 0);
 }
 
 TEST_F(SingleInstance, RuntimeFolderIsPrivate) {

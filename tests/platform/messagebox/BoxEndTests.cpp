@@ -2,7 +2,8 @@
 // while a box is up takes the box with it, whichever signal it is; the box's
 // watcher ends only the box's own process; and once the system asked the
 // program to end, no box waits for the player. Each case runs in a process
-// of its own that shows a real dialog on the test's display.
+// of its own that shows a real dialog on the test's display. A box that
+// cannot make what it needs leaves everything as it was.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/messagebox/MessageBox.h"
+#include "platform/thread/ThreadStart.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/Window.h"
 #include "support/ChildProcess.h"
@@ -215,6 +217,87 @@ TEST(BoxAndTheEnd, AfterATerminationSignalNoBoxWaitsForThePlayer) {
     EXPECT_NE(WEXITSTATUS(status), 4) << "the box would wait for the player";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
+}
+
+// The descriptors the process has open.
+int openDescriptors() {
+    int count = 0;
+    std::error_code failed;
+    for (auto it = fs::directory_iterator("/proc/self/fd", failed); !failed && it != fs::directory_iterator();
+         it.increment(failed))
+        ++count;
+    return count;
+}
+
+// A box that cannot make its watching thread or its pipe (a task or a
+// descriptor limit reached) writes its text and the reason to standard
+// error, and leaves no pipe open and no box flag up: a termination signal
+// then ends the failing program as it ends one that runs (the first asks
+// for the end, a second ends it at once), instead of it staying deaf.
+TEST(BoxAndTheEnd, ABoxThatCannotMakeWhatItNeedsLeavesTheSignalsAsTheyWere) {
+    const struct {
+        const char* what;
+        void (*refuse)();
+        const char* reason;
+    } cases[] = {
+        {"no thread", [] { platform::failThreadStarts(1); },
+         "a thread could not be made: resource temporarily unavailable"},
+        {"no descriptor for a pipe",
+         [] {
+             rlimit none{};
+             ::getrlimit(RLIMIT_NOFILE, &none);
+             none.rlim_cur = 3;
+             ::setrlimit(RLIMIT_NOFILE, &none);
+         },
+         "a pipe could not be made: too many open files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(output[0]);
+            ::dup2(output[1], 2);
+            ::close(output[1]);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            // A display that does not answer: nothing would come up anyway.
+            ::setenv("DISPLAY", ":4242", 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            platform::installTerminationHandlers();
+            if (!platform::installDisplayMessageBox()) ::_exit(2);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            // First calls on the box and on the system's error words while
+            // descriptors are there: the sanitizers' own check of their
+            // types needs two (and keeps what it found).
+            (void)platform::messageBox().waitsForThePlayer();
+            (void)platform::notMadeWords("a pipe", EMFILE);
+            const int before = openDescriptors();
+            c.refuse();
+            platform::messageBox().show(kBox);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            if (openDescriptors() != before) ::_exit(5);
+            ::raise(SIGTERM);
+            ::raise(SIGTERM);
+            ::_exit(4);
+        }
+        ::close(output[1]);
+        int status = 0;
+        const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
+        std::string err;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
+        ::close(output[0]);
+        ASSERT_EQ(ended, pid) << "the program did not end";
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "the box's pipe was left open";
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "the program stayed deaf to the signal";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "exit status " << WEXITSTATUS(status);
+        EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
 }
 
 }  // namespace

@@ -2,20 +2,27 @@
 // SIGHUP, SIGQUIT): one signal becomes a close request at the next look at
 // the message queue, whichever window service is current; the handler is
 // used once; the request stays known as the system's until the end has run.
-// A write to a pipe whose reader has gone fails instead of ending the
-// program.
+// A write to a pipe whose reader has gone, or past the file-size limit,
+// fails instead of ending the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "platform/filesystem/FileSystem.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/Window.h"
 #include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -24,6 +31,7 @@ namespace {
 void restoreDefaults() {
     for (const int number : kTerminationSignals) signal(number, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     forgetTermination();
 }
 
@@ -86,4 +94,33 @@ TEST(TerminationSignals, AWriteToAClosedPipeDoesNotEndTheProgram) {
     ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file written past the user's file-size limit: the write is refused as
+// too large and the file writer's refusal path runs (the file that was
+// there stays as it was, no temporary file is left), instead of the signal
+// ending the program with nothing saved.
+TEST(TerminationSignals, AWritePastTheFileSizeLimitIsARefusedWrite) {
+    const qvtest::TempDir folder;
+    folder.write("settings.xml", "kept");
+    const std::string target = (folder.path() / "settings.xml").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        installTerminationHandlers();
+        const rlimit small{64, 64};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+        const std::string bytes(4096, 'x');
+        const platform::sReplaceFailure failure = platform::replaceFile(target + ".new", target, folder.path().string(),
+                                                                        bytes.data(), bytes.size());
+        ::_exit(failure.error == EFBIG ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(20)), pid);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was not refused as too large";
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    EXPECT_FALSE(std::filesystem::exists(target + ".new"));
 }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "platform/thread/ThreadStart.h"
 #include "system/ErrorTrace.h"
 #include "system/Random.h"
 #include "system/Singleton.h"
@@ -68,6 +74,34 @@ TEST(ErrorTrace, NamesAppendOnTheWayOut) {
         EXPECT_EQ(e, "\nvoid other()");
     }
     clearErrorTrace();
+}
+
+// An error that carries no text of the trace's own (a failed allocation, a
+// thread the system would not make) still gives the trace a reason in
+// words, never an empty first line.
+TEST(ErrorTrace, AnErrorWithoutATextOfItsOwnIsNamedInWords) {
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        const char* trace;
+    } cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); }, "not enough memory\nvoid f()"},
+        {"no thread", [] { throw platform::cNotMade("a thread", EAGAIN); },
+         "a thread could not be made: resource temporarily unavailable\nvoid f()"},
+        {"a standard error with no words", [] { throw std::runtime_error(""); }, "unknown error\nvoid f()"},
+    };
+    for (const auto& c : cases) {
+        errorTrace() = "stale";
+        try {
+            QV_TRY
+                c.raise();
+            QV_CATCH("void f()")
+            ADD_FAILURE() << c.what;
+        } catch (const String& e) {
+            EXPECT_EQ(e, c.trace) << c.what;
+        }
+        clearErrorTrace();
+    }
 }
 
 TEST(Random, ClassicSequenceFromSeedOne) {
