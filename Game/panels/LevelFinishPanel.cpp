@@ -229,6 +229,11 @@ void cLevelFinishPanel::startShowing() {
         } else {
             m_bestTimeValue->hide();
         }
+        // A new best time is recorded and shown before the panel is first
+        // drawn: the panel never shows a record the level has just beaten,
+        // whatever comes over it first (the awards page) and however the
+        // chain ends. Only its effect and sound wait for the chain.
+        recordNewBestTime();
 
         playSound(SOUND_LEVEL_COMPLETE, false);
 
@@ -404,19 +409,18 @@ void cLevelFinishPanel::showMedalIcon() {
     QV_CATCH("void cLevelFinishPanel::showMedalIcon()")
 }
 
-void cLevelFinishPanel::showNewBestTime() {
+void cLevelFinishPanel::recordNewBestTime() {
     QV_TRY
+        m_newBest = false;
         const ULong time = static_cast<ULong>(static_cast<LongLong>(m_levelTime));
         // Equal times keep the old record.
         if (m_oldBest.isSet() && time >= m_oldBest.time) return;
+        m_newBest = true;
         cProfile* profile = cProfile::getInstance();
         const cBestTimes::sResult record(profile ? profile->getName() : WString(), time);
         m_bestNameValue->setText(record.name);
         m_bestTimeValue->setText(record.getTimeText());
         m_bestTimeValue->show();
-        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
-        treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml"));
-        if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
         if (cBestTimes* times = cBestTimes::getInstance()) {
             times->setResult(m_levelIndex, record);
             // A new best time is part of the level's result: a failed write
@@ -431,6 +435,15 @@ void cLevelFinishPanel::showNewBestTime() {
                 addAwardCounter(cAwardStore::AWARD_22, 1);
             }
         }
+    QV_CATCH("void cLevelFinishPanel::recordNewBestTime()")
+}
+
+void cLevelFinishPanel::showNewBestTime() {
+    QV_TRY
+        if (!m_newBest) return;
+        // The view tree owns the effect; it hands itself to the deferred deletion when it ends.
+        treeOwned(new cBonusEffect(this, Vector2(0, 0), "Game/Effects/BonusEffectTime.xml"));
+        if (!m_isMuted) playSound(SOUND_BEST_TIME, false);
     QV_CATCH("void cLevelFinishPanel::showNewBestTime()")
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // cLevelFinishPanel: the results panel of a completed level. It is shown at
-// once (no drop-in) and plays the results out as a chain of tasks: a pause,
-// the level money counting into the bank, a pause, the level time running
-// down, the medal with its prize, a pause and the best time. OK finishes the
+// once (no drop-in), with the best time as it stands after the level (a new
+// record already written and shown with the player's name), and plays the
+// results out as a chain of tasks: a pause, the level money counting into
+// the bank, a pause, the level time running down, the medal with its prize,
+// a pause and the new record's effect. OK finishes the
 // chain at once; once it is complete, OK leaves the level: to the map in the
 // normal game; in the story game to the upgrade panel when the level raised a
 // house's upgrade level, else to the super project when the level's node
@@ -87,6 +89,10 @@ public:
     void finishTimeFlow();
     void finishNewBestTimeFlow();
     void showMedalIcon();
+    // The level's time against the old record: a better one (or the first)
+    // is written to the best times and shown with the player's name at once.
+    void recordNewBestTime();
+    // The new record's effect and sound, at the end of the chain.
     void showNewBestTime();
 
     // The chain has run to its end (or OK finished it).
@@ -169,6 +175,8 @@ private:
     Engine::Int m_medal = 2;
     Engine::UInt m_levelIndex = 0;
     cBestTimes::sResult m_oldBest;
+    // The level's time is the new record.
+    Engine::Bool m_newBest = false;
     Engine::Float m_elapsed = 0;
     Engine::Int m_counting = 0;
     // The clock of the running wait; each wait starts it from 0.

@@ -7,9 +7,11 @@
 
 #include <string>
 
+#include "Common/AwardStore.h"
 #include "Common/Composite.h"
 #include "Common/GameMode.h"
 #include "Common/Loop.h"
+#include "Game/level/BestTimes.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/panels/LevelFinishPanel.h"
@@ -153,6 +155,50 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
     EXPECT_EQ(cMainLoop::getInstance()->getNewCompletedLevel(), -1);
     EXPECT_EQ(cProfile::getUInt(u"s_LevelCompleteCount"), 1u);
     isStoryMode = false;
+}
+
+// A new player's first win with gold, a level that also makes an award due
+// (the first won without an upgrade): from the finish panel's first frame
+// the best time reads the level's time and the player's name, in both modes,
+// whatever comes over the panel next; the record is written by then.
+TEST(LevelFinishDemo, TheFirstFrameShowsTheNewBestTimeAndThePlayersName) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    struct Case {
+        const char* name;
+        bool story;
+    };
+    const Case cases[] = {{"normal game", false}, {"story", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::GameDriver game;
+        ASSERT_TRUE(openMap(game, c.story));
+        isStoryMode = c.story;
+        ASSERT_NE(game.enterLevel(0), nullptr);
+        ASSERT_TRUE(game.confirmStartPanel());
+        game.runFor(1);
+        cLevel* level = cLevel::getInstance();
+        ASSERT_NE(level, nullptr);
+        const Float time = 64;
+        ASSERT_LT(time, static_cast<Float>(level->getRecord().GoldTime));
+        ASSERT_EQ(getAwardCounter(cAwardStore::AWARD_17), 0u);
+        level->setLevelTime(time + 0.4f);
+        level->preFinish();
+        ASSERT_EQ(level->getMedal(), 0);
+        // The award the level's end made due.
+        EXPECT_GE(getAwardCounter(cAwardStore::AWARD_17), 1u);
+        game.step();
+        cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        EXPECT_FALSE(panel->isFlowsDone());
+        EXPECT_TRUE(panel->getBestTimeTextValue()->isVisible());
+        EXPECT_EQ(panel->getBestTimeTextValue()->getText(), u"01:04");
+        EXPECT_EQ(panel->getBestNameTextValue()->getText(), u"Anne");
+        const cBestTimes::sResult stored = cBestTimes::getInstance()->getResult(0);
+        EXPECT_EQ(stored.name, u"Anne");
+        EXPECT_EQ(stored.time, 64u);
+        isStoryMode = false;
+    }
 }
 
 }  // namespace

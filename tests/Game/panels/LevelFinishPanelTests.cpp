@@ -354,7 +354,15 @@ TEST(LevelFinishPanel, ANewBestTimeIsRecordedOnlyWhenItBeatsTheOldOne) {
         cGame game;
         world.startLevel();
         S& panel = world.finish(c.levelTime, 10, 0);
-        EXPECT_EQ(panel.getBestTimeTextValue()->isOwnVisible(), c.oldTime != 0);
+        // From the panel's first frame: the record as it stands after the
+        // level, a new one with the player's name.
+        EXPECT_EQ(panel.getBestTimeTextValue()->isOwnVisible(), c.recorded || c.oldTime != 0);
+        if (c.recorded || c.oldTime != 0) {
+            EXPECT_EQ(panel.getBestTimeTextValue()->getText(),
+                      c.recorded ? WString(u"00:50") : formatTime(static_cast<Float>(c.oldTime)));
+            EXPECT_EQ(panel.getBestNameTextValue()->getText(), c.recorded ? WString(u"Anne") : WString(u"Old"));
+        }
+        EXPECT_EQ(panel.getChannel(S::SOUND_BEST_TIME), nullptr);
         ASSERT_TRUE(world.until([&] { return panel.isFlowsDone(); }));
         const cBestTimes::sResult now = world.times->getResult(0);
         EXPECT_EQ(now.name, c.recorded ? WString(u"Anne") : WString(c.oldTime ? u"Old" : u""));
