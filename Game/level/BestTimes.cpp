@@ -97,7 +97,8 @@ void cBestTimes::loadXML() {
             // With no file of the player's at all, the defaults are what the
             // next start makes again: nothing to save until a time is set.
             iFileManager* files = iFileManager::getInstance();
-            if (files && !files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty())
+            if (files && !files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty() &&
+                !files->isOnlyLastGood(FILE_NAME))
                 m_diskText = fileText();
         }
         m_changed = true;
@@ -106,7 +107,9 @@ void cBestTimes::loadXML() {
 
 Bool cBestTimes::loadFile() {
     iFileManager* files = iFileManager::getInstance();
-    if (!files || (!files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty())) return false;
+    if (!files ||
+        (!files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty() && !files->isOnlyLastGood(FILE_NAME)))
+        return false;
     // An empty or damaged copy is set aside (and logged) by the reader, and
     // its last good copy read instead when there is one.
     std::unique_ptr<cXML> doc;

@@ -330,14 +330,17 @@ Bool setAsideRefused(iFileManager& _files, const String& _path, std::uint64_t _d
 }
 
 // The last good copy of the saved level may replace it: there is one, and
-// this run has not refused it already.
+// this run has not refused it already. A mere read of it is no use of it:
+// only a copy this run refused (here) or restored and read whole (the
+// caller) counts as read (see dropUnresumedSavedState).
 Bool lastGoodUsable(iFileManager& _files, const String& _path) {
     try {
         std::vector<Byte> data;
         _files.readFile(_path + ".last", data);
         sRefused& state = refusedFiles()[_path];
-        state.lastRead = true;
-        return state.digests.count(contentDigest(data.data(), data.size())) == 0;
+        const Bool refusedBefore = state.digests.count(contentDigest(data.data(), data.size())) != 0;
+        if (refusedBefore) state.lastRead = true;
+        return !refusedBefore;
     } catch (...) {
         clearErrorTrace();
         return true;  // restoreLastGood finds out
@@ -487,6 +490,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 String again;
                 if (readSavedFile(*files, path, _story, _record, again, digest, watch)) {
                     state.held = false;
+                    state.lastRead = true;
                     logError("The saved level \"" + path + "\": its last good copy was restored.");
                     tellRestoreNews(eRestoreNews::Restored, path);
                     if (_digest) *_digest = digest;
@@ -498,6 +502,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                     return false;
                 }
                 (void)setAsideRefused(*files, path, digest, true, again);
+                state.lastRead = true;
                 logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
             }
         }
@@ -544,7 +549,8 @@ void cLevel::saveOnLeave() noexcept {
         // game's end the end's own words tell it (see shutdownGame).
         if (lastWriteFailure().count != failures && !gameEnding()) {
             try {
-                tellPlayerOfLoss(notSavedWords("The unfinished level", lastWriteFailure(), keptUntilLaterWords()));
+                const sWriteFailure failure = lastWriteFailure();
+                tellPlayerOfLoss(notSavedWords("The unfinished level", failure, keptUntilLaterWords(failure.error)));
             } catch (...) {
             }
         }

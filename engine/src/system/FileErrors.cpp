@@ -54,8 +54,10 @@ bool isPassingError(int error) noexcept {
         case EAGAIN:
         case EBUSY:
         case ETIMEDOUT:
+        case ENOLCK:
         case ENOSPC:
-        case EDQUOT: return true;
+        case EDQUOT:
+        case EFBIG: return true;
         default: return false;
     }
 }

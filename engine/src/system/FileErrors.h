@@ -21,7 +21,8 @@ String traceNamingFile(const String& trace, const String& path);
 
 // Whether a system error of a read or a write passes: too many open files
 // (of the process or the system), no memory, an I/O error, an interrupted
-// or refused-for-now call, a full disk. Such a failure says nothing of what
+// or refused-for-now call, no locks, a full disk or quota, a file too large
+// for the process's limit. Such a failure says nothing of what
 // the file holds: the file is never set aside, called damaged, deleted or
 // replaced for it (see the conventions on user files).
 bool isPassingError(int error) noexcept;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/filesystem/FileSystem.h"
 #include "system/AppPaths.h"
@@ -197,6 +198,18 @@ bool readDisk(const String& path, std::vector<Byte>& out) {
     fs.close(fd);
     errno = error;
     return ok;
+}
+
+// Something no file at the last good copy's name (a pipe, a link, a
+// folder) is not read, and not waited on: said, naming it. Other errors
+// are not news here.
+void tellCopyIsNoFile(const String& last, const String& key, int error) {
+    if (error != ELOOP && error != EISDIR && error != ENXIO) return;
+    const String words = platform::openFailureWords(error);
+    logError("The last good copy \"" + last + "\" of \"" + key + "\" is not read: " + words + ".");
+    tellPlayerOnce(ePlayerNotice::Reset, last,
+                   "The last good copy \"" + last + "\" (of " + userFileWords(key) + ") cannot be read: " + words +
+                       ". It is left as it is.");
 }
 
 }  // namespace
@@ -604,6 +617,11 @@ Bool cFileManager::deleteFile(const String& path) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             forgetCommonLocked(key);
         }
+        {
+            // Gone by the caller's will: nothing of it is held any more.
+            const std::lock_guard<std::mutex> hold(m_generationLock);
+            m_generations.erase(key);
+        }
         deleted = true;
     QV_CATCH("cFileManager::deleteFile")
     return deleted;
@@ -614,6 +632,11 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
     QV_TRY
         const String key = lowerSlashed(path);
         if (!validRelative(key, false)) return false;
+        // A file that could not be read now is no damaged file: it stays.
+        if (isHeldUnread(key)) {
+            logError("The file \"" + key + "\" could not be read in this run; it is not set aside.");
+            return false;
+        }
         sFileLocation where;
         const bool indexed = find(key, where) && where.location == kCommon;
         // Something the index does not hold as a file (a folder in its
@@ -655,6 +678,31 @@ void cFileManager::noteRefused(const String& path) {
     m_generations[key] = sGeneration{true, 0};
 }
 
+void cFileManager::holdUnreadNow(const String& path) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return;
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    sGeneration& generation = m_generations[key];
+    generation = sGeneration{};
+    generation.held = true;
+}
+
+Bool cFileManager::isHeldUnread(const String& path) {
+    const String key = lowerSlashed(path);
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    const auto known = m_generations.find(key);
+    return known != m_generations.end() && known->second.held;
+}
+
+Bool cFileManager::isOnlyLastGood(const String& path) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return false;
+    auto& fs = platform::fileSystem();
+    const WString disk = m_commonDir + commonName(key).widen();
+    return fs.kind(toUTF8(disk)) == platform::eFileKind::Missing &&
+           fs.kind(toUTF8(disk + String(kLastGood).widen())) == platform::eFileKind::File;
+}
+
 Bool cFileManager::mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes) {
     const std::lock_guard<std::mutex> hold(m_generationLock);
     const auto known = m_generations.find(key);
@@ -664,12 +712,25 @@ Bool cFileManager::mayKeepAsLastGood(const String& key, const std::vector<Byte>&
     return !known->second.refused && known->second.digest == contentDigest(bytes.data(), bytes.size());
 }
 
-sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const String& targetUtf8,
-                                           const String& folder, const void* data, ULong length) {
+sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const String& targetUtf8, const String& folder,
+                                           const void* data, ULong length, int& unreadNow) {
+    unreadNow = 0;
     auto& fs = platform::fileSystem();
     if (fs.kind(targetUtf8) != platform::eFileKind::File) return {};
     std::vector<Byte> old;
-    if (!readDisk(targetUtf8, old) || old.empty() || sameBytes(old, data, length)) return {};
+    bool read = false;
+    try {
+        read = readDisk(targetUtf8, old);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    if (!read) {
+        // Not read now, for a reason that passes: replaced, it would never
+        // become the last good copy. It stays, and so does the copy.
+        if (isPassingError(errno)) unreadNow = errno;
+        return {};
+    }
+    if (old.empty() || sameBytes(old, data, length)) return {};
     if (!mayKeepAsLastGood(target.key, old)) {
         // Refused by a reader, or changed behind the game's back since it was
         // read or written: a copy is kept beside the file (the file itself
@@ -697,10 +758,20 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
         // new version that later turns out damaged (or a write cut short)
         // never leaves the player with nothing. A copy that cannot be
         // written stops nothing.
-        const sReplaceFailure lastFailed = keepLastGood(target, targetUtf8, folder, data, length);
-        const sReplaceFailure failed =
-            replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8, folder, data, length);
         char buffer[256];
+        if (isHeldUnread(target.key)) {
+            // What stands there was not read in this run: what the caller
+            // holds is not the player's own, and does not take its place.
+            logError("The file \"" + targetUtf8 +
+                     "\" could not be read in this run; it is kept as it is and not written over.");
+            throw String("Can't write file \"" + target.key +
+                         "\": it could not be read in this run, and is kept as it is until it can be.");
+        }
+        int unreadNow = 0;
+        const sReplaceFailure lastFailed = keepLastGood(target, targetUtf8, folder, data, length, unreadNow);
+        const sReplaceFailure failed = unreadNow != 0 ? sReplaceFailure{unreadNow, targetUtf8, false}
+                                                      : replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8,
+                                                                      folder, data, length);
         if (failed.replaced || failed.error == 0) {
             // What is on disk now is what this run wrote.
             {
@@ -738,24 +809,28 @@ Bool cFileManager::restoreLastGood(const String& path) {
         const WString disk = m_commonDir + name.widen();
         std::vector<Byte> copy;
         const String last = toUTF8(disk + String(kLastGood).widen());
-        if (!readDisk(last, copy)) {
-            const int error = errno;
-            // Something no file at the copy's name (a pipe, a link, a
-            // folder) is not read, and not waited on: said, naming it.
-            if (error == ELOOP || error == EISDIR || error == ENXIO) {
-                const String words = platform::openFailureWords(error);
-                logError("The last good copy \"" + last + "\" of \"" + key + "\" is not read: " + words + ".");
-                tellPlayerOnce(ePlayerNotice::Reset, last,
-                               "The last good copy \"" + last + "\" (of " + userFileWords(key) +
-                                   ") cannot be read: " + words + ". It is left as it is.");
-            }
+        bool read = false;
+        try {
+            read = readDisk(last, copy);
+        } catch (const std::bad_alloc&) {
+            noteReadFailure(ENOMEM);
+            errno = ENOMEM;
+        }
+        if (!read) {
+            tellCopyIsNoFile(last, key, errno);
             return false;
         }
         if (copy.empty()) return false;
-        if (replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)), copy.data(),
-                          static_cast<ULong>(copy.size()))
-                .error != 0)
+        const sReplaceFailure failed = replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)),
+                                                     copy.data(), static_cast<ULong>(copy.size()));
+        if (failed.error != 0 && !failed.replaced) {
+            // The copy stays where it is, whole; a failure that passes is
+            // one more read of the file that could not be made now.
+            logError("The last good copy \"" + last + "\" of \"" + key +
+                     "\" was not put back: " + systemErrorWords(failed.error) + ".");
+            if (isPassingError(failed.error)) noteReadFailure(failed.error);
             return false;
+        }
         {
             // A generation that was good when it became the last good copy.
             const std::lock_guard<std::mutex> hold(m_generationLock);
@@ -767,15 +842,35 @@ Bool cFileManager::restoreLastGood(const String& path) {
     return restored;
 }
 
+Bool cFileManager::setAsideLastGood(const String& path, String* aside) {
+    const String key = lowerSlashed(path);
+    if (!validRelative(key, false)) return false;
+    const String disk = toUTF8(m_commonDir + commonName(key).widen());
+    auto& fs = platform::fileSystem();
+    if (fs.kind(disk + kLastGood) != platform::eFileKind::File) return false;
+    const String suffix = freeBrokenSuffix(disk);
+    if (suffix.empty() || fs.rename(disk + kLastGood, disk + suffix) != 0) return false;
+    if (aside) *aside = path + suffix;
+    return true;
+}
+
 iFile* cFileManager::openLastGood(const String& path) {
     const String key = lowerSlashed(path);
     if (!validRelative(key, false)) return nullptr;
     const WString disk = m_commonDir + commonName(key).widen() + String(kLastGood).widen();
-    if (platform::fileSystem().kind(toUTF8(disk)) != platform::eFileKind::File) return nullptr;
+    const String last = toUTF8(disk);
+    switch (platform::fileSystem().kind(last)) {
+        case platform::eFileKind::Missing: return nullptr;
+        case platform::eFileKind::Directory: tellCopyIsNoFile(last, key, EISDIR); return nullptr;
+        case platform::eFileKind::Other: tellCopyIsNoFile(last, key, ENXIO); return nullptr;
+        case platform::eFileKind::File: break;
+    }
+    const sReadFailure before = lastReadFailure();
     try {
         return new cRealFile(disk, GENERIC_READ, OPEN_EXISTING);
     } catch (...) {
         clearErrorTrace();
+        if (lastReadFailure().count != before.count) tellCopyIsNoFile(last, key, lastReadFailure().error);
         return nullptr;
     }
 }

@@ -111,10 +111,16 @@ public:
     // since it was read or written, is copied to "<name>.broken" instead.
     // A last good copy that cannot be written stops nothing: the file itself
     // is written, the failure logged and the player told once, naming the
-    // copy. Throws "Can't write file "<path>": <reason>." when a step of the
-    // file itself fails (the old file then stays as it was), and tells the
-    // player once in the run that the game cannot save, naming the path that
-    // is wrong.
+    // copy. A version on disk that cannot be read now for a reason that
+    // passes (isPassingError) is not replaced: it would never become the
+    // last good copy, and the copy there would fall a generation behind
+    // without a word; the write fails as a write of the file itself does,
+    // with that reason, and the next save tries again. A path held for a
+    // read that failed for such a reason (holdUnreadNow) is not written at
+    // all: the write throws and the file stays as it is. Throws "Can't write
+    // file "<path>": <reason>." when a step of the file itself fails (the
+    // old file then stays as it was), and tells the player once in the run
+    // that the game cannot save, naming the path that is wrong.
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
     // A reader accepted the generation of a common-folder file with this
     // digest (see writeFile).
@@ -123,17 +129,51 @@ public:
     }
     // A reader refused what stands at the path of the common folder.
     virtual void noteRefused(const String& path) { (void)path; }
+    // A reader could not read the common-folder file at the path (or its
+    // last good copy) now, for a reason that passes (isPassingError, or no
+    // memory): what stands there says nothing of its bytes. Until a reader
+    // accepts or refuses it (noteAccepted, noteRefused) or it is deleted,
+    // it is held as it is in this run: setAsideBroken leaves it where it is
+    // and writeFile does not write over it, so that what a model above
+    // holds meanwhile (defaults) never takes the place of the player's own.
+    virtual void holdUnreadNow(const String& path) { (void)path; }
+    [[nodiscard]] virtual Bool isHeldUnread(const String& path) {
+        (void)path;
+        return false;
+    }
+    // Nothing stands at the path in the common folder, but its last good
+    // copy ("<name>.last") does, as an ordinary file: the copy is what a
+    // reader takes (read where it stands, see openLastGood).
+    [[nodiscard]] virtual Bool isOnlyLastGood(const String& path) {
+        (void)path;
+        return false;
+    }
     // Renames a common-folder file that could not be used to "<name>.broken"
     // (or "<name>.broken.2", ".3", ...: no damaged copy is ever replaced) and
     // lets the path lead again to the file beneath it, as deleteFile does.
     // Whatever stands at the path in the common folder is set aside the same
-    // way: a link to nothing, a folder. False when nothing is there or the
-    // rename fails; the path as it was set aside goes to *aside when given.
+    // way: a link to nothing, a folder. False when nothing is there, the
+    // rename fails or the path is held (holdUnreadNow); the path as it was
+    // set aside goes to *aside when given.
     [[nodiscard]] virtual Bool setAsideBroken(const String& path, String* aside = nullptr) = 0;
     // Puts the last good copy of a common-folder file (see writeFile) in its
-    // place, safely; the copy stays. False when there is none.
+    // place, safely; the copy stays. False when there is none, or it cannot
+    // be read or written now; a failure that passes is noted as a failed
+    // read of the file (noteReadFailure), so that a reader watching for one
+    // holds the file rather than call it lost. A reader reads the copy where
+    // it stands first (openLastGood): putting it back is a later step whose
+    // failure costs nothing.
     [[nodiscard]] virtual Bool restoreLastGood(const String& path) {
         (void)path;
+        return false;
+    }
+    // Sets the last good copy of a common-folder file that a reader refused
+    // for its bytes aside under the file's own next damaged name
+    // ("<name>.broken", ".broken.2", ...: see setAsideBroken), so that no
+    // later save rotates over it. False when it is no file or cannot be
+    // moved; the name it went to goes to *aside when given.
+    [[nodiscard]] virtual Bool setAsideLastGood(const String& path, String* aside = nullptr) {
+        (void)path, (void)aside;
         return false;
     }
     // Opens the last good copy of a common-folder file where it stands
@@ -198,8 +238,12 @@ public:
     void writeFile(const String& path, const void* data, ULong length) override;
     void noteAccepted(const String& path, std::uint64_t digest) override;
     void noteRefused(const String& path) override;
+    void holdUnreadNow(const String& path) override;
+    [[nodiscard]] Bool isHeldUnread(const String& path) override;
+    [[nodiscard]] Bool isOnlyLastGood(const String& path) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;
+    [[nodiscard]] Bool setAsideLastGood(const String& path, String* aside = nullptr) override;
     [[nodiscard]] iFile* openLastGood(const String& path) override;
     String commonTrouble(const String& path) override;
     String commonDiskPath(const String& path) override;
@@ -252,9 +296,11 @@ private:
     // become its last good copy (see writeFile).
     Bool mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes);
     // Copies the version on disk to "<name>.last" when it may be kept, or
-    // sets it aside; how writing the copy failed, or no error.
+    // sets it aside; how writing the copy failed, or no error. The version
+    // on disk that could not be read for a reason that passes gives its
+    // error in unreadNow (and nothing is written).
     sReplaceFailure keepLastGood(const sCommonTarget& target, const String& targetUtf8, const String& folder,
-                                 const void* data, ULong length);
+                                 const void* data, ULong length, int& unreadNow);
 
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"
     WString m_exeDir;
@@ -272,6 +318,8 @@ private:
     struct sGeneration {
         Bool refused = false;
         std::uint64_t digest = 0;
+        // Not read in this run for a reason that passes (holdUnreadNow).
+        Bool held = false;
     };
     std::mutex m_generationLock;
     std::map<String, sGeneration> m_generations;

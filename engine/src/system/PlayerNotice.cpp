@@ -81,6 +81,11 @@ void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) 
     if (index >= g_shown.size()) return;
     if (toldByCaller(kind, text)) return;
     try {
+        iFileManager* files = iFileManager::getInstance();
+        if ((kind == ePlayerNotice::Reset || kind == ePlayerNotice::Restored) && files && files->isHeldUnread(file)) {
+            logError("Not told, the file could not be read now and stays as it is: " + text);
+            return;
+        }
         String key = file;
         lowerAscii(key);
         {
@@ -108,6 +113,12 @@ void noteFileTrouble(const String& path, const String& unreadable) noexcept {
 String fileTroubleWords(const String& path) {
     const String why = unreadableWhy(path);
     return why.empty() ? String("was damaged") : "could not be read (" + why + ")";
+}
+
+String unreadableNowWords(const String& path, const String& why) {
+    return namedUserFile(path) + " could not be read now (" + (why.empty() ? String("a passing fault") : why) +
+           "). Nothing of it is lost: it is kept as it is, with its last good copy, and read again the next time "
+           "it is needed. What changes meanwhile is not saved over it.";
 }
 
 String keptBesideWords(const String& path) {
@@ -232,9 +243,12 @@ void tellPlayerOfLoss(const String& text) noexcept {
     platform::messageBox().show({"Not saved", text, platform::eMessageIcon::Warning});
 }
 
-String keptUntilLaterWords() {
-    return "It is kept while the game runs and saved again when the map shows or the game ends; unless space is "
-           "made there by then, it is lost.";
+String keptUntilLaterWords(int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return "It is kept while the game runs and saved again when the map shows or the game ends; unless space "
+               "is made there by then, it is lost.";
+    return "It is kept while the game runs and saved again when the map shows or the game ends; if it cannot be "
+           "saved by then, it is lost.";
 }
 
 bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept {
@@ -254,7 +268,8 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
     if (lastWriteFailure().count == failures) return saved;
     if (!gameEnding()) {
         try {
-            tellPlayerOfLoss(notSavedWords(what, lastWriteFailure(), keptUntilLaterWords()));
+            const sWriteFailure failure = lastWriteFailure();
+            tellPlayerOfLoss(notSavedWords(what, failure, keptUntilLaterWords(failure.error)));
         } catch (...) {
         }
     }

@@ -2,6 +2,7 @@
 // What the player is told about their saved data: a save that failed, a
 // damaged file restored from its last good copy or reset. Each kind of news
 // is shown once per run, in a message box, and written to the "error" log.
+#include <cerrno>
 #include <functional>
 
 #include "system/String.h"
@@ -18,7 +19,10 @@ enum class ePlayerNotice { SaveFailed, Restored, Reset, LastCopyFailed, Unreadab
 // this run. Never throws.
 void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept;
 // The same, once per kind and file: news of one file does not hide news of
-// another.
+// another. A file held for a read that failed for a reason that passes
+// (iFileManager::holdUnreadNow) is never called restored or reset: the
+// player was told it could not be read now, and it stays as it is; such
+// news of it is logged only.
 void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) noexcept;
 
 // What a per-user file holds, in the player's words: "the list of players",
@@ -35,6 +39,11 @@ void noteFileTrouble(const String& path, const String& unreadable) noexcept;
 // What happened to the file as noted: "could not be read (permission
 // denied)", else "was damaged".
 String fileTroubleWords(const String& path);
+// The news of a per-user file that could not be read now, for a reason that
+// passes (why, in the system's words): it is kept as it is, with its last
+// good copy, read again the next time it is needed, and not written over
+// meanwhile.
+String unreadableNowWords(const String& path, const String& why);
 // Where the bad file went, in the same terms: "The damaged copy is kept
 // beside it.", or for one that could not be read "What stood there is kept
 // beside it as it was."
@@ -64,8 +73,9 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
 // Shows such news (and logs it) every time, whatever was told before: the
 // notices given once per kind never hide it. Never throws.
 void tellPlayerOfLoss(const String& text) noexcept;
-// What a failed save that is tried again later says of what it holds.
-String keptUntilLaterWords();
+// What a failed save that is tried again later says of what it holds; only
+// a full disk (or quota) asks for space (the system's error code).
+String keptUntilLaterWords(int error = ENOSPC);
 // Runs the save (which may throw) as a costly one; when a write of it failed
 // and the game is not ending, tells the loss of what (see notSavedWords,
 // keptUntilLaterWords). True when nothing failed.

@@ -202,7 +202,7 @@ std::unique_ptr<cXML> readList() {
     // A list that cannot be opened (a link to nothing, no permission, a
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
-    if (!files->isExist(path) && files->commonTrouble(path).empty()) return nullptr;
+    if (!files->isExist(path) && files->commonTrouble(path).empty() && !files->isOnlyLastGood(path)) return nullptr;
     try {
         // Read past the resource cache: the check belongs to this reader.
         if (cResourceManager* resources = cResourceManager::getInstance())
@@ -445,7 +445,8 @@ void cProfile::load() {
             createProfile();
         } else {
             const String path = dir + getProfileID() + ".xml";
-            if (files->isExist(path) || !files->commonTrouble(path).empty()) readProps(path);
+            if (files->isExist(path) || !files->commonTrouble(path).empty() || files->isOnlyLastGood(path))
+                readProps(path);
         }
         m_opened = true;
         m_nowPlaying = true;

@@ -206,8 +206,8 @@ void cSettings::load(const String& _filename) {
         // Only the player's own copy may fail without ending the start: the
         // game's file beneath it is part of the game.
         iFileManager* files = iFileManager::getInstance();
-        const bool userCopy =
-            files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty());
+        const bool userCopy = files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty() ||
+                                        files->isOnlyLastGood(_filename));
         try {
             // Without a copy of the player's, the game's own file beneath is
             // what the next start reads again: nothing of it to save.

@@ -11,6 +11,16 @@
 // last good copy instead and tells the player, naming the file; a refused
 // file never becomes the last good copy (iFileManager::writeFile).
 //
+// Damage is only what the bytes hold. A read that fails for a reason that
+// passes (isPassingError: too many open files, an I/O error, no memory, a
+// full disk on the way to putting a copy back...) sets nothing aside and
+// calls nothing damaged: the reader holds the file (holdUnreadNow), tells
+// the player it could not be read now, naming it, and fails; nothing
+// writes over the file in that run, and the next read tries again. A last
+// good copy is read where it stands; putting it back in the file's place
+// comes after, and its failure costs nothing. A file missing beside its
+// last good copy is read from the copy (isOnlyLastGood).
+//
 // | kind                      | root      | every writer writes                    | values                                             |
 // |---------------------------|-----------|----------------------------------------|----------------------------------------------------|
 // | the list of players       | Profiles  | one Profile with a Name at least       | names of at most LONGEST_NAME units; an ID that    |

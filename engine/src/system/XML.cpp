@@ -17,6 +17,7 @@
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/TextConvert.h"
@@ -440,7 +441,7 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error, String* r
         void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
     };
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, sParserFree> parser(XML_ParserCreate(nullptr));
-    if (!parser) throw String("Out of memory.");
+    if (!parser) throw std::bad_alloc();
     sXmlParse parse;
     parse.root = this;
     parse.parser = parser.get();
@@ -470,6 +471,8 @@ Bool cXML::readFromMemory(const char* data, Int length, String& error, String* r
     }
     parse.closeAll();
     if (rootTag) *rootTag = parse.rootTag;
+    // The parser ran out of memory: nothing is known of the text.
+    if (status != XML_STATUS_OK && XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
     if (status != XML_STATUS_OK) {
         const String reason = !parse.failure.empty() ? parse.failure
                                                      : String(XML_ErrorString(XML_GetErrorCode(parser.get())));
@@ -531,6 +534,28 @@ void checkDepths(const cXML& _element, const String& _path, const String& _file)
 
 cXML::cXML(const String& file_name) : cXML(file_name, CONTENT_CHECK()) {}
 
+namespace {
+
+// Watches a read of a file of the common folder for a failure that passes:
+// a failed open or read the file layer noted (lastReadFailure) with an
+// error that passes, or memory running out.
+class cPassingReadWatch {
+public:
+    void outOfMemory() noexcept { m_outOfMemory = true; }
+    [[nodiscard]] bool seen() const noexcept { return m_outOfMemory || lastReadFailure().passing != m_before; }
+    // Why, in the system's words.
+    [[nodiscard]] String why() const {
+        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
+        return "not enough memory";
+    }
+
+private:
+    unsigned long m_before = lastReadFailure().passing;
+    bool m_outOfMemory = false;
+};
+
+}  // namespace
+
 cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
@@ -541,24 +566,44 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
         // damaged as one that does not parse.
         String trouble = files->commonTrouble(file_name);
         bool fromCommon = !trouble.empty() || files->isCommonExist(file_name);
-        bool restored = false;
+        // The last good copy is read where it stands ("<name>.last"): after
+        // the file was refused, or when it stands alone, the file missing
+        // beside it (putting it back failed before).
+        bool readingLast = false;
+        // The file was missing beside its last good copy.
+        bool lastAlone = false;
+        if (!fromCommon && check && files->isOnlyLastGood(file_name)) {
+            fromCommon = true;
+            readingLast = true;
+            lastAlone = true;
+        }
         bool recovered = false;
         // The refused file could not be set aside: it stays where it is,
         // unread, and its last good copy is read where that stands.
         bool leftInPlace = false;
+        // Why the file was refused and where it went, once it was set aside.
+        String refusedFor;
+        String setAsideAs;
         sReadFacts facts;
         for (;;) {
             String reason;
             // Why the file could not be read at all; empty when it was read.
             String unreadable;
+            // It was read, and its bytes were refused.
+            bool bytesRefused = false;
             facts = sReadFacts();
+            cPassingReadWatch watch;
             if (!trouble.empty()) {
                 reason = "it can't be opened: " + trouble;
                 unreadable = trouble;
             } else {
                 std::unique_ptr<iFile> file;
                 try {
-                    file.reset(leftInPlace ? files->openLastGood(file_name) : files->open(file_name));
+                    file.reset(readingLast ? files->openLastGood(file_name) : files->open(file_name));
+                } catch (const std::bad_alloc&) {
+                    if (!fromCommon) throw;
+                    watch.outOfMemory();
+                    clearErrorTrace();
                 } catch (...) {
                     if (!fromCommon) throw;
                     const String opened = errorTrace();
@@ -567,17 +612,24 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
                     unreadable = reason;
                 }
                 if (file) {
-                    // What a file of the common folder is, and which generation.
-                    if (readFromFile(file.get(), errorTrace(), fromCommon ? &facts : nullptr)) {
-                        // The game's own files beneath are taken as they are.
-                        reason = check && fromCommon ? check(*this, facts.rootTag) : String();
-                        if (reason.empty()) break;
+                    try {
+                        // What a file of the common folder is, and which generation.
+                        if (readFromFile(file.get(), errorTrace(), fromCommon ? &facts : nullptr)) {
+                            // The game's own files beneath are taken as they are.
+                            reason = check && fromCommon ? check(*this, facts.rootTag) : String();
+                            if (reason.empty()) break;
+                            clearErrorTrace();
+                        } else {
+                            reason = errorTrace();
+                        }
+                        bytesRefused = true;
+                    } catch (const std::bad_alloc&) {
+                        if (!fromCommon) throw;
+                        watch.outOfMemory();
                         clearErrorTrace();
-                    } else {
-                        reason = errorTrace();
                     }
-                } else if (leftInPlace && reason.empty()) {
-                    reason = "its last good copy cannot be opened";
+                } else if (readingLast && reason.empty() && !watch.seen()) {
+                    reason = "there is no last good copy that can be opened";
                 }
                 file.reset();
             }
@@ -586,67 +638,98 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
                 errorTrace() = reason + " filename: " + files->diskPathOf(file_name);
                 throw String(errorTrace());
             }
+            clearContent();
+            if (watch.seen()) {
+                // Not read now, for a reason that passes: nothing is known of
+                // what the file (or its copy) holds. Both stay as they are,
+                // are not written over in this run, and are read again the
+                // next time they are needed.
+                const String why = watch.why();
+                files->holdUnreadNow(file_name);
+                logError("XML file \"" + file_name + "\"" + (readingLast ? " (its last good copy)" : "") +
+                         " could not be read now (" + why + "); it is kept as it is for later.");
+                tellPlayerOnce(ePlayerNotice::UnreadableNow, file_name, unreadableNowWords(file_name, why));
+                errorTrace() = "It could not be read now (" + why + ") filename: " + file_name +
+                               (readingLast ? " (its last good copy)" : "");
+                throw String(errorTrace());
+            }
             // What the player had is told as it was: a file that could not
             // be read is not called damaged.
-            if (!recovered) noteFileTrouble(file_name, unreadable);
-            clearContent();
+            if (!recovered && !lastAlone) noteFileTrouble(file_name, unreadable);
             if (leftInPlace) {
                 // The last good copy, read where it stands, is refused too.
                 logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason + ").");
                 errorTrace() = reason + " filename: " + file_name + " (its last good copy)";
                 throw String(errorTrace());
             }
+            if (readingLast) {
+                // The copy is refused as well, or there is none: it stays
+                // where it is (it is what it was), and the file beneath is
+                // read, if any.
+                String lastAside;
+                // Damaged too: kept beside the file, under its next damaged
+                // name, where no later save rotates over it.
+                if (bytesRefused && files->setAsideLastGood(file_name, &lastAside))
+                    logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason +
+                             "); renamed to \"" + lastAside + "\".");
+                else
+                    logError("XML file \"" + file_name + "\": its last good copy is not read (" + reason + ").");
+                readingLast = false;
+                fromCommon = false;
+                // Nothing beneath it: the caller learns what was wrong with
+                // the file it asked for, not that the name has gone.
+                if (!files->isExist(file_name)) {
+                    errorTrace() = recovered ? refusedFor + " filename: " + file_name + " (set aside as \"" +
+                                                   setAsideAs + "\")"
+                                             : reason + " filename: " + file_name + " (its last good copy)";
+                    throw String(errorTrace());
+                }
+                continue;
+            }
             // A broken copy in the common folder is kept aside for a look
-            // later; its last good copy takes its place (once), else the file
-            // beneath it is read instead. The player hears of the copy only
-            // once it has read whole. A copy that was refused never becomes
-            // the last good copy.
+            // later; its last good copy is read where it stands, else the
+            // file beneath it. The player hears of the copy only once it
+            // has read whole. A copy that was refused never becomes the last
+            // good copy.
             files->noteRefused(file_name);
             recovered = true;
             String aside;
             if (!files->setAsideBroken(file_name, &aside)) {
                 // Never deleted: what cannot be moved stays as it is, and is
                 // not read again. Its last good copy is read where it stands.
-                leftInPlace = !restored;
+                leftInPlace = true;
+                readingLast = true;
                 logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
-                         "); it cannot be set aside and is left where it is" +
-                         (leftInPlace ? "; its last good copy is read instead." : "."));
-                if (leftInPlace) continue;
-                errorTrace() = reason + " filename: " + file_name + " (left where it is)";
-                throw String(errorTrace());
-            }
-            const bool wasRestored = restored;
-            fromCommon = !restored && files->restoreLastGood(file_name);
-            restored = restored || fromCommon;
-            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason + "); renamed to \"" +
-                     aside + "\"" +
-                     (fromCommon ? "; its last good copy is read instead."
-                                 : wasRestored ? "; its last good copy is damaged too." : "."));
-            if (fromCommon) {
-                trouble = files->commonTrouble(file_name);
+                         "); it cannot be set aside and is left where it is; its last good copy is read instead.");
                 continue;
             }
-            // Nothing beneath it: the caller learns what was wrong with the
-            // file it asked for, not that the name has gone.
-            if (!files->isExist(file_name)) {
-                errorTrace() = reason + " filename: " + file_name + " (set aside as \"" + aside + "\")";
-                throw String(errorTrace());
-            }
+            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
+                     "); renamed to \"" + aside + "\"; its last good copy is read instead, if there is one.");
+            refusedFor = reason;
+            setAsideAs = aside;
+            readingLast = true;
+        }
+        if (readingLast && !leftInPlace) {
+            // Read where it stands; put back in the file's place as a later
+            // step, whose failure costs nothing: the copy stays as it is.
+            if (files->restoreLastGood(file_name))
+                logError("XML file \"" + file_name + "\": its last good copy was restored.");
+            else
+                logError("XML file \"" + file_name + "\": its last good copy was read but could not be put back.");
         }
         // The file left in place stays refused: the copy read is not it.
         if (fromCommon && !leftInPlace) files->noteAccepted(file_name, facts.digest);
-        m_asItStands = fromCommon && !recovered;
+        m_asItStands = fromCommon && !recovered && !readingLast;
         if (leftInPlace) {
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
                            namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
                                " and cannot be moved aside: it is left as it is, and its last good copy is read "
                                "instead. The most recent changes may be missing.");
-        } else if (restored && fromCommon) {
-            logError("XML file \"" + file_name + "\": its last good copy was restored.");
+        } else if (readingLast && recovered) {
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
                            namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
                                "; its last good copy was restored. The most recent changes may be missing.");
-        } else if (recovered && userFileWords(file_name) != "a saved file") {
+        } else if (recovered && !fromCommon && userFileWords(file_name) != "a saved file") {
             // The game's own file beneath a player's file is read instead
             // (other files of the common folder, such as caches, are only
             // logged).

@@ -90,18 +90,22 @@ void addBoars(cLevel& _level, Int _count) {
 
 // The file layer of the disk, but the saved level's files (the unfinished
 // level of the normal game and, apart, its last good copy) fail as told: an
-// open with the error, or every read of an open one.
+// open with the error, or every read of an open one; or, for a file written
+// (the temporary file of a save or of a copy put back), its open or every
+// write to it.
 class cSavedFileFaults : public platform::iFileSystem {
 public:
     struct sFault {
-        const char* ending = nullptr;  // ".save" or ".save.last"
-        bool onRead = false;           // else the open fails
+        const char* ending = nullptr;  // ".save", ".save.last" or ".save.tmp"
+        bool onRead = false;           // every read (or write) fails, else the open
         int error = 0;
+        bool writing = false;  // the file is opened to be written, else to be read
     };
     explicit cSavedFileFaults(sFault _fault) : m_fault(_fault), m_disk(platform::makeRealFileSystem()) {}
 
     int open(const std::string& path, unsigned flags) override {
-        const bool hit = m_fault.ending && (flags & platform::kOpenWrite) == 0 && endsWith(path, m_fault.ending);
+        const bool hit = m_fault.ending && ((flags & platform::kOpenWrite) != 0) == m_fault.writing &&
+                         endsWith(path, m_fault.ending);
         if (hit && !m_fault.onRead) {
             errno = m_fault.error;
             return -1;
@@ -122,6 +126,10 @@ public:
         return m_disk->read(fd, buffer, length);
     }
     std::int64_t write(int fd, const void* data, std::size_t length) override {
+        if (m_failing.count(fd) != 0) {
+            errno = m_fault.error;
+            return -1;
+        }
         return m_disk->write(fd, data, length);
     }
     std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
@@ -369,8 +377,43 @@ TEST(SavedCrowdDemo, ALastGoodCopyThatCannotBeReadNowIsKeptForLater) {
     const sNotNowCase cases[] = {
         {"too many open files", {".save.last", false, EMFILE}, true},
         {"an I/O error while reading", {".save.last", true, EIO}, true},
+        {"no memory while reading", {".save.last", true, ENOMEM}, true},
+        {"a full disk as the copy is put back", {".save.tmp", true, ENOSPC, true}, true},
+        {"a file too large as the copy is put back", {".save.tmp", true, EFBIG, true}, true},
+        {"no locks as the copy is put back", {".save.tmp", false, ENOLCK, true}, true},
     };
     readFailsForNow(cases, std::size(cases));
+}
+
+// A last good copy this run never read whole (putting it back in the damaged
+// file's place failed for a reason that stays: the folder takes no new
+// file) is no part of the level a new one replaces: it stays, as it was.
+TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    resetPlayerNotices();
+    cLevel::forgetRefusedSavedStates();
+    qvtest::GameDriver game;
+    sTwoSaves files;
+    ASSERT_TRUE(leaveMeadowTwice(game, files));
+    {
+        std::FILE* file = std::fopen(files.save.c_str(), "ab");
+        ASSERT_NE(file, nullptr);
+        std::fputs("not a saved level", file);
+        std::fclose(file);
+    }
+    {
+        ScopedFileSystem faults({".save.tmp", false, EACCES, true});
+        cGame* screen = game.enterLevel(0);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level";
+        ASSERT_TRUE(game.confirmStartPanel());
+        ASSERT_TRUE(game.runFor(1));
+        screen->getLevel()->setNoSave(true);
+        ASSERT_TRUE(game.leaveLevel());
+    }
+    ASSERT_TRUE(std::filesystem::exists(files.last)) << "the last good copy was deleted";
+    EXPECT_EQ(diskBytes(files.last), files.lastBytes);
+    game.stop();
 }
 
 // The field's total: a file whose animals in all pass it is refused before

@@ -7,11 +7,13 @@
 // word.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "Game/level/GameProfiles.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
 #include "support/PipeWatch.h"
@@ -571,6 +574,170 @@ TEST(UserFileContract, WhatEveryWriterWritesReadsBackThroughEveryCheck) {
     for (const char* path : {"profiles/profiles.xml.broken", "profiles/00000061.xml.broken", "sys/settings.xml.broken",
                              "besttimes.xml.broken"})
         EXPECT_FALSE(folders.commonExists(path)) << path;
+}
+
+// The troubles that pass, as the file layer meets them: an open, a read or a
+// write of one file fails with the error.
+enum class eCall { Open, Read, Write };
+
+struct sTrouble {
+    const char* what;
+    eCall call;
+    int error;
+};
+
+const sTrouble kPassingTroubles[] = {
+    {"too many open files", eCall::Open, EMFILE},
+    {"an I/O error while reading", eCall::Read, EIO},
+    {"no memory while reading", eCall::Read, ENOMEM},
+    {"a full disk", eCall::Write, ENOSPC},
+    {"a file too large for the limit", eCall::Write, EFBIG},
+};
+
+// The disk, but the calls of one kind on the named files fail with the
+// error: an open (also the open of a temporary file written for one), every
+// read of one opened, or every write of a temporary file written for one
+// (".<name>.tmp": a save, or a last good copy put back).
+class cPassingFaults : public platform::iFileSystem {
+public:
+    cPassingFaults(sTrouble _trouble, std::set<std::string> _names)
+        : m_trouble(_trouble), m_names(std::move(_names)), m_disk(platform::makeRealFileSystem()) {}
+
+    int open(const std::string& path, unsigned flags) override {
+        const std::string name = std::filesystem::path(path).filename().string();
+        const bool temp = name.size() > 5 && name[0] == '.' && name.ends_with(".tmp");
+        const bool named = m_names.count(temp ? name.substr(1, name.size() - 5) : name) != 0;
+        if (named && m_trouble.call == eCall::Open) {
+            errno = m_trouble.error;
+            return -1;
+        }
+        const int fd = m_disk->open(path, flags);
+        const bool struck = m_trouble.call == eCall::Read ? !temp && (flags & platform::kOpenWrite) == 0 : temp;
+        if (named && struck && fd >= 0) m_failing.insert(fd);
+        return fd;
+    }
+    int close(int fd) override {
+        m_failing.erase(fd);
+        return m_disk->close(fd);
+    }
+    std::int64_t read(int fd, void* buffer, std::size_t length) override {
+        if (m_trouble.call == eCall::Read && m_failing.count(fd) != 0) {
+            errno = m_trouble.error;
+            return -1;
+        }
+        return m_disk->read(fd, buffer, length);
+    }
+    std::int64_t write(int fd, const void* data, std::size_t length) override {
+        if (m_trouble.call == eCall::Write && m_failing.count(fd) != 0) {
+            errno = m_trouble.error;
+            return -1;
+        }
+        return m_disk->write(fd, data, length);
+    }
+    std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
+    int sync(int fd) override { return m_disk->sync(fd); }
+    int makeDirectory(const std::string& path) override { return m_disk->makeDirectory(path); }
+    int rename(const std::string& from, const std::string& to) override { return m_disk->rename(from, to); }
+    int syncFolder(const std::string& folder) override { return m_disk->syncFolder(folder); }
+    int unlink(const std::string& path) override { return m_disk->unlink(path); }
+    platform::eFileKind kind(const std::string& path) override { return m_disk->kind(path); }
+    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
+        return m_disk->list(folder, entries);
+    }
+
+private:
+    sTrouble m_trouble;
+    std::set<std::string> m_names;
+    std::unique_ptr<platform::iFileSystem> m_disk;
+    std::set<int> m_failing;
+};
+
+// Every file of the per-user folder found, with its last good copy.
+std::vector<std::filesystem::path> filesEnding(const std::filesystem::path& _root, const std::string& _ending) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(_root))
+        if (entry.path().filename().string().find(_ending) != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+// Every kind of file the contract names (a new kind joins by itself) meets
+// every trouble that passes, in the file, in its last good copy (the file
+// missing beside it) or in both, through a whole start of the stores and
+// their saves on the way out: the file and its copy stay as they were, byte
+// for byte, nothing is set aside, the player is told naming the file and
+// never that it was damaged or lost, and the next start, the trouble gone,
+// reads the player's own.
+TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
+    namespace fs = std::filesystem;
+    const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
+    const std::vector<sFileKind> kinds = fileKinds();
+    for (const sUserFileRule& rule : userFileRules()) {
+        const sFileKind* kind = nullptr;
+        for (const sFileKind& each : kinds)
+            if (each.contract == rule.kind) kind = &each;
+        ASSERT_NE(kind, nullptr) << "the kind of " << rule.file << " has no row of the player's values here";
+        for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both}) {
+            for (const sTrouble& trouble : kPassingTroubles) {
+                SCOPED_TRACE(std::string(kind->name) + ": " + trouble.what + " in " + describe(place));
+                const cGameStores stores;
+                qvtest::cGameFolders folders;
+                layDown(folders);
+                const fs::path file = folders.commonPath() / kind->path;
+                const fs::path lastCopy = file.string() + ".last";
+                const std::string name = file.filename().string();
+                // The file, or (the file missing) the player's own as its last
+                // good copy; or both, the copy a generation before.
+                std::set<std::string> struck;
+                if (place == ePlace::LastCopy) {
+                    fs::rename(file, lastCopy);
+                    struck = {name + ".last"};
+                } else {
+                    folders.common(kind->path + ".last", kind->last);
+                    struck = place == ePlace::File ? std::set<std::string>{name}
+                                                   : std::set<std::string>{name, name + ".last"};
+                }
+                // A full disk is full for every file of the kind.
+                if (trouble.call == eCall::Write) struck = {name, name + ".last"};
+                const bool fileThere = fs::exists(file);
+                const std::string fileBefore = fileThere ? folders.readCommon(kind->path) : std::string();
+                const std::string lastBefore = folders.readCommon(kind->path + ".last");
+
+                platform::setFileSystem(std::make_unique<cPassingFaults>(trouble, struck));
+                const sFound during = readAsTheGameDoes(folders);
+                platform::setFileSystem(nullptr);
+
+                // As they were: nothing written over, deleted or moved.
+                EXPECT_EQ(fs::exists(file), fileThere);
+                if (fileThere) {
+                    EXPECT_EQ(folders.readCommon(kind->path), fileBefore) << "the file was written over";
+                }
+                EXPECT_EQ(folders.readCommon(kind->path + ".last"), lastBefore) << "the last good copy changed";
+                EXPECT_TRUE(filesEnding(folders.commonPath(), ".broken").empty()) << "something was set aside";
+                // Told, naming the file; never that it was damaged, reset or
+                // restored.
+                const std::string told = stores.allTold();
+                if (trouble.call != eCall::Write) {
+                    EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind->words + ") could not be read now"),
+                              std::string::npos)
+                        << told;
+                } else if (kind->marker(during) == kind->marker(untouched)) {
+                    // Read whole: only a save that failed is news.
+                    EXPECT_TRUE(told.empty() || told.find(file.string()) != std::string::npos) << told;
+                }
+                for (const char* word : {"damaged", "could not be restored", "starts again", "built-in"})
+                    EXPECT_EQ(told.find(word), std::string::npos) << told;
+                // The other files are read as they were.
+                for (const sFileKind& other : kinds)
+                    if (other.path != kind->path) {
+                        EXPECT_EQ(other.marker(during), other.marker(untouched));
+                    }
+
+                // The trouble gone, the next start reads the player's own.
+                EXPECT_EQ(kind->marker(readAsTheGameDoes(folders)), kind->marker(untouched));
+                EXPECT_TRUE(filesEnding(folders.commonPath(), ".broken").empty()) << "something was set aside";
+            }
+        }
+    }
 }
 
 }  // namespace

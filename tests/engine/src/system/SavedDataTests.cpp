@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/Settings.h"
+#include "system/UserFiles.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -835,5 +837,77 @@ TEST_F(SavedData, AFileWhereThePlayersFolderShouldBeIsTold) {
         EXPECT_NE(told.find("cannot be used: it is no folder"), std::string::npos) << told;
         EXPECT_EQ(fs::symlink_status(folder).type(), before) << "left as it was";
         fs::remove_all(folder);
+    }
+}
+
+// The version on disk cannot be read now as a save begins (too many open
+// files, an I/O error): it is not replaced, since it would never become the
+// last good copy. The save fails with that reason, the file and its copy
+// stay as they were, and the next save, the trouble gone, keeps it as the
+// last good copy.
+TEST_F(SavedData, AVersionThatCannotBeReadNowIsNotReplacedWithoutItsCopy) {
+    const struct {
+        const char* what;
+        Op op;
+        int error;
+    } cases[] = {
+        {"too many open files", Op::Open, EMFILE},
+        {"an I/O error", Op::Read, EIO},
+        {"no memory", Op::Read, ENOMEM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}, {"00000003.xml.last", kAnnBefore}});
+        platform::cFaultyFileSystem* fs = faulty();
+        fs->failNext(c.op, c.error);
+        const unsigned long failures = lastWriteFailure().count;
+        EXPECT_ANY_THROW(iFileManager::getInstance()->writeFile("profiles/00000003.xml", "new", 3));
+        EXPECT_EQ(lastWriteFailure().count, failures + 1);
+        EXPECT_EQ(lastWriteFailure().error, c.error);
+        EXPECT_EQ(file("00000003.xml"), kAnn);
+        EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+        platform::setFileSystem(nullptr);
+        iFileManager::getInstance()->writeFile("profiles/00000003.xml", "new", 3);
+        EXPECT_EQ(file("00000003.xml"), "new");
+        EXPECT_EQ(file("00000003.xml.last"), kAnn);
+    }
+}
+
+// Memory running out inside the read of any kind of file of the per-user
+// folder (here in its check) says nothing of its bytes: nothing is set
+// aside, the player is told it could not be read now, naming it, and the
+// file is not written over in that run until a read takes it.
+TEST_F(SavedData, NoMemoryInsideTheReadOfAnyKindCostsNothing) {
+    for (const sUserFileRule& rule : userFileRules()) {
+        String path = rule.file;
+        if (const size_t id = path.find("<ID>"); id != String::npos) path.replace(id, 4, "00000003");
+        SCOPED_TRACE(path);
+        resetPlayerNotices();
+        const std::string bytes = "<" + std::string(rule.root) + "/>";
+        m_folders.stop();
+        m_folders.common(path, bytes);
+        m_folders.common(path + ".last", bytes + " ");
+        m_folders.start(true);
+        const size_t shown = m_boxes->boxes().size();
+        const cXML::CONTENT_CHECK noMemory = [](const cXML&, const String&) -> String { throw std::bad_alloc(); };
+        EXPECT_ANY_THROW((void)cXML(path, noMemory));
+        clearErrorTrace();
+        EXPECT_FALSE(m_folders.commonExists(path + ".broken"));
+        EXPECT_EQ(m_folders.readCommon(path), bytes);
+        EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes + " ");
+        ASSERT_EQ(m_boxes->boxes().size(), shown + 1);
+        const std::string told = m_boxes->boxes().back().text;
+        EXPECT_NE(told.find("\"" + (m_folders.commonPath() / std::string(path)).string() + "\""), std::string::npos) << told;
+        EXPECT_NE(told.find("could not be read now (not enough memory)"), std::string::npos) << told;
+        // Held: neither set aside nor written over by what a store holds.
+        EXPECT_FALSE(iFileManager::getInstance()->setAsideBroken(path));
+        EXPECT_ANY_THROW(iFileManager::getInstance()->writeFile(path, "defaults", 8));
+        clearErrorTrace();
+        EXPECT_EQ(m_folders.readCommon(path), bytes);
+        // A read that takes it ends the hold.
+        EXPECT_NO_THROW((void)cXML(path, [](const cXML&, const String&) { return String(); }));
+        iFileManager::getInstance()->writeFile(path, "new", 3);
+        EXPECT_EQ(m_folders.readCommon(path), "new");
+        EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes);
     }
 }
