@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
 #include "ShellSupport.h"
 #include "logic/Engine.h"
 #include "platform/filesystem/FileSystem.h"
+#include "platform/messagebox/MessageBox.h"
 #include "platform/thread/ThreadStart.h"
+#include "platform/window/Window.h"
 #include "shell/MainLoop.h"
 #include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
@@ -38,6 +41,20 @@ void expectEverythingGone() {
     EXPECT_EQ(iSettings::getInstance(), nullptr);
     EXPECT_TRUE(errorTrace().empty());
 }
+
+// Records each box with the exit status that an end cut short right then
+// would give.
+class cStatusNotingBox : public platform::cRecordingMessageBox {
+public:
+    void show(const platform::sMessageBox& _box) noexcept override {
+        try {
+            statuses.push_back(platform::cutShortEndStatus());
+        } catch (...) {
+        }
+        cRecordingMessageBox::show(_box);
+    }
+    std::vector<int> statuses;
+};
 
 iLoop* failingLogo(Int _id) {
     if (_id == LOOP_LOGO) throw String("Logo broke.");
@@ -135,6 +152,9 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
 
         g_change = c.change;
         setEngineStepHook(changeASettingOnceBuilt);
+        auto noting = std::make_unique<cStatusNotingBox>();
+        const cStatusNotingBox* seen = noting.get();
+        platform::setMessageBox(std::move(noting));
         auto full = std::make_unique<platform::cFaultyFileSystem>();
         full->failCreates(ENOSPC);
         platform::setFileSystem(std::move(full));
@@ -150,9 +170,17 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         // The end's words (a player opened during play may already have
         // heard that the game cannot save now; that is not the end's).
         std::string told;
-        for (const auto& box : shell.dialogs.boxes->boxes())
-            if (box.text.find("The game ends now") != std::string::npos) told += box.text + "\n";
+        int cutShortWhileTelling = -1;
+        for (std::size_t i = 0; i < seen->boxes().size(); ++i) {
+            if (seen->boxes()[i].text.find("The game ends now") == std::string::npos) continue;
+            told += seen->boxes()[i].text + "\n";
+            cutShortWhileTelling = seen->statuses[i];
+        }
+        // An end cut short (the display's loss met again in it) says what
+        // the finished end would: play lost where something was not saved.
+        EXPECT_EQ(platform::cutShortEndStatus(), lost ? kExitPlayLost : 0);
         if (lost) {
+            EXPECT_EQ(cutShortWhileTelling, kExitPlayLost) << "cut short while it told what it could not save";
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
             EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
             // Only the file that had something to save is named.
