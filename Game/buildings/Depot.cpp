@@ -1,7 +1,7 @@
 #include "Game/buildings/Depot.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "Common/AwardStore.h"
@@ -12,6 +12,7 @@
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/UpgradeButton.h"
 #include "Ui/Scavenger.h"
+#include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/Timer.h"
@@ -27,9 +28,8 @@ constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 // Above the depot's own depth: the box, and the good's icon in it.
 constexpr Float BOX_DEEP = 0.01f;
 constexpr Float BOX_ICON_DEEP = 0.02f;
-// The largest box count one kind is given before trimming: far above any
-// number of places, and 45 of them still add up within an Int.
-constexpr Int MAX_BOX_COUNT = 1 << 24;
+// The count written on a box, over the good's icon.
+constexpr Float BOX_COUNT_DEEP = 0.03f;
 
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
@@ -52,6 +52,24 @@ cBoxPic& cBoxPic::operator=(const cBoxPic& _src) {
 }
 
 cBoxPic::~cBoxPic() = default;
+
+void cBoxPic::setItems(UInt _items, const cTextLine* _proto) {
+    QV_TRY
+        if (_items <= 1 || !_proto) {
+            if (m_countText) m_countText->hide();
+            return;
+        }
+        if (!m_countText) {
+            m_countText = treeOwned(new cTextLine(*_proto));
+            m_countText->setParent(this);
+        }
+        m_countText->setText(decimal(_items));
+        m_countText->setPosition(getPosition() + _proto->getPosition());
+        m_countText->setDeep(getDeep() + (BOX_COUNT_DEEP - BOX_ICON_DEEP));
+        m_countText->show();
+        m_countText->enable();
+    QV_CATCH("cBoxPic::setItems")
+}
 
 void cBoxPic::loadXML(iXML* _xml) {
     QV_TRY
@@ -146,6 +164,12 @@ void cDepot::loadXML(iXML* _xml_doc) {
         m_upgradeButton->show();
         child = nullptr;
         if (_xml_doc->get(String("ProductParent"), child) && child) m_productParent->loadXML(child);
+        child = nullptr;
+        if (_xml_doc->get(String("CountText"), child) && child) {
+            if (!m_countProto) m_countProto = treeOwned(new cTextLine(this));
+            m_countProto->loadXML(child);
+            m_countProto->hide();
+        }
         updateUpgrade();
     QV_CATCH("void cDepot::loadXML(iXML *xml_doc)")
 }
@@ -186,13 +210,22 @@ void cDepot::refreshBuildingButtons(const eProduct _type, ULong _count) {
     if (cStatusPanel* panel = cStatusPanel::getInstance()) panel->updateGameObjectsButtons();
 }
 
+void cDepot::stockChanged() {
+    m_layoutDirty = true;
+    // A box drawn one frame late would show goods the depot no longer holds
+    // (or not yet): the picture follows the counts at once. A change while
+    // the depot is not drawn waits for showed(), one while it falls in for
+    // its landing.
+    if (isVisible() && !isFalling()) placeProducts();
+}
+
 void cDepot::addProduct(const eProduct _type, UInt _count) {
     QV_TRY
         if (_type < 0 || _type >= PRODUCT_COUNT) throw "Invalid product.";
         counts[_type] += _count;
         m_fullness->setValue(m_fullness->getValue() +
                              cProduct::productsInfo[_type].DepotSize * static_cast<Float>(_count));
-        m_layoutDirty = true;
+        stockChanged();
         if (getUpgrade() >= 2 && isCaged(_type)) {
             Bool onlyCaged = true;
             for (Int k = 0; k < PRODUCT_COUNT && onlyCaged; ++k)
@@ -211,7 +244,7 @@ void cDepot::removeProducts(const eProduct _type, ULong _count) {
         counts[_type] -= removed;
         m_fullness->setValue(m_fullness->getValue() -
                              cProduct::productsInfo[_type].DepotSize * static_cast<Float>(removed));
-        m_layoutDirty = true;
+        stockChanged();
         refreshBuildingButtons(_type, _count);
     QV_CATCH("void cDepot::removeProducts(const eProduct _type, ULong _count)")
 }
@@ -229,28 +262,12 @@ void cDepot::placeProducts() {
         ++m_layoutCount;
         m_arrowPointer->hide();
         const UInt places = static_cast<UInt>(m_productPlaces.size());
-        const Float unit = places ? m_fullness->getMaxValue() / static_cast<Float>(places) : 0.0f;
 
-        Int boxes[PRODUCT_COUNT] = {};
-        Int total = 0;
-        // Each box count keeps its highest kind.
-        std::map<Int, Int> byCount;
-        for (Int k = 0; k < PRODUCT_COUNT; ++k) {
-            if (counts[k] == 0) continue;
-            // Without places or capacity every kind present shows one box.
-            const Float f = unit > 0 ? cProduct::productsInfo[k].DepotSize * static_cast<Float>(counts[k]) / unit : 0;
-            // At least one box; above one unit, rounded half up. A count far
-            // above the room (a stock no play reaches) stops at a bound that
-            // keeps the sum in range; only the places are drawn anyway.
-            boxes[k] = f < 1.0f ? 1 : !(f < static_cast<Float>(MAX_BOX_COUNT)) ? MAX_BOX_COUNT : static_cast<Int>(std::lround(f));
-            total += boxes[k];
-            byCount[boxes[k]] = k;
-        }
-        Int excess = total - static_cast<Int>(places);
-        for (auto it = byCount.begin(); it != byCount.end() && excess > 0; ++it) {
-            --boxes[it->second];
-            --excess;
-        }
+        // The boxes come from the counts alone: one per item while every
+        // item has a place, else one per kind with its count on it.
+        ULong items = 0;
+        for (Int k = 0; k < PRODUCT_COUNT && items <= places; ++k) items += std::min<ULong>(counts[k], places + 1);
+        const Bool itemForItem = items <= places;
 
         const Vector2 ground = getPosition();
         UInt p = 0;
@@ -258,7 +275,9 @@ void cDepot::placeProducts() {
         // Boxes beyond the last place would not show: none is made for them,
         // so the pictures never outnumber the places whatever is stored.
         for (Int k = 0; k < PRODUCT_COUNT && p < places; ++k) {
-            for (Int n = 0; n < boxes[k] && p < places; ++n) {
+            if (counts[k] == 0) continue;
+            const UInt boxes = itemForItem ? counts[k] : 1;
+            for (UInt n = 0; n < boxes && p < places; ++n) {
                 cBoxPic* box = nullptr;
                 if (next != m_boxes.end()) {
                     box = *next;
@@ -282,6 +301,7 @@ void cDepot::placeProducts() {
                 static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];
                 box->getBoxPicture().setInverseX(m_boxInverceX[s]);
                 box->getBoxPicture().setDirty();
+                box->setItems(itemForItem ? 1 : counts[k], m_countProto);
                 ++p;
             }
         }
@@ -300,6 +320,13 @@ void cDepot::showArrowPointer() {
         if (cLevel* level = cLevel::getInstance()) level->playFoulSound();
         m_arrowTime = 0;
     QV_CATCH("void cDepot::showArrowPointer")
+}
+
+void cDepot::showed() {
+    QV_TRY
+        cStorage<cHouse, 0>::showed();
+        if (m_layoutDirty && !isFalling()) placeProducts();
+    QV_CATCH("void cDepot::showed()")
 }
 
 void cDepot::process() {

@@ -5,19 +5,23 @@
 //
 // It counts the items stored per kind and measures its fullness in depot
 // room (each item takes its kind's DepotSize) against the capacity of its
-// upgrade level. The content shows as a heap of boxes on fixed places: each
-// kind present gets boxes by the room it takes (one place is capacity /
-// places), the kinds in kind order, trimmed when they need more places than
-// there are; no box is made beyond the last place, whatever the stock. Box
-// pictures are kept from one layout to the next and dressed again from the
-// prototypes; only the surplus is discarded. An arrow points
+// upgrade level. The content shows as a heap of boxes on fixed places, drawn
+// from the counts alone, kind for kind and item for item: while every item
+// has a place, one box per item, the kinds in kind order; when they do not,
+// one box per kind present with its count written on it (a box of a single
+// item shows no count). Kinds beyond the last place are not drawn; no box is
+// made beyond it. Box pictures are kept from one layout to the next and
+// dressed again from the prototypes; only the surplus is discarded. An arrow
+// points
 // at the depot for three seconds when a good does not fit. A click opens the
 // car's sell screen (not on the first level of the list).
 //
 // Keys besides the building's: "ProductPlaces" (children with "pos" and
 // "id" 0..5), "Productions" (45 boxes, the kind's icon with the box picture
 // in "sub"), "BoxStates" ("state_0".."state_5" with "box_offset",
-// "icon_offset", "InverceX"), "Fullness", "ArrowPointer", "ProductParent",
+// "icon_offset", "InverceX"), "CountText" (the count written on a box, its
+// position from the box's icon; optional, but without it a box standing for
+// several items cannot say so), "Fullness", "ArrowPointer", "ProductParent",
 // and per upgrade level "Capacity". The bar and the arrow are placed from
 // the depot's ground point.
 //
@@ -31,6 +35,7 @@
 #include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Picture.h"
+#include "Ui/Text.h"
 #include "Ui/State.h"
 #include "system/Singleton.h"
 
@@ -50,10 +55,17 @@ public:
     void loadXML(Engine::iXML* _xml) override;
 
     Engine::cPicture& getBoxPicture() { return *m_boxPicture; }
+    // The count written on the box (null until the box first stood for
+    // several items); a child of this picture.
+    Engine::cTextLine* getCountText() const { return m_countText; }
+    // Writes _items on the box (from the prototype's look, at its offset from
+    // the icon) when there are several; a box of one item shows none.
+    void setItems(Engine::UInt _items, const Engine::cTextLine* _proto);
 
 private:
-    // A child of this picture.
+    // Children of this picture.
     Engine::cPicture* m_boxPicture = nullptr;
+    Engine::cTextLine* m_countText = nullptr;
 };
 
 class cDepot : public Engine::cStorage<cHouse, 0>, public Engine::cSingleton<cDepot> {
@@ -73,6 +85,9 @@ public:
 
     static cDepot* getInstance() { return Engine::cSingleton<cDepot>::getInstance(); }
 
+    // Lays out a stock that changed while the depot was not drawn (hidden
+    // under a trade screen), before it is drawn again.
+    void showed() override;
     void process() override;
     void loadXML(Engine::iXML* _xml_doc) override;
     // Nothing on the first level of the list; else the sell screen.
@@ -86,7 +101,9 @@ public:
 
     // Whether _count more items of the kind fit (count 0 always does).
     Engine::Bool canAddProduct(const eProduct _type, Engine::UInt _count) const;
-    // Stores items without testing the room (callers test first).
+    // Stores items without testing the room (callers test first). Like every
+    // change of the stock, it is laid out at once while the depot is drawn,
+    // else before it is drawn again.
     void addProduct(const eProduct _type, Engine::UInt _count);
     // Takes out at most what is stored.
     void removeProducts(const eProduct _type, Engine::ULong _count);
@@ -104,6 +121,8 @@ public:
     cHouseProgress& getFullness() { return *m_fullness; }
     Engine::cPicture& getArrowPointer() { return *m_arrowPointer; }
     Engine::cView& getProductParent() { return *m_productParent; }
+    // The look of the count written on a box (null without "CountText").
+    const Engine::cTextLine* getCountProto() const { return m_countProto; }
     Engine::Float getArrowTime() const { return m_arrowTime; }
     Engine::Bool isLayoutDirty() const { return m_layoutDirty; }
     const std::vector<sProductPlace>& getProductPlaces() const { return m_productPlaces; }
@@ -120,12 +139,17 @@ public:
 
 private:
     void refreshBuildingButtons(const eProduct _type, Engine::ULong _count);
+    // The stock changed: laid out now when the depot is drawn and standing,
+    // else marked for the next layout.
+    void stockChanged();
 
     // A child of the depot.
     cHouseProgress* m_fullness = nullptr;
     // Children of the depot.
     Engine::cPicture* m_arrowPointer = nullptr;
     Engine::cView* m_productParent = nullptr;
+    // A hidden child of the depot.
+    Engine::cTextLine* m_countProto = nullptr;
     Engine::Float m_arrowTime = 0;
     Engine::Bool m_layoutDirty = true;
     std::vector<sProductPlace> m_productPlaces;

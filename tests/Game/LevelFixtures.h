@@ -81,7 +81,8 @@ inline std::string depotChildrenXml(int _places = 10) {
              std::to_string(i) + "' icon_offset='" + std::to_string(i) + " 0' InverceX='" + (i % 2 ? "1" : "0") + "'/>";
     return s +
            "</BoxStates><Fullness Visible='1' size='40 6' position='0 -50'/>"
-           "<ArrowPointer Visible='1' Picture='arrow.png' size='20 20' position='0 -80'/>";
+           "<ArrowPointer Visible='1' Picture='arrow.png' size='20 20' position='0 -80'/>"
+           "<CountText Visible='1' Enable='1' position='3 2'/>";
 }
 
 // The depot: capacity 100 at every level unless _capacity says otherwise.

@@ -1,5 +1,5 @@
 // The depot: room by the goods' sizes, stocking and taking out, the heap of
-// boxes with its trimming and reuse, the arrow, the caged-enemies award, the
+// boxes item for item or counted per kind, and its reuse, the arrow, the caged-enemies award, the
 // click and the checks of its file.
 #include <gtest/gtest.h>
 
@@ -109,46 +109,56 @@ TEST(Depot, TakingOutRemovesAtMostTheStockAndWoodOrStoneRefreshTheButtons) {
     EXPECT_EQ(depot.getTotalProductsSellCost(), 43u);
 }
 
-TEST(Depot, BoxesGrowWithTheRoomTakenAndAreTrimmedToThePlaces) {
+// What the shown boxes say, in place order: each box's kind and the count
+// written on it ("" where none shows).
+std::vector<std::pair<int, std::string>> shownBoxes(cDepot& _depot) {
+    std::vector<std::pair<int, std::string>> boxes;
+    const std::vector<int> kinds = shownKinds(_depot);
+    size_t i = 0;
+    for (cBoxPic* box : _depot.getBoxes()) {
+        if (!box->isOwnVisible()) continue;
+        const cTextLine* count = box->getCountText();
+        boxes.emplace_back(kinds[i++], count && count->isOwnVisible() ? count->getText().narrow() : std::string());
+    }
+    return boxes;
+}
+
+TEST(Depot, BoxesShowTheStockItemForItemOrCountedPerKind) {
     struct Case {
         const char* name;
         int places;
-        // (kind, items) stored, every item of size 1, capacity 100.
+        // (kind, items) stored, capacity 100.
         std::vector<std::pair<int, UInt>> stock;
-        std::vector<int> shown;
-        size_t made;
+        std::vector<std::pair<int, std::string>> shown;
     };
     const Case cases[] = {
-        // Ten places: one place is 10 units.
-        {"below one unit", 10, {{1, 4}}, {1}, 1},
-        {"half up", 10, {{1, 25}}, {1, 1, 1}, 3},
-        {"half down", 10, {{1, 24}}, {1, 1}, 2},
-        // Twelve places (a place is 8.33 units): 33, 33 and 42 items make 4,
-        // 4 and 5 boxes; the later 4-box kind gives one up.
-        {"later kind trimmed", 12, {{2, 33}, {3, 33}, {5, 42}}, {2, 2, 2, 2, 3, 3, 3, 5, 5, 5, 5, 5}, 12},
-        // One box each for kinds 1 and 2, three for kind 5, three places:
-        // kind 2 loses its only box, kind 5 one.
-        {"a kind loses its only box", 3, {{1, 1}, {2, 1}, {5, 100}}, {1, 5, 5}, 3},
-        // One box each for four kinds on two places: the one-box entry (kind
-        // 4) gives its box up and the walk ends; no box is made beyond the
-        // places.
-        {"beyond the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {1, 2}, 2},
-        // A stock far above the room (a saved level's count): the boxes stop
-        // at the places, whatever the count.
-        {"ten times the room", 10, {{1, 1000}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10},
-        {"the largest count", 10, {{1, 2147483647u}, {2, 4294967295u}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 10},
+        {"one box per item", 10, {{1, 4}}, {{1, ""}, {1, ""}, {1, ""}, {1, ""}}},
+        {"kinds in kind order", 10, {{5, 2}, {2, 3}}, {{2, ""}, {2, ""}, {2, ""}, {5, ""}, {5, ""}}},
+        // A kind that takes more room per item still shows one box each.
+        {"a larger kind", 10, {{3, 2}, {1, 1}}, {{1, ""}, {3, ""}, {3, ""}}},
+        {"every place taken", 4, {{1, 3}, {2, 1}}, {{1, ""}, {1, ""}, {1, ""}, {2, ""}}},
+        // One item more than the places: one box per kind, its count on it
+        // (none on a box of one item).
+        {"more items than places", 4, {{1, 4}, {2, 1}}, {{1, "4"}, {2, ""}}},
+        {"a cage among them", 3, {{0, 2}, {kCagedBear, 1}, {4, 6}}, {{0, "2"}, {4, "6"}, {kCagedBear, ""}}},
+        // More kinds than places: the first kinds fill them.
+        {"beyond the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {{1, ""}, {2, ""}}},
+        // A stock far above the room (a saved level's count) is written out.
+        {"the largest count", 10, {{1, 2147483647u}, {2, 4294967295u}}, {{1, "2147483647"}, {2, "4294967295"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         qvtest::GoodsWorld world(qvtest::goodsWorldXml(0, "", ""), qvtest::depotXml("150 450", c.places));
         world.start();
         world.build();
+        cProduct::productsInfo[3].DepotSize = 5;
         cDepot& depot = *cDepot::getInstance();
         for (const auto& [kind, items] : c.stock) depot.addProduct(static_cast<eProduct>(kind), items);
         EXPECT_TRUE(depot.isLayoutDirty());
         depot.placeProducts();
-        EXPECT_EQ(shownKinds(depot), c.shown);
-        EXPECT_EQ(depot.getBoxes().size(), c.made);
+        EXPECT_EQ(shownBoxes(depot), c.shown);
+        EXPECT_EQ(depot.getBoxes().size(), c.shown.size());
+        cProduct::productsInfo[3].DepotSize = 1;
     }
 }
 
@@ -157,7 +167,7 @@ TEST(Depot, BoxesStandOnTheirPlacesAndArePicturesReusedBetweenLayouts) {
     world.start();
     world.build();
     cDepot& depot = *cDepot::getInstance();
-    depot.addProduct(PRODUCT_WOOL, 30);
+    depot.addProduct(PRODUCT_WOOL, 3);
     depot.placeProducts();
     const std::vector<cBoxPic*> first(depot.getBoxes().begin(), depot.getBoxes().end());
     ASSERT_EQ(first.size(), 3u);
@@ -173,7 +183,7 @@ TEST(Depot, BoxesStandOnTheirPlacesAndArePicturesReusedBetweenLayouts) {
     EXPECT_EQ(first[0]->getParent(), &depot.getProductParent());
 
     // More boxes: the three are dressed again and two are added.
-    depot.addProduct(PRODUCT_ORE, 20);
+    depot.addProduct(PRODUCT_ORE, 2);
     depot.placeProducts();
     std::vector<cBoxPic*> second(depot.getBoxes().begin(), depot.getBoxes().end());
     ASSERT_EQ(second.size(), 5u);
@@ -181,8 +191,8 @@ TEST(Depot, BoxesStandOnTheirPlacesAndArePicturesReusedBetweenLayouts) {
     EXPECT_EQ(shownKinds(depot), (std::vector<int>{0, 0, 1, 1, 1}));
 
     // Fewer: the first one stays, only the surplus is discarded.
-    depot.removeProducts(PRODUCT_WOOL, 30);
-    depot.removeProducts(PRODUCT_ORE, 19);
+    depot.removeProducts(PRODUCT_WOOL, 3);
+    depot.removeProducts(PRODUCT_ORE, 1);
     depot.placeProducts();
     ASSERT_EQ(depot.getBoxes().size(), 1u);
     EXPECT_EQ(depot.getBoxes().front(), first[0]);
@@ -192,24 +202,44 @@ TEST(Depot, BoxesStandOnTheirPlacesAndArePicturesReusedBetweenLayouts) {
     EXPECT_EQ(shownKinds(depot), (std::vector<int>{0}));
 }
 
-TEST(Depot, AFrameLaysOutOnceAndTheArrowFadesForThreeSeconds) {
+TEST(Depot, TheStockIsLaidOutWhenItChangesOrIsNextDrawnAndTheArrowFadesForThreeSeconds) {
     qvtest::GoodsWorld world;
     world.start();
     world.build();
     cDepot& depot = *cDepot::getInstance();
+    // Shown: each change is laid out at once, and a frame adds no layout.
+    world.level->show();
+    ASSERT_TRUE(depot.isVisible());
+    UInt layouts = depot.getLayoutCount();
     depot.addProduct(PRODUCT_WOOL, 3);
-    depot.addProduct(PRODUCT_ORE, 3);
-    const UInt layouts = depot.getLayoutCount();
+    depot.removeProducts(PRODUCT_WOOL, 1);
+    EXPECT_EQ(depot.getLayoutCount(), layouts + 2);
+    EXPECT_FALSE(depot.isLayoutDirty());
+    EXPECT_EQ(shownKinds(depot), (std::vector<int>{1, 1}));
+    layouts = depot.getLayoutCount();
     world.tick();
     depot.process();
-    depot.process();
-    EXPECT_EQ(depot.getLayoutCount(), layouts + 1);
+    EXPECT_EQ(depot.getLayoutCount(), layouts);
     EXPECT_TRUE(depot.getFullness().isOwnVisible());
+
+    // Hidden (under a trade screen): changes wait, and are laid out once
+    // when it shows again, before it is drawn.
+    depot.hide();
+    layouts = depot.getLayoutCount();
+    depot.addProduct(PRODUCT_ORE, 3);
+    depot.removeProducts(PRODUCT_WOOL, 2);
+    EXPECT_EQ(depot.getLayoutCount(), layouts);
+    EXPECT_TRUE(depot.isLayoutDirty());
+    depot.show();
+    EXPECT_EQ(depot.getLayoutCount(), layouts + 1);
+    EXPECT_FALSE(depot.isLayoutDirty());
+    EXPECT_EQ(shownKinds(depot), (std::vector<int>{0, 0, 0}));
 
     // While it falls in the bar is hidden and nothing is laid out; after the
     // landing the bar and the boxes show again.
-    depot.addProduct(PRODUCT_FISH, 1);
     depot.fallHouse(nullptr);
+    ASSERT_TRUE(depot.isFalling());
+    depot.addProduct(PRODUCT_FISH, 1);
     EXPECT_FALSE(depot.getFullness().isOwnVisible());
     for (int i = 0; i < 100 && depot.isFalling(); ++i) {
         EXPECT_TRUE(depot.isLayoutDirty());
