@@ -1,16 +1,21 @@
 // The second demo level on the shared driver: its scheduled enemy comes down
 // at a fall position a shadow time before its hour, clicks cage it, a click on
 // the caged enemy takes it to the depot, and a dog bought for the next enemy
-// drives that one off.
+// drives that one off. Every intruder kind, walking, takes a click where it
+// is drawn and leaves the field under it dry.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Game/goods/CagedEnemy.h"
 #include "Game/buildings/Depot.h"
 #include "Game/animals/Dog.h"
 #include "Game/animals/Enemy.h"
+#include "Game/animals/Cage.h"
+#include "Game/buildings/Well.h"
 #include "Game/level/Game.h"
 #include "Game/scenery/GameBack.h"
 #include "Game/level/Level.h"
@@ -152,6 +157,51 @@ TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
     }
     ASSERT_TRUE(game.until([&] { return flights().empty(); }, 5, "the flights landing"));
     ASSERT_TRUE(game.leaveLevel());
+}
+
+// Each intruder kind of the demo data (one per world, on its world's first
+// level), walking: a click where its picture was last drawn, anywhere on the
+// picture's middle, lands on it on the very frame it is drawn (its cage
+// grows) and spends no water: the field under it is not watered.
+TEST(EnemiesDemo, AClickOnAWalkingIntruderWhereItIsDrawnHitsItAndWatersNothing) {
+    // The normal game's catalogue: Forge, then the first level of each
+    // later world.
+    const Int firsts[] = {1, 3, 4, 5, 6, 7, 8};
+    std::set<Int> kinds;
+    for (const Int index : firsts) {
+        SCOPED_TRACE(index);
+        qvtest::GameDriver game;
+        cLevel* level = game.startLevel(index) ? cLevel::getInstance() : nullptr;
+        ASSERT_NE(level, nullptr);
+        level->createEnemy(0);
+        ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+        cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+        kinds.insert(enemy->getEnemyKind());
+        SCOPED_TRACE(ENEMY_NAMES[enemy->getEnemyKind()]);
+        ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
+        cWell* well = cWell::getInstance();
+        ASSERT_NE(well, nullptr);
+        // Points across the middle of the picture, each aimed at the frame
+        // drawn last, the intruder walking between the clicks.
+        const Vector2 shares[] = {{0.5f, 0.5f}, {0.3f, 0.3f}, {0.7f, 0.7f}};
+        for (const Vector2& share : shares) {
+            if (!cRegistry<cEnemy>::isAlive(enemy) || enemy->isGone()) break;
+            enemy->getCage()->setValue(0);
+            enemy->updateSpeed();
+            ASSERT_TRUE(game.runFor(0.5f));
+            const Vector2 from = enemy->getPosition();
+            const iGraphics::sSprite& drawn = enemy->getSprite();
+            const Vector2 at(drawn.m_topLeft.x + (drawn.m_bottomRight.x - drawn.m_topLeft.x) * share.x,
+                             drawn.m_topLeft.y + (drawn.m_bottomRight.y - drawn.m_topLeft.y) * share.y);
+            const Float water = well->getWater();
+            game.clickAt(at.x, at.y);
+            EXPECT_NE(enemy->getPosition(), from) << "the intruder did not walk";
+            if (!cRegistry<cEnemy>::isAlive(enemy)) break;
+            EXPECT_GT(enemy->getCage()->getValue(), 0) << "missed at (" << at.x << ", " << at.y << ")";
+            EXPECT_FLOAT_EQ(well->getWater(), water) << "watered at (" << at.x << ", " << at.y << ")";
+        }
+    }
+    EXPECT_EQ(kinds.size(), static_cast<size_t>(ENEMY_KIND_COUNT));
 }
 
 }  // namespace

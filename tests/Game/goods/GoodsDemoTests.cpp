@@ -97,8 +97,9 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     ASSERT_TRUE(game.until([&] { return !depot.isLayoutDirty(); }, 2, "the depot's layout"));
     EXPECT_EQ(shownBoxes(depot), 0);
 
-    // Wool until the depot is full: 20 items fill the twelve places; the
-    // 21st does not fit and the arrow points at the depot.
+    // Wool until the depot is full: 20 items are more than the twelve
+    // places, so one box says 20; the 21st does not fit and the arrow points
+    // at the depot.
     // A picked good flies to the depot over the backdrop.
     ASSERT_NE(screen->getBack(), nullptr);
     auto flights = [&] {
@@ -115,7 +116,11 @@ TEST(GoodsDemo, EveryKindIsPickedIntoTheDepotUntilItIsFullAndTheDepotOpensTheSel
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
     EXPECT_FLOAT_EQ(depot.getFullness().getValue(), 20);
     EXPECT_TRUE(depot.getFullness().isVisible());
-    EXPECT_EQ(shownBoxes(depot), 12);
+    ASSERT_EQ(shownBoxes(depot), 1);
+    const cTextLine* count = depot.getBoxes().front()->getCountText();
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->getText(), u"20");
     EXPECT_FALSE(depot.getArrowPointer().isOwnVisible());
     pick(game, PRODUCT_WOOL);
     EXPECT_EQ(depot.counts[PRODUCT_WOOL], 20u);
