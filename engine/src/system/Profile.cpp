@@ -799,6 +799,9 @@ void cProfile::saveHeaders() {
         } else {
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             (void)cFileManager::getInstance()->deleteFile(path);
+            // Its last good copy goes too: a list missing beside it is
+            // read from it.
+            (void)cFileManager::getInstance()->deleteFile(path + ".last");
         }
         if (heldList()) unsavedList() = sUnsavedList();
         m_headersDirty = false;

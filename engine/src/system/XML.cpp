@@ -591,6 +591,9 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
             String unreadable;
             // It was read, and its bytes were refused.
             bool bytesRefused = false;
+            // No last good copy could be opened (none, or no file): nothing
+            // more to log.
+            bool noCopy = false;
             facts = sReadFacts();
             cPassingReadWatch watch;
             if (!trouble.empty()) {
@@ -630,6 +633,7 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
                     }
                 } else if (readingLast && reason.empty() && !watch.seen()) {
                     reason = "there is no last good copy that can be opened";
+                    noCopy = true;
                 }
                 file.reset();
             }
@@ -672,7 +676,7 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
                 if (bytesRefused && files->setAsideLastGood(file_name, &lastAside))
                     logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason +
                              "); renamed to \"" + lastAside + "\".");
-                else
+                else if (!noCopy)
                     logError("XML file \"" + file_name + "\": its last good copy is not read (" + reason + ").");
                 readingLast = false;
                 fromCommon = false;

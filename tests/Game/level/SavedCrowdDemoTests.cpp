@@ -26,6 +26,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
+#include "MainMenu/MainMenu.h"
 #include "Ui/Scavenger.h"
 #include "Ui/TextButton.h"
 #include "platform/filesystem/FileSystem.h"
@@ -401,10 +402,20 @@ TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
         std::fputs("not a saved level", file);
         std::fclose(file);
     }
+    // The next start finds both files where an earlier run left them; the
+    // map reads the saved level.
+    game.restart();
     {
         ScopedFileSystem faults({".save.tmp", false, EACCES, true});
+        ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kWait,
+                               "the main menu"));
+        ASSERT_TRUE(game.openMap(false));
+        const std::string told = boxesSince(game, 0);
+        EXPECT_NE(told.find("starts anew"), std::string::npos) << told;
+        // Straight to the level: no question of the map deletes anything.
         cGame* screen = game.enterLevel(0);
         ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level";
         ASSERT_TRUE(game.confirmStartPanel());
         ASSERT_TRUE(game.runFor(1));

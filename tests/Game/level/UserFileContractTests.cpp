@@ -685,17 +685,24 @@ TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
                 const fs::path file = folders.commonPath() / kind->path;
                 const fs::path lastCopy = file.string() + ".last";
                 const std::string name = file.filename().string();
-                // The file, or (the file missing) the player's own as its last
-                // good copy; or both, the copy a generation before.
+                // The file and its last good copy, a generation before; or
+                // the copy alone, the file missing beside it (putting it back
+                // failed before): then the copy is all the player has.
+                folders.common(kind->path + ".last", kind->last);
                 std::set<std::string> struck;
                 if (place == ePlace::LastCopy) {
-                    fs::rename(file, lastCopy);
+                    fs::remove(file);
                     struck = {name + ".last"};
                 } else {
-                    folders.common(kind->path + ".last", kind->last);
                     struck = place == ePlace::File ? std::set<std::string>{name}
                                                    : std::set<std::string>{name, name + ".last"};
                 }
+                // What the player has: the copy, when it is all there is. The
+                // run makes Ann current, a change the game keeps in memory
+                // until the disk takes it: the next start has Ann playing,
+                // whatever the copy of the list says.
+                const bool copyOnly = place == ePlace::LastCopy && kind->contract != eUserFile::PlayerList;
+                const std::string own = copyOnly ? kind->expected : kind->marker(untouched);
                 // A full disk is full for every file of the kind.
                 if (trouble.call == eCall::Write) struck = {name, name + ".last"};
                 const bool fileThere = fs::exists(file);
@@ -720,7 +727,7 @@ TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
                     EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind->words + ") could not be read now"),
                               std::string::npos)
                         << told;
-                } else if (kind->marker(during) == kind->marker(untouched)) {
+                } else if (kind->marker(during) == own) {
                     // Read whole: only a save that failed is news.
                     EXPECT_TRUE(told.empty() || told.find(file.string()) != std::string::npos) << told;
                 }
@@ -733,7 +740,7 @@ TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
                     }
 
                 // The trouble gone, the next start reads the player's own.
-                EXPECT_EQ(kind->marker(readAsTheGameDoes(folders)), kind->marker(untouched));
+                EXPECT_EQ(kind->marker(readAsTheGameDoes(folders)), own);
                 EXPECT_TRUE(filesEnding(folders.commonPath(), ".broken").empty()) << "something was set aside";
             }
         }
