@@ -258,6 +258,55 @@ TEST_F(ProfileTest, APlayerMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWritte
     EXPECT_EQ(namesOf(bob), (cProfile::NAME_LIST{u"Ann", u"Bob"}));
 }
 
+// Progress made while the disk takes nothing (a full disk) stays with its
+// player through every change of player, as the game switches them (the
+// open store saved and closed, a new one opened): the older file on disk
+// never stands over it, every store says something waits for the disk, and
+// once space is made the next save, whoever's store makes it, writes it.
+// A player deleted meanwhile gets nothing written back.
+TEST_F(ProfileTest, ProgressMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWrittenLater) {
+    for (const char16_t* name : {u"Ann", u"Bob", u"Cid"}) cProfile p(name);
+    const std::string annBefore = file("00000001.xml");
+    auto switchTo = [](std::unique_ptr<cProfile>& store, const char16_t* name) {
+        if (store) (void)store->save();
+        store.reset();
+        store = std::make_unique<cProfile>(name);
+    };
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    std::unique_ptr<cProfile> store;
+    switchTo(store, u"Ann");
+    cProfile::setInt(u"Money", 777);  // a level won on the full disk
+    switchTo(store, u"Cid");
+    cProfile::setInt(u"Money", 5);
+    EXPECT_FALSE(store->save()) << "the disk is full";
+    for (const char16_t* name : {u"Bob", u"Ann", u"Cid", u"Ann", u"Bob"}) {
+        SCOPED_TRACE(WString(name).narrow());
+        switchTo(store, name);
+        const Int money = name == std::u16string(u"Ann") ? 777 : name == std::u16string(u"Cid") ? 5 : 100;
+        EXPECT_EQ(cProfile::getInt(u"Money"), money);
+        EXPECT_TRUE(store->isUnsaved()) << "progress waits for the disk";
+        EXPECT_TRUE(cProfile::hasKeptProgress());
+    }
+    EXPECT_EQ(file("00000001.xml"), annBefore) << "the disk took nothing";
+
+    // Space is made: Cid is deleted, and Bob's save writes Ann's progress.
+    platform::setFileSystem(nullptr);
+    store->deleteProfile(u"Cid");
+    EXPECT_TRUE(store->save());
+    EXPECT_FALSE(store->isUnsaved());
+    EXPECT_FALSE(cProfile::hasKeptProgress());
+    EXPECT_NE(file("00000001.xml").find(utf16le(u"Val=\"777\"", false)), std::string::npos);
+    EXPECT_FALSE(exists("00000003.xml")) << "a deleted player's progress is not written back";
+    store.reset();
+    // And a later run of the game reads it from the disk.
+    m_folders.stop();
+    m_folders.start(true);
+    cProfile ann(u"Ann");
+    EXPECT_EQ(cProfile::getInt(u"Money"), 777);
+}
+
 TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
     earlier({{"profiles.xml",
               "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
