@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/FileErrors.h"
+
 namespace Engine {
 
 String& errorTrace() {
@@ -16,6 +18,15 @@ void rethrowWithTrace(const char* name) {
     String& trace = errorTrace();
     try {
         throw;
+    } catch (const cNoMemoryTrace& text) {
+        trace = text + "\n" + name;
+        throw cNoMemoryTrace(trace);
+    } catch (const std::bad_alloc&) {
+        // Nothing of what a reader was reading is to blame: the failure
+        // passes (a reader that asks lastReadFailure sees it so).
+        noteReadFailure(ENOMEM);
+        trace = String("Not enough memory.\n") + name;
+        throw cNoMemoryTrace(trace);
     } catch (const std::string& text) {  // String derives from std::string
         trace = text + "\n" + name;
     } catch (const char* text) {
@@ -27,6 +38,18 @@ void rethrowWithTrace(const char* name) {
         trace += name;
     }
     throw String(trace);
+}
+
+void throwTraceAsCaught(const String& _trace) {
+    bool noMemory = false;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+    } catch (...) {
+    }
+    if (noMemory) throw cNoMemoryTrace(_trace);
+    throw String(_trace);
 }
 
 String& lastErrorText(String& out) {

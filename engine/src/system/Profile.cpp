@@ -16,6 +16,7 @@
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
@@ -204,6 +205,7 @@ std::unique_ptr<cXML> readList() {
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
     if (!files->isExist(path) && files->commonTrouble(path).empty()) return nullptr;
+    const unsigned long passing = lastReadFailure().passing;
     try {
         // Read past the resource cache: the check belongs to this reader.
         if (cResourceManager* resources = cResourceManager::getInstance())
@@ -214,7 +216,9 @@ std::unique_ptr<cXML> readList() {
         String trace = errorTrace();
         clearErrorTrace();
         logError("The player list \"" + path + "\" does not read.\n" + trace);
-        if (files->isExist(path)) (void)files->setAsideBroken(path);
+        // A read that failed for a reason that passes (no memory, too many
+        // open files) says nothing of what the list holds: it stays.
+        if (lastReadFailure().passing == passing && files->isExist(path)) (void)files->setAsideBroken(path);
         return nullptr;
     }
 }
@@ -496,7 +500,7 @@ cProfile::~cProfile() {
             m_headersDirty = true;
             saveHeaders();
             saveAllProps();
-        } else if (m_opened && !m_deleted && !m_name.empty()) {
+        } else if (m_opened && !m_deleted && !m_propsUnread && !m_name.empty()) {
             WString text = propsText();
             if (text != m_propsDiskText) keepProgress(getProfilesDir() + getProfileID() + ".xml", m_name, text);
         }
@@ -655,6 +659,7 @@ String cProfile::checkValueText(const WString& _type, const WString& _val) {
 
 void cProfile::readProps(const String& _path) {
     std::unique_ptr<cXML> doc;
+    const unsigned long passing = lastReadFailure().passing;
     try {
         // Read past the resource cache: the file is read once per store,
         // and its check belongs to this reader only.
@@ -662,10 +667,21 @@ void cProfile::readProps(const String& _path) {
         const WString player = m_name;
         doc = std::make_unique<cXML>(_path, userFileCheck(eUserFile::Progress, player));
     } catch (...) {
+        logTrace("void cProfile::load()");
+        if (lastReadFailure().passing != passing) {
+            // No memory or too many open files on the way: nothing of the
+            // file is to blame. It stays as it is, this store never writes
+            // over it, and the next store for the player reads it again.
+            m_propsUnread = true;
+            tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
+                           namedUserFile(_path) + " could not be read now (" +
+                               systemErrorWords(lastReadFailure().error) +
+                               "); it is kept as it is and read again when the player is chosen next.");
+            return;
+        }
         // A damaged player file without a good copy: the XML reader has set
         // it aside; the player goes on with the defaults rather than never
         // starting again.
-        logTrace("void cProfile::load()");
         tellPlayerOnce(ePlayerNotice::Reset, _path,
                        namedUserFile(_path) + " " + fileTroubleWords(_path) +
                            " and could not be restored; the player starts again. " + keptBesideWords(_path));
@@ -943,6 +959,7 @@ void cProfile::saveHeaders() {
 void cProfile::saveAllProps() {
     QV_TRY
         if (m_name.empty() || !m_opened) return;
+        if (m_propsUnread) throw String("The player's file could not be read in this store; it is not written over.");
         WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
         try {

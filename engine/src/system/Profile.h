@@ -282,6 +282,9 @@ private:
     Bool m_deleted = false;
     // The last save() failed.
     Bool m_saveFailed = false;
+    // The player's file could not be read for a reason that passes: this
+    // store never writes over it.
+    Bool m_propsUnread = false;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
     // What the list and the player's file hold as far as this store knows

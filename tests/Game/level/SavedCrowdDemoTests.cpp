@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/AllocationFailure.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/level/Game.h"
@@ -96,13 +97,17 @@ public:
     struct sFault {
         const char* ending = nullptr;  // ".save" or ".save.last"
         bool onRead = false;           // else the open fails
-        int error = 0;
+        int error = 0;                 // 0: the file reads
+        // Once the level being built has read the file, the next
+        // allocation of this size fails (see AllocationFailure.h): one in
+        // the level's restore. 0 for none.
+        std::size_t failAllocationOf = 0;
     };
     explicit cSavedFileFaults(sFault _fault) : m_fault(_fault), m_disk(platform::makeRealFileSystem()) {}
 
     int open(const std::string& path, unsigned flags) override {
         const bool hit = m_fault.ending && (flags & platform::kOpenWrite) == 0 && endsWith(path, m_fault.ending);
-        if (hit && !m_fault.onRead) {
+        if (hit && !m_fault.onRead && m_fault.error != 0) {
             errno = m_fault.error;
             return -1;
         }
@@ -111,11 +116,12 @@ public:
         return fd;
     }
     int close(int fd) override {
-        m_failing.erase(fd);
+        if (m_failing.erase(fd) != 0 && m_fault.failAllocationOf != 0 && cLevel::getInstance())
+            qvtest::failNextAllocationOf(m_fault.failAllocationOf);
         return m_disk->close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
-        if (m_failing.count(fd) != 0) {
+        if (m_failing.count(fd) != 0 && m_fault.error != 0) {
             errno = m_fault.error;
             return -1;
         }
@@ -315,6 +321,7 @@ void readFailsForNow(const sNotNowCase* _cases, size_t _count) {
         {
             ScopedFileSystem faults(c.fault);
             cGame* screen = game.enterLevel(0);
+            if (c.fault.failAllocationOf != 0) EXPECT_TRUE(qvtest::disarmAllocationFailure()) << "nothing failed";
             ASSERT_NE(screen, nullptr);
             EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level, beside the saved one";
             const std::string told = boxesSince(game, shown);
@@ -360,6 +367,7 @@ TEST(SavedCrowdDemo, ASavedLevelThatCannotBeReadNowStaysAsItIs) {
         {"too many open files", {".save", false, EMFILE}, false},
         {"an I/O error while reading", {".save", true, EIO}, false},
         {"an interrupted read, again and again", {".save", true, EINTR}, false},
+        {"no memory in the restore", {".save", false, 0, sizeof(cProductionPet)}, false},
     };
     readFailsForNow(cases, std::size(cases));
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <new>
+#include <string>
+
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/Random.h"
 #include "system/Singleton.h"
 #include "system/String.h"
@@ -68,6 +73,66 @@ TEST(ErrorTrace, NamesAppendOnTheWayOut) {
         EXPECT_EQ(e, "\nvoid other()");
     }
     clearErrorTrace();
+}
+
+namespace {
+void allocates() {
+    QV_TRY
+        throw std::bad_alloc();
+    QV_CATCH("void allocates()")
+}
+void callsAllocates() {
+    QV_TRY
+        allocates();
+    QV_CATCH("void callsAllocates()")
+}
+void readsAFile() {
+    QV_TRY
+        callsAllocates();
+}
+catch (...) {
+    rethrowNamingFile("a.xml", "void readsAFile()");
+}
+}
+}  // namespace
+
+// A failed allocation keeps its kind through every QV_CATCH and through a
+// reader's trace naming its file: a catch of std::bad_alloc still takes it
+// (no memory passes; it is no damage of the file), a catch of String still
+// reads the trace, and it counts once as a read failure that passes.
+TEST(ErrorTrace, AFailedAllocationStaysOneThroughTheTrace) {
+    const struct {
+        const char* what;
+        void (*run)();
+        const char* trace;
+    } cases[] = {
+        {"one function", allocates, "Not enough memory.\nvoid allocates()"},
+        {"two functions", callsAllocates, "Not enough memory.\nvoid allocates()\nvoid callsAllocates()"},
+        {"a reader naming its file", readsAFile,
+         "Not enough memory. filename: a.xml\nvoid allocates()\nvoid callsAllocates()\nvoid readsAFile()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned long passing = lastReadFailure().passing;
+        bool noMemory = false;
+        try {
+            c.run();
+        } catch (const std::bad_alloc& e) {
+            noMemory = true;
+            EXPECT_EQ(dynamic_cast<const std::string&>(e), c.trace);
+        } catch (...) {
+        }
+        EXPECT_TRUE(noMemory);
+        EXPECT_EQ(lastReadFailure().passing, passing + 1);
+        EXPECT_EQ(lastReadFailure().error, ENOMEM);
+        try {
+            c.run();
+        } catch (const String& e) {
+            EXPECT_EQ(e, c.trace);
+            EXPECT_EQ(errorTrace(), e);
+        }
+        clearErrorTrace();
+    }
 }
 
 TEST(Random, ClassicSequenceFromSeedOne) {
