@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -217,11 +218,10 @@ TEST(SavedCrowdDemo, OpenFilesDoNotGrowWithTheAnimals) {
     cLevel* level = meadow->getLevel();
     ASSERT_TRUE(game.runFor(1));
     const size_t before = openDescriptors();
-    Int onField = 0;
     for (const Int animals : {0, 300, 600}) {
         SCOPED_TRACE(animals);
-        addBoars(*level, animals - onField);
-        onField = animals;
+        // The level's own animals count towards the field's total.
+        addBoars(*level, std::max(0, animals - cLevel::countFieldAnimals()));
         // They walk, raise their dust and grow hungry.
         ASSERT_TRUE(game.runFor(2));
         EXPECT_GE(cLevel::countFieldAnimals(), animals);
