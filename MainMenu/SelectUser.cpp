@@ -20,7 +20,8 @@ namespace {
 cSelectUser* panelOf(cView* _child) { return _child ? dynamic_cast<cSelectUser*>(_child->getParent()) : nullptr; }
 
 // Reopens the profile store for a player: the open store is written and
-// closed first.
+// closed first. What the disk does not take stays in memory (the profile
+// store keeps it by player) and is written with a later save.
 void reopenStore(const WString& _name) {
     if (cProfile* store = cProfile::getInstance()) {
         store->save();

@@ -239,11 +239,14 @@ void destroyGameSingletons() {
     savingStep(
         "The players' progress",
         [] {
-            if (cProfile* profile = cProfile::getInstance()) profile->save();
+            if (cProfile* profile = cProfile::getInstance())
+                profile->save();
+            else
+                (void)cProfile::saveKeptProgress();
         },
         [] {
             const cProfile* profile = cProfile::getInstance();
-            return !profile || profile->isUnsaved();
+            return !profile || profile->isUnsaved() || cProfile::hasKeptProgress();
         });
     if (!g_ending.load()) deleteRecords();
 }
@@ -288,6 +291,7 @@ void shutdownGame() {
         deleteEngineServices();
     told.reset();
     forgetUnsavedLevels();
+    cProfile::forgetKept();
     setGameEnding(false);
     // A termination the end answered is done with.
     platform::forgetTermination();

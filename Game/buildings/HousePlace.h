@@ -99,6 +99,8 @@ public:
     Engine::Bool isBoarSent() const { return m_boarSent; }
     Engine::Bool getGrass() const { return m_grass; }
     ePet getBoarKind() const { return m_boarKind; }
+    // A boar of the field works the plot: it comes back when the work ends.
+    Engine::Bool isBoarAway() const { return m_boarKind == PET_BOAR || m_boarKind == PET_BOAR_UP; }
     void setBoarKind(ePet _kind) { m_boarKind = _kind; }
     Engine::Float getFallingSpeed() const { return m_fallingSpeed; }
     Engine::Float getFinalHeightOffset() const { return m_finalHeightOffset; }

@@ -855,6 +855,11 @@ void cProductionHouse::finishProduce() {
     QV_CATCH("void cProductionHouse::finishProduce()")
 }
 
+UInt cProductionHouse::animalsToCome() const {
+    if (!m_producing || (!m_output.isAnimal() && !(m_row.flags & HOUSE_RETURNS_ANIMALS))) return 0;
+    return m_productionCount;
+}
+
 void cProductionHouse::releaseAnimals() {
     QV_TRY
         // Only a run holds animals: an idle house gave them back when its

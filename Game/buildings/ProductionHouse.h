@@ -174,6 +174,10 @@ public:
     void setPlaceIndex(Engine::Int _index) { m_placeIndex = _index; }
     Engine::UInt getAnimalsOnWay() const { return m_animalsOnWay; }
     Engine::Bool isProducing() const { return m_producing; }
+    // The animals the run brings onto the field when it ends: the ones it
+    // took, for a house that gives them back or turns them into others; 0
+    // without a run.
+    Engine::UInt animalsToCome() const;
     Engine::Bool isWorkingPhase() const { return m_working; }
     Engine::Bool isLanding() const { return m_landing; }
     Engine::Float getRamAccel() const { return m_ramAccel; }

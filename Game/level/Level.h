@@ -617,12 +617,22 @@ private:
 public:
     // A new animal of the kind under the level, unplaced; it falls once
     // loaded (the caller places it). The cat and the dog take the levels the
-    // player bought. Throws for a kind without a class.
+    // player bought. Throws for a kind without a class. Every animal comes
+    // onto the field here: with the field's total on the field already
+    // (sSavedLevel::MOST_FIELD_ANIMALS) none is made, the error log says
+    // so, and the answer is null.
     cPet<Engine::cPicture>* createPet(ePet _kind);
-    // The animals on the field (production and super animals, dogs and
-    // cats), counted as a save counts them: those the frame's end deletes
-    // are gone already.
+    // The field's total: the animals on the field (production and super
+    // animals, dogs and cats; counted as a save counts them, so those the
+    // frame's end deletes are gone already) and those off it that come back
+    // (countAnimalsAway). Whatever adds an animal anew (the buy buttons)
+    // keeps it within sSavedLevel::MOST_FIELD_ANIMALS, so that the animals
+    // coming back always find room.
     static Engine::Int countFieldAnimals();
+    // The animals off the field that come back to it: those in a house's
+    // run (a saw mill's or stone mine's rams, an incubator's animals), the
+    // boar at work on a plot, the animals aboard the car.
+    static Engine::Int countAnimalsAway();
     // Animals area: the start animals and the car screen's field animals.
 public:
     // One animal per entry of the record's start list, in list order, each

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "system/ErrorLog.h"
+
 using namespace Engine;
 
 namespace {
@@ -277,7 +279,9 @@ void sSavedLevel::limitToBounds() {
     for (Int& count : dogs) keep(count, field::DOG_COUNT);
     for (Int& count : cats) keep(count, field::CAT_COUNT);
     // The field's total: the animals past it are left out, the last kinds
-    // first.
+    // first. Play keeps the total (cLevel::createPet), so this is a fault
+    // of the game, told in the error log.
+    const Int animals = fieldAnimals();
     Int room = MOST_FIELD_ANIMALS;
     for (Int* counts : {pets, dogs, cats}) {
         const Int n = counts == pets ? PETS : SERVICE_LEVELS;
@@ -286,6 +290,9 @@ void sSavedLevel::limitToBounds() {
             room -= counts[i];
         }
     }
+    if (animals > MOST_FIELD_ANIMALS)
+        logError("The saved level holds " + std::to_string(MOST_FIELD_ANIMALS) + " animals of the " +
+                 std::to_string(animals) + " on the field: the field bears no more.");
     if (enemies.size() > MAX_ENEMIES) enemies.resize(MAX_ENEMIES);
     keep(carLoadCount, field::CAR_LOAD_COUNT);
     keep(tripValue, field::TRIP_VALUE);

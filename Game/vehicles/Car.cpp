@@ -344,6 +344,13 @@ Bool cCar::hasOcupiedSlot() const {
     QV_CATCH("cCar::hasOcupiedSlot")
 }
 
+UInt cCar::animalsAboard() const {
+    UInt aboard = 0;
+    for (const cSlot* slot : slots)
+        if (slot->state != cSlot::FREE) ++aboard;
+    return aboard;
+}
+
 UInt cCar::getUpSlotCount() const {
     QV_TRY
         UInt taken = 0;
@@ -441,6 +448,10 @@ void cCar::releaseAnimal() {
     }
     if (first < slots.size()) {
         const auto kind = static_cast<ePet>(slots[first]->content);
+        cLevel* level = cLevel::getInstance();
+        // The animal leaves the car only onto a field that takes it.
+        cPet<cPicture>* pet = level ? level->createPet(kind) : nullptr;
+        if (level && !pet) return;
         for (std::size_t i = first; i + 1 < slots.size(); ++i) {
             slots[i]->setState(slots[i + 1]->state);
             slots[i]->content = slots[i + 1]->content;
@@ -448,9 +459,7 @@ void cCar::releaseAnimal() {
         slots.back()->setState(cSlot::FREE);
         slots.back()->content = cSlot::NO_CONTENT;
 
-        cLevel* level = cLevel::getInstance();
-        if (level) {
-            cPet<cPicture>* pet = level->createPet(kind);
+        if (pet) {
             pet->setOnGround();
             if (cStatusPanel* panel = cStatusPanel::getInstance()) {
                 panel->updateAim();

@@ -119,6 +119,9 @@ public:
     void setSlotContent(Engine::UInt _index, Engine::Int _kind);
     // Some slot occupied (reserved ones do not count).
     Engine::Bool hasOcupiedSlot() const;
+    // The animals aboard, those on their way to a slot included: each comes
+    // back onto the field when it is taken out.
+    Engine::UInt animalsAboard() const;
     // Hold places the taken slots add, reserved ones included.
     Engine::UInt getUpSlotCount() const;
     void reserveSlot(Engine::Int _kind);

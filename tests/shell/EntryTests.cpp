@@ -84,7 +84,7 @@ namespace {
 
 // What a run changes once the game stands, as the options panel, a won
 // level or a new player would.
-enum class eChange { None, Setting, BestTime, Player };
+enum class eChange { None, Setting, BestTime, Player, TwoPlayers, ProgressThenOtherPlayer };
 eChange g_change = eChange::None;
 
 std::string bytesOf(const std::filesystem::path& _file) {
@@ -101,6 +101,15 @@ void changeASettingOnceBuilt(const char* _step) {
 // one the first run made, or a new one), the change asked for is made, and
 // there is no screen, so the game ends.
 iLoop* playThenNoScreen(Int) {
+    if (!cProfile::getInstance() && (g_change == eChange::TwoPlayers || g_change == eChange::ProgressThenOtherPlayer)) {
+        // Ann plays (and wins something), then Bob is chosen, as the
+        // players' panel changes them.
+        cProfile::create(u"Ann");
+        if (g_change == eChange::ProgressThenOtherPlayer) cProfile::setInt(u"Won", 1);
+        (void)cProfile::getInstance()->save();
+        cProfile::destroy();
+        cProfile::create(u"Bob");
+    }
     if (!cProfile::getInstance()) cProfile::create(WString(g_change == eChange::Player ? u"Bob" : u"Ann"));
     if (g_change == eChange::BestTime) {
         cBestTimes::sResult result;
@@ -120,7 +129,8 @@ Bool noComics() { return false; }
 // the settings, the best times and the players' files: with nothing changed
 // nothing is lost, the end says nothing and the code is 0; with a file
 // changed the end names that file (and only it), and the code tells a
-// launcher that play was lost.
+// launcher that play was lost. A player's progress made before a change of
+// player is such a change, though the player on at the end changed nothing.
 TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
     const struct {
         const char* what;
@@ -131,6 +141,8 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         {"a setting changed", eChange::Setting, "The settings file was not saved"},
         {"a best time changed", eChange::BestTime, "The list of best times was not saved"},
         {"a player added", eChange::Player, "The players' progress was not saved"},
+        {"a player's progress, then another player", eChange::ProgressThenOtherPlayer,
+         "The players' progress was not saved"},
     };
     const char* const named[] = {"The settings file", "The list of best times", "The players' progress"};
     sScreenFactory factory;
@@ -140,6 +152,8 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         SCOPED_TRACE(c.what);
         qvtest::ShellInstallation shell;
         setScreenFactory(factory);
+        // The players the change of player needs.
+        g_change = c.change == eChange::ProgressThenOtherPlayer ? eChange::TwoPlayers : eChange::None;
         ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
         const std::filesystem::path common = shell.inst.commonPath();
         const std::filesystem::path files[] = {common / "sys" / "settings.xml", common / "besttimes.xml",

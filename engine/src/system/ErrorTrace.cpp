@@ -5,6 +5,8 @@
 #include <exception>
 #include <new>
 
+#include "system/FileErrors.h"
+
 namespace Engine {
 
 String& errorTrace() {
@@ -18,15 +20,21 @@ void rethrowWithTrace(const char* name) {
     String& trace = errorTrace();
     try {
         throw;
+    } catch (const cNoMemoryTrace& text) {
+        trace = text + "\n" + name;
+        throw cNoMemoryTrace(trace);
+    } catch (const std::bad_alloc&) {
+        // Nothing of what a reader was reading is to blame: the failure
+        // passes (a reader that asks lastReadFailure sees it so).
+        noteReadFailure(ENOMEM);
+        trace = String("Not enough memory.\n") + name;
+        throw cNoMemoryTrace(trace);
     } catch (const std::string& text) {  // String derives from std::string
         trace = text + "\n" + name;
     } catch (const char* text) {
         trace = String(text ? text : "") + "\n" + name;
     } catch (const char16_t* text) {  // the child helpers' missing-element texts
         trace = WString(text ? text : u"").narrow() + "\n" + name;
-    } catch (const std::bad_alloc&) {
-        // Never an empty reason: what failed is said in words.
-        trace = String("not enough memory") + "\n" + name;
     } catch (const std::exception& error) {
         // A system error or the like, thrown where no trace began (a thread
         // the system would not make): its own words are the reason.
@@ -37,6 +45,18 @@ void rethrowWithTrace(const char* name) {
         trace += name;
     }
     throw String(trace);
+}
+
+void throwTraceAsCaught(const String& _trace) {
+    bool noMemory = false;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+    } catch (...) {
+    }
+    if (noMemory) throw cNoMemoryTrace(_trace);
+    throw String(_trace);
 }
 
 String& lastErrorText(String& out) {

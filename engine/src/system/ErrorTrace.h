@@ -9,19 +9,38 @@
 //           ...
 //       QV_CATCH("void cProfile::load()")
 //   }
+#include <new>
+
 #include "system/String.h"
 
 namespace Engine {
+
+// The trace of a failed allocation: a String like every trace, and a
+// std::bad_alloc as well, so that a reader's `catch (const std::bad_alloc&)`
+// still tells no memory (a trouble that passes) from damage after any number
+// of QV_CATCH on the way out. Its first line says "Not enough memory.".
+class cNoMemoryTrace : public String, public std::bad_alloc {
+public:
+    explicit cNoMemoryTrace(const String& _trace) : String(_trace) {}
+    const char* what() const noexcept override { return "not enough memory"; }
+};
 
 // The calling thread's error trace, empty until the first error.
 String& errorTrace();
 
 // Called from a catch handler: a narrow text exception (String, std::string,
-// const char*) replaces the trace with "<text>\n<name>", a standard exception
-// with "<its words>\n<name>" ("not enough memory" for a failed allocation),
-// any other exception appends "\n<name>" to the trace so far; then a copy of
-// the trace is thrown.
+// const char*) replaces the trace with "<text>\n<name>", a failed allocation
+// (std::bad_alloc) with "Not enough memory.\n<name>" (noted as a read
+// failure that passes, see FileErrors.h), another standard exception with
+// "<its words>\n<name>" (never an empty reason), any other exception appends
+// "\n<name>" to the trace so far; then a copy of the trace is thrown, as a
+// cNoMemoryTrace when the allocation failed.
 [[noreturn]] void rethrowWithTrace(const char* name);
+
+// Called from a catch handler: throws _trace as the kind of the exception in
+// hand, a cNoMemoryTrace for a failed allocation, else a String. For a
+// handler that makes a trace of its own from the one it caught.
+[[noreturn]] void throwTraceAsCaught(const String& _trace);
 
 // Places that catch an error and go on call this so that a later error does
 // not carry a stale trace.

@@ -39,7 +39,7 @@ void rethrowNamingFile(const String& path, const char* name) {
         }
         String named = traceNamingFile(trace, shown);
         errorTrace() = named;
-        throw named;
+        throwTraceAsCaught(named);
     }
 }
 

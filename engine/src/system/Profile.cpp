@@ -1,6 +1,7 @@
 #include "system/Profile.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
@@ -203,6 +205,7 @@ std::unique_ptr<cXML> readList() {
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
     if (!files->isExist(path) && files->commonTrouble(path).empty() && !files->isOnlyLastGood(path)) return nullptr;
+    const unsigned long passing = lastReadFailure().passing;
     try {
         // Read past the resource cache: the check belongs to this reader.
         if (cResourceManager* resources = cResourceManager::getInstance())
@@ -213,9 +216,91 @@ std::unique_ptr<cXML> readList() {
         String trace = errorTrace();
         clearErrorTrace();
         logError("The player list \"" + path + "\" does not read.\n" + trace);
-        if (files->isExist(path)) (void)files->setAsideBroken(path);
+        // A read that failed for a reason that passes (no memory, too many
+        // open files) says nothing of what the list holds: it stays.
+        if (lastReadFailure().passing == passing && files->isExist(path)) (void)files->setAsideBroken(path);
         return nullptr;
     }
+}
+
+// The progress of players whose file the disk did not take (a full disk, a
+// read-only folder), by the file's path on disk: kept while the game runs,
+// through every change of player, read instead of the older file when the
+// player is opened again, and written with every save until the disk takes
+// it.
+struct sUnsavedProgress {
+    String listPath;  // the list file of the folder it belongs to
+    String path;      // the player's file, as the store names it
+    WString player;
+    WString text;  // the file's text as the save made it
+    // Every property as type name, name and value text.
+    std::vector<std::array<WString, 3>> values;
+};
+
+std::map<String, sUnsavedProgress>& unsavedProgress() {
+    static std::map<String, sUnsavedProgress> kept;
+    return kept;
+}
+
+String diskPathOf(const String& path) {
+    cFileManager* files = cFileManager::getInstance();
+    return files ? files->commonDiskPath(path) : path;
+}
+
+template <ePropType T>
+void listProps(std::vector<std::array<WString, 3>>& out) {
+    for (const auto& [name, value] : cProfile::props<T>())
+        out.push_back({cProfile::typeName(T), name, valueText(value)});
+}
+
+template <Int... T>
+void listAll(std::vector<std::array<WString, 3>>& out, std::integer_sequence<Int, T...>) {
+    (listProps<static_cast<ePropType>(T)>(out), ...);
+}
+
+// Keeps the player's progress as the property maps hold it (its text
+// _text) until its file can be written.
+void keepProgress(const String& path, const WString& player, const WString& text) {
+    sUnsavedProgress kept;
+    kept.listPath = listDiskPath();
+    kept.path = path;
+    kept.player = player;
+    kept.text = text;
+    listAll(kept.values, AllTypes{});
+    unsavedProgress()[diskPathOf(path)] = std::move(kept);
+}
+
+// The progress kept for the player's file, or null.
+const sUnsavedProgress* keptProgress(const String& path, const WString& player) {
+    const auto found = unsavedProgress().find(diskPathOf(path));
+    if (found == unsavedProgress().end() || found->second.player != player) return nullptr;
+    return &found->second;
+}
+
+// Writes the progress kept for the players of this folder, but for the
+// file _skip (on disk; the open store writes its own player's). What is
+// written is forgotten; what fails stays kept. True when nothing failed.
+Bool writeKeptProgress(const String& _skip) {
+    const String list = listDiskPath();
+    Bool written = true;
+    std::map<String, sUnsavedProgress>& kept = unsavedProgress();
+    for (auto at = kept.begin(); at != kept.end();) {
+        if (at->first == _skip || at->second.listPath != list) {
+            ++at;
+            continue;
+        }
+        try {
+            writeWStringAsXml(at->second.path, at->second.text);
+            if (cResourceManager* resources = cResourceManager::getInstance())
+                resources->releaseResource(lowerCased(at->second.path));
+            at = kept.erase(at);
+        } catch (...) {
+            logTrace("The progress of a player kept in memory was not written");
+            written = false;
+            ++at;
+        }
+    }
+    return written;
 }
 
 // One past the highest ID that a file of the profiles folder carries (1 when
@@ -408,12 +493,16 @@ cProfile::cProfile(const WString& name) : m_name(name) {
 cProfile::~cProfile() {
     try {
         // After a failed save at the end of the game the same failure is
-        // not tried (and logged) again.
+        // not tried (and logged) again; what memory holds that the file does
+        // not is kept for a later store or the game's end.
         if (m_opened && !m_deleted && !m_saveFailed) {
             m_nowPlaying = false;
             m_headersDirty = true;
             saveHeaders();
             saveAllProps();
+        } else if (m_opened && !m_deleted && !m_propsUnread && !m_name.empty()) {
+            WString text = propsText();
+            if (text != m_propsDiskText) keepProgress(getProfilesDir() + getProfileID() + ".xml", m_name, text);
         }
     } catch (...) {
         logTrace("cProfile::~cProfile()");
@@ -445,8 +534,12 @@ void cProfile::load() {
             createProfile();
         } else {
             const String path = dir + getProfileID() + ".xml";
-            if (files->isExist(path) || !files->commonTrouble(path).empty() || files->isOnlyLastGood(path))
+            if (const sUnsavedProgress* kept = keptProgress(path, m_name)) {
+                // Newer than the file, which the disk has not taken yet.
+                for (const auto& [type, name, value] : kept->values) setProperty(type, name, value);
+            } else if (files->isExist(path) || !files->commonTrouble(path).empty() || files->isOnlyLastGood(path)) {
                 readProps(path);
+            }
         }
         m_opened = true;
         m_nowPlaying = true;
@@ -566,6 +659,7 @@ String cProfile::checkValueText(const WString& _type, const WString& _val) {
 
 void cProfile::readProps(const String& _path) {
     std::unique_ptr<cXML> doc;
+    const unsigned long passing = lastReadFailure().passing;
     try {
         // Read past the resource cache: the file is read once per store,
         // and its check belongs to this reader only.
@@ -573,10 +667,21 @@ void cProfile::readProps(const String& _path) {
         const WString player = m_name;
         doc = std::make_unique<cXML>(_path, userFileCheck(eUserFile::Progress, player));
     } catch (...) {
+        logTrace("void cProfile::load()");
+        if (lastReadFailure().passing != passing) {
+            // No memory or too many open files on the way: nothing of the
+            // file is to blame. It stays as it is, this store never writes
+            // over it, and the next store for the player reads it again.
+            m_propsUnread = true;
+            tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
+                           namedUserFile(_path) + " could not be read now (" +
+                               systemErrorWords(lastReadFailure().error) +
+                               "); it is kept as it is and read again when the player is chosen next.");
+            return;
+        }
         // A damaged player file without a good copy: the XML reader has set
         // it aside; the player goes on with the defaults rather than never
         // starting again.
-        logTrace("void cProfile::load()");
         tellPlayerOnce(ePlayerNotice::Reset, _path,
                        namedUserFile(_path) + " " + fileTroubleWords(_path) +
                            " and could not be restored; the player starts again. " + keptBesideWords(_path));
@@ -717,21 +822,65 @@ void cProfile::createProfile() {
 }
 
 Bool cProfile::save() noexcept {
-    if (!m_opened) return true;
-    m_headersDirty = true;
-    m_saveFailed = true;
-    try {
-        saveHeaders();
-        saveAllProps();
-    } catch (...) {
+    Bool written = true;
+    if (m_opened) {
+        m_headersDirty = true;
+        m_saveFailed = true;
+        try {
+            saveHeaders();
+        } catch (...) {
+            logTrace("cProfile::save");
+            written = false;
+        }
+        // The player's file apart from the list: a list the disk refused
+        // costs the progress nothing. After a deletion the maps hold the
+        // deleted player's values, which no other player's file takes.
+        try {
+            if (!m_deleted) saveAllProps();
+        } catch (...) {
+            logTrace("cProfile::save");
+            written = false;
+        }
         // The player has been told that the game cannot save (the file
         // manager does that); what is in memory is saved with the next save
         // that the disk takes.
+        m_saveFailed = !written;
+    }
+    String own;
+    try {
+        if (m_opened && !m_deleted && m_profiles.count(m_name))
+            own = diskPathOf(getProfilesDir() + getProfileID() + ".xml");
+    } catch (...) {
+        clearErrorTrace();
+    }
+    try {
+        if (!writeKeptProgress(own)) written = false;
+    } catch (...) {
         logTrace("cProfile::save");
+        written = false;
+    }
+    return written;
+}
+
+Bool cProfile::saveKeptProgress() noexcept {
+    try {
+        return writeKeptProgress(String());
+    } catch (...) {
+        logTrace("cProfile::saveKeptProgress");
         return false;
     }
-    m_saveFailed = false;
-    return true;
+}
+
+Bool cProfile::hasKeptProgress() {
+    const String list = listDiskPath();
+    for (const auto& entry : unsavedProgress())
+        if (entry.second.listPath == list) return true;
+    return false;
+}
+
+void cProfile::forgetKept() noexcept {
+    unsavedProgress().clear();
+    unsavedList() = sUnsavedList();
 }
 
 WString cProfile::listText(const WString& _currentUser, Bool _nowPlaying) const {
@@ -772,6 +921,8 @@ WString cProfile::propsText() const {
 }
 
 Bool cProfile::isUnsaved() const {
+    // Another player's progress that waits for the disk.
+    if (hasKeptProgress()) return true;
     if (!m_opened || m_deleted || m_name.empty()) return false;
     // Whether a game is in play is no part of what the player has.
     return m_listDiskText.empty() || listText(m_name, false) != m_listDiskText || m_propsDiskText.empty() ||
@@ -811,9 +962,17 @@ void cProfile::saveHeaders() {
 void cProfile::saveAllProps() {
     QV_TRY
         if (m_name.empty() || !m_opened) return;
+        if (m_propsUnread) throw String("The player's file could not be read in this store; it is not written over.");
         WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
-        writeWStringAsXml(path, text);
+        try {
+            writeWStringAsXml(path, text);
+        } catch (...) {
+            // Kept through a change of player until a save gets through.
+            keepProgress(path, m_name, text);
+            throw;
+        }
+        unsavedProgress().erase(diskPathOf(path));
         m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
@@ -836,6 +995,7 @@ void cProfile::deleteProfile(const WString& name) {
         // the same digits.
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
+        unsavedProgress().erase(diskPathOf(dir + id + ".xml"));
         for (const char* ext : {".xml", ".save", ".save_endless"}) {
             const String path = dir + id + ext;
             cResourceManager::getInstance()->releaseResource(cacheKey(path));

@@ -27,7 +27,10 @@
 // A store is opened for one player name; switching player means destroying
 // the store and constructing a new one. A list the disk did not take (full,
 // read-only) is kept in memory and joined with the one a later store reads,
-// until a save writes it. The property maps are process-wide
+// until a save writes it. So is a player's progress whose file the disk did
+// not take: a store opened for that player later reads it instead of the
+// older file, and every save tries to write it until the disk takes it (see
+// isUnsaved). The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
 #include <cstddef>
@@ -165,17 +168,29 @@ public:
     ~cProfile() override;
 
     void load();
-    // Writes the list and the player's properties. A write the disk refuses
+    // Writes the list and the player's properties, and the progress of other
+    // players kept in memory (saveKeptProgress). A write the disk refuses
     // (a full disk, a read-only or missing folder) ends nothing: it is
-    // logged, the player is told once that the game cannot save, and the
-    // answer is false; the next save tries again.
+    // logged, the player is told once that the game cannot save, what was
+    // not written is kept, and the answer is false; the next save tries
+    // again.
     Bool save() noexcept;
     // True when what memory holds differs from what the list or the
     // player's file holds: changed since read or written, or read from
     // anywhere but the file itself (its last good copy, a new player's
-    // defaults, a list found again). Whether a game is in play does not
-    // count. A failed save of anything else loses nothing.
+    // defaults, a list found again), or when another player's progress
+    // waits for the disk. Whether a game is in play does not count. A
+    // failed save of anything else loses nothing.
     Bool isUnsaved() const;
+    // Writes the progress kept for players whose file the disk did not take
+    // (see the top of this file); what is written is forgotten. True when
+    // nothing failed. Every save() does this as well.
+    static Bool saveKeptProgress() noexcept;
+    // Whether the progress of some player of the folder waits for the disk.
+    static Bool hasKeptProgress();
+    // Forgets what waits for the disk: the list and the progress (the end of
+    // the game, once it told what it could not write).
+    static void forgetKept() noexcept;
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.
@@ -267,6 +282,9 @@ private:
     Bool m_deleted = false;
     // The last save() failed.
     Bool m_saveFailed = false;
+    // The player's file could not be read for a reason that passes: this
+    // store never writes over it.
+    Bool m_propsUnread = false;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
     // What the list and the player's file hold as far as this store knows

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/AllocationFailure.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/level/Game.h"
@@ -99,15 +101,19 @@ public:
     struct sFault {
         const char* ending = nullptr;  // ".save", ".save.last" or ".save.tmp"
         bool onRead = false;           // every read (or write) fails, else the open
-        int error = 0;
-        bool writing = false;  // the file is opened to be written, else to be read
+        int error = 0;                 // 0: the file reads
+        bool writing = false;          // the file is opened to be written, else to be read
+        // Once the level being built has read the file, the next
+        // allocation of this size fails (see AllocationFailure.h): one in
+        // the level's restore. 0 for none.
+        std::size_t failAllocationOf = 0;
     };
     explicit cSavedFileFaults(sFault _fault) : m_fault(_fault), m_disk(platform::makeRealFileSystem()) {}
 
     int open(const std::string& path, unsigned flags) override {
         const bool hit = m_fault.ending && ((flags & platform::kOpenWrite) != 0) == m_fault.writing &&
                          endsWith(path, m_fault.ending);
-        if (hit && !m_fault.onRead) {
+        if (hit && !m_fault.onRead && m_fault.error != 0) {
             errno = m_fault.error;
             return -1;
         }
@@ -116,11 +122,12 @@ public:
         return fd;
     }
     int close(int fd) override {
-        m_failing.erase(fd);
+        if (m_failing.erase(fd) != 0 && m_fault.failAllocationOf != 0 && cLevel::getInstance())
+            qvtest::failNextAllocationOf(m_fault.failAllocationOf);
         return m_disk->close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
-        if (m_failing.count(fd) != 0) {
+        if (m_failing.count(fd) != 0 && m_fault.error != 0) {
             errno = m_fault.error;
             return -1;
         }
@@ -220,11 +227,10 @@ TEST(SavedCrowdDemo, OpenFilesDoNotGrowWithTheAnimals) {
     cLevel* level = meadow->getLevel();
     ASSERT_TRUE(game.runFor(1));
     const size_t before = openDescriptors();
-    Int onField = 0;
     for (const Int animals : {0, 300, 600}) {
         SCOPED_TRACE(animals);
-        addBoars(*level, animals - onField);
-        onField = animals;
+        // The level's own animals count towards the field's total.
+        addBoars(*level, std::max(0, animals - cLevel::countFieldAnimals()));
         // They walk, raise their dust and grow hungry.
         ASSERT_TRUE(game.runFor(2));
         EXPECT_GE(cLevel::countFieldAnimals(), animals);
@@ -324,6 +330,7 @@ void readFailsForNow(const sNotNowCase* _cases, size_t _count) {
         {
             ScopedFileSystem faults(c.fault);
             cGame* screen = game.enterLevel(0);
+            if (c.fault.failAllocationOf != 0) EXPECT_TRUE(qvtest::disarmAllocationFailure()) << "nothing failed";
             ASSERT_NE(screen, nullptr);
             EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level, beside the saved one";
             const std::string told = boxesSince(game, shown);
@@ -369,6 +376,7 @@ TEST(SavedCrowdDemo, ASavedLevelThatCannotBeReadNowStaysAsItIs) {
         {"too many open files", {".save", false, EMFILE}, false},
         {"an I/O error while reading", {".save", true, EIO}, false},
         {"an interrupted read, again and again", {".save", true, EINTR}, false},
+        {"no memory in the restore", {".save", false, 0, false, sizeof(cProductionPet)}, false},
     };
     readFailsForNow(cases, std::size(cases));
 }

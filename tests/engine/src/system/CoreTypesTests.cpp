@@ -4,9 +4,11 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "platform/thread/ThreadStart.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/Random.h"
 #include "system/Singleton.h"
 #include "system/String.h"
@@ -76,16 +78,76 @@ TEST(ErrorTrace, NamesAppendOnTheWayOut) {
     clearErrorTrace();
 }
 
-// An error that carries no text of the trace's own (a failed allocation, a
-// thread the system would not make) still gives the trace a reason in
-// words, never an empty first line.
+namespace {
+void allocates() {
+    QV_TRY
+        throw std::bad_alloc();
+    QV_CATCH("void allocates()")
+}
+void callsAllocates() {
+    QV_TRY
+        allocates();
+    QV_CATCH("void callsAllocates()")
+}
+void readsAFile() {
+    QV_TRY
+        callsAllocates();
+}
+catch (...) {
+    rethrowNamingFile("a.xml", "void readsAFile()");
+}
+}
+}  // namespace
+
+// A failed allocation keeps its kind through every QV_CATCH and through a
+// reader's trace naming its file: a catch of std::bad_alloc still takes it
+// (no memory passes; it is no damage of the file), a catch of String still
+// reads the trace, and it counts once as a read failure that passes.
+TEST(ErrorTrace, AFailedAllocationStaysOneThroughTheTrace) {
+    const struct {
+        const char* what;
+        void (*run)();
+        const char* trace;
+    } cases[] = {
+        {"one function", allocates, "Not enough memory.\nvoid allocates()"},
+        {"two functions", callsAllocates, "Not enough memory.\nvoid allocates()\nvoid callsAllocates()"},
+        {"a reader naming its file", readsAFile,
+         "Not enough memory. filename: a.xml\nvoid allocates()\nvoid callsAllocates()\nvoid readsAFile()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const unsigned long passing = lastReadFailure().passing;
+        bool noMemory = false;
+        try {
+            c.run();
+        } catch (const std::bad_alloc& e) {
+            noMemory = true;
+            EXPECT_EQ(dynamic_cast<const std::string&>(e), c.trace);
+        } catch (...) {
+        }
+        EXPECT_TRUE(noMemory);
+        EXPECT_EQ(lastReadFailure().passing, passing + 1);
+        EXPECT_EQ(lastReadFailure().error, ENOMEM);
+        try {
+            c.run();
+        } catch (const String& e) {
+            EXPECT_EQ(e, c.trace);
+            EXPECT_EQ(errorTrace(), e);
+        }
+        clearErrorTrace();
+    }
+}
+
+// An error that carries no text of the trace's own (a thread the system
+// would not make, a standard error with empty words) still gives the trace a
+// reason in words, never an empty first line.
 TEST(ErrorTrace, AnErrorWithoutATextOfItsOwnIsNamedInWords) {
     const struct {
         const char* what;
         std::function<void()> raise;
         const char* trace;
     } cases[] = {
-        {"no memory", [] { throw std::bad_alloc(); }, "not enough memory\nvoid f()"},
+        {"no memory", [] { throw std::bad_alloc(); }, "Not enough memory.\nvoid f()"},
         {"no thread", [] { throw platform::cNotMade("a thread", EAGAIN); },
          "a thread could not be made: resource temporarily unavailable\nvoid f()"},
         {"a standard error with no words", [] { throw std::runtime_error(""); }, "unknown error\nvoid f()"},

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/filesystem/FileSystem.h"
 #include "support/GameFolders.h"
@@ -256,6 +259,127 @@ TEST_F(ProfileTest, APlayerMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWritte
     cProfile bob(u"Bob");
     EXPECT_EQ(bob.getProfileID(), "00000002");
     EXPECT_EQ(namesOf(bob), (cProfile::NAME_LIST{u"Ann", u"Bob"}));
+}
+
+// Progress made while the disk takes nothing (a full disk) stays with its
+// player through every change of player, as the game switches them (the
+// open store saved and closed, a new one opened): the older file on disk
+// never stands over it, every store says something waits for the disk, and
+// once space is made the next save, whoever's store makes it, writes it.
+// A player deleted meanwhile gets nothing written back.
+TEST_F(ProfileTest, ProgressMadeOnAFullDiskStaysThroughChangesOfPlayerAndIsWrittenLater) {
+    for (const char16_t* name : {u"Ann", u"Bob", u"Cid"}) cProfile p(name);
+    const std::string annBefore = file("00000001.xml");
+    auto switchTo = [](std::unique_ptr<cProfile>& store, const char16_t* name) {
+        if (store) (void)store->save();
+        store.reset();
+        store = std::make_unique<cProfile>(name);
+    };
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    std::unique_ptr<cProfile> store;
+    switchTo(store, u"Ann");
+    cProfile::setInt(u"Money", 777);  // a level won on the full disk
+    switchTo(store, u"Cid");
+    cProfile::setInt(u"Money", 5);
+    EXPECT_FALSE(store->save()) << "the disk is full";
+    for (const char16_t* name : {u"Bob", u"Ann", u"Cid", u"Ann", u"Bob"}) {
+        SCOPED_TRACE(WString(name).narrow());
+        switchTo(store, name);
+        const Int money = name == std::u16string(u"Ann") ? 777 : name == std::u16string(u"Cid") ? 5 : 100;
+        EXPECT_EQ(cProfile::getInt(u"Money"), money);
+        EXPECT_TRUE(store->isUnsaved()) << "progress waits for the disk";
+        EXPECT_TRUE(cProfile::hasKeptProgress());
+    }
+    EXPECT_EQ(file("00000001.xml"), annBefore) << "the disk took nothing";
+
+    // Space is made: Cid is deleted, and Bob's save writes Ann's progress.
+    platform::setFileSystem(nullptr);
+    store->deleteProfile(u"Cid");
+    EXPECT_TRUE(store->save());
+    EXPECT_FALSE(store->isUnsaved());
+    EXPECT_FALSE(cProfile::hasKeptProgress());
+    EXPECT_NE(file("00000001.xml").find(utf16le(u"Val=\"777\"", false)), std::string::npos);
+    EXPECT_FALSE(exists("00000003.xml")) << "a deleted player's progress is not written back";
+    store.reset();
+    // And a later run of the game reads it from the disk.
+    m_folders.stop();
+    m_folders.start(true);
+    cProfile ann(u"Ann");
+    EXPECT_EQ(cProfile::getInt(u"Money"), 777);
+}
+
+namespace {
+
+// The disk, but every read of an open file whose path ends with the name
+// finds no memory.
+class cNoMemoryForReads : public platform::iFileSystem {
+public:
+    explicit cNoMemoryForReads(std::string _ending)
+        : m_ending(std::move(_ending)), m_disk(platform::makeRealFileSystem()) {}
+    int open(const std::string& path, unsigned flags) override {
+        const int fd = m_disk->open(path, flags);
+        if (fd >= 0 && path.size() >= m_ending.size() &&
+            path.compare(path.size() - m_ending.size(), m_ending.size(), m_ending) == 0)
+            m_failing.insert(fd);
+        return fd;
+    }
+    int close(int fd) override {
+        m_failing.erase(fd);
+        return m_disk->close(fd);
+    }
+    std::int64_t read(int fd, void* buffer, std::size_t length) override {
+        if (m_failing.count(fd) != 0) throw std::bad_alloc();
+        return m_disk->read(fd, buffer, length);
+    }
+    std::int64_t write(int fd, const void* data, std::size_t length) override {
+        return m_disk->write(fd, data, length);
+    }
+    std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
+    int sync(int fd) override { return m_disk->sync(fd); }
+    int makeDirectory(const std::string& path) override { return m_disk->makeDirectory(path); }
+    int rename(const std::string& from, const std::string& to) override { return m_disk->rename(from, to); }
+    int syncFolder(const std::string& folder) override { return m_disk->syncFolder(folder); }
+    int unlink(const std::string& path) override { return m_disk->unlink(path); }
+    platform::eFileKind kind(const std::string& path) override { return m_disk->kind(path); }
+    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
+        return m_disk->list(folder, entries);
+    }
+
+private:
+    std::string m_ending;
+    std::unique_ptr<platform::iFileSystem> m_disk;
+    std::set<int> m_failing;
+};
+
+}  // namespace
+
+// No memory while a player's file is read is no damage of the file: it is
+// neither set aside nor written over while that player plays on, the player
+// is told it could not be read now, and the next store reads the player's
+// own values.
+TEST_F(ProfileTest, APlayerFileReadWithoutMemoryStaysAsItIs) {
+    {
+        cProfile ann(u"Ann");
+        cProfile::setInt(u"Money", 555);
+    }
+    const std::string before = file("00000001.xml");
+    platform::setFileSystem(std::make_unique<cNoMemoryForReads>("00000001.xml"));
+    {
+        cProfile ann(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), 100) << "the defaults, while the file cannot be read";
+        cProfile::setInt(u"Money", 1);
+        EXPECT_FALSE(ann.save());
+    }
+    platform::setFileSystem(nullptr);
+    EXPECT_EQ(file("00000001.xml"), before);
+    for (const char* aside : {"00000001.xml.broken", "profiles.xml.broken"}) EXPECT_FALSE(exists(aside)) << aside;
+    const std::string log = m_logs.read("error.log");
+    EXPECT_NE(log.find("could not be read now"), std::string::npos) << log;
+    EXPECT_EQ(log.find("starts again"), std::string::npos) << log;
+    cProfile ann(u"Ann");
+    EXPECT_EQ(cProfile::getInt(u"Money"), 555);
 }
 
 TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
