@@ -544,7 +544,8 @@ void cLevel::saveOnLeave() noexcept {
         // game's end the end's own words tell it (see shutdownGame).
         if (lastWriteFailure().count != failures && !gameEnding()) {
             try {
-                tellPlayerOfLoss(notSavedWords("The unfinished level", lastWriteFailure(), keptUntilLaterWords()));
+                tellPlayerOfLoss(notSavedWords("The unfinished level", lastWriteFailure(),
+                                               keptUntilLaterWords(lastWriteFailure().error)));
             } catch (...) {
             }
         }
