@@ -104,8 +104,9 @@ std::string asOrdinaryUser(const std::function<std::string()>& check) {
 // root.
 void giveToOrdinaryUser(const fs::path& root) {
     if (::geteuid() != 0) return;
-    (void)::chown(root.c_str(), 65534, 65534);
-    for (const auto& entry : fs::recursive_directory_iterator(root)) (void)::lchown(entry.path().c_str(), 65534, 65534);
+    (void)!::chown(root.c_str(), 65534, 65534);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        (void)!::lchown(entry.path().c_str(), 65534, 65534);
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -364,7 +365,7 @@ TEST_F(UserFolder, AFolderTheUserMayNotEnterOnTheDisk) {
                 return "the start failed: " + error;
             }
         });
-        ::chmod(denied.c_str(), 0700);
+        (void)!::chmod(denied.c_str(), 0700);
         EXPECT_EQ(report, "");
         EXPECT_EQ(fileBytes(common() / "sys" / "settings.xml"), "the player's settings");
     }
