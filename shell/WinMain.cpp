@@ -148,9 +148,7 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
     }
     if (lastWriteFailure().count == before) return;
     if (!unsaved) {
-        shutdownStep([_what] {
-            logError(String(_what) + " could not be written again; its file already holds it.");
-        });
+        shutdownStep([_what] { logError(String(_what) + " could not be written again; its file already holds it."); });
         return;
     }
     try {
@@ -170,9 +168,12 @@ bool reportLosses() noexcept {
     try {
         String text;
         for (const sLoss& loss : g_losses) text += notSavedWords(loss.what, loss.failure, String()) + "\n";
-        text += waits ? "The game ends now. Make space there before you close this box: the game then tries once "
-                        "more. Otherwise what was not saved is lost."
-                      : "The game ends now: what was not saved is lost.";
+        // What to do is what the first refusal asks for: space only for a
+        // full disk.
+        text += waits ? "The game ends now. " + lossRemedyWords(g_losses.front().failure.error) +
+                            " before you close this box: the game then tries once more. Otherwise what was not saved "
+                            "is lost."
+                      : String("The game ends now: what was not saved is lost.");
         tellPlayerOfLoss(text);
         if (waits) {
             for (sLoss& loss : g_losses) {

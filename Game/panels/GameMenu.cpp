@@ -76,6 +76,8 @@ void cGameMenu::loadXML(iXML* _xml) {
         cGamePanel::loadXML(requireChild(_xml, u"Style", "Style"));
         m_question.clear();
         if (iXML* question = getChildXML(_xml, u"ExitCurrentGameString")) m_question = question->asWString();
+        m_questionUnsaved.clear();
+        if (iXML* question = getChildXML(_xml, u"ExitUnsavedGameString")) m_questionUnsaved = question->asWString();
         loadChildXML(m_resume, _xml, u"ResumeButton");
         loadChildXML(m_restart, _xml, u"RestartButton");
         loadChildXML(m_mainMenu, _xml, u"MainMenuButton");
@@ -185,7 +187,10 @@ void cGameMenu::ask(cView* _sender, Bool _restart) {
     question->m_yesData = this;
     question->m_onNo = &cGameMenu::onDecline;
     question->m_noData = this;
-    question->setText(m_question);
+    // A level that will not be saved on leaving is not said to be kept.
+    const cLevel* level = cLevel::getInstance();
+    const Bool unsaved = !_restart && level && level->isNoSave() && !m_questionUnsaved.empty();
+    question->setText(unsaved ? m_questionUnsaved : m_question);
     question->setLoopResult(code);
     question->startShowing();
     m_asking = question;

@@ -17,6 +17,8 @@
 //
 // Layout "Game/UI/GameMenu.xml": Style (required: the panel itself),
 // ExitCurrentGameString (its text is the question of every confirmation),
+// ExitUnsavedGameString (the question of leaving a level that will not be
+// saved, because the one saved before could not be read now and is kept),
 // ResumeButton, RestartButton, MainMenuButton, MapButton, OptionsButton,
 // HelpButton (each optional).
 //
@@ -91,6 +93,7 @@ private:
     Engine::cTextAnimButton* m_options = nullptr;
     Engine::cTextAnimButton* m_help = nullptr;
     Engine::WString m_question;
+    Engine::WString m_questionUnsaved;
     // The question up; it may end (with the screen under it) before it answers.
     Engine::tViewHandle<cYesNoPanel> m_asking;
 };

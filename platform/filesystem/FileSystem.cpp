@@ -153,7 +153,18 @@ public:
         std::vector<sDirEntry> found;
         std::string base = folder;
         if (!base.empty() && base.back() != '/') base += '/';
-        while (const dirent* e = ::readdir(dir)) {
+        for (;;) {
+            // A listing cut short by an error is no listing: what it left
+            // out would look missing.
+            errno = 0;
+            const dirent* e = ::readdir(dir);
+            if (!e) {
+                const int error = errno;
+                if (error == 0) break;
+                ::closedir(dir);
+                errno = error;
+                return false;
+            }
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
             sDirEntry entry;
@@ -210,7 +221,22 @@ bool cFaultyFileSystem::injected(eOp op) {
     return true;
 }
 
+bool cFaultyFileSystem::denied(const std::string& path, bool itselfToo) {
+    if (m_deniedError == 0 || m_deniedFolder.empty()) return false;
+    std::string bare = path;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    const bool inside = bare.size() > m_deniedFolder.size() && bare[m_deniedFolder.size()] == '/' &&
+                        bare.compare(0, m_deniedFolder.size(), m_deniedFolder) == 0;
+    if (!inside && !(itselfToo && bare == m_deniedFolder)) return false;
+    errno = m_deniedError;
+    return true;
+}
+
 int cFaultyFileSystem::open(const std::string& path, unsigned flags) {
+    if (denied(path)) {
+        ++m_calls[static_cast<int>(eOp::Open)];
+        return -1;
+    }
     if (m_createError != 0 && (flags & kOpenCreate) != 0) {
         ++m_calls[static_cast<int>(eOp::Open)];
         errno = m_createError;
@@ -242,17 +268,25 @@ std::int64_t cFaultyFileSystem::seek(int fd, std::int64_t offset, int whence) {
 }
 int cFaultyFileSystem::sync(int fd) { return injected(eOp::Sync) ? -1 : m_real->sync(fd); }
 int cFaultyFileSystem::makeDirectory(const std::string& path) {
+    if (denied(path)) return -1;
     return injected(eOp::MakeDirectory) ? -1 : m_real->makeDirectory(path);
 }
 int cFaultyFileSystem::rename(const std::string& from, const std::string& to) {
+    if (denied(from) || denied(to)) return -1;
     return injected(eOp::Rename) ? -1 : m_real->rename(from, to);
 }
 int cFaultyFileSystem::syncFolder(const std::string& folder) {
     return injected(eOp::SyncFolder) ? -1 : m_real->syncFolder(folder);
 }
-int cFaultyFileSystem::unlink(const std::string& path) { return injected(eOp::Unlink) ? -1 : m_real->unlink(path); }
-eFileKind cFaultyFileSystem::kind(const std::string& path) { return m_real->kind(path); }
+int cFaultyFileSystem::unlink(const std::string& path) {
+    if (denied(path)) return -1;
+    return injected(eOp::Unlink) ? -1 : m_real->unlink(path);
+}
+eFileKind cFaultyFileSystem::kind(const std::string& path) {
+    return denied(path) ? eFileKind::Missing : m_real->kind(path);
+}
 bool cFaultyFileSystem::list(const std::string& folder, std::vector<sDirEntry>& entries) {
+    if (denied(folder, true)) return false;
     return m_real->list(folder, entries);
 }
 

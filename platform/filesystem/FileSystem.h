@@ -125,6 +125,14 @@ public:
     // Every open that would create a file fails with errno = error, as in a
     // read-only folder (0: no longer).
     void failCreates(int error) { m_createError = error; }
+    // The folder (a path without its final "/") acts as one the user may not
+    // enter, as at mode 000 or another user's 0700 folder, whoever runs the
+    // test: listing it fails with errno = error, and so does every call on
+    // a path beneath it, whose kind reads as missing (0: no longer).
+    void denyFolder(std::string folder, int error) {
+        m_deniedFolder = std::move(folder);
+        m_deniedError = error;
+    }
     // Every write transfers at most this many bytes (0: no limit).
     void limitWrites(std::size_t bytes) { m_writeLimit = bytes; }
     // How many calls of op were made so far.
@@ -145,6 +153,9 @@ public:
 
 private:
     bool injected(eOp op);
+    // Whether the path is beneath the denied folder (or the folder itself,
+    // when itselfToo); sets errno when it is.
+    bool denied(const std::string& path, bool itselfToo = false);
 
     std::unique_ptr<iFileSystem> m_real;
     int m_failCount[static_cast<int>(eOp::Count)] = {};
@@ -153,6 +164,8 @@ private:
     int m_calls[static_cast<int>(eOp::Count)] = {};
     std::size_t m_writeLimit = 0;
     int m_createError = 0;
+    std::string m_deniedFolder;
+    int m_deniedError = 0;
 };
 
 }  // namespace platform

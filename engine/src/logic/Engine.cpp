@@ -22,6 +22,7 @@
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
+#include "system/TextConvert.h"
 #include "system/Timer.h"
 
 namespace Engine {
@@ -153,8 +154,8 @@ cEngine::cEngine(sContext& _context) : iEngine(_context) {
         // second copy only brings the first one forward and ends here, before
         // anything is read from or written to that folder.
         if (_context.m_singleInstance) {
-            const String folder = toUTF8(iFileManager::getInstance()->getCommonDir());
-            m_instanceName = fromUTF8(folder);
+            const String folder = toDiskPath(iFileManager::getInstance()->getCommonDir());
+            m_instanceName = fromDiskPath(folder);
             if (!platform::startSingleInstance(folder, true)) {
                 tellSecondCopy(folder, platform::singleInstance().runningPid());
                 std::exit(0);

@@ -5,8 +5,8 @@
 
 namespace Engine {
 
-WString getExecutableFolder() { return fromUTF8(platform::paths().executableFolder()); }
+WString getExecutableFolder() { return fromDiskPath(platform::paths().executableFolder()); }
 
-WString getCommonAppDataPath() { return fromUTF8(platform::paths().commonFolderRoot()); }
+WString getCommonAppDataPath() { return fromDiskPath(platform::paths().commonFolderRoot()); }
 
 }  // namespace Engine

@@ -1,6 +1,8 @@
 #pragma once
 // The program's folders as the engine sees them: UTF-16, "/" between folders,
-// ending with "/".
+// ending with "/". Bytes of a folder's name that are not UTF-8 are kept (see
+// fromDiskPath): give these folders, and paths in them, to the system
+// through toDiskPath, never toUTF8.
 #include "system/String.h"
 
 namespace Engine {

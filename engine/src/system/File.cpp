@@ -24,7 +24,7 @@ cRealFile::cRealFile(const String& file_name, const ULong access, const ULong cr
 
 cRealFile::cRealFile(const WString& file_name, const ULong access, const ULong creating) {
     QV_TRY
-        openUtf8(toUTF8(file_name), file_name.narrow(), access, creating);
+        openUtf8(toDiskPath(file_name), file_name.narrow(), access, creating);
     QV_CATCH("cRealFile::cRealFile(const WString& file_name, const ULong access, const ULong creating)")
 }
 

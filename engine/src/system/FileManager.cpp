@@ -62,6 +62,13 @@ WString lowerSlashedW(const WString& path) {
 
 String utf8(const String& narrowPath) { return toUTF8(narrowPath.widen()); }
 
+// The folders a listing could not read: the prefix of the names beneath
+// each (ending with "/"; empty for the listed folder itself) and the
+// system's error.
+using UNLISTED = std::vector<std::pair<String, int>>;
+void listRelative(const std::string& folder, const String& prefix, FILE_LIST& files, Bool recursive,
+                  UNLISTED* unlisted = nullptr);
+
 // Closes a pack search however its walk ends.
 struct sPackSearch {
     cZipFile::ZIP_FILE handle = nullptr;
@@ -250,7 +257,7 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
         {
             // Said as it is: without its data folder the game has nothing to
             // read, and the first file it looks for is not the fault.
-            String folder = toUTF8(m_dataDir);
+            String folder = toDiskPath(m_dataDir);
             if (folder.size() > 1) folder.pop_back();
             const platform::eFileKind kind = platform::fileSystem().kind(folder);
             if (kind == platform::eFileKind::Missing)
@@ -305,18 +312,91 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             m_index.swap(m_startupIndex);
         }
 
+        // A folder of it that cannot be listed (another user's, a mode that
+        // keeps the player out, no descriptor to spare) holds nothing the
+        // game reads: the game's own files are read from the data folder,
+        // and nothing is written there in this run, since what it holds was
+        // never seen. A folder that is missing (and could not be made)
+        // holds nothing anyway; writing there says why it fails.
         FILE_LIST common;
-        getRelativeFileList(m_commonDir, common, true);
+        UNLISTED unlisted;
+        listRelative(toDiskPath(m_commonDir), String(), common, true, &unlisted);
+        for (auto& [prefix, error] : unlisted) {
+            if (prefix.empty() && (error == ENOENT || error == ENOTDIR)) continue;
+            lowerAscii(prefix);
+            m_unreadFolders.push_back(sUnreadFolder{prefix, error});
+        }
         toIndexFiles(common, kCommon);
-        indexPacks(m_commonDir, m_startupIndex, 0);
+        indexCommonPacks();
         m_packs.clear();
-
-        const std::unique_lock<std::shared_mutex> hold(m_indexLock);
-        for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
+        {
+            const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+            for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
+        }
+        if (!m_unreadFolders.empty()) {
+            const sUnreadFolder& first = m_unreadFolders.front();
+            const String folder = toDiskPath(m_commonDir) + first.key;
+            logError("The folder \"" + folder + "\" could not be listed (" + systemErrorWords(first.error) +
+                     "): nothing in it is read or written in this run.");
+            // Told as the one news of saving: the saves that then fail say
+            // nothing more.
+            tellPlayerOnce(ePlayerNotice::SaveFailed, unreadFolderWords(folder, first.error, first.key.empty()));
+        }
     QV_CATCH("cFileManager::cFileManager")
 }
 
 cFileManager::~cFileManager() = default;
+
+const cFileManager::sUnreadFolder* cFileManager::unreadFolderOf(const String& key) const {
+    // Both are lower case: the keys of the index are.
+    for (const sUnreadFolder& folder : m_unreadFolders)
+        if (key.compare(0, folder.key.size(), folder.key) == 0) return &folder;
+    return nullptr;
+}
+
+void cFileManager::indexCommonPacks() {
+    const std::set<String> packs = m_packs;
+    auto& fs = platform::fileSystem();
+    for (const String& pack : packs) {
+        m_packs = {pack};
+        FILE_INDEX found;
+        try {
+            indexPacks(m_commonDir, found, 0);
+        } catch (...) {
+            const String trace = errorTrace();
+            clearErrorTrace();
+            const String disk = toDiskPath(m_commonDir + pack.widen());
+            const String why = trace.substr(0, trace.find('\n'));
+            // What opens is damaged; what does not open now is left as it
+            // is: the bytes may be sound.
+            errno = 0;
+            const int fd = fs.open(disk, platform::kOpenRead);
+            const int error = errno;
+            if (fd >= 0) fs.close(fd);
+            const String suffix = fd >= 0 ? freeBrokenSuffix(disk) : String();
+            const bool aside = !suffix.empty() && fs.rename(disk, disk + suffix) == 0;
+            String words;
+            if (aside) {
+                words = "The pack \"" + disk + "\" in the game's saved-games folder is damaged; it is set aside as \"" +
+                        disk + suffix + "\" and the game's own files are read instead.";
+            } else if (fd >= 0) {
+                words = "The pack \"" + disk +
+                        "\" in the game's saved-games folder is damaged and cannot be set aside; "
+                        "it is left as it is and not read, and the game's own files are read instead.";
+            } else {
+                words = "The pack \"" + disk + "\" in the game's saved-games folder cannot be read" +
+                        String(isPassingError(error) ? " now" : "") + " (" + systemErrorWords(error) +
+                        "); it is left as it is and not read in this run, and the game's own files are read instead.";
+            }
+            logError(why + " " + words);
+            tellPlayerOnce(ePlayerNotice::Reset, disk, words);
+            continue;
+        }
+        const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+        for (auto& [key, where] : found) indexAs(m_startupIndex, key, where);
+    }
+    m_packs = packs;
+}
 
 void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt root) {
     for (const String& pack : m_packs) {
@@ -337,7 +417,7 @@ void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt ro
             }
         } catch (const String& trace) {
             // A pack that opens but cannot be walked: the error names it.
-            const String named = traceNamingFile(trace, toUTF8(folder + pack.widen()));
+            const String named = traceNamingFile(trace, toDiskPath(folder + pack.widen()));
             logError(named);
             errorTrace() = named;
             throw named;
@@ -355,10 +435,10 @@ void cFileManager::getFileList(const WString& folder, WFILE_LIST& files, Bool re
         WString base = folder;
         if (base.empty() || base.back() != u'/') base += u'/';
         std::vector<platform::sDirEntry> entries;
-        if (!platform::fileSystem().list(toUTF8(base), entries)) return;
+        if (!platform::fileSystem().list(toDiskPath(base), entries)) return;
         for (const auto& e : entries) {
             if (e.name.empty() || e.name[0] == '.') continue;
-            const WString path = base + fromUTF8(e.name);
+            const WString path = base + fromDiskPath(e.name);
             if (!e.directory)
                 files.push_back(path);
             else if (recursive)
@@ -381,16 +461,21 @@ String narrowName(const std::string& utf8) {
 // slash), named from it in the narrow form after a prefix, each folder's
 // files in name order and a subfolder's where its name falls. Hidden names
 // are left out.
-void listRelative(const std::string& folder, const String& prefix, FILE_LIST& files, Bool recursive) {
+void listRelative(const std::string& folder, const String& prefix, FILE_LIST& files, Bool recursive,
+                  UNLISTED* unlisted) {
     std::vector<platform::sDirEntry> entries;
-    if (!platform::fileSystem().list(folder, entries)) return;
+    errno = 0;
+    if (!platform::fileSystem().list(folder, entries)) {
+        if (unlisted) unlisted->emplace_back(prefix, errno != 0 ? errno : EACCES);
+        return;
+    }
     for (const auto& e : entries) {
         if (e.name.empty() || e.name[0] == '.') continue;
         String relative = prefix + narrowName(e.name);
         if (!e.directory)
             files.push_back(std::move(relative));
         else if (recursive)
-            listRelative(folder + e.name + '/', relative + '/', files, true);
+            listRelative(folder + e.name + '/', relative + '/', files, true, unlisted);
     }
 }
 
@@ -402,7 +487,7 @@ void cFileManager::getRelativeFileList(const WString& root, FILE_LIST& files, Bo
     QV_TRY
         WString base = root;
         if (base.empty() || base.back() != u'/') base += u'/';
-        listRelative(toUTF8(base), String(), files, recursive);
+        listRelative(toDiskPath(base), String(), files, recursive);
     QV_CATCH("cFileManager::getRelativeFileList")
 }
 
@@ -492,7 +577,7 @@ String cFileManager::notFoundText(const String& path) const {
     auto& fs = platform::fileSystem();
     for (const WString& folder : {m_commonDir, m_dataDir}) {
         if (folder.empty() || !validRelative(path, false)) continue;
-        const String disk = toUTF8(folder + path.widen());
+        const String disk = toDiskPath(folder + path.widen());
         if (fs.kind(disk) == platform::eFileKind::Directory)
             return "File \"" + path + "\" not found: \"" + disk + "\" is a folder, not a file.";
     }
@@ -510,7 +595,7 @@ String cFileManager::packOf(const String& path) {
     sFileLocation where;
     // Loose files are "", "#common#" or an extra folder's tag (root 2 and up).
     if (!find(path, where) || where.location.empty() || where.location == kCommon || where.root > 1) return String();
-    return toUTF8((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen());
+    return toDiskPath((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen());
 }
 
 iFile* cFileManager::open(const String& path) {
@@ -589,6 +674,14 @@ cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path)
     checkRelativePath(target.key);
     target.name = commonName(target.key);
     target.disk = m_commonDir + target.name.widen();
+    if (const sUnreadFolder* unread = unreadFolderOf(target.key)) {
+        // What the folder holds was never seen: writing there could replace
+        // a file the player has. The player was told at the start.
+        const String folder = toDiskPath(m_commonDir) + unread->key;
+        noteWriteFailure(unread->error, toDiskPath(target.disk));
+        throw String("Can't write file \"" + target.key + "\": its folder \"" + folder +
+                     "\" could not be read at the start (" + systemErrorWords(unread->error) + ").");
+    }
     createDirectoriesW(target.disk);
     return target;
 }
@@ -609,10 +702,11 @@ Bool cFileManager::deleteFile(const String& path) {
     QV_TRY
         const String key = lowerSlashed(path);
         checkRelativePath(key);
+        if (unreadFolderOf(key)) return false;
         sFileLocation where;
         const bool common = find(key, where) && where.location == kCommon;
         const String name = common ? where.name : key;
-        if (platform::fileSystem().unlink(toUTF8(m_commonDir + name.widen())) != 0) return false;
+        if (platform::fileSystem().unlink(toDiskPath(m_commonDir + name.widen())) != 0) return false;
         if (common) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             forgetCommonLocked(key);
@@ -631,7 +725,7 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
     Bool moved = false;
     QV_TRY
         const String key = lowerSlashed(path);
-        if (!validRelative(key, false)) return false;
+        if (!validRelative(key, false) || unreadFolderOf(key)) return false;
         // A file that could not be read now is no damaged file: it stays.
         if (isHeldUnread(key)) {
             logError("The file \"" + key + "\" could not be read in this run; it is not set aside.");
@@ -641,9 +735,10 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
         const bool indexed = find(key, where) && where.location == kCommon;
         // Something the index does not hold as a file (a folder in its
         // place) is set aside under the name it has on disk.
-        const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
+        const String disk = toDiskPath(m_commonDir + (indexed ? where.name : key).widen());
         const String suffix = freeBrokenSuffix(disk);
         if (suffix.empty() || platform::fileSystem().rename(disk, disk + suffix) != 0) return false;
+        noteSetAside(key);
         if (aside) *aside = path + suffix;
         if (indexed) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
@@ -699,8 +794,8 @@ Bool cFileManager::isOnlyLastGood(const String& path) {
     if (!validRelative(key, false)) return false;
     auto& fs = platform::fileSystem();
     const WString disk = m_commonDir + commonName(key).widen();
-    return fs.kind(toUTF8(disk)) == platform::eFileKind::Missing &&
-           fs.kind(toUTF8(disk + String(kLastGood).widen())) == platform::eFileKind::File;
+    return fs.kind(toDiskPath(disk)) == platform::eFileKind::Missing &&
+           fs.kind(toDiskPath(disk + String(kLastGood).widen())) == platform::eFileKind::File;
 }
 
 Bool cFileManager::mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes) {
@@ -736,24 +831,25 @@ sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const St
         // read or written: a copy is kept beside the file (the file itself
         // stays until the new one replaces it), never as its last good copy.
         const String suffix = freeBrokenSuffix(targetUtf8);
-        const Bool kept = !suffix.empty() && replaceOnDisk(toUTF8(tempNameFor(target.disk + suffix.widen())),
-                                                           targetUtf8 + suffix, folder, old.data(),
-                                                           static_cast<ULong>(old.size()))
-                                                     .error == 0;
+        const Bool kept = !suffix.empty() &&
+                          replaceOnDisk(toDiskPath(tempNameFor(target.disk + suffix.widen())), targetUtf8 + suffix,
+                                        folder, old.data(), static_cast<ULong>(old.size()))
+                                  .error == 0;
         logError("The file \"" + targetUtf8 + "\" on disk is not the version the game read or wrote" +
                  (kept ? "; it is kept as \"" + targetUtf8 + suffix + "\" and not as the last good copy."
                        : "; it is replaced without becoming the last good copy."));
         return {};
     }
     const WString last = target.disk + String(kLastGood).widen();
-    return replaceOnDisk(toUTF8(tempNameFor(last)), toUTF8(last), folder, old.data(), static_cast<ULong>(old.size()));
+    return replaceOnDisk(toDiskPath(tempNameFor(last)), toDiskPath(last), folder, old.data(),
+                         static_cast<ULong>(old.size()));
 }
 
 void cFileManager::writeFile(const String& path, const void* data, ULong length) {
     QV_TRY
         const sCommonTarget target = prepareCommonWrite(path);
-        const String targetUtf8 = toUTF8(target.disk);
-        const String folder = toUTF8(folderOf(target.disk));
+        const String targetUtf8 = toDiskPath(target.disk);
+        const String folder = toDiskPath(folderOf(target.disk));
         // The version on disk becomes the last good copy first, so that a
         // new version that later turns out damaged (or a write cut short)
         // never leaves the player with nothing. A copy that cannot be
@@ -770,7 +866,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
         int unreadNow = 0;
         const sReplaceFailure lastFailed = keepLastGood(target, targetUtf8, folder, data, length, unreadNow);
         const sReplaceFailure failed = unreadNow != 0 ? sReplaceFailure{unreadNow, targetUtf8, false}
-                                                      : replaceOnDisk(toUTF8(tempNameFor(target.disk)), targetUtf8,
+                                                      : replaceOnDisk(toDiskPath(tempNameFor(target.disk)), targetUtf8,
                                                                       folder, data, length);
         if (failed.replaced || failed.error == 0) {
             // What is on disk now is what this run wrote.
@@ -808,7 +904,7 @@ Bool cFileManager::restoreLastGood(const String& path) {
         const String name = commonName(key);
         const WString disk = m_commonDir + name.widen();
         std::vector<Byte> copy;
-        const String last = toUTF8(disk + String(kLastGood).widen());
+        const String last = toDiskPath(disk + String(kLastGood).widen());
         bool read = false;
         try {
             read = readDisk(last, copy);
@@ -821,7 +917,7 @@ Bool cFileManager::restoreLastGood(const String& path) {
             return false;
         }
         if (copy.empty()) return false;
-        const sReplaceFailure failed = replaceOnDisk(toUTF8(tempNameFor(disk)), toUTF8(disk), toUTF8(folderOf(disk)),
+        const sReplaceFailure failed = replaceOnDisk(toDiskPath(tempNameFor(disk)), toDiskPath(disk), toDiskPath(folderOf(disk)),
                                                      copy.data(), static_cast<ULong>(copy.size()));
         if (failed.error != 0 && !failed.replaced) {
             // The copy stays where it is, whole; a failure that passes is
@@ -845,7 +941,7 @@ Bool cFileManager::restoreLastGood(const String& path) {
 Bool cFileManager::setAsideLastGood(const String& path, String* aside) {
     const String key = lowerSlashed(path);
     if (!validRelative(key, false)) return false;
-    const String disk = toUTF8(m_commonDir + commonName(key).widen());
+    const String disk = toDiskPath(m_commonDir + commonName(key).widen());
     auto& fs = platform::fileSystem();
     if (fs.kind(disk + kLastGood) != platform::eFileKind::File) return false;
     const String suffix = freeBrokenSuffix(disk);
@@ -858,7 +954,7 @@ iFile* cFileManager::openLastGood(const String& path) {
     const String key = lowerSlashed(path);
     if (!validRelative(key, false)) return nullptr;
     const WString disk = m_commonDir + commonName(key).widen() + String(kLastGood).widen();
-    const String last = toUTF8(disk);
+    const String last = toDiskPath(disk);
     switch (platform::fileSystem().kind(last)) {
         case platform::eFileKind::Missing: return nullptr;
         case platform::eFileKind::Directory: tellCopyIsNoFile(last, key, EISDIR); return nullptr;
@@ -878,14 +974,20 @@ iFile* cFileManager::openLastGood(const String& path) {
 String cFileManager::commonTrouble(const String& path) {
     String trouble;
     QV_TRY
+        // Before the common folder is known (the constants read by the
+        // constructor) there is nothing of it to blame.
+        if (m_commonDir.empty()) return String();
         String key = lowerSlashed(path);
+        // A folder that could not be listed at the start holds nothing the
+        // game reads; the player was told then.
+        if (unreadFolderOf(key)) return String();
         auto& fs = platform::fileSystem();
         if (!key.empty() && key.back() == '/') {
             // A folder: it must be one, and one that can be listed.
             if (!validRelative(key, true)) return String();
             // Without its final "/": with it, a file standing at the name
             // would look missing.
-            String disk = toUTF8(m_commonDir + key.widen());
+            String disk = toDiskPath(m_commonDir + key.widen());
             while (disk.size() > 1 && disk.back() == '/') disk.pop_back();
             const platform::eFileKind kind = fs.kind(disk);
             if (kind == platform::eFileKind::Missing) return String();
@@ -896,7 +998,7 @@ String cFileManager::commonTrouble(const String& path) {
         if (!validRelative(key, false)) return String();
         sFileLocation where;
         const bool indexed = find(key, where) && where.location == kCommon;
-        const String disk = toUTF8(m_commonDir + (indexed ? where.name : key).widen());
+        const String disk = toDiskPath(m_commonDir + (indexed ? where.name : key).widen());
         switch (fs.kind(disk)) {
             case platform::eFileKind::Directory: return platform::openFailureWords(EISDIR);
             case platform::eFileKind::Other: return platform::openFailureWords(ENXIO);
@@ -933,7 +1035,7 @@ String cFileManager::commonTrouble(const String& path) {
 
 String cFileManager::commonDiskPath(const String& path) {
     const String key = lowerSlashed(path);
-    return toUTF8(m_commonDir + commonName(key).widen());
+    return toDiskPath(m_commonDir + commonName(key).widen());
 }
 
 // ---------------------------------------------------------------------------
@@ -950,7 +1052,7 @@ Bool cFileManager::isExistUnindexed(const String& path) {
 Bool cFileManager::isExistUnindexedW(const WString& path) {
     Bool found = false;
     QV_TRY
-        const String disk = toUTF8(path);
+        const String disk = toDiskPath(path);
         auto& fs = platform::fileSystem();
         if (disk.find('\0') != String::npos || fs.kind(disk) != platform::eFileKind::File) return false;
         int fd = -1;
@@ -994,12 +1096,12 @@ void cFileManager::moveDisk(const String& fromUtf8, const String& toUtf8, const 
 
     // Another device: copy into a temporary file beside the target, check it
     // and rename it over the target, so a failed move never costs the target.
-    const WString target = fromUTF8(toUtf8);
+    const WString target = fromDiskPath(toUtf8);
     const WString temp = tempNameFor(target);
-    const String tempUtf8 = toUTF8(temp);
+    const String tempUtf8 = toDiskPath(temp);
     bool ok = false;
     {
-        cRealFile source(fromUTF8(fromUtf8), GENERIC_READ, OPEN_EXISTING);
+        cRealFile source(fromDiskPath(fromUtf8), GENERIC_READ, OPEN_EXISTING);
         cRealFile copy(temp, GENERIC_WRITE, CREATE_ALWAYS);
         const ULong size = source.getSize();
         std::vector<Byte> block(kCopyBlock);
@@ -1046,7 +1148,7 @@ void cFileManager::moveFileW(const WString& from, const WString& to) {
         const WString target = lowerSlashedW(to);
         if (!validRelative(target, false)) throw String("Invalid path \"" + to.narrow() + "\".");
         createDirectoriesW(target);
-        moveDisk(toUTF8(from), toUTF8(target), from.narrow(), to.narrow());
+        moveDisk(toDiskPath(from), toDiskPath(target), from.narrow(), to.narrow());
         const String key = target.narrow();
         indexCommon(key, key);
         if (iResourceManager* resources = iResourceManager::getInstance()) resources->releaseResource(key);
@@ -1108,7 +1210,7 @@ void cFileManager::createDirectoriesW(const WString& path) {
         auto& fs = platform::fileSystem();
         for (size_t slash = path.find(u'/'); slash != WString::npos; slash = path.find(u'/', slash + 1)) {
             if (slash == 0) continue;
-            fs.makeDirectory(toUTF8(path.substr(0, slash)));  // an existing folder keeps its mode
+            fs.makeDirectory(toDiskPath(path.substr(0, slash)));  // an existing folder keeps its mode
         }
     QV_CATCH("cFileManager::createDirectoriesW")
 }

@@ -124,9 +124,7 @@ public:
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
     // A reader accepted the generation of a common-folder file with this
     // digest (see writeFile).
-    virtual void noteAccepted(const String& path, std::uint64_t digest) {
-        (void)path, (void)digest;
-    }
+    virtual void noteAccepted(const String& path, std::uint64_t digest) { (void)path, (void)digest; }
     // A reader refused what stands at the path of the common folder.
     virtual void noteRefused(const String& path) { (void)path; }
     // A reader could not read the common-folder file at the path (or its
@@ -301,6 +299,21 @@ private:
     // error in unreadNow (and nothing is written).
     sReplaceFailure keepLastGood(const sCommonTarget& target, const String& targetUtf8, const String& folder,
                                  const void* data, ULong length, int& unreadNow);
+
+    // A folder of the common folder that could not be listed at the start:
+    // its index key ending with "/" (empty: the common folder itself) and
+    // the system's error. The game reads nothing from it and writes nothing
+    // into it in this run; fixed once the constructor is through.
+    struct sUnreadFolder {
+        String key;
+        int error = 0;
+    };
+    std::vector<sUnreadFolder> m_unreadFolders;
+    // The unread folder that holds the index key, or null.
+    const sUnreadFolder* unreadFolderOf(const String& key) const;
+    // Indexes the packs of the common folder; one that cannot be walked is
+    // left out (set aside when its bytes are damaged), with a word.
+    void indexCommonPacks();
 
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"
     WString m_exeDir;

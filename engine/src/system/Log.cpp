@@ -14,6 +14,7 @@
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/String.h"
+#include "system/TextConvert.h"
 
 namespace Engine {
 
@@ -130,7 +131,7 @@ cLog::cLog(const WString& name, Bool truncate, const std::vector<WString>& folde
         const std::tm now = localNow();
         String firstPath;
         for (const WString& folder : folders) {
-            const String path = toUTF8(folder + u"/" + name + u".log");
+            const String path = toDiskPath(folder + u"/" + name + u".log");
             if (firstPath.empty()) firstPath = path;
             int refusal = 0;
             m_file = openLogFile(path, truncate, refusal);

@@ -27,6 +27,8 @@ std::array<bool, static_cast<size_t>(ePlayerNotice::Count)> g_shown{};
 std::set<std::pair<size_t, String>> g_shownFiles;
 // Why a file was given up, by lower-cased path (see noteFileTrouble).
 std::map<String, String> g_troubles;
+// The files set aside in this run, by lower-cased path (see noteSetAside).
+std::set<String> g_setAside;
 
 String troubleKey(const String& path) {
     String key = path;
@@ -121,7 +123,23 @@ String unreadableNowWords(const String& path, const String& why) {
            "it is needed. What changes meanwhile is not saved over it.";
 }
 
+void noteSetAside(const String& path) noexcept {
+    try {
+        String key = troubleKey(path);
+        const std::lock_guard<std::mutex> hold(g_lock);
+        g_setAside.insert(std::move(key));
+    } catch (...) {
+    }
+}
+
 String keptBesideWords(const String& path) {
+    bool aside = false;
+    {
+        const String key = troubleKey(path);
+        const std::lock_guard<std::mutex> hold(g_lock);
+        aside = g_setAside.count(key) != 0;
+    }
+    if (!aside) return "It is left where it is, as it was.";
     return unreadableWhy(path).empty() ? String("The damaged copy is kept beside it.")
                                        : String("What stood there is kept beside it as it was.");
 }
@@ -131,6 +149,7 @@ void resetPlayerNotices() noexcept {
     g_shown.fill(false);
     g_shownFiles.clear();
     g_troubles.clear();
+    g_setAside.clear();
 }
 
 String userFileWords(const String& path) {
@@ -174,7 +193,8 @@ String reasonWords(int error) {
         default: break;
     }
     char buffer[256];
-    String why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("the file could not be written");
+    String why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer))
+                            : String("the file could not be written");
     lowerAscii(why);
     return why;
 }
@@ -189,7 +209,33 @@ String whereWords(const String& file) {
            (fromXdg ? String("XDG_DATA_HOME names") : String("HOME names, under .local/share")) + ")";
 }
 
-const char* const kKeptWhileRunning = ". What you have done is kept while the game runs, and saved when it can be.";
+// What becomes of what was not saved: kept while the game runs, unless the
+// game is ending (a close, or an end forced by an error), which keeps nothing.
+String keptWhileRunningWords() {
+    return gameEnding() ? ". The game is ending: what was not saved is lost."
+                        : ". What you have done is kept while the game runs, and saved when it can be.";
+}
+
+// What lets a failed write through, by its cause: done (for "unless ... by
+// then") and to do (said to the player). Only a full disk asks for space.
+struct sRemedy {
+    const char* done;
+    const char* toDo;
+};
+
+sRemedy remedyFor(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT: return {"space is made there", "Make space there"};
+        case EMFILE:
+        case ENFILE:
+        case ENOMEM: return {"other programs are closed", "Close other programs"};
+        case EACCES:
+        case EPERM:
+        case EROFS: return {"the folder may be written", "Let your user write to that folder"};
+        default: return {"it can be written", "Mend what stops the writing"};
+    }
+}
 
 }  // namespace
 
@@ -231,8 +277,10 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
     if (folder.empty()) {
         if (iFileManager* files = iFileManager::getInstance()) folder = files->commonDiskPath(String());
     }
-    const String where = folder.empty() ? String(" in the game's saved-games folder") : " in the folder \"" + folder + "\"";
-    return what + " was not saved" + where + ": " + reasonWords(failure.error) + "." + (after.empty() ? "" : " ") + after;
+    const String where = folder.empty() ? String(" in the game's saved-games folder")
+                                        : " in the folder \"" + folder + "\"";
+    return what + " was not saved" + where + ": " + reasonWords(failure.error) + "." + (after.empty() ? "" : " ") +
+           after;
 }
 
 void tellPlayerOfLoss(const String& text) noexcept {
@@ -244,12 +292,11 @@ void tellPlayerOfLoss(const String& text) noexcept {
 }
 
 String keptUntilLaterWords(int error) {
-    if (error == ENOSPC || error == EDQUOT)
-        return "It is kept while the game runs and saved again when the map shows or the game ends; unless space "
-               "is made there by then, it is lost.";
-    return "It is kept while the game runs and saved again when the map shows or the game ends; if it cannot be "
-           "saved by then, it is lost.";
+    return "It is kept while the game runs and saved again when the map shows or the game ends; unless " +
+           String(remedyFor(error).done) + " by then, it is lost.";
 }
+
+String lossRemedyWords(int error) { return remedyFor(error).toDo; }
 
 bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept {
     const unsigned long failures = lastWriteFailure().count;
@@ -280,7 +327,7 @@ void setGameEnding(bool ending) noexcept { g_ending.store(ending); }
 bool gameEnding() noexcept { return g_ending.load(); }
 
 String saveFailureWords(int error, const String& file) {
-    return "The game cannot save" + whereWords(file) + ": " + reasonWords(error) + kKeptWhileRunning;
+    return "The game cannot save" + whereWords(file) + ": " + reasonWords(error) + keptWhileRunningWords();
 }
 
 String missingFolderWords(const String& file, const String& folder, const String& parent, int error) {
@@ -292,7 +339,39 @@ String missingFolderWords(const String& file, const String& folder, const String
         default: why = reasonWords(error); break;
     }
     return "The game cannot save" + whereWords(file) + ": its folder \"" + folder +
-           "\" is missing and cannot be made: " + why + kKeptWhileRunning;
+           "\" is missing and cannot be made: " + why + keptWhileRunningWords();
+}
+
+String unreadFolderWords(const String& folder, int error, bool whole) {
+    String why;
+    String advice;
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            why = "permission denied (it may belong to another user, or its permissions keep you out)";
+            advice = "Make it yours again (its owner and permissions), then start the game again to save.";
+            break;
+        case EMFILE:
+        case ENFILE:
+            why = "too many files are open";
+            advice = "Close other programs, then start the game again to save.";
+            break;
+        case ENOMEM:
+            why = "there is not enough memory";
+            advice = "Close other programs, then start the game again to save.";
+            break;
+        default: {
+            char buffer[256];
+            why = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("it cannot be read");
+            lowerAscii(why);
+            advice = "Start the game again to save once the folder can be read.";
+            break;
+        }
+    }
+    const String what = whole ? "The game's saved-games folder \"" + folder + "\""
+                              : "The folder \"" + folder + "\" of the game's saved games";
+    return what + " cannot be read: " + why + ". The game reads its own files instead and saves nothing " +
+           (whole ? "in this run" : "there in this run") + "; what the folder holds is left as it is. " + advice;
 }
 
 String lastCopyFailureWords(int error, const String& copy) {

@@ -44,9 +44,12 @@ String fileTroubleWords(const String& path);
 // good copy, read again the next time it is needed, and not written over
 // meanwhile.
 String unreadableNowWords(const String& path, const String& why);
+// Remembers that a per-user file was set aside (renamed beside itself).
+void noteSetAside(const String& path) noexcept;
 // Where the bad file went, in the same terms: "The damaged copy is kept
 // beside it.", or for one that could not be read "What stood there is kept
-// beside it as it was."
+// beside it as it was."; for one that was not set aside in this run "It is
+// left where it is, as it was."
 String keptBesideWords(const String& path);
 // Forgets what was shown and noted (for tests, and a new run in the same
 // process).
@@ -73,9 +76,14 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
 // Shows such news (and logs it) every time, whatever was told before: the
 // notices given once per kind never hide it. Never throws.
 void tellPlayerOfLoss(const String& text) noexcept;
-// What a failed save that is tried again later says of what it holds; only
-// a full disk (or quota) asks for space (the system's error code).
-String keptUntilLaterWords(int error = ENOSPC);
+// What a failed save that is tried again later says of what it holds, for
+// the system's error that stopped it: "... unless space is made there by
+// then, it is lost." for a full disk, the remedy of the cause for others.
+String keptUntilLaterWords(int error);
+// What the player does about a failed write before the game tries once
+// more, for the system's error: "Make space there" (a full disk only),
+// "Close other programs", ...
+String lossRemedyWords(int error);
 // Runs the save (which may throw) as a costly one; when a write of it failed
 // and the game is not ending, tells the loss of what (see notSavedWords,
 // keptUntilLaterWords). True when nothing failed.
@@ -104,6 +112,11 @@ String saveFailureWords(int error, const String& file = String());
 // ("... its folder "<folder>" is missing and cannot be made: "<parent>" is
 // read-only.").
 String missingFolderWords(const String& file, const String& folder, const String& parent, int error);
+// The words for a folder of the per-user folder (its full path) that could
+// not be listed at the start, from the system's error: what happened, that
+// the game reads its own files and saves nothing there in this run, and what
+// to do for that cause. whole: the per-user folder itself.
+String unreadFolderWords(const String& folder, int error, bool whole);
 // The words for a last good copy (its full path) that could not be written
 // while the file itself was saved.
 String lastCopyFailureWords(int error, const String& copy);

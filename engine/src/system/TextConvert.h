@@ -10,6 +10,15 @@ namespace Engine {
 // UTF-8); an ill-formed sequence becomes U+FFFD.
 void appendUtf8AsWide(WString& out, const char* text, std::size_t length);
 
+// A path as the system gives it (its bytes, UTF-8 as a rule) in wide form,
+// and back. Each byte that is no part of a UTF-8 sequence becomes U+DC80 +
+// (byte - 0x80), which no well-formed text holds, and toDiskPath makes it
+// that byte again: a folder named in another encoding (a Latin-1 home
+// folder) is the very folder used, not one with U+FFFD in its name.
+// Every other character goes as toUTF8 and fromUTF8 take it.
+WString fromDiskPath(const std::string& path);
+String toDiskPath(const WString& path);
+
 // "A"-"Z" to "a"-"z" in place; nothing else changes (paths and index keys).
 void lowerAscii(std::string& text);
 

@@ -177,7 +177,7 @@ String packFailureReason(const String& utf8Path, int error) {
 
 cZipFile::cZipFile(const cZipWrapper::ZIP_DIR& zip_dir, const String& file_name) {
     QV_TRY
-        open(toUTF8(zip_dir), file_name);
+        open(toDiskPath(zip_dir), file_name);
     QV_CATCH("cZipFile::cZipFile(const cZipWrapper::ZIP_DIR& zip_dir, const String& file_name)")
 }
 
@@ -304,7 +304,7 @@ void cZipFile::close() {
 cZipFile::ZIP_FILE cZipFile::findOpenW(const WString& zip_dir) {
     ZIP_FILE zip = nullptr;
     QV_TRY
-        const String utf8 = toUTF8(zip_dir);
+        const String utf8 = toDiskPath(zip_dir);
         zip = openArchive(utf8);
         if (!zip && isEmptyArchive(utf8)) zip = kEmptyArchive;
         if (!zip) {

@@ -410,6 +410,46 @@ TEST(PauseMenu, OptionsHelpAndNoComeBackToTheMenu) {
     EXPECT_GT(game.getLevel()->getLevelTime(), stood);
 }
 
+// Leaving a level that will not be saved (the one saved before could not be
+// read now, and is held) is not said to keep the farm; a restart, or a level
+// that will be saved, asks the usual question.
+TEST(PauseMenu, TheLeaveQuestionSaysKeptOnlyOfALevelThatIsSaved) {
+    std::string menuXml = qvtest::PANELS_MENU_XML;
+    const std::string unsaved = "<ExitUnsavedGameString>Leave? It is not saved.</ExitUnsavedGameString>";
+    menuXml.insert(menuXml.find("<ResumeButton"), unsaved);
+    PanelsWorld world(kLevel, "<G Type='0' Val='900'/>", {{"Game/UI/GameMenu.xml", menuXml}});
+    cGame game;
+    startLevel(world);
+    cGameMenu* menu = cGameMenu::getInstance();
+    const struct {
+        bool noSave;
+        bool restart;
+        const char16_t* question;
+    } cases[] = {
+        {false, false, u"Leave the level?"},
+        {true, false, u"Leave? It is not saved."},
+        {true, true, u"Leave the level?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.noSave) + " " + std::to_string(c.restart));
+        game.getLevel()->setNoSave(c.noSave);
+        cStatusPanel::onMenuButton(cStatusPanel::getInstance()->getMenuButton());
+        settle(world);
+        if (c.restart)
+            cGameMenu::onRestart(menu->getRestartButton());
+        else
+            cGameMenu::onButtonToYesNoDialog(menu->getMapButton());
+        cYesNoPanel* question = menu->getQuestion();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->getQuestion()->getText(), c.question);
+        settle(world);
+        cYesNoPanel::onButton(question->getNoButton());
+        settle(world);
+        cGameMenu::onResumeButton(menu->getResumeButton());
+        settle(world);
+    }
+}
+
 // Next and Prev over three pages; the help opens again on the page where it
 // was closed.
 TEST(PagedHelp, NextAndPrevFollowThePageAndReopeningKeepsIt) {

@@ -54,6 +54,11 @@ TEST(Paths, UserFolderRootsFollowXdgRules) {
         {"XDG_CACHE_HOME", "/tmp/cache", "/home/u", "/tmp/cache/"},
         {"XDG_CACHE_HOME", "relative/cache", "/home/u", "/home/u/.cache/"},
         {"XDG_CACHE_HOME", nullptr, "/home/u/", "/home/u/.cache/"},
+        // Bytes that are no UTF-8 (a Latin-1 folder name) come as they are.
+        {"XDG_DATA_HOME", "/tmp/dat\xE9", "/home/u", "/tmp/dat\xE9/"},
+        {"XDG_DATA_HOME", nullptr, "/home/h\xE9me", "/home/h\xE9me/.local/share/"},
+        {"XDG_CACHE_HOME", "/tmp/c\xE9", "/home/u", "/tmp/c\xE9/"},
+        {"XDG_CACHE_HOME", nullptr, "/home/h\xE9me", "/home/h\xE9me/.cache/"},
     };
     for (const auto& c : cases) {
         ScopedEnv xdg(c.variable, c.xdg);

@@ -92,10 +92,77 @@ TEST_F(PlayerNoticeTest, ASaveThatFailsIsToldByItsCaller) {
     }));
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "The new best time was not saved in the folder \"/data/game/\": the disk is full. " +
-                                   keptUntilLaterWords());
+                                   keptUntilLaterWords(ENOSPC));
     // At the game's end the end's own words say it.
     setGameEnding(true);
     EXPECT_FALSE(saveOrTellLoss("The new best time", [] { noteWriteFailure(ENOSPC, "/data/game/besttimes.xml"); }));
     setGameEnding(false);
     EXPECT_EQ(boxes().size(), 1u);
+}
+
+// Each notice says what to do for its cause: space only for a full disk,
+// and nothing is said to be kept where nothing will be.
+TEST_F(PlayerNoticeTest, TheWordsOfANoticeFitItsCause) {
+    const struct {
+        int error;
+        const char* remedy;      // what lets the write through later
+        const char* unreadWhy;   // why a folder could not be read
+        const char* unreadToDo;  // what the player does about it
+        bool full;               // a full disk: the only cause that asks for space
+    } cases[] = {
+        {ENOSPC, "space is made there", "no space left on device", "Start the game again", true},
+        {EDQUOT, "space is made there", "disk quota exceeded", "Start the game again", true},
+        {EMFILE, "other programs are closed", "too many files are open", "Close other programs", false},
+        {ENFILE, "other programs are closed", "too many files are open", "Close other programs", false},
+        {ENOMEM, "other programs are closed", "there is not enough memory", "Close other programs", false},
+        {EACCES, "the folder may be written", "permission denied", "Make it yours again", false},
+        {EROFS, "the folder may be written", "read-only file system", "Start the game again", false},
+        {EIO, "it can be written", "input/output error", "Start the game again", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.remedy + std::string(" / errno ") + std::to_string(c.error));
+        const bool full = c.full;
+        const std::string later = keptUntilLaterWords(c.error);
+        EXPECT_NE(later.find(std::string("unless ") + c.remedy + " by then, it is lost."), std::string::npos) << later;
+        const std::string toDo = lossRemedyWords(c.error);
+        EXPECT_EQ(toDo.find("space") != std::string::npos, full) << toDo;
+        EXPECT_EQ(later.find("space") != std::string::npos, full) << later;
+
+        const std::string unread = unreadFolderWords("/home/ann/.local/share/Game/", c.error, true);
+        EXPECT_NE(unread.find("\"/home/ann/.local/share/Game/\" cannot be read: " + std::string(c.unreadWhy)),
+                  std::string::npos)
+            << unread;
+        EXPECT_NE(unread.find(c.unreadToDo), std::string::npos) << unread;
+        EXPECT_EQ(unread.find("Make space"), std::string::npos) << unread;
+        EXPECT_EQ(unread.find("Restart"), std::string::npos) << unread;
+
+        // A save refused while the game runs keeps what memory holds; at
+        // the end nothing is kept.
+        EXPECT_NE(saveFailureWords(c.error, "/x/besttimes.xml").find("is kept while the game runs"), std::string::npos);
+        setGameEnding(true);
+        const std::string ending = saveFailureWords(c.error, "/x/besttimes.xml");
+        setGameEnding(false);
+        EXPECT_EQ(ending.find("kept"), std::string::npos) << ending;
+        EXPECT_NE(ending.find("what was not saved is lost"), std::string::npos) << ending;
+    }
+}
+
+// "Kept beside it" only of a file that was set aside.
+TEST_F(PlayerNoticeTest, AFileIsSaidToBeKeptBesideOnlyOnceItWasSetAside) {
+    const struct {
+        const char* unreadable;  // why it could not be read; empty: damaged
+        bool setAside;
+        const char* words;
+    } cases[] = {
+        {"", true, "The damaged copy is kept beside it."},
+        {"permission denied", true, "What stood there is kept beside it as it was."},
+        {"permission denied", false, "It is left where it is, as it was."},
+        {"", false, "It is left where it is, as it was."},
+    };
+    for (const auto& c : cases) {
+        resetPlayerNotices();
+        noteFileTrouble("besttimes.xml", c.unreadable);
+        if (c.setAside) noteSetAside("BestTimes.xml");
+        EXPECT_EQ(keptBesideWords("besttimes.xml"), c.words) << c.unreadable << " " << c.setAside;
+    }
 }

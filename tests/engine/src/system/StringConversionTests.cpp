@@ -4,6 +4,7 @@
 #include <string>
 
 #include "system/String.h"
+#include "system/TextConvert.h"
 
 using namespace Engine;
 
@@ -107,4 +108,34 @@ TEST(StringConversion, IllFormedInputBecomesReplacementCharacters) {
         {"\x80z", R + u"z"},                  // stray continuation byte
     };
     for (const auto& c : fromUtf8Cases) EXPECT_EQ(fromUTF8(String(c.utf8)), WString(c.wide)) << c.utf8;
+}
+
+// A path from the system comes back as the very bytes it was, whatever they
+// are: well-formed UTF-8 reads as text, each other byte stands for itself.
+TEST(StringConversion, DiskPathsKeepTheirBytes) {
+    const struct {
+        std::string bytes;
+        std::u16string wide;
+    } cases[] = {
+        {"/home/ann/.local/share/", u"/home/ann/.local/share/"},
+        {"/home/dat\xC3\xA9/", u"/home/dat\u00E9/"},          // UTF-8 reads as text
+        {"/home/dat\xE9/", u"/home/dat\xDCE9/"},              // a Latin-1 byte
+        {"/\xE9\xE9/x", u"/\xDCE9\xDCE9/x"},                  // two such bytes in a row
+        {"/\xF0\x9F\x8C\xBE/", u"/\xD83C\xDF3E/"},            // beyond U+FFFF
+        {"/\xE2\x82/", u"/\xDCE2\xDC82/"},                    // a cut sequence
+        {"/\xED\xA0\x80/", u"/\xDCED\xDCA0\xDC80/"},          // an encoded surrogate
+        {"/\xC0\xAF\xFF\x80", u"/\xDCC0\xDCAF\xDCFF\xDC80"},  // overlong, never-used, stray
+        {"\xF0\x9F\x8C\xBE\xE9", u"\xD83C\xDF3E\xDCE9"},      // a pair before an escaped byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fromDiskPath(c.bytes), WString(c.wide)) << c.bytes;
+        EXPECT_EQ(std::string(toDiskPath(fromDiskPath(c.bytes))), c.bytes) << c.bytes;
+        // Names joined to such a folder keep both their text and its bytes.
+        EXPECT_EQ(std::string(toDiskPath(fromDiskPath(c.bytes) + String("K\xE4se.xml").widen())),
+                  c.bytes + "K\xC3\xA4se.xml")
+            << c.bytes;
+    }
+    // Wide text that came from no path goes as toUTF8 takes it.
+    EXPECT_EQ(std::string(toDiskPath(WString(u"a\xD800"))), "a\xEF\xBF\xBD");
+    EXPECT_EQ(std::string(toDiskPath(WString(u"\xD83C\xDF3E"))), "\xF0\x9F\x8C\xBE");
 }

@@ -1,0 +1,372 @@
+// The per-user folder as the environment names it and in whatever state it
+// is: a name that is no UTF-8, a folder the player cannot read, a damaged
+// pack in it. The game's own files are read from the data folder whatever
+// that folder holds.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/filesystem/FileSystem.h"
+#include "platform/messagebox/MessageBox.h"
+#include "platform/paths/Paths.h"
+#include "support/TempDir.h"
+#include "support/ZipWriter.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/PlayerNotice.h"
+#include "system/TextConvert.h"
+#include "system/XML.h"
+
+using namespace Engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kConstants = "<main><game window_title='Quorvin Test' app_directory='Quorvin\\Test'/></main>";
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs check in a child process as an ordinary user (uid and gid 65534
+// when the test runs as root, which enters any folder; else as the user it
+// is) and gives back what the check reported: empty when it held.
+std::string asOrdinaryUser(const std::function<std::string()>& check) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+        ::close(report[0]);
+        std::string text;
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            text = "the child cannot become an ordinary user";
+        else
+            text = check();
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += " (the child ended with status " + std::to_string(status) + ")";
+    return text;
+}
+
+// Gives a tree to the ordinary user of asOrdinaryUser when the test runs as
+// root.
+void giveToOrdinaryUser(const fs::path& root) {
+    if (::geteuid() != 0) return;
+    (void)!::chown(root.c_str(), 65534, 65534);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        (void)!::lchown(entry.path().c_str(), 65534, 65534);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A program folder with its Data, a root for the per-user folders, and the
+// boxes the player is shown.
+class UserFolder : public ::testing::Test {
+protected:
+    qvtest::TempDir exe;
+    qvtest::TempDir user;
+    sContext context;
+    std::unique_ptr<cFileManager> files;
+    platform::cRecordingMessageBox* boxes = nullptr;
+
+    void SetUp() override {
+        context.m_dataFolder = "Data";
+        exe.write("Data/sys/constants.xml", kConstants);
+        exe.write("Data/levelsstory.xml", "<main><story from='data'/></main>");
+        exe.write("Data/sys/settings.xml", "<main><story from='data'/></main>");
+        exe.write("Data/p3.txt", "D");
+        auto recording = std::make_unique<platform::cRecordingMessageBox>();
+        boxes = recording.get();
+        platform::setMessageBox(std::move(recording));
+        resetPlayerNotices();
+    }
+
+    void TearDown() override {
+        files.reset();
+        platform::setFileSystem(nullptr);
+        platform::setPaths(nullptr);
+        platform::setMessageBox(nullptr);
+        resetPlayerNotices();
+        clearErrorTrace();
+    }
+
+    // The file manager over the per-user folders under root (bytes, ending
+    // with "/").
+    void build(const std::string& root) {
+        files.reset();
+        platform::setPaths(std::make_unique<platform::cFixedPaths>(exe.path().string() + "/", root));
+        files = std::make_unique<cFileManager>(context, String(exe.path().string() + "/").widen(), "pack", nullptr);
+    }
+
+    [[nodiscard]] fs::path common() const { return user.path() / "Quorvin" / "Test"; }
+
+    // Where the story the game reads comes from.
+    static std::string storyFrom(const char* file) {
+        cXML doc{String(file)};
+        iXML* story = nullptr;
+        if (!doc.get(String("story"), story)) return "(no story)";
+        return (*story)[WString(u"from")].narrow();
+    }
+};
+
+}  // namespace
+
+// A folder name with a byte that is no UTF-8 (a Latin-1 home folder) is the
+// folder made and used: the player's files in it are found and what is saved
+// lands in it, and no folder of another name appears beside it.
+TEST_F(UserFolder, TheFolderTheEnvironmentNamesIsUsedByteForByte) {
+    const struct {
+        const char* variable;
+        const char* name;        // the folder the variable names, under the test's root
+        const char* commonRoot;  // the per-user root beneath the root, as bytes
+    } cases[] = {
+        {"XDG_DATA_HOME", "dat\xE9", "dat\xE9/"},
+        {"HOME", "h\xE9me", "h\xE9me/.local/share/"},
+        {"XDG_DATA_HOME", "dat\xC3\xA9", "dat\xC3\xA9/"},  // UTF-8 as ever
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.name);
+        qvtest::TempDir base;
+        const std::string named = base.path().string() + "/" + c.name;
+        const std::string root = base.path().string() + "/" + c.commonRoot;
+        const fs::path folder = fs::path(root) / "Quorvin" / "Test";
+        fs::create_directories(folder / "profiles");
+        std::ofstream(folder / "profiles" / "00000001.xml") << "mine";
+
+        std::string found;
+        {
+            const bool xdg = std::string(c.variable) == "XDG_DATA_HOME";
+            ScopedEnv data("XDG_DATA_HOME", xdg ? named.c_str() : nullptr);
+            ScopedEnv home("HOME", xdg ? "/nowhere" : named.c_str());
+            platform::setPaths(nullptr);
+            found = platform::paths().commonFolderRoot();
+        }
+        EXPECT_EQ(found, root);
+        build(found);
+
+        EXPECT_EQ(std::string(toDiskPath(files->getCommonDir())), root + "Quorvin/Test/");
+        EXPECT_TRUE(files->isCommonExist("profiles/00000001.xml")) << "the player's saved file is found";
+        std::vector<Byte> data;
+        EXPECT_EQ(files->readFile("profiles/00000001.xml", data), 4u);
+        files->writeFile("profiles/00000002.xml", "new", 3);
+        EXPECT_EQ(fileBytes(folder / "profiles" / "00000002.xml"), "new");
+        EXPECT_EQ(namesIn(base.path()), std::vector<std::string>{std::string(c.name)})
+            << "nothing is made beside the folder named";
+        files.reset();
+    }
+}
+
+// A per-user folder, or a folder of it, that the player cannot read holds
+// nothing the game reads: the start goes on, the game's own files come from
+// Data, the player is told once, naming the folder and why, and nothing is
+// written where the game could not look. The file layer's seam denies the
+// folder, so that this holds whoever runs the test (root enters any folder).
+TEST_F(UserFolder, AFolderThatCannotBeReadHoldsNothingTheGameReads) {
+    const struct {
+        const char* denied;  // relative to the per-user folder; "" the folder itself
+        int error;
+        const char* words;     // what the player is told of the cause
+        const char* writable;  // a file that may still be saved, or null
+    } cases[] = {
+        {"", EACCES, "cannot be read: permission denied", nullptr},
+        {"sys", EACCES, "cannot be read: permission denied", "profiles.xml"},
+        {"", EMFILE, "cannot be read: too many files are open. ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("denied \"") + c.denied + "\", error " + std::to_string(c.error));
+        resetPlayerNotices();
+        const size_t shownBefore = boxes->boxes().size();
+        fs::remove_all(common());
+        user.write("Quorvin/Test/levelsstory.xml", "<main><story from='player'/></main>");
+        user.write("Quorvin/Test/sys/settings.xml", "the player's settings");
+        user.write("Quorvin/Test/sys/constants.xml", "not the game's constants");
+        user.write("Quorvin/Test/profiles.xml", "the player's list");
+        const std::string deniedDisk = common().string() + (*c.denied ? "/" + std::string(c.denied) : "");
+        auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+        faulty->denyFolder(deniedDisk, c.error);
+        platform::setFileSystem(std::move(faulty));
+
+        ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
+        const bool whole = *c.denied == '\0';
+        EXPECT_EQ(storyFrom("levelsstory.xml"), whole ? "data" : "player");
+        EXPECT_EQ(storyFrom("sys/settings.xml"), "data");
+        EXPECT_EQ(files->commonTrouble("sys/settings.xml"), "");
+        EXPECT_FALSE(files->isCommonExist("sys/settings.xml"));
+
+        // Saving where the game could not look fails, and leaves what is there.
+        EXPECT_ANY_THROW(files->writeFile("sys/settings.xml", "new", 3));
+        clearErrorTrace();
+        EXPECT_FALSE(files->deleteFile("sys/settings.xml"));
+        EXPECT_FALSE(files->setAsideBroken("sys/settings.xml"));
+        EXPECT_EQ(fileBytes(common() / "sys" / "settings.xml"), "the player's settings");
+        if (c.writable) {
+            EXPECT_NO_THROW(files->writeFile(c.writable, "new", 3));
+            EXPECT_EQ(fileBytes(common() / c.writable), "new");
+        } else {
+            EXPECT_ANY_THROW(files->writeFile("profiles.xml", "new", 3));
+            clearErrorTrace();
+            EXPECT_EQ(fileBytes(common() / "profiles.xml"), "the player's list");
+        }
+
+        // One word, naming the folder and the cause.
+        ASSERT_EQ(boxes->boxes().size(), shownBefore + 1);
+        const std::string told = boxes->boxes().back().text;
+        EXPECT_NE(told.find("\"" + deniedDisk + "/\""), std::string::npos) << told;
+        EXPECT_NE(told.find(c.words), std::string::npos) << told;
+        EXPECT_NE(told.find("saves nothing"), std::string::npos) << told;
+        files.reset();
+        platform::setFileSystem(nullptr);
+    }
+}
+
+// A damaged pack in the per-user folder is set aside with a word, never a
+// reason not to start; the game's own files beneath it are read.
+TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
+    qvtest::TempDir sound;
+    qvtest::writeZip(sound.path() / "whole.pack", {{"p3.txt", "CP"}, {"p4.txt", "CP"}});
+    const std::string whole = fileBytes(sound.path() / "whole.pack");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"no zip at all", "this is no pack"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        const size_t shownBefore = boxes->boxes().size();
+        fs::remove_all(common());
+        const fs::path pack = user.write("Quorvin/Test/c.pack", c.bytes);
+        qvtest::writeZip(common() / "good.pack", {{"p5.txt", "GP"}});
+
+        ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
+        std::vector<Byte> data;
+        ASSERT_EQ(files->readFile("p3.txt", data), 1u);
+        EXPECT_EQ(data[0], 'D') << "the game's own file is read";
+        EXPECT_FALSE(files->isExist("p4.txt"));
+        EXPECT_TRUE(files->isExist("p5.txt")) << "a sound pack beside it is read";
+
+        EXPECT_FALSE(fs::exists(pack));
+        EXPECT_EQ(fileBytes(pack.string() + ".broken"), c.bytes) << "set aside as it was";
+        ASSERT_EQ(boxes->boxes().size(), shownBefore + 1);
+        const std::string told = boxes->boxes().back().text;
+        EXPECT_NE(told.find("\"" + pack.string() + "\""), std::string::npos) << told;
+        EXPECT_NE(told.find("set aside as \"" + pack.string() + ".broken\""), std::string::npos) << told;
+        files.reset();
+    }
+}
+
+// The same on the real disk, for an ordinary user: a per-user folder that
+// another user owns (as after a restore made with sudo) and a sys/ folder at
+// mode 000. The start reads Data's files and tells the player once.
+TEST_F(UserFolder, AFolderTheUserMayNotEnterOnTheDisk) {
+    const struct {
+        const char* folder;  // relative to the per-user folder; "" the folder itself
+        bool otherOwner;     // owned by root (when the test runs as root), else at mode 000
+    } cases[] = {
+        {"", true},
+        {"sys", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.folder + "\"");
+        fs::remove_all(common());
+        user.write("Quorvin/Test/levelsstory.xml", "<main><story from='player'/></main>");
+        user.write("Quorvin/Test/sys/settings.xml", "the player's settings");
+        giveToOrdinaryUser(exe.path());
+        giveToOrdinaryUser(user.path());
+        const fs::path denied = *c.folder ? common() / c.folder : common();
+        if (c.otherOwner && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(denied.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chmod(denied.c_str(), 0700), 0);
+        } else {
+            ASSERT_EQ(::chmod(denied.c_str(), 0), 0);
+        }
+        const std::string userRoot = user.path().string() + "/";
+        const std::string shown = denied.string() + "/";
+        const bool whole = *c.folder == '\0';
+        const std::string report = asOrdinaryUser([&]() -> std::string {
+            try {
+                build(userRoot);
+                const std::string settings = storyFrom("sys/settings.xml");
+                if (settings != "data") return "sys/settings.xml came from " + settings;
+                const std::string story = storyFrom("levelsstory.xml");
+                if (story != (whole ? "data" : "player")) return "levelsstory.xml came from " + story;
+                if (boxes->boxes().size() != 1) return "told " + std::to_string(boxes->boxes().size()) + " times";
+                const std::string told = boxes->boxes()[0].text;
+                if (told.find("\"" + shown + "\" ") == std::string::npos ||
+                    told.find("cannot be read: permission denied") == std::string::npos)
+                    return "told: " + told;
+                try {
+                    files->writeFile("sys/settings.xml", "new", 3);
+                    return "sys/settings.xml was written";
+                } catch (...) {
+                }
+                files.reset();
+                return std::string();
+            } catch (const String& error) {
+                return "the start failed: " + error;
+            }
+        });
+        (void)!::chmod(denied.c_str(), 0700);
+        EXPECT_EQ(report, "");
+        EXPECT_EQ(fileBytes(common() / "sys" / "settings.xml"), "the player's settings");
+    }
+}
