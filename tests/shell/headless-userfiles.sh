@@ -233,9 +233,9 @@ done
 fresh
 before=$(cd "$user/profiles" && md5sum ./* | sort)
 chmod 000 "$user/profiles"
-game "The players' folder"
+game "of the game's saved games cannot be read"
 chmod 700 "$user/profiles"
-expect_told "The players' folder \"$user/profiles/\" cannot be used: it cannot be read: permission denied"
+expect_told "The folder \"$user/profiles/\" of the game's saved games cannot be read: permission denied"
 after=$(cd "$user/profiles" && md5sum ./* | sort)
 [ "$before" = "$after" ] || problems+=("files changed in the players' folder")
 finish "players' folder: mode 000"
