@@ -27,12 +27,12 @@ Float gameDt() {
 Float sign(Float _value) { return _value > 0 ? 1.0f : (_value < 0 ? -1.0f : 0.0f); }
 
 // Mirrors the tip towards the screen's centre (or to the side asked: 0 right,
-// 1 left), moves it (children with it) so that its body lies beside p, and
-// puts the arrow's corner on p. With a button, the button is mirrored about
-// the tip's centre whenever the tip's sideways mirroring changes, before the
-// move.
+// 1 left; above or below as asked: 1 above, 0 below), moves it (children
+// with it) so that its body lies beside p, and puts the arrow's corner on p.
+// With a button, the button is mirrored about the tip's centre whenever the
+// tip's sideways mirroring changes, before the move.
 void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2& _bodyOffset, const Vector2& _p,
-                  Int _side = -1) {
+                  Int _side = -1, Int _above = -1) {
     const Vector2 screen = screenSize();
     const Vector2 size = _tip.getSize();
     const Bool mirrorX = _side < 0 ? _p.x > screen.x * 0.5f : _side == 1;
@@ -43,7 +43,7 @@ void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2
     const Float x = mirrorX ? _p.x - size.x / 2 - _bodyOffset.x : _p.x + size.x / 2 + _bodyOffset.x;
     // Below the centre the tip stands above the point as drawn; above it,
     // it hangs below the point upside down.
-    const Bool below = _p.y > screen.y * 0.5f;
+    const Bool below = _above < 0 ? _p.y > screen.y * 0.5f : _above == 1;
     const Float y = below ? _p.y - size.y / 2 - _bodyOffset.y : _p.y + size.y / 2 + _bodyOffset.y;
     _tip.setInverseX(mirrorX);
     _tip.setInverseY(!below);
@@ -183,6 +183,12 @@ void cBlockingTip::updateLayout(const Vector2& _pos) {
     QV_TRY
         placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos);
     QV_CATCH("void cBlockingTip::updateLayout(const Vector2 &_pos)")
+}
+
+void cBlockingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
+    QV_TRY
+        placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos, _left ? 1 : 0, _above ? 1 : 0);
+    QV_CATCH("void cBlockingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above)")
 }
 
 void cBlockingTip::setText(const WString& _text) {

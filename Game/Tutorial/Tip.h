@@ -81,6 +81,9 @@ public:
     void setPosition(const Engine::Vector2& _position) override;
     void setText(const Engine::WString& _text) override;
     void updateLayout(const Engine::Vector2& _pos);
+    // Places the tip so that its arrow points at the position, its body on
+    // the side asked: left or right of the position, above or below it.
+    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above);
 
     Engine::cPicture* getArrow() const { return m_arrow; }
     Engine::cMultilineText* getTextView() const { return m_text; }

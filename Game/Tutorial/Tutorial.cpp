@@ -1,10 +1,27 @@
 #include "Game/Tutorial/Tutorial.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
 #include "Common/YesNoPanel.h"
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Game/hud/HouseTip.h"
 #include "Game/level/Level.h"
+#include "Game/animals/Cat.h"
+#include "Game/animals/Dog.h"
+#include "Game/animals/Enemy.h"
+#include "Game/animals/EnemyDestroying.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/buildings/House.h"
+#include "Game/buildings/HousePlace.h"
+#include "Game/goods/Product.h"
+#include "Ui/ScreenArea.h"
+#include "graphics/Graphics.h"
+#include "system/Math.h"
+#include "Storage.h"
 #include "Game/Tutorial/Tip.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
@@ -19,6 +36,98 @@
 using namespace Engine;
 
 namespace {
+
+// The rectangle a control is drawn over; empty for one that draws nothing.
+Rect drawnRect(cControl& _c) {
+    if (!_c.isVisible() || !_c.getPicture()) return Rect(0, 0, 0, 0);
+    const iGraphics::sSprite& sprite = _c.getSprite();
+    const Float xs[] = {sprite.m_topLeft.x, sprite.m_topRight.x, sprite.m_bottomLeft.x, sprite.m_bottomRight.x};
+    const Float ys[] = {sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y, sprite.m_bottomRight.y};
+    return Rect(*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
+                *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys)));
+}
+
+// The rectangle of a control by its position and size (its centre and
+// extent), as a tip lays itself out before it is drawn.
+Rect laidRect(const cControl& _c) {
+    const Vector2& p = _c.getPosition();
+    const Vector2 half = _c.getSize() / 2;
+    return Rect(p.x - half.x, p.y - half.y, p.x + half.x, p.y + half.y);
+}
+
+Float overlapArea(const Rect& _a, const Rect& _b) {
+    const Float w = std::min(_a.x2, _b.x2) - std::max(_a.x1, _b.x1);
+    const Float h = std::min(_a.y2, _b.y2) - std::max(_a.y1, _b.y1);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// A blocking tip at the feet of what walks on the field (an animal, a pet,
+// an intruder) points at it from beside its picture, not across it, and
+// opens on the side where it hides the least of the field's buildings,
+// plots, goods and animals, its arrow too, and stays on the screen; of the
+// sides that hide as little, the one towards the screen's centre. A tip at
+// any other point keeps the place it was given.
+void placeAtWalker(cBlockingTip& _tip, const Vector2& _pos) {
+    // A tip at what walks is given the point at its feet: the arrow points
+    // at it from beside its picture instead, on the side the tip opens to.
+    Rect walker;
+    Bool atWalker = false;
+    auto feet = [&](cControl* _c, const Vector2& _ground) {
+        if (atWalker || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
+        walker = drawnRect(*_c);
+        atWalker = walker.x2 > walker.x1 && walker.y2 > walker.y1;
+    };
+    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) feet(pet, pet->getGroundPosition());
+    for (cDog* dog : cRegistry<cDog>::storage) feet(dog, dog->getGroundPosition());
+    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage)
+        if (auto* cat = dynamic_cast<cCat*>(object)) feet(cat, cat->getGroundPosition());
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage) feet(enemy, enemy->getGroundPos());
+    if (!atWalker) return;
+    std::vector<Rect> pieces;
+    auto take = [&](cControl* _c) {
+        if (!_c) return;
+        const Rect r = drawnRect(*_c);
+        if (r.x2 > r.x1 && r.y2 > r.y1) pieces.push_back(r);
+    };
+    for (cHouse* house : cRegistry<cHouse>::storage) take(house);
+    for (cHousePlace* plot : cHousePlace::allPlaces) take(plot);
+    for (cProduct* good : cProduct::liveProducts) take(good);
+    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet);
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy);
+    for (cDog* dog : cRegistry<cDog>::storage) take(dog);
+    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object));
+    auto pointFor = [&](Bool _left, Bool _above) {
+        const Float third = (walker.y2 - walker.y1) / 3;
+        return Vector2(_left ? walker.x1 : walker.x2, _above ? walker.y1 + third : walker.y2 - third);
+    };
+    const Vector2 screen = screenSize();
+    const Bool towardsLeft = _pos.x > screen.x * 0.5f, towardsAbove = _pos.y > screen.y * 0.5f;
+    // The side towards the centre first: it wins a tie.
+    const Bool sides[4][2] = {{towardsLeft, towardsAbove},
+                              {!towardsLeft, towardsAbove},
+                              {towardsLeft, !towardsAbove},
+                              {!towardsLeft, !towardsAbove}};
+    Int best = -1;
+    Float least = 0;
+    for (Int i = 0; i < 4; ++i) {
+        _tip.placeAt(pointFor(sides[i][0], sides[i][1]), sides[i][0], sides[i][1]);
+        std::vector<Rect> parts{laidRect(_tip)};
+        if (_tip.getArrow()) parts.push_back(laidRect(*_tip.getArrow()));
+        if (_tip.getOkButton()) parts.push_back(laidRect(*_tip.getOkButton()));
+        Bool onScreen = true;
+        Float hidden = 0;
+        for (const Rect& part : parts) {
+            if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
+            for (const Rect& piece : pieces) hidden += overlapArea(part, piece);
+        }
+        if (onScreen && (best < 0 || hidden < least)) {
+            best = i;
+            least = hidden;
+        }
+    }
+    const Int chosen = best < 0 ? 0 : best;
+    _tip.placeAt(pointFor(sides[chosen][0], sides[chosen][1]), sides[chosen][0], sides[chosen][1]);
+}
 
 const char* const kTipDiscardWhere = ".\\Common\\Tutorial\\Tutorial.cpp";
 
@@ -185,6 +294,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 try {
                     loadLayout(*blocking, String(_type == TIP_BLOCKING ? BLOCKING_LAYOUT : SIMPLE_LAYOUT));
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
+                    if (_type == TIP_BLOCKING && _pos && dynamic_cast<cLevel*>(_target)) placeAtWalker(*blocking, pos);
                     blocking->setText(text);
                 } catch (...) {
                     delete blocking;

@@ -377,7 +377,7 @@ Bool cHousePlace::showHelpTip(cControl* _place) {
         const Vector2 ground = plot->getGroundPosition();
         if (plot->m_broken) {
             if (!boarAvailable()) return false;
-            plot->m_rubbleTip.tryShowFlyingTip(plot, &ground);
+            if (plot->m_rubbleTip.tryShowFlyingTip(plot, &ground)) plot->pointPlaceTip();
             return tutorial->isShown(Tip_Zaval);
         }
         if (currentMoney() < plot->m_price) return false;

@@ -1,5 +1,7 @@
 #include "Game/hud/HouseTip.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "Ui/MultilineTextBox.h"
@@ -80,8 +82,14 @@ void cHouseTip::loadXML(iXML* _xml) {
 void cHouseTip::process() {
     QV_TRY
         const Vector2& p = getPosition();
-        if (reachesPastScreen(p, getSize(), screenSize()))
-            updatePos(Vector2(p.x + m_offset.x, p.y + m_offset.y), false);
+        // Out of the screen (its owner moved): beside its own anchor again,
+        // above or below it as the screen has room.
+        if (reachesPastScreen(p, getSize(), screenSize())) {
+            if (m_anchored)
+                place(ownerPosition() + m_anchor, false);
+            else
+                updatePos(Vector2(p.x + m_offset.x, p.y + m_offset.y), false);
+        }
         const Float rdt = realDt();
         if (rdt != 0) {
             if (m_delayTimer > 0) {
@@ -100,7 +108,20 @@ void cHouseTip::showTip() {
     show();
 }
 
+Vector2 cHouseTip::ownerPosition() const {
+    const auto* owner = dynamic_cast<const cControl*>(getParent());
+    return owner ? owner->getPosition() : Vector2(0, 0);
+}
+
 void cHouseTip::updatePos(const Vector2& _pos, Bool _keepBelow) {
+    QV_TRY
+        m_anchor = Vector2(_pos.x - ownerPosition().x, _pos.y - ownerPosition().y);
+        m_anchored = true;
+        place(_pos, _keepBelow);
+    QV_CATCH("void cHouseTip::updatePos(const Vector2 &_pos)")
+}
+
+void cHouseTip::place(const Vector2& _pos, Bool _keepBelow) {
     QV_TRY
         const Vector2 screen = screenSize();
         const Vector2& size = getSize();
@@ -120,8 +141,12 @@ void cHouseTip::updatePos(const Vector2& _pos, Bool _keepBelow) {
             setInverseY(false);
             y = _pos.y + size.y / 2 + m_offset.y;
         }
+        // Kept on the screen along the side it stands on: a tip wider than
+        // the room beside its anchor slides in rather than leaving it.
+        if (size.x <= screen.x) x = std::clamp(x, size.x / 2, screen.x - size.x / 2);
+        if (size.y <= screen.y) y = std::clamp(y, size.y / 2, screen.y - size.y / 2);
         cControl::setPosition(Vector2(x, y));
-    QV_CATCH("void cHouseTip::updatePos(const Vector2 &_pos)")
+    QV_CATCH("void cHouseTip::place(const Vector2 &_pos, Bool _keepBelow)")
 }
 
 void cHouseTip::setText(const WString& _string, const String& _tag) {

@@ -59,7 +59,10 @@ public:
     // a tip still fading out fades back in at once.
     void showTip();
     // Places the tip beside the anchor, towards the screen centre; with
-    // keepBelow always below the anchor, unmirrored vertically.
+    // keepBelow always below the anchor, unmirrored vertically. A tip that
+    // would reach past the screen slides along its side to stay on it. The
+    // anchor is kept relative to the tip's owner (its parent control): a tip
+    // pushed out of the screen by its owner's move is placed again beside it.
     void updatePos(const Engine::Vector2& _pos, Engine::Bool _keepBelow);
     // Gives the text to every text line with that tag.
     void setText(const Engine::WString& _string, const Engine::String& _tag);
@@ -85,7 +88,12 @@ public:
     static TIPS liveTips;
 
 private:
+    void place(const Engine::Vector2& _pos, Engine::Bool _keepBelow);
+    Engine::Vector2 ownerPosition() const;
+
     Engine::Vector2 m_offset{0, 0};
+    Engine::Vector2 m_anchor{0, 0};
+    Engine::Bool m_anchored = false;
     Engine::Float m_fadeDirection = 0;
     Engine::Float m_showDelayTime = 0;
     Engine::Float m_delayTimer = 0;

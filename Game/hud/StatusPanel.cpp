@@ -79,10 +79,12 @@ Float hiddenOfField(Float _left, Float _top, Float _right, Float _bottom) {
         if (!_piece.isShown()) return;
         const iGraphics::sSprite& s = _piece.getSprite();
         const Float fall = _piece.getHeightOffset();
-        const Float left = std::min(s.m_topLeft.x, s.m_bottomLeft.x), right = std::max(s.m_topRight.x, s.m_bottomRight.x);
+        const Float left = std::min(s.m_topLeft.x, s.m_bottomLeft.x),
+                    right = std::max(s.m_topRight.x, s.m_bottomRight.x);
         const Float top = std::min(s.m_topLeft.y, s.m_topRight.y) + fall;
         const Float bottom = std::max(s.m_bottomLeft.y, s.m_bottomRight.y) + fall;
-        const Float w = std::min(right, _right) - std::max(left, _left), h = std::min(bottom, _bottom) - std::max(top, _top);
+        const Float w = std::min(right, _right) - std::max(left, _left),
+                    h = std::min(bottom, _bottom) - std::max(top, _top);
         if (w > 0 && h > 0) hidden += w * h;
     };
     for (cProductionHouse* house : cProductionHouse::allHouses) add(*house);
@@ -116,7 +118,6 @@ void placeBuyTip(const cControl& _button) {
     }
     tip->placeBeside(at, opensLeft ? cFlyingTip::SIDE_LEFT : cFlyingTip::SIDE_RIGHT, best);
 }
-
 
 // Whether the field, holding _onField animals, has room for what buy button
 // i adds (below).
@@ -234,8 +235,20 @@ void cStatusPanel::loadShop(iXML* _xml, Int _world) {
         m_buyButtons[i]->setText(decimal(m_costs[i]));
     }
     m_shopWorld = _world;
+    // A button the world sells nothing with goes, and leaves no gap: the
+    // buttons after it close up by its step, each with its sensor.
+    Float shift = 0;
     for (Int i = 0; i < BUY_BUTTONS; ++i) {
-        if (isBuyButtonForSale(i)) continue;
+        if (isBuyButtonForSale(i)) {
+            if (shift != 0)
+                for (cControl* control :
+                     {static_cast<cControl*>(m_buyButtons[i]), static_cast<cControl*>(m_sensors[i])}) {
+                    const Vector2 at = control->getPosition();
+                    control->setPosition(Vector2(at.x - shift, at.y));
+                }
+            continue;
+        }
+        if (i + 1 < BUY_BUTTONS) shift += m_buyButtons[i + 1]->getPosition().x - m_buyButtons[i]->getPosition().x;
         m_buyButtons[i]->hide();
         m_buyButtons[i]->disable();
         m_sensors[i]->hide();

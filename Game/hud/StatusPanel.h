@@ -121,7 +121,8 @@ public:
     static void onBuyButton(Engine::cView* _sender);
     // The kind button _button sells in world _world; PET_NONE outside the
     // table. Worlds 5 and 6 have no super animal: their button 3 names no
-    // animal kind, so it stays hidden and never enabled.
+    // animal kind, so it stays hidden and never enabled, and the buttons
+    // after it close up by its step.
     static ePet getBuyKind(Engine::Int _world, Engine::Int _button);
     // Whether buy button i sells an animal in this level's world.
     Engine::Bool isBuyButtonForSale(Engine::Int _i) const;

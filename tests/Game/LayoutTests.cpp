@@ -73,6 +73,15 @@
 // tutorial tip goes with the screen: none is left standing once it closed.
 // A building's upgrade price stays on its button under hover.
 //
+// What a tip names stays in sight: a tutorial tip's arrow points at it from
+// beside it, its point on no text, coin or badge, and neither its box nor
+// its button hides it (an arrow at an animal is not drawn across the
+// animal); the walk shows every tip of each level as it first shows, in
+// every level of both modes. A building's upgrade button's hover tip stands
+// beside the button. No button lies over the depot's goods, the well's mark stands on the
+// well, the airplane's cargo slots lie clear of its body, and the animal
+// shop's buttons stand at one spacing.
+//
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
 // A fault found that has no line fails the test and names the screen, the
@@ -115,6 +124,11 @@
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/buildings/Well.h"
+#include "Game/animals/Enemy.h"
+#include "Game/animals/ProductionPet.h"
+#include "Game/animals/ServicePet.h"
+#include "Game/vehicles/AirplaneUI.h"
 #include "Game/goods/CagedEnemy.h"
 #include "Game/level/GameKinds.h"
 #include "Game/goods/Product.h"
@@ -359,8 +373,7 @@ const sBorderedPictures& borderedPictures() {
         }
         const std::string name = lowered(path);
         const size_t open = name.find('{'), close = name.rfind('}');
-        if (open == std::string::npos || close == std::string::npos)
-            pictures.named[name] = b;
+        if (open == std::string::npos || close == std::string::npos) pictures.named[name] = b;
         // The building plots are soil lying flat on the field, drawn as a
         // panel: the price they carry is judged by the plots' own rule (on
         // the plot, inside its rim at the sides), not as a text inside a
@@ -561,8 +574,7 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
 // A tip panel: the hover tips of the field and the map, the awards' tips and
 // the tutorial's tips. Shown, it must say something.
 bool isTip(const cControl& _c) {
-    return dynamic_cast<const cHouseTip*>(&_c) || dynamic_cast<const cAwardTip*>(&_c) ||
-           dynamic_cast<const iTip*>(&_c);
+    return dynamic_cast<const cHouseTip*>(&_c) || dynamic_cast<const cAwardTip*>(&_c) || dynamic_cast<const iTip*>(&_c);
 }
 
 // A pop-up that opens while the pointer rests on a control: the hover tips
@@ -606,9 +618,7 @@ eLayer layerOf(const cControl& _c) {
     return LAYER_NONE;
 }
 
-const char* layerName(eLayer _layer) {
-    return _layer == LAYER_FIELD ? "field" : _layer == LAYER_HUD ? "hud" : "panel";
-}
+const char* layerName(eLayer _layer) { return _layer == LAYER_FIELD ? "field" : _layer == LAYER_HUD ? "hud" : "panel"; }
 
 // A text in the titles' font: a screen's or a panel's title, a level's name
 // on its map card.
@@ -643,13 +653,13 @@ bool isFieldPiece(const cView& _c) {
 // points at walks anywhere on the field, and no tip of a readable size
 // opened beside it keeps clear of the rows of buildings around the field;
 // it holds the level until OK, so nothing under it changes or takes a
-// click meanwhile. Where it stands for any point of the field is
-// TipPlacementDemoTests' matter.
+// click meanwhile. (It points at the animal from beside it, and leaves the
+// animal in sight: the rules of what a tip names.)
 bool isTipAtWhatWalks(const iTip& _tip) {
     const cTutorial* tutorial = cTutorial::getInstance();
     if (!dynamic_cast<const cBlockingTip*>(&_tip) || !tutorial || tutorial->getActiveTip() != &_tip) return false;
     const eTip id = tutorial->getActiveTipId();
-    if (id == Tip_Bear) return true;
+    if (id == Tip_Bear || id == Tip_Cat || id == Tip_Dog) return true;
     return std::any_of(std::begin(ANIMAL_TABLE), std::end(ANIMAL_TABLE),
                        [&](const sAnimalKind& _row) { return _row.tip == id || _row.hungryTip == id; });
 }
@@ -760,9 +770,9 @@ void textsAcrossTheirFrames(const std::string& _screen, const std::vector<sItem>
                                        "the wrapped line \"" + textKey(l->getText()) + "\" begins with a blank"});
                 const sRect r = widestRect(*l);
                 if (!inner.contains(r, 0))
-                    _faults.push_back({_screen, "longest-across-frame", "cMultilineText \"" + textKey(text) + "\"", "",
-                                       "line " + str(r) + " crosses the inner frame " + str(inner) + " of " +
-                                           frame->id});
+                    _faults.push_back(
+                        {_screen, "longest-across-frame", "cMultilineText \"" + textKey(text) + "\"", "",
+                         "line " + str(r) + " crosses the inner frame " + str(inner) + " of " + frame->id});
             }
         }
     }
@@ -773,9 +783,9 @@ void textsAcrossTheirFrames(const std::string& _screen, const std::vector<sItem>
         if (!owner || owner == p.control) continue;
         for (const sItem& tip : _items)
             if (tip.control == owner && !innerFaceOf(tip).contains(p.rect, 0))
-                _faults.push_back({_screen, "bar-across-frame", p.id, tip.id,
-                                   "picture " + str(p.rect) + " crosses the inner frame " + str(innerFaceOf(tip)) +
-                                       " of its tip"});
+                _faults.push_back(
+                    {_screen, "bar-across-frame", p.id, tip.id,
+                     "picture " + str(p.rect) + " crosses the inner frame " + str(innerFaceOf(tip)) + " of its tip"});
     }
 }
 
@@ -878,9 +888,9 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
         for (const sItem& tile : _items) {
             // Another good flying past is no tile.
             if (tile.text || tile.sensor || tile.z < good.z || &tile == &good || isGood(*tile.control) ||
-                tile.rect.area() >= kPanelArea ||
-                tile.rect.area() < good.rect.area() || !tile.rect.containsPoint(cx, cy) ||
-                tutorialTipOf(*tile.control) || hoverTipOf(*tile.control) != hoverTipOf(*good.control))
+                tile.rect.area() >= kPanelArea || tile.rect.area() < good.rect.area() ||
+                !tile.rect.containsPoint(cx, cy) || tutorialTipOf(*tile.control) ||
+                hoverTipOf(*tile.control) != hoverTipOf(*good.control))
                 continue;
             const bool related = isAncestor(tile.control, good.control) || isAncestor(good.control, tile.control) ||
                                  tile.control->getParent() == good.control->getParent();
@@ -937,8 +947,8 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
                 !part.rect.overlaps(o.rect, kTouch) || opaqueOverlap(part, o) < kCoverArea)
                 continue;
             faults.push_back({_screen, "tip-over-map-line", part.id, o.id,
-                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "picture ") +
-                                  str(o.rect) + " of a level's line"});
+                              "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "picture ") + str(o.rect) +
+                                  " of a level's line"});
         }
     }
     // A hover tip is opaque over what lies under it: drawn at full alpha, and
@@ -1092,6 +1102,223 @@ std::vector<sFault> fieldTipFaults(const std::string& _screen, const std::vector
     return faults;
 }
 
+// ---- What a tip names and where it stands against it.
+//
+// A tutorial's tip names a thing with its arrow: the arrow's point (the
+// corner away from its panel) stands next to the thing, never on a text, a
+// price's coin or a badge of a count (the player reads them while the tip
+// explains), and the tip's box and button leave the thing in sight (its
+// middle; of what walks, all but a corner): the thing is what the tip asks
+// the player to look at or to click. An arrow at
+// something that walks (an animal, a pet, an intruder) points at it from
+// beside it, not drawn across it. The thing named is the topmost button,
+// field piece or walker under the arrow's point, else the nearest within a
+// few pixels of it.
+
+// How far from the arrow's point the thing it names may lie.
+constexpr Float kNear = 12.0f;
+
+// An animal, a pet or an intruder: what walks on the field.
+bool walks(const cView& _v) {
+    return dynamic_cast<const cProductionPet*>(&_v) || dynamic_cast<const cServicePet*>(&_v) ||
+           dynamic_cast<const cEnemy*>(&_v);
+}
+
+// The arrow of a shown tip and its point; false for a tip without one.
+bool arrowPoint(const std::vector<sItem>& _items, const iTip& _tip, const sItem*& _arrow, Float& _x, Float& _y) {
+    const sItem* panel = nullptr;
+    _arrow = nullptr;
+    for (const sItem& i : _items) {
+        if (i.control == static_cast<const cControl*>(&_tip)) panel = &i;
+        if (i.control == arrowOf(_tip)) _arrow = &i;
+    }
+    if (!_arrow || !panel) return false;
+    const sRect& a = _arrow->rect;
+    const Float ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
+    _x = (panel->rect.left + panel->rect.right) / 2 < ax ? a.right : a.left;
+    _y = (panel->rect.top + panel->rect.bottom) / 2 < ay ? a.bottom : a.top;
+    return true;
+}
+
+// The thing the tip's arrow names, or null.
+const sItem* namedBy(const std::vector<sItem>& _items, Float _x, Float _y,
+                     const std::function<bool(const sItem&)>& _behindPanel) {
+    auto candidate = [&](const sItem& _i) {
+        return !_i.text && !_i.sensor && !tutorialTipOf(*_i.control) && !hoverTipOf(*_i.control) && !_behindPanel(_i) &&
+               (dynamic_cast<const cButtonPrototype*>(_i.control) || isFieldPiece(*_i.control) || walks(*_i.control));
+    };
+    const sItem* under = nullptr;
+    for (const sItem& i : _items)
+        if (candidate(i) && opaqueAt(i, _x, _y)) under = &i;
+    if (under) return under;
+    const sItem* nearest = nullptr;
+    Float best = kNear;
+    for (const sItem& i : _items) {
+        if (!candidate(i)) continue;
+        // The nearest opaque texel of the item, sampled on a grid of two.
+        const sRect r = i.rect.intersect({_x - kNear, _y - kNear, _x + kNear, _y + kNear});
+        for (Float y = r.top + 1; y < r.bottom; y += 2)
+            for (Float x = r.left + 1; x < r.right; x += 2) {
+                const Float d = std::hypot(x - _x, y - _y);
+                if (d < best && opaqueAt(i, x, y)) best = d, nearest = &i;
+            }
+    }
+    return nearest;
+}
+
+// A text a player reads at the point, or a picture drawn as part of one (a
+// price's coin) or carrying one (a badge with its count); null when none.
+const sItem* readAt(const std::vector<sItem>& _items, Float _x, Float _y,
+                    const std::function<bool(const sItem&)>& _behindPanel) {
+    for (const sItem& i : _items) {
+        if (tutorialTipOf(*i.control) || hoverTipOf(*i.control) || _behindPanel(i) || !i.rect.containsPoint(_x, _y))
+            continue;
+        if (i.text) return &i;
+        if (i.rect.area() >= kIconArea || !opaqueAt(i, _x, _y) || dynamic_cast<const cButtonPrototype*>(i.control))
+            continue;
+        for (const cView* v = i.control->getParent(); v; v = v->getParent())
+            if (dynamic_cast<const cTextLine*>(v)) return &i;
+        for (const sItem& t : _items)
+            if (t.text && !tutorialTipOf(*t.control) &&
+                i.rect.containsPoint((t.rect.left + t.rect.right) / 2, (t.rect.top + t.rect.bottom) / 2) &&
+                (t.control->getParent() == i.control->getParent() || isAncestor(i.control, t.control)))
+                return &i;
+    }
+    return nullptr;
+}
+
+std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vector<sItem>& _items,
+                                     const std::function<bool(const sItem&)>& _behindPanel) {
+    std::vector<sFault> faults;
+    std::set<const iTip*> tips;
+    for (const sItem& i : _items)
+        if (const iTip* tip = i.text ? nullptr : tutorialTipOf(*i.control); tip && !_behindPanel(i)) tips.insert(tip);
+    for (const iTip* tip : tips) {
+        const sItem* arrow = nullptr;
+        Float x = 0, y = 0;
+        if (!arrowPoint(_items, *tip, arrow, x, y)) continue;
+        const std::string at = "(" + std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) + ")";
+        if (const sItem* read = readAt(_items, x, y, _behindPanel))
+            faults.push_back({_screen, "arrow-on-label", arrow->id, read->id,
+                              "the arrow's point " + at + " lies on " + str(read->rect)});
+        const sItem* named = namedBy(_items, x, y, _behindPanel);
+        if (!named) continue;
+        const bool walker = walks(*named->control);
+        const Float mx = (named->rect.left + named->rect.right) / 2, my = (named->rect.top + named->rect.bottom) / 2;
+        for (const sItem& part : _items) {
+            // What walks is small: no more than a corner of it under the
+            // tip; a building, a plot or a card keeps its middle in sight.
+            if (part.text || &part == arrow || tutorialTipOf(*part.control) != tip ||
+                (walker ? opaqueOverlap(part, *named) < kHideArea : !part.rect.containsPoint(mx, my)))
+                continue;
+            faults.push_back({_screen, "tip-over-named", part.id, named->id,
+                              "tip " + str(part.rect) + " hides " + str(named->rect) + ", which its arrow names"});
+        }
+        if (walker && opaqueOverlap(*arrow, *named) >= kHideArea)
+            faults.push_back({_screen, "arrow-over-named", arrow->id, named->id,
+                              "arrow " + str(arrow->rect) + " drawn across " + str(named->rect) + ", which it names"});
+    }
+    return faults;
+}
+
+// ---- Buttons, marks and slots against what they stand by.
+//
+// No button lies over a good of the depot's rows (a click there buys an
+// upgrade, and the good under it is not seen); the well's mark stands on
+// the well it marks; a slot of the airplane's hold lies clear of the
+// airplane's body it is drawn beside; the animal shop's buttons stand at one
+// spacing, with no empty place for an animal the world does not sell; the
+// hover tip of a building's upgrade button stands beside the button.
+
+// How far a mark may stand above its building, and a hover tip from its
+// control.
+constexpr Float kMarkGap = 12.0f;
+constexpr Float kBeside = 16.0f;
+
+bool isDepotGood(const cView& _v) {
+    return dynamic_cast<const cBoxPic*>(&_v) || (_v.getParent() && dynamic_cast<const cBoxPic*>(_v.getParent()));
+}
+
+std::vector<sFault> standingFaults(const std::string& _screen, const std::vector<sItem>& _items,
+                                   const std::function<bool(const sItem&)>& _behindPanel) {
+    std::vector<sFault> faults;
+    for (const sItem& good : _items) {
+        if (good.text || !isDepotGood(*good.control) || _behindPanel(good)) continue;
+        for (const sItem& b : _items)
+            if (b.button && !b.sensor && !tutorialTipOf(*b.control) && !hoverTipOf(*b.control) && !_behindPanel(b) &&
+                opaqueOverlap(good, b) >= kCoverArea)
+                faults.push_back({_screen, "button-over-goods", b.id, good.id,
+                                  "button " + str(b.rect) + " lies over the depot's good " + str(good.rect)});
+    }
+    const cWell* well = cWell::getInstance();
+    const sItem *mark = nullptr, *building = nullptr;
+    for (const sItem& i : _items) {
+        if (well && i.control == well->getArrow()) mark = &i;
+        if (well && i.control == static_cast<const cControl*>(well)) building = &i;
+    }
+    if (mark && building && !_behindPanel(*mark)) {
+        // The first opaque row of the well under the mark's middle.
+        const Float x = (mark->rect.left + mark->rect.right) / 2;
+        Float top = -1;
+        for (Float y = building->rect.top; y < building->rect.bottom && top < 0; y += 1)
+            if (opaqueAt(*building, x, y)) top = y;
+        if (top < 0 || mark->rect.bottom < top - kMarkGap)
+            faults.push_back({_screen, "mark-off-building", mark->id, building->id,
+                              "mark " + str(mark->rect) + " stands " +
+                                  (top < 0 ? std::string("beside")
+                                           : std::to_string(std::lround(top - mark->rect.bottom)) + " px above") +
+                                  " its building " + str(building->rect)});
+    }
+    for (const sItem& slot : _items) {
+        if (slot.text || !dynamic_cast<const cAirplaneUI*>(
+                             slot.control->getParent() ? slot.control->getParent()->getParent() : nullptr))
+            continue;
+        for (const sItem& body : _items)
+            if (body.control == slot.control->getParent() && opaqueOverlap(slot, body) >= kHideArea)
+                faults.push_back({_screen, "slot-over-vehicle", slot.id, body.id,
+                                  "slot " + str(slot.rect) + " drawn over the body " + str(body.rect)});
+    }
+    if (const cStatusPanel* hud = cStatusPanel::getInstance()) {
+        std::vector<const sItem*> bar;
+        for (Int b = 0; b < cStatusPanel::BUY_BUTTONS; ++b)
+            for (const sItem& i : _items)
+                if (i.control == hud->getBuyButton(b) && !_behindPanel(i)) bar.push_back(&i);
+        std::sort(bar.begin(), bar.end(),
+                  [](const sItem* _a, const sItem* _b) { return _a->rect.left < _b->rect.left; });
+        for (size_t b = 2; b < bar.size(); ++b) {
+            const Float step = bar[1]->rect.left - bar[0]->rect.left;
+            const Float gap = bar[b]->rect.left - bar[b - 1]->rect.left;
+            if (std::fabs(gap - step) > 1)
+                faults.push_back({_screen, "gap-in-bar", bar[b]->id, bar[b - 1]->id,
+                                  "button " + str(bar[b]->rect) + " stands " + std::to_string(std::lround(gap)) +
+                                      " from the one before, the bar's step is " + std::to_string(std::lround(step))});
+        }
+    }
+    // (A building's upgrade button: the screens' own hover tips may stand
+    // in a place of their own, as the shop's does.)
+    if (const cControl* hovered = qvtest::tourHoveredControl(); dynamic_cast<const cUpgradeButton*>(hovered))
+        for (const sItem& tip : _items) {
+            if (tip.text || !isHoverTip(*tip.control) || tip.control->getParent() != hovered) continue;
+            for (const sItem& own : _items) {
+                if (own.control != hovered) continue;
+                // Beside it, over it or under it: within a few pixels, and
+                // across the control's middle one way or the other, not off
+                // at a corner of it.
+                const Float dx = std::max({own.rect.left - tip.rect.right, 0.0f, tip.rect.left - own.rect.right});
+                const Float dy = std::max({own.rect.top - tip.rect.bottom, 0.0f, tip.rect.top - own.rect.bottom});
+                const Float cx = (own.rect.left + own.rect.right) / 2, cy = (own.rect.top + own.rect.bottom) / 2;
+                const bool across = (cx >= tip.rect.left && cx <= tip.rect.right) ||
+                                    (cy >= tip.rect.top && cy <= tip.rect.bottom);
+                if (std::max(dx, dy) > kBeside || !across)
+                    faults.push_back({_screen, "hover-tip-away", tip.id, own.id,
+                                      "tip " + str(tip.rect) + " stands " +
+                                          std::to_string(std::lround(std::max(dx, dy))) + " from its control " +
+                                          str(own.rect) + (across ? "" : ", off at a corner of it")});
+            }
+        }
+    return faults;
+}
+
 // The shown controls of the screen now and the faults among them.
 std::vector<sFault> checkScreen(const std::string& _screen) {
     shown().clear();
@@ -1201,17 +1428,16 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
         else if (onBorder(t.rect, frame, face))
             faults.push_back({_screen, "on-border", t.id, "",
-                              "text " + str(t.rect) + " on the border of its frame " + frameId + ": face " +
-                                  str(face) + ", " + std::to_string(static_cast<int>(kBorderMargin)) +
-                                  " to spare at its sides"});
+                              "text " + str(t.rect) + " on the border of its frame " + frameId + ": face " + str(face) +
+                                  ", " + std::to_string(static_cast<int>(kBorderMargin)) + " to spare at its sides"});
         const cControl* ownTip = hoverTipOf(*t.control);
         for (const sItem& o : items) {
             if (&o == &t || behindPanel(o) || !o.rect.overlaps(t.rect, kTouch)) continue;
             // What a hover tip covers is judged by the tips' own rules below.
             if (const cControl* tip = hoverTipOf(*o.control); tip && tip != ownTip) continue;
             if (o.text && o.z > t.z)
-                faults.push_back({_screen, "text-overlap", t.id, o.id,
-                                  "texts " + str(t.rect) + " and " + str(o.rect) + " overlap"});
+                faults.push_back(
+                    {_screen, "text-overlap", t.id, o.id, "texts " + str(t.rect) + " and " + str(o.rect) + " overlap"});
             if (!o.text && !o.sensor && o.z > t.z && o.rect.area() < kPanelArea && !isAncestor(o.control, t.control))
                 faults.push_back({_screen, "icon-over-text", t.id, o.id,
                                   "text " + str(t.rect) + " under the picture " + str(o.rect)});
@@ -1282,11 +1508,11 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (area > most) most = area, over = &o;
         }
         if (over && most >= kCoverArea)
-            faults.push_back({_screen, std::string(layerName(layers[lo])) + "-over-" + layerName(layerOf(*over->control)),
-                              piece.id, over->id,
-                              "part " + str(piece.rect) + " at depth " + std::to_string(piece.control->getDeep()) +
-                                  " drawn over " + str(over->rect) + " at depth " +
-                                  std::to_string(over->control->getDeep())});
+            faults.push_back(
+                {_screen, std::string(layerName(layers[lo])) + "-over-" + layerName(layerOf(*over->control)), piece.id,
+                 over->id,
+                 "part " + str(piece.rect) + " at depth " + std::to_string(piece.control->getDeep()) + " drawn over " +
+                     str(over->rect) + " at depth " + std::to_string(over->control->getDeep())});
     }
     // The depot's goods stand in front of it, not across the building.
     for (const sItem& box : items) {
@@ -1328,9 +1554,15 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                                !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;
-            faults.push_back({_screen, label ? "tip-over-label" : title ? "tip-over-title" : "tip-over-field", part.id,
-                              o.id,
-                              "tip " + str(part.rect) + " covers " + (label ? "the label " : title ? "the title " : "") +
+            faults.push_back({_screen,
+                              label   ? "tip-over-label"
+                              : title ? "tip-over-title"
+                                      : "tip-over-field",
+                              part.id, o.id,
+                              "tip " + str(part.rect) + " covers " +
+                                  (label   ? "the label "
+                                   : title ? "the title "
+                                           : "") +
                                   str(o.rect)});
         }
     }
@@ -1343,8 +1575,8 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         for (const sItem& o : items)
             if (!o.text && o.control != owner && isFieldPiece(*o.control) && !hoverTipOf(*o.control) &&
                 opaqueOverlap(tip, o) >= kHideArea)
-                faults.push_back({_screen, "tip-over-field", tip.id, o.id,
-                                  "tip " + str(tip.rect) + " hides " + str(o.rect)});
+                faults.push_back(
+                    {_screen, "tip-over-field", tip.id, o.id, "tip " + str(tip.rect) + " hides " + str(o.rect)});
     }
     // The award's pop-up leaves the titles of the screen under it readable.
     for (const sItem& badge : items) {
@@ -1358,9 +1590,8 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // A tip shown with no text in it: an empty box on the screen.
     for (const sItem& tip : items) {
         if (tip.text || !isTip(*tip.control) || behindPanel(tip)) continue;
-        const bool says = std::any_of(items.begin(), items.end(), [&](const sItem& _t) {
-            return _t.text && isAncestor(tip.control, _t.control);
-        });
+        const bool says = std::any_of(items.begin(), items.end(),
+                                      [&](const sItem& _t) { return _t.text && isAncestor(tip.control, _t.control); });
         if (!says)
             faults.push_back({_screen, "empty-tip", tip.id, "", "tip " + str(tip.rect) + " shown without a text"});
     }
@@ -1514,8 +1745,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "longest-outside-frame",
                                   "cMultilineText \"" + textKey(text) + "\" in " +
                                       (in == std::string::npos ? frameId : frameId.substr(in + 1)),
-                                  "", "text " + str(extent) + " outside the face " + str(face) + " of its frame " +
-                                          frameId + " " + str(frame)});
+                                  "",
+                                  "text " + str(extent) + " outside the face " + str(face) + " of its frame " +
+                                      frameId + " " + str(frame)});
         }
     }
     for (const sItem& b : items) {
@@ -1526,8 +1758,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         // defined): its label may show, the button does not.
         for (const sItem& o : items)
             if (!o.text && (o.z > b.z || o.control->getDeep() >= b.control->getDeep()) &&
-                isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f &&
-                o.rect.containsPoint(cx, cy))
+                isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f && o.rect.containsPoint(cx, cy))
                 faults.push_back({_screen, "under-its-panel", b.id, o.id,
                                   "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
         for (const sItem& o : items)
@@ -1536,18 +1767,21 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "click-covered", b.id, o.id,
                                   "button " + str(b.rect) + " covered at its middle by the button " + str(o.rect)});
     }
-    textsAcrossTheirFrames(_screen, items, behindPanel,
-                           [&](const cView* _view, size_t _z, const sRect& _extent) {
-                               sRect frame;
-                               std::string id;
-                               const sItem* found = nullptr;
-                               frameOf(_view, _z, _extent, frame, id, nullptr, &found);
-                               return found;
-                           },
-                           faults);
+    textsAcrossTheirFrames(
+        _screen, items, behindPanel,
+        [&](const cView* _view, size_t _z, const sRect& _extent) {
+            sRect frame;
+            std::string id;
+            const sItem* found = nullptr;
+            frameOf(_view, _z, _extent, frame, id, nullptr, &found);
+            return found;
+        },
+        faults);
     for (sFault& f : drawOrderFaults(_screen, items, behindPanel)) faults.push_back(f);
     tipOverRowFaults(_screen, items, behindPanel, faults);
     for (sFault& f : fieldTipFaults(_screen, items, behindPanel)) faults.push_back(f);
+    for (sFault& f : namedThingFaults(_screen, items, behindPanel)) faults.push_back(f);
+    for (sFault& f : standingFaults(_screen, items, behindPanel)) faults.push_back(f);
     return faults;
 }
 
@@ -1616,8 +1850,7 @@ TEST_P(Layout, EveryScreenReadsRight) {
         ADD_FAILURE() << f.key() << ": " << f.detail;
     }
     std::printf("layout: %zu screens, %zu faults (%zu allowed), %.1f s\n", screens.size(), reported.size(),
-                allowedCount,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                allowedCount, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     for (const std::string& s : screens) std::printf("layout: screen %s\n", s.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,7 +31,12 @@
 #include "Game/panels/GameAimPanel.h"
 #include "Game/panels/GameMenu.h"
 #include "Game/level/Level.h"
+#include "Game/animals/Cat.h"
+#include "Game/animals/Dog.h"
+#include "Game/animals/Enemy.h"
+#include "Game/animals/EnemyDestroying.h"
 #include "Game/animals/Pet.h"
+#include "Game/animals/ServicePet.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/panels/LevelFinishPanel.h"
 #include "Game/panels/LevelStartPanel.h"
@@ -371,8 +377,7 @@ void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
     if (!reached(_game.until([] { return questionShown() != nullptr; }, kWait, "the question"), asked)) return;
     stop(_game, _visit, asked);
     _game.click(*questionShown()->getYesButton());
-    if (!reached(_game.until(playersStand, kWait, "the players after the deletion"), "main menu: select user"))
-        return;
+    if (!reached(_game.until(playersStand, kWait, "the players after the deletion"), "main menu: select user")) return;
     if (cTextButton* own = playerRow(walker)) {
         _game.click(*own);
         _game.click(panel.getOkButton());
@@ -436,10 +441,14 @@ void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
                  Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
+    // A blocking tip stands once it blocks, or once it has stood a second
+    // waiting for its block.
+    int stood = 0;
     auto standing = [&] {
         const iTip* shown = tutorial ? tutorial->getActiveTip() : nullptr;
-        return shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1 &&
-               !tutorial->isBlockPending();
+        stood = shown && tutorial->getActiveTipId() == _tip && shown->isVisible() && shown->getAlpha() >= 1 ? stood + 1
+                                                                                                            : 0;
+        return stood > 0 && (!tutorial->isBlockPending() || stood > 50);
     };
     if (reached(_game.until(standing, _wait, "the tip"), _screen)) _visit(_screen);
     if (tutorial) tutorial->hideTip(_tip, true);
@@ -503,14 +512,14 @@ void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _
 
 // What the walk must see in a level besides its panels.
 struct sLevelStops {
-    bool tip = false;       // the tutorial's first tip (a new player)
-    bool airplane = false;  // the airplane screen
-    bool car = false;       // the car screen
-    bool plotTip = false;   // a plot's hover tip
-    bool allPlots = false;  // every plot's hover tip, not only the first
-    bool play = true;       // won by the scripted player; else left after the pause menu
-    bool depotFull = false; // the depot with a good on each of its places
-    bool plotHint = false;  // the tutorial's tip at a free plot the money pays
+    bool tip = false;        // the tutorial's first tip (a new player)
+    bool airplane = false;   // the airplane screen
+    bool car = false;        // the car screen
+    bool plotTip = false;    // a plot's hover tip
+    bool allPlots = false;   // every plot's hover tip, not only the first
+    bool play = true;        // won by the scripted player; else left after the pause menu
+    bool depotFull = false;  // the depot with a good on each of its places
+    bool plotHint = false;   // the tutorial's tip at a free plot the money pays
     // The tutorial's tips that point at a price or a button: at an upgrade
     // button, at the empty well with its refill price, in the car screen.
     bool pointingTips = false;
@@ -664,13 +673,14 @@ void animalsFalling(GameDriver& _game, const ScreenVisitor& _visit, const std::s
     if (!crossed) missed(_name + ", over the HUD", "no animal's fall crossed a bar of the HUD");
 }
 
-// A click on open ground near the field's middle: the well throws its drop.
-void waterBeside(GameDriver& _game, cLevel& _level) {
+// A click on open ground near the field's middle (with _skip, as many such
+// points further on): the well throws its drop.
+void waterBeside(GameDriver& _game, cLevel& _level, int _skip = 0) {
     const cMovingZone& zone = _level.getGrassZone();
     const Rect& r = zone.OutsideRect;
     for (Float y = (r.y1 + r.y2) / 2; y < r.y2; y += 30)
         for (Float x = (r.x1 + r.x2) / 2; x < r.x2; x += 40)
-            if (zone.isInside(Vector2(x, y))) {
+            if (zone.isInside(Vector2(x, y)) && _skip-- <= 0) {
                 _game.clickAt(x, y);
                 return;
             }
@@ -681,7 +691,7 @@ void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
 
 // The depot full to its capacity, with a good of another kind on each place
 // it lays its goods out on: its rows of goods as they stand on the field.
-void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _withTip) {
     cDepot* depot = cDepot::getInstance();
     if (!depot) {
         missed(_name, "the level has no depot");
@@ -692,6 +702,7 @@ void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
         while (depot->canAddProduct(static_cast<eProduct>(kind), 1)) depot->addProduct(static_cast<eProduct>(kind), 1);
     stop(_game, _visit, _name);
+    if (!_withTip) return;
     // A good on the field clicked while the depot is full brings the tip
     // that points at the depot (asked for as that click asks for it).
     cProduct* good = nullptr;
@@ -757,49 +768,89 @@ void pointingTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
     tutorial->complete(_tip);
 }
 
-// In a level: the tip at an upgrade button (its price beside it) and the
-// tip at the empty well (its refill price beside it).
+// A click on the field with the well empty: the well's mark over it.
+void wellMark(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
+    cWell* well = cWell::getInstance();
+    if (!well || !well->isShown()) {
+        missed(_name + ": the empty well's mark", "the level shows no well");
+        return;
+    }
+    // A well that waters by itself is never empty.
+    if (well->getUpgrade() >= cWell::AUTO_LEVEL) return;
+    const Float water = well->getWater();
+    well->setWater(0);
+    // A click that lands on something lying there waters nothing: the
+    // next point of open ground then.
+    for (int attempt = 0; attempt < 5 && !(well->getArrow() && well->getArrow()->isVisible()); ++attempt) {
+        waterBeside(_game, _level, attempt * 3);
+        _game.step(10);
+        // The tip the click brings (the empty well's) is a stop of its own.
+        if (cTutorial* tutorial = cTutorial::getInstance(); tutorial && tutorial->getActiveTip())
+            tutorial->hideTip(tutorial->getActiveTip(), true);
+        _game.step();
+    }
+    if (well->getArrow() && well->getArrow()->isVisible())
+        _visit(_name + ": the empty well's mark");
+    else
+        missed(_name + ": the empty well's mark", "a click on the field with the well empty showed no mark");
+    if (cTutorial* tutorial = cTutorial::getInstance(); tutorial && tutorial->getActiveTip())
+        tutorial->hideTip(tutorial->getActiveTip(), true);
+    well->setWater(water);
+}
+
+// In a level: the tips at a production house's and the well's upgrade
+// buttons (their prices beside them), the tip at the empty well (its refill
+// price beside it) and the mark the empty well shows when the player waters
+// with it.
 void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
-    // A house's upgrade button, shown once the shop has sold more than the
-    // house stands at (for the visit the player's upgrade is raised): the
-    // tip comes by itself.
-    cHouse* upgradable = nullptr;
+    // A building's upgrade button, shown once the shop has sold more than
+    // the building stands at (for the visit the player's upgrade is raised,
+    // and the other buildings' buttons are put away, so that the tip comes
+    // at this one): the tip comes by itself. A production house's, and the
+    // well's, whose price stands beside it at the ground.
+    std::vector<std::pair<cHouse*, std::string>> upgradable;
     for (cHouse* house : GameDriver::live<cHouse>())
         if (dynamic_cast<cProductionHouse*>(house) && house->isShown() && !house->isFalling() &&
             house->getUpgradeButton()) {
-            upgradable = house;
+            upgradable.emplace_back(house, ": tip of an upgrade button");
             break;
         }
-    if (!upgradable) {
-        missed(_name + ": tip of an upgrade button", "the level shows no production house");
-    } else {
-        const WString key = modeKey(cUpgrade::itemNames[upgradable->getItem()]);
+    if (upgradable.empty()) missed(_name + ": tip of an upgrade button", "the level shows no production house");
+    if (cWell* well = cWell::getInstance();
+        well && well->isShown() && well->getUpgradeButton() && well->getUpgrade() + 1 < cWell::AUTO_LEVEL)
+        upgradable.emplace_back(well, ": tip of the well's upgrade button");
+    for (const auto& [house, stop] : upgradable) {
+        const WString key = modeKey(cUpgrade::itemNames[house->getItem()]);
         const UInt bought = cProfile::getUInt(key);
-        cProfile::setUInt(key, upgradable->getUpgrade() + 2);
-        upgradable->getUpgradeButton()->updateButton();
-        pointingTip(_game, _visit, _name + ": tip of an upgrade button", Tip_UpgradeButton, {});
+        cProfile::setUInt(key, std::max(bought, house->getUpgrade() + 2));
+        for (cUpgradeButton* button : cUpgradeButton::allButtons)
+            if (button != house->getUpgradeButton()) button->hide();
+        house->getUpgradeButton()->updateButton();
+        pointingTip(_game, _visit, _name + stop, Tip_UpgradeButton, {});
         cProfile::setUInt(key, bought);
-        upgradable->getUpgradeButton()->updateButton();
+        for (cUpgradeButton* button : cUpgradeButton::allButtons) button->updateButton();
     }
     cWell* well = cWell::getInstance();
     if (!well || !well->isShown()) {
         missed(_name + ": tip of the empty well", "the level shows no well");
-    } else {
-        const Float water = well->getWater();
-        pointingTip(_game, _visit, _name + ": tip of the empty well", Tip_WellWaterEmpty, [&] {
-            cProfile::setUInt(modeKey(u"TipWaterWellEmptyCount"), 0);
-            well->setWater(0);
-            // The tip comes with the first click on the field in a row of
-            // quick ones, and again with every fifth.
-            for (int click = 0; click < 6; ++click) {
-                const cTutorial* tutorial = cTutorial::getInstance();
-                if (tutorial && tutorial->getActiveTip()) break;
-                waterBeside(_game, _level);
-                _game.step(5);
-            }
-        });
-        well->setWater(water);
+        return;
     }
+    const Float water = well->getWater();
+    // The tip comes with the first click on the field in a row of quick
+    // ones, and again with every fifth.
+    auto waterEmpty = [&] {
+        cProfile::setUInt(modeKey(u"TipWaterWellEmptyCount"), 0);
+        well->setWater(0);
+        for (int click = 0; click < 6; ++click) {
+            const cTutorial* tutorial = cTutorial::getInstance();
+            if (tutorial && tutorial->getActiveTip()) break;
+            waterBeside(_game, _level);
+            _game.step(5);
+        }
+    };
+    pointingTip(_game, _visit, _name + ": tip of the empty well", Tip_WellWaterEmpty, waterEmpty);
+    well->setWater(water);
+    wellMark(_game, _visit, _name, _level);
 }
 
 // The tutorial's tips on the field's buildings and plots, each brought
@@ -859,17 +910,56 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     for (cProductionPet* pet : GameDriver::live<cProductionPet>())
         if (pet && pet->isVisible() && pet->isOnGround()) animals.push_back(pet);
     if (animals.empty()) missed(_name + ": tutorial's tip at an animal", "no animal stands on the field");
+    // Each kind's tip as it lands (once per kind: it shows for the first
+    // of the kind) and the tip of every animal's hunger.
+    std::set<Int> landed;
     for (size_t i = 0; i < animals.size(); ++i) {
+        // One may have gone meanwhile (an intruder took it).
+        if (!cRegistry<cProductionPet>::isAlive(animals[i])) continue;
         const sAnimalKind* kind = animalKind(animals[i]->getPetKind());
         if (!kind) continue;
-        const Vector2 at = animals[i]->getGroundPosition();
+        cProductionPet* animal = animals[i];
         std::string screen = _name;
         screen.append(": tutorial's tip at animal ").append(std::to_string(i + 1));
         screen.append(" (").append(WString(kind->name).narrow()).append(")");
+        if (kind->tip != TIP_NONE && landed.insert(kind->tip).second)
+            pointingTip(_game, _visit, screen + " as it lands", kind->tip, [&] {
+                if (!cRegistry<cProductionPet>::isAlive(animal)) return;
+                Vector2 point = animal->getGroundPosition();
+                (void)tutorial->tryShowTip(kind->tip, cLevel::getInstance(), &point, TIP_BLOCKING);
+            });
         pointingTip(_game, _visit, screen, kind->hungryTip, [&] {
-            Vector2 point = at;
+            if (!cRegistry<cProductionPet>::isAlive(animal)) return;
+            Vector2 point = animal->getGroundPosition();
             (void)tutorial->tryShowTip(kind->hungryTip, cLevel::getInstance(), &point, TIP_BLOCKING);
         });
+    }
+    // The cat's and the dog's tips, each shown by the animal itself on its
+    // frame until the player has had it.
+    for (const bool cat : {true, false}) {
+        cServicePet* pet = nullptr;
+        if (cat) {
+            for (cEnemyDestroying* object : GameDriver::live<cEnemyDestroying>())
+                if (auto* found = dynamic_cast<cCat*>(object); found && found->isVisible() && found->isOnGround())
+                    pet = found;
+        } else {
+            for (cDog* found : GameDriver::live<cDog>())
+                if (found->isVisible() && found->isOnGround()) pet = found;
+        }
+        if (pet)
+            pointingTip(_game, _visit, _name + (cat ? ": tutorial's tip at the cat" : ": tutorial's tip at the dog"),
+                        cat ? Tip_Cat : Tip_Dog, {});
+    }
+    // The intruder's tip, shown by the intruder on its frame, then the tip
+    // at the cage it leaves once caught.
+    for (cEnemy* enemy : GameDriver::live<cEnemy>()) {
+        if (!enemy || enemy->isGone() || !enemy->isShown() || !enemy->isOnGround()) continue;
+        pointingTip(_game, _visit, _name + ": tutorial's tip at the intruder", Tip_Bear, {});
+        tutorial->forget(Tip_CagedEnemy);
+        enemy->catchEnemy();
+        tutorialTip(_game, _visit, _name + ": tutorial's tip at the cage", Tip_CagedEnemy);
+        tutorial->complete(Tip_CagedEnemy);
+        break;
     }
     const ULong money = hud->getMoney();
     if (_buyTip) {
@@ -878,6 +968,13 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                     isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {}, cStatusPanel::BUY_TIP_STORY + 5);
         hud->changeMoney(money);
     }
+    // The rubble's tip at each plot under rubble, offered on the plot's
+    // frame while an animal that clears it is on the field.
+    for (cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot->isShown() && plot->isBroken() && !plot->isFalling())
+            pointingTip(_game, _visit,
+                        _name + ": tutorial's tip at the rubble on place " + std::to_string(plot->getPlaceIndex()),
+                        Tip_Zaval, [&] { (void)cHousePlace::showHelpTip(plot); });
     std::vector<cHousePlace*> plots;
     for (cHousePlace* plot : cHousePlace::allPlaces)
         if (plot->isShown() && plot->isEnabled() && !plot->isBroken() && !plot->isBought() && !plot->isFalling())
@@ -1068,8 +1165,8 @@ void carScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const std::st
         if (coming == Tip_DepotSellMaxButton) tutorial->complete(Tip_DepotSell1Button);
         const std::vector<UInt> held = stockDepot(*depot, goods);
         if (openTradeScreen<cCarScreen>(_game, *car, screen) &&
-            reached(_game.until([&] { return tutorial->getActiveTip() && tutorial->getActiveTipId() == coming; },
-                                5, "the tip coming up"),
+            reached(_game.until([&] { return tutorial->getActiveTip() && tutorial->getActiveTipId() == coming; }, 5,
+                                "the tip coming up"),
                     screen)) {
             _game.click(*cCarScreen::getInstance()->getCancelButton());
             if (reached(_game.until([&] { return _level.isReady(); }, 5, "the level after the car screen"), screen)) {
@@ -1101,6 +1198,93 @@ void airplaneScreenTips(GameDriver& _game, const ScreenVisitor& _visit, const st
     }
     for (eTip tip : {Tip_AirplaneInside, Tip_AirplaneBuyButtons}) tutorial->complete(tip);
     closeTradeScreen<cAirplaneScreen>(_game, _level, screen);
+}
+
+// Every tip the tutorial has, as a player who has seen none.
+std::vector<Int> everyTip() {
+    std::vector<Int> tips(static_cast<size_t>(TIP_COUNT));
+    std::iota(tips.begin(), tips.end(), 0);
+    return tips;
+}
+
+// A tip at what walks on the field: an animal as it lands or grows hungry,
+// the cat, the dog, an intruder.
+bool atWhatWalks(eTip _tip) {
+    if (_tip == Tip_Bear || _tip == Tip_Cat || _tip == Tip_Dog) return true;
+    return std::any_of(std::begin(ANIMAL_TABLE), std::end(ANIMAL_TABLE),
+                       [&](const sAnimalKind& _row) { return _row.tip == _tip || _row.hungryTip == _tip; });
+}
+
+// The tutorial's tips of a level as they first show: every tip forgotten,
+// the level run for _seconds with nobody playing, and each tip at what walks
+// visited the first time it stands ("<name>: tip <its name> as it first
+// shows"); every tip is put away as its OK puts it away.
+void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, Float _seconds,
+               std::set<Int>& _visited, const std::function<bool()>& _until = {}) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial) {
+        missed(_name + ": tips as they first show", "the level has no tutorial");
+        return;
+    }
+    std::set<Int>& visited = _visited;
+    int standing = 0;
+    const auto frames = static_cast<int>(_seconds / tourOptions().frameSeconds);
+    for (int frame = 0; frame < frames && !(_until && _until()); ++frame) {
+        const iTip* shown = tutorial->getActiveTip();
+        // A blocking tip stands once it blocks, or once it has stood a
+        // second waiting for its block.
+        standing = shown && shown->isVisible() && shown->getAlpha() >= 1 ? standing + 1 : 0;
+        if (standing > 0 && (!tutorial->isBlockPending() || standing > 50)) {
+            standing = 0;
+            const eTip id = tutorial->getActiveTipId();
+            if (atWhatWalks(id) && visited.insert(id).second)
+                _visit(_name + ": tip " + WString(getTipName(id)).narrow() + " as it first shows");
+            tutorial->hideTip(id, true);
+        }
+        _game.step();
+    }
+}
+
+// A level the walk does not play, entered as a player who reached it sees
+// it: the tips at what walks as they first show from its start, the field
+// with the HUD, the empty well's mark, the upgrade buttons' hover tips, the
+// airplane screen after the airplane's upgrade and the depot full; then
+// left.
+void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index) {
+    const std::string name = _mode + ": " + cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
+    randomSeed(1);
+    cGame* screen = _game.enterLevel(_index, everyTip());
+    if (!screen) {
+        missed(name + ": level with HUD", "the level did not open");
+        return;
+    }
+    cLevel& level = *screen->getLevel();
+    if (cTutorial* tutorial = cTutorial::getInstance())
+        for (Int tip = 0; tip < TIP_COUNT; ++tip) tutorial->forget(static_cast<eTip>(tip));
+    // The start panel, with the tips that come over it; then the level's
+    // first seconds, long enough for the intruder the level sends.
+    std::set<Int> visited;
+    firstTips(_game, _visit, name, 20, visited, [] {
+        const cLevelStartPanel* panel = cLevelStartPanel::getInstance();
+        return panel && panel->isVisible() && panel->isAllLinesShown();
+    });
+    if (!reached(_game.confirmStartPanel(), name + ": level with HUD")) return;
+    firstTips(_game, _visit, name, 30, visited);
+    _game.seeTips();
+    stop(_game, _visit, name + ": level with HUD");
+    wellMark(_game, _visit, name, level);
+    upgradeButtonTips(_game, _visit, name);
+    if (cAirplane* airplane = level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr;
+        airplane && airplane->isShown() && airplane->getUpgrade() + 1 < static_cast<UInt>(cLevel::UPGRADE_LEVELS)) {
+        cAirplane::onUpgrade(nullptr);
+        _game.step(5);
+        tradeScreen<cAirplane, cAirplaneScreen>(_game, _visit, level, airplane,
+                                                name + ": airplane screen after its upgrade");
+    }
+    depotFull(_game, _visit, name + ": the depot full", false);
+    // Left unsaved: the next level is entered new, not this one resumed.
+    level.setNoSave(true);
+    EXPECT_TRUE(_game.leaveLevel()) << name;
 }
 
 // A level picked on the map: its start panel, the first tutorial tip, the
@@ -1177,7 +1361,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     }
     if (_stops.tradeTips && _stops.airplane) airplaneScreenTips(_game, _visit, name, level);
     if (_stops.tradeTips && _stops.car) carScreenTips(_game, _visit, name, level);
-    if (_stops.depotFull) depotFull(_game, _visit, name + ": the depot full");
+    if (_stops.depotFull) depotFull(_game, _visit, name + ": the depot full", true);
     // The pause menu.
     _game.key(platform::dik::Escape);
     if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
@@ -1395,8 +1579,15 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
         return;
     // Harbour, the third level: its plots' tips; the walk ends in it.
     if (!buyTheNeeds(_game, _visit, "normal", 2, "normal: shop at the third level's needs")) return;
-    level(_game, _visit, "normal", 2,
-          {.plotTip = true, .allPlots = true, .play = false, .depotFull = true, .fieldTips = true});
+    if (!level(_game, _visit, "normal", 2,
+               {.plotTip = true, .allPlots = true, .play = false, .depotFull = true, .fieldTips = true}))
+        return;
+    // Harbour left unsaved for the main menu; every level after it entered
+    // in turn.
+    if (cGame* harbour = cGame::getInstance()) harbour->getLevel()->setNoSave(true);
+    if (!reached(_game.leaveLevel(), "normal: main menu after the third level")) return;
+    for (Int index = 3; index < static_cast<Int>(cLevels::getInstance()->records.size()); ++index)
+        laterLevel(_game, _visit, "normal", index);
     isStoryMode = false;
 }
 
@@ -1445,8 +1636,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     stopWithTips(_game, _visit, "story: map after a level");
     // The second level lacks upgrades: its line opens the shop at them.
     if (!buyTheNeeds(_game, _visit, "story", 1, "story: shop")) return;
-    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true, .tradeTips = true, .fieldTips = true}))
-        return;
+    if (!level(_game, _visit, "story", 1, {.car = true, .plotTip = true, .tradeTips = true, .fieldTips = true})) return;
     if (!afterStoryLevel(_game, _visit, false)) return;
     awards(_game, _visit, "story", false);
     // The shop came from the second level's line; its map button opens later.
@@ -1479,9 +1669,12 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
         if (cLevels::isLevelCompleted(index) || cLevels::isLevelOpen(index, -1))
             opened.insert(static_cast<UInt>(levels.records[index].RWorld));
     if (pages != opened)
-        missed("story: map, the opened worlds",
-               "the arrows page " + std::to_string(pages.size()) + " of the " + std::to_string(opened.size()) +
-                   " world pages with an open or won level");
+        missed("story: map, the opened worlds", "the arrows page " + std::to_string(pages.size()) + " of the " +
+                                                    std::to_string(opened.size()) +
+                                                    " world pages with an open or won level");
+    // Every level after the two played, entered in turn.
+    for (Int index = 2; index < static_cast<Int>(cLevels::getInstance()->records.size()); ++index)
+        laterLevel(_game, _visit, "story", index);
     isStoryMode = false;
 }
 

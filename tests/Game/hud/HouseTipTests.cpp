@@ -114,14 +114,46 @@ TEST_F(HouseTipTest, PlacementFacesTheScreenCentre) {
     }
 }
 
-TEST_F(HouseTipTest, ATipStickingOutIsPlacedAgainOnTheNextFrame) {
+TEST_F(HouseTipTest, ATipThatWouldReachPastTheScreenSlidesOntoItAlongItsSide) {
+    struct Case {
+        const char* name;
+        Vector2 anchor;
+        bool keepBelow;
+        Vector2 position;
+    };
+    // The tip is 100 by 60 with an offset of 5 5.
+    const Case cases[] = {
+        {"below the anchor at the bottom", Vector2(100, 580), true, Vector2(155, 570)},
+        {"right of the anchor at the left edge", Vector2(-40, 100), false, Vector2(50, 135)},
+        {"left of the anchor at the right edge", Vector2(840, 100), false, Vector2(750, 135)},
+    };
     cHouseTip* tip = makeTip();
-    tip->updatePos(Vector2(100, 580), true);  // below the anchor: out at the bottom
-    ASSERT_EQ(tip->getPosition(), Vector2(155, 615));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tip->updatePos(c.anchor, c.keepBelow);
+        EXPECT_EQ(tip->getPosition(), c.position);
+    }
+}
+
+TEST_F(HouseTipTest, ATipItsOwnerMovedOutOfTheScreenIsPlacedAgainBesideItsOwnAnchor) {
+    auto* parent = new cPicture(nullptr);
+    roots.emplace_back(parent);
+    parent->setPosition(Vector2(100, 100));
+    parent->show();
+    parent->enable();
+    auto* tip = treeOwned(new cHouseTip(parent));
+    tip->loadXML(qvtest::parseXML(tipXml(0.5f)).get());
+    tip->enable();
+    tip->updatePos(Vector2(100, 120), false);
+    ASSERT_EQ(tip->getPosition(), Vector2(155, 155));
+    // The owner moves to the bottom right: its tip, moved with it, leaves
+    // the screen, and is placed beside the owner's anchor again, above it
+    // and to its left.
+    parent->setPosition(Vector2(700, 560));
     tip->showTip();
     frames(1);
-    // Anchor (160, 620): lower half, so above it and mirrored.
-    EXPECT_EQ(tip->getPosition(), Vector2(215, 585));
+    EXPECT_EQ(tip->getPosition(), Vector2(645, 545));
+    EXPECT_TRUE(tip->getInverseX());
     EXPECT_TRUE(tip->getInverseY());
 }
 
