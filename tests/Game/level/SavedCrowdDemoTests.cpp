@@ -330,7 +330,9 @@ void readFailsForNow(const sNotNowCase* _cases, size_t _count) {
         {
             ScopedFileSystem faults(c.fault);
             cGame* screen = game.enterLevel(0);
-            if (c.fault.failAllocationOf != 0) EXPECT_TRUE(qvtest::disarmAllocationFailure()) << "nothing failed";
+            if (c.fault.failAllocationOf != 0) {
+                EXPECT_TRUE(qvtest::disarmAllocationFailure()) << "nothing failed";
+            }
             ASSERT_NE(screen, nullptr);
             EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level, beside the saved one";
             const std::string told = boxesSince(game, shown);
