@@ -751,6 +751,27 @@ TEST(MapOfLevels, ATipWaitsForTheQuestionAndTheShopsTipEndsWithTheShop) {
     EXPECT_FALSE(tutorial.isActiveTipCovered());
 }
 
+namespace {
+
+// A new player on the story map, every award won, who has seen every tip
+// but the one over a line with nothing left to play.
+::testing::AssertionResult storyMapBeforeTheNothingLeftTip(GameDriver& _game) {
+    if (auto named = newPlayer(_game); !named) return named;
+    if (auto opened = _game.openMap(true); !opened) return opened;
+    awardsAllWon();
+    _game.seeTips({Tip_ProcedLine});
+    if (!GameDriver::mapReady()) return ::testing::AssertionFailure() << "the map does not stand";
+    return ::testing::AssertionSuccess();
+}
+
+// The tip over a line with nothing left to play is the one up.
+bool nothingLeftTipUp() {
+    cTutorial& tutorial = *cTutorial::getInstance();
+    return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_ProcedLine;
+}
+
+}  // namespace
+
 // The story map's tip over a line with nothing left to play: a new player
 // (who has seen the other tips, the padlocked line's among them) meets no
 // such line on the first page, so the tip waits; once the first line's
@@ -758,25 +779,19 @@ TEST(MapOfLevels, ATipWaitsForTheQuestionAndTheShopsTipEndsWithTheShop) {
 TEST(MapOfLevels, TheNothingLeftTipWaitsForALineWithNothingLeft) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(game.openMap(true));
+    ASSERT_TRUE(storyMapBeforeTheNothingLeftTip(game));
     cMap& map = *cMap::getInstance();
-    cTutorial& tutorial = *cTutorial::getInstance();
-    awardsAllWon();
-    auto procedUp = [&] { return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_ProcedLine; };
 
-    game.seeTips({Tip_ProcedLine});
-    ASSERT_TRUE(GameDriver::mapReady());
     for (Int i = 0; i < 3; ++i) EXPECT_NE(lineLevel(i), cLevelInfo::PASSED) << "line " << i + 1 << " reads as done";
-    EXPECT_FALSE(game.until(procedUp, 5, "the tip"));
-    EXPECT_FALSE(tutorial.isShown(Tip_ProcedLine));
+    EXPECT_FALSE(game.until(nothingLeftTipUp, 5, "the tip"));
+    EXPECT_FALSE(cTutorial::getInstance()->isShown(Tip_ProcedLine));
 
     // Meadow and Forge won: the first line has nothing left.
     cProfile::setInt(u"s_Level0", 1);
     cProfile::setInt(u"s_Level1", 1);
     map.update();
     EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
-    EXPECT_TRUE(game.until(procedUp, 5, "the tip over the first line"));
+    EXPECT_TRUE(game.until(nothingLeftTipUp, 5, "the tip over the first line"));
 }
 
 // Every level won: no level is open to go on with, so the tip that sends
@@ -784,19 +799,13 @@ TEST(MapOfLevels, TheNothingLeftTipWaitsForALineWithNothingLeft) {
 TEST(MapOfLevels, TheNothingLeftTipStaysAwayOnceEveryLevelIsWon) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
-    ASSERT_TRUE(newPlayer(game));
-    ASSERT_TRUE(game.openMap(true));
+    ASSERT_TRUE(storyMapBeforeTheNothingLeftTip(game));
     cMap& map = *cMap::getInstance();
-    cTutorial& tutorial = *cTutorial::getInstance();
-    awardsAllWon();
-    game.seeTips({Tip_ProcedLine});
-    ASSERT_TRUE(GameDriver::mapReady());
     for (UInt i = 0; i < cLevels::getInstance()->records.size(); ++i)
         cProfile::setInt(modeKey(u"Level" + intToWString(static_cast<Int>(i))), 1);
     map.update();
     EXPECT_EQ(lineLevel(0), cLevelInfo::PASSED);
-    EXPECT_FALSE(game.until([&] { return tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_ProcedLine; }, 5,
-                            "the tip"));
+    EXPECT_FALSE(game.until(nothingLeftTipUp, 5, "the tip"));
     isStoryMode = false;
 }
 

@@ -11,7 +11,6 @@
 #include "Game/buildings/Depot.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
-#include "Game/level/Levels.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Ui/Text.h"
 #include "Ui/TextButton.h"
@@ -21,7 +20,6 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
 // The demo catalogue's level whose market is open.
 constexpr Int kMarketLevel = 2;
 
@@ -55,15 +53,9 @@ std::string describe(const std::map<int, unsigned long>& _goods) {
 
 TEST(DepotStockDemo, TheDepotDrawsWhatItHoldsOnEveryFrameOfASale) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(kMarketLevel);
+    cGame* screen = game.startLevel(kMarketLevel);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
     cDepot& depot = *cDepot::getInstance();
 
     size_t frames = 0;

@@ -34,6 +34,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "support/ChildProcess.h"
 #include "support/GameDriver.h"
+#include "support/OverDisk.h"
 #include "support/Unavailable.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
@@ -96,7 +97,7 @@ void addBoars(cLevel& _level, Int _count) {
 // open with the error, or every read of an open one; or, for a file written
 // (the temporary file of a save or of a copy put back), its open or every
 // write to it.
-class cSavedFileFaults : public platform::iFileSystem {
+class cSavedFileFaults : public qvtest::cOverDisk {
 public:
     struct sFault {
         const char* ending = nullptr;  // ".save", ".save.last" or ".save.tmp"
@@ -108,7 +109,7 @@ public:
         // the level's restore. 0 for none.
         std::size_t failAllocationOf = 0;
     };
-    explicit cSavedFileFaults(sFault _fault) : m_fault(_fault), m_disk(platform::makeRealFileSystem()) {}
+    explicit cSavedFileFaults(sFault _fault) : m_fault(_fault) {}
 
     int open(const std::string& path, unsigned flags) override {
         const bool hit = m_fault.ending && ((flags & platform::kOpenWrite) != 0) == m_fault.writing &&
@@ -117,38 +118,28 @@ public:
             errno = m_fault.error;
             return -1;
         }
-        const int fd = m_disk->open(path, flags);
+        const int fd = disk().open(path, flags);
         if (hit && fd >= 0) m_failing.insert(fd);
         return fd;
     }
     int close(int fd) override {
         if (m_failing.erase(fd) != 0 && m_fault.failAllocationOf != 0 && cLevel::getInstance())
             qvtest::failNextAllocationOf(m_fault.failAllocationOf);
-        return m_disk->close(fd);
+        return disk().close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
         if (m_failing.count(fd) != 0 && m_fault.error != 0) {
             errno = m_fault.error;
             return -1;
         }
-        return m_disk->read(fd, buffer, length);
+        return disk().read(fd, buffer, length);
     }
     std::int64_t write(int fd, const void* data, std::size_t length) override {
         if (m_failing.count(fd) != 0) {
             errno = m_fault.error;
             return -1;
         }
-        return m_disk->write(fd, data, length);
-    }
-    std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
-    int sync(int fd) override { return m_disk->sync(fd); }
-    int makeDirectory(const std::string& path) override { return m_disk->makeDirectory(path); }
-    int rename(const std::string& from, const std::string& to) override { return m_disk->rename(from, to); }
-    int syncFolder(const std::string& folder) override { return m_disk->syncFolder(folder); }
-    int unlink(const std::string& path) override { return m_disk->unlink(path); }
-    platform::eFileKind kind(const std::string& path) override { return m_disk->kind(path); }
-    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
-        return m_disk->list(folder, entries);
+        return disk().write(fd, data, length);
     }
 
 private:
@@ -158,7 +149,6 @@ private:
     }
 
     sFault m_fault;
-    std::unique_ptr<platform::iFileSystem> m_disk;
     std::set<int> m_failing;
 };
 

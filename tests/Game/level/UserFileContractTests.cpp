@@ -25,6 +25,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
+#include "support/OverDisk.h"
 #include "support/PipeWatch.h"
 #include "support/TempDir.h"
 #include "support/UnreadableFile.h"
@@ -598,10 +599,9 @@ const sTrouble kPassingTroubles[] = {
 // error: an open (also the open of a temporary file written for one), every
 // read of one opened, or every write of a temporary file written for one
 // (".<name>.tmp": a save, or a last good copy put back).
-class cPassingFaults : public platform::iFileSystem {
+class cPassingFaults : public qvtest::cOverDisk {
 public:
-    cPassingFaults(sTrouble _trouble, std::set<std::string> _names)
-        : m_trouble(_trouble), m_names(std::move(_names)), m_disk(platform::makeRealFileSystem()) {}
+    cPassingFaults(sTrouble _trouble, std::set<std::string> _names) : m_trouble(_trouble), m_names(std::move(_names)) {}
 
     int open(const std::string& path, unsigned flags) override {
         const std::string name = std::filesystem::path(path).filename().string();
@@ -611,44 +611,33 @@ public:
             errno = m_trouble.error;
             return -1;
         }
-        const int fd = m_disk->open(path, flags);
+        const int fd = disk().open(path, flags);
         const bool struck = m_trouble.call == eCall::Read ? !temp && (flags & platform::kOpenWrite) == 0 : temp;
         if (named && struck && fd >= 0) m_failing.insert(fd);
         return fd;
     }
     int close(int fd) override {
         m_failing.erase(fd);
-        return m_disk->close(fd);
+        return disk().close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
         if (m_trouble.call == eCall::Read && m_failing.count(fd) != 0) {
             errno = m_trouble.error;
             return -1;
         }
-        return m_disk->read(fd, buffer, length);
+        return disk().read(fd, buffer, length);
     }
     std::int64_t write(int fd, const void* data, std::size_t length) override {
         if (m_trouble.call == eCall::Write && m_failing.count(fd) != 0) {
             errno = m_trouble.error;
             return -1;
         }
-        return m_disk->write(fd, data, length);
-    }
-    std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
-    int sync(int fd) override { return m_disk->sync(fd); }
-    int makeDirectory(const std::string& path) override { return m_disk->makeDirectory(path); }
-    int rename(const std::string& from, const std::string& to) override { return m_disk->rename(from, to); }
-    int syncFolder(const std::string& folder) override { return m_disk->syncFolder(folder); }
-    int unlink(const std::string& path) override { return m_disk->unlink(path); }
-    platform::eFileKind kind(const std::string& path) override { return m_disk->kind(path); }
-    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
-        return m_disk->list(folder, entries);
+        return disk().write(fd, data, length);
     }
 
 private:
     sTrouble m_trouble;
     std::set<std::string> m_names;
-    std::unique_ptr<platform::iFileSystem> m_disk;
     std::set<int> m_failing;
 };
 

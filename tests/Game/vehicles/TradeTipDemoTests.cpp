@@ -60,16 +60,11 @@ void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
 
 TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(kMarketLevel, {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton,
-                                                   Tip_AirplaneInside, Tip_AirplaneBuyButtons});
+    cGame* screen = game.startLevel(
+        kMarketLevel, u"Anne",
+        {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton, Tip_AirplaneInside, Tip_AirplaneBuyButtons});
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     cLevel* level = screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 5, "the buildings landing"));
 
     // The sell screen, with goods to sell.
     cDepot& depot = *cDepot::getInstance();

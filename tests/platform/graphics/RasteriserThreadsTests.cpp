@@ -10,6 +10,7 @@
 
 #include "platform/graphics/GLDevice.h"
 #include "platform/thread/ThreadStart.h"
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -17,21 +18,7 @@ namespace {
 // as it was after.
 class cRasteriserThreads {
 public:
-    explicit cRasteriserThreads(const char* _value) {
-        if (const char* old = std::getenv(kName)) m_old = old;
-        if (_value)
-            ::setenv(kName, _value, 1);
-        else
-            ::unsetenv(kName);
-    }
-    ~cRasteriserThreads() {
-        if (m_old)
-            ::setenv(kName, m_old->c_str(), 1);
-        else
-            ::unsetenv(kName);
-    }
-    cRasteriserThreads(const cRasteriserThreads&) = delete;
-    cRasteriserThreads& operator=(const cRasteriserThreads&) = delete;
+    explicit cRasteriserThreads(const char* _value) : m_env(kName, _value) {}
     static std::optional<std::string> now() {
         const char* value = std::getenv(kName);
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -39,7 +26,7 @@ public:
 
 private:
     static constexpr const char* kName = "LP_NUM_THREADS";
-    std::optional<std::string> m_old;
+    qvtest::cScopedEnv m_env;
 };
 
 TEST(RasteriserThreads, WhereTheyCannotAllBeMadeNoneAreAskedFor) {

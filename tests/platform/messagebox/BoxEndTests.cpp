@@ -181,6 +181,17 @@ TEST(BoxAndTheEnd, OnlyTheBoxsOwnProcessIsEnded) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// What the pipe's read end _fd holds, without waiting for more (a process
+// left behind may still hold its other end); _fd is closed.
+std::string takeWhatIsWritten(int _fd) {
+    std::string text;
+    char buffer[256];
+    ::fcntl(_fd, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(_fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    ::close(_fd);
+    return text;
+}
+
 // After a termination signal, taken as the close of the game (the end
 // runs), a box the end shows does not wait for the player: its text goes
 // to standard error and the end goes on.
@@ -207,11 +218,7 @@ TEST(BoxAndTheEnd, AfterATerminationSignalNoBoxWaitsForThePlayer) {
     const sGroupEnd end{pid};
     int status = 0;
     const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
-    std::string err;
-    char buffer[256];
-    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
-    ::close(output[0]);
+    const std::string err = takeWhatIsWritten(output[0]);
     ASSERT_EQ(ended, pid) << "the box waited for the player";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 4) << "the box would wait for the player";
@@ -287,10 +294,7 @@ TEST(BoxAndTheEnd, ABoxThatCannotMakeWhatItNeedsLeavesTheSignalsAsTheyWere) {
         ::close(output[1]);
         int status = 0;
         const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
-        std::string err;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
-        ::close(output[0]);
+        const std::string err = takeWhatIsWritten(output[0]);
         ASSERT_EQ(ended, pid) << "the program did not end";
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "the box's pipe was left open";
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "the program stayed deaf to the signal";

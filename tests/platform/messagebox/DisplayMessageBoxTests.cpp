@@ -15,36 +15,14 @@
 #include "support/ChildProcess.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/OwnDisplay.h"
+#include "support/ScopedEnv.h"
 #include "support/Unavailable.h"
 
 namespace {
 
-// Sets or removes an environment variable for the life of the object.
-class cEnv {
-public:
-    cEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~cEnv() {
-        if (m_had)
-            ::setenv(m_name, m_old.c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
-
 TEST(DisplayMessageBox, WithoutADisplayTheCurrentBackendStays) {
-    cEnv display("DISPLAY", nullptr);
-    cEnv wayland("WAYLAND_DISPLAY", nullptr);
+    qvtest::cScopedEnv display("DISPLAY", nullptr);
+    qvtest::cScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     auto recording = std::make_unique<platform::cRecordingMessageBox>();
     auto* boxes = recording.get();
     platform::setMessageBox(std::move(recording));

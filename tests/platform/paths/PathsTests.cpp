@@ -1,35 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <string>
 
 #include "platform/paths/Paths.h"
-
-namespace {
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-}  // namespace
+#include "support/ScopedEnv.h"
 
 TEST(Paths, ExecutableFolderHoldsTheTestProgram) {
     const std::string folder = platform::paths().executableFolder();
@@ -61,8 +35,8 @@ TEST(Paths, UserFolderRootsFollowXdgRules) {
         {"XDG_CACHE_HOME", nullptr, "/home/h\xE9me", "/home/h\xE9me/.cache/"},
     };
     for (const auto& c : cases) {
-        ScopedEnv xdg(c.variable, c.xdg);
-        ScopedEnv home("HOME", c.home);
+        qvtest::cScopedEnv xdg(c.variable, c.xdg);
+        qvtest::cScopedEnv home("HOME", c.home);
         const bool data = std::string(c.variable) == "XDG_DATA_HOME";
         EXPECT_EQ(data ? platform::paths().commonFolderRoot() : platform::paths().cacheFolderRoot(), c.expected)
             << c.variable << "=" << (c.xdg ? c.xdg : "(unset)");

@@ -12,6 +12,7 @@
 
 #include "platform/filesystem/FileSystem.h"
 #include "support/GameFolders.h"
+#include "support/OverDisk.h"
 #include "system/ErrorTrace.h"
 #include "system/Log.h"
 #include "system/Profile.h"
@@ -314,12 +315,11 @@ namespace {
 
 // The disk, but every read of an open file whose path ends with the name
 // finds no memory.
-class cNoMemoryForReads : public platform::iFileSystem {
+class cNoMemoryForReads : public qvtest::cOverDisk {
 public:
-    explicit cNoMemoryForReads(std::string _ending)
-        : m_ending(std::move(_ending)), m_disk(platform::makeRealFileSystem()) {}
+    explicit cNoMemoryForReads(std::string _ending) : m_ending(std::move(_ending)) {}
     int open(const std::string& path, unsigned flags) override {
-        const int fd = m_disk->open(path, flags);
+        const int fd = disk().open(path, flags);
         if (fd >= 0 && path.size() >= m_ending.size() &&
             path.compare(path.size() - m_ending.size(), m_ending.size(), m_ending) == 0)
             m_failing.insert(fd);
@@ -327,29 +327,15 @@ public:
     }
     int close(int fd) override {
         m_failing.erase(fd);
-        return m_disk->close(fd);
+        return disk().close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
         if (m_failing.count(fd) != 0) throw std::bad_alloc();
-        return m_disk->read(fd, buffer, length);
-    }
-    std::int64_t write(int fd, const void* data, std::size_t length) override {
-        return m_disk->write(fd, data, length);
-    }
-    std::int64_t seek(int fd, std::int64_t offset, int whence) override { return m_disk->seek(fd, offset, whence); }
-    int sync(int fd) override { return m_disk->sync(fd); }
-    int makeDirectory(const std::string& path) override { return m_disk->makeDirectory(path); }
-    int rename(const std::string& from, const std::string& to) override { return m_disk->rename(from, to); }
-    int syncFolder(const std::string& folder) override { return m_disk->syncFolder(folder); }
-    int unlink(const std::string& path) override { return m_disk->unlink(path); }
-    platform::eFileKind kind(const std::string& path) override { return m_disk->kind(path); }
-    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
-        return m_disk->list(folder, entries);
+        return disk().read(fd, buffer, length);
     }
 
 private:
     std::string m_ending;
-    std::unique_ptr<platform::iFileSystem> m_disk;
     std::set<int> m_failing;
 };
 
@@ -590,24 +576,42 @@ TEST(ProfileValues, OnlyTheFormsTheWritersWritePass) {
         const char16_t* val;
         bool passes;
     } cases[] = {
-        {u"Int", u"-1", true},          {u"Int", u"0", true},
-        {u"Int", u"2147483647", true},  {u"Int", u"-2147483648", true},
-        {u"Int", u"2147483648", false}, {u"Int", u"-2147483649", false},
-        {u"Int", u"01", false},         {u"Int", u"-0", false},
-        {u"Int", u"+1", false},         {u"Int", u"1e3", false},
-        {u"Int", u"", false},           {u"Int", u" 1", false},
-        {u"ULong", u"4294967295", true}, {u"ULong", u"4294967296", false},
-        {u"ULong", u"-1", false},       {u"ULong", u"1e300", false},
-        {u"ULong", u"abc", false},      {u"ULong", u"0x10", false},
-        {u"UInt", u"100", true},        {u"UInt16", u"65536", false},
-        {u"LongLong", u"-9223372036854775808", true}, {u"LongLong", u"9223372036854775808", false},
-        {u"Bool", u"1", true},          {u"Bool", u"2", false},
-        {u"Bool", u"true", false},      {u"Float", u"1.5", true},
-        {u"Float", u"-3e+10", true},    {u"Float", u"nan", false},
-        {u"Double", u"inf", false},     {u"Vector2", u"1 2.5", true},
-        {u"Vector2", u"1", false},      {u"DXColor", u"0xff00ff00", true},
-        {u"DXColor", u"ff00ff00", false}, {u"DXColor", u"0x1ff00ff00", false},
-        {u"WString", u"anything at all", true}, {u"Integer", u"abc", true},
+        {u"Int", u"-1", true},
+        {u"Int", u"0", true},
+        {u"Int", u"2147483647", true},
+        {u"Int", u"-2147483648", true},
+        {u"Int", u"2147483648", false},
+        {u"Int", u"-2147483649", false},
+        {u"Int", u"01", false},
+        {u"Int", u"-0", false},
+        {u"Int", u"+1", false},
+        {u"Int", u"1e3", false},
+        {u"Int", u"", false},
+        {u"Int", u" 1", false},
+        {u"ULong", u"4294967295", true},
+        {u"ULong", u"4294967296", false},
+        {u"ULong", u"-1", false},
+        {u"ULong", u"1e300", false},
+        {u"ULong", u"abc", false},
+        {u"ULong", u"0x10", false},
+        {u"UInt", u"100", true},
+        {u"UInt16", u"65536", false},
+        {u"LongLong", u"-9223372036854775808", true},
+        {u"LongLong", u"9223372036854775808", false},
+        {u"Bool", u"1", true},
+        {u"Bool", u"2", false},
+        {u"Bool", u"true", false},
+        {u"Float", u"1.5", true},
+        {u"Float", u"-3e+10", true},
+        {u"Float", u"nan", false},
+        {u"Double", u"inf", false},
+        {u"Vector2", u"1 2.5", true},
+        {u"Vector2", u"1", false},
+        {u"DXColor", u"0xff00ff00", true},
+        {u"DXColor", u"ff00ff00", false},
+        {u"DXColor", u"0x1ff00ff00", false},
+        {u"WString", u"anything at all", true},
+        {u"Integer", u"abc", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(WString(c.type).narrow() + " " + WString(c.val).narrow());
@@ -620,8 +624,13 @@ TEST(ProfileValues, OnlyTheFormsTheWritersWritePass) {
 // through the store, each stored text passes its type's check, and the
 // player reads back with the same values.
 TEST_F(ProfileTest, WhatTheStoreWritesPassesEveryCheckAndReadsBack) {
-    const Float floats[] = {1.f / 3, -1e-7f, 3e30f, std::numeric_limits<Float>::max(),
-                            -std::numeric_limits<Float>::max(), std::numeric_limits<Float>::denorm_min(), -0.f};
+    const Float floats[] = {1.f / 3,
+                            -1e-7f,
+                            3e30f,
+                            std::numeric_limits<Float>::max(),
+                            -std::numeric_limits<Float>::max(),
+                            std::numeric_limits<Float>::denorm_min(),
+                            -0.f};
     {
         cProfile ann(u"Ann");
         cProfile::setInt(u"iLow", std::numeric_limits<Int>::min());
@@ -635,7 +644,8 @@ TEST_F(ProfileTest, WhatTheStoreWritesPassesEveryCheckAndReadsBack) {
         for (size_t i = 0; i < std::size(floats); ++i) {
             cProfile::setProperty<PROP_FLOAT>(u"f" + String(std::to_string(i)).widen(), floats[i]);
             cProfile::setProperty<PROP_DOUBLE>(u"d" + String(std::to_string(i)).widen(), Double(floats[i]));
-            cProfile::setProperty<PROP_VECTOR2>(u"v" + String(std::to_string(i)).widen(), Vector2(floats[i], -floats[i]));
+            cProfile::setProperty<PROP_VECTOR2>(u"v" + String(std::to_string(i)).widen(),
+                                                Vector2(floats[i], -floats[i]));
         }
         cProfile::setProperty<PROP_DOUBLE>(u"dHigh", std::numeric_limits<Double>::max());
         cProfile::setProperty<PROP_DXCOLOR>(u"c", DXColor(0, 0.5f, 1, 0));
@@ -712,8 +722,9 @@ TEST_F(ProfileTest, NextIdIsReadLikeThePlayersIdsAndNoRefusedIdIsHandedOut) {
     // A player the list keeps aside under an ID that does not read, made
     // again: named once, under the ID that reads.
     std::filesystem::remove_all(m_folders.commonPath() / "profiles");
-    earlier({{"profiles.xml", "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
-                              "<Profile Name='Bob' ID='4294967295'/></Profiles>"}});
+    earlier({{"profiles.xml",
+              "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+              "<Profile Name='Bob' ID='4294967295'/></Profiles>"}});
     { cProfile bob(u"Bob"); }
     const std::string list = file("profiles.xml");
     const std::string bob = utf16le(u"Name=\"Bob\"", false);

@@ -15,13 +15,13 @@
 #include <functional>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 #include "system/ErrorTrace.h"
@@ -36,30 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kConstants = "<main><game window_title='Quorvin Test' app_directory='Quorvin\\Test'/></main>";
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -192,8 +168,8 @@ TEST_F(UserFolder, TheFolderTheEnvironmentNamesIsUsedByteForByte) {
         std::string found;
         {
             const bool xdg = std::string(c.variable) == "XDG_DATA_HOME";
-            ScopedEnv data("XDG_DATA_HOME", xdg ? named.c_str() : nullptr);
-            ScopedEnv home("HOME", xdg ? "/nowhere" : named.c_str());
+            qvtest::cScopedEnv data("XDG_DATA_HOME", xdg ? named.c_str() : nullptr);
+            qvtest::cScopedEnv home("HOME", xdg ? "/nowhere" : named.c_str());
             platform::setPaths(nullptr);
             found = platform::paths().commonFolderRoot();
         }
