@@ -1,10 +1,13 @@
 #include "system/FileManager.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/filesystem/FileSystem.h"
 #include "system/AppPaths.h"
@@ -151,10 +154,16 @@ String missingFolderFailure(const String& file, const String& folder) {
 }
 
 // Why a folder cannot be listed, in words ("permission denied"); empty
-// when it can.
+// when it can, and when it cannot now for a reason that passes (too many
+// open files, no memory): that says nothing of the folder, and is noted as a
+// failed read (noteReadFailure) for a reader watching for one.
 String unlistable(const String& folder) {
     std::vector<platform::sDirEntry> entries;
     if (platform::fileSystem().list(folder, entries)) return String();
+    if (isPassingError(errno)) {
+        noteReadFailure(errno);
+        return String();
+    }
     char buffer[256];
     String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
     lowerAscii(why);
@@ -562,14 +571,53 @@ Bool cFileManager::find(const String& path, sFileLocation& where) const {
 }
 
 iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
-    (void)path;
-    if (where.location.empty()) return new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
     if (where.location == kCommon) return new cRealFile(m_commonDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
-    if (where.root <= 1)
-        return new cZipFile((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen(), where.name);
-    const size_t extra = where.root - 2;
-    if (extra >= m_extraDirs.size()) throw String("File \"" + path + "\" not found.");
-    return new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+    return openGameFile(path, where);
+}
+
+namespace {
+
+// A shortage of the process or the system that passes by itself: a
+// descriptor or memory freed by another program, or the limit raised again.
+bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+}  // namespace
+
+iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
+    const auto deadline = std::chrono::steady_clock::now() + m_shortageWait;
+    std::chrono::milliseconds pause{5};
+    bool told = false;
+    for (;;) {
+        const sReadFailure before = lastReadFailure();
+        const String trace = errorTrace();
+        try {
+            iFile* file = nullptr;
+            if (where.location.empty()) {
+                file = new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+            } else if (where.root <= 1) {
+                file = new cZipFile((where.root == 0 ? m_commonDir : m_dataDir) + where.location.widen(), where.name);
+            } else {
+                const size_t extra = where.root - 2;
+                if (extra >= m_extraDirs.size()) throw String("File \"" + path + "\" not found.");
+                file = new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
+            }
+            if (told) logError("The game's file \"" + path + "\" could be opened again; the game goes on.");
+            return file;
+        } catch (...) {
+            const sReadFailure failure = lastReadFailure();
+            if (failure.count == before.count || !isShortage(failure.error) ||
+                std::chrono::steady_clock::now() + pause > deadline)
+                throw;
+            if (!told)
+                logError("The game's file \"" + path + "\" cannot be opened now (" + systemErrorWords(failure.error) +
+                         "); the game waits for the system to spare it.");
+            told = true;
+            // Each attempt's trace is its own.
+            errorTrace() = trace;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
 }
 
 String cFileManager::notFoundText(const String& path) const {
@@ -917,8 +965,9 @@ Bool cFileManager::restoreLastGood(const String& path) {
             return false;
         }
         if (copy.empty()) return false;
-        const sReplaceFailure failed = replaceOnDisk(toDiskPath(tempNameFor(disk)), toDiskPath(disk), toDiskPath(folderOf(disk)),
-                                                     copy.data(), static_cast<ULong>(copy.size()));
+        const sReplaceFailure failed = replaceOnDisk(toDiskPath(tempNameFor(disk)), toDiskPath(disk),
+                                                     toDiskPath(folderOf(disk)), copy.data(),
+                                                     static_cast<ULong>(copy.size()));
         if (failed.error != 0 && !failed.replaced) {
             // The copy stays where it is, whole; a failure that passes is
             // one more read of the file that could not be made now.

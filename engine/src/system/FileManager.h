@@ -18,6 +18,7 @@
 // released, changes hold it exclusively. The folders are fixed once the
 // constructor is through; the disk work itself (reading, writing, renaming)
 // runs outside the lock.
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -266,11 +267,22 @@ public:
     void getRelativeFileList(const WString& root, FILE_LIST& files, Bool recursive);
     void toIndexFiles(const FILE_LIST& files, const String& location);
 
+    // How long an open of one of the game's own files waits out a shortage
+    // the system has now (no descriptor to spare, no memory) before it fails
+    // as any refused open. Without those files the screen that asks for them
+    // cannot be made: waiting costs the player a still frame, failing costs
+    // the game. The player's own files never wait: a read of them that meets
+    // such a shortage holds the file (holdUnreadNow) and play goes on.
+    void setShortageWait(std::chrono::milliseconds wait) { m_shortageWait = wait; }
+
 private:
     // Copies the location of an indexed path; false when there is none.
     // Takes the index lock (shared).
     Bool find(const String& path, sFileLocation& where) const;
     iFile* openAt(const String& path, const sFileLocation& where);
+    // openAt for one of the game's own files, waiting out a shortage (see
+    // setShortageWait).
+    iFile* openGameFile(const String& path, const sFileLocation& where);
     // "File "<path>" not found.", naming a folder that stands in its place.
     String notFoundText(const String& path) const;
     void indexPacks(const WString& folder, FILE_INDEX& target, UInt root);
@@ -337,6 +349,7 @@ private:
     std::mutex m_generationLock;
     std::map<String, sGeneration> m_generations;
     Bool (*m_filter)(const String&);
+    std::chrono::milliseconds m_shortageWait{10000};
 };
 
 // Checks a path that callers or data give for writing: no empty, "." or ".."

@@ -28,14 +28,6 @@ std::atomic<WString (*)()> g_fallbackProvider{nullptr};
 // Set once the static manager has been destroyed at process exit.
 std::atomic<bool> g_managerGone{false};
 
-// A log that could not be opened anywhere: it swallows what it is given.
-class cNullLog : public iLog {
-public:
-    void write(const String&) override {}
-};
-
-cNullLog g_nullLog;
-
 std::tm localNow() {
     std::time_t now = std::time(nullptr);
     std::tm parts{};
@@ -49,6 +41,19 @@ void appendLines(String& out, const char* text, size_t size) {
         if (text[i] == '\n') out += '\r';
         out += text[i];
     }
+}
+
+// The text as one line of a log: "[hh:mm:ss - 00000]<TAB>text<CR LF>", with
+// the next number of the process's counter.
+String prefixedLine(const String& text) {
+    const std::tm now = localNow();
+    const Int number = g_lineCounter.fetch_add(1);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d - %05d]\t", now.tm_hour, now.tm_min, now.tm_sec, number);
+    String line(prefix);
+    appendLines(line, text.data(), text.size());
+    line += "\r\n";
+    return line;
 }
 
 // Opened like every file of the game (platform/filesystem): a link planted
@@ -159,19 +164,56 @@ cLog::~cLog() {
 
 void cLog::write(const String& text) {
     QV_TRY
-        const std::tm now = localNow();
-        const Int number = g_lineCounter.fetch_add(1);
-        char prefix[64];
-        std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d - %05d]\t", now.tm_hour, now.tm_min, now.tm_sec, number);
-        String line(prefix);
-        appendLines(line, text.data(), text.size());
-        line += "\r\n";
-        std::lock_guard<std::mutex> hold(m_lock);
-        // A full disk is not checked: logging must never stop the caller.
-        std::fwrite(line.data(), 1, line.size(), m_file);
-        std::fflush(m_file);
+        writeLines({prefixedLine(text)});
     QV_CATCH("void cLog::printf (const wchar_t *str, ...)")
 }
+
+void cLog::writeLines(const std::vector<String>& lines) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    // A full disk is not checked: logging must never stop the caller.
+    for (const String& line : lines) std::fwrite(line.data(), 1, line.size(), m_file);
+    std::fflush(m_file);
+}
+
+// A log whose file could not be opened yet: its lines wait in memory, in
+// their order, for the first call that opens the file. Past a bound (a log
+// that never opens in a long run) the later lines are counted, not kept.
+class cLogManager::cHeldLog : public iLog {
+public:
+    void write(const String& text) override {
+        try {
+            String line = prefixedLine(text);
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (m_bytes + line.size() > kMaxHeldBytes) {
+                ++m_dropped;
+                return;
+            }
+            m_bytes += line.size();
+            m_lines.push_back(std::move(line));
+        } catch (...) {
+            // No memory for it either: the line is lost, the caller goes on.
+        }
+    }
+    // The kept lines, with a line saying how many more were left out.
+    std::vector<String> take() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<String> lines = std::move(m_lines);
+        if (m_dropped != 0)
+            lines.push_back(
+                prefixedLine(std::to_string(m_dropped) + " more lines were lost while the log could not be opened."));
+        m_lines.clear();
+        m_bytes = 0;
+        m_dropped = 0;
+        return lines;
+    }
+
+private:
+    static constexpr size_t kMaxHeldBytes = 256 * 1024;
+    std::vector<String> m_lines;
+    size_t m_bytes = 0;
+    unsigned long m_dropped = 0;
+    std::mutex m_lock;
+};
 
 iLogManager* iLogManager::getInstance() {
     (void)g_managerBuilt;
@@ -203,17 +245,33 @@ iLog* cLogManager::getLog(const WString& log_name, Bool truncate) {
     if (!common.empty()) folders.push_back(common);
     // The caller may be reporting the error trace itself: keep it intact.
     const String trace = errorTrace();
+    const auto held = m_held.find(log_name);
     try {
         auto log = std::make_unique<cLog>(log_name, truncate, folders);
-        iLog* result = log.get();
+        cLog* result = log.get();
         m_logs.emplace(log_name, std::move(log));
+        if (held != m_held.end()) {
+            // What was said while the file could not be opened comes first.
+            result->writeLines(held->second->take());
+            // Pointers to the held log handed out before stay valid: it
+            // stays, empty, and is used again if the file is closed and
+            // cannot be opened.
+        }
+        errorTrace() = trace;
         return result;
     } catch (const String& error) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        // Said on standard error once: the lines wait for the file.
+        if (held == m_held.end()) std::fprintf(stderr, "%s\n", error.c_str());
     } catch (...) {
     }
     errorTrace() = trace;
-    return &g_nullLog;
+    if (held != m_held.end()) return held->second.get();
+    try {
+        return m_held.emplace(log_name, std::make_unique<cHeldLog>()).first->second.get();
+    } catch (...) {
+        static cHeldLog lastResort;
+        return &lastResort;
+    }
 }
 
 void cLogManager::closeAll() {

@@ -46,6 +46,8 @@ public:
     ~cLog() override;
 
     void write(const String& text) override;
+    // Writes lines already prefixed (see write), as they are.
+    void writeLines(const std::vector<String>& lines);
     // The path of the open file (UTF-8).
     const String& getPath() const { return m_path; }
 
@@ -63,9 +65,11 @@ public:
     static iLogManager* getInstance();
 
     // The log of that name, opened on first use. A log that can be opened
-    // neither in the log folder nor in the common folder comes back as a log
-    // that writes nothing, so error reporting never fails on it; the next
-    // call tries again.
+    // neither in the log folder nor in the common folder (no descriptor to
+    // spare, a folder in its way) comes back as a log that keeps its lines
+    // in memory, so error reporting never fails on it; the next call tries
+    // again, and the first that opens the file writes the kept lines first,
+    // in their order.
     virtual iLog* getLog(const WString& log_name, Bool truncate = false) = 0;
     iLog* getLog(const String& log_name, Bool truncate = false) { return getLog(log_name.widen(), truncate); }
     // Closes every open log; the next getLog opens it again (in the folder
@@ -86,7 +90,11 @@ public:
     static WString getLogDirectory() { return u"."; }
 
 private:
+    class cHeldLog;
+
     std::map<WString, std::unique_ptr<cLog>> m_logs;
+    // The lines of each log that could not be opened yet.
+    std::map<WString, std::unique_ptr<cHeldLog>> m_held;
     std::mutex m_lock;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/TextConvert.h"
 
 namespace Engine {
@@ -40,7 +41,11 @@ voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int mode) {
         fd = platform::fileSystem().open(static_cast<const char*>(filename), flags);
         if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
     }
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        // Why, for a reader that waits out a shortage or holds its file.
+        noteReadFailure(errno);
+        return nullptr;
+    }
     // The library hands the stream back to zipClose, which deletes it.
     gsl::owner<sStream*> stream = new sStream{fd, false};
     return static_cast<voidpf>(stream);

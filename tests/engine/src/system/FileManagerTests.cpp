@@ -15,10 +15,13 @@
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
+#include "support/OverDisk.h"
 #include "support/TempDir.h"
 #include "support/Thrown.h"
 #include "support/ZipWriter.h"
+#include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 
 using namespace Engine;
@@ -147,7 +150,8 @@ TEST_F(FileTree, PrecedenceAndLookupTable) {
             EXPECT_EQ(files->readFile(path, data), std::string(c.expected).size()) << c.path;
             EXPECT_EQ(std::string(data.begin(), data.end()), c.expected) << c.path;
         } else {
-            EXPECT_EQ(thrownText([&] { (void)files->open(path); }), "File \"" + path + "\" not found.\ncFileManager::open");
+            EXPECT_EQ(thrownText([&] { (void)files->open(path); }),
+                      "File \"" + path + "\" not found.\ncFileManager::open");
             std::vector<Byte> data;
             EXPECT_EQ(thrownText([&] { files->readFile(path, data); }), "File \"" + path + "\" not found.");
         }
@@ -304,7 +308,8 @@ TEST_F(FileTree, WritePathsRefuseUnsafeNames) {
     const String bad[] = {"",       ".",   "..",       "a/../b.txt", "../x.txt", "a\\..\\b.txt",
                           "/etc/x", "\\x", "a//b.txt", "a/./b.txt",  "dir/",     String("a\0b", 3)};
     for (const String& path : bad) {
-        EXPECT_EQ(firstLine(thrownText([&] { (void)files->create(path, true); })).rfind("Invalid path \"", 0), 0u) << path;
+        EXPECT_EQ(firstLine(thrownText([&] { (void)files->create(path, true); })).rfind("Invalid path \"", 0), 0u)
+            << path;
         EXPECT_THROW((void)files->deleteFile(path), String) << path;
         EXPECT_THROW((void)files->createUnindexed(path, true), String) << path;
         EXPECT_THROW(files->moveFile("x.txt", path), String) << path;
@@ -603,4 +608,103 @@ TEST_F(FileTree, SecondInstanceIsRefused) {
                   [&] { cFileManager second(context, String(exe.path().string() + "/").widen(), "pack", nullptr); })),
               "Object already exist.");
     EXPECT_EQ(iFileManager::getInstance(), files.get());
+}
+
+namespace {
+
+std::vector<std::string> g_logged;
+void keepLogged(const String& text) { g_logged.push_back(text); }
+
+// A disk whose folder listings fail with a reason for as many calls as asked.
+class cUnlistableDisk : public qvtest::cOverDisk {
+public:
+    int error = 0;
+    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
+        if (error == 0) return cOverDisk::list(folder, entries);
+        errno = error;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The game's own files wait out a shortage the system has now (descriptors,
+// memory) for a while, rather than end the game: the screen asking for them
+// shows a still frame instead. Other refusals fail at once, and so does a
+// file of the player, which its reader holds for later instead.
+TEST_F(FileTree, TheGamesOwnFilesWaitOutAShortageThatPasses) {
+    using eOp = platform::cFaultyFileSystem::eOp;
+    build();
+    files->setShortageWait(std::chrono::milliseconds(400));
+    const ErrorLogHook previous = setErrorLogHook(&keepLogged);
+    struct Case {
+        const char* name;
+        const char* path;  // a loose data file, a file in a data pack, a file of the per-user folder
+        int error;
+        int times;
+        const char* got;  // the content read, or the first line of what is thrown
+    };
+    const Case cases[] = {
+        {"a data file, too many open files twice", "p5.txt", EMFILE, 2, "D"},
+        {"a data file, the system's table full", "p5.txt", ENFILE, 3, "D"},
+        {"a data file, no memory", "p5.txt", ENOMEM, 1, "D"},
+        {"a file of a data pack, too many open files", "two.txt", EMFILE, 2, "two"},
+        {"a data file, the shortage outlasts the wait", "p5.txt", EMFILE, 1000,
+         "Can't open file \"" /* path follows */},
+        {"a data file, permission denied", "p5.txt", EACCES, 1, "Can't open file \""},
+        {"a file of the per-user folder", "p4.txt", EMFILE, 1, "Can't open file \""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+        faulty->failNext(eOp::Open, c.error, c.times);
+        platform::setFileSystem(std::move(faulty));
+        g_logged.clear();
+        std::string got;
+        try {
+            got = content(c.path);
+        } catch (const String& e) {
+            got = firstLine(e);
+            clearErrorTrace();
+        }
+        platform::setFileSystem(nullptr);
+        const bool waited = c.got[0] != 'C' || c.times == 1000;
+        if (c.got[0] == 'C') {
+            EXPECT_EQ(got.rfind(c.got, 0), 0u) << got;
+        } else {
+            EXPECT_EQ(got, c.got);
+        }
+        std::string log;
+        for (const std::string& line : g_logged) log += line + "\n";
+        EXPECT_EQ(log.find("the game waits for the system to spare it") != std::string::npos, waited) << log;
+    }
+    setErrorLogHook(previous);
+}
+
+// A folder of the per-user folder that cannot be listed now (too many open
+// files) is no folder the player cannot read: nothing is said of it, and the
+// read that meets it is noted as one that failed for a reason that passes.
+TEST_F(FileTree, AFolderThatCannotBeListedNowIsNoTrouble) {
+    user.write("Quorvin/Test/kept/one.xml", "<one/>");
+    build();
+    auto disk = std::make_unique<cUnlistableDisk>();
+    cUnlistableDisk* fs = disk.get();
+    platform::setFileSystem(std::move(disk));
+    for (const int error : {EMFILE, ENFILE, ENOMEM, EACCES}) {
+        SCOPED_TRACE(error);
+        fs->error = error;
+        const unsigned long before = lastReadFailure().passing;
+        const std::string folder = files->commonTrouble("kept/");
+        const std::string missing = files->commonTrouble("kept/none.xml");
+        if (error == EACCES) {
+            EXPECT_EQ(folder, "it cannot be read: permission denied");
+            EXPECT_EQ(missing, "its folder cannot be read: permission denied");
+        } else {
+            EXPECT_EQ(folder, "");
+            EXPECT_EQ(missing, "");
+            EXPECT_EQ(lastReadFailure().passing, before + 2);
+        }
+    }
+    fs->error = 0;
+    EXPECT_EQ(files->commonTrouble("kept/"), "");
 }

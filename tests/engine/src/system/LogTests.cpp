@@ -180,6 +180,35 @@ TEST_F(LogTest, UnwritableFolderFallsBackThenIsSkipped) {
     clearErrorTrace();
 }
 
+// A log that cannot be opened now (here a folder in its way; in a run, no
+// descriptor to spare) keeps what it is given: the first call that opens the
+// file writes those lines first, in their order, and standard error says
+// once that the log could not be opened.
+TEST_F(LogTest, LinesSaidWhileTheLogCannotBeOpenedAreWrittenOnceItCan) {
+    const WString name = uniqueName("held");
+    const std::filesystem::path at = m_dir.path() / (name.narrow() + ".log");
+    std::filesystem::create_directory(at);
+    ::testing::internal::CaptureStderr();
+    iLogManager::getInstance()->getLog(name)->write(String("first"));
+    iLogManager::getInstance()->getLog(name)->write(String("second\nand its tail"));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string unable = "Unable to open [./" + name.narrow() + ".log] log file.";
+    const size_t once = told.find(unable);
+    EXPECT_NE(once, std::string::npos) << told;
+    EXPECT_EQ(told.find(unable, once + 1), std::string::npos) << "said once: " << told;
+
+    std::filesystem::remove(at);
+    iLogManager::getInstance()->getLog(name)->write(String("third"));
+    const auto got = lines(read(name.narrow() + ".log"));
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_TRUE(isHeader(got[0]));
+    EXPECT_EQ(got[1].substr(got[1].find('\t') + 1), "first");
+    EXPECT_EQ(got[2].substr(got[2].find('\t') + 1), "second");
+    EXPECT_EQ(got[3], "and its tail");
+    EXPECT_EQ(got[4].substr(got[4].find('\t') + 1), "third");
+    EXPECT_LT(lineNumber(got[1]), lineNumber(got[4])) << "numbered when said";
+}
+
 // What stands at the log's name in the first folder (a link, a pipe, a
 // second name of another of the user's files): the log goes to the next
 // folder, the thing itself and the file behind it are left as they were, and
