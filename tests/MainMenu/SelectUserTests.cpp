@@ -208,6 +208,10 @@ TEST_F(SelectUserTest, ADeletionOnAFullDiskKeepsThePlayer) {
     auto full = std::make_unique<platform::cFaultyFileSystem>();
     full->failCreates(ENOSPC);
     platform::setFileSystem(std::move(full));
+    // The disk comes back whatever happens on the way.
+    struct sDiskBack {
+        ~sDiskBack() { platform::setFileSystem(nullptr); }
+    } back;
     m_world.key(platform::dik::Return);  // yes
     settle();
     platform::setFileSystem(nullptr);
