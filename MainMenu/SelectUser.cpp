@@ -244,11 +244,13 @@ void cSelectUser::onDeleteConfirm(cYesNoPanel*, void* _panel) {
         if (!name.empty()) {
             if (cProfile* store = cProfile::getInstance()) {
                 const auto found = store->getProfiles().find(name);
-                deleted = found != store->getProfiles().end();
+                const String id = found != store->getProfiles().end() ? cProfile::idText(found->second) : String();
+                // Refused when the list without them cannot be written: then
+                // nothing of theirs changes, and the player was told.
+                deleted = store->deleteProfile(name);
                 // A level of theirs kept in memory after a failed save goes
                 // with them: nothing is written back under their ID.
-                if (deleted) cLevel::forgetPlayerKeptLevels(cProfile::idText(found->second));
-                store->deleteProfile(name);
+                if (deleted) cLevel::forgetPlayerKeptLevels(id);
             }
             panel->updateList();
             panel->m_deleteButton.hide();

@@ -2,12 +2,16 @@
 // deleting players.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
+
 #include "Common/YesNoPanel.h"
 #include "Ui/MultilineTextBox.h"
 #include "MainMenu/MainScreen.h"
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/PanelWorld.h"
 #include "MainMenu/SelectUser.h"
+#include "platform/filesystem/FileSystem.h"
 #include "platform/input/DikCodes.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
@@ -189,6 +193,38 @@ TEST_F(SelectUserTest, DeletingOneOfTwoLeavesTheOtherCurrent) {
     m_world.click(m_panel->getOkButton());
     EXPECT_EQ(cPanelWorld::modes(), std::vector<int>{0});
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Bob");
+}
+
+// On a full disk the list without the player cannot be written: the
+// deletion is refused on the panel, which stays and goes on, and nothing of
+// the player changes, in the list or on disk.
+TEST_F(SelectUserTest, ADeletionOnAFullDiskKeepsThePlayer) {
+    players({u"Ann", u"Bob"});
+    openPanel();
+    const std::u16string list = profileList();
+    ASSERT_TRUE(m_world.commonExists("profiles/00000001.xml"));
+    m_world.type(u"Ann");
+    askDelete();
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    // The disk comes back whatever happens on the way.
+    struct sDiskBack {
+        ~sDiskBack() { platform::setFileSystem(nullptr); }
+    } back;
+    m_world.key(platform::dik::Return);  // yes
+    settle();
+    platform::setFileSystem(nullptr);
+    clearErrorTrace();
+
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_TRUE(m_panel->isVisible());
+    EXPECT_EQ(rows(), (std::vector<WString>{u"Ann", u"Bob"}));
+    EXPECT_TRUE(m_panel->getExitButton().isVisible()) << "nothing changed: the player may leave the panel";
+    EXPECT_EQ(profileList(), list);
+    EXPECT_TRUE(m_world.commonExists("profiles/00000001.xml"));
+    ASSERT_NE(cProfile::getInstance(), nullptr);
+    EXPECT_EQ(cProfile::getInstance()->getProfiles().count(u"Ann"), 1u);
 }
 
 TEST_F(SelectUserTest, DeletingTheLastPlayerClosesTheStore) {

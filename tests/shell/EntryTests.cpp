@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
 #include "ShellSupport.h"
+#include "support/PassingFaultAt.h"
 #include "logic/Engine.h"
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
@@ -84,7 +87,7 @@ namespace {
 
 // What a run changes once the game stands, as the options panel, a won
 // level or a new player would.
-enum class eChange { None, Setting, BestTime, Player, TwoPlayers, ProgressThenOtherPlayer };
+enum class eChange { None, Setting, BestTime, Player, TwoPlayers, ProgressThenOtherPlayer, Progress };
 eChange g_change = eChange::None;
 
 std::string bytesOf(const std::filesystem::path& _file) {
@@ -111,6 +114,7 @@ iLoop* playThenNoScreen(Int) {
         cProfile::create(u"Bob");
     }
     if (!cProfile::getInstance()) cProfile::create(WString(g_change == eChange::Player ? u"Bob" : u"Ann"));
+    if (g_change == eChange::Progress) cProfile::setInt(u"Won", 1);
     if (g_change == eChange::BestTime) {
         cBestTimes::sResult result;
         result.name = u"Ann";
@@ -207,6 +211,53 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         }
         for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
         expectEverythingGone();
+    }
+}
+
+// A run in which the player's progress file cannot be read (too many open
+// files, an I/O error, no memory), after a first run wrote it: the player
+// plays from a new player's values and the file stays as it is. Play made
+// meanwhile is not on disk: the end names it and the code tells a launcher
+// that play was lost. Without play nothing is lost: the end says nothing
+// and the code is 0.
+TEST(Entry, PlayWhileTheProgressFileCannotBeReadEndsAsPlayLost) {
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
+    for (const auto& trouble : qvtest::kPassingAtFile) {
+        for (const bool played : {false, true}) {
+            SCOPED_TRACE(std::string(trouble.what) + (played ? ", played" : ", nothing played"));
+            qvtest::ShellInstallation shell;
+            setScreenFactory(factory);
+            g_change = eChange::None;
+            ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+            const std::filesystem::path progress = shell.inst.commonPath() / "profiles" / "00000001.xml";
+            ASSERT_TRUE(std::filesystem::exists(progress));
+            const std::string before = bytesOf(progress);
+
+            g_change = played ? eChange::Progress : eChange::None;
+            auto noting = std::make_unique<cStatusNotingBox>();
+            const cStatusNotingBox* seen = noting.get();
+            platform::setMessageBox(std::move(noting));
+            platform::setFileSystem(std::make_unique<qvtest::cPassingFaultAt>(
+                trouble.how, std::set<std::string>{"00000001.xml", "00000001.xml.last"}));
+            const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+            platform::setFileSystem(nullptr);
+            g_change = eChange::None;
+            setScreenFactory(sScreenFactory{});
+
+            EXPECT_EQ(code, played ? kExitPlayLost : 0);
+            std::string told;
+            for (const auto& box : seen->boxes())
+                if (box.text.find("The game ends now") != std::string::npos) told += box.text + "\n";
+            if (played) {
+                EXPECT_NE(told.find("The players' progress was not saved"), std::string::npos) << told;
+            } else {
+                EXPECT_EQ(told, "") << "nothing was lost";
+            }
+            EXPECT_EQ(bytesOf(progress), before) << "written over";
+            expectEverythingGone();
+        }
     }
 }
 

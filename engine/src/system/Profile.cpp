@@ -1,6 +1,7 @@
 #include "system/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -174,6 +175,9 @@ struct sUnsavedList {
     ULong nextID = 1;
 };
 
+// The name a player file carries (defined below).
+WString nameInPlayerFile(const String& _path);
+
 sUnsavedList& unsavedList() {
     static sUnsavedList list;
     return list;
@@ -275,6 +279,66 @@ const sUnsavedProgress* keptProgress(const String& path, const WString& player) 
     const auto found = unsavedProgress().find(diskPathOf(path));
     if (found == unsavedProgress().end() || found->second.player != player) return nullptr;
     return &found->second;
+}
+
+// The play of players whose file could not be read now (too many open
+// files, no memory), by the file's path on disk: it began from the
+// new-player defaults, so it never takes the place of the file. A store
+// opened again for the player while the file still cannot be read goes on
+// from it; every save of the game's end counts it as not saved.
+struct sHeldProgress {
+    String listPath;  // the list file of the folder it belongs to
+    String path;      // the player's file, as the store names it
+    WString player;
+    int error = 0;  // why the file could not be read
+    // The file was read since: what was played meanwhile is not written
+    // over it, and the player has been told.
+    Bool superseded = false;
+    std::vector<std::array<WString, 3>> values;
+};
+
+std::map<String, sHeldProgress>& heldProgress() {
+    static std::map<String, sHeldProgress> held;
+    return held;
+}
+
+// Keeps the play of a player whose file could not be read, as the property
+// maps hold it.
+void keepHeldProgress(const String& path, const WString& player, int error) {
+    sHeldProgress held;
+    held.listPath = listDiskPath();
+    held.path = path;
+    held.player = player;
+    held.error = error;
+    listAll(held.values, AllTypes{});
+    heldProgress()[diskPathOf(path)] = std::move(held);
+}
+
+sHeldProgress* heldProgressOf(const String& path, const WString& player) {
+    const auto found = heldProgress().find(diskPathOf(path));
+    if (found == heldProgress().end() || found->second.player != player) return nullptr;
+    return &found->second;
+}
+
+// Notes every play of this folder's players kept apart (but for the file
+// _skip, on disk) as a save that failed, with the reason its file could not
+// be read. True when there was none.
+Bool noteHeldProgress(const String& _skip) noexcept {
+    Bool none = true;
+    try {
+        const String list = listDiskPath();
+        for (const auto& [disk, held] : heldProgress()) {
+            if (disk == _skip || held.listPath != list) continue;
+            logError("The progress of \"" + held.player.narrow().substr(0, 40) + "\" made while \"" + disk +
+                     "\" could not be read is not saved: it is not written over the file.");
+            noteWriteFailure(held.error, disk);
+            none = false;
+        }
+    } catch (...) {
+        clearErrorTrace();
+        none = false;
+    }
+    return none;
 }
 
 // Writes the progress kept for the players of this folder, but for the
@@ -398,6 +462,14 @@ WString currentUserOfList(Bool& _any) {
     // The player made last comes first.
     WString user = players.rbegin()->second;
     const String path = cProfile::getProfilesDir() + kProfilesFile;
+    if (cFileManager* files = cFileManager::getInstance(); files && files->isHeldUnread(path)) {
+        // The list could not be read now: it is the player's own, and
+        // stays as it is. The players are found from their files for this
+        // screen only, and the list is read again when it is needed next.
+        logError("The player list \"" + path + "\" could not be read now; " + std::to_string(players.size()) +
+                 " player(s) found from their own files meanwhile, the list kept as it is.");
+        return user;
+    }
     WString text = kDeclaration;
     text += u"\n<Profiles ";
     appendAttribute(text, u"NextID",
@@ -498,11 +570,23 @@ cProfile::~cProfile() {
         if (m_opened && !m_deleted && !m_saveFailed) {
             m_nowPlaying = false;
             m_headersDirty = true;
-            saveHeaders();
+            // A list the disk refuses costs the progress nothing: each
+            // keeps what it could not write.
+            try {
+                saveHeaders();
+            } catch (...) {
+                logTrace("cProfile::~cProfile()");
+            }
             saveAllProps();
-        } else if (m_opened && !m_deleted && !m_propsUnread && !m_name.empty()) {
+        } else if (m_opened && !m_deleted && !m_name.empty()) {
             WString text = propsText();
-            if (text != m_propsDiskText) keepProgress(getProfilesDir() + getProfileID() + ".xml", m_name, text);
+            const String path = getProfilesDir() + getProfileID() + ".xml";
+            if (m_propsUnread) {
+                if (text != m_propsDefaultText || heldProgressOf(path, m_name))
+                    keepHeldProgress(path, m_name, m_propsUnreadError);
+            } else if (text != m_propsDiskText) {
+                keepProgress(path, m_name, text);
+            }
         }
     } catch (...) {
         logTrace("cProfile::~cProfile()");
@@ -563,11 +647,28 @@ void cProfile::joinUnsavedList() {
     if (list.nextID > m_nextID) m_nextID = list.nextID;
     std::set<ULong> taken;
     for (const auto& entry : m_profiles) taken.insert(entry.second);
+    const String dir = getProfilesDir();
     for (const auto& [name, id] : list.players) {
         if (m_profiles.count(name)) continue;
-        // Another player the disk's list names holds that ID: this one gets
-        // an ID of its own (its file was never written under the other's).
-        const ULong given = taken.count(id) ? handOutID() : id;
+        ULong given = id;
+        if (taken.count(id)) {
+            // Another player the disk's list names holds that ID (a player
+            // made while the list could not be read). The file under it
+            // stays with the player it names: the other gets an ID of its
+            // own.
+            if (nameInPlayerFile(dir + idText(id) + ".xml") == name) {
+                for (auto& [other, otherID] : m_profiles) {
+                    if (otherID != id) continue;
+                    otherID = handOutID();
+                    taken.insert(otherID);
+                    logError("The player list gives \"" + other.narrow() + "\" the ID " + std::to_string(id) +
+                             " of the file of \"" + name.narrow() + "\"; \"" + other.narrow() + "\" now has the ID " +
+                             std::to_string(otherID) + ".");
+                }
+            } else {
+                given = handOutID();
+            }
+        }
         m_profiles.emplace(name, given);
         taken.insert(given);
         if (given >= m_nextID) m_nextID = std::min<ULong>(given + 1, kHighestID);
@@ -605,10 +706,12 @@ void cProfile::reattachPlayerFiles() {
         logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
                  fileName + "\".");
     }
-    if (any)
-        tellPlayerOnce(ePlayerNotice::Restored, dir + kProfilesFile,
-                       namedUserFile(dir + kProfilesFile) +
-                           " was damaged; the players were found again from their own files.");
+    // A list that could not be read now is not damaged: the players are
+    // found for this store, and the list stays the player's own.
+    if (any && !files->isHeldUnread(dir + kProfilesFile))
+        tellPlayerOnce(
+            ePlayerNotice::Restored, dir + kProfilesFile,
+            namedUserFile(dir + kProfilesFile) + " was damaged; the players were found again from their own files.");
 }
 
 namespace {
@@ -673,10 +776,15 @@ void cProfile::readProps(const String& _path) {
             // file is to blame. It stays as it is, this store never writes
             // over it, and the next store for the player reads it again.
             m_propsUnread = true;
+            m_propsUnreadError = lastReadFailure().error != 0 ? lastReadFailure().error : ENOMEM;
+            m_propsDefaultText = propsText();
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
                            namedUserFile(_path) + " could not be read now (" +
                                systemErrorWords(lastReadFailure().error) +
                                "); it is kept as it is and read again when the player is chosen next.");
+            // Play made since it could not be read goes on.
+            if (const sHeldProgress* held = heldProgressOf(_path, m_name); held && !held->superseded)
+                for (const auto& [type, name, value] : held->values) setProperty(type, name, value);
             return;
         }
         // A damaged player file without a good copy: the XML reader has set
@@ -695,6 +803,17 @@ void cProfile::readProps(const String& _path) {
         setProperty((*prop)[WString(u"Type")], (*prop)[WString(u"Name")], (*prop)[WString(u"Val")]);
     }
     if (doc->isCommonCopyAsItStands()) m_propsDiskText = propsText();
+    if (sHeldProgress* held = heldProgressOf(_path, m_name); held && !held->superseded) {
+        // The file reads again: it is what the player has. The play made
+        // while it could not be read began from the new-player defaults and
+        // is not written over it; the game's end counts it as not saved.
+        held->superseded = true;
+        const String shown = diskPathOf(_path);
+        logError("\"" + shown + "\" reads again; the progress made while it could not be read is not written over it.");
+        tellPlayerOfLoss(namedUserFile(_path) +
+                         " reads again, and the player goes on from it. What was played while it could not be "
+                         "read began from a new player's values: it is not saved over it.");
+    }
 }
 
 namespace {
@@ -859,27 +978,37 @@ Bool cProfile::save() noexcept {
         logTrace("cProfile::save");
         written = false;
     }
+    // Other players' play kept apart is news only to the game's end, which
+    // tells what it could not save; during play each save would repeat it.
+    // Its own, while its file is unread, saveAllProps noted.
+    if (gameEnding() && !noteHeldProgress(m_propsUnread ? own : String())) written = false;
     return written;
 }
 
 Bool cProfile::saveKeptProgress() noexcept {
+    Bool written = true;
     try {
-        return writeKeptProgress(String());
+        written = writeKeptProgress(String());
     } catch (...) {
         logTrace("cProfile::saveKeptProgress");
-        return false;
+        written = false;
     }
+    if (!noteHeldProgress(String())) written = false;
+    return written;
 }
 
 Bool cProfile::hasKeptProgress() {
     const String list = listDiskPath();
     for (const auto& entry : unsavedProgress())
         if (entry.second.listPath == list) return true;
+    for (const auto& entry : heldProgress())
+        if (entry.second.listPath == list) return true;
     return false;
 }
 
 void cProfile::forgetKept() noexcept {
     unsavedProgress().clear();
+    heldProgress().clear();
     unsavedList() = sUnsavedList();
 }
 
@@ -948,6 +1077,11 @@ void cProfile::saveHeaders() {
             m_listDiskText = listText(m_name, false);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
+            // A list that could not be read now may name players this store
+            // never saw: it is not deleted.
+            if (cFileManager::getInstance()->isHeldUnread(path))
+                throw String("The player list \"" + path +
+                             "\" could not be read in this run; it is kept as it is until it can be.");
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             (void)cFileManager::getInstance()->deleteFile(path);
             // Its last good copy goes too: a list missing beside it is
@@ -962,9 +1096,17 @@ void cProfile::saveHeaders() {
 void cProfile::saveAllProps() {
     QV_TRY
         if (m_name.empty() || !m_opened) return;
-        if (m_propsUnread) throw String("The player's file could not be read in this store; it is not written over.");
         WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
+        if (m_propsUnread) {
+            // Play made since the file could not be read is kept apart, and
+            // counts as a save that failed for the reason of the read.
+            if (text != m_propsDefaultText || heldProgressOf(path, m_name)) {
+                keepHeldProgress(path, m_name, m_propsUnreadError);
+                noteWriteFailure(m_propsUnreadError, diskPathOf(path));
+            }
+            throw String("The player's file could not be read in this store; it is not written over.");
+        }
         try {
             writeWStringAsXml(path, text);
         } catch (...) {
@@ -978,30 +1120,64 @@ void cProfile::saveAllProps() {
     QV_CATCH("cProfile::saveAllProps")
 }
 
-void cProfile::deleteProfile(const WString& name) {
+Bool cProfile::deleteProfile(const WString& name) {
     QV_TRY
         const auto found = m_profiles.find(name);
-        if (found == m_profiles.end()) return;
-        const String id = idText(found->second);
-        m_profiles.erase(found);
+        if (found == m_profiles.end()) return false;
+        const ULong foundID = found->second;
+        const String id = idText(foundID);
+        const String dir = getProfilesDir();
+        const String listPath = dir + kProfilesFile;
 
+        // What a refusal puts back as it was.
+        const WString name0 = m_name;
+        const WString current0 = m_currentUser;
+        const Bool dirty0 = m_headersDirty;
+        const sUnsavedList held0 = unsavedList();
+
+        m_profiles.erase(found);
         m_name = m_profiles.empty() ? WString() : m_profiles.begin()->first;
         m_currentUser = m_name;
         m_headersDirty = true;
-        saveHeaders();
+        // The list without the player first: until it is written, their
+        // files stay, so that nothing the list names is gone.
+        const unsigned long failures = lastWriteFailure().count;
+        try {
+            // The refusal is told below in words of its own.
+            const cCostlySave costly;
+            saveHeaders();
+        } catch (...) {
+            const String trace = errorTrace();
+            clearErrorTrace();
+            m_profiles.emplace(name, foundID);
+            m_name = name0;
+            m_currentUser = current0;
+            m_headersDirty = dirty0;
+            unsavedList() = held0;
+            const String who = "\"" + name.narrow().substr(0, 40) + "\"";
+            logError("The player " + who + " was not deleted: the player list was not written.\n" + trace);
+            const sWriteFailure failure = lastWriteFailure();
+            const String why = failure.count != failures
+                                   ? " could not be written (" + systemErrorWords(failure.error) + ")"
+                                   : String(" could not be read now, and is not written over until it can be");
+            tellPlayerOfLoss("The player " + who + " was not deleted, and nothing of theirs was changed: " +
+                             namedUserFile(listPath) + why + ". Try again later.");
+            return false;
+        }
         m_deleted = true;
 
         // Exactly this player's files: another player's ID may begin with
         // the same digits.
-        const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
         unsavedProgress().erase(diskPathOf(dir + id + ".xml"));
+        heldProgress().erase(diskPathOf(dir + id + ".xml"));
         for (const char* ext : {".xml", ".save", ".save_endless"}) {
             const String path = dir + id + ext;
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             if (files->isCommonExist(path)) (void)files->deleteFile(path);
             (void)files->deleteFile(path + ".last");
         }
+        return true;
     QV_CATCH("cProfile::deleteProfile")
 }
 

@@ -30,7 +30,21 @@
 // until a save writes it. So is a player's progress whose file the disk did
 // not take: a store opened for that player later reads it instead of the
 // older file, and every save tries to write it until the disk takes it (see
-// isUnsaved). The property maps are process-wide
+// isUnsaved). A player's file that could not be read now (too many open
+// files, no memory: iFileManager::holdUnreadNow) is never written over in
+// that run: the player plays on from the new-player defaults, and what they
+// win meanwhile is kept in memory apart (it starts from the defaults, not
+// from their own progress, so it is no newer version of their file). A store
+// opened for them again while the file still cannot be read goes on from
+// it; once the file reads, the file is what the player has, and what was
+// played meanwhile is counted as not saved. Such play counts as a save that
+// failed (noteWriteFailure, with the read's reason): at the save of the
+// player's own store, and for every player at the saves of the game's end,
+// whose exit status then says that play was lost. A list of players that
+// could not be read now is neither rebuilt on disk nor written over: the
+// players are found from their own files for the screen, what changes is
+// kept as above, and a deletion is refused until the list can be written.
+// The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
 #include <cstddef>
@@ -186,7 +200,9 @@ public:
     // (see the top of this file); what is written is forgotten. True when
     // nothing failed. Every save() does this as well.
     static Bool saveKeptProgress() noexcept;
-    // Whether the progress of some player of the folder waits for the disk.
+    // Whether the progress of some player of the folder waits for the disk,
+    // or was played while their file could not be read (see the top of this
+    // file).
     static Bool hasKeptProgress();
     // Forgets what waits for the disk: the list and the progress (the end of
     // the game, once it told what it could not write).
@@ -194,8 +210,13 @@ public:
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.
-    // This store then writes nothing more when it ends.
-    void deleteProfile(const WString& name);
+    // This store then writes nothing more when it ends. The list without the
+    // player is written first and the files go after it, so that no list
+    // names a player whose files are gone. A list that cannot be written
+    // (a full disk, a list that could not be read now) refuses the deletion:
+    // nothing changes, in memory or on disk, the player is told why, and
+    // the answer is false (as it is for a name the list does not hold).
+    Bool deleteProfile(const WString& name);
     // Appends every player name, in name order.
     void getNames(NAME_LIST& _names) const;
     // The store's player's ID text; throws "ProfileID error." when the name
@@ -285,6 +306,10 @@ private:
     // The player's file could not be read for a reason that passes: this
     // store never writes over it.
     Bool m_propsUnread = false;
+    // Why it could not be read (the system's error code), and its text as
+    // the new-player defaults laid it down: play since then is kept apart.
+    int m_propsUnreadError = 0;
+    WString m_propsDefaultText;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
     // What the list and the player's file hold as far as this store knows

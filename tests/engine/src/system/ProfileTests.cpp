@@ -47,6 +47,7 @@ protected:
     void TearDown() override {
         cProfile::initProfileCallback = nullptr;
         cProfile::clearProps();
+        cProfile::forgetKept();
         m_folders.stop();
         iLogManager::getInstance()->closeAll();
         std::filesystem::current_path(m_previous);

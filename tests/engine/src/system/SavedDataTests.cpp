@@ -14,11 +14,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
+#include "support/PassingFaultAt.h"
 #include "support/PipeWatch.h"
 #include "support/UnreadableFile.h"
 #include "system/ErrorTrace.h"
@@ -66,6 +68,7 @@ protected:
         cProfile::initProfileCallback = nullptr;
         cProfile::requiredProperties = {};
         cProfile::clearProps();
+        cProfile::forgetKept();
         m_folders.stop();
         iLogManager::getInstance()->closeAll();
         std::filesystem::current_path(m_previous);
@@ -909,5 +912,189 @@ TEST_F(SavedData, NoMemoryInsideTheReadOfAnyKindCostsNothing) {
         iFileManager::getInstance()->writeFile(path, "new", 3);
         EXPECT_EQ(m_folders.readCommon(path), "new");
         EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes);
+    }
+}
+
+namespace {
+
+using qvtest::cPassingFaultAt;
+using qvtest::ePassing;
+using qvtest::kPassingAtFile;
+
+// Ann and Bob; Bob has played nothing yet, so he has no file.
+const std::string kAnnAndBob =
+    "<Profiles NextID='5' CurrentUser='Bob' NowPlaying='0'>"
+    "<Profile Name='Ann' ID='3'/><Profile Name='Bob' ID='4'/></Profiles>";
+
+}  // namespace
+
+// The list of players cannot be read now, for a whole stretch of play: the
+// players are found from their own files, but the list and its last good
+// copy stay as they were, byte for byte. It is neither written over nor
+// deleted (not even when the last player the game can see is deleted: the
+// list may name others), nothing is set aside, and the player is told it
+// could not be read now, never that it was damaged. A player made meanwhile
+// is kept, and joins the list once it reads again, with their own file.
+TEST_F(SavedData, AListThatCannotBeReadNowIsNeverRebuiltNorWrittenOver) {
+    namespace fs = std::filesystem;
+    for (const auto& c : kPassingAtFile) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        cProfile::forgetKept();
+        m_folders.stop();
+        fs::remove_all(m_folders.commonPath() / "profiles");
+        m_folders.start(true);
+        earlier({{"profiles.xml", kAnnAndBob}, {"profiles.xml.last", kList}, {"00000003.xml", kAnn}});
+        const size_t shown = m_boxes->boxes().size();
+        platform::setFileSystem(
+            std::make_unique<cPassingFaultAt>(c.how, std::set<std::string>{"profiles.xml", "profiles.xml.last"}));
+        {
+            // The start's question and the store it opens.
+            EXPECT_EQ(cProfile::getCurrentUser(), u"Ann");
+            auto ann = std::make_unique<cProfile>(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 7) << "her own file reads";
+            EXPECT_FALSE(ann->deleteProfile(u"Ann")) << "the list cannot be written without her";
+            EXPECT_TRUE(exists("00000003.xml"));
+            ann.reset();
+            // A new player on the players' panel.
+            cProfile cid(u"Cid");
+            cProfile::setInt(u"Money", 9);
+            (void)cid.save();
+        }
+        platform::setFileSystem(nullptr);
+        clearErrorTrace();
+        EXPECT_EQ(file("profiles.xml"), kAnnAndBob) << "the list was written over";
+        EXPECT_EQ(file("profiles.xml.last"), kList) << "its last good copy changed";
+        for (const auto& entry : fs::directory_iterator(m_folders.commonPath() / "profiles"))
+            EXPECT_EQ(entry.path().string().find(".broken"), std::string::npos) << entry.path();
+        std::string told;
+        for (size_t i = shown; i < m_boxes->boxes().size(); ++i) told += m_boxes->boxes()[i].text + "\n";
+        EXPECT_NE(told.find("profiles.xml\" (the list of players) could not be read now"), std::string::npos) << told;
+        EXPECT_NE(told.find("\"Ann\" was not deleted"), std::string::npos) << told;
+        for (const char* word : {"damaged", "found again", "starts again"})
+            EXPECT_EQ(told.find(word), std::string::npos) << told;
+
+        // The trouble gone, the list reads again: Cid joins it, with the
+        // progress he made, and Bob keeps his place.
+        {
+            cProfile bob(u"Bob");
+            cProfile::NAME_LIST names;
+            bob.getNames(names);
+            EXPECT_EQ(names, (cProfile::NAME_LIST{u"Ann", u"Bob", u"Cid"}));
+            EXPECT_TRUE(bob.save());
+        }
+        {
+            cProfile cid(u"Cid");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 9);
+        }
+        {
+            cProfile ann(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+        }
+        for (const auto& entry : fs::directory_iterator(m_folders.commonPath() / "profiles"))
+            EXPECT_EQ(entry.path().string().find(".broken"), std::string::npos) << entry.path();
+    }
+    cProfile::forgetKept();
+}
+
+// Deleting a player when the list without them cannot be written (a full
+// disk): the deletion is refused without throwing, nothing changes in
+// memory or on disk (the list still names them, their files stay), and the
+// player is told why. Once the disk takes the list, the deletion goes
+// through, list first.
+TEST_F(SavedData, ADeletionTheDiskRefusesChangesNothing) {
+    earlier({{"profiles.xml", kAnnAndBob}, {"00000003.xml", kAnn}, {"00000003.save", "level"}});
+    auto bob = std::make_unique<cProfile>(u"Bob");
+    ASSERT_TRUE(bob->save());
+    const std::string list = file("profiles.xml");
+    const size_t shown = m_boxes->boxes().size();
+    faulty()->failCreates(ENOSPC);
+    bool deleted = true;
+    EXPECT_NO_THROW(deleted = bob->deleteProfile(u"Ann"));
+    clearErrorTrace();
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(bob->getName(), u"Bob");
+    EXPECT_EQ(bob->getProfiles().count(u"Ann"), 1u);
+    EXPECT_EQ(bob->getProfiles().at(u"Ann"), 3u);
+    EXPECT_EQ(file("profiles.xml"), list);
+    EXPECT_EQ(file("00000003.xml"), kAnn);
+    EXPECT_EQ(file("00000003.save"), "level");
+    ASSERT_GT(m_boxes->boxes().size(), shown);
+    const std::string told = m_boxes->boxes().back().text;
+    EXPECT_NE(told.find("\"Ann\" was not deleted"), std::string::npos) << told;
+    EXPECT_NE(told.find("no space left on device"), std::string::npos) << told;
+    // A later store still has her.
+    platform::setFileSystem(nullptr);
+    bob.reset();
+    bob = std::make_unique<cProfile>(u"Bob");
+    EXPECT_EQ(bob->getProfiles().count(u"Ann"), 1u);
+    // With space, the deletion goes through.
+    EXPECT_TRUE(bob->deleteProfile(u"Ann"));
+    EXPECT_EQ(bob->getProfiles().count(u"Ann"), 0u);
+    EXPECT_FALSE(exists("00000003.xml"));
+    EXPECT_FALSE(exists("00000003.save"));
+    EXPECT_EQ(file("profiles.xml").find(utf16le(u"Ann", false)), std::string::npos);
+    EXPECT_NE(file("profiles.xml").find(utf16le(u"Bob", false)), std::string::npos);
+}
+
+// A player's file that cannot be read now: the player plays on from the
+// new player's values, and what they win is never written over the file.
+// It is kept in memory through a change of player (a store opened for them
+// again while the file still cannot be read goes on from it), and every
+// save that cannot write it counts as a failed save with the read's
+// reason: the player's own at once, and every player's at the game's end,
+// so that the end tells it and says that play was lost. Once the file reads
+// again it is what the player has. Without play, nothing is lost.
+TEST_F(SavedData, PlayMadeWhileAPlayersFileCannotBeReadIsKeptAndCountedLost) {
+    for (const auto& c : kPassingAtFile) {
+        for (const bool played : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (played ? ", played" : ", nothing played"));
+            resetPlayerNotices();
+            cProfile::forgetKept();
+            earlier({{"profiles.xml", kAnnAndBob}, {"00000003.xml", kAnn}, {"00000003.xml.last", kAnnBefore}});
+            platform::setFileSystem(
+                std::make_unique<cPassingFaultAt>(c.how, std::set<std::string>{"00000003.xml", "00000003.xml.last"}));
+            auto store = std::make_unique<cProfile>(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 100) << "the new player's values";
+            if (played) cProfile::setInt(u"Money", 150);
+            unsigned long failures = lastWriteFailure().count;
+            EXPECT_FALSE(store->save());
+            EXPECT_EQ(lastWriteFailure().count, failures + (played ? 1 : 0)) << "the play counts as not saved";
+            if (played) {
+                EXPECT_EQ(lastWriteFailure().error, c.error);
+            }
+            // Another player, and back while the file still cannot be read.
+            store.reset();
+            store = std::make_unique<cProfile>(u"Bob");
+            EXPECT_EQ(cProfile::hasKeptProgress(), played);
+            failures = lastWriteFailure().count;
+            EXPECT_TRUE(store->save()) << "during play Bob's save is Bob's";
+            setGameEnding(true);
+            EXPECT_EQ(store->save(), !played);
+            EXPECT_EQ(cProfile::saveKeptProgress(), !played);
+            setGameEnding(false);
+            EXPECT_EQ(lastWriteFailure().count, failures + (played ? 2 : 0)) << "the end counts it as lost";
+            store.reset();
+            store = std::make_unique<cProfile>(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), played ? 150 : 100) << "the play goes on";
+            store.reset();
+            platform::setFileSystem(nullptr);
+            clearErrorTrace();
+            EXPECT_EQ(file("00000003.xml"), kAnn) << "written over";
+            EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
+            EXPECT_FALSE(exists("00000003.xml.broken"));
+            // The file reads again: it is what Ann has.
+            const size_t shown = m_boxes->boxes().size();
+            store = std::make_unique<cProfile>(u"Ann");
+            EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+            if (played) {
+                ASSERT_GT(m_boxes->boxes().size(), shown);
+                const std::string told = m_boxes->boxes().back().text;
+                EXPECT_NE(told.find("reads again"), std::string::npos) << told;
+            }
+            EXPECT_EQ(cProfile::hasKeptProgress(), played) << "what was played meanwhile is still not saved";
+            store.reset();
+            cProfile::forgetKept();
+        }
     }
 }
