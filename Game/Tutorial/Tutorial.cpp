@@ -253,6 +253,10 @@ void cTutorial::process() {
             discard(tip, String(kTipDiscardWhere));
             return;
         }
+        // The view the standing tip blocks stays blocked however it was
+        // enabled meanwhile (a panel or screen that was over it and closed).
+        if (cView* blocked = m_blockedView.get(); blocked && !m_tipCovered && blocked->isOwnEnabled())
+            blocked->disable();
         // A blocking tip blocks once the player can see it and no click of
         // theirs is under way.
         if (m_blockPending && !m_tipCovered && !m_clickUnderWay && m_activeTip->getFadeDirection() == 0 &&
@@ -300,10 +304,13 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     delete blocking;
                     throw;
                 }
-                // Its OK and the block wait until the tip stands.
+                // Its OK and the block wait until the tip stands; the level
+                // it is about holds from now on, so that nothing walks off
+                // from under its arrow or ages while it fades in.
                 if (cTextAnimButton* ok = blocking->getOkButton()) ok->disable();
                 m_blockPending = true;
                 m_pendingTarget = _target;
+                holdLevel(_target);
                 tip = blocking;
                 break;
             }
@@ -381,7 +388,17 @@ const WString& cTutorial::getText(eTip _tip) const {
     return isTipId(_tip) ? m_texts[_tip] : none;
 }
 
+void cTutorial::holdLevel(cView* _target) {
+    auto* level = dynamic_cast<cLevel*>(_target);
+    if (!level) return;
+    level->setHeld(true);
+    m_heldLevel = level;
+}
+
 void cTutorial::releaseBlockedView() {
+    // The level the tip held runs on (it may have gone meanwhile).
+    if (cView* held = m_heldLevel.get()) held->setHeld(false);
+    m_heldLevel.reset();
     // A tip that goes before it stood never blocks.
     m_blockPending = false;
     m_pendingTarget.reset();

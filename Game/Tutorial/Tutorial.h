@@ -18,6 +18,11 @@
 // and its target still works, so a click the player began, or aimed before
 // the tip could be seen, goes where it was meant and is not cut off by the
 // tip: a press on the empty well as the hungry tip comes up fills the well.
+// The level such a tip is about holds from the tip's first frame, however:
+// its animals, intruders and clocks stop (View.h, setHeld) while its input
+// still works, so nothing walks away from under the arrow as the tip fades
+// in. A view the tip blocks stays blocked while the tip stands, even when
+// a panel that was over it enables it again as it closes.
 //
 // Main thread only.
 #include <array>
@@ -117,6 +122,10 @@ public:
     const Engine::WString& getText(eTip _tip) const;
 
 private:
+    // Holds the level a blocking or simple tip is shown for (its animals,
+    // intruders and clocks stop) from the tip's first frame until the tip
+    // releases what it blocks; any other target is left to the block.
+    void holdLevel(Engine::cView* _target);
     void releaseBlockedView();
     void forgetActiveTip();
     // The blocking tip stands: its OK takes presses, its target is disabled.
@@ -135,6 +144,8 @@ private:
     // will block then (may be none).
     Engine::Bool m_blockPending = false;
     Engine::tViewHandle<Engine::cView> m_pendingTarget;
+    // The level the active tip holds, none when it holds none.
+    Engine::tViewHandle<Engine::cView> m_heldLevel;
     Engine::Bool m_clickUnderWay = false;
     std::array<Engine::WString, TIP_COUNT> m_texts;
     std::array<Engine::Bool, TIP_COUNT> m_shown{};

@@ -187,13 +187,32 @@ cStatusPanel::~cStatusPanel() {
     }
 }
 
+namespace {
+
+// The kind each buy button sells; the super animal's button sells the one of
+// the world, none in a world without one.
+constexpr ePet BUY_ROW[cStatusPanel::BUY_BUTTONS] = {PET_BOAR, PET_RAM, PET_YAK, PET_NONE, PET_CAT, PET_DOG};
+constexpr Int SUPER_BUTTON = 3;
+constexpr Int BUY_WORLDS = 7;
+constexpr Int DOG_BUTTON = 5;
+
+}  // namespace
+
 void cStatusPanel::loadXML(iXML* _xml) {
     QV_TRY
         iXML* style = getChildXML(_xml, u"Style");
         if (!style) throw "Style";
         cComposite::loadXML(style);
-        const Int world = cLevels::getInstance() ? cLevels::getInstance()->getCurrentWorld() : 0;
-        loadOptional(m_buyPetsPanel, _xml, world == 5 || world == 6 ? u"BuyPetsPanel" : u"BuyPetsPanel_L");
+        cLevels* levels = cLevels::getInstance();
+        const Int world = levels ? levels->getCurrentWorld() : 0;
+        // What the buttons offer here: the world's kinds, less an animal the
+        // level cannot feed (a level outside the catalogue: the world's).
+        const cLevels::sLevel* record = levels && levels->currentLevel < levels->records.size()
+                                            ? &levels->records[levels->currentLevel]
+                                            : nullptr;
+        for (Int i = 0; i < BUY_BUTTONS; ++i) m_offers[i] = record ? getOfferedKind(*record, i) : getBuyKind(world, i);
+        // The short bar where the super animal's button sells nothing.
+        loadOptional(m_buyPetsPanel, _xml, m_offers[SUPER_BUTTON] == PET_NONE ? u"BuyPetsPanel" : u"BuyPetsPanel_L");
         loadOptional(m_aimButton, _xml, u"AimButton");
         loadOptional(m_menuButton, _xml, u"MenuButton");
         loadOptional(m_moneyPicture, _xml, u"MoneyPicture");
@@ -519,23 +538,19 @@ void cStatusPanel::onAimButton(cView*) {
     QV_CATCH("void cStatusPanel::onAimButton(cView*)")
 }
 
-namespace {
-
-// The kind each buy button sells; the super animal's button sells the one of
-// the world, none in a world without one.
-constexpr ePet BUY_ROW[cStatusPanel::BUY_BUTTONS] = {PET_BOAR, PET_RAM, PET_YAK, PET_NONE, PET_CAT, PET_DOG};
-constexpr Int SUPER_BUTTON = 3;
-constexpr Int BUY_WORLDS = 7;
-constexpr Int DOG_BUTTON = 5;
-
-}  // namespace
-
 ePet cStatusPanel::getBuyKind(Int _world, Int _button) {
     if (_world < 0 || _world >= BUY_WORLDS || _button < 0 || _button >= BUY_BUTTONS) return PET_NONE;
     return _button == SUPER_BUTTON ? superAnimalOfWorld(_world) : BUY_ROW[_button];
 }
 
-Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return getBuyKind(m_shopWorld, _i) != PET_NONE; }
+ePet cStatusPanel::getOfferedKind(const cLevels::sLevel& _level, Int _button) {
+    const ePet kind = getBuyKind(_level.World, _button);
+    const sAnimalKind* row = animalKind(kind);
+    if (row && row->food != PRODUCT_NONE && !_level.isFromMarketProductAccesible(row->food)) return PET_NONE;
+    return kind;
+}
+
+Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return _i >= 0 && _i < BUY_BUTTONS && m_offers[_i] != PET_NONE; }
 
 namespace {
 
@@ -558,7 +573,7 @@ void cStatusPanel::onBuyButton(cView* _sender) {
         if (!panel || !button) return;
         const Int i = static_cast<Int>(button->getUserValue());
         if (i < 0 || i >= BUY_BUTTONS) return;
-        const ePet kind = getBuyKind(panel->m_shopWorld, i);
+        const ePet kind = panel->m_offers[i];
         if (kind == PET_NONE) return;
         const ULong money = panel->m_money;
         if (money < panel->m_costs[i] || !panel->hasFieldRoomFor(i)) return;

@@ -23,6 +23,7 @@
 #include "Common/Composite.h"
 #include "Game/panels/DecorItem.h"
 #include "Game/level/GameKinds.h"
+#include "Game/level/Levels.h"
 #include "Game/hud/HouseTip.h"
 #include "Game/Tutorial/TutorialHook.h"
 #include "Ui/Button.h"
@@ -124,7 +125,12 @@ public:
     // animal kind, so it stays hidden and never enabled, and the buttons
     // after it close up by its step.
     static ePet getBuyKind(Engine::Int _world, Engine::Int _button);
-    // Whether buy button i sells an animal in this level's world.
+    // The kind button _button offers in the level _level: the kind of its
+    // world (getBuyKind), but none for an animal that eats a food of its own
+    // which the level does not give (its airplane does not sell it), for
+    // the player could not feed it there.
+    static ePet getOfferedKind(const cLevels::sLevel& _level, Engine::Int _button);
+    // Whether buy button i sells an animal in this level.
     Engine::Bool isBuyButtonForSale(Engine::Int _i) const;
     // Whether the field has room for what buy button i sells: the animals on
     // it and those the button adds stay within the field's total, the one
@@ -200,6 +206,8 @@ private:
     void refreshBuyButtons();
     // The world whose buy table the shop follows.
     Engine::Int m_shopWorld = 0;
+    // What each buy button sells in this level (PET_NONE: nothing).
+    ePet m_offers[BUY_BUTTONS] = {PET_NONE, PET_NONE, PET_NONE, PET_NONE, PET_NONE, PET_NONE};
     cTutorialHook m_buyTip;
     Engine::Float m_fanfarePause = 0;
     cTutorialHook m_goalsTip{Tip_LevelGoals};

@@ -23,6 +23,7 @@
 
 #include "Common/GameMode.h"
 #include "Game/buildings/Upgrade.h"
+#include "Game/hud/StatusPanel.h"
 #include "Game/level/GameKinds.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
@@ -244,11 +245,12 @@ TEST_P(CatalogueWalk, EveryLevelIsEnteredAndEveryPlotBuiltWithSilverWinsAndNoRep
     EXPECT_FALSE(walk.steps.empty());
 }
 
-// What a super animal eats, as the mode's catalogue gives it: both its tips
-// (the one as it lands and the one when it is hungry) name its food by the
-// name the airplane sells it under; every level it starts in brings the
-// food, and of the levels whose animal bar sells it at least one does, so
-// that a player who buys it there can feed it.
+// What an animal that eats a food of its own (the super animals) eats, as
+// the mode's catalogue gives it: both its tips (the one as it lands and the
+// one when it is hungry) name its food by the name the airplane sells it
+// under; every level it starts in brings the food, and so does every level
+// whose animal bar sells it, so that a player who buys it can feed it; and
+// every world's kind is sold in at least one level of the world.
 std::vector<std::string> superFoodFaults(bool _story) {
     std::vector<std::string> faults;
     qvtest::ShellInstallation shell;
@@ -277,7 +279,7 @@ std::vector<std::string> superFoodFaults(bool _story) {
         return _text;
     };
     for (const sAnimalKind& animal : ANIMAL_TABLE) {
-        if (!(animal.flags & ANIMAL_SUPER)) continue;
+        if (animal.food == PRODUCT_NONE) continue;
         const std::string who = WString(animal.name).narrow();
         iXML* line = nullptr;
         iXML* icon = nullptr;
@@ -297,24 +299,28 @@ std::vector<std::string> superFoodFaults(bool _story) {
             if (lower(words).find(food) == std::string::npos)
                 fault({who, ": ", tipName, " \"", words, "\" does not name its food, ", food});
         }
-        bool sold = false;
-        bool fed = false;
+        bool ofWorld = false;
+        bool soldAnywhere = false;
         for (const cLevels::sLevel& level : levels.records) {
             const bool starts = std::find(level.StartPets.begin(), level.StartPets.end(), animal.kind) !=
                                 level.StartPets.end();
+            bool sold = false;
+            for (Int button = 0; button < cStatusPanel::BUY_BUTTONS; ++button) {
+                sold = sold || cStatusPanel::getOfferedKind(level, button) == animal.kind;
+                ofWorld = ofWorld || cStatusPanel::getBuyKind(level.World, button) == animal.kind;
+            }
+            soldAnywhere = soldAnywhere || sold;
             const bool gives = brought(level, sHouseStuff(animal.food));
             if (starts && !gives) fault({who, " starts in ", level.Name.narrow(), ", which gives no ", food});
-            if (superAnimalOfWorld(level.World) == animal.kind) {
-                sold = true;
-                fed = fed || gives;
-            }
+            if (sold && !gives)
+                fault({who, " is sold by the animal bar of ", level.Name.narrow(), ", which gives no ", food});
         }
-        if (sold && !fed) fault({who, ": no level whose animal bar sells it gives ", food});
+        if (ofWorld && !soldAnywhere) fault({who, ": no level of its world sells it"});
     }
     return faults;
 }
 
-TEST_P(CatalogueWalk, EverySuperAnimalsTipsNameTheFoodItsLevelsGive) {
+TEST_P(CatalogueWalk, EveryFeedingAnimalsTipsNameTheFoodItsLevelsGive) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     for (const std::string& fault : superFoodFaults(GetParam())) ADD_FAILURE() << fault;
 }

@@ -57,6 +57,12 @@ std::atomic<UInt>& destroyedViews() {
     static std::atomic<UInt> count{0};
     return count;
 }
+// Views held now (main thread): the process pass looks for holds only while
+// some view is held.
+UInt& heldViews() {
+    static UInt count = 0;
+    return count;
+}
 // Looked up by address only.
 std::unordered_set<const cView*>& liveViews() {
     static std::unordered_set<const cView*> s;
@@ -128,13 +134,16 @@ namespace {
 // The registry does not change while the pass runs (changes wait in the
 // pending sets), so it is walked directly. A view removed or destroyed during
 // the pass is in the pending removals by the time its turn comes; its pointer
-// is only compared.
-void runPass(sProcessRegistry& _registry, void (cView::*_step)()) {
+// is only compared. With _skipHeld a view that is held, or under a held one,
+// skips its step; the walk looks up the tree only while some view is held.
+void runPass(sProcessRegistry& _registry, void (cView::*_step)(), Bool _skipHeld = false) {
+    const Bool holds = _skipHeld && heldViews() != 0;
     _registry.begin();
     try {
         QV_TRY
             for (cView* v : _registry.views) {
                 if (!_registry.pendingRemove.empty() && _registry.pendingRemove.count(v)) continue;
+                if (holds && v->isUnderHold()) continue;
                 (v->*_step)();
             }
         QV_CATCH("for (VIEW_LIST::iterator it = views.begin(); it != views.end(); ++it)")
@@ -149,7 +158,7 @@ void runPass(sProcessRegistry& _registry, void (cView::*_step)()) {
 
 void runAbsoluteProcessPass() { runPass(absoluteRegistry(), &cView::absoluteProcess); }
 
-void runProcessPass() { runPass(processRegistry(), &cView::process); }
+void runProcessPass() { runPass(processRegistry(), &cView::process, true); }
 
 void runFadingPass() {
     QV_TRY
@@ -222,6 +231,7 @@ cView& cView::operator=(const cView& _src) {
 }
 
 cView::~cView() {
+    setHeld(false);
     UI::getTransparenty().erase(this);
     while (!m_children.empty()) {
         // Each child's destructor takes it out of this set. The view owns its
@@ -243,6 +253,21 @@ UInt cView::getDestroyedCount() { return destroyedViews().load(std::memory_order
 
 Int cView::getType() const { return 0; }
 void cView::process() {}
+
+void cView::setHeld(Bool _held) {
+    if (_held == m_held) return;
+    m_held = _held;
+    if (_held)
+        ++heldViews();
+    else
+        --heldViews();
+}
+
+Bool cView::isUnderHold() const {
+    for (const cView* view = this; view; view = view->m_parent)
+        if (view->m_held) return true;
+    return false;
+}
 void cView::absoluteProcess() {}
 void cView::lock() { setLocked(true); }
 void cView::unlock() { setLocked(false); }

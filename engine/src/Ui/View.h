@@ -161,6 +161,14 @@ public:
     // it (buttons ignore input while locked).
     void setLocked(Bool _locked);
 
+    // A held view and its subtree are left out of the process pass: what
+    // they do each frame stops (they move, count and age no further), while
+    // they stay shown and enabled and their input still reaches them.
+    void setHeld(Bool _held);
+    Bool isHeld() const { return m_held; }
+    // Whether the view or one of its ancestors is held.
+    Bool isUnderHold() const;
+
     // Moves the view under another parent; null makes it a root.
     void setParent(cView* _parent);
     cView* getParent() const { return m_parent; }
@@ -238,6 +246,8 @@ protected:
     Bool m_locked = false;
 
 private:
+    Bool m_held = false;
+
     static std::uint64_t nextCreationSerial();
 
     // Given before any constructor body runs; a copy gets its own.

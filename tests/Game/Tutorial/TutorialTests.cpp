@@ -284,6 +284,25 @@ TEST_F(TutorialTest, TheBlockedViewComesBackByEveryWayOut) {
     }
 }
 
+// A standing tip keeps its target blocked when something else gives it
+// back meanwhile (a panel over the level that closes enables the level):
+// the next frame blocks it again, until the tip ends.
+TEST_F(TutorialTest, AStandingTipBlocksItsTargetAgainWhenAnotherEnablesIt) {
+    ASSERT_TRUE(show(Tip_Boar, TIP_BLOCKING));
+    auto* tip = active<cBlockingTip>();
+    ASSERT_NE(tip, nullptr);
+    frame(5);
+    ASSERT_EQ(tutorial().getBlockedView(), field.get());
+    field->enable();
+    frame();
+    EXPECT_FALSE(field->isOwnEnabled());
+    EXPECT_EQ(tutorial().getBlockedView(), field.get());
+    iTip::onButtonOk(tip->getOkButton());
+    frame(5);
+    EXPECT_TRUE(field->isOwnEnabled());
+    EXPECT_EQ(tutorial().getActiveTip(), nullptr);
+}
+
 // A blocking tip blocks only once it stands: while it fades in its OK takes
 // no press and its target still works, and a tip that goes before it stood
 // never blocks.

@@ -59,8 +59,11 @@ TEST(StatusPanel, MoneyEnablesTheButtonsItPaysForAndIsStoredOnEveryChange) {
             EXPECT_EQ(panel.getMoney(), c.money);
             EXPECT_EQ(panel.getMoneyText()->getText(), WString(std::to_string(c.money).c_str()));
             EXPECT_FALSE(panel.getMoneyArrow()->isVisible());
+            // The super animal's button sells nothing in a level that gives
+            // no wheat, and stays disabled.
             for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i)
-                EXPECT_EQ(panel.getBuyButton(i)->isOwnEnabled(), i < c.enabled) << i;
+                EXPECT_EQ(panel.getBuyButton(i)->isOwnEnabled(), i < c.enabled && panel.isBuyButtonForSale(i)) << i;
+            EXPECT_FALSE(panel.isBuyButtonForSale(3));
         }
         // An unchanged value still writes the profile, under the mode's key.
         const WString key = story ? u"s_Money" : u"Money";
@@ -150,11 +153,12 @@ TEST(StatusPanel, SalePricesAreFiguredInSinglePrecision) {
     isStoryMode = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.coefficient);
-        HudWorld world("", {{"Game/UI/PanelStatus.xml",
-                             "<PanelStatus><Style/><PerfectTimeText/><AimButton><Aim/></AimButton>" +
-                                 qvtest::animalShopXml(std::string("DogSellCoeff='1' UpPetSellCoeff='1' PetSellCoeff='") +
-                                                       c.coefficient + "' SuperPetSellCoeff='1'") +
-                                 "</PanelStatus>"}});
+        HudWorld world("",
+                       {{"Game/UI/PanelStatus.xml",
+                         "<PanelStatus><Style/><PerfectTimeText/><AimButton><Aim/></AimButton>" +
+                             qvtest::animalShopXml(std::string("DogSellCoeff='1' UpPetSellCoeff='1' PetSellCoeff='") +
+                                                   c.coefficient + "' SuperPetSellCoeff='1'") +
+                             "</PanelStatus>"}});
         cStatusPanel panel;
         EXPECT_EQ(panel.getPetSellCost(PET_BOAR), c.boar);
     }

@@ -353,6 +353,41 @@ TEST_F(ViewTest, AbsolutePassRunsWhileHiddenAndDisabled) {
     EXPECT_FALSE(inAbsolute(v));
 }
 
+// A held view and everything under it skip the process pass, a view made
+// under it too, while they stay enabled and registered (their input still
+// binds); the absolute pass and the other views go on. Released, they run
+// again; the hold is a flag, not a count.
+TEST_F(ViewTest, AHeldSubtreeSkipsTheProcessPassUntilReleased) {
+    auto [p, c] = liveTree();
+    Probe* g = new Probe("g", c);
+    Probe* other = root("other");
+    for (Probe* v : {g, other}) {
+        v->show();
+        v->enable();
+    }
+    p->absoluteEnable();
+    p->setHeld(true);
+    p->setHeld(true);
+    Probe* late = new Probe("late", g);
+    late->show();
+    late->enable();
+    frame();
+    EXPECT_EQ(other->processed, 1);
+    EXPECT_EQ(p->absoluteProcessed, 1);
+    for (Probe* v : {p, c, g, late}) {
+        EXPECT_EQ(v->processed, 0) << v->m_name;
+        EXPECT_TRUE(v->isUnderHold()) << v->m_name;
+        EXPECT_TRUE(v->isEnabled()) << v->m_name;
+        EXPECT_TRUE(inProcess(v)) << v->m_name;
+    }
+    EXPECT_FALSE(other->isUnderHold());
+    p->setHeld(false);
+    frame();
+    for (Probe* v : {p, c, g, late}) EXPECT_EQ(v->processed, 1) << v->m_name;
+    EXPECT_EQ(other->processed, 2);
+    p->absoluteDisable();
+}
+
 TEST_F(ViewTest, ChangesDuringAPassWaitForTheNextFrame) {
     auto [p, c] = liveTree();
     Probe* other = root("other");
@@ -383,7 +418,8 @@ TEST_F(ViewTest, ViewDisabledOrDeletedByAnotherDuringThePass) {
     // takes it out has had its turn, one made after it never gets it.
     for (bool deleteIt : {false, true}) {
         for (bool victimFirst : {false, true}) {
-            SCOPED_TRACE(std::string(deleteIt ? "deleted" : "disabled") + (victimFirst ? ", made first" : ", made later"));
+            SCOPED_TRACE(std::string(deleteIt ? "deleted" : "disabled") +
+                         (victimFirst ? ", made first" : ", made later"));
             Probe* first = root("first");
             Probe* second = root("second");
             Probe* victim = victimFirst ? first : second;
