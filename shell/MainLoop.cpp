@@ -13,6 +13,7 @@
 #include "shell/Screens.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
@@ -240,6 +241,9 @@ void cMainLoop::checkLoopFinish() {
 }
 
 void onEngineFrame(void*) {
+    // A notice whose box could not be made when it was told (no descriptor
+    // left) comes up once it can.
+    showKeptNotices();
     if (iLogic* logic = iLogic::getInstance())
         if (logic->isInactive() || logic->isPaused()) return;
     if (cMainLoop* loop = cMainLoop::getInstance()) loop->process();

@@ -1,6 +1,7 @@
 #include "platform/messagebox/MessageBox.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace platform {
 
@@ -8,10 +9,7 @@ namespace {
 
 class cStderrMessageBox : public iMessageBox {
 public:
-    void show(const sMessageBox& box) noexcept override {
-        std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
-        std::fflush(stderr);
-    }
+    void show(const sMessageBox& box) noexcept override { writeToStandardError(box, std::string()); }
 };
 
 std::unique_ptr<iMessageBox>& current() {
@@ -20,6 +18,14 @@ std::unique_ptr<iMessageBox>& current() {
 }
 
 }  // namespace
+
+void writeToStandardError(const sMessageBox& box, const std::string& why) noexcept {
+    std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    if (!why.empty()) std::fprintf(stderr, "(This was not shown in a box: %s.)\n", why.c_str());
+    std::fflush(stderr);
+}
+
+void iMessageBox::writeOut(const sMessageBox& box, const std::string& why) noexcept { writeToStandardError(box, why); }
 
 iMessageBox& messageBox() { return *current(); }
 
@@ -77,6 +83,33 @@ void cRecordingMessageBox::show(const sMessageBox& box) noexcept {
         m_boxes.push_back(box);
     } catch (...) {
     }
+}
+
+bool cRecordingMessageBox::showUnlessRefused(const sMessageBox& box, std::string& _why) noexcept {
+    if (m_toRefuse > 0) {
+        --m_toRefuse;
+        ++m_refused;
+        try {
+            _why = m_why;
+        } catch (...) {
+        }
+        return false;
+    }
+    show(box);
+    return true;
+}
+
+void cRecordingMessageBox::writeOut(const sMessageBox& box, const std::string& why) noexcept {
+    (void)why;
+    try {
+        m_writtenOut.push_back(box);
+    } catch (...) {
+    }
+}
+
+void cRecordingMessageBox::refuse(int count, std::string why) {
+    m_toRefuse = count > 0 ? count : 0;
+    m_why = std::move(why);
 }
 
 }  // namespace platform

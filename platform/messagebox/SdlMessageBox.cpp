@@ -16,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/messagebox/MessageBox.h"
@@ -78,20 +79,55 @@ void watchForks() {
     std::call_once(once, [] { pthread_atfork(nullptr, nullptr, boxProcessStarts); });
 }
 
+// Whether the system's error is one that passes: no descriptor, memory or
+// task left for now.
+bool passes(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN; }
+
+// What a dialog needs besides the box's own pipe: SDL's pipe to the dialog's
+// process, that process's connection to the display and the files its
+// library reads as it starts.
+constexpr int kDialogDescriptors = 8;
+
+// Whether the process can open the descriptors a dialog needs now; when it
+// cannot for a reason that passes, _why says so in the system's words. The
+// descriptors are closed again at once.
+bool descriptorsForADialog(std::string& _why) {
+    int opened[kDialogDescriptors];
+    int count = 0;
+    int error = 0;
+    for (; count < kDialogDescriptors; ++count) {
+        opened[count] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (opened[count] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) close(opened[i]);
+    if (count == kDialogDescriptors || !passes(error)) return true;
+    _why = notMadeWords("a dialog", error);
+    return false;
+}
+
+// How a box went: shown; refused for a reason that passes (nothing was
+// shown, it can be shown later); or not shown (the game is ending, the
+// display is gone, or the dialog failed), its text to be written out.
+enum class eBoxOutcome { Shown, Refused, NotShown };
+
 // Shows the dialog, which SDL runs in a process of its own (forked from this
 // one). A termination signal while it is up takes that process down: the
 // dialog goes, and the program ends with its save (the signal's request
-// stays pending). False when the dialog could not be shown or was taken
-// down; _trouble then says why, where something could not be made.
-bool showWatched(const sMessageBox& box, std::string& _trouble) {
+// stays pending). _trouble says why a box was refused, or why the dialog
+// failed; never for a box the end of the game took down.
+eBoxOutcome showWatched(const sMessageBox& box, std::string& _trouble) {
     // A termination asked for: no box that would hold the end up or only be
     // taken down (the text goes to standard error).
-    if (terminationAsked()) return false;
+    if (terminationAsked()) return eBoxOutcome::NotShown;
     watchForks();
     int told[2];
     if (pipe2(told, O_CLOEXEC | O_NONBLOCK) != 0) {
-        _trouble = notMadeWords("a pipe", errno);
-        return false;
+        const int error = errno;
+        _trouble = notMadeWords("a pipe", error);
+        return passes(error) ? eBoxOutcome::Refused : eBoxOutcome::NotShown;
     }
     // On every way out, the box is down again and its pipe closed: a flag
     // left up would keep a termination signal from ever ending the program.
@@ -104,6 +140,9 @@ bool showWatched(const sMessageBox& box, std::string& _trouble) {
             setMessageBoxUp(false);
         }
     } down{told};
+    // Without the descriptors the dialog's process needs, SDL would fork it
+    // only to fail: the box waits until they are there.
+    if (!descriptorsForADialog(_trouble)) return eBoxOutcome::Refused;
     g_boxParent.store(getpid());
     g_boxPipe.store(told[1]);
     std::mutex lock;
@@ -126,17 +165,19 @@ bool showWatched(const sMessageBox& box, std::string& _trouble) {
                 changed.wait_for(hold, std::chrono::milliseconds(100));
             }
         });
+    } catch (const std::system_error& _refused) {
+        _trouble = _refused.what();
+        return passes(_refused.code().value()) ? eBoxOutcome::Refused : eBoxOutcome::NotShown;
     } catch (const std::exception& _refused) {
         _trouble = _refused.what();
-        return false;
+        return eBoxOutcome::NotShown;
     }
     bool shown = false;
     t_showingBox = true;
     try {
+        // An error SDL kept from an earlier call is not this dialog's.
+        SDL_ClearError();
         shown = showDialog(box);
-        // SDL's own words: the dialog's process could not be made, or the
-        // display would not show it.
-        if (!shown) _trouble = std::string("the dialog could not be shown: ") + SDL_GetError();
     } catch (...) {
     }
     t_showingBox = false;
@@ -146,25 +187,53 @@ bool showWatched(const sMessageBox& box, std::string& _trouble) {
     }
     changed.notify_all();
     watcher.join();
-    return shown && !terminationPending();
+    // The end of the game took the box down: there is nothing wrong with it
+    // to tell.
+    if (terminationPending() || terminationAsked()) return eBoxOutcome::NotShown;
+    if (shown) return eBoxOutcome::Shown;
+    // The dialog's process met the end of the descriptors itself.
+    if (!descriptorsForADialog(_trouble)) return eBoxOutcome::Refused;
+    // SDL's own words: the dialog's process could not be made, or the
+    // display would not show it.
+    const char* words = SDL_GetError();
+    _trouble = std::string("the dialog could not be shown") + (words && *words ? std::string(": ") + words : "");
+    return eBoxOutcome::NotShown;
+}
+
+// Shows the box, or writes it out when it is not shown; false, with _why,
+// when it was refused for a reason that passes (nothing written). A plain
+// function: a member call would have the sanitizers look the class up, which
+// takes descriptors the refusal may have none of.
+bool showOrRefuse(const sMessageBox& box, std::string& _why) noexcept {
+    // The box is the last word of a failing program: when the dialog
+    // cannot be shown, the text still goes to standard error.
+    eBoxOutcome outcome = eBoxOutcome::NotShown;
+    std::string trouble;
+    try {
+        // Without its display a dialog cannot come up.
+        if (!displayLost()) outcome = showWatched(box, trouble);
+    } catch (...) {
+    }
+    if (outcome == eBoxOutcome::Shown) return true;
+    if (outcome == eBoxOutcome::Refused) {
+        try {
+            _why = trouble;
+        } catch (...) {
+        }
+        return false;
+    }
+    writeToStandardError(box, trouble);
+    return true;
 }
 
 class cSdlMessageBox : public iMessageBox {
 public:
     void show(const sMessageBox& box) noexcept override {
-        // The box is the last word of a failing program: when the dialog
-        // cannot be shown, the text still goes to standard error.
-        bool shown = false;
         std::string trouble;
-        try {
-            // Without its display a dialog cannot come up.
-            if (!displayLost()) shown = showWatched(box, trouble);
-        } catch (...) {
-        }
-        if (shown) return;
-        std::fprintf(stderr, "[%s] %s\n", box.caption.c_str(), box.text.c_str());
-        if (!trouble.empty()) std::fprintf(stderr, "(This was not shown in a box: %s.)\n", trouble.c_str());
-        std::fflush(stderr);
+        if (!showOrRefuse(box, trouble)) writeToStandardError(box, trouble);
+    }
+    bool showUnlessRefused(const sMessageBox& box, std::string& _why) noexcept override {
+        return showOrRefuse(box, _why);
     }
     [[nodiscard]] bool waitsForThePlayer() const noexcept override { return !displayLost() && !terminationAsked(); }
 };

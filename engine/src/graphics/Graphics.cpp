@@ -15,12 +15,12 @@
 #include "graphics/TextureAtlas.h"
 #include "graphics/TextureMask.h"
 #include "platform/clock/Clock.h"
-#include "platform/messagebox/MessageBox.h"
 #include "platform/window/Window.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/TextConvert.h"
@@ -384,8 +384,7 @@ void cGraphics::tellDefaultWindow(const String& _asked, const String& _why) {
     const String text = "The game's window cannot be made as the settings ask (" + _asked + " in \"" + file +
                         "\"): " + _why + ". It opens in its default window of " + decimal(kDefaultWidth).narrow() +
                         " by " + decimal(kDefaultHeight).narrow() + " instead, and the settings keep that from now on.";
-    logError("Told the player: " + text);
-    platform::messageBox().show({"Settings", text, platform::eMessageIcon::Warning});
+    tellPlayer("Settings", text);
 }
 
 Bool cGraphics::fitsWorkArea(Bool _force) {

@@ -19,6 +19,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
 #include "system/StringManager.h"
@@ -90,9 +91,7 @@ void tellSecondCopy(const String& _folder, int _pid) {
 // A lock that could not be taken the usual way at the start: the player is
 // told why, as of any other trouble with the saved games.
 void tellLockTrouble(const std::string& _words) {
-    if (_words.empty()) return;
-    logError("Told the player: " + _words);
-    platform::messageBox().show({"Saved games", _words, platform::eMessageIcon::Warning});
+    if (!_words.empty()) tellPlayer("Saved games", _words);
 }
 
 // The error texts are narrow bytes: UTF-8 when they come from paths and the

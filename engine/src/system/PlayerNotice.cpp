@@ -4,12 +4,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "platform/clock/Clock.h"
 #include "platform/messagebox/MessageBox.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -44,12 +47,137 @@ String unreadableWhy(const String& path) {
     return found == g_troubles.end() ? String() : found->second;
 }
 
-void show(const String& text) noexcept {
-    logError("Told the player: " + text);
-    platform::messageBox().show({"Saved games", text, platform::eMessageIcon::Warning});
+void show(const String& text) noexcept { tellPlayer("Saved games", text); }
+
+// The boxes that could not be made when they were told, in the order told,
+// each with a number of its own; g_anyKept says whether there are any
+// without taking the lock.
+struct sKept {
+    platform::sMessageBox box;
+    unsigned long number = 0;
+};
+std::mutex g_keptLock;
+std::deque<sKept> g_kept;
+unsigned long g_keptNumbers = 0;
+std::atomic<bool> g_anyKept{false};
+// When the last try of the kept boxes was refused (the clock's
+// milliseconds), so that the main loop tries again once a second only.
+std::atomic<std::uint32_t> g_lastRefusal{0};
+constexpr std::uint32_t kRetryMs = 1000;
+// Held while boxes are shown from the queue: one thread shows them, in order;
+// a box told on another thread meanwhile joins the queue and is shown after
+// the ones before it.
+std::mutex g_showingLock;
+
+// Puts the box at the end of the queue.
+void keep(platform::sMessageBox box) {
+    const std::lock_guard<std::mutex> hold(g_keptLock);
+    g_kept.push_back({std::move(box), ++g_keptNumbers});
+    g_anyKept.store(true);
+}
+
+// Shows the kept boxes, in order, until one is refused again. Another thread
+// showing them already shows the rest as well.
+void showKept() noexcept {
+    for (;;) {
+        std::unique_lock<std::mutex> showing(g_showingLock, std::try_to_lock);
+        if (!showing.owns_lock()) return;
+        bool refused = false;
+        for (;;) {
+            sKept next;
+            {
+                const std::lock_guard<std::mutex> hold(g_keptLock);
+                if (g_kept.empty()) break;
+                try {
+                    next = g_kept.front();
+                } catch (...) {
+                    return;
+                }
+            }
+            const platform::sMessageBox& box = next.box;
+            std::string why;
+            if (!platform::messageBox().showUnlessRefused(box, why)) {
+                refused = true;
+                g_lastRefusal.store(platform::clock().milliseconds());
+                break;
+            }
+            // The log may have been out of reach as well when it was told.
+            logError("Told the player now, kept since no box could be made when it was told: " + String(box.text));
+            // The end may have written the queue out meanwhile.
+            const std::lock_guard<std::mutex> hold(g_keptLock);
+            if (!g_kept.empty() && g_kept.front().number == next.number) g_kept.pop_front();
+            g_anyKept.store(!g_kept.empty());
+        }
+        showing.unlock();
+        // A box kept by another thread while this one held the queue, after
+        // that thread found the queue taken, is shown here too.
+        if (refused || !g_anyKept.load()) return;
+    }
+}
+
+// Writes the kept boxes out (standard error) and forgets them.
+void writeOutKept() noexcept {
+    std::deque<sKept> kept;
+    {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        kept.swap(g_kept);
+        g_anyKept.store(false);
+    }
+    for (const sKept& one : kept) {
+        logError("Not told in a box, none could be made before the game ended: " + String(one.box.text));
+        platform::messageBox().writeOut(one.box, "no box could be made before the game ended");
+    }
 }
 
 }  // namespace
+
+void tellPlayer(const String& caption, const String& text) noexcept {
+    try {
+        // The log has it whatever becomes of the box.
+        logError("Told the player: " + text);
+        platform::sMessageBox box{caption, text, platform::eMessageIcon::Warning};
+        bool first = false;
+        {
+            const std::lock_guard<std::mutex> hold(g_keptLock);
+            first = g_kept.empty();
+        }
+        // Nothing kept before it: shown right away, as any box.
+        if (first) {
+            std::string why;
+            if (platform::messageBox().showUnlessRefused(box, why)) return;
+            if (gameEnding()) {
+                platform::messageBox().writeOut(box, why);
+                return;
+            }
+            logError("The box of the notice above could not be made now (" + String(why) +
+                     "): it is shown as soon as one can be.");
+            g_lastRefusal.store(platform::clock().milliseconds());
+            keep(std::move(box));
+            return;
+        }
+        // After the ones kept before it: in the order told.
+        logError("The notice above is shown after the ones kept before it, as soon as a box can be made.");
+        keep(std::move(box));
+        showKept();
+        if (gameEnding()) writeOutKept();
+    } catch (...) {
+        clearErrorTrace();
+    }
+}
+
+void showKeptNotices() noexcept {
+    if (!g_anyKept.load()) return;
+    try {
+        if (platform::clock().milliseconds() - g_lastRefusal.load() < kRetryMs) return;
+        showKept();
+    } catch (...) {
+    }
+}
+
+size_t keptNotices() noexcept {
+    const std::lock_guard<std::mutex> hold(g_keptLock);
+    return g_kept.size();
+}
 
 namespace {
 
@@ -145,6 +273,11 @@ String keptBesideWords(const String& path) {
 }
 
 void resetPlayerNotices() noexcept {
+    {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        g_kept.clear();
+        g_anyKept.store(false);
+    }
     const std::lock_guard<std::mutex> hold(g_lock);
     g_shown.fill(false);
     g_shownFiles.clear();
@@ -283,13 +416,7 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
            after;
 }
 
-void tellPlayerOfLoss(const String& text) noexcept {
-    try {
-        logError("Told the player: " + text);
-    } catch (...) {
-    }
-    platform::messageBox().show({"Not saved", text, platform::eMessageIcon::Warning});
-}
+void tellPlayerOfLoss(const String& text) noexcept { tellPlayer("Not saved", text); }
 
 String keptUntilLaterWords(int error) {
     return "It is kept while the game runs and saved again when the map shows or the game ends; unless " +
@@ -323,7 +450,10 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
     return false;
 }
 
-void setGameEnding(bool ending) noexcept { g_ending.store(ending); }
+void setGameEnding(bool ending) noexcept {
+    g_ending.store(ending);
+    if (ending) writeOutKept();
+}
 bool gameEnding() noexcept { return g_ending.load(); }
 
 String saveFailureWords(int error, const String& file) {

@@ -2,7 +2,10 @@
 // What the player is told about their saved data: a save that failed, a
 // damaged file restored from its last good copy or reset. Each kind of news
 // is shown once per run, in a message box, and written to the "error" log.
+// A box that cannot be made now (no descriptor or thread left) is kept and
+// shown, in order, when it can be.
 #include <cerrno>
+#include <cstddef>
 #include <functional>
 
 #include "system/String.h"
@@ -14,6 +17,21 @@ namespace Engine {
 // UnreadableNow: a file could not be read for a reason that passes (too many
 // open files, no memory, an I/O error); it stays as it is, to be read later.
 enum class ePlayerNotice { SaveFailed, Restored, Reset, LastCopyFailed, UnreadableNow, Count };
+
+// Shows a box to the player and writes its text to the "error" log. When the
+// box cannot be made now, for a reason that passes (no descriptor or thread
+// left), it is kept, after any kept before it, and the log says so once:
+// the kept boxes are shown, in order and each once, at the next chance (the
+// next box, or showKeptNotices). Once the game is ending, a box that cannot
+// be made is written out (standard error) instead. Never throws, never
+// waits for a box to become possible.
+void tellPlayer(const String& caption, const String& text) noexcept;
+// Tries the kept boxes again, in order, unless the last try was less than a
+// second ago (the main loop calls it every frame: without kept boxes it only
+// reads a flag). A box shown blocks as any box does.
+void showKeptNotices() noexcept;
+// How many boxes are kept to be shown later.
+size_t keptNotices() noexcept;
 
 // Shows the text (and logs it) unless news of this kind was shown already in
 // this run. Never throws.
@@ -51,8 +69,8 @@ void noteSetAside(const String& path) noexcept;
 // beside it as it was."; for one that was not set aside in this run "It is
 // left where it is, as it was."
 String keptBesideWords(const String& path);
-// Forgets what was shown and noted (for tests, and a new run in the same
-// process).
+// Forgets what was shown and noted, and the boxes kept (for tests, and a new
+// run in the same process).
 void resetPlayerNotices() noexcept;
 
 // The last write of a per-user file that failed on this thread: the
@@ -90,6 +108,8 @@ String lossRemedyWords(int error);
 bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept;
 // Whether the game has begun to end: a save failing from then on is told by
 // the end's own words (see tellPlayerOfLoss), not by the one that failed.
+// As the end begins, the boxes still kept are written out (standard error),
+// never waited for.
 void setGameEnding(bool ending) noexcept;
 bool gameEnding() noexcept;
 // While one lives on a thread, a failed save there is told by its caller's

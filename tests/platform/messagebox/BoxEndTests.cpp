@@ -3,7 +3,10 @@
 // watcher ends only the box's own process; and once the system asked the
 // program to end, no box waits for the player. Each case runs in a process
 // of its own that shows a real dialog on the test's display. A box that
-// cannot make what it needs leaves everything as it was.
+// cannot make what it needs leaves everything as it was; one refused for
+// want of descriptors says so to its caller, writes nothing, and comes up once
+// they are back.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -150,8 +153,8 @@ TEST(BoxAndTheEnd, OnlyTheBoxsOwnProcessIsEnded) {
         std::atomic<pid_t> bystander{0};
         std::thread starter([&bystander] {
             const pid_t self = ::getpid();
-            if (!waitUntil([self] { return !processes([self](const sProcess& p) { return p.parent == self; }).empty(); },
-                           30s))
+            if (!waitUntil(
+                    [self] { return !processes([self](const sProcess& p) { return p.parent == self; }).empty(); }, 30s))
                 return;
             char program[] = "sleep";
             char seconds[] = "60";
@@ -301,6 +304,111 @@ TEST(BoxAndTheEnd, ABoxThatCannotMakeWhatItNeedsLeavesTheSignalsAsTheyWere) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "exit status " << WEXITSTATUS(status);
         EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+}
+
+// A box the end of the game took down was shown: what goes to standard error
+// then is its text, never a trouble of its own, whatever error SDL kept from
+// an earlier dialog.
+TEST(BoxAndTheEnd, ABoxTheEndTookDownTellsNoTroubleOfItsOwn) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(output[0]);
+        becomeTheProgram();
+        ::dup2(output[1], 2);
+        ::close(output[1]);
+        SDL_SetError("an earlier dialog failed");
+        platform::messageBox().show(kBox);
+        ::_exit(platform::terminationPending() ? 3 : 4);
+    }
+    ::close(output[1]);
+    ::setpgid(pid, pid);
+    const sGroupEnd end{pid};
+    ASSERT_TRUE(waitUntil([&] { return !othersInGroup(pid).empty(); }, 30s)) << "the box did not come up";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
+    const std::string err = takeWhatIsWritten(output[0]);
+    ASSERT_EQ(ended, pid) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
+    EXPECT_EQ(err.find("not shown in a box"), std::string::npos) << err;
+    EXPECT_EQ(err.find("earlier dialog"), std::string::npos) << err;
+}
+
+// Without the descriptors a box needs (none for its pipe, or too few for the
+// dialog's process), the box is refused: the caller is told why, nothing is
+// written or left open, and the same box comes up once descriptors are back.
+TEST(BoxAndTheEnd, ABoxRefusedForWantOfDescriptorsComesUpOnceTheyAreBack) {
+    if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
+    const struct {
+        const char* what;
+        int left;  // descriptors left free below the limit
+        const char* reason;
+    } cases[] = {
+        {"none left", 0, "a pipe could not be made: too many open files"},
+        {"three left", 3, "a dialog could not be made: too many open files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(output[0]);
+            becomeTheProgram();
+            ::dup2(output[1], 2);
+            ::close(output[1]);
+            // First calls while descriptors are there (see above).
+            (void)platform::messageBox().waitsForThePlayer();
+            (void)platform::notMadeWords("a pipe", EMFILE);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            // The lowest free numbers are the ones a new descriptor takes:
+            // a limit just above the last of them leaves that many.
+            rlimit lowered = limit;
+            lowered.rlim_cur = static_cast<rlim_t>(::fcntl(2, F_DUPFD, 0));
+            ::close(static_cast<int>(lowered.rlim_cur));
+            if (c.left > 0) {
+                int taken[8];
+                for (int i = 0; i < c.left; ++i) taken[i] = ::fcntl(2, F_DUPFD, 0);
+                lowered.rlim_cur = static_cast<rlim_t>(taken[c.left - 1]) + 1;
+                for (int i = 0; i < c.left; ++i) ::close(taken[i]);
+            }
+            const int before = openDescriptors();
+            ::setrlimit(RLIMIT_NOFILE, &lowered);
+            std::string why;
+            const bool shown = platform::messageBox().showUnlessRefused(kBox, why);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            if (shown) ::_exit(5);
+            if (openDescriptors() != before) ::_exit(6);
+            std::fprintf(stderr, "refused: %s\n", why.c_str());
+            std::fflush(stderr);
+            why.clear();
+            (void)platform::messageBox().showUnlessRefused(kBox, why);
+            ::_exit(platform::terminationPending() ? 3 : 4);
+        }
+        ::close(output[1]);
+        ::setpgid(pid, pid);
+        const sGroupEnd end{pid};
+        const bool up = waitUntil([&] { return !othersInGroup(pid).empty(); }, 30s);
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
+        const std::string err = takeWhatIsWritten(output[0]);
+        ASSERT_EQ(ended, pid) << "the program did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_NE(WEXITSTATUS(status), 5) << "the box was not refused";
+        EXPECT_NE(WEXITSTATUS(status), 6) << "a descriptor was left open";
+        EXPECT_TRUE(up) << "the box did not come up once descriptors were back: " << err;
+        EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+        // Nothing was written before the refusal's own line.
+        EXPECT_EQ(err.rfind(std::string("refused: ") + c.reason, 0), 0u) << err;
     }
 }
 

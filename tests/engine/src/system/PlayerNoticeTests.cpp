@@ -1,12 +1,18 @@
 // What the player is told of a failed save: the notice given once per kind,
 // and the words of a save whose failure costs the player, which no earlier
-// notice hides.
+// notice hides; a notice whose box cannot be made now is kept and shown when
+// it can be.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/clock/Clock.h"
 #include "platform/messagebox/MessageBox.h"
+#include "system/ErrorLog.h"
 #include "system/PlayerNotice.h"
 
 using namespace Engine;
@@ -15,7 +21,9 @@ namespace {
 
 class PlayerNoticeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { fresh(); }
+    // A new recording backend, and nothing told yet.
+    void fresh() {
         auto boxes = std::make_unique<platform::cRecordingMessageBox>();
         m_boxes = boxes.get();
         platform::setMessageBox(std::move(boxes));
@@ -30,7 +38,133 @@ protected:
     platform::cRecordingMessageBox* m_boxes = nullptr;
 };
 
+// The lines handed to the "error" log while it lives.
+class cLogLines {
+public:
+    cLogLines() : m_previous(setErrorLogHook(&keep)) { lines().clear(); }
+    ~cLogLines() { setErrorLogHook(m_previous); }
+    cLogLines(const cLogLines&) = delete;
+    cLogLines& operator=(const cLogLines&) = delete;
+    // How many lines hold the words.
+    static size_t count(const std::string& _words) {
+        size_t found = 0;
+        for (const std::string& line : lines()) found += line.find(_words) != std::string::npos ? 1 : 0;
+        return found;
+    }
+
+private:
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static void keep(const String& _text) { lines().push_back(_text); }
+    ErrorLogHook m_previous;
+};
+
+// The game's notices are told three ways (once per kind, once per file, and
+// every time for a loss): a box the system refuses now is kept, whichever
+// way told it, and the ones told after it wait behind it.
+class KeptNoticeTest : public PlayerNoticeTest {
+protected:
+    void SetUp() override {
+        PlayerNoticeTest::SetUp();
+        freshClock();
+    }
+    void freshClock() {
+        auto clock = std::make_unique<platform::cManualClock>(5000);
+        m_clock = clock.get();
+        platform::setClock(std::move(clock));
+    }
+    void TearDown() override {
+        platform::setClock(nullptr);
+        PlayerNoticeTest::TearDown();
+    }
+    // Tells the three notices, one each way, in this order.
+    static void tellThree() {
+        tellPlayerOnce(ePlayerNotice::UnreadableNow, String("/d/profiles.xml"), String("first"));
+        tellPlayerOnce(ePlayerNotice::SaveFailed, String("second"));
+        tellPlayerOfLoss("third");
+    }
+    [[nodiscard]] std::vector<std::string> texts() const {
+        std::vector<std::string> shown;
+        for (const platform::sMessageBox& box : boxes()) shown.push_back(box.text);
+        return shown;
+    }
+
+    platform::cManualClock* m_clock = nullptr;
+};
+
+const std::vector<std::string> kThree{"first", "second", "third"};
+
 }  // namespace
+
+// Refused any number of times (descriptors out for a while), the notices
+// come up once a box can be made: each once, in the order told; the log has
+// each, and says once, as the first is refused, that it is shown later. The
+// main loop's tries come once a second, never every frame.
+TEST_F(KeptNoticeTest, ANoticeRefusedABoxIsShownOnceOneCanBeMade) {
+    for (const int refusals : {1, 2, 3, 7}) {
+        SCOPED_TRACE(std::to_string(refusals) + " refusals");
+        fresh();
+        freshClock();
+        const cLogLines log;
+        m_boxes->refuse(refusals);
+        tellThree();
+        // Each notice told tries the ones kept before it first.
+        EXPECT_EQ(m_boxes->refused(), refusals < 3 ? refusals : 3);
+        EXPECT_EQ(log.count("could not be made now (a pipe could not be made: too many open files): it is shown as "
+                            "soon as one can be"),
+                  1u);
+        for (const std::string& text : kThree) EXPECT_EQ(log.count("Told the player: " + text), 1u) << text;
+        // Frames within a second of a refusal try nothing.
+        showKeptNotices();
+        m_clock->advance(999);
+        showKeptNotices();
+        if (refusals >= 3) {
+            EXPECT_EQ(m_boxes->refused(), 3);
+            EXPECT_TRUE(boxes().empty());
+            EXPECT_EQ(keptNotices(), 3u);
+        }
+        for (int second = 0; second < 20 && keptNotices() > 0; ++second) {
+            m_clock->advance(1000);
+            showKeptNotices();
+        }
+        EXPECT_EQ(m_boxes->refused(), refusals);
+        EXPECT_EQ(keptNotices(), 0u);
+        EXPECT_EQ(texts(), kThree);
+        // One refusal: the third, told once the first two were shown, was never kept.
+        EXPECT_EQ(log.count("Told the player now, kept since no box could be made when it was told"),
+                  refusals == 1 ? 2u : 3u);
+        // Nothing is shown twice.
+        m_clock->advance(5000);
+        showKeptNotices();
+        tellPlayerOfLoss("fourth");
+        EXPECT_EQ(boxes().size(), 4u);
+    }
+}
+
+// The end of the game writes the notices still kept out (standard error)
+// in their order, and waits for no box; one told during the end that
+// cannot be shown is written out at once.
+TEST_F(KeptNoticeTest, TheEndWritesOutTheNoticesStillKept) {
+    m_boxes->refuse(100);
+    tellThree();
+    ASSERT_EQ(keptNotices(), 3u);
+    const cLogLines log;
+    setGameEnding(true);
+    EXPECT_EQ(keptNotices(), 0u);
+    EXPECT_EQ(log.count("Not told in a box, none could be made before the game ended"), 3u);
+    tellPlayerOfLoss("at the end");
+    EXPECT_EQ(keptNotices(), 0u);
+    setGameEnding(false);
+    std::vector<std::string> written;
+    for (const platform::sMessageBox& box : m_boxes->writtenOut()) written.push_back(box.text);
+    EXPECT_EQ(written, (std::vector<std::string>{"first", "second", "third", "at the end"}));
+    EXPECT_TRUE(boxes().empty());
+    m_clock->advance(5000);
+    showKeptNotices();
+    EXPECT_EQ(m_boxes->writtenOut().size(), 4u);
+}
 
 // Once the once-per-kind notice was shown, a failure that costs the player
 // is still told, each time; a failed save inside a costly one is left to the
