@@ -788,6 +788,9 @@ void cSavedLevelRows::run(const sTrouble& _trouble, ePlace _place) {
             EXPECT_EQ(cGame::getInstance()->getLevel()->makeSavedRecord().money, own);
             ASSERT_TRUE(m_game.leaveLevel());
         } else {
+            // Held where every file of the per-user folder is: by the file
+            // manager, which writes nothing over it.
+            EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(savedPath()));
             EXPECT_TRUE(cLevel::isSavedStateHeld(false));
         }
     }
