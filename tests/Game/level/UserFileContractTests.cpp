@@ -697,8 +697,8 @@ public:
 
 private:
     static String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
-    std::filesystem::path lastCopy() const { return m_file.string() + ".last"; }
-    Int moneyIn(const std::string& _bytes) const {
+    [[nodiscard]] std::filesystem::path lastCopy() const { return m_file.string() + ".last"; }
+    [[nodiscard]] Int moneyIn(const std::string& _bytes) const {
         const sSavedLevel record = readSavedLevel(reinterpret_cast<const Byte*>(_bytes.data()), _bytes.size(), false,
                                                   m_catalogue);
         return record.money;
@@ -730,7 +730,7 @@ private:
             },
             60, "the map");
     }
-    std::string told(size_t _from) const {
+    [[nodiscard]] std::string told(size_t _from) const {
         std::string all;
         const auto& boxes = m_game.messageBoxes().boxes();
         for (size_t i = _from; i < boxes.size(); ++i) all += boxes[i].text + "\n";
