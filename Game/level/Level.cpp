@@ -149,7 +149,7 @@ Bool cLevel::isSavedStateExist(Bool _story) {
         // Something that cannot be read stands there too: reading it tells.
         const String path = makeStoredLevelFullFileName(_story);
         return isUnsavedLevelKept(path) || files->isExist(path) || !files->commonTrouble(path).empty() ||
-               isSavedStateHeld(_story);
+               files->isHeldUnread(path) || files->isOnlyLastGood(path);
     QV_CATCH("Bool cLevel::isSavedStateExist()")
 }
 
@@ -162,18 +162,9 @@ void cLevel::forgetPlayerKeptLevels(const String& _id) noexcept {
 }
 
 void cLevel::deleteSavedState(Bool _story) {
-    QV_TRY
-        if (iFileManager* files = iFileManager::getInstance()) {
-            // Never read in this run for a trouble that passed: kept whole.
-            if (isSavedStateHeld(_story)) return;
-            // Its last good copy goes with it: it belongs to the same level.
-            const String path = makeStoredLevelFullFileName(_story);
-            forgetUnsavedLevel(path);
-            // A refused file that could not be set aside is left alone.
-            if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
-            (void)files->deleteFile(path + ".last");
-        }
-    QV_CATCH("void cLevel::deleteSavedState()")
+    // The same rule as for a level built instead of the saved one: what this
+    // run has not read of it stays.
+    dropUnresumedSavedState(_story);
 }
 
 cLevel::cLevel() : cView(nullptr) {

@@ -197,12 +197,14 @@ public:
     static Engine::String makeStoredLevelFileName(const Engine::String& _id, Engine::Bool _story);
     // There is a saved unfinished level of the mode: one kept in memory
     // after its save failed (the newest, see UnsavedLevel.h), or a file on
-    // disk (or something there that cannot be opened: reading it tells).
+    // disk (or something there that cannot be opened: reading it tells), or
+    // its last good copy alone, or one held for a trouble that passes.
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
-    // Deletes the saved level of the mode and its last good copy, and
-    // forgets one kept in memory: the level ended, was restarted, or a new
-    // one was chosen. A refused file that could not be set aside stays
-    // (isSavedStateLeftRefused).
+    // Deletes the saved level of the mode and forgets one kept in memory:
+    // the level ended, was restarted, or a new one was chosen. Its last good
+    // copy goes only when this run read the saved level (see
+    // dropUnresumedSavedState). A refused file that could not be set aside
+    // stays (isSavedStateLeftRefused).
     // A saved level held for a trouble that passes (isSavedStateHeld) is
     // left alone: nothing of it has been read.
     static void deleteSavedState(Engine::Bool _story);
@@ -685,9 +687,10 @@ public:
     static Engine::Bool isSavedStateLeftRefused(Engine::Bool _story);
     // The saved level of the mode (or, when the file was set aside, its last
     // good copy) could not be read or put into the level in this run for a
-    // reason that passes (too many open files, no memory, an I/O error): it
-    // is kept as it is and deleted by nothing until it has been read. The
-    // player was told.
+    // reason that passes (too many open files, no memory, an I/O error): the
+    // file manager holds it (iFileManager::isHeldUnread) as it is, and it is
+    // deleted or written over by nothing until it has been read. The player
+    // was told.
     static Engine::Bool isSavedStateHeld(Engine::Bool _story);
     // A held saved level is not read again on the level screen that could
     // not read it; the map and the next level screen try it again.
@@ -709,8 +712,9 @@ public:
     // aside the same way and leaves isRestoreFailed set.
     Engine::Bool loadState();
     // A new level was built instead of the saved one: the saved level and
-    // its last good copy go, but only what this run has read (the file
-    // refused, the copy restored or refused); a held file stays whole.
+    // its last good copy go, but the copy only when this run has read the
+    // saved level (the file read whole or written by this run, the copy
+    // restored or refused); a held file stays whole.
     static void dropUnresumedSavedState(Engine::Bool _story);
     // The level's state as a record, and a record put back into the level
     // (the restore steps, in their order).

@@ -70,19 +70,19 @@ namespace {
 // What this run refused of each saved level, by path: the digests of the
 // generations refused, and the one that stays in place because it could not
 // be set aside (it is taken for no saved level from then on, and never
-// deleted). Never the same failure twice.
+// deleted). Never the same failure twice. A saved level that could not be
+// read now for a reason that passes is held by the file manager
+// (holdUnreadNow), as every file of the per-user folder is.
 struct sRefused {
     std::set<std::uint64_t> digests;
     Bool leftInPlace = false;
     std::uint64_t inPlace = 0;
-    // A reason that passes (too many open files, no memory, an I/O error)
-    // kept this run from reading or restoring it: it is held as it is, with
-    // its last good copy, and deleted by nothing until it has been read.
-    Bool held = false;
-    // Not tried again until the next level screen or map (see
+    // Held, and not tried again until the next level screen or map (see
     // retrySavedStates): a screen that could not read it now builds a new
     // level beside it.
     Bool waiting = false;
+    // This run read the file whole from the disk, or wrote it.
+    Bool fileRead = false;
     // This run read its last good copy (restored it, or refused it).
     Bool lastRead = false;
 };
@@ -146,11 +146,11 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
 }
 
 // A passing trouble (see isPassingError) kept the saved level at the path
-// from being read or restored now: it is held as it is, and the player told.
-void holdForLater(const String& _path, const String& _why) {
-    sRefused& state = refusedFiles()[_path];
-    state.held = true;
-    state.waiting = true;
+// (or its last good copy) from being read or restored now: the file manager
+// holds it as it is, and the player is told.
+void holdForLater(iFileManager& _files, const String& _path, const String& _why) {
+    _files.holdUnreadNow(_path);
+    refusedFiles()[_path].waiting = true;
     logError("The saved level \"" + _path + "\" could not be read now (" + _why + "); it is kept for later.");
     tellRestoreNews(eRestoreNews::NotNow, _path, _why);
 }
@@ -292,7 +292,14 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
         if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
         _record = std::move(record);
         // Kept bytes are no generation on disk: the file's stays as known.
-        if (!kept) _files.noteAccepted(_path, _digest);
+        // Read whole, they end a hold as the file's own bytes do: they are
+        // what the disk takes at the next chance.
+        if (kept) {
+            _files.releaseHeld(_path);
+        } else {
+            _files.noteAccepted(_path, _digest);
+            refusedFiles()[_path].fileRead = true;
+        }
         return true;
     } catch (const std::bad_alloc&) {
         _watch.outOfMemory();
@@ -378,9 +385,9 @@ Bool cLevel::isSavedStateLeftRefused(Bool _story) {
 
 Bool cLevel::isSavedStateHeld(Bool _story) {
     try {
-        if (!iFileManager::getInstance() || !cProfile::getInstance()) return false;
-        const auto found = refusedFiles().find(makeStoredLevelFullFileName(_story));
-        return found != refusedFiles().end() && found->second.held;
+        iFileManager* files = iFileManager::getInstance();
+        if (!files || !cProfile::getInstance()) return false;
+        return files->isHeldUnread(makeStoredLevelFullFileName(_story));
     } catch (...) {
         clearErrorTrace();
         return false;
@@ -431,20 +438,21 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             std::uint64_t digest = 0;
             cPassingWatch watch;
             if (readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
-                state.held = false;
                 if (_digest) *_digest = digest;
                 return true;
             }
             if (watch.seen()) {
-                holdForLater(path, watch.why());
+                holdForLater(*files, path, watch.why());
                 return false;
             }
             dropKeptLevel(*files, path, _reason);
         }
         const String trouble = files->commonTrouble(path);
-        // The file was set aside and its last good copy could not be read
-        // then (a trouble that passed): the copy is what is left to restore.
-        const Bool onlyLastCopy = state.held && trouble.empty() && !files->isExist(path);
+        // The file is missing beside its last good copy (it was set aside,
+        // or putting the copy back failed before): the copy is what is left
+        // to restore.
+        const Bool onlyLastCopy = trouble.empty() && !files->isExist(path) &&
+                                  (files->isHeldUnread(path) || files->isOnlyLastGood(path));
         if (!files->isExist(path) && trouble.empty() && !onlyLastCopy) {
             _reason = "No saved level.";
             return false;
@@ -459,14 +467,13 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         if (!onlyLastCopy) {
             cPassingWatch watch;
             if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
-                state.held = false;
                 if (_digest) *_digest = digest;
                 return true;
             }
             // A read that failed for a reason that passes says nothing of
             // the file: it is neither set aside nor called damaged.
             if (trouble.empty() && watch.seen()) {
-                holdForLater(path, watch.why());
+                holdForLater(*files, path, watch.why());
                 return false;
             }
             if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
@@ -483,13 +490,12 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             const Bool restored = lastGoodUsable(*files, path) && files->restoreLastGood(path);
             if (!restored && watch.seen()) {
                 // The copy stays where it is until it can be read.
-                holdForLater(path, watch.why());
+                holdForLater(*files, path, watch.why());
                 return false;
             }
             if (restored) {
                 String again;
                 if (readSavedFile(*files, path, _story, _record, again, digest, watch)) {
-                    state.held = false;
                     state.lastRead = true;
                     logError("The saved level \"" + path + "\": its last good copy was restored.");
                     tellRestoreNews(eRestoreNews::Restored, path);
@@ -498,7 +504,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 }
                 if (watch.seen()) {
                     // The copy is in the file's place now, and still beside it.
-                    holdForLater(path, watch.why());
+                    holdForLater(*files, path, watch.why());
                     return false;
                 }
                 (void)setAsideRefused(*files, path, digest, true, again);
@@ -506,7 +512,8 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
             }
         }
-        state.held = false;
+        // Damaged, or no copy to take its place: nothing of it is held.
+        files->releaseHeld(path);
         tellRestoreNews(eRestoreNews::Reset, path);
         return false;
     QV_CATCH("cLevel::readSavedState")
@@ -531,6 +538,8 @@ void cLevel::saveState() {
             throw;
         }
         forgetUnsavedLevel(path);
+        // What stands there now is this run's own.
+        refusedFiles()[path].fileRead = true;
     QV_CATCH("cLevel::saveState")
 }
 
@@ -593,7 +602,7 @@ Bool cLevel::loadState() {
         // stays as it is (and so do the bytes kept in memory), and the
         // screen builds a new level beside it.
         if (watch.seen()) {
-            holdForLater(path, watch.why());
+            holdForLater(*files, path, watch.why());
             return false;
         }
         // The kept bytes were what failed: they go, and the level screen
@@ -616,16 +625,17 @@ void cLevel::dropUnresumedSavedState(Bool _story) {
         if (!files) return;
         const String path = makeStoredLevelFullFileName(_story);
         const auto found = refusedFiles().find(path);
-        const Bool lastRead = found != refusedFiles().end() && found->second.lastRead;
+        // Its last good copy goes only once this run has read the saved
+        // level (the file read whole or written, the copy restored or
+        // refused): a copy never read may be all that is left of the
+        // player's level.
+        const Bool read = found != refusedFiles().end() && (found->second.fileRead || found->second.lastRead);
         // Held for a trouble that passed: nothing of it has been read, and
         // nothing of it goes.
         if (isSavedStateHeld(_story)) return;
         forgetUnsavedLevel(path);
         if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
-        // Its last good copy goes only once this run has read it (restored
-        // or refused it): a copy never read may be all that is left of the
-        // player's level.
-        if (lastRead) (void)files->deleteFile(path + ".last");
+        if (read) (void)files->deleteFile(path + ".last");
     QV_CATCH("void cLevel::dropUnresumedSavedState()")
 }
 

@@ -60,6 +60,10 @@ void saveUnsavedLevels() {
     String failure;
     for (auto at = kept().begin(); at != kept().end();) {
         try {
+            // A hold of the file is about these bytes (a level that could not
+            // be built from them now): they are the player's newest, and the
+            // disk takes them.
+            files->releaseHeld(at->first);
             files->writeFile(at->first, at->second.data(), static_cast<ULong>(at->second.size()));
             at = kept().erase(at);
         } catch (const String& _error) {

@@ -837,6 +837,13 @@ Bool cFileManager::isHeldUnread(const String& path) {
     return known != m_generations.end() && known->second.held;
 }
 
+void cFileManager::releaseHeld(const String& path) {
+    const String key = lowerSlashed(path);
+    const std::lock_guard<std::mutex> hold(m_generationLock);
+    const auto known = m_generations.find(key);
+    if (known != m_generations.end() && known->second.held) m_generations.erase(known);
+}
+
 Bool cFileManager::isOnlyLastGood(const String& path) {
     const String key = lowerSlashed(path);
     if (!validRelative(key, false)) return false;

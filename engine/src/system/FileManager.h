@@ -140,6 +140,10 @@ public:
         (void)path;
         return false;
     }
+    // Ends the hold of a path without a reader's word on what stands there
+    // (the bytes the hold was about were read elsewhere, or are damaged and
+    // dealt with): it is again a file this run knows nothing of.
+    virtual void releaseHeld(const String& path) { (void)path; }
     // Nothing stands at the path in the common folder, but its last good
     // copy ("<name>.last") does, as an ordinary file: the copy is what a
     // reader takes (read where it stands, see openLastGood).
@@ -239,6 +243,7 @@ public:
     void noteRefused(const String& path) override;
     void holdUnreadNow(const String& path) override;
     [[nodiscard]] Bool isHeldUnread(const String& path) override;
+    void releaseHeld(const String& path) override;
     [[nodiscard]] Bool isOnlyLastGood(const String& path) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;

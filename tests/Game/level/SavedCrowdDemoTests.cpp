@@ -388,7 +388,8 @@ TEST(SavedCrowdDemo, ALastGoodCopyThatCannotBeReadNowIsKeptForLater) {
 
 // A last good copy this run never read whole (putting it back in the damaged
 // file's place failed for a reason that stays: the folder takes no new
-// file) is no part of the level a new one replaces: it stays, as it was.
+// file) is no part of the level a new one replaces, nor of one deleted: it
+// stays, as it was.
 TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     resetPlayerNotices();
@@ -422,6 +423,11 @@ TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
         screen->getLevel()->setNoSave(true);
         ASSERT_TRUE(game.leaveLevel());
     }
+    ASSERT_TRUE(std::filesystem::exists(files.last)) << "the last good copy was deleted";
+    EXPECT_EQ(diskBytes(files.last), files.lastBytes);
+    // Nor does a level's end, the game menu's restart or the map's "begin"
+    // delete it: nothing of the saved level was read in this run.
+    cLevel::deleteSavedState(false);
     ASSERT_TRUE(std::filesystem::exists(files.last)) << "the last good copy was deleted";
     EXPECT_EQ(diskBytes(files.last), files.lastBytes);
     game.stop();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,18 +19,29 @@
 #include <vector>
 
 #include "Common/GameMode.h"
+#include "Game/hud/StatusPanel.h"
 #include "Game/level/BestTimes.h"
+#include "Game/level/Game.h"
 #include "Game/level/GameProfiles.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Game/level/SavedLevel.h"
+#include "Game/level/UnsavedLevel.h"
+#include "MainMenu/MainMenu.h"
+#include "MainMenu/MainScreen.h"
+#include "Common/YesNoPanel.h"
+#include "progression/Map.h"
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
+#include "support/GameDriver.h"
 #include "support/GameFolders.h"
 #include "support/OverDisk.h"
 #include "support/PipeWatch.h"
 #include "support/TempDir.h"
+#include "support/Unavailable.h"
 #include "support/UnreadableFile.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
@@ -649,6 +661,178 @@ std::vector<std::filesystem::path> filesEnding(const std::filesystem::path& _roo
     return found;
 }
 
+std::string bytesOf(const std::filesystem::path& _path) {
+    std::ifstream in(_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The saved unfinished level, in the game as a player meets it: Meadow left
+// twice, so that the first leave's file is the last good copy of the second
+// (with other money). The per-user folder as the two leaves left it is laid
+// down again for every row.
+class cSavedLevelRows {
+public:
+    ::testing::AssertionResult prepare() {
+        m_game.start();
+        if (!m_game.startLevel(0)) return ::testing::AssertionFailure() << "Meadow did not start";
+        if (!m_game.leaveLevel()) return ::testing::AssertionFailure() << "the first leave";
+        cGame* again = m_game.enterLevel(0);
+        if (!again || !again->getLevel()->isStarted()) return ::testing::AssertionFailure() << "Meadow not continued";
+        cStatusPanel::getInstance()->changeMoney(4321);
+        if (!m_game.leaveLevel()) return ::testing::AssertionFailure() << "the second leave";
+        m_file = std::filesystem::path(iFileManager::getInstance()->commonDiskPath(savedPath()));
+        m_catalogue = static_cast<UInt>(cLevels::getInstance()->records.size());
+        m_game.stop();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_game.commonRoot()))
+            if (entry.is_regular_file()) m_folder[entry.path()] = bytesOf(entry.path());
+        if (m_folder.count(m_file) == 0 || m_folder.count(lastCopy()) == 0 || m_folder[m_file] == m_folder[lastCopy()])
+            return ::testing::AssertionFailure() << "the two leaves did not leave a file and its last good copy";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The trouble on the names (the file, its copy) while the map asks for
+    // the saved level; on a write, the level is continued and left, its save
+    // refused. Then the game ends, and starts again with the trouble gone.
+    void run(const sTrouble& _trouble, ePlace _place);
+
+private:
+    static String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
+    [[nodiscard]] std::filesystem::path lastCopy() const { return m_file.string() + ".last"; }
+    [[nodiscard]] Int moneyIn(const std::string& _bytes) const {
+        const sSavedLevel record = readSavedLevel(reinterpret_cast<const Byte*>(_bytes.data()), _bytes.size(), false,
+                                                  m_catalogue);
+        return record.money;
+    }
+    // The per-user folder as the two leaves left it, nothing else in it.
+    void layDown() {
+        std::filesystem::remove_all(m_game.commonRoot());
+        for (const auto& [path, bytes] : m_folder) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << bytes;
+        }
+    }
+    // From the start to the map, which asks for the saved level: the map
+    // stands, or its question whether to continue it.
+    ::testing::AssertionResult toMap() {
+        const auto menu = m_game.until(
+            [] {
+                return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
+                       cMainMenu::getInstance()->getMainScreen().isVisible();
+            },
+            30, "the main menu");
+        if (!menu) return menu;
+        m_game.step(10);
+        m_game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
+        return m_game.throughComics(
+            [] {
+                const cMap* map = cMap::getInstance();
+                return qvtest::GameDriver::mapReady() || (map && map->getQuestion() && map->getQuestion()->isIdle());
+            },
+            60, "the map");
+    }
+    [[nodiscard]] std::string told(size_t _from) const {
+        std::string all;
+        const auto& boxes = m_game.messageBoxes().boxes();
+        for (size_t i = _from; i < boxes.size(); ++i) all += boxes[i].text + "\n";
+        return all;
+    }
+
+    qvtest::GameDriver m_game;
+    std::filesystem::path m_file;
+    UInt m_catalogue = 0;
+    std::map<std::filesystem::path, std::string> m_folder;
+};
+
+void cSavedLevelRows::run(const sTrouble& _trouble, ePlace _place) {
+    namespace fs = std::filesystem;
+    layDown();
+    // The copy alone: the file missing beside it (putting it back failed
+    // before); then the copy is all the player has.
+    if (_place == ePlace::LastCopy) fs::remove(m_file);
+    const std::string name = m_file.filename().string();
+    std::set<std::string> struck = _place == ePlace::File       ? std::set<std::string>{name}
+                                   : _place == ePlace::LastCopy ? std::set<std::string>{name + ".last"}
+                                                                : std::set<std::string>{name, name + ".last"};
+    // A full disk is full for every file of the kind.
+    if (_trouble.call == eCall::Write) struck = {name, name + ".last"};
+    const bool fileThere = fs::exists(m_file);
+    const std::string fileBefore = fileThere ? bytesOf(m_file) : std::string();
+    const std::string lastBefore = bytesOf(lastCopy());
+    const Int own = moneyIn(fileThere ? fileBefore : lastBefore);
+
+    // On a write, the file reads: the level is continued and left.
+    const bool readWhole = _trouble.call == eCall::Write && _place != ePlace::LastCopy;
+    resetPlayerNotices();
+    const size_t shown = m_game.messageBoxes().boxes().size();
+    // Whatever stops the row, the game ends and the disk is whole again.
+    struct sEnd {
+        qvtest::GameDriver& game;
+        ~sEnd() {
+            game.stop();
+            platform::setFileSystem(nullptr);
+            // The next start is a new process: nothing kept in memory.
+            forgetUnsavedLevels();
+        }
+    };
+    {
+        const sEnd end{m_game};
+        platform::setFileSystem(std::make_unique<cPassingFaults>(_trouble, struck));
+        m_game.start();
+        ASSERT_TRUE(toMap());
+        if (readWhole) {
+            // Continued, and left: the save is refused.
+            ASSERT_TRUE(m_game.answerMap(true));
+            ASSERT_TRUE(
+                m_game.until([] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); }, 30,
+                             "the level continued"));
+            EXPECT_EQ(cGame::getInstance()->getLevel()->makeSavedRecord().money, own);
+            ASSERT_TRUE(m_game.leaveLevel());
+        } else {
+            // Held where every file of the per-user folder is: by the file
+            // manager, which writes nothing over it.
+            EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(savedPath()));
+            EXPECT_TRUE(cLevel::isSavedStateHeld(false));
+        }
+    }
+    const std::string words = told(shown);
+
+    // As they were: nothing written over, deleted or moved.
+    EXPECT_EQ(fs::exists(m_file), fileThere);
+    if (fileThere) {
+        EXPECT_EQ(bytesOf(m_file), fileBefore) << "the file was written over";
+    }
+    EXPECT_EQ(bytesOf(lastCopy()), lastBefore) << "the last good copy changed";
+    EXPECT_TRUE(filesEnding(m_game.commonRoot(), ".broken").empty()) << "something was set aside";
+    // Told, naming the file; never that it was damaged, reset or restored.
+    if (!readWhole) {
+        EXPECT_NE(words.find("\"" + m_file.string() + "\" ("), std::string::npos) << words;
+        EXPECT_NE(words.find("could not be read now"), std::string::npos) << words;
+    } else {
+        // A write refused for want of room or size: the folder that takes
+        // no more is named, and the level kept.
+        EXPECT_NE(words.find("The unfinished level was not saved in the folder \"" + m_file.parent_path().string()),
+                  std::string::npos)
+            << words;
+        EXPECT_NE(words.find("It is kept while the game runs"), std::string::npos) << words;
+    }
+    for (const char* word : {"damaged", "could not be restored", "starts anew", "starts again"})
+        EXPECT_EQ(words.find(word), std::string::npos) << words;
+
+    // The trouble gone, the next start reads the player's own, as the map
+    // asks for it.
+    resetPlayerNotices();
+    {
+        const sEnd end{m_game};
+        m_game.start();
+        ASSERT_TRUE(toMap());
+        sSavedLevel record;
+        String reason;
+        EXPECT_TRUE(cLevel::readSavedState(false, record, reason)) << reason;
+        EXPECT_EQ(record.money, own);
+    }
+    EXPECT_TRUE(filesEnding(m_game.commonRoot(), ".broken").empty()) << "something was set aside";
+}
+
 // Every kind of file the contract names (a new kind joins by itself) meets
 // every trouble that passes, in the file, in its last good copy (the file
 // missing beside it) or in both, through a whole start of the stores and
@@ -734,6 +918,16 @@ TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
             }
         }
     }
+    // The saved unfinished level, the kind beside those of the table: the
+    // same troubles at the same places, through the whole game.
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    cSavedLevelRows saved;
+    ASSERT_TRUE(saved.prepare());
+    for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both})
+        for (const sTrouble& trouble : kPassingTroubles) {
+            SCOPED_TRACE(std::string("the saved level: ") + trouble.what + " in " + describe(place));
+            saved.run(trouble, place);
+        }
 }
 
 }  // namespace
