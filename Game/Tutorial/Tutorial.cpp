@@ -293,9 +293,10 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 gsl::owner<cBlockingTip*> blocking = new cBlockingTip();
                 try {
                     loadLayout(*blocking, String(_type == TIP_BLOCKING ? BLOCKING_LAYOUT : SIMPLE_LAYOUT));
+                    // Its size follows its text, then it is placed.
+                    blocking->setText(text);
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
                     if (_type == TIP_BLOCKING && _pos && dynamic_cast<cLevel*>(_target)) placeAtWalker(*blocking, pos);
-                    blocking->setText(text);
                 } catch (...) {
                     delete blocking;
                     throw;
