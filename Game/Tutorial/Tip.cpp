@@ -201,7 +201,12 @@ void cBlockingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
 
 void cBlockingTip::setText(const WString& _text) {
     QV_TRY
-        if (m_text) m_text->setText(_text, true);
+        if (m_text) {
+            m_text->setText(_text, true);
+            // Measured once: every placement fits the panel again.
+            m_textSize = m_text->getLines().empty() ? Vector2(0, 0) : m_text->getTextSize();
+            m_textLines = static_cast<Float>(m_text->getLines().size());
+        }
         fitToText(getInverseY());
     QV_CATCH("void cBlockingTip::setText(const WString &_text)")
 }
@@ -210,10 +215,10 @@ void cBlockingTip::fitToText(Bool _arrowAtTop) {
     QV_TRY
         // A layout without a text box (none given) keeps its panel.
         if (!m_text || m_layoutSize.x <= 0 || m_layoutSize.y <= 0 || m_layoutTextBox.x <= 0 || m_layoutTextBox.y <= 0 ||
-            m_text->getLines().empty())
+            m_textLines <= 0)
             return;
-        const Vector2 text = m_text->getTextSize();
-        const Float lines = static_cast<Float>(m_text->getLines().size());
+        const Vector2& text = m_textSize;
+        const Float lines = m_textLines;
         // What the text leaves empty of its box, down and across.
         const Float spareY = m_layoutTextBox.y - lines * m_text->getTextInterlinear();
         const Float sideMargins = m_layoutSize.x - m_layoutTextBox.x;

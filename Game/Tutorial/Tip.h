@@ -112,6 +112,9 @@ private:
     Engine::Vector2 m_layoutTextBox{0, 0};
     Engine::Vector2 m_layoutOkOffset{0, 0};
     Engine::Vector2 m_layoutTextOffset{0, 0};
+    // The text's extent and its number of lines as setText laid it out.
+    Engine::Vector2 m_textSize{0, 0};
+    Engine::Float m_textLines = 0;
 };
 
 class cFlyingTip : public iTip {
