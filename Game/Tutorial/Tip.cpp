@@ -1,5 +1,7 @@
 #include "Game/Tutorial/Tip.h"
 
+#include <algorithm>
+
 #include "Game/Tutorial/Tutorial.h"
 #include "Ui/Layout.h"
 #include "Ui/MultilineTextBox.h"
@@ -157,6 +159,10 @@ void cBlockingTip::loadXML(iXML* _xml) {
         loadMember(m_arrow, _xml, "Arrow");
         loadMember(m_text, _xml, "Text");
         loadMember(m_okButton, _xml, "OkButton");
+        m_layoutSize = getSize();
+        if (m_text) m_layoutTextBox = m_text->getSize();
+        if (m_okButton) m_layoutOkOffset = m_okButton->getPosition() - getPosition();
+        if (m_text) m_layoutTextOffset = m_text->getPosition() - getPosition();
         setAlpha(0);
     QV_CATCH("void cBlockingTip::loadXML(iXML *xml_doc)")
 }
@@ -181,20 +187,61 @@ void cBlockingTip::setPosition(const Vector2& _position) { updateLayout(_positio
 
 void cBlockingTip::updateLayout(const Vector2& _pos) {
     QV_TRY
+        fitToText(_pos.y <= screenSize().y * 0.5f);
         placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos);
     QV_CATCH("void cBlockingTip::updateLayout(const Vector2 &_pos)")
 }
 
 void cBlockingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
     QV_TRY
+        fitToText(!_above);
         placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos, _left ? 1 : 0, _above ? 1 : 0);
     QV_CATCH("void cBlockingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above)")
 }
 
 void cBlockingTip::setText(const WString& _text) {
     QV_TRY
-        if (m_text) m_text->setText(_text, true);
+        if (m_text) {
+            m_text->setText(_text, true);
+            // Measured once: every placement fits the panel again.
+            m_textSize = m_text->getLines().empty() ? Vector2(0, 0) : m_text->getTextSize();
+            m_textLines = static_cast<Float>(m_text->getLines().size());
+        }
+        fitToText(getInverseY());
     QV_CATCH("void cBlockingTip::setText(const WString &_text)")
+}
+
+void cBlockingTip::fitToText(Bool _arrowAtTop) {
+    QV_TRY
+        // A layout without a text box (none given) keeps its panel.
+        if (!m_text || m_layoutSize.x <= 0 || m_layoutSize.y <= 0 || m_layoutTextBox.x <= 0 || m_layoutTextBox.y <= 0 ||
+            m_textLines <= 0)
+            return;
+        const Vector2& text = m_textSize;
+        const Float lines = m_textLines;
+        // What the text leaves empty of its box, down and across.
+        const Float spareY = m_layoutTextBox.y - lines * m_text->getTextInterlinear();
+        const Float sideMargins = m_layoutSize.x - m_layoutTextBox.x;
+        const Float okWidth = m_okButton ? m_okButton->getSize().x : 0;
+        const Float width = std::max(std::min(m_layoutSize.x, text.x + sideMargins), okWidth + sideMargins);
+        // The room above the text in the layout, and how far a shown arrow
+        // reaches into the panel from its corner (with a little air).
+        const Float above = m_layoutTextOffset.y - m_layoutTextBox.y / 2 + m_layoutSize.y / 2;
+        const Float reach = m_arrow && m_arrow->isOwnVisible() ? m_arrow->getSize().y - m_bodyOffset.y + 2 : 0;
+        const Float lower = _arrowAtTop ? std::max(0.0f, reach - above) : 0;
+        const Float height = m_layoutSize.y - spareY + lower;
+        const Vector2 centre = getPosition();
+        const Float mirror = getInverseX() ? -1.0f : 1.0f;
+        setSize(Vector2(width, height));
+        m_text->setPosition(centre + Vector2(m_layoutTextOffset.x, m_layoutTextOffset.y + lower / 2));
+        // The OK button keeps its place above the panel's lower edge and its
+        // side of the centre within the panel, mirrored with the tip.
+        if (m_okButton) {
+            const Float room = std::max(0.0f, (width - sideMargins - okWidth) / 2);
+            const Float x = std::clamp(m_layoutOkOffset.x, -room, room);
+            m_okButton->setPosition(centre + Vector2(mirror * x, m_layoutOkOffset.y - spareY / 2 + lower / 2));
+        }
+    QV_CATCH("void cBlockingTip::fitToText(Bool _arrowAtTop)")
 }
 
 // ---------------------------------------------------------------------------

@@ -79,11 +79,22 @@ public:
     void setAlpha(const Engine::Float& _alpha) override;
     // Places the tip so that its arrow points at the position.
     void setPosition(const Engine::Vector2& _position) override;
+    // The text laid out at once, and the panel fitted to it (fitToText).
     void setText(const Engine::WString& _text) override;
     void updateLayout(const Engine::Vector2& _pos);
     // Places the tip so that its arrow points at the position, its body on
     // the side asked: left or right of the position, above or below it.
     void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above);
+    // The panel as large as its text needs: the layout's panel is drawn for
+    // a text filling its text box; a text of fewer lines takes a panel
+    // shorter by the lines it leaves empty (the OK button moves up with the
+    // panel's lower edge), one narrower than its box a panel narrower by the
+    // width it leaves empty, never narrower than the OK button with the
+    // panel's side margins. The panel shrinks about its centre; a longer
+    // text grows it the same way. With _arrowAtTop (the tip hangs below its
+    // point, its arrow in an upper corner) the text starts below the arrow's
+    // reach into the panel.
+    void fitToText(Engine::Bool _arrowAtTop);
 
     Engine::cPicture* getArrow() const { return m_arrow; }
     Engine::cMultilineText* getTextView() const { return m_text; }
@@ -95,6 +106,15 @@ private:
     Engine::cMultilineText* m_text = nullptr;
     Engine::cTextAnimButton* m_okButton = nullptr;
     Engine::Vector2 m_bodyOffset{0, 0};
+    // The panel's and the text box's sizes as the layout gives them, and
+    // where the OK button stands from the panel's centre then.
+    Engine::Vector2 m_layoutSize{0, 0};
+    Engine::Vector2 m_layoutTextBox{0, 0};
+    Engine::Vector2 m_layoutOkOffset{0, 0};
+    Engine::Vector2 m_layoutTextOffset{0, 0};
+    // The text's extent and its number of lines as setText laid it out.
+    Engine::Vector2 m_textSize{0, 0};
+    Engine::Float m_textLines = 0;
 };
 
 class cFlyingTip : public iTip {

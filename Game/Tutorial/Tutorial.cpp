@@ -17,6 +17,7 @@
 #include "Game/animals/ProductionPet.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/HousePlace.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/goods/Product.h"
 #include "Ui/ScreenArea.h"
 #include "graphics/Graphics.h"
@@ -61,28 +62,35 @@ Float overlapArea(const Rect& _a, const Rect& _b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-// A blocking tip at the feet of what walks on the field (an animal, a pet,
-// an intruder) points at it from beside its picture, not across it, and
-// opens on the side where it hides the least of the field's buildings,
-// plots, goods and animals, its arrow too, and stays on the screen; of the
-// sides that hide as little, the one towards the screen's centre. A tip at
-// any other point keeps the place it was given.
-void placeAtWalker(cBlockingTip& _tip, const Vector2& _pos) {
-    // A tip at what walks is given the point at its feet: the arrow points
-    // at it from beside its picture instead, on the side the tip opens to.
-    Rect walker;
-    Bool atWalker = false;
-    auto feet = [&](cControl* _c, const Vector2& _ground) {
-        if (atWalker || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
-        walker = drawnRect(*_c);
-        atWalker = walker.x2 > walker.x1 && walker.y2 > walker.y1;
+// A blocking tip that points into the field opens on the side where it hides
+// the least of what a player looks at and clicks there (the buildings, the
+// plots, the goods, the animals, the buildings' upgrade buttons), its arrow
+// and OK button too, and stays on the screen; a side where it would cover the
+// middle of what it points at comes only when every side does; of the sides
+// that hide as little, the one towards the screen's centre. Its arrow keeps
+// its corner on the point it was given, except at the feet of what walks (an
+// animal, a pet, an intruder), where it points at it from beside its
+// picture, not across it, and at the ground point of a building or a plot,
+// where it points at its upper edge from above (or at its lower edge from
+// below): a tip standing over the row of buildings rather than beside the
+// one it names keeps clear of its neighbours.
+void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
+    // What the point names: a walker at its feet, a building or plot at its
+    // ground point, else the smallest piece drawn over the point.
+    Rect named;
+    Bool atWalker = false, atBuilding = false, hasNamed = false;
+    auto at = [&](cControl* _c, const Vector2& _ground, Bool& _flag) {
+        if (hasNamed || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
+        named = drawnRect(*_c);
+        hasNamed = _flag = named.x2 > named.x1 && named.y2 > named.y1;
     };
-    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) feet(pet, pet->getGroundPosition());
-    for (cDog* dog : cRegistry<cDog>::storage) feet(dog, dog->getGroundPosition());
+    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) at(pet, pet->getGroundPosition(), atWalker);
+    for (cDog* dog : cRegistry<cDog>::storage) at(dog, dog->getGroundPosition(), atWalker);
     for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage)
-        if (auto* cat = dynamic_cast<cCat*>(object)) feet(cat, cat->getGroundPosition());
-    for (cEnemy* enemy : cRegistry<cEnemy>::storage) feet(enemy, enemy->getGroundPos());
-    if (!atWalker) return;
+        if (auto* cat = dynamic_cast<cCat*>(object)) at(cat, cat->getGroundPosition(), atWalker);
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage) at(enemy, enemy->getGroundPos(), atWalker);
+    for (cHouse* house : cRegistry<cHouse>::storage) at(house, house->getGroundPos(), atBuilding);
+    for (cHousePlace* plot : cHousePlace::allPlaces) at(plot, plot->getPosition(), atBuilding);
     std::vector<Rect> pieces;
     auto take = [&](cControl* _c) {
         if (!_c) return;
@@ -96,10 +104,24 @@ void placeAtWalker(cBlockingTip& _tip, const Vector2& _pos) {
     for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy);
     for (cDog* dog : cRegistry<cDog>::storage) take(dog);
     for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object));
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) take(button);
+    if (!hasNamed)
+        for (const Rect& piece : pieces)
+            if (_pos.x > piece.x1 && _pos.x < piece.x2 && _pos.y > piece.y1 && _pos.y < piece.y2 &&
+                (!hasNamed ||
+                 (piece.x2 - piece.x1) * (piece.y2 - piece.y1) < (named.x2 - named.x1) * (named.y2 - named.y1))) {
+                named = piece;
+                hasNamed = true;
+            }
     auto pointFor = [&](Bool _left, Bool _above) {
-        const Float third = (walker.y2 - walker.y1) / 3;
-        return Vector2(_left ? walker.x1 : walker.x2, _above ? walker.y1 + third : walker.y2 - third);
+        const Float third = (named.y2 - named.y1) / 3;
+        if (atWalker) return Vector2(_left ? named.x1 : named.x2, _above ? named.y1 + third : named.y2 - third);
+        // A sixth into the building from the edge: on its picture, the rest
+        // of it below (or above) the arrow.
+        if (atBuilding) return Vector2((named.x1 + named.x2) / 2, _above ? named.y1 + third / 2 : named.y2 - third / 2);
+        return _pos;
     };
+    const Vector2 middle((named.x1 + named.x2) / 2, (named.y1 + named.y2) / 2);
     const Vector2 screen = screenSize();
     const Bool towardsLeft = _pos.x > screen.x * 0.5f, towardsAbove = _pos.y > screen.y * 0.5f;
     // The side towards the centre first: it wins a tie.
@@ -119,6 +141,9 @@ void placeAtWalker(cBlockingTip& _tip, const Vector2& _pos) {
         for (const Rect& part : parts) {
             if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
             for (const Rect& piece : pieces) hidden += overlapArea(part, piece);
+            // Over the middle of what it names: the worst of all.
+            if (hasNamed && middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
+                hidden += screen.x * screen.y;
         }
         if (onScreen && (best < 0 || hidden < least)) {
             best = i;
@@ -127,6 +152,13 @@ void placeAtWalker(cBlockingTip& _tip, const Vector2& _pos) {
     }
     const Int chosen = best < 0 ? 0 : best;
     _tip.placeAt(pointFor(sides[chosen][0], sides[chosen][1]), sides[chosen][0], sides[chosen][1]);
+}
+
+// Whether the view is the level or lies on it (a building, a plot).
+Bool onField(const cView* _view) {
+    for (const cView* v = _view; v; v = v->getParent())
+        if (dynamic_cast<const cLevel*>(v)) return true;
+    return false;
 }
 
 const char* const kTipDiscardWhere = ".\\Common\\Tutorial\\Tutorial.cpp";
@@ -297,9 +329,10 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 gsl::owner<cBlockingTip*> blocking = new cBlockingTip();
                 try {
                     loadLayout(*blocking, String(_type == TIP_BLOCKING ? BLOCKING_LAYOUT : SIMPLE_LAYOUT));
-                    if (_type == TIP_BLOCKING) blocking->setPosition(pos);
-                    if (_type == TIP_BLOCKING && _pos && dynamic_cast<cLevel*>(_target)) placeAtWalker(*blocking, pos);
+                    // Its size follows its text, then it is placed.
                     blocking->setText(text);
+                    if (_type == TIP_BLOCKING) blocking->setPosition(pos);
+                    if (_type == TIP_BLOCKING && _pos && onField(_target)) placeOnField(*blocking, pos);
                 } catch (...) {
                     delete blocking;
                     throw;

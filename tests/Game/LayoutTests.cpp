@@ -545,8 +545,12 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
             texts = awardTexts().descriptions;
             break;
         }
-        // A tutorial's tip: any tip's text (which tip a view shows is the
-        // calling screen's choice).
+        // A blocking (or simple) tip's panel is fitted to the text it shows:
+        // another text gets a panel of its own (every tip's text in its
+        // panel: TipFitDemoTests).
+        if (dynamic_cast<const cBlockingTip*>(v)) break;
+        // Another tutorial's tip: any tip's text (which tip a view shows is
+        // the calling screen's choice).
         if (dynamic_cast<const iTip*>(v)) {
             if (const cTutorial* tutorial = cTutorial::getInstance())
                 for (Int tip = 0; tip < TIP_COUNT; ++tip) texts.push_back(tutorial->getText(static_cast<eTip>(tip)));
@@ -1433,8 +1437,10 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         const cControl* ownTip = hoverTipOf(*t.control);
         for (const sItem& o : items) {
             if (&o == &t || behindPanel(o) || !o.rect.overlaps(t.rect, kTouch)) continue;
-            // What a hover tip covers is judged by the tips' own rules below.
+            // What a hover tip or a tutorial's tip covers is judged by the
+            // tips' own rules (its opaque panel hides what lies under it).
             if (const cControl* tip = hoverTipOf(*o.control); tip && tip != ownTip) continue;
+            if (const iTip* tip = tutorialTipOf(*o.control); tip && tip != tutorialTipOf(*t.control)) continue;
             if (o.text && o.z > t.z)
                 faults.push_back(
                     {_screen, "text-overlap", t.id, o.id, "texts " + str(t.rect) + " and " + str(o.rect) + " overlap"});

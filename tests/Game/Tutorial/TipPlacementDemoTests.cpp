@@ -2,10 +2,12 @@
 // data. Animals, enemies, goods and cages can be anywhere the animals walk,
 // so the tips that point at them are judged at every point of a grid over
 // the walking zone, and at the point of every building and plot, in every
-// level of both modes: the tip opens beside its point towards the screen's
-// centre, stays wholly on the screen, keeps its panel off what it points at
-// and puts its arrow's corner on the point. (What else a tip opened towards
-// the centre lies over is the layout check's matter, on the screens its tour
+// level of both modes: the tip opens beside its point (a flying tip towards
+// the screen's centre, a blocking tip to the side where it hides the least
+// of the field), stays wholly on the screen, keeps its panel off the point
+// and puts its arrow's corner on the point, or, for a blocking tip at a
+// building's or a plot's ground point, on that building's picture. (What
+// else a tip lies over is the layout check's matter, on the screens its tour
 // visits: a blocking tip holds the level until OK, and a flying tip takes no
 // click, see TipClickDemoTests.)
 #include <gtest/gtest.h>
@@ -33,37 +35,55 @@ namespace {
 
 constexpr Float kStep = 25.0f;
 
+struct sPoint {
+    Vector2 at;
+    // The picture of the building or plot whose ground point it is; empty
+    // for a point of the grid.
+    qvtest::sRect building;
+};
+
 // The points a tip can be shown at in the level now running.
-std::vector<Vector2> pointsOf(const cLevel& _level) {
-    std::vector<Vector2> points;
+std::vector<sPoint> pointsOf(const cLevel& _level) {
+    std::vector<sPoint> points;
     const Rect zone = _level.getMovingZone().OutsideRect;
     for (Float y = zone.y1; y <= zone.y2; y += kStep)
-        for (Float x = zone.x1; x <= zone.x2; x += kStep) points.emplace_back(x, y);
+        for (Float x = zone.x1; x <= zone.x2; x += kStep) points.push_back({Vector2(x, y), {}});
     for (cHouse* house : qvtest::GameDriver::live<cHouse>())
-        if (house && house->isVisible()) points.push_back(house->getGroundPos() + house->getFieldOffset());
+        if (house && house->isVisible())
+            points.push_back({house->getGroundPos() + house->getFieldOffset(), qvtest::spriteRect(house->getSprite())});
     for (cHousePlace* plot : cHousePlace::allPlaces)
-        if (plot && plot->isVisible()) points.push_back(plot->getGroundPosition());
+        if (plot && plot->isVisible())
+            points.push_back({plot->getGroundPosition(), qvtest::spriteRect(plot->getSprite())});
     return points;
 }
 
 // What is wrong with the tip standing for point _p, empty when nothing.
-std::string faultOf(iTip& _tip, cPicture* _arrow, const Vector2& _p) {
+std::string faultOf(iTip& _tip, cPicture* _arrow, const sPoint& _point, bool _blocking) {
+    const Vector2& p = _point.at;
     const Vector2 screen = screenSize();
     const qvtest::sRect panel = qvtest::spriteRect(_tip.getSprite());
     const qvtest::sRect onScreen{0, 0, screen.x, screen.y};
     if (!onScreen.contains(panel, 0)) return "its panel " + qvtest::str(panel) + " leaves the screen";
-    // The body opens towards the screen's centre.
-    const bool left = _p.x > screen.x * 0.5f;
-    const bool above = _p.y > screen.y * 0.5f;
-    if ((left ? panel.right > _p.x : panel.left < _p.x) || (above ? panel.bottom > _p.y : panel.top < _p.y))
+    // The body opens beside the point; a flying tip towards the screen's
+    // centre.
+    if (panel.left < p.x && panel.right > p.x && panel.top < p.y && panel.bottom > p.y)
+        return "its panel " + qvtest::str(panel) + " lies over the point";
+    const bool left = p.x > screen.x * 0.5f;
+    const bool above = p.y > screen.y * 0.5f;
+    if (!_blocking && ((left ? panel.right > p.x : panel.left < p.x) || (above ? panel.bottom > p.y : panel.top < p.y)))
         return "its panel " + qvtest::str(panel) + " does not open towards the screen's centre";
     if (_arrow) {
         const qvtest::sRect arrow = qvtest::spriteRect(_arrow->getSprite());
         const auto near = [](Float _a, Float _b) { return std::fabs(_a - _b) < 1.0f; };
-        const bool cornerX = near(arrow.left, _p.x) || near(arrow.right, _p.x);
-        const bool cornerY = near(arrow.top, _p.y) || near(arrow.bottom, _p.y);
-        if (!cornerX || !cornerY)
-            return "its arrow " + qvtest::str(arrow) + " has no corner on the point";
+        const bool onPoint = (near(arrow.left, p.x) || near(arrow.right, p.x)) &&
+                             (near(arrow.top, p.y) || near(arrow.bottom, p.y));
+        // At a building, its corner on the building's picture.
+        const qvtest::sRect& b = _point.building;
+        bool onBuilding = false;
+        for (const Float x : {arrow.left, arrow.right})
+            for (const Float y : {arrow.top, arrow.bottom})
+                onBuilding = onBuilding || (_blocking && b.area() > 0 && b.containsPoint(x, y));
+        if (!onPoint && !onBuilding) return "its arrow " + qvtest::str(arrow) + " has no corner on the point";
     }
     return {};
 }
@@ -96,7 +116,8 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
             cLevel& level = *screen->getLevel();
             cTutorial& tutorial = *cTutorial::getInstance();
             for (const auto& kind : kinds) {
-                for (Vector2 p : pointsOf(level)) {
+                for (const sPoint& point : pointsOf(level)) {
+                    const Vector2 p = point.at;
                     tutorial.clear();
                     tutorial.forget(kind.tip);
                     ASSERT_TRUE(tutorial.tryShowTip(kind.tip, &level, &p, kind.type)) << where;
@@ -110,7 +131,7 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
                         arrow = flying->getArrow();
                     }
                     ++judged;
-                    const std::string fault = faultOf(*tip, arrow, p);
+                    const std::string fault = faultOf(*tip, arrow, point, kind.type == TIP_BLOCKING);
                     if (fault.empty()) continue;
                     std::string line = where;
                     line.append(": ").append(WString(getTipName(kind.tip)).narrow());

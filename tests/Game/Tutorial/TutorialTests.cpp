@@ -393,31 +393,39 @@ TEST_F(TutorialTest, FlyingTipOpensToTheSideAskedWithItsBodySlidAway) {
     }
 }
 
-// Points on and one unit past the screen's centre on each axis.
+// Points on and one unit past the screen's centre on each axis. The flying
+// tip keeps its layout's panel; the blocking tip's panel is fitted to its
+// text, and its near corner stands the body offset from the point.
 TEST_F(TutorialTest, TipsArePlacedTowardsTheCentreWithTheArrowOnThePoint) {
     struct sCase {
         Vector2 point;
         bool mirrorX, mirrorY;
-        Vector2 tip, arrow, button;
+        Vector2 tip, arrow;
     } cases[] = {
-        {{400, 300}, false, true, {510, 370}, {420, 315}, {560, 400}},
-        {{401, 300}, true, true, {291, 370}, {381, 315}, {241, 400}},
-        {{400, 301}, false, false, {510, 231}, {420, 286}, {560, 261}},
-        {{401, 301}, true, false, {291, 231}, {381, 286}, {241, 261}},
-        {{100, 500}, false, false, {210, 430}, {120, 485}, {260, 460}},
+        {{400, 300}, false, true, {510, 370}, {420, 315}},  {{401, 300}, true, true, {291, 370}, {381, 315}},
+        {{400, 301}, false, false, {510, 231}, {420, 286}}, {{401, 301}, true, false, {291, 231}, {381, 286}},
+        {{100, 500}, false, false, {210, 430}, {120, 485}},
     };
     for (const sCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y);
         ASSERT_TRUE(show(Tip_Boar, TIP_BLOCKING, c.point));
         auto* blocking = active<cBlockingTip>();
         ASSERT_NE(blocking, nullptr);
-        EXPECT_EQ(blocking->getPosition(), c.tip);
+        const Vector2 at = blocking->getPosition(), half = blocking->getSize() / 2;
+        EXPECT_FLOAT_EQ(c.mirrorX ? at.x + half.x : at.x - half.x, c.mirrorX ? c.point.x - 10 : c.point.x + 10);
+        EXPECT_FLOAT_EQ(c.mirrorY ? at.y - half.y : at.y + half.y, c.mirrorY ? c.point.y + 20 : c.point.y - 20);
+        EXPECT_LT(blocking->getSize().y, 100.0f) << "one line of a box of two: a shorter panel";
         EXPECT_EQ(blocking->getInverseX(), c.mirrorX);
         EXPECT_EQ(blocking->getInverseY(), c.mirrorY);
         EXPECT_EQ(blocking->getArrow()->getPosition(), c.arrow);
         EXPECT_EQ(blocking->getArrow()->getInverseX(), c.mirrorX);
         EXPECT_EQ(blocking->getArrow()->getInverseY(), c.mirrorY);
-        EXPECT_EQ(blocking->getOkButton()->getPosition(), c.button);
+        // The OK button within the panel, in its lower half.
+        const Vector2 ok = blocking->getOkButton()->getPosition(), okHalf = blocking->getOkButton()->getSize() / 2;
+        EXPECT_GE(ok.x - okHalf.x, at.x - half.x);
+        EXPECT_LE(ok.x + okHalf.x, at.x + half.x);
+        EXPECT_GT(ok.y, at.y);
+        EXPECT_LE(ok.y + okHalf.y, at.y + half.y);
         tutorial().clear();
 
         ASSERT_TRUE(show(Tip_Product, TIP_FLYING, c.point));
