@@ -212,8 +212,7 @@ std::unique_ptr<cXML> readList() {
     const unsigned long passing = lastReadFailure().passing;
     try {
         // Read past the resource cache: the check belongs to this reader.
-        if (cResourceManager* resources = cResourceManager::getInstance())
-            resources->releaseResource(lowerCased(path));
+        if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
         return std::make_unique<cXML>(path, userFileCheck(eUserFile::PlayerList));
     } catch (...) {
         // The XML reader has set a damaged copy aside and logged why.
@@ -262,15 +261,23 @@ void listAll(std::vector<std::array<WString, 3>>& out, std::integer_sequence<Int
     (listProps<static_cast<ePropType>(T)>(out), ...);
 }
 
-// Keeps the player's progress as the property maps hold it (its text
-// _text) until its file can be written.
-void keepProgress(const String& path, const WString& player, const WString& text) {
-    sUnsavedProgress kept;
+// The player's play as the property maps hold it, for the player's file
+// at path (a record of unsaved or held progress).
+template <class Kept>
+Kept playOf(const String& path, const WString& player) {
+    Kept kept;
     kept.listPath = listDiskPath();
     kept.path = path;
     kept.player = player;
-    kept.text = text;
     listAll(kept.values, AllTypes{});
+    return kept;
+}
+
+// Keeps the player's progress as the property maps hold it (its text
+// _text) until its file can be written.
+void keepProgress(const String& path, const WString& player, const WString& text) {
+    sUnsavedProgress kept = playOf<sUnsavedProgress>(path, player);
+    kept.text = text;
     unsavedProgress()[diskPathOf(path)] = std::move(kept);
 }
 
@@ -305,12 +312,8 @@ std::map<String, sHeldProgress>& heldProgress() {
 // Keeps the play of a player whose file could not be read, as the property
 // maps hold it.
 void keepHeldProgress(const String& path, const WString& player, int error) {
-    sHeldProgress held;
-    held.listPath = listDiskPath();
-    held.path = path;
-    held.player = player;
+    sHeldProgress held = playOf<sHeldProgress>(path, player);
     held.error = error;
-    listAll(held.values, AllTypes{});
     heldProgress()[diskPathOf(path)] = std::move(held);
 }
 
@@ -488,8 +491,7 @@ WString currentUserOfList(Bool& _any) {
     text += u"</Profiles>";
     try {
         writeWStringAsXml(path, text);
-        if (cResourceManager* resources = cResourceManager::getInstance())
-            resources->releaseResource(lowerCased(path));
+        if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
     } catch (...) {
         // Written with the first save that the disk takes.
         logTrace("currentUserOfList()");
@@ -497,8 +499,7 @@ WString currentUserOfList(Bool& _any) {
     logError("The player list \"" + path + "\" could not be read; " + std::to_string(players.size()) +
              " player(s) put back from their own files.");
     tellPlayerOnce(ePlayerNotice::Restored, path,
-                   namedUserFile(path) +
-                       " could not be read; the players were found again from their own files.");
+                   namedUserFile(path) + " could not be read; the players were found again from their own files.");
     return user;
 }
 
@@ -892,9 +893,9 @@ void cProfile::loadHeaders(iXML* xml_doc) {
                 const ULong fresh = handOutID();
                 m_profiles[name] = fresh;
                 m_headersDirty = true;
-                logError("The player list gives \"" + name.narrow() + "\" the ID " + std::to_string(id) +
-                         " of \"" + keeper.narrow() + "\", whose file it is; \"" + name.narrow() +
-                         "\" now has the ID " + std::to_string(fresh) + ".");
+                logError("The player list gives \"" + name.narrow() + "\" the ID " + std::to_string(id) + " of \"" +
+                         keeper.narrow() + "\", whose file it is; \"" + name.narrow() + "\" now has the ID " +
+                         std::to_string(fresh) + ".");
                 const String list = dir + kProfilesFile;
                 tellPlayerOnce(ePlayerNotice::Restored, list,
                                namedUserFile(list) + " gave \"" + name.narrow() + "\" the progress file of \"" +

@@ -195,38 +195,63 @@ std::string takeWhatIsWritten(int _fd) {
     return text;
 }
 
+// How a child run as the program ended, and what it wrote to standard
+// error; ended is not the child's pid when it did not end in time.
+struct sProgramEnd {
+    pid_t ended = -1;
+    int status = 0;
+    std::string err;
+};
+
+// Runs _child in a process that is the program (see becomeTheProgram), in a
+// process group of its own with its standard error into a pipe; _child ends
+// the process itself. _meanwhile(pid) runs in the test while it does, then
+// the child is waited for up to _limit and whatever is left of its group is
+// ended.
+template <class Child, class Meanwhile>
+sProgramEnd runAsTheProgram(Child _child, Meanwhile _meanwhile, std::chrono::seconds _limit) {
+    sProgramEnd end;
+    int output[2];
+    if (::pipe(output) != 0) return end;
+    const pid_t pid = ::fork();
+    if (pid < 0) return end;
+    if (pid == 0) {
+        ::close(output[0]);
+        becomeTheProgram();
+        ::dup2(output[1], 2);
+        ::close(output[1]);
+        _child();
+        ::_exit(0);
+    }
+    ::close(output[1]);
+    ::setpgid(pid, pid);
+    const sGroupEnd group{pid};
+    _meanwhile(pid);
+    end.ended = qvtest::waitChild(pid, &end.status, _limit);
+    end.err = takeWhatIsWritten(output[0]);
+    return end;
+}
+
 // After a termination signal, taken as the close of the game (the end
 // runs), a box the end shows does not wait for the player: its text goes
 // to standard error and the end goes on.
 TEST(BoxAndTheEnd, AfterATerminationSignalNoBoxWaitsForThePlayer) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(output[0]);
-        becomeTheProgram();
-        ::dup2(output[1], 2);
-        platform::cFakeWindow window;
-        ::raise(SIGTERM);
-        platform::sWindowMessage message;
-        if (!window.peekMessage(message) || message.type != platform::eWindowMessage::Close) ::_exit(5);
-        if (platform::messageBox().waitsForThePlayer()) ::_exit(4);
-        platform::messageBox().show(kBox);
-        ::_exit(0);
-    }
-    ::close(output[1]);
-    ::setpgid(pid, pid);
-    const sGroupEnd end{pid};
-    int status = 0;
-    const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
-    const std::string err = takeWhatIsWritten(output[0]);
-    ASSERT_EQ(ended, pid) << "the box waited for the player";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 4) << "the box would wait for the player";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
+    const sProgramEnd end = runAsTheProgram(
+        [] {
+            platform::cFakeWindow window;
+            ::raise(SIGTERM);
+            platform::sWindowMessage message;
+            if (!window.peekMessage(message) || message.type != platform::eWindowMessage::Close) ::_exit(5);
+            if (platform::messageBox().waitsForThePlayer()) ::_exit(4);
+            platform::messageBox().show(kBox);
+        },
+        [](pid_t) {}, std::chrono::seconds(30));
+    ASSERT_GT(end.ended, 0) << "the box waited for the player";
+    ASSERT_TRUE(WIFEXITED(end.status));
+    EXPECT_NE(WEXITSTATUS(end.status), 4) << "the box would wait for the player";
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
+    EXPECT_NE(end.err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << end.err;
 }
 
 // The descriptors the process has open.
@@ -312,32 +337,22 @@ TEST(BoxAndTheEnd, ABoxThatCannotMakeWhatItNeedsLeavesTheSignalsAsTheyWere) {
 // an earlier dialog.
 TEST(BoxAndTheEnd, ABoxTheEndTookDownTellsNoTroubleOfItsOwn) {
     if (std::string why; !qvtest::displayForTest(why)) QV_UNAVAILABLE() << why;
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(output[0]);
-        becomeTheProgram();
-        ::dup2(output[1], 2);
-        ::close(output[1]);
-        SDL_SetError("an earlier dialog failed");
-        platform::messageBox().show(kBox);
-        ::_exit(platform::terminationPending() ? 3 : 4);
-    }
-    ::close(output[1]);
-    ::setpgid(pid, pid);
-    const sGroupEnd end{pid};
-    ASSERT_TRUE(waitUntil([&] { return !othersInGroup(pid).empty(); }, 30s)) << "the box did not come up";
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    int status = 0;
-    const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
-    const std::string err = takeWhatIsWritten(output[0]);
-    ASSERT_EQ(ended, pid) << "the program did not end";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
-    EXPECT_NE(err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << err;
-    EXPECT_EQ(err.find("not shown in a box"), std::string::npos) << err;
-    EXPECT_EQ(err.find("earlier dialog"), std::string::npos) << err;
+    const sProgramEnd end = runAsTheProgram(
+        [] {
+            SDL_SetError("an earlier dialog failed");
+            platform::messageBox().show(kBox);
+            ::_exit(platform::terminationPending() ? 3 : 4);
+        },
+        [](pid_t _pid) {
+            ASSERT_TRUE(waitUntil([&] { return !othersInGroup(_pid).empty(); }, 30s)) << "the box did not come up";
+            ASSERT_EQ(::kill(_pid, SIGTERM), 0);
+        },
+        std::chrono::seconds(30));
+    ASSERT_GT(end.ended, 0) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 3);
+    EXPECT_NE(end.err.find("[Not saved] The unfinished level was not saved."), std::string::npos) << end.err;
+    EXPECT_EQ(end.err.find("not shown in a box"), std::string::npos) << end.err;
+    EXPECT_EQ(end.err.find("earlier dialog"), std::string::npos) << end.err;
 }
 
 // Without the descriptors a box needs (none for its pipe, or too few for the
@@ -355,53 +370,46 @@ TEST(BoxAndTheEnd, ABoxRefusedForWantOfDescriptorsComesUpOnceTheyAreBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        int output[2];
-        ASSERT_EQ(::pipe(output), 0);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(output[0]);
-            becomeTheProgram();
-            ::dup2(output[1], 2);
-            ::close(output[1]);
-            // First calls while descriptors are there (see above).
-            (void)platform::messageBox().waitsForThePlayer();
-            (void)platform::notMadeWords("a pipe", EMFILE);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-            // The lowest free numbers are the ones a new descriptor takes:
-            // a limit just above the last of them leaves that many.
-            rlimit lowered = limit;
-            lowered.rlim_cur = static_cast<rlim_t>(::fcntl(2, F_DUPFD, 0));
-            ::close(static_cast<int>(lowered.rlim_cur));
-            if (c.left > 0) {
-                int taken[8];
-                for (int i = 0; i < c.left; ++i) taken[i] = ::fcntl(2, F_DUPFD, 0);
-                lowered.rlim_cur = static_cast<rlim_t>(taken[c.left - 1]) + 1;
-                for (int i = 0; i < c.left; ++i) ::close(taken[i]);
-            }
-            const int before = openDescriptors();
-            ::setrlimit(RLIMIT_NOFILE, &lowered);
-            std::string why;
-            const bool shown = platform::messageBox().showUnlessRefused(kBox, why);
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-            if (shown) ::_exit(5);
-            if (openDescriptors() != before) ::_exit(6);
-            std::fprintf(stderr, "refused: %s\n", why.c_str());
-            std::fflush(stderr);
-            why.clear();
-            (void)platform::messageBox().showUnlessRefused(kBox, why);
-            ::_exit(platform::terminationPending() ? 3 : 4);
-        }
-        ::close(output[1]);
-        ::setpgid(pid, pid);
-        const sGroupEnd end{pid};
-        const bool up = waitUntil([&] { return !othersInGroup(pid).empty(); }, 30s);
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        const pid_t ended = qvtest::waitChild(pid, &status, std::chrono::seconds(30));
-        const std::string err = takeWhatIsWritten(output[0]);
-        ASSERT_EQ(ended, pid) << "the program did not end";
+        bool up = false;
+        const sProgramEnd end = runAsTheProgram(
+            [&c] {
+                // First calls while descriptors are there (see above).
+                (void)platform::messageBox().waitsForThePlayer();
+                (void)platform::notMadeWords("a pipe", EMFILE);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                // The lowest free numbers are the ones a new descriptor takes:
+                // a limit just above the last of them leaves that many.
+                rlimit lowered = limit;
+                lowered.rlim_cur = static_cast<rlim_t>(::fcntl(2, F_DUPFD, 0));
+                ::close(static_cast<int>(lowered.rlim_cur));
+                if (c.left > 0) {
+                    int taken[8];
+                    for (int i = 0; i < c.left; ++i) taken[i] = ::fcntl(2, F_DUPFD, 0);
+                    lowered.rlim_cur = static_cast<rlim_t>(taken[c.left - 1]) + 1;
+                    for (int i = 0; i < c.left; ++i) ::close(taken[i]);
+                }
+                const int before = openDescriptors();
+                ::setrlimit(RLIMIT_NOFILE, &lowered);
+                std::string why;
+                const bool shown = platform::messageBox().showUnlessRefused(kBox, why);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                if (shown) ::_exit(5);
+                if (openDescriptors() != before) ::_exit(6);
+                std::fprintf(stderr, "refused: %s\n", why.c_str());
+                std::fflush(stderr);
+                why.clear();
+                (void)platform::messageBox().showUnlessRefused(kBox, why);
+                ::_exit(platform::terminationPending() ? 3 : 4);
+            },
+            [&up](pid_t _pid) {
+                up = waitUntil([&] { return !othersInGroup(_pid).empty(); }, 30s);
+                ::kill(_pid, SIGTERM);
+            },
+            std::chrono::seconds(30));
+        const int status = end.status;
+        const std::string& err = end.err;
+        ASSERT_GT(end.ended, 0) << "the program did not end";
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_NE(WEXITSTATUS(status), 5) << "the box was not refused";
         EXPECT_NE(WEXITSTATUS(status), 6) << "a descriptor was left open";
