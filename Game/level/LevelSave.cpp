@@ -155,24 +155,6 @@ void holdForLater(iFileManager& _files, const String& _path, const String& _why)
     tellRestoreNews(eRestoreNews::NotNow, _path, _why);
 }
 
-// Watches an attempt to read or restore a saved level for a failure that
-// passes: a read of a file that failed for such a reason (lastReadFailure),
-// or memory running out.
-class cPassingWatch {
-public:
-    void outOfMemory() { m_outOfMemory = true; }
-    [[nodiscard]] Bool seen() const { return m_outOfMemory || lastReadFailure().passing != m_before; }
-    // Why, in the system's words.
-    [[nodiscard]] String why() const {
-        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
-        return "not enough memory";
-    }
-
-private:
-    unsigned long m_before = lastReadFailure().passing;
-    Bool m_outOfMemory = false;
-};
-
 // A definition of the data through the resource manager (null when there is
 // none or it does not read; the reason is dropped: what it bounds is then
 // not checked).
@@ -281,7 +263,7 @@ sSavedLevelBounds boundsOf(Int _index, Bool _story, iFileManager& _files) {
 // player; false with the reason. The digest of the bytes read goes to
 // _digest.
 Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason,
-                   std::uint64_t& _digest, cPassingWatch& _watch) {
+                   std::uint64_t& _digest, cPassingReadWatch& _watch) {
     try {
         std::vector<Byte> data;
         const Bool kept = readNewestLevel(_files, _path, data);
@@ -436,7 +418,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         // the disk holds: it is the one read while it is kept.
         if (isUnsavedLevelKept(path)) {
             std::uint64_t digest = 0;
-            cPassingWatch watch;
+            cPassingReadWatch watch;
             if (readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
                 if (_digest) *_digest = digest;
                 return true;
@@ -465,7 +447,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         std::uint64_t digest = 0;
         Bool setAside = onlyLastCopy;
         if (!onlyLastCopy) {
-            cPassingWatch watch;
+            cPassingReadWatch watch;
             if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
                 if (_digest) *_digest = digest;
                 return true;
@@ -486,7 +468,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             setAside = setAsideRefused(*files, path, digest, trouble.empty(), _reason);
         }
         if (setAside) {
-            cPassingWatch watch;
+            cPassingReadWatch watch;
             const Bool restored = lastGoodUsable(*files, path) && files->restoreLastGood(path);
             if (!restored && watch.seen()) {
                 // The copy stays where it is until it can be read.
@@ -580,7 +562,7 @@ Bool cLevel::loadState() {
         }
         // The field of the level built: its building places.
         String misfit = checkSavedLevel(record, savedLevelBounds(record.levelIndex));
-        cPassingWatch watch;
+        cPassingReadWatch watch;
         try {
             if (misfit.empty()) {
                 applySavedRecord(record);

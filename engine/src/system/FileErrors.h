@@ -42,4 +42,23 @@ sReadFailure lastReadFailure() noexcept;
 // The system's words for an error, lower case ("too many open files").
 String systemErrorWords(int error);
 
+// Watches an attempt to read (or restore) a file for a failure that passes:
+// a failed open or read the file layer noted (lastReadFailure) with an
+// error that passes since the watch began, or memory running out (told by
+// the reader that caught it).
+class cPassingReadWatch {
+public:
+    void outOfMemory() noexcept { m_outOfMemory = true; }
+    [[nodiscard]] bool seen() const noexcept { return m_outOfMemory || lastReadFailure().passing != m_before; }
+    // Why, in the system's words.
+    [[nodiscard]] String why() const {
+        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
+        return "not enough memory";
+    }
+
+private:
+    unsigned long m_before = lastReadFailure().passing;
+    bool m_outOfMemory = false;
+};
+
 }  // namespace Engine

@@ -534,28 +534,6 @@ void checkDepths(const cXML& _element, const String& _path, const String& _file)
 
 cXML::cXML(const String& file_name) : cXML(file_name, CONTENT_CHECK()) {}
 
-namespace {
-
-// Watches a read of a file of the common folder for a failure that passes:
-// a failed open or read the file layer noted (lastReadFailure) with an
-// error that passes, or memory running out.
-class cPassingReadWatch {
-public:
-    void outOfMemory() noexcept { m_outOfMemory = true; }
-    [[nodiscard]] bool seen() const noexcept { return m_outOfMemory || lastReadFailure().passing != m_before; }
-    // Why, in the system's words.
-    [[nodiscard]] String why() const {
-        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
-        return "not enough memory";
-    }
-
-private:
-    unsigned long m_before = lastReadFailure().passing;
-    bool m_outOfMemory = false;
-};
-
-}  // namespace
-
 cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
