@@ -58,8 +58,10 @@ SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
 deps:
 	@scripts/install-deps.sh
 
+# The game's libraries in unity batches (cmake/BuildSpeed.cmake), as in every
+# tree of `make test`.
 build-run: deps
-	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_UNITY=ON >/dev/null
 	@cmake --build $(RUN_DIR) -j $(JOBS)
 
 run: build-run
@@ -78,15 +80,15 @@ build-test: deps
 # in a tree of its own: optimised frames are fast, addresses are reused
 # another way, and no sanitizer slows the loader's worker down. Only the
 # programs its run needs; a compiler warning fails the build (QV_WERROR). The
-# game's code is compiled with the flags of build-run less the debug
-# information (-g0: gcc makes the same code with or without it, and a third of
-# the compile time goes to it); the tests' own code at -O0, in unity batches
-# and with the common headers precompiled, as in the sanitizer tree.
+# game's code is compiled as build-run compiles it (in unity batches) less the
+# debug information (-g0: gcc makes the same code with or without it, and a
+# third of the compile time goes to it); the tests' own code at -O0, in unity
+# batches and with the common headers precompiled, as in the sanitizer tree.
 SHIP_TARGETS := quorvin qv_data qv_game_tests qv_e2e_tests
 build-ship: deps
 	@cmake -S . -B $(SHIP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_WERROR=ON \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g0 -DNDEBUG" \
-	  -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON -DQV_PCH_GCC=ON >/dev/null
+	  -DQV_UNITY=ON -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON -DQV_PCH_GCC=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
 # In the shipped tree: the game's test program whole in one process, running

@@ -28,10 +28,17 @@ endif()
 # a batch goes with `cmake <tree>`).
 # - QV_TEST_UNITY: the test programs' own sources (the sanitizer, thread and
 #   shipped trees of `make test`);
-# - QV_UNITY: the libraries of the game too (the sanitizer and thread trees).
-#   Never in the shipped configuration: the game players run is compiled a
-#   file at a time, so a source that leans on its neighbour's includes or
-#   names fails there.
+# - QV_UNITY: the libraries of the game too (every tree of `make test`, and
+#   `make run`, whose configuration the shipped tree is). gcc spends most of
+#   a file's -O2 compile on the headers it parses, so the game players run
+#   builds in about half the time.
+# A source that leans on an include of a file before it in its batch would
+# compile there and nowhere else. gcc's trees include a batch's files in the
+# reverse order of clang's, so every file of a batch comes after the others
+# in one of the two: such a source fails in one of them unless files on both
+# sides of it include what it lacks. The clang trees precompile the standard
+# headers, so a missing standard include shows in the gcc trees only.
+# (`make bench` still compiles every file alone.)
 option(QV_TEST_UNITY "Compile the test programs' own sources in unity batches" OFF)
 option(QV_UNITY "Compile the game's libraries in unity batches" OFF)
 set(QV_UNITY_SIZE 12 CACHE STRING "Files per unity batch at most")
@@ -45,6 +52,12 @@ function(qv_unity_batches target)
     message(FATAL_ERROR "scripts/source_batches.py failed for ${target}")
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A batch includes its files in the order of the target's sources.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    get_target_property(sources ${target} SOURCES)
+    list(REVERSE sources)
+    set_target_properties(${target} PROPERTIES SOURCES "${sources}")
+  endif()
   # gcc takes the files a batch includes for headers, and a test of a fixture
   # in an unnamed namespace for a type a header would give two meanings.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
