@@ -70,7 +70,8 @@ run: build-run
 # The test programs are linked as position-dependent executables: a test
 # process starts in half the time without the dynamic loader relocating a
 # hundred megabytes, and the suite starts a process per test suite. The fuzz
-# targets are built here too, for their smoke run.
+# targets are built here too, for their smoke run; the end-to-end test
+# program is not (its tests run in ship-check).
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
 	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF >/dev/null

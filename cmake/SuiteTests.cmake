@@ -14,7 +14,8 @@
 # suite's time-out is the per-test time-out times its number of tests. Tests
 # named DISABLED_ are left out (a test that starts its own copies of the
 # program runs them). Each suite's label is its program's name (ctest -L
-# qv_e2e_tests runs one program's suites).
+# qv_e2e_tests runs one program's suites). A program not built yet stands as
+# one failing test, labelled as its suites would be.
 #
 # EACH_TEST gives every test a ctest test of its own instead (named
 # Suite.Test), so that ctest -j runs the tests of one suite side by side: for
@@ -55,6 +56,7 @@ function(qv_suite_tests target)
     "  include([==[${list_file}]==])\n"
     "else()\n"
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "  set_tests_properties(${target}_NOT_BUILT PROPERTIES LABELS ${target})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
