@@ -100,3 +100,14 @@ function(qv_precompile target)
     target_precompile_headers(${target} PRIVATE ${QV_PCH_HEADERS} ${P_UNPARSED_ARGUMENTS})
   endif()
 endfunction()
+
+# qv_precompile_from(<target> <donor>): the target compiles with the headers
+# the donor precompiled (when it did): for programs of a file or two each,
+# with the donor's flags (defines may be added), which would spend as long on
+# a header of their own as they save with it.
+function(qv_precompile_from target donor)
+  get_target_property(headers ${donor} PRECOMPILE_HEADERS)
+  if(headers)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  endif()
+endfunction()
