@@ -31,6 +31,7 @@
 #include "Game/level/UnsavedLevel.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
+#include "MainMenu/SelectUser.h"
 #include "Common/YesNoPanel.h"
 #include "progression/Map.h"
 #include "platform/filesystem/FileSystem.h"
@@ -1028,5 +1029,53 @@ INSTANTIATE_TEST_SUITE_P(InBoth, ATroubleThatPasses,
                          ::testing::Combine(::testing::Values(ePlace::Both),
                                             ::testing::Range<size_t>(0, gameKindNames().size())),
                          kindName);
+
+// The player changed on the Players panel while the list of players could
+// not be read (the descriptors out for a moment): the choice is kept in
+// memory and written once the list reads again, at the end at the latest.
+// The next start has the player chosen, and the list does not say a game is
+// still in play.
+TEST(UserFileContract, AChangeOfPlayerWhileTheListCannotBeReadIsKept) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    size_t listIndex = 0;
+    while (listIndex < userFileRules().size() && userFileRules()[listIndex].kind != eUserFile::PlayerList) ++listIndex;
+    sGameKind kind;
+    ASSERT_TRUE(gameKind(listIndex, kind));
+    cGameRows rows;
+    rows.makeDriver();
+    qvtest::GameDriver& game = rows.game();
+    rows.layDown(kind);
+    const std::filesystem::path list = game.commonRoot() / kind.file;
+    {
+        const sGameEnd end{game};
+        game.start();
+        ASSERT_TRUE(rows.toTheScreen(false));
+        ASSERT_EQ(cProfile::getInstance()->getName(), u"Ann");
+        platform::setFileSystem(std::make_unique<cPassingFaults>(sTrouble{"too many open files", eCall::Open, EMFILE},
+                                                                 std::set<std::filesystem::path>{list}));
+        game.click(cMainMenu::getInstance()->getMainScreen().getChangeUserButton());
+        cSelectUser* select = cSelectUser::getInstance();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(game.until([&] { return select->isIdle() && select->isVisible(); }, 30, "the Players panel"));
+        ASSERT_EQ(select->getUserList().getRowCount(), 2u);
+        game.click(*select->getUserList().getRows()[1]);
+        game.click(select->getOkButton());
+        ASSERT_TRUE(rows.toTheScreen(false));
+        EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
+        // The descriptors back.
+        platform::setFileSystem(nullptr);
+        game.step(2);
+    }
+    const std::string written = bytesOf(list);
+    EXPECT_NE(written.find(utf16le(u"CurrentUser=\"Bea\"", false)), std::string::npos) << "the choice is written";
+    EXPECT_NE(written.find(utf16le(u"NowPlaying=\"0\"", false)), std::string::npos) << "no game is in play";
+    {
+        const sGameEnd end{game};
+        game.start();
+        ASSERT_TRUE(rows.toTheScreen(false));
+        EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea") << "the next start";
+    }
+    EXPECT_TRUE(filesEnding(game.commonRoot(), ".broken").empty()) << "something was set aside";
+}
 
 }  // namespace
