@@ -121,10 +121,12 @@ std::string player(const std::string& _name, const std::string& _gold, const std
     return "<Props Name='" + _name + "'><prop Name='Level0' Val='" + _medal +
            "' Type='Int'/><prop Name='GoldMoney' Val='" + _gold + "' Type='ULong'/></Props>";
 }
+// The settings as the game writes them: the renderer adds its window and its
+// sprite reserve in every run.
 const std::string kSettings =
-    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='20' Sound='40'/></main>";
+    "<main><graphics width='800' height='600' fullscreen='0' reserve_sprite_count='1024'/><Sound Music='20' Sound='40'/></main>";
 const std::string kSettingsBefore =
-    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='30' Sound='40'/></main>";
+    "<main><graphics width='800' height='600' fullscreen='0' reserve_sprite_count='1024'/><Sound Music='30' Sound='40'/></main>";
 std::string bestTimes(const std::string& _time) {
     return "<BestTimes><Story><level time='10' name='Ann'/></Story><Normal><level time='" + _time +
            "' name='Ann'/></Normal></BestTimes>";
@@ -977,6 +979,13 @@ void ATroubleThatPasses::run(const sGameKind& _kind, const sTrouble& _trouble, e
     }
     for (const char* word : {"damaged", "could not be restored", "starts anew", "starts again", "built-in"})
         EXPECT_EQ(told.find(word), std::string::npos) << told;
+    // Read whole, and nothing played: the game holds what the disk holds
+    // (the file, or the copy alone, which the next start reads there).
+    // Nothing is lost, and the end does not say so.
+    if (readWhole && !_kind.playOn) {
+        EXPECT_EQ(told.find("is lost"), std::string::npos) << told;
+    }
+
     // The trouble gone, the next start reads the player's own where the
     // game reads it.
     {
@@ -1011,8 +1020,12 @@ TEST_P(ATroubleThatPasses, NeverCostsAFile) {
 std::string kindName(const ::testing::TestParamInfo<std::tuple<ePlace, size_t>>& _info) {
     const std::vector<std::string> names = gameKindNames();
     std::string name;
-    for (const char c : names[std::get<1>(_info.param)])
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    bool word = true;
+    for (const char c : names[std::get<1>(_info.param)]) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        if (letter) name += word ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        word = !letter;
+    }
     return name;
 }
 
