@@ -1063,6 +1063,21 @@ void cProfile::saveHeaders() {
     QV_TRY
         if (!m_headersDirty || !m_opened) return;
         const String path = getProfilesDir() + kProfilesFile;
+        // A list that could not be read now is read again before it is
+        // written: once it reads, the players it names join this store's
+        // and the list takes this store's choice of player; until then
+        // nothing writes over it.
+        if (cFileManager* files = cFileManager::getInstance(); files && files->isHeldUnread(path)) {
+            if (const std::unique_ptr<cXML> doc = readList()) {
+                const WString current = m_currentUser;
+                const Bool nowPlaying = m_nowPlaying;
+                const ULong next = m_nextID;
+                loadHeaders(doc.get());
+                m_currentUser = current;
+                m_nowPlaying = nowPlaying;
+                m_nextID = std::max(m_nextID, next);
+            }
+        }
         if (!m_profiles.empty() || !m_refused.empty()) {
             try {
                 writeWStringAsXml(path, listText(m_name, m_nowPlaying));

@@ -1,6 +1,7 @@
 #include "system/Settings.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -192,8 +193,13 @@ cSettings::cSettings(const String& _filename) : m_fileName(_filename) {
 cSettings::~cSettings() {
     try {
         // Written once at the end, unless an explicit save already wrote
-        // exactly this.
-        if (m_savedText.empty() || m_store.toText() != m_savedText) save();
+        // exactly this. When the file already holds every value, a write the
+        // disk refuses loses nothing: it is only logged, never told as a loss.
+        if (m_savedText.empty() || m_store.toText() != m_savedText) {
+            std::optional<cCostlySave> nothingToLose;
+            if (!isUnsaved()) nothingToLose.emplace();
+            save();
+        }
     } catch (...) {
         String trace = errorTrace();
         clearErrorTrace();
@@ -221,9 +227,9 @@ void cSettings::load(const String& _filename) {
             clearErrorTrace();
             logError("The settings \"" + _filename + "\" do not read; the built-in values are used.\n" + trace);
             m_store = cKeyStore();
-            tellPlayerOnce(ePlayerNotice::Reset, _filename,
-                           namedUserFile(_filename) +
-                               " could not be read; the game starts with its built-in settings.");
+            tellPlayerOnce(
+                ePlayerNotice::Reset, _filename,
+                namedUserFile(_filename) + " could not be read; the game starts with its built-in settings.");
         }
     QV_CATCH("void cSettings::load(const String &_filename)")
 }

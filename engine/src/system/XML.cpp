@@ -701,7 +701,10 @@ cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file
         }
         // The file left in place stays refused: the copy read is not it.
         if (fromCommon && !leftInPlace) files->noteAccepted(file_name, facts.digest);
-        m_asItStands = fromCommon && !recovered && !readingLast;
+        // A last good copy read where it stands, the file missing beside it,
+        // is what the disk holds of the file as well: the next start reads
+        // it there again, whether or not putting it back worked.
+        m_asItStands = fromCommon && !recovered && (!readingLast || lastAlone);
         if (leftInPlace) {
             tellPlayerOnce(ePlayerNotice::Restored, file_name,
                            namedUserFile(file_name) + " " + fileTroubleWords(file_name) +

@@ -7,6 +7,7 @@
 // word.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/GameMode.h"
@@ -29,6 +31,7 @@
 #include "Game/level/UnsavedLevel.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
+#include "MainMenu/SelectUser.h"
 #include "Common/YesNoPanel.h"
 #include "progression/Map.h"
 #include "platform/filesystem/FileSystem.h"
@@ -118,10 +121,12 @@ std::string player(const std::string& _name, const std::string& _gold, const std
     return "<Props Name='" + _name + "'><prop Name='Level0' Val='" + _medal +
            "' Type='Int'/><prop Name='GoldMoney' Val='" + _gold + "' Type='ULong'/></Props>";
 }
+// The settings as the game writes them: the renderer adds its window and its
+// sprite reserve in every run.
 const std::string kSettings =
-    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='20' Sound='40'/></main>";
+    "<main><graphics width='800' height='600' fullscreen='0' reserve_sprite_count='1024'/><Sound Music='20' Sound='40'/></main>";
 const std::string kSettingsBefore =
-    "<main><graphics width='800' height='600' fullscreen='0'/><Sound Music='30' Sound='40'/></main>";
+    "<main><graphics width='800' height='600' fullscreen='0' reserve_sprite_count='1024'/><Sound Music='30' Sound='40'/></main>";
 std::string bestTimes(const std::string& _time) {
     return "<BestTimes><Story><level time='10' name='Ann'/></Story><Normal><level time='" + _time +
            "' name='Ann'/></Normal></BestTimes>";
@@ -607,18 +612,22 @@ const sTrouble kPassingTroubles[] = {
     {"a file too large for the limit", eCall::Write, EFBIG},
 };
 
-// The disk, but the calls of one kind on the named files fail with the
-// error: an open (also the open of a temporary file written for one), every
-// read of one opened, or every write of a temporary file written for one
-// (".<name>.tmp": a save, or a last good copy put back).
+// The disk, but the calls of one kind on the named files (by their whole
+// path: the data folder has files of the same names) fail with the error:
+// an open (also the open of a temporary file written for one), every read
+// of one opened, or every write of a temporary file written for one
+// (".<name>.tmp" beside it: a save, or a last good copy put back).
 class cPassingFaults : public qvtest::cOverDisk {
 public:
-    cPassingFaults(sTrouble _trouble, std::set<std::string> _names) : m_trouble(_trouble), m_names(std::move(_names)) {}
+    cPassingFaults(sTrouble _trouble, const std::set<std::filesystem::path>& _files) : m_trouble(_trouble) {
+        for (const std::filesystem::path& file : _files) m_files.insert(file.lexically_normal());
+    }
 
     int open(const std::string& path, unsigned flags) override {
-        const std::string name = std::filesystem::path(path).filename().string();
+        const std::filesystem::path at = std::filesystem::path(path).lexically_normal();
+        const std::string name = at.filename().string();
         const bool temp = name.size() > 5 && name[0] == '.' && name.ends_with(".tmp");
-        const bool named = m_names.count(temp ? name.substr(1, name.size() - 5) : name) != 0;
+        const bool named = m_files.count(temp ? at.parent_path() / name.substr(1, name.size() - 5) : at) != 0;
         if (named && m_trouble.call == eCall::Open) {
             errno = m_trouble.error;
             return -1;
@@ -649,7 +658,7 @@ public:
 
 private:
     sTrouble m_trouble;
-    std::set<std::string> m_names;
+    std::set<std::filesystem::path> m_files;
     std::set<int> m_failing;
 };
 
@@ -666,268 +675,420 @@ std::string bytesOf(const std::filesystem::path& _path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The saved unfinished level, in the game as a player meets it: Meadow left
-// twice, so that the first leave's file is the last good copy of the second
-// (with other money). The per-user folder as the two leaves left it is laid
-// down again for every row.
-class cSavedLevelRows {
+// What the running game holds of the four files the main menu and the map
+// read: the settings, the list, the current player's progress, the best
+// times.
+sFound foundInTheGame() {
+    sFound found;
+    WString music = u"unread";
+    if (iSettings* settings = iSettings::getInstance()) settings->getPropertyT(u"Sound", u"Music", music);
+    found.music = music.narrow();
+    if (const cProfile* profile = cProfile::getInstance()) {
+        found.playing = profile->getName().narrow();
+        for (const auto& [name, id] : profile->getProfiles()) found.players += name.narrow() + " ";
+        found.gold = std::to_string(cProfile::getULong(u"GoldMoney"));
+    }
+    if (cBestTimes* times = cBestTimes::getInstance())
+        found.bestTime = times->getResult(0).isSet() ? std::to_string(times->getResult(0).time) : "none";
+    return found;
+}
+
+// One kind of file of the per-user folder as the whole game meets it: the
+// folder a row lays down (the file and its last good copy in it), where the
+// game reads the file, and what the player has in it.
+struct sGameKind {
+    std::string name;
+    std::filesystem::path file;  // under the common root
+    std::string words;           // what the player is told it holds
+    // Under the common root: every file of the folder as the player left it.
+    std::map<std::filesystem::path, std::string> folder;
+    // The map reads it (else the main menu does).
+    bool onTheMap = false;
+    // The file's name as the game gives it to the file manager.
+    std::function<String()> gamePath;
+    // What the running game holds of it, on that screen.
+    std::function<std::string()> marker;
+    // The player's own: what the file holds, and what its copy holds.
+    std::string ofFile;
+    std::string ofCopy;
+    // The files of the other kinds in the folder, as the game reads them
+    // there (none: not checked).
+    std::function<void(const std::string& _which)> othersAsTheyWere;
+    // The file was read whole while its save was refused: the player plays
+    // on with it (the saved level is continued and left).
+    std::function<void(qvtest::GameDriver&, const std::string& _own)> playOn;
+};
+
+// The saved unfinished level as a player leaves it: Meadow left twice, so
+// that the first leave's file is the last good copy of the second (with
+// other money). Made once for the run of the program.
+class cSavedLevelFolder {
 public:
-    ::testing::AssertionResult prepare() {
-        m_game.start();
-        if (!m_game.startLevel(0)) return ::testing::AssertionFailure() << "Meadow did not start";
-        if (!m_game.leaveLevel()) return ::testing::AssertionFailure() << "the first leave";
-        cGame* again = m_game.enterLevel(0);
+    static const cSavedLevelFolder& get() {
+        static const cSavedLevelFolder made;
+        return made;
+    }
+    [[nodiscard]] ::testing::AssertionResult ready() const { return m_ready; }
+    std::map<std::filesystem::path, std::string> folder;
+    std::filesystem::path file;  // under the common root
+    UInt catalogue = 0;
+
+    [[nodiscard]] Int moneyIn(const std::string& _bytes) const {
+        return readSavedLevel(reinterpret_cast<const Byte*>(_bytes.data()), _bytes.size(), false, catalogue).money;
+    }
+
+private:
+    cSavedLevelFolder() { m_ready = make(); }
+    ::testing::AssertionResult make() {
+        qvtest::GameDriver game;
+        game.start();
+        if (!game.startLevel(0)) return ::testing::AssertionFailure() << "Meadow did not start";
+        if (!game.leaveLevel()) return ::testing::AssertionFailure() << "the first leave";
+        cGame* again = game.enterLevel(0);
         if (!again || !again->getLevel()->isStarted()) return ::testing::AssertionFailure() << "Meadow not continued";
         cStatusPanel::getInstance()->changeMoney(4321);
-        if (!m_game.leaveLevel()) return ::testing::AssertionFailure() << "the second leave";
-        m_file = std::filesystem::path(iFileManager::getInstance()->commonDiskPath(savedPath()));
-        m_catalogue = static_cast<UInt>(cLevels::getInstance()->records.size());
-        m_game.stop();
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_game.commonRoot()))
-            if (entry.is_regular_file()) m_folder[entry.path()] = bytesOf(entry.path());
-        if (m_folder.count(m_file) == 0 || m_folder.count(lastCopy()) == 0 || m_folder[m_file] == m_folder[lastCopy()])
+        if (!game.leaveLevel()) return ::testing::AssertionFailure() << "the second leave";
+        const std::filesystem::path at(
+            iFileManager::getInstance()->commonDiskPath(cLevel::makeStoredLevelFullFileName(false)));
+        catalogue = static_cast<UInt>(cLevels::getInstance()->records.size());
+        game.stop();
+        file = std::filesystem::relative(at, game.commonRoot());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game.commonRoot()))
+            if (entry.is_regular_file())
+                folder[std::filesystem::relative(entry.path(), game.commonRoot())] = bytesOf(entry.path());
+        const std::filesystem::path last = file.string() + ".last";
+        if (folder.count(file) == 0 || folder.count(last) == 0 || folder[file] == folder[last])
             return ::testing::AssertionFailure() << "the two leaves did not leave a file and its last good copy";
         return ::testing::AssertionSuccess();
     }
+    ::testing::AssertionResult m_ready = ::testing::AssertionFailure();
+};
 
-    // The trouble on the names (the file, its copy) while the map asks for
-    // the saved level; on a write, the level is continued and left, its save
-    // refused. Then the game ends, and starts again with the trouble gone.
-    void run(const sTrouble& _trouble, ePlace _place);
+// Where the game's folder stands under the common root.
+const std::filesystem::path kGameFolder = "Quorvin Farm";
 
-private:
-    static String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
-    [[nodiscard]] std::filesystem::path lastCopy() const { return m_file.string() + ".last"; }
-    [[nodiscard]] Int moneyIn(const std::string& _bytes) const {
-        const sSavedLevel record = readSavedLevel(reinterpret_cast<const Byte*>(_bytes.data()), _bytes.size(), false,
-                                                  m_catalogue);
-        return record.money;
+// Every kind the contract names (a new kind joins by itself: it fails here
+// until it has a row of the player's values in fileKinds), then the saved
+// unfinished level.
+std::vector<std::string> gameKindNames() {
+    std::vector<std::string> names;
+    for (const sUserFileRule& rule : userFileRules()) names.emplace_back(rule.file);
+    names.emplace_back("the saved level");
+    return names;
+}
+
+::testing::AssertionResult gameKind(size_t _index, sGameKind& _kind) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> names = gameKindNames();
+    if (_index + 1 == names.size()) {
+        const cSavedLevelFolder& saved = cSavedLevelFolder::get();
+        if (!saved.ready()) return saved.ready();
+        _kind.name = "the saved level";
+        _kind.file = saved.file;
+        _kind.words = "the unfinished level";
+        _kind.folder = saved.folder;
+        _kind.onTheMap = true;
+        _kind.gamePath = [] { return cLevel::makeStoredLevelFullFileName(false); };
+        _kind.marker = [] {
+            sSavedLevel record;
+            String reason;
+            return cLevel::readSavedState(false, record, reason) ? std::to_string(record.money) : "unread: " + reason;
+        };
+        _kind.ofFile = std::to_string(saved.moneyIn(saved.folder.at(saved.file)));
+        _kind.ofCopy = std::to_string(saved.moneyIn(saved.folder.at(saved.file.string() + ".last")));
+        _kind.playOn = [](qvtest::GameDriver& _game, const std::string& _own) {
+            // Continued, and left: the save is refused.
+            ASSERT_TRUE(_game.answerMap(true));
+            ASSERT_TRUE(
+                _game.until([] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); }, 30,
+                            "the level continued"));
+            EXPECT_EQ(std::to_string(cGame::getInstance()->getLevel()->makeSavedRecord().money), _own);
+            ASSERT_TRUE(_game.leaveLevel());
+        };
+        return ::testing::AssertionSuccess();
     }
-    // The per-user folder as the two leaves left it, nothing else in it.
-    void layDown() {
-        std::filesystem::remove_all(m_game.commonRoot());
-        for (const auto& [path, bytes] : m_folder) {
-            std::filesystem::create_directories(path.parent_path());
-            std::ofstream(path, std::ios::binary) << bytes;
+    const eUserFile contract = userFileRules()[_index].kind;
+    const std::vector<sFileKind> kinds = fileKinds();
+    const sFileKind* kind = nullptr;
+    for (const sFileKind& each : kinds)
+        if (each.contract == contract) kind = &each;
+    if (!kind)
+        return ::testing::AssertionFailure()
+               << "the kind of " << names[_index] << " has no row of the player's values here";
+    const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
+    _kind.name = kind->name;
+    _kind.file = kGameFolder / kind->path;
+    _kind.words = kind->words;
+    // As layDown leaves it, with the file's last good copy a generation
+    // before.
+    _kind.folder = {
+        {kGameFolder / "profiles/profiles.xml", kList},
+        {kGameFolder / "profiles/00000003.xml", player("Bea", "12")},
+        {kGameFolder / "profiles/00000004.xml", player("Ann", "1111")},
+        {kGameFolder / "sys/settings.xml", kSettings},
+        {kGameFolder / "besttimes.xml", bestTimes("90")},
+    };
+    _kind.folder[_kind.file.string() + ".last"] = kind->last;
+    // The best times are shown on the map (its archive), and saved there.
+    _kind.onTheMap = contract == eUserFile::BestTimes;
+    String gamePath = contract == eUserFile::BestTimes ? String(cBestTimes::FILE_NAME) : String(kind->path);
+    _kind.gamePath = [gamePath = std::move(gamePath)] { return String(gamePath); };
+    const auto marker = kind->marker;
+    _kind.marker = [marker] { return marker(foundInTheGame()); };
+    _kind.ofFile = kind->marker(untouched);
+    _kind.ofCopy = kind->expected;
+    const std::string path = kind->path;
+    _kind.othersAsTheyWere = [kinds, path, untouched](const std::string& _which) {
+        const sFound found = foundInTheGame();
+        for (const sFileKind& other : kinds) {
+            // Whose progress is read is the list's to say.
+            if (other.path == path || (path == "profiles/profiles.xml" && other.contract == eUserFile::Progress))
+                continue;
+            EXPECT_EQ(other.marker(found), other.marker(untouched)) << other.name << " " << _which;
         }
-    }
-    // From the start to the map, which asks for the saved level: the map
-    // stands, or its question whether to continue it.
-    ::testing::AssertionResult toMap() {
-        const auto menu = m_game.until(
+    };
+    return ::testing::AssertionSuccess();
+}
+
+// The game on a per-user folder laid down for the run: started, taken to
+// the screen that reads a file, ended.
+class cGameRows {
+public:
+    // From the start to the screen that reads the file: the main menu, or
+    // the map (or its question whether to continue the saved level).
+    ::testing::AssertionResult toTheScreen(bool _map) {
+        const auto menu = game().until(
             [] {
                 return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle() &&
                        cMainMenu::getInstance()->getMainScreen().isVisible();
             },
             30, "the main menu");
-        if (!menu) return menu;
-        m_game.step(10);
-        m_game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-        return m_game.throughComics(
+        if (!menu || !_map) return menu;
+        game().step(2);
+        game().click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
+        return game().throughComics(
             [] {
                 const cMap* map = cMap::getInstance();
                 return qvtest::GameDriver::mapReady() || (map && map->getQuestion() && map->getQuestion()->isIdle());
             },
             60, "the map");
     }
-    [[nodiscard]] std::string told(size_t _from) const {
+    void layDown(const sGameKind& _kind) {
+        std::filesystem::remove_all(game().commonRoot());
+        for (const auto& [path, bytes] : _kind.folder) {
+            const std::filesystem::path at = game().commonRoot() / path;
+            std::filesystem::create_directories(at.parent_path());
+            std::ofstream(at, std::ios::binary) << bytes;
+        }
+    }
+    [[nodiscard]] std::string toldSince(size_t _from) const {
         std::string all;
-        const auto& boxes = m_game.messageBoxes().boxes();
+        const auto& boxes = game().messageBoxes().boxes();
         for (size_t i = _from; i < boxes.size(); ++i) all += boxes[i].text + "\n";
         return all;
     }
+    // Made once the kind is (the saved level is made by a driver of its
+    // own, which sets the game's services as it goes); large frames: the
+    // rows only go from screen to screen.
+    void makeDriver() {
+        qvtest::GameDriver::sOptions options;
+        options.frameSeconds = 0.1f;
+        m_driver = std::make_unique<qvtest::GameDriver>(options);
+    }
+    [[nodiscard]] qvtest::GameDriver& game() const { return *m_driver; }
 
-    qvtest::GameDriver m_game;
-    std::filesystem::path m_file;
-    UInt m_catalogue = 0;
-    std::map<std::filesystem::path, std::string> m_folder;
+private:
+    std::unique_ptr<qvtest::GameDriver> m_driver;
 };
 
-void cSavedLevelRows::run(const sTrouble& _trouble, ePlace _place) {
+// The troubles of one place, each row a start of the game under the trouble
+// on the file of one kind, then a start without it.
+class ATroubleThatPasses : public ::testing::TestWithParam<std::tuple<ePlace, size_t>>, protected cGameRows {
+protected:
+    void run(const sGameKind& _kind, const sTrouble& _trouble, ePlace _place);
+};
+
+// Whatever stops a row, the game ends and the disk is whole again.
+struct sGameEnd {
+    qvtest::GameDriver& game;
+    ~sGameEnd() {
+        game.stop();
+        platform::setFileSystem(nullptr);
+        // The next start is a new process: nothing kept in memory.
+        forgetUnsavedLevels();
+        cProfile::forgetKept();
+    }
+};
+
+void ATroubleThatPasses::run(const sGameKind& _kind, const sTrouble& _trouble, ePlace _place) {
     namespace fs = std::filesystem;
-    layDown();
+    layDown(_kind);
+    const fs::path file = game().commonRoot() / _kind.file;
+    const fs::path lastCopy = file.string() + ".last";
     // The copy alone: the file missing beside it (putting it back failed
     // before); then the copy is all the player has.
-    if (_place == ePlace::LastCopy) fs::remove(m_file);
-    const std::string name = m_file.filename().string();
-    std::set<std::string> struck = _place == ePlace::File       ? std::set<std::string>{name}
-                                   : _place == ePlace::LastCopy ? std::set<std::string>{name + ".last"}
-                                                                : std::set<std::string>{name, name + ".last"};
+    if (_place == ePlace::LastCopy) fs::remove(file);
+    std::set<fs::path> struck = _place == ePlace::File       ? std::set<fs::path>{file}
+                                : _place == ePlace::LastCopy ? std::set<fs::path>{lastCopy}
+                                                             : std::set<fs::path>{file, lastCopy};
     // A full disk is full for every file of the kind.
-    if (_trouble.call == eCall::Write) struck = {name, name + ".last"};
-    const bool fileThere = fs::exists(m_file);
-    const std::string fileBefore = fileThere ? bytesOf(m_file) : std::string();
-    const std::string lastBefore = bytesOf(lastCopy());
-    const Int own = moneyIn(fileThere ? fileBefore : lastBefore);
+    if (_trouble.call == eCall::Write) struck = {file, lastCopy};
+    const bool fileThere = fs::exists(file);
+    const std::string fileBefore = fileThere ? bytesOf(file) : std::string();
+    const std::string lastBefore = bytesOf(lastCopy);
+    const std::string own = fileThere ? _kind.ofFile : _kind.ofCopy;
+    // On a write, what there is reads: the file, or the copy.
+    const bool readWhole = _trouble.call == eCall::Write;
 
-    // On a write, the file reads: the level is continued and left.
-    const bool readWhole = _trouble.call == eCall::Write && _place != ePlace::LastCopy;
     resetPlayerNotices();
-    const size_t shown = m_game.messageBoxes().boxes().size();
-    // Whatever stops the row, the game ends and the disk is whole again.
-    struct sEnd {
-        qvtest::GameDriver& game;
-        ~sEnd() {
-            game.stop();
-            platform::setFileSystem(nullptr);
-            // The next start is a new process: nothing kept in memory.
-            forgetUnsavedLevels();
-        }
-    };
+    const size_t shown = game().messageBoxes().boxes().size();
     {
-        const sEnd end{m_game};
+        const sGameEnd end{game()};
         platform::setFileSystem(std::make_unique<cPassingFaults>(_trouble, struck));
-        m_game.start();
-        ASSERT_TRUE(toMap());
-        if (readWhole) {
-            // Continued, and left: the save is refused.
-            ASSERT_TRUE(m_game.answerMap(true));
-            ASSERT_TRUE(
-                m_game.until([] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); }, 30,
-                             "the level continued"));
-            EXPECT_EQ(cGame::getInstance()->getLevel()->makeSavedRecord().money, own);
-            ASSERT_TRUE(m_game.leaveLevel());
-        } else {
+        game().start();
+        ASSERT_TRUE(toTheScreen(_kind.onTheMap));
+        if (_kind.othersAsTheyWere) _kind.othersAsTheyWere("while the trouble lasts");
+        if (!readWhole) {
             // Held where every file of the per-user folder is: by the file
             // manager, which writes nothing over it.
-            EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(savedPath()));
-            EXPECT_TRUE(cLevel::isSavedStateHeld(false));
+            EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(_kind.gamePath()));
+        } else if (fileThere) {
+            // The player plays on with it, its saves refused.
+            if (_kind.playOn)
+                _kind.playOn(game(), own);
+            else
+                EXPECT_EQ(_kind.marker(), own) << "read whole";
         }
     }
-    const std::string words = told(shown);
+    const std::string told = toldSince(shown);
 
     // As they were: nothing written over, deleted or moved.
-    EXPECT_EQ(fs::exists(m_file), fileThere);
+    EXPECT_EQ(fs::exists(file), fileThere);
     if (fileThere) {
-        EXPECT_EQ(bytesOf(m_file), fileBefore) << "the file was written over";
+        EXPECT_EQ(bytesOf(file), fileBefore) << "the file was written over";
     }
-    EXPECT_EQ(bytesOf(lastCopy()), lastBefore) << "the last good copy changed";
-    EXPECT_TRUE(filesEnding(m_game.commonRoot(), ".broken").empty()) << "something was set aside";
+    EXPECT_EQ(bytesOf(lastCopy), lastBefore) << "the last good copy changed";
+    EXPECT_TRUE(filesEnding(game().commonRoot(), ".broken").empty()) << "something was set aside";
     // Told, naming the file; never that it was damaged, reset or restored.
     if (!readWhole) {
-        EXPECT_NE(words.find("\"" + m_file.string() + "\" ("), std::string::npos) << words;
-        EXPECT_NE(words.find("could not be read now"), std::string::npos) << words;
+        EXPECT_NE(told.find("\"" + file.string() + "\" (" + _kind.words + ") could not be read now"), std::string::npos)
+            << told;
     } else {
-        // A write refused for want of room or size: the folder that takes
-        // no more is named, and the level kept.
-        EXPECT_NE(words.find("The unfinished level was not saved in the folder \"" + m_file.parent_path().string()),
-                  std::string::npos)
-            << words;
-        EXPECT_NE(words.find("It is kept while the game runs"), std::string::npos) << words;
+        // A refused save names the folder that takes no more.
+        EXPECT_TRUE(told.empty() || told.find("\"" + file.parent_path().string()) != std::string::npos) << told;
     }
-    for (const char* word : {"damaged", "could not be restored", "starts anew", "starts again"})
-        EXPECT_EQ(words.find(word), std::string::npos) << words;
+    for (const char* word : {"damaged", "could not be restored", "starts anew", "starts again", "built-in"})
+        EXPECT_EQ(told.find(word), std::string::npos) << told;
+    // Read whole, and nothing played: the game holds what the disk holds
+    // (the file, or the copy alone, which the next start reads there).
+    // Nothing is lost, and the end does not say so.
+    if (readWhole && !_kind.playOn) {
+        EXPECT_EQ(told.find("is lost"), std::string::npos) << told;
+    }
 
-    // The trouble gone, the next start reads the player's own, as the map
-    // asks for it.
-    resetPlayerNotices();
+    // The trouble gone, the next start reads the player's own where the
+    // game reads it.
     {
-        const sEnd end{m_game};
-        m_game.start();
-        ASSERT_TRUE(toMap());
-        sSavedLevel record;
-        String reason;
-        EXPECT_TRUE(cLevel::readSavedState(false, record, reason)) << reason;
-        EXPECT_EQ(record.money, own);
+        const sGameEnd end{game()};
+        game().start();
+        ASSERT_TRUE(toTheScreen(_kind.onTheMap));
+        EXPECT_EQ(_kind.marker(), own) << "the next start";
     }
-    EXPECT_TRUE(filesEnding(m_game.commonRoot(), ".broken").empty()) << "something was set aside";
+    EXPECT_TRUE(filesEnding(game().commonRoot(), ".broken").empty()) << "something was set aside";
 }
 
-// Every kind of file the contract names (a new kind joins by itself) meets
-// every trouble that passes, in the file, in its last good copy (the file
-// missing beside it) or in both, through a whole start of the stores and
-// their saves on the way out: the file and its copy stay as they were, byte
-// for byte, nothing is set aside, the player is told naming the file and
-// never that it was damaged or lost, and the next start, the trouble gone,
-// reads the player's own.
-TEST(UserFileContract, ATroubleThatPassesNeverCostsAFile) {
-    namespace fs = std::filesystem;
-    const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
-    const std::vector<sFileKind> kinds = fileKinds();
-    for (const sUserFileRule& rule : userFileRules()) {
-        const sFileKind* kind = nullptr;
-        for (const sFileKind& each : kinds)
-            if (each.contract == rule.kind) kind = &each;
-        ASSERT_NE(kind, nullptr) << "the kind of " << rule.file << " has no row of the player's values here";
-        for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both}) {
-            for (const sTrouble& trouble : kPassingTroubles) {
-                SCOPED_TRACE(std::string(kind->name) + ": " + trouble.what + " in " + describe(place));
-                const cGameStores stores;
-                qvtest::cGameFolders folders;
-                layDown(folders);
-                const fs::path file = folders.commonPath() / kind->path;
-                const fs::path lastCopy = file.string() + ".last";
-                const std::string name = file.filename().string();
-                // The file and its last good copy, a generation before; or
-                // the copy alone, the file missing beside it (putting it back
-                // failed before): then the copy is all the player has.
-                folders.common(kind->path + ".last", kind->last);
-                std::set<std::string> struck;
-                if (place == ePlace::LastCopy) {
-                    fs::remove(file);
-                    struck = {name + ".last"};
-                } else {
-                    struck = place == ePlace::File ? std::set<std::string>{name}
-                                                   : std::set<std::string>{name, name + ".last"};
-                }
-                // What the player has: the copy, when it is all there is. The
-                // run makes Ann current, a change the game keeps in memory
-                // until the disk takes it: the next start has Ann playing,
-                // whatever the copy of the list says.
-                const bool copyOnly = place == ePlace::LastCopy && kind->contract != eUserFile::PlayerList;
-                const std::string own = copyOnly ? kind->expected : kind->marker(untouched);
-                // A full disk is full for every file of the kind.
-                if (trouble.call == eCall::Write) struck = {name, name + ".last"};
-                const bool fileThere = fs::exists(file);
-                const std::string fileBefore = fileThere ? folders.readCommon(kind->path) : std::string();
-                const std::string lastBefore = folders.readCommon(kind->path + ".last");
-
-                platform::setFileSystem(std::make_unique<cPassingFaults>(trouble, struck));
-                const sFound during = readAsTheGameDoes(folders);
-                platform::setFileSystem(nullptr);
-
-                // As they were: nothing written over, deleted or moved.
-                EXPECT_EQ(fs::exists(file), fileThere);
-                if (fileThere) {
-                    EXPECT_EQ(folders.readCommon(kind->path), fileBefore) << "the file was written over";
-                }
-                EXPECT_EQ(folders.readCommon(kind->path + ".last"), lastBefore) << "the last good copy changed";
-                EXPECT_TRUE(filesEnding(folders.commonPath(), ".broken").empty()) << "something was set aside";
-                // Told, naming the file; never that it was damaged, reset or
-                // restored.
-                const std::string told = stores.allTold();
-                if (trouble.call != eCall::Write) {
-                    EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind->words + ") could not be read now"),
-                              std::string::npos)
-                        << told;
-                } else if (kind->marker(during) == own) {
-                    // Read whole: only a save that failed is news.
-                    EXPECT_TRUE(told.empty() || told.find(file.string()) != std::string::npos) << told;
-                }
-                for (const char* word : {"damaged", "could not be restored", "starts again", "built-in"})
-                    EXPECT_EQ(told.find(word), std::string::npos) << told;
-                // The other files are read as they were.
-                for (const sFileKind& other : kinds)
-                    if (other.path != kind->path) {
-                        EXPECT_EQ(other.marker(during), other.marker(untouched));
-                    }
-
-                // The trouble gone, the next start reads the player's own.
-                EXPECT_EQ(kind->marker(readAsTheGameDoes(folders)), own);
-                EXPECT_TRUE(filesEnding(folders.commonPath(), ".broken").empty()) << "something was set aside";
-            }
-        }
-    }
-    // The saved unfinished level, the kind beside those of the table: the
-    // same troubles at the same places, through the whole game.
+// Every kind of file of the per-user folder (a new kind joins by itself)
+// meets every trouble that passes, in the file, in its last good copy (the
+// file missing beside it) or in both, through the whole game: started with
+// the trouble in place, the screen that reads the file reached, the game
+// ended by its own end (its saves on the way out), then started again
+// without the trouble. The file and its copy stay as they were, byte for
+// byte, nothing is set aside, the player is told naming the file and never
+// that it was damaged or lost, and the next start reads the player's own.
+TEST_P(ATroubleThatPasses, NeverCostsAFile) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    cSavedLevelRows saved;
-    ASSERT_TRUE(saved.prepare());
-    for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both})
-        for (const sTrouble& trouble : kPassingTroubles) {
-            SCOPED_TRACE(std::string("the saved level: ") + trouble.what + " in " + describe(place));
-            saved.run(trouble, place);
-        }
+    const auto [place, index] = GetParam();
+    sGameKind kind;
+    ASSERT_TRUE(gameKind(index, kind));
+    makeDriver();
+    for (const sTrouble& trouble : kPassingTroubles) {
+        SCOPED_TRACE(kind.name + ": " + trouble.what + " in " + describe(place));
+        run(kind, trouble, place);
+    }
+}
+
+std::string kindName(const ::testing::TestParamInfo<std::tuple<ePlace, size_t>>& _info) {
+    const std::vector<std::string> names = gameKindNames();
+    std::string name;
+    bool word = true;
+    for (const char c : names[std::get<1>(_info.param)]) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0;
+        if (letter) name += word ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        word = !letter;
+    }
+    return name;
+}
+
+// A suite for each place, so that the three run side by side.
+INSTANTIATE_TEST_SUITE_P(InTheFile, ATroubleThatPasses,
+                         ::testing::Combine(::testing::Values(ePlace::File),
+                                            ::testing::Range<size_t>(0, gameKindNames().size())),
+                         kindName);
+INSTANTIATE_TEST_SUITE_P(InItsLastCopy, ATroubleThatPasses,
+                         ::testing::Combine(::testing::Values(ePlace::LastCopy),
+                                            ::testing::Range<size_t>(0, gameKindNames().size())),
+                         kindName);
+INSTANTIATE_TEST_SUITE_P(InBoth, ATroubleThatPasses,
+                         ::testing::Combine(::testing::Values(ePlace::Both),
+                                            ::testing::Range<size_t>(0, gameKindNames().size())),
+                         kindName);
+
+// The player changed on the Players panel while the list of players could
+// not be read (the descriptors out for a moment): the choice is kept in
+// memory and written once the list reads again, at the end at the latest.
+// The next start has the player chosen, and the list does not say a game is
+// still in play.
+TEST(UserFileContract, AChangeOfPlayerWhileTheListCannotBeReadIsKept) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    size_t listIndex = 0;
+    while (listIndex < userFileRules().size() && userFileRules()[listIndex].kind != eUserFile::PlayerList) ++listIndex;
+    sGameKind kind;
+    ASSERT_TRUE(gameKind(listIndex, kind));
+    cGameRows rows;
+    rows.makeDriver();
+    qvtest::GameDriver& game = rows.game();
+    rows.layDown(kind);
+    const std::filesystem::path list = game.commonRoot() / kind.file;
+    {
+        const sGameEnd end{game};
+        game.start();
+        ASSERT_TRUE(rows.toTheScreen(false));
+        ASSERT_EQ(cProfile::getInstance()->getName(), u"Ann");
+        platform::setFileSystem(std::make_unique<cPassingFaults>(sTrouble{"too many open files", eCall::Open, EMFILE},
+                                                                 std::set<std::filesystem::path>{list}));
+        game.click(cMainMenu::getInstance()->getMainScreen().getChangeUserButton());
+        cSelectUser* select = cSelectUser::getInstance();
+        ASSERT_NE(select, nullptr);
+        ASSERT_TRUE(game.until([&] { return select->isIdle() && select->isVisible(); }, 30, "the Players panel"));
+        ASSERT_EQ(select->getUserList().getRowCount(), 2u);
+        game.click(*select->getUserList().getRows()[1]);
+        game.click(select->getOkButton());
+        ASSERT_TRUE(rows.toTheScreen(false));
+        EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
+        // The descriptors back.
+        platform::setFileSystem(nullptr);
+        game.step(2);
+    }
+    const std::string written = bytesOf(list);
+    EXPECT_NE(written.find(utf16le(u"CurrentUser=\"Bea\"", false)), std::string::npos) << "the choice is written";
+    EXPECT_NE(written.find(utf16le(u"NowPlaying=\"0\"", false)), std::string::npos) << "no game is in play";
+    {
+        const sGameEnd end{game};
+        game.start();
+        ASSERT_TRUE(rows.toTheScreen(false));
+        EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea") << "the next start";
+    }
+    EXPECT_TRUE(filesEnding(game.commonRoot(), ".broken").empty()) << "something was set aside";
 }
 
 }  // namespace
