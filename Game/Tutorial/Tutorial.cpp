@@ -62,18 +62,35 @@ Float overlapArea(const Rect& _a, const Rect& _b) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
+// How near the arrow's point may come to another piece of the field before
+// the arrow reads as pointing at that piece.
+constexpr Float kPointReach = 12.0f;
+
+// The distance from a point to a rectangle (0 inside it).
+Float distanceTo(const Rect& _r, const Vector2& _p) {
+    const Float dx = std::max({_r.x1 - _p.x, 0.0f, _p.x - _r.x2});
+    const Float dy = std::max({_r.y1 - _p.y, 0.0f, _p.y - _r.y2});
+    return std::hypot(dx, dy);
+}
+
 // A blocking tip that points into the field opens on the side where it hides
 // the least of what a player looks at and clicks there (the buildings, the
 // plots, the goods, the animals, the buildings' upgrade buttons), its arrow
-// and OK button too, and stays on the screen; a side where it would cover the
-// middle of what it points at comes only when every side does; of the sides
-// that hide as little, the one towards the screen's centre. Its arrow keeps
-// its corner on the point it was given, except at the feet of what walks (an
-// animal, a pet, an intruder), where it points at it from beside its
-// picture, not across it, and at the ground point of a building or a plot,
-// where it points at its upper edge from above (or at its lower edge from
-// below): a tip standing over the row of buildings rather than beside the
-// one it names keeps clear of its neighbours.
+// and OK button too, and stays on the screen. Judged in this order: a side
+// where it would cover the middle of what it points at comes only when every
+// side does; then a side whose arrow lies over another piece, or whose point
+// comes near one (the arrow would read as pointing at that neighbour), only
+// when every side's does, fewest such neighbours first; then the side that
+// hides the least; of the sides that hide as little, the one towards the
+// screen's centre. Its arrow keeps its corner on the point it was given,
+// except at the feet of what walks (an animal, a pet, an intruder), where it
+// points at it from beside its picture, not across it (at its upper or its
+// lower third, or from above or below it, whichever keeps the arrow off its
+// neighbours), and at the
+// ground point of a building or a plot, where it points at its upper edge
+// from above (or at its lower edge from below): a tip standing over the row
+// of buildings rather than beside the one it names keeps clear of its
+// neighbours.
 void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
@@ -113,9 +130,15 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
                 named = piece;
                 hasNamed = true;
             }
-    auto pointFor = [&](Bool _left, Bool _above) {
+    // At a walker: beside it at its upper third (_at 0) or its lower (1),
+    // or at its top (or bottom) edge over the third on the tip's side (2).
+    auto pointFor = [&](Bool _left, Bool _above, Int _at) {
         const Float third = (named.y2 - named.y1) / 3;
-        if (atWalker) return Vector2(_left ? named.x1 : named.x2, _above ? named.y1 + third : named.y2 - third);
+        if (atWalker && _at == 2) {
+            const Float across = (named.x2 - named.x1) / 3;
+            return Vector2(_left ? named.x1 + across : named.x2 - across, _above ? named.y1 : named.y2);
+        }
+        if (atWalker) return Vector2(_left ? named.x1 : named.x2, _at == 0 ? named.y1 + third : named.y2 - third);
         // A sixth into the building from the edge: on its picture, the rest
         // of it below (or above) the arrow.
         if (atBuilding) return Vector2((named.x1 + named.x2) / 2, _above ? named.y1 + third / 2 : named.y2 - third / 2);
@@ -124,34 +147,62 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
     const Vector2 middle((named.x1 + named.x2) / 2, (named.y1 + named.y2) / 2);
     const Vector2 screen = screenSize();
     const Bool towardsLeft = _pos.x > screen.x * 0.5f, towardsAbove = _pos.y > screen.y * 0.5f;
-    // The side towards the centre first: it wins a tie.
+    // The side towards the centre first: it wins a tie. At a walker each side
+    // is tried with the arrow at the third on the tip's side first, then at
+    // the other third, then from above (or below) it.
+    struct sPlace {
+        Bool left, above;
+        Int at;
+    };
+    std::vector<sPlace> places;
     const Bool sides[4][2] = {{towardsLeft, towardsAbove},
                               {!towardsLeft, towardsAbove},
                               {towardsLeft, !towardsAbove},
                               {!towardsLeft, !towardsAbove}};
+    for (const auto& side : sides) places.push_back({side[0], side[1], side[1] ? 0 : 1});
+    if (atWalker)
+        for (Int way : {1, 2})
+            for (const auto& side : sides) places.push_back({side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0)});
+    auto isNamed = [&](const Rect& _piece) { return hasNamed && _piece == named; };
     Int best = -1;
-    Float least = 0;
-    for (Int i = 0; i < 4; ++i) {
-        _tip.placeAt(pointFor(sides[i][0], sides[i][1]), sides[i][0], sides[i][1]);
+    Float leastHidden = 0;
+    Int leastCrowd = 0;
+    Bool bestOverMiddle = false;
+    for (Int i = 0; i < static_cast<Int>(places.size()); ++i) {
+        const sPlace& place = places[static_cast<size_t>(i)];
+        const Vector2 point = pointFor(place.left, place.above, place.at);
+        _tip.placeAt(point, place.left, place.above);
         std::vector<Rect> parts{laidRect(_tip)};
         if (_tip.getArrow()) parts.push_back(laidRect(*_tip.getArrow()));
         if (_tip.getOkButton()) parts.push_back(laidRect(*_tip.getOkButton()));
-        Bool onScreen = true;
+        Bool onScreen = true, overMiddle = false;
         Float hidden = 0;
         for (const Rect& part : parts) {
             if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
             for (const Rect& piece : pieces) hidden += overlapArea(part, piece);
-            // Over the middle of what it names: the worst of all.
             if (hasNamed && middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
-                hidden += screen.x * screen.y;
+                overMiddle = true;
         }
-        if (onScreen && (best < 0 || hidden < least)) {
+        // The neighbours the arrow lies over or points at.
+        Int crowd = 0;
+        if (cPicture* arrow = _tip.getArrow())
+            for (const Rect& piece : pieces)
+                if (!isNamed(piece) &&
+                    (overlapArea(laidRect(*arrow), piece) > 0 || distanceTo(piece, point) < kPointReach))
+                    ++crowd;
+        if (!onScreen) continue;
+        const Bool better = best < 0 || (overMiddle != bestOverMiddle ? !overMiddle
+                                         : crowd != leastCrowd        ? crowd < leastCrowd
+                                                                      : hidden < leastHidden);
+        if (better) {
             best = i;
-            least = hidden;
+            leastHidden = hidden;
+            leastCrowd = crowd;
+            bestOverMiddle = overMiddle;
         }
     }
-    const Int chosen = best < 0 ? 0 : best;
-    _tip.placeAt(pointFor(sides[chosen][0], sides[chosen][1]), sides[chosen][0], sides[chosen][1]);
+    const sPlace& chosen = places[static_cast<size_t>(best < 0 ? 0 : best)];
+    _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above);
 }
 
 // Whether the view is the level or lies on it (a building, a plot).

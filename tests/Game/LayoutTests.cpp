@@ -49,6 +49,9 @@
 // covers neither the coin of the price it points at nor the level badge of
 // the building it points at.
 //
+// A count on a box of the depot's rows stays in its box (the good's icon
+// with the box under it) and off every other box's good.
+//
 // No text crosses the frame it sits in: it stays inside the thin inner line
 // of a frame drawn with one (above and below too), else inside its rim,
 // with a field's caret as part of its typed text; a hover tip's bar stays
@@ -1389,6 +1392,30 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // drawn with one.
     auto frameOf = [&](const cView* _view, size_t _z, const sRect& _extent, sRect& _frame, std::string& _frameId,
                        sRect* _face = nullptr, const sItem** _item = nullptr) {
+        // A count written on a box of the depot's rows: its frame is the box
+        // with the good in it (the icon and the box picture drawn under it),
+        // not the depot the rows stand beside.
+        if (const auto* box = dynamic_cast<const cBoxPic*>(_view->getParent())) {
+            const sItem* icon = nullptr;
+            sRect cell{};
+            bool any = false;
+            for (const sItem& o : items)
+                if (!o.text && (o.control == box || o.control->getParent() == box)) {
+                    if (o.control == box) icon = &o;
+                    if (any)
+                        grow(cell, o.rect);
+                    else
+                        cell = o.rect;
+                    any = true;
+                }
+            if (icon) {
+                _frame = cell;
+                _frameId = "its box " + icon->id;
+                if (_face) *_face = cell;
+                if (_item) *_item = icon;
+                return;
+            }
+        }
         const sItem* ancestor = nullptr;
         for (const cView* v = _view->getParent(); v && !ancestor; v = v->getParent())
             for (const sItem& o : items)
@@ -1455,7 +1482,11 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 sRect iconFrame;
                 std::string iconFrameId;
                 frameOf(o.control, o.z, o.rect, iconFrame, iconFrameId);
-                if (iconFrameId == frameId)
+                // A count on a box of the depot's rows runs into the good of
+                // any other box it reaches.
+                const auto* ownBox = dynamic_cast<const cBoxPic*>(t.control->getParent());
+                const bool otherBox = ownBox && dynamic_cast<const cBoxPic*>(o.control) && o.control != ownBox;
+                if (iconFrameId == frameId || otherBox)
                     faults.push_back({_screen, "text-into-icon", t.id, o.id,
                                       "text " + str(t.rect) + " runs into the picture " + str(o.rect)});
             }

@@ -697,11 +697,43 @@ void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string
         missed(_name, "the level has no depot");
         return;
     }
-    for (Int kind = 0; kind < PRODUCT_COUNT && depot->canAddProduct(static_cast<eProduct>(kind), 1); ++kind)
-        if (!goodHas(kind, GOOD_CAGED)) depot->addProduct(static_cast<eProduct>(kind), 1);
-    for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
-        while (depot->canAddProduct(static_cast<eProduct>(kind), 1)) depot->addProduct(static_cast<eProduct>(kind), 1);
+    auto fill = [&] {
+        for (Int kind = 0; kind < PRODUCT_COUNT && depot->canAddProduct(static_cast<eProduct>(kind), 1); ++kind)
+            if (!goodHas(kind, GOOD_CAGED)) depot->addProduct(static_cast<eProduct>(kind), 1);
+        for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+            while (depot->canAddProduct(static_cast<eProduct>(kind), 1))
+                depot->addProduct(static_cast<eProduct>(kind), 1);
+    };
+    auto empty = [&] {
+        for (Int kind = 0; kind < PRODUCT_COUNT; ++kind)
+            depot->removeProducts(static_cast<eProduct>(kind), depot->counts[kind]);
+    };
+    fill();
     stop(_game, _visit, _name);
+    // At the top upgrade: its rows with a count on every box (a kind more
+    // than it has places, as many of each as fit), then the most it holds of
+    // one kind, its longest count.
+    const UInt upgrade = depot->getUpgrade();
+    empty();
+    depot->setUpgrade(static_cast<UInt>(cLevel::UPGRADE_LEVELS) - 1);
+    std::vector<eProduct> kinds;
+    for (Int kind = 0; kind < PRODUCT_COUNT && kinds.size() <= depot->getProductPlaces().size(); ++kind)
+        if (!goodHas(kind, GOOD_CAGED)) kinds.push_back(static_cast<eProduct>(kind));
+    for (bool added = true; added;) {
+        added = false;
+        for (eProduct kind : kinds)
+            if (depot->canAddProduct(kind, 1)) {
+                depot->addProduct(kind, 1);
+                added = true;
+            }
+    }
+    stop(_game, _visit, _name + ", a count on every box");
+    empty();
+    while (depot->canAddProduct(PRODUCT_WOOL, 1)) depot->addProduct(PRODUCT_WOOL, 1);
+    stop(_game, _visit, _name + ", one kind at the top upgrade");
+    empty();
+    depot->setUpgrade(upgrade);
+    fill();
     if (!_withTip) return;
     // A good on the field clicked while the depot is full brings the tip
     // that points at the depot (asked for as that click asks for it).

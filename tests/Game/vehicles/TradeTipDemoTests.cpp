@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Common/GameMode.h"
 #include "Game/vehicles/Airplane.h"
 #include "Game/vehicles/AirplaneScreen.h"
+#include "Game/vehicles/AirplaneUI.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Game/buildings/Depot.h"
 #include "Game/level/Game.h"
@@ -22,7 +24,9 @@
 #include "Game/goods/Product.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
+#include "Ui/Letter.h"
 #include "Ui/TextButton.h"
+#include "Ui/TextGlyph.h"
 #include "support/GameDriver.h"
 #include "system/Profile.h"
 
@@ -33,6 +37,32 @@ namespace {
 constexpr Float kWait = 30;
 // The demo catalogue's level whose market is open.
 constexpr Int kMarketLevel = 2;
+
+// The digits a line draws, read from the pictures it draws (its sprite
+// list, or its letters): each one's cut of the font image matched against
+// the font's digits ('?' for one that is none of them). What a player reads,
+// whatever text the line holds.
+std::string drawnDigits(cTextLine& _line) {
+    std::vector<std::pair<Float, Float>> cuts;
+    if (_line.getLetters().empty()) {
+        for (const iGraphics::sSprite& sprite : _line.getSprites()) cuts.emplace_back(sprite.m_left, sprite.m_right);
+    } else {
+        for (const cLetter* letter : _line.getLetters())
+            if (letter->isVisible()) cuts.emplace_back(letter->getTextureRect().x1, letter->getTextureRect().x2);
+    }
+    std::string drawn;
+    auto near = [](Float _a, Float _b) { return std::fabs(_a - _b) < 1e-4f; };
+    for (const auto& [left, right] : cuts) {
+        char read = '?';
+        for (char16_t digit = u'0'; digit <= u'9'; ++digit) {
+            text::sGlyph glyph;
+            if (text::getGlyph(_line.getFont(), digit, glyph) && near(glyph.left, left) && near(glyph.right, right))
+                read = static_cast<char>(digit);
+        }
+        drawn += read;
+    }
+    return drawn;
+}
 
 eTip activeTipId() {
     cTutorial* tutorial = cTutorial::getInstance();
@@ -111,8 +141,8 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
         {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
     };
     qvtest::GameDriver game;
-    cGame* screen =
-        game.startLevel(kMarketLevel, u"Anne", {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
+    cGame* screen = game.startLevel(kMarketLevel, u"Anne",
+                                    {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
     ASSERT_TRUE(screen && !HasFailure());
     cLevel* level = screen->getLevel();
     cDepot& depot = *cDepot::getInstance();
@@ -145,7 +175,8 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
 
 // Each Buy button of the buy screen reads the number of items it adds, over
 // the button, on every frame: from the screen's first frame, while its tip
-// stops it, and after.
+// stops it, and after; read as its letters draw it, and against what a click
+// on it then adds to the hold.
 // The normal game's market level and the story's first level, whose
 // airplane sells wool by 1, 3 and 6.
 class BuyLabels : public ::testing::TestWithParam<std::pair<bool, Int>> {};
@@ -167,6 +198,8 @@ TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
     cAirplaneScreen& buy = *cAirplaneScreen::getInstance();
     std::vector<std::string> wrong;
     size_t checkedFrames = 0;
+    // What each button draws while the screen's tip stands: (line, button).
+    std::map<std::pair<Int, Int>, std::string> underTip;
     auto check = [&](const char* _when) {
         if (!buy.isVisible()) return;
         ++checkedFrames;
@@ -176,13 +209,16 @@ TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
             for (Int i = 0; i < cAirplaneScreen::BUY_BUTTONS; ++i) {
                 const cTextAnimButton& button = *line.getBuyButton(i);
                 const std::string label = WString(button.getLabel()->getText()).narrow();
+                const std::string drawn = drawnDigits(*button.getLabel());
                 const Vector2 at = button.getLabel()->getPosition() - button.getPosition();
                 const Vector2 half = button.getSize() * 0.5f;
-                if (label != std::to_string(line.getTag(i)) || std::abs(at.x) > half.x || std::abs(at.y) > half.y)
+                const std::string adds = std::to_string(line.getTag(i));
+                if (std::string(_when) == "under the tip") underTip[std::make_pair(kind, i)] = drawn;
+                if (label != adds || drawn != adds || std::abs(at.x) > half.x || std::abs(at.y) > half.y)
                     wrong.push_back(std::string(_when) + ": line " + std::to_string(kind) + ", button " +
-                                    std::to_string(i + 1) + " reads \"" + label + "\" off by (" +
-                                    std::to_string(at.x) + ", " + std::to_string(at.y) + "), adds " +
-                                    std::to_string(line.getTag(i)));
+                                    std::to_string(i + 1) + " holds \"" + label + "\", draws \"" + drawn +
+                                    "\" off by (" + std::to_string(at.x) + ", " + std::to_string(at.y) + "), adds " +
+                                    adds);
             }
         }
     };
@@ -209,8 +245,43 @@ TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
         3, "the tip to go"));
     ASSERT_TRUE(game.runFor(1));
     check("after the tip");
+    // Each button clicked (its line's tip put away first) adds what it drew
+    // under the screen's tip, while the hold has room and the money pays.
+    cAirplaneUI& hold = *buy.getHold();
+    auto held = [&](eProduct _kind) {
+        std::vector<UInt> pairs;
+        hold.getProdCounts(pairs);
+        UInt count = 0;
+        for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+            if (pairs[k] == static_cast<UInt>(_kind)) count += pairs[k + 1];
+        return count;
+    };
+    size_t clicked = 0;
+    for (Int kind = 0; kind < cAirplaneScreen::LINES; ++kind) {
+        const cAirplaneScreen::cProductLine& line = *buy.getLine(kind);
+        if (!line.isVisible()) continue;
+        for (Int i = 0; i < cAirplaneScreen::BUY_BUTTONS; ++i) {
+            if (cTutorial* tutorial = cTutorial::getInstance(); tutorial->getActiveTip())
+                tutorial->hideTip(tutorial->getActiveTip(), true);
+            ASSERT_TRUE(game.runFor(0.2f));
+            cTextAnimButton& button = *line.getBuyButton(i);
+            if (!button.isEnabled() || !hold.canAddProduct(line.getKind())) continue;
+            const UInt before = held(line.getKind());
+            game.click(button);
+            ASSERT_TRUE(game.runFor(0.2f));
+            const std::string added = std::to_string(held(line.getKind()) - before);
+            const std::string& drawn = underTip[std::make_pair(kind, i)];
+            ++clicked;
+            // (A hold that filled up took less.)
+            EXPECT_TRUE(added == drawn || !hold.canAddProduct(line.getKind()))
+                << "line " << kind << ", button " << i + 1 << " drew \"" << drawn
+                << "\" under the screen's tip and added " << added;
+        }
+    }
+    EXPECT_GT(clicked, 0u);
     EXPECT_GT(checkedFrames, 2u);
-    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong labels, the first: " << (wrong.empty() ? std::string() : wrong.front());
+    EXPECT_TRUE(wrong.empty()) << wrong.size()
+                               << " wrong labels, the first: " << (wrong.empty() ? std::string() : wrong.front());
     EXPECT_TRUE(game.leaveLevel());
     isStoryMode = false;
 }
