@@ -27,7 +27,10 @@ std::string namePart(const std::string& _entry) {
 }  // namespace
 
 pid_t startProgram(const sProgramStart& _start, std::string& _why) {
-    std::vector<std::string> dropped;
+    // A test program started as a child runs the tests its own arguments
+    // name, never the parent's share of a sharded run (where the one test it
+    // names may fall in another share, and it would run none).
+    std::vector<std::string> dropped = {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "GTEST_SHARD_STATUS_FILE="};
     for (const std::string& name : _start.unset) dropped.push_back(namePart(name));
     for (const std::string& entry : _start.environment) dropped.push_back(namePart(entry));
     std::vector<std::string> env;

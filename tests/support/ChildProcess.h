@@ -42,7 +42,8 @@ struct sProgramStart {
     std::filesystem::path folder;        // its current folder (empty: the test's)
     // "NAME=value" entries that replace the test's own of that name.
     std::vector<std::string> environment;
-    // Names of the test's environment the program does not get.
+    // Names of the test's environment the program does not get (gtest's
+    // sharding variables are never passed on).
     std::vector<std::string> unset;
     // Where its standard output and error go (empty: the test's own).
     std::filesystem::path output;
