@@ -262,9 +262,10 @@ public:
 
     Bool isCopied() const { return m_copied; }
     // Read from a file: the copy of the common folder itself, taken as it
-    // stands (not its last good copy, not the file beneath it, not a
-    // document in place of a damaged one). What a reader holds from it is
-    // what that file holds.
+    // stands, or its last good copy when the file is missing beside it (not
+    // a copy read in place of a refused file, not the file beneath it, not
+    // a document in place of a damaged one). What a reader holds from it is
+    // what the disk holds of that file.
     Bool isCommonCopyAsItStands() const { return m_asItStands; }
     const CHILD_MAP& getChildren() const { return m_children; }
 
