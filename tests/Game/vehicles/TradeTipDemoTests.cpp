@@ -214,11 +214,14 @@ TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
                 const Vector2 half = button.getSize() * 0.5f;
                 const std::string adds = std::to_string(line.getTag(i));
                 if (std::string(_when) == "under the tip") underTip[std::make_pair(kind, i)] = drawn;
-                if (label != adds || drawn != adds || std::abs(at.x) > half.x || std::abs(at.y) > half.y)
-                    wrong.push_back(std::string(_when) + ": line " + std::to_string(kind) + ", button " +
-                                    std::to_string(i + 1) + " holds \"" + label + "\", draws \"" + drawn +
-                                    "\" off by (" + std::to_string(at.x) + ", " + std::to_string(at.y) + "), adds " +
-                                    adds);
+                if (label != adds || drawn != adds || std::abs(at.x) > half.x || std::abs(at.y) > half.y) {
+                    std::string fault = std::string(_when) + ": line " + std::to_string(kind);
+                    fault.append(", button ").append(std::to_string(i + 1));
+                    fault.append(" holds \"").append(label).append("\", draws \"").append(drawn);
+                    fault.append("\" off by (").append(std::to_string(at.x)).append(", ");
+                    fault.append(std::to_string(at.y)).append("), adds ").append(adds);
+                    wrong.push_back(fault);
+                }
             }
         }
     };
