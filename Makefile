@@ -92,16 +92,17 @@ build-ship: deps
 	  -DQV_UNITY=ON -DQV_TEST_CODE_O0=ON -DQV_TEST_UNITY=ON -DQV_PCH_GCC=ON >/dev/null
 	@cmake --build $(SHIP_DIR) -j $(JOBS) --target $(SHIP_TARGETS)
 
-# In the shipped tree: the game's test program whole in one process, running
-# its tests one after another in a shuffled order (the seed is printed, and
-# SHIP_SEED=<n> repeats one), so state one test leaves for another shows;
-# beside it, the tests of the real program (the end-to-end tests and the
-# headless runs) against the shipped binary, a suite per process as in the
-# suite (scripts/ship-check.sh).
+# In the shipped tree: the game's test program dealt to JOBS processes
+# (SHIP_SHARDS=<n> to choose), each running its share of the tests one after
+# another in a shuffled order (the seed is printed, and SHIP_SEED=<n> repeats
+# one), so state one test leaves for another shows; beside them, the tests of
+# the real program (the end-to-end tests and the headless runs) against the
+# shipped binary, a suite per process as in the suite (scripts/ship-check.sh).
 SHIP_SEED ?= 0
+SHIP_SHARDS ?= $(JOBS)
 ship-check: build-ship
-	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) JOBS=$(JOBS) TEST_TIMEOUT=$(TEST_TIMEOUT) \
-	  scripts/ship-check.sh $(SHIP_DIR)
+	@QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SHIP_SEED=$(SHIP_SEED) SHIP_SHARDS=$(SHIP_SHARDS) JOBS=$(JOBS) \
+	  TEST_TIMEOUT=$(TEST_TIMEOUT) scripts/ship-check.sh $(SHIP_DIR)
 
 # The whole suite in the sanitizer tree (built by build-test). The test
 # processes that open windows on Mesa's software rasteriser end before
