@@ -101,6 +101,9 @@ void cGrass::restore(Float _amount) {
         if (m_hasGrassState) static_cast<cState&>(*this) = m_grassState;
         setDirty();
         show();
+        // Only an enabled view is processed: without it the tuft would stand
+        // still, neither withering nor showing what the animals eat of it.
+        enable();
     QV_CATCH("void cGrass::restore")
 }
 

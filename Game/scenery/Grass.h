@@ -49,7 +49,7 @@ public:
     // Plays the drop sound at once when one is loaded.
     void playDropSound();
     // A tuft brought back from a saved level: shown at once with the amount
-    // it had, grown and withering, as the player left it.
+    // it had, grown, and withering on from there as the player left it.
     void restore(Engine::Float _amount);
 
     Engine::Bool isGrowing() const { return m_growing; }

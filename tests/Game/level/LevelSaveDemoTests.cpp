@@ -595,12 +595,33 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
          }},
         {"grass on the field but outside the zone or past the grid is dropped",
          [centre](sSavedLevel& r) {
-             r.grass.push_back({centre.x, centre.y, 0.5f});
-             r.grass.push_back({centre.x + 1, centre.y + 1, 0.5f});  // the same tile
-             r.grass.push_back({5, 5, 0.5f});
-             r.grass.push_back({795, 595, 0.5f});
+             // Amounts that last the few frames before the check: a tuft
+             // withers from its first played frame.
+             r.grass.push_back({centre.x, centre.y, 50.0f});
+             r.grass.push_back({centre.x + 1, centre.y + 1, 50.0f});  // the same tile
+             r.grass.push_back({5, 5, 50.0f});
+             r.grass.push_back({795, 595, 50.0f});
          },
          [](cLevel&) { EXPECT_EQ(cRegistry<cGrass>::storage.size(), 1u); }},
+        {"a tuft comes back at its amount and withers on as the level's clock runs, to its end",
+         [centre](sSavedLevel& r) {
+             r.grass.push_back({centre.x, centre.y, 60.0f});
+         },
+         [&game, savedTime = base.levelTime](cLevel& l) {
+             ASSERT_EQ(cRegistry<cGrass>::storage.size(), 1u);
+             const cGrass* tuft = *cRegistry<cGrass>::storage.begin();
+             const Float lifespan = tuft->getLifespan();
+             const Float rate = tuft->getMaxValue() / lifespan;
+             // Withered only as much as the level has been played.
+             EXPECT_NEAR(60.0f - tuft->getValue(), rate * (l.getLevelTime() - savedTime), rate * 0.05f);
+             const Float value = tuft->getValue();
+             const Float clock = l.getLevelTime();
+             ASSERT_TRUE(game.runFor(1));
+             EXPECT_GT(l.getLevelTime() - clock, 0.9f);
+             EXPECT_NEAR(value - tuft->getValue(), rate * (l.getLevelTime() - clock), rate * 0.05f);
+             EXPECT_FLOAT_EQ(tuft->getShownValue(), tuft->getValue());
+             EXPECT_TRUE(game.until([] { return cRegistry<cGrass>::storage.empty(); }, lifespan, "the tuft's end"));
+         }},
         {"an enemy the level had sent by the saved time comes back once",
          [](sSavedLevel& r) {
              // Saved with the schedule's 60 s bear on the field: it was sent
