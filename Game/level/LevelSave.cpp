@@ -336,6 +336,26 @@ Bool lastGoodUsable(iFileManager& _files, const String& _path) {
     }
 }
 
+// The last good copy read and checked where it stands, for when it cannot
+// be put back over the file now. Any failure (one that passes too) is no
+// level: the caller holds it for later.
+Bool readLastWhereItStands(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record,
+                           std::uint64_t& _digest) {
+    try {
+        std::vector<Byte> data;
+        _files.readFile(_path + ".last", data);
+        _digest = contentDigest(data.data(), data.size());
+        if (refusedFiles()[_path].digests.count(_digest) != 0) return false;
+        sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
+        if (!checkSavedLevel(record, boundsOf(record.levelIndex, _story, _files)).empty()) return false;
+        _record = std::move(record);
+        return true;
+    } catch (...) {
+        clearErrorTrace();
+        return false;
+    }
+}
+
 // The level kept in memory after its save failed does not read back or
 // cannot be restored (the reason): it is forgotten, logged and told; what
 // the disk holds, if anything, is used instead.
@@ -469,8 +489,17 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         }
         if (setAside) {
             cPassingReadWatch watch;
-            const Bool restored = lastGoodUsable(*files, path) && files->restoreLastGood(path);
+            const Bool usable = lastGoodUsable(*files, path);
+            const Bool restored = usable && files->restoreLastGood(path);
             if (!restored && watch.seen()) {
+                // The copy could not be put back now (a full disk): it is
+                // read where it stands, and put back at a later read.
+                if (usable && readLastWhereItStands(*files, path, _story, _record, digest)) {
+                    state.lastRead = true;
+                    logError("The saved level \"" + path + "\": its last good copy is read where it stands.");
+                    if (_digest) *_digest = digest;
+                    return true;
+                }
                 // The copy stays where it is until it can be read.
                 holdForLater(*files, path, watch.why());
                 return false;

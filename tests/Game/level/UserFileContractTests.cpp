@@ -952,8 +952,9 @@ void ATroubleThatPasses::run(const sGameKind& _kind, const sTrouble& _trouble, e
             // Held where every file of the per-user folder is: by the file
             // manager, which writes nothing over it.
             EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(_kind.gamePath()));
-        } else if (fileThere) {
-            // The player plays on with it, its saves refused.
+        } else {
+            // The player plays on with it (the file, or the copy read where
+            // it stands), its saves refused.
             if (_kind.playOn)
                 _kind.playOn(game(), own);
             else
