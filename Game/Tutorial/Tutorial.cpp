@@ -86,11 +86,10 @@ Float distanceTo(const Rect& _r, const Vector2& _p) {
 // except at the feet of what walks (an animal, a pet, an intruder), where it
 // points at it from beside its picture, not across it (at its upper or its
 // lower third, or from above or below it, whichever keeps the arrow off its
-// neighbours), and at the
-// ground point of a building or a plot, where it points at its upper edge
-// from above (or at its lower edge from below): a tip standing over the row
-// of buildings rather than beside the one it names keeps clear of its
-// neighbours.
+// neighbours), and at the ground point of a building or a plot, where it
+// points at its upper edge from above (or at its lower edge from below): a
+// tip standing over the row of buildings rather than beside the one it
+// names keeps clear of its neighbours.
 void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.

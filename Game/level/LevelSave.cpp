@@ -258,6 +258,15 @@ sSavedLevelBounds boundsOf(Int _index, Bool _story, iFileManager& _files) {
     return bounds;
 }
 
+// The saved level the bytes hold, read and checked against its level and
+// player; throws the reason.
+sSavedLevel checkedSavedLevel(const std::vector<Byte>& _data, Bool _story, iFileManager& _files) {
+    sSavedLevel record = readSavedLevel(_data.data(), _data.size(), _story, catalogueSize());
+    const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _story, _files));
+    if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
+    return record;
+}
+
 // The saved level at the path (its newest bytes: the ones kept after a
 // failed save, else the file's), read and checked against its level and
 // player; false with the reason. The digest of the bytes read goes to
@@ -269,10 +278,7 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
         const Bool kept = readNewestLevel(_files, _path, data);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
-        sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
-        const String misfit = checkSavedLevel(record, boundsOf(record.levelIndex, _story, _files));
-        if (!misfit.empty()) throw String("Saved level: " + misfit + ".");
-        _record = std::move(record);
+        _record = checkedSavedLevel(data, _story, _files);
         // Kept bytes are no generation on disk: the file's stays as known.
         // Read whole, they end a hold as the file's own bytes do: they are
         // what the disk takes at the next chance.
@@ -346,9 +352,7 @@ Bool readLastWhereItStands(iFileManager& _files, const String& _path, Bool _stor
         _files.readFile(_path + ".last", data);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) return false;
-        sSavedLevel record = readSavedLevel(data.data(), data.size(), _story, catalogueSize());
-        if (!checkSavedLevel(record, boundsOf(record.levelIndex, _story, _files)).empty()) return false;
-        _record = std::move(record);
+        _record = checkedSavedLevel(data, _story, _files);
         return true;
     } catch (...) {
         clearErrorTrace();

@@ -194,7 +194,9 @@ cSettings::~cSettings() {
     try {
         // Written once at the end, unless an explicit save already wrote
         // exactly this. When the file already holds every value, a write the
-        // disk refuses loses nothing: it is only logged, never told as a loss.
+        // disk refuses loses nothing: it is only logged. (While a cCostlySave
+        // lives, a failed save is told by its caller's words, and here there
+        // are none to tell.)
         if (m_savedText.empty() || m_store.toText() != m_savedText) {
             std::optional<cCostlySave> nothingToLose;
             if (!isUnsaved()) nothingToLose.emplace();
