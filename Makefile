@@ -118,11 +118,17 @@ suite:
 	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$'
 
 # ctest's record of each suite's time (from the last `make suite`) becomes the
-# checked-in starting order of a fresh tree: the longest suites first.
+# checked-in starting order of a fresh tree: the longest suites first. The
+# suites run in bundles keep their recorded costs, by which they are bundled
+# (cmake/SuiteTests.cmake).
 suite-costs:
 	cd $(TEST_DIR) && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' > Testing/names.txt
 	awk 'NR==FNR { keep[$$1] = 1; next } /^---/ { exit } ($$1 in keep)' $(TEST_DIR)/Testing/names.txt \
-	  $(TEST_DIR)/Testing/Temporary/CTestCostData.txt | sort > tests/SuiteCosts.txt
+	  $(TEST_DIR)/Testing/Temporary/CTestCostData.txt > $(TEST_DIR)/Testing/costs.txt
+	cat $(TEST_DIR)/tests/*_bundled.txt > $(TEST_DIR)/Testing/bundled.txt
+	awk 'NR==FNR { keep[$$1] = 1; next } ($$1 in keep)' $(TEST_DIR)/Testing/bundled.txt tests/SuiteCosts.txt \
+	  >> $(TEST_DIR)/Testing/costs.txt
+	sort $(TEST_DIR)/Testing/costs.txt > tests/SuiteCosts.txt
 
 # Each phase is timed; the figures land in build/ci-times.txt and are printed
 # at the end.

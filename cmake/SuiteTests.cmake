@@ -1,11 +1,12 @@
-# One ctest test per GoogleTest suite: each suite runs in a process of its
-# own, its tests one after another in it. A test process of the sanitizer
-# tree costs about a second before its first test (mapping and relocating a
-# 100 MB program, the sanitizers' start-up and leak check), which one process
-# per test paid some 1,600 times; per suite it is paid a few hundred times.
-# The tests of a suite share a fixture's set-up and the process's state, so a
-# test that leaves state behind fails its neighbours, as it would in a whole
-# program run.
+# One ctest test per GoogleTest suite, or per bundle of short suites: each
+# runs in a process of its own, its tests one after another in it. A test
+# process of the sanitizer tree costs about a second before its first test
+# (mapping and relocating a 100 MB program, the sanitizers' start-up and leak
+# check), which one process per test paid some 1,600 times, one per suite
+# some 400 times; with the short suites bundled it is paid about a hundred
+# times. The tests of a process share a fixture's set-up and the process's
+# state, so a test that leaves state behind fails its neighbours, as it would
+# in a whole program run.
 #
 # qv_suite_tests(<target> TIMEOUT <seconds per test> [PREFIX <name prefix>]
 #                [EACH_TEST])
@@ -16,6 +17,18 @@
 # program runs them). Each suite's label is its program's name (ctest -L
 # qv_e2e_tests runs one program's suites). A program not built yet stands as
 # one failing test, labelled as its suites would be.
+#
+# Suites that took only a few seconds on the record (tests/SuiteCosts.txt,
+# below) share a process: they are packed, in the listing's order, into
+# bundles of about QV_SUITE_BUNDLE_SECONDS of the record's time, each one
+# ctest test named after its first and last suite ("First..Last"). The
+# bundled suites are listed in <target>_bundled.txt beside the list, so that
+# `make suite-costs` keeps their own costs. A suite the record does not know
+# runs alone, as do the AddressReuse suites (their own sanitizer options) and
+# the suites of the sources that open windows: such a process ends without
+# the leak check at exit (tests/support/OwnDisplay.cpp), which the other
+# suites of its bundle would lose. The listing reads the sources (from
+# <target>_sources.txt) for that after each link.
 #
 # EACH_TEST gives every test a ctest test of its own instead (named
 # Suite.Test), so that ctest -j runs the tests of one suite side by side: for
@@ -29,6 +42,9 @@
 # that record; refresh it with `make suite-costs` after suites were added or
 # grew much longer.
 set(QV_LIST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
+set(QV_SUITE_COSTS ${CMAKE_SOURCE_DIR}/tests/SuiteCosts.txt)
+set(QV_SUITE_BUNDLE_SECONDS 40 CACHE STRING
+  "Seconds of the recorded cost a bundle of short suites sharing a process may add up to (0: none)")
 
 function(qv_suite_tests target)
   cmake_parse_arguments(S "EACH_TEST" "TIMEOUT;PREFIX;WORKING_DIRECTORY" "" ${ARGN})
@@ -37,6 +53,17 @@ function(qv_suite_tests target)
   endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  set(sources_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  get_target_property(sources ${target} SOURCES)
+  set(paths)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(path MATCHES "\\.cpp$")
+      list(APPEND paths "${path}")
+    endif()
+  endforeach()
+  list(JOIN paths "\n" paths)
+  file(WRITE ${sources_file} "${paths}\n")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}
       -D "PROGRAM=$<TARGET_FILE:${target}>"
@@ -46,11 +73,16 @@ function(qv_suite_tests target)
       -D "LABEL=${target}"
       -D "EACH_TEST=${S_EACH_TEST}"
       -D "WORKING_DIRECTORY=${S_WORKING_DIRECTORY}"
+      -D "COSTS=${QV_SUITE_COSTS}"
+      -D "BUNDLE_SECONDS=${QV_SUITE_BUNDLE_SECONDS}"
+      -D "BUNDLED=${CMAKE_CURRENT_BINARY_DIR}/${target}_bundled.txt"
+      -D "SOURCES=${sources_file}"
       -P ${QV_LIST_SUITES_SCRIPT}
     BYPRODUCTS ${list_file}
     VERBATIM)
-  # A changed listing script lists again (it runs only after a link).
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_LIST_SUITES_SCRIPT})
+  # A changed listing script or record lists again (it runs only after a
+  # link).
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QV_LIST_SUITES_SCRIPT} ${QV_SUITE_COSTS})
   file(WRITE ${include_file}
     "if(EXISTS [==[${list_file}]==])\n"
     "  include([==[${list_file}]==])\n"
