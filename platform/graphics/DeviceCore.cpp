@@ -238,7 +238,7 @@ cTextureObject::cTextureObject(UInt width, UInt height, UInt format, UInt usage,
         m_dropped = true;
         m_releaser->copyDropped(this);
     } else {
-        m_texels.assign(static_cast<std::size_t>(width) * height, 0u);
+        m_texels = cPixelBlock(static_cast<std::size_t>(width) * height);
     }
     // A new texture may sit where a released one was drawn from.
     bumpContentGeneration();
@@ -309,7 +309,7 @@ bool cTextureObject::dropTexels(std::uint64_t uploadedVersion) {
     std::lock_guard<std::mutex> guard(m_mutex);
     if (!(m_usage & USAGE_DEVICE_COPY) || m_locked || m_dropped || m_version != uploadedVersion || !m_releaser)
         return false;
-    tPixels().swap(m_texels);
+    cPixelBlock().swap(m_texels);
     m_dropped = true;
     m_releaser->copyDropped(this);
     return true;
@@ -331,9 +331,9 @@ std::vector<cTextureObject::sPatch> cTextureObject::takePatches() {
 bool cTextureObject::restoreLocked() {
     if (!m_dropped) return true;
     if (m_patchLocked) return false;
-    tPixels texels(static_cast<std::size_t>(m_width) * m_height, 0u);
+    cPixelBlock texels(static_cast<std::size_t>(m_width) * m_height);
     // Never sent to the GPU: the texels are zero under the patches.
-    if (!m_releaser || (gpu.name != 0 && !m_releaser->readTexels(*this, texels))) return false;
+    if (!m_releaser || (gpu.name != 0 && !m_releaser->readTexels(*this, texels.data()))) return false;
     // Patches the GPU has not had yet go over what it holds.
     for (const sPatch& patch : m_patches) {
         const auto w = static_cast<std::size_t>(patch.rect.right - patch.rect.left);

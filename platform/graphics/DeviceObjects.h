@@ -25,7 +25,7 @@ public:
     virtual void releaseName(eKind kind, UInt name) = 0;
     // The GPU's copy of a texture that gave up its CPU copy, read into
     // texels (width x height). False off the main thread or without a GPU copy.
-    virtual bool readTexels(const cTextureObject& /*texture*/, tPixels& /*texels*/) { return false; }
+    virtual bool readTexels(const cTextureObject& /*texture*/, std::uint32_t* /*texels*/) { return false; }
     // A texture gave up its CPU copy; and one got it back or dies.
     virtual void copyDropped(cTextureObject* /*texture*/) {}
     virtual void copyRestored(cTextureObject* /*texture*/) {}
@@ -110,7 +110,7 @@ private:
     const UInt m_width, m_height, m_format, m_usage, m_pool;
     std::shared_ptr<iGpuReleaser> m_releaser;
     std::mutex m_mutex;
-    tPixels m_texels;
+    cPixelBlock m_texels;
     // Written under m_mutex; read without it by isLocked and version, which
     // every draw asks.
     std::atomic<bool> m_locked{false};

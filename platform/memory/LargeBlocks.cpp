@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <new>
 
 #include "platform/Sanitizers.h"
@@ -58,7 +59,17 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept {
 
 void* allocateBlock(std::size_t bytes) {
     if (!kAddressSanitizer && bytes >= kLargeBlockBytes) return allocateLargeBlock(bytes);
-    return ::operator new(bytes);
+    void* const block = ::operator new(bytes);
+#ifdef MADV_HUGEPAGE
+    // The heap maps a block this large on its own: its whole huge pages are
+    // faulted in one at a time there too.
+    if (bytes >= 2 * kHugePage) {
+        const auto start = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t first = roundUp(start, kHugePage), end = (start + bytes) / kHugePage * kHugePage;
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    }
+#endif
+    return block;
 }
 
 void freeBlock(void* block, std::size_t bytes) noexcept {
@@ -66,6 +77,20 @@ void freeBlock(void* block, std::size_t bytes) noexcept {
         freeLargeBlock(block, bytes);
     else
         ::operator delete(block);
+}
+
+cPixelBlock::cPixelBlock(std::size_t count) {
+    if (count == 0) return;
+    if (count > std::size_t(-1) / sizeof(std::uint32_t)) throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    m_data = static_cast<std::uint32_t*>(allocateBlock(bytes));
+    // A block mapped on its own is zero already.
+    if (kAddressSanitizer || bytes < kLargeBlockBytes) std::memset(m_data, 0, bytes);
+    m_count = count;
+}
+
+cPixelBlock::~cPixelBlock() {
+    if (m_data) freeBlock(m_data, m_count * sizeof(std::uint32_t));
 }
 
 }  // namespace platform

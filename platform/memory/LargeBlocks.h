@@ -7,6 +7,7 @@
 // what reading an image costs on a virtual machine.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -53,5 +54,38 @@ struct cLargeBlockAllocator {
 
 // ARGB pixels, top row first.
 using tPixels = std::vector<std::uint32_t, cLargeBlockAllocator<std::uint32_t>>;
+
+// A fixed number of ARGB pixels, zero until written: a texture's CPU copy.
+// It is made and given back whole (a large block comes zero-filled from the
+// system, a small one is cleared in one pass), where a vector of millions of
+// pixels costs a call per pixel to make and another to unmake in builds that
+// leave the standard library's per-element paths uninlined (the sanitizer
+// build).
+class cPixelBlock {
+public:
+    cPixelBlock() noexcept = default;
+    explicit cPixelBlock(std::size_t count);
+    ~cPixelBlock();
+    cPixelBlock(cPixelBlock&& other) noexcept { swap(other); }
+    cPixelBlock& operator=(cPixelBlock&& other) noexcept {
+        cPixelBlock(std::move(other)).swap(*this);
+        return *this;
+    }
+    cPixelBlock(const cPixelBlock&) = delete;
+    cPixelBlock& operator=(const cPixelBlock&) = delete;
+
+    std::uint32_t* data() noexcept { return m_data; }
+    const std::uint32_t* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_count; }
+    bool empty() const noexcept { return m_count == 0; }
+    void swap(cPixelBlock& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_count, other.m_count);
+    }
+
+private:
+    std::uint32_t* m_data = nullptr;
+    std::size_t m_count = 0;
+};
 
 }  // namespace platform

@@ -115,10 +115,10 @@ public:
         m_mainThread = std::this_thread::get_id();
     }
 
-    bool readTexels(const cTextureObject& texture, tPixels& texels) override {
+    bool readTexels(const cTextureObject& texture, std::uint32_t* texels) override {
         std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
         if (!m_reader || std::this_thread::get_id() != m_mainThread || texture.gpu.name == 0) return false;
-        return m_reader(texture, texels.data());
+        return m_reader(texture, texels);
     }
     void copyDropped(cTextureObject* texture) override {
         std::lock_guard<std::recursive_mutex> guard(m_copiesMutex);
