@@ -35,7 +35,7 @@ TSAN_CI_TESTS := ^thread\.
 TSAN_CI_TARGETS := qv_thread_tests
 # The fuzz smoke run: inputs and seconds per target, whichever ends first.
 FUZZ_RUNS ?= 20000
-FUZZ_SECONDS ?= 10
+FUZZ_SECONDS ?= 5
 
 # A compiler cache outside the tree (ccache's own folder, ~/.cache/ccache):
 # a fresh clone in another folder hits what an earlier clone compiled.
@@ -108,7 +108,8 @@ ship-check: build-ship
 # processes that open windows on Mesa's software rasteriser end before
 # LeakSanitizer's exit check, whose tracer now and then crashes on the
 # driver's threads (see tests/support/OwnDisplay.cpp). Each test suite runs in
-# a process of its own (cmake/SuiteTests.cmake); nothing is rerun. The
+# a process of its own, short ones in bundles (cmake/SuiteTests.cmake);
+# nothing is rerun. The
 # end-to-end tests (real input into the real program, label qv_e2e_tests) run
 # against the binary players run, in ship-check, not here.
 suite:

@@ -274,7 +274,8 @@ HResult cTextureObject::lockRect(UInt level, sLockedRect& locked, const sRect* r
     }
     if (m_dropped && (flags & LOCK_READONLY) == 0) {
         // Written without the CPU copy: the rectangle alone, sent as a patch.
-        sPatch patch{r, std::vector<std::uint32_t>(static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), 0u)};
+        sPatch patch{r,
+                     std::vector<std::uint32_t>(static_cast<std::size_t>(r.right - r.left) * (r.bottom - r.top), 0u)};
         m_patches.push_back(std::move(patch));
         m_locked = true;
         m_lockWrites = true;

@@ -57,18 +57,22 @@ void freeLargeBlock(void* block, std::size_t bytes) noexcept {
     if (block) munmap(block, largeBlockLength(bytes));
 }
 
+// Advice that a heap block this large, mapped on its own by the allocator,
+// be made of huge pages where whole ones fit in it.
+void adviseHugePages(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    char* const start = static_cast<char*>(block);
+    const std::size_t lead = (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+    if (bytes >= lead + kHugePage) madvise(start + lead, (bytes - lead) / kHugePage * kHugePage, MADV_HUGEPAGE);
+#else
+    (void)block, (void)bytes;
+#endif
+}
+
 void* allocateBlock(std::size_t bytes) {
     if (!kAddressSanitizer && bytes >= kLargeBlockBytes) return allocateLargeBlock(bytes);
     void* const block = ::operator new(bytes);
-#ifdef MADV_HUGEPAGE
-    // The heap maps a block this large on its own: its whole huge pages are
-    // faulted in one at a time there too.
-    if (bytes >= 2 * kHugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(block);
-        const std::uintptr_t first = roundUp(start, kHugePage), end = (start + bytes) / kHugePage * kHugePage;
-        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    }
-#endif
+    adviseHugePages(block, bytes);
     return block;
 }
 
@@ -84,7 +88,7 @@ cPixelBlock::cPixelBlock(std::size_t count) {
     if (count > std::size_t(-1) / sizeof(std::uint32_t)) throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(std::uint32_t);
     m_data = static_cast<std::uint32_t*>(allocateBlock(bytes));
-    // A block mapped on its own is zero already.
+    // A block mapped on its own is zero already, its pages untouched.
     if (kAddressSanitizer || bytes < kLargeBlockBytes) std::memset(m_data, 0, bytes);
     m_count = count;
 }

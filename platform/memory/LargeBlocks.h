@@ -56,11 +56,11 @@ struct cLargeBlockAllocator {
 using tPixels = std::vector<std::uint32_t, cLargeBlockAllocator<std::uint32_t>>;
 
 // A fixed number of ARGB pixels, zero until written: a texture's CPU copy.
-// It is made and given back whole (a large block comes zero-filled from the
-// system, a small one is cleared in one pass), where a vector of millions of
-// pixels costs a call per pixel to make and another to unmake in builds that
-// leave the standard library's per-element paths uninlined (the sanitizer
-// build).
+// It is made and given back whole (a large block comes zero from the system,
+// its pages untouched until written; a small one is cleared in one pass),
+// where a vector of millions of pixels costs a call per pixel to make and
+// another to unmake in builds that leave the standard library's per-element
+// paths uninlined (the sanitizer build).
 class cPixelBlock {
 public:
     cPixelBlock() noexcept = default;

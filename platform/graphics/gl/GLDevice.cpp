@@ -423,9 +423,8 @@ public:
     cGLDevice(SDL_Window* window, SDL_GLContext context, const sPresentParameters& params, const sDeviceCaps& caps,
               std::shared_ptr<cGLReleaser> releaser)
         : cDeviceCore(params, caps, releaser), m_window(window), m_context(context), m_gl(std::move(releaser)) {
-        m_gl->setReader([this](const cTextureObject& texture, std::uint32_t* texels) {
-            return readTexture(texture, texels);
-        });
+        m_gl->setReader(
+            [this](const cTextureObject& texture, std::uint32_t* texels) { return readTexture(texture, texels); });
     }
 
     ~cGLDevice() override {
@@ -1463,7 +1462,8 @@ private:
 
         bindTexture(textured ? tex : nullptr);
         applySampler();
-        if (m_pendingClear && ((m_hasDepth && renderState(RS_ZENABLE)) || (m_hasStencil && renderState(RS_STENCILENABLE))))
+        if (m_pendingClear &&
+            ((m_hasDepth && renderState(RS_ZENABLE)) || (m_hasStencil && renderState(RS_STENCILENABLE))))
             clearPending();
         applyRasterState();
 
