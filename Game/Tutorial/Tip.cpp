@@ -300,7 +300,7 @@ void cFlyingTip::setText(const WString& _text) {
 
 void cFlyingTip::updatePos(const Vector2& _pos) {
     QV_TRY
-        placeAtPoint(*this, m_arrow, nullptr, Vector2(m_bodyOffset.x + m_slide, m_bodyOffset.y), _pos, m_side);
+        placeAtPoint(*this, m_arrow, nullptr, Vector2(m_bodyOffset.x + m_slide, m_bodyOffset.y), _pos, m_side, m_above);
         const Vector2& p = getPosition();
         m_pointOffset = Vector2(p.x - _pos.x, p.y - _pos.y);
     QV_CATCH("void cFlyingTip::updatePos(const Vector2 &_pos)")
@@ -309,9 +309,19 @@ void cFlyingTip::updatePos(const Vector2& _pos) {
 void cFlyingTip::placeBeside(const Vector2& _pos, eSide _side, Float _slide) {
     QV_TRY
         m_side = _side;
+        m_above = -1;
         m_slide = _slide;
         updatePos(_pos);
     QV_CATCH("void cFlyingTip::placeBeside(const Vector2 &_pos, eSide _side, Float _slide)")
+}
+
+void cFlyingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
+    QV_TRY
+        m_side = _left ? SIDE_LEFT : SIDE_RIGHT;
+        m_above = _above ? 1 : 0;
+        m_slide = 0;
+        updatePos(_pos);
+    QV_CATCH("void cFlyingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above)")
 }
 
 // ---------------------------------------------------------------------------

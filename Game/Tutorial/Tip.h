@@ -138,9 +138,14 @@ public:
     // The side its body opens to from its point, and how much farther than
     // its layout says the body stands sideways from it, for a point whose
     // neighbourhood the caller knows (what the body or the arrow must leave
-    // in sight); then placed again at the point.
+    // in sight); then placed again at the point. Above or below the point
+    // the body stands as the point's half of the screen gives.
     enum eSide { SIDE_BY_POINT = -1, SIDE_RIGHT = 0, SIDE_LEFT = 1 };
     void placeBeside(const Engine::Vector2& _pos, eSide _side, Engine::Float _slide = 0);
+    // Places the tip so that its arrow points at the position, its body on
+    // the side asked: left or right of the position, above or below it; it
+    // keeps that side when it is placed again.
+    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above);
 
     Engine::cPicture* getArrow() const { return m_arrow; }
     Engine::cMultilineText* getTextView() const { return m_text; }
@@ -154,6 +159,8 @@ private:
     Engine::Vector2 m_pointOffset{0, 0};
     Engine::Vector2 m_bodyOffset{0, 0};
     eSide m_side = SIDE_BY_POINT;
+    // 1 above the point, 0 below it, -1 by the point.
+    Engine::Int m_above = -1;
     Engine::Float m_slide = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -73,24 +74,38 @@ Float distanceTo(const Rect& _r, const Vector2& _p) {
     return std::hypot(dx, dy);
 }
 
-// A blocking tip that points into the field opens on the side where it hides
-// the least of what a player looks at and clicks there (the buildings, the
-// plots, the goods, the animals, the buildings' upgrade buttons), its arrow
-// and OK button too, and stays on the screen. Judged in this order: a side
-// where it would cover the middle of what it points at comes only when every
-// side does; then a side whose arrow lies over another piece, or whose point
-// comes near one (the arrow would read as pointing at that neighbour), only
-// when every side's does, fewest such neighbours first; then the side that
-// hides the least; of the sides that hide as little, the one towards the
-// screen's centre. Its arrow keeps its corner on the point it was given,
-// except at the feet of what walks (an animal, a pet, an intruder), where it
-// points at it from beside its picture, not across it (at its upper or its
-// lower third, or from above or below it, whichever keeps the arrow off its
-// neighbours), and at the ground point of a building or a plot, where it
-// points at its upper edge from above (or at its lower edge from below): a
-// tip standing over the row of buildings rather than beside the one it
-// names keeps clear of its neighbours.
-void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
+// A tip on the field: its body put on a side of a point (left or right of
+// it, above or below it) with its arrow's corner on the point, and the parts
+// it draws there (its panel, its arrow, a blocking tip's OK button).
+struct sFieldTip {
+    iTip& tip;
+    cPicture* arrow;
+    cControl* button;
+    std::function<void(const Vector2&, Bool, Bool)> placeAt;
+};
+
+// A tip that points into the field, blocking or flying, opens on the side
+// where it hides the least of what a player looks at and clicks there (the
+// buildings, the plots, the goods, the animals, the buildings' upgrade
+// buttons), its arrow and OK button too, and stays on the screen. Judged in
+// this order: a side where it would cover the middle or a quarter of what
+// it points at (and the middle of the building whose upgrade button it
+// points at) comes only when every side does; then a side whose arrow lies
+// over another piece, or whose point comes near one (the arrow would read as
+// pointing at that neighbour), only when every side's does, fewest such
+// neighbours first; then the side that hides the least; of the sides that
+// hide as little, the one towards the screen's centre. Its arrow keeps its corner on
+// the point it was given, except at the feet of what walks (an animal, a
+// pet, an intruder), where it points at it from beside its picture, not
+// across it (at its upper or its lower third, or from above or below it,
+// whichever keeps the arrow off its neighbours), and at the ground point of
+// a building or a plot, where it points at its upper edge from above (or at
+// its lower edge from below): a tip standing over the row of buildings
+// rather than beside the one it names keeps clear of its neighbours; and at
+// an upgrade button, where it points at the button's corner on its side.
+// With _atPieceOnly a point that names no piece of the field (one on the
+// HUD) leaves the tip where it stands.
+void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
     Rect named;
@@ -129,6 +144,16 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
                 named = piece;
                 hasNamed = true;
             }
+    if (_atPieceOnly && !hasNamed) return;
+    // An upgrade button names the building it upgrades as well.
+    Rect owner;
+    Bool hasOwner = false;
+    for (cUpgradeButton* button : cUpgradeButton::allButtons)
+        if (hasNamed && button && drawnRect(*button) == named)
+            if (auto* building = dynamic_cast<cControl*>(button->getParent())) {
+                owner = drawnRect(*building);
+                hasOwner = owner.x2 > owner.x1 && owner.y2 > owner.y1;
+            }
     // At a walker: beside it at its upper third (_at 0) or its lower (1),
     // or at its top (or bottom) edge over the third on the tip's side (2).
     auto pointFor = [&](Bool _left, Bool _above, Int _at) {
@@ -141,9 +166,14 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
         // A sixth into the building from the edge: on its picture, the rest
         // of it below (or above) the arrow.
         if (atBuilding) return Vector2((named.x1 + named.x2) / 2, _above ? named.y1 + third / 2 : named.y2 - third / 2);
+        // At an upgrade button its corner on the tip's side, a few pixels
+        // in: the arrow lies beside the button, off its price.
+        if (hasOwner) return Vector2(_left ? named.x1 + 6 : named.x2 - 6, _above ? named.y1 + 4 : named.y2 - 4);
         return _pos;
     };
-    const Vector2 middle((named.x1 + named.x2) / 2, (named.y1 + named.y2) / 2);
+    std::vector<Vector2> middles;
+    if (hasNamed) middles.emplace_back((named.x1 + named.x2) / 2, (named.y1 + named.y2) / 2);
+    if (hasOwner) middles.emplace_back((owner.x1 + owner.x2) / 2, (owner.y1 + owner.y2) / 2);
     const Vector2 screen = screenSize();
     const Bool towardsLeft = _pos.x > screen.x * 0.5f, towardsAbove = _pos.y > screen.y * 0.5f;
     // The side towards the centre first: it wins a tie. At a walker each side
@@ -162,7 +192,7 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
     if (atWalker)
         for (Int way : {1, 2})
             for (const auto& side : sides) places.push_back({side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0)});
-    auto isNamed = [&](const Rect& _piece) { return hasNamed && _piece == named; };
+    auto isNamed = [&](const Rect& _piece) { return (hasNamed && _piece == named) || (hasOwner && _piece == owner); };
     Int best = -1;
     Float leastHidden = 0;
     Int leastCrowd = 0;
@@ -171,20 +201,24 @@ void placeOnField(cBlockingTip& _tip, const Vector2& _pos) {
         const sPlace& place = places[static_cast<size_t>(i)];
         const Vector2 point = pointFor(place.left, place.above, place.at);
         _tip.placeAt(point, place.left, place.above);
-        std::vector<Rect> parts{laidRect(_tip)};
-        if (_tip.getArrow()) parts.push_back(laidRect(*_tip.getArrow()));
-        if (_tip.getOkButton()) parts.push_back(laidRect(*_tip.getOkButton()));
+        std::vector<Rect> parts{laidRect(_tip.tip)};
+        if (_tip.arrow) parts.push_back(laidRect(*_tip.arrow));
+        if (_tip.button) parts.push_back(laidRect(*_tip.button));
         Bool onScreen = true, overMiddle = false;
         Float hidden = 0;
         for (const Rect& part : parts) {
             if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
             for (const Rect& piece : pieces) hidden += overlapArea(part, piece);
-            if (hasNamed && middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
+            for (const Vector2& middle : middles)
+                if (middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
+                    overMiddle = true;
+            // Or over a good part of it (an arrow across a button).
+            if (hasNamed && overlapArea(part, named) * 4 > (named.x2 - named.x1) * (named.y2 - named.y1))
                 overMiddle = true;
         }
         // The neighbours the arrow lies over or points at.
         Int crowd = 0;
-        if (cPicture* arrow = _tip.getArrow())
+        if (cPicture* arrow = _tip.arrow)
             for (const Rect& piece : pieces)
                 if (!isNamed(piece) &&
                     (overlapArea(laidRect(*arrow), piece) > 0 || distanceTo(piece, point) < kPointReach))
@@ -382,7 +416,12 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     // Its size follows its text, then it is placed.
                     blocking->setText(text);
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
-                    if (_type == TIP_BLOCKING && _pos && onField(_target)) placeOnField(*blocking, pos);
+                    if (_type == TIP_BLOCKING && _pos && onField(_target))
+                        placeOnField({*blocking, blocking->getArrow(), blocking->getOkButton(),
+                                      [&](const Vector2& _at, Bool _left, Bool _above) {
+                                          blocking->placeAt(_at, _left, _above);
+                                      }},
+                                     pos);
                 } catch (...) {
                     delete blocking;
                     throw;
@@ -397,7 +436,23 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 tip = blocking;
                 break;
             }
-            case TIP_FLYING: tip = makeTip(new cFlyingTip(_target, pos), nullptr, text); break;
+            case TIP_FLYING: {
+                gsl::owner<cFlyingTip*> flying = makeTip(new cFlyingTip(_target, pos), nullptr, text);
+                // At a piece of the field it is placed by the blocking tip's
+                // rule: it stands over the same pieces.
+                try {
+                    if (_pos && onField(_target))
+                        placeOnField(
+                            {*flying, flying->getArrow(), nullptr,
+                             [&](const Vector2& _at, Bool _left, Bool _above) { flying->placeAt(_at, _left, _above); }},
+                            pos, dynamic_cast<cLevel*>(_target) != nullptr);
+                } catch (...) {
+                    delete flying;
+                    throw;
+                }
+                tip = flying;
+                break;
+            }
             case TIP_WATERING: tip = makeTip(new cBigTip(_target), WATERING_LAYOUT, text); break;
             case TIP_FISH_FEEDING: tip = makeTip(new cBigTip(_target), FISH_FEEDING_LAYOUT, text); break;
             default: return false;

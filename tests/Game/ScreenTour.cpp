@@ -743,12 +743,17 @@ void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string
             good = product;
             break;
         }
-    if (!good) {
-        missed(_name + ", its tip", "no good lies on the field");
-        return;
-    }
-    pointingTip(_game, _visit, _name + ", its tip", Tip_DepotIsFullness,
-                [&] { (void)cProduct::depotFullTipRequest(good); });
+    // With no good lying there the tip is brought as such a click brings it:
+    // at the depot.
+    pointingTip(_game, _visit, _name + ", its tip", Tip_DepotIsFullness, [&] {
+        if (good) {
+            (void)cProduct::depotFullTipRequest(good);
+            return;
+        }
+        const Vector2 at = depot->getGroundPos();
+        if (cTutorial* tutorial = cTutorial::getInstance())
+            (void)tutorial->tryShowTip(Tip_DepotIsFullness, cLevel::getInstance(), &at, TIP_BLOCKING);
+    });
 }
 
 // A trade screen: its building clicked where it is drawn, visited, left.
@@ -869,20 +874,32 @@ void pointingTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     }
     const Float water = well->getWater();
     // The tip comes with the first click on the field in a row of quick
-    // ones, and again with every fifth.
+    // ones, and again with every fifth; a click that lands on a good or an
+    // animal is no click on the field, so each goes to the next point of
+    // open ground.
     auto waterEmpty = [&] {
         cProfile::setUInt(modeKey(u"TipWaterWellEmptyCount"), 0);
         well->setWater(0);
-        for (int click = 0; click < 6; ++click) {
+        for (int click = 0; click < 12; ++click) {
             const cTutorial* tutorial = cTutorial::getInstance();
             if (tutorial && tutorial->getActiveTip()) break;
-            waterBeside(_game, _level);
+            waterBeside(_game, _level, click);
             _game.step(5);
         }
     };
     pointingTip(_game, _visit, _name + ": tip of the empty well", Tip_WellWaterEmpty, waterEmpty);
     well->setWater(water);
     wellMark(_game, _visit, _name, _level);
+}
+
+// The rubble's tip at each plot under rubble, offered on the plot's frame
+// while an animal that clears it is on the field.
+void rubbleTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    for (cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot->isShown() && plot->isBroken() && !plot->isFalling())
+            pointingTip(_game, _visit,
+                        _name + ": tutorial's tip at the rubble on place " + std::to_string(plot->getPlaceIndex()),
+                        Tip_Zaval, [&] { (void)cHousePlace::showHelpTip(plot); });
 }
 
 // The tutorial's tips on the field's buildings and plots, each brought
@@ -1000,13 +1017,7 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                     isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {}, cStatusPanel::BUY_TIP_STORY + 5);
         hud->changeMoney(money);
     }
-    // The rubble's tip at each plot under rubble, offered on the plot's
-    // frame while an animal that clears it is on the field.
-    for (cHousePlace* plot : cHousePlace::allPlaces)
-        if (plot->isShown() && plot->isBroken() && !plot->isFalling())
-            pointingTip(_game, _visit,
-                        _name + ": tutorial's tip at the rubble on place " + std::to_string(plot->getPlaceIndex()),
-                        Tip_Zaval, [&] { (void)cHousePlace::showHelpTip(plot); });
+    rubbleTips(_game, _visit, _name);
     std::vector<cHousePlace*> plots;
     for (cHousePlace* plot : cHousePlace::allPlaces)
         if (plot->isShown() && plot->isEnabled() && !plot->isBroken() && !plot->isBought() && !plot->isFalling())
@@ -1239,18 +1250,12 @@ std::vector<Int> everyTip() {
     return tips;
 }
 
-// A tip at what walks on the field: an animal as it lands or grows hungry,
-// the cat, the dog, an intruder.
-bool atWhatWalks(eTip _tip) {
-    if (_tip == Tip_Bear || _tip == Tip_Cat || _tip == Tip_Dog) return true;
-    return std::any_of(std::begin(ANIMAL_TABLE), std::end(ANIMAL_TABLE),
-                       [&](const sAnimalKind& _row) { return _row.tip == _tip || _row.hungryTip == _tip; });
-}
-
 // The tutorial's tips of a level as they first show: every tip forgotten,
-// the level run for _seconds with nobody playing, and each tip at what walks
-// visited the first time it stands ("<name>: tip <its name> as it first
-// shows"); every tip is put away as its OK puts it away.
+// the level run for _seconds with nobody playing, and each tip visited the
+// first time it stands ("<name>: tip <its name> as it first shows"): the
+// tips at what walks, and those a building, a vehicle, the depot, the well or
+// rubble brings the first time it needs them; every tip is put away as its OK
+// puts it away.
 void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, Float _seconds,
                std::set<Int>& _visited, const std::function<bool()>& _until = {}) {
     cTutorial* tutorial = cTutorial::getInstance();
@@ -1269,7 +1274,7 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
         if (standing > 0 && (!tutorial->isBlockPending() || standing > 50)) {
             standing = 0;
             const eTip id = tutorial->getActiveTipId();
-            if (atWhatWalks(id) && visited.insert(id).second)
+            if (visited.insert(id).second)
                 _visit(_name + ": tip " + WString(getTipName(id)).narrow() + " as it first shows");
             tutorial->hideTip(id, true);
         }
@@ -1278,10 +1283,11 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 }
 
 // A level the walk does not play, entered as a player who reached it sees
-// it: the tips at what walks as they first show from its start, the field
-// with the HUD, the empty well's mark, the upgrade buttons' hover tips, the
-// airplane screen after the airplane's upgrade and the depot full; then
-// left.
+// it: every tip as it first shows from its start, the field with the HUD,
+// the tips that wait for the player (the upgrade buttons', the empty well's
+// with its mark, the rubble's), the upgrade buttons' hover tips, the
+// airplane screen after the airplane's upgrade and the depot full with its
+// tip; then left.
 void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index) {
     const std::string name = _mode + ": " + cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
     randomSeed(1);
@@ -1304,7 +1310,10 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
     firstTips(_game, _visit, name, 30, visited);
     _game.seeTips();
     stop(_game, _visit, name + ": level with HUD");
-    wellMark(_game, _visit, name, level);
+    // The tips that wait for the player: at the upgrade buttons of a house
+    // and of the well, at the empty well (with its mark), at the rubble.
+    pointingTips(_game, _visit, name, level);
+    rubbleTips(_game, _visit, name);
     upgradeButtonTips(_game, _visit, name);
     if (cAirplane* airplane = level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr;
         airplane && airplane->isShown() && airplane->getUpgrade() + 1 < static_cast<UInt>(cLevel::UPGRADE_LEVELS)) {
@@ -1313,7 +1322,7 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
         tradeScreen<cAirplane, cAirplaneScreen>(_game, _visit, level, airplane,
                                                 name + ": airplane screen after its upgrade");
     }
-    depotFull(_game, _visit, name + ": the depot full", false);
+    depotFull(_game, _visit, name + ": the depot full", true);
     // Left unsaved: the next level is entered new, not this one resumed.
     level.setNoSave(true);
     EXPECT_TRUE(_game.leaveLevel()) << name;

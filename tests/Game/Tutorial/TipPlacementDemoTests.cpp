@@ -1,15 +1,18 @@
 // Where a tutorial's tip stands when it points into the field, on the demo
 // data. Animals, enemies, goods and cages can be anywhere the animals walk,
 // so the tips that point at them are judged at every point of a grid over
-// the walking zone, and at the point of every building and plot, in every
-// level of both modes: the tip opens beside its point (a flying tip towards
-// the screen's centre, a blocking tip to the side where it hides the least
-// of the field), stays wholly on the screen, keeps its panel off the point
-// and puts its arrow's corner on the point, or, for a blocking tip at a
-// building's or a plot's ground point, on that building's picture. (What
-// else a tip lies over is the layout check's matter, on the screens its tour
-// visits: a blocking tip holds the level until OK, and a flying tip takes no
-// click, see TipClickDemoTests.)
+// the walking zone, at the point of every building and plot and at every
+// building's upgrade button, in every level of both modes, for each kind of
+// tip that points into the field (a blocking tip, a flying tip hanging under
+// what it explains), all placed by one rule: the tip opens beside its point
+// (towards the screen's centre where nothing is in the way), stays wholly on
+// the screen, keeps its panel off the point and puts its arrow's corner on
+// the point, or, at a building's or a plot's ground point, on that
+// building's picture; at an upgrade button its arrow's corner is on the
+// button and the arrow beside it, off its price. (What else a tip lies over
+// is the layout check's matter, on the screens its tour visits: a blocking
+// tip holds the level until OK, and a flying tip takes no click, see
+// TipClickDemoTests.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +24,8 @@
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/HousePlace.h"
+#include "Game/buildings/Upgrade.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
@@ -28,6 +33,7 @@
 #include "support/GameDriver.h"
 #include "support/ScreenRect.h"
 #include "support/Unavailable.h"
+#include "system/Profile.h"
 
 using namespace Engine;
 
@@ -37,9 +43,12 @@ constexpr Float kStep = 25.0f;
 
 struct sPoint {
     Vector2 at;
-    // The picture of the building or plot whose ground point it is; empty
-    // for a point of the grid.
+    // The picture of the building or plot whose ground point it is, or of
+    // the building whose upgrade button it is at; empty for a point of the
+    // grid.
     qvtest::sRect building;
+    // The upgrade button the point is at; empty elsewhere.
+    qvtest::sRect button;
 };
 
 // The points a tip can be shown at in the level now running.
@@ -53,12 +62,39 @@ std::vector<sPoint> pointsOf(const cLevel& _level) {
             points.push_back({house->getGroundPos() + house->getFieldOffset(), qvtest::spriteRect(house->getSprite())});
     for (cHousePlace* plot : cHousePlace::allPlaces)
         if (plot && plot->isVisible())
-            points.push_back({plot->getGroundPosition(), qvtest::spriteRect(plot->getSprite())});
+            points.push_back({plot->getGroundPosition(), qvtest::spriteRect(plot->getSprite()), {}});
+    // At a button: its lower corner below the screen's middle, its upper one
+    // above it, a few pixels in, as the building asks for its tip. A point
+    // of the grid on a button names the button too.
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        auto* building = dynamic_cast<cControl*>(button->getParent());
+        if (!button->isVisible() || !building || !building->isVisible()) continue;
+        const qvtest::sRect drawn = qvtest::spriteRect(button->getSprite());
+        const qvtest::sRect owner = qvtest::spriteRect(building->getSprite());
+        for (sPoint& point : points)
+            if (point.building.area() == 0 && drawn.containsPoint(point.at.x, point.at.y))
+                point = {point.at, owner, drawn};
+        const Vector2 half = button->getSize() / 2;
+        const Vector2& at = button->getPosition();
+        const Float edge = at.y > screenSize().y * 0.5f ? 4 - half.y : half.y - 4;
+        points.push_back({at + Vector2(6 - half.x, edge), owner, drawn});
+    }
     return points;
 }
 
+// Every building's upgrade button shown, as once the shop has sold more than
+// the building stands at.
+void showUpgradeButtons() {
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        const auto* building = dynamic_cast<const cUpgrade*>(button->getParent());
+        if (!building) continue;
+        cProfile::setUInt(modeKey(cUpgrade::itemNames[building->getItem()]), static_cast<UInt>(cLevel::UPGRADE_LEVELS));
+        button->updateButton();
+    }
+}
+
 // What is wrong with the tip standing for point _p, empty when nothing.
-std::string faultOf(iTip& _tip, cPicture* _arrow, const sPoint& _point, bool _blocking) {
+std::string faultOf(iTip& _tip, cPicture* _arrow, const sPoint& _point) {
     const Vector2& p = _point.at;
     const Vector2 screen = screenSize();
     const qvtest::sRect panel = qvtest::spriteRect(_tip.getSprite());
@@ -68,21 +104,28 @@ std::string faultOf(iTip& _tip, cPicture* _arrow, const sPoint& _point, bool _bl
     // centre.
     if (panel.left < p.x && panel.right > p.x && panel.top < p.y && panel.bottom > p.y)
         return "its panel " + qvtest::str(panel) + " lies over the point";
-    const bool left = p.x > screen.x * 0.5f;
-    const bool above = p.y > screen.y * 0.5f;
-    if (!_blocking && ((left ? panel.right > p.x : panel.left < p.x) || (above ? panel.bottom > p.y : panel.top < p.y)))
-        return "its panel " + qvtest::str(panel) + " does not open towards the screen's centre";
+    const qvtest::sRect& b = _point.building;
+    const qvtest::sRect& button = _point.button;
+    if (button.area() > 0) {
+        const qvtest::sRect arrow = _arrow ? qvtest::spriteRect(_arrow->getSprite()) : qvtest::sRect{};
+        if (_arrow &&
+            (arrow.intersect(button).area() * 4 > button.area() ||
+             !(button.containsPoint(arrow.left, arrow.top) || button.containsPoint(arrow.right, arrow.top) ||
+               button.containsPoint(arrow.left, arrow.bottom) || button.containsPoint(arrow.right, arrow.bottom))))
+            return "its arrow " + qvtest::str(arrow) + " lies across the button " + qvtest::str(button) +
+                   " or has no corner on it";
+        return {};
+    }
     if (_arrow) {
         const qvtest::sRect arrow = qvtest::spriteRect(_arrow->getSprite());
         const auto near = [](Float _a, Float _b) { return std::fabs(_a - _b) < 1.0f; };
         const bool onPoint = (near(arrow.left, p.x) || near(arrow.right, p.x)) &&
                              (near(arrow.top, p.y) || near(arrow.bottom, p.y));
         // At a building, its corner on the building's picture.
-        const qvtest::sRect& b = _point.building;
         bool onBuilding = false;
         for (const Float x : {arrow.left, arrow.right})
             for (const Float y : {arrow.top, arrow.bottom})
-                onBuilding = onBuilding || (_blocking && b.area() > 0 && b.containsPoint(x, y));
+                onBuilding = onBuilding || (b.area() > 0 && b.containsPoint(x, y));
         if (!onPoint && !onBuilding) return "its arrow " + qvtest::str(arrow) + " has no corner on the point";
     }
     return {};
@@ -96,8 +139,8 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const ModeReset reset;
     // A tip that holds the level (an animal that landed or starves, the cat,
-    // the dog, a bear) and one that moves with what it points at (a good, a
-    // cage, a bear to click).
+    // the dog, a bear, a building's upgrade) and one that moves with what it
+    // points at (a good, a cage, a bear to click, the well).
     const struct {
         eTip tip;
         eTipType type;
@@ -115,6 +158,8 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
             count = cLevels::getInstance()->records.size();
             cLevel& level = *screen->getLevel();
             cTutorial& tutorial = *cTutorial::getInstance();
+            showUpgradeButtons();
+            game.step();
             for (const auto& kind : kinds) {
                 for (const sPoint& point : pointsOf(level)) {
                     const Vector2 p = point.at;
@@ -131,7 +176,7 @@ TEST(TipPlacementDemo, ATipPointingIntoTheFieldOpensBesideItsPointWhereverThePoi
                         arrow = flying->getArrow();
                     }
                     ++judged;
-                    const std::string fault = faultOf(*tip, arrow, point, kind.type == TIP_BLOCKING);
+                    const std::string fault = faultOf(*tip, arrow, point);
                     if (fault.empty()) continue;
                     std::string line = where;
                     line.append(": ").append(WString(getTipName(kind.tip)).narrow());
