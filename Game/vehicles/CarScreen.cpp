@@ -32,6 +32,17 @@ cCarScreen::fFieldPets cCarScreen::s_fieldPets = nullptr;
 
 namespace {
 
+// The sell buttons' tips teach the first sale. Once the player has loaded
+// something, the rows have closed up under them: the one coming up or
+// standing goes at once, and neither comes again.
+void endSellTips() {
+    for (const eTip tip : {Tip_DepotSell1Button, Tip_DepotSellMaxButton}) {
+        cTutorialHook hook(tip);
+        hook.hideTip(true);
+        hook.complete();
+    }
+}
+
 Bool isCarAway() {
     cCarMinimap* strip = cCarMinimap::getInstance();
     return strip && strip->isTripActive();
@@ -426,11 +437,12 @@ void cCarScreen::onProdSellButton(cView* _sender) {
             depot->removeProducts(k, 1);
             return true;
         };
+        Bool sold = false;
         if (button->getUserValue() == TAG_SELL1)
-            step();
+            sold = step();
         else if (button->getUserValue() == TAG_SELL_ALL)
-            while (step()) {
-            }
+            while (step()) sold = true;
+        if (sold) endSellTips();
         screen->update(false);
     QV_CATCH("void cCarScreen::onProdSellButton(cView* _sender)")
 }
@@ -446,6 +458,7 @@ void cCarScreen::onPetSellButton(cView* _sender) {
         const UInt field = screen->fieldPets[k];
         const UInt remaining = field > loaded ? field - loaded : 0;
         Bool reset = false;
+        const UInt before = loaded;
         if (button->getUserValue() == TAG_SELL1) {
             if (screen->m_hold->canAddPet(k) && remaining != 0) {
                 screen->m_hold->addPet(k);
@@ -459,6 +472,7 @@ void cCarScreen::onPetSellButton(cView* _sender) {
             }
             reset = true;
         }
+        if (loaded != before) endSellTips();
         screen->update(reset);
     QV_CATCH("void cCarScreen::onPetSellButton(cView* _sender)")
 }

@@ -15,7 +15,9 @@
 // stands where the tip's layout puts it). The screen's tip, then the
 // sell-one button's tip below the lowest row of goods, then the sell-all
 // button's right of the first row come one after another, in the room the
-// animal window (low on the right) leaves free.
+// animal window (low on the right) leaves free. They teach the first sale:
+// a sale (goods or animals) closes the rows up, so the sell tip coming up
+// or standing goes at once, and neither comes again.
 //
 // Main thread only.
 #include <map>

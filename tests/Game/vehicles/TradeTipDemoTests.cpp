@@ -173,6 +173,68 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
     EXPECT_TRUE(game.leaveLevel());
 }
 
+// A sale made as a sell button's tip comes up (before it stands) empties the
+// row the tip points at, and the rows close up: the tip goes with the sale,
+// and neither sell tip comes afterwards, on this opening or the next. The
+// screen's own tip, about the screen and no row, has been had by then.
+TEST(TradeTipDemo, ASaleEndsTheSellTipsAndNoneIsLeftPointingAtAGoneRow) {
+    struct sCase {
+        const char* name;
+        std::vector<eTip> seenFirst;  // the tips OKed before the sale
+        eTip comingUp;                // the tip coming up as the row is sold
+    };
+    const sCase cases[] = {
+        {"sell one", {Tip_DepotInside}, Tip_DepotSell1Button},
+        {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
+    };
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(kMarketLevel, u"Anne",
+                                    {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
+    ASSERT_TRUE(screen && !HasFailure());
+    cLevel* level = screen->getLevel();
+    cDepot& depot = *cDepot::getInstance();
+    cCarScreen& sell = *cCarScreen::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    auto open = [&] {
+        const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+        game.clickAt(at.x, at.y);
+        return game.until([&] { return sell.isReady(); }, 3, "the sell screen");
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial.forget(tip);
+        // Two rows of goods: selling one closes the rows up.
+        depot.addProduct(PRODUCT_WOOL, 2);
+        depot.addProduct(PRODUCT_STONE, 2);
+        ASSERT_TRUE(open());
+        for (eTip tip : c.seenFirst) ASSERT_NO_FATAL_FAILURE(okTip(game, tip, sell));
+        ASSERT_TRUE(game.until([&] { return activeTipId() == c.comingUp; }, kWait, "the tip coming up"));
+        ASSERT_TRUE(tutorial.isBlockPending());
+        // The row the tip points at, sold whole.
+        const cCarScreen::cProductLine* row = c.comingUp == Tip_DepotSell1Button ? sell.getLowestShownProductLine()
+                                                                                 : sell.getFirstShownProductLine();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->SellAllButton->isEnabled());
+        game.click(*row->SellAllButton);
+        ASSERT_FALSE(row->isVisible()) << "the sold row";
+        EXPECT_EQ(activeTipId(), TIP_NONE) << "a sell tip left pointing at the sold row";
+        ASSERT_TRUE(game.runFor(3));
+        EXPECT_EQ(activeTipId(), TIP_NONE) << "a sell tip after the first sale";
+        EXPECT_EQ(tutorial.getBlockedView(), nullptr);
+        EXPECT_TRUE(sell.isOwnEnabled());
+        // Cancelled (the goods go back) and opened again: still none.
+        game.click(*sell.getCancelButton());
+        ASSERT_TRUE(game.until([&] { return level->isReady(); }, 5, "the level back"));
+        ASSERT_TRUE(open());
+        ASSERT_TRUE(sell.getFirstShownProductLine() && sell.getFirstShownProductLine()->Sell1Button->isEnabled());
+        ASSERT_TRUE(game.runFor(3));
+        EXPECT_EQ(activeTipId(), TIP_NONE) << "a sell tip on the next opening";
+        game.click(*sell.getCancelButton());
+        ASSERT_TRUE(game.until([&] { return level->isReady(); }, 5, "the level back"));
+    }
+    EXPECT_TRUE(game.leaveLevel());
+}
+
 // Each Buy button of the buy screen reads the number of items it adds, over
 // the button, on every frame: from the screen's first frame, while its tip
 // stops it, and after; read as its letters draw it, and against what a click
