@@ -108,6 +108,8 @@ public:
         // allocation of this size fails (see AllocationFailure.h): one in
         // the level's restore. 0 for none.
         std::size_t failAllocationOf = 0;
+        // Of those, the ones that pass first.
+        std::size_t failAllocationSkip = 0;
     };
     explicit cSavedFileFaults(sFault _fault) : m_fault(_fault) {}
 
@@ -124,7 +126,7 @@ public:
     }
     int close(int fd) override {
         if (m_failing.erase(fd) != 0 && m_fault.failAllocationOf != 0 && cLevel::getInstance())
-            qvtest::failNextAllocationOf(m_fault.failAllocationOf);
+            qvtest::failNextAllocationOf(m_fault.failAllocationOf, m_fault.failAllocationSkip);
         return disk().close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
@@ -369,6 +371,12 @@ TEST(SavedCrowdDemo, ASavedLevelThatCannotBeReadNowStaysAsItIs) {
         {"an I/O error while reading", {".save", true, EIO}, false},
         {"an interrupted read, again and again", {".save", true, EINTR}, false},
         {"no memory in the restore", {".save", false, 0, false, sizeof(cProductionPet)}, false},
+        // A path of the game's folders takes 31 bytes: once the level screen
+        // has read the saved level, the first such allocation is made as the
+        // level looks for it again, the forty-first (of some twenty-five) as
+        // the level built checks it against its own field.
+        {"no memory as the saved level is looked for", {".save", false, 0, false, 31, 0}, false},
+        {"no memory as the level built checks it", {".save", false, 0, false, 31, 40}, false},
     };
     readFailsForNow(cases, std::size(cases));
 }
@@ -504,3 +512,4 @@ TEST(SavedCrowdDemo, TheBuyButtonsStopAtTheFieldsTotal) {
     EXPECT_EQ(cLevel::countFieldAnimals(), sSavedLevel::MOST_FIELD_ANIMALS);
     level->setNoSave(true);
 }
+
