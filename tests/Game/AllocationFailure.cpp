@@ -49,9 +49,7 @@ void* operator new(std::size_t _bytes, const std::nothrow_t&) noexcept {
     }
 }
 
-void* operator new[](std::size_t _bytes, const std::nothrow_t&) noexcept {
-    return operator new(_bytes, std::nothrow);
-}
+void* operator new[](std::size_t _bytes, const std::nothrow_t&) noexcept { return operator new(_bytes, std::nothrow); }
 
 void operator delete(void* _block) noexcept { std::free(_block); }
 void operator delete[](void* _block) noexcept { std::free(_block); }

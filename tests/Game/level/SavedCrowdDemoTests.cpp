@@ -265,14 +265,20 @@ TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
             if (!leaveMeadowTwice(game, files, &crowdOfBoars)) _exit(11);
             const size_t shown = game.messageBoxes().boxes().size();
             cGame* screen = game.enterLevel(0);
-            if (!screen || !screen->getLevel()->isStarted()) code = 12;
-            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS) code = 13;
+            if (!screen || !screen->getLevel()->isStarted())
+                code = 12;
+            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS)
+                code = 13;
             else if (!game.until([] { return !cLevel::getInstance()->isFallingObjects(); }, kWait, "landing"))
                 code = 14;
-            else if (!game.runFor(2)) code = 15;
-            else if (!filesOnDisk(game, ".broken").empty()) code = 16;
-            else if (diskBytes(files.last) != files.lastBytes || diskBytes(files.save) != files.saveBytes) code = 17;
-            else if (!boxesSince(game, shown).empty()) code = 18;
+            else if (!game.runFor(2))
+                code = 15;
+            else if (!filesOnDisk(game, ".broken").empty())
+                code = 16;
+            else if (diskBytes(files.last) != files.lastBytes || diskBytes(files.save) != files.saveBytes)
+                code = 17;
+            else if (!boxesSince(game, shown).empty())
+                code = 18;
             if (screen) screen->getLevel()->setNoSave(true);
             game.stop();
         } catch (...) {
@@ -512,4 +518,3 @@ TEST(SavedCrowdDemo, TheBuyButtonsStopAtTheFieldsTotal) {
     EXPECT_EQ(cLevel::countFieldAnimals(), sSavedLevel::MOST_FIELD_ANIMALS);
     level->setNoSave(true);
 }
-
