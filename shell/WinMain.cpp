@@ -164,13 +164,20 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
 // True when something was told.
 bool reportLosses() noexcept {
     if (g_losses.empty()) return false;
-    const bool waits = platform::messageBox().waitsForThePlayer();
+    // What to do is what the first refusal of a write asks for (space only
+    // for a full disk); a file that could not be read is never written over,
+    // so trying it once more saves nothing.
+    const sLoss* refused = nullptr;
+    for (const sLoss& loss : g_losses)
+        if (!loss.failure.unread) {
+            refused = &loss;
+            break;
+        }
+    const bool waits = refused && platform::messageBox().waitsForThePlayer();
     try {
         String text;
         for (const sLoss& loss : g_losses) text += notSavedWords(loss.what, loss.failure, String()) + "\n";
-        // What to do is what the first refusal asks for: space only for a
-        // full disk.
-        text += waits ? "The game ends now. " + lossRemedyWords(g_losses.front().failure.error) +
+        text += waits ? "The game ends now. " + lossRemedyWords(refused->failure.error) +
                             " before you close this box: the game then tries once more. Otherwise what was not saved "
                             "is lost."
                       : String("The game ends now: what was not saved is lost.");

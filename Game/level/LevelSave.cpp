@@ -589,14 +589,32 @@ Bool cLevel::loadState() {
         sSavedLevel record;
         String reason;
         std::uint64_t digest = 0;
-        if (!readSavedState(isStoryMode, record, reason, &digest)) {
+        Bool read = false;
+        {
+            // Out of files or memory on the way to the file, before its
+            // reader could tell: it stays for later as the reader's own
+            // troubles do.
+            const cPassingReadWatch before;
+            try {
+                read = readSavedState(isStoryMode, record, reason, &digest);
+            } catch (...) {
+                if (!before.seen()) throw;
+                clearErrorTrace();
+                holdForLater(*files, path, before.why());
+                return false;
+            }
+        }
+        if (!read) {
             logError("The saved level \"" + path + "\" is not used: " + reason);
             return false;
         }
-        // The field of the level built: its building places.
-        String misfit = checkSavedLevel(record, savedLevelBounds(record.levelIndex));
+        String misfit;
         cPassingReadWatch watch;
+        Bool checked = false;
         try {
+            // The field of the level built: its building places.
+            misfit = checkSavedLevel(record, savedLevelBounds(record.levelIndex));
+            checked = true;
             if (misfit.empty()) {
                 applySavedRecord(record);
                 return true;
@@ -606,6 +624,9 @@ Bool cLevel::loadState() {
             misfit = "it could not be restored: not enough memory";
             clearErrorTrace();
         } catch (...) {
+            // The check failing for any other reason is the game's own
+            // fault, not the file's: it stays the error it was.
+            if (!checked && !watch.seen()) throw;
             misfit = "it could not be restored: " + errorTrace();
             clearErrorTrace();
         }

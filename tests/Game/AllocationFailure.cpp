@@ -7,6 +7,7 @@ namespace {
 
 // Per thread: another thread's allocations never meet the failure.
 thread_local std::size_t t_failingSize = 0;
+thread_local std::size_t t_toSkip = 0;
 thread_local bool t_armed = false;
 thread_local bool t_fired = false;
 
@@ -14,8 +15,9 @@ thread_local bool t_fired = false;
 
 namespace qvtest {
 
-void failNextAllocationOf(std::size_t _bytes) noexcept {
+void failNextAllocationOf(std::size_t _bytes, std::size_t _skip) noexcept {
     t_failingSize = _bytes;
+    t_toSkip = _skip;
     t_armed = true;
     t_fired = false;
 }
@@ -28,7 +30,7 @@ bool disarmAllocationFailure() noexcept {
 }  // namespace qvtest
 
 void* operator new(std::size_t _bytes) {
-    if (t_armed && _bytes == t_failingSize) {
+    if (t_armed && _bytes == t_failingSize && t_toSkip-- == 0) {
         t_armed = false;
         t_fired = true;
         throw std::bad_alloc();
@@ -47,9 +49,7 @@ void* operator new(std::size_t _bytes, const std::nothrow_t&) noexcept {
     }
 }
 
-void* operator new[](std::size_t _bytes, const std::nothrow_t&) noexcept {
-    return operator new(_bytes, std::nothrow);
-}
+void* operator new[](std::size_t _bytes, const std::nothrow_t&) noexcept { return operator new(_bytes, std::nothrow); }
 
 void operator delete(void* _block) noexcept { std::free(_block); }
 void operator delete[](void* _block) noexcept { std::free(_block); }

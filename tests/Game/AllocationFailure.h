@@ -9,8 +9,9 @@
 
 namespace qvtest {
 
-// Arms the failure: the next allocation of _bytes on this thread fails.
-void failNextAllocationOf(std::size_t _bytes) noexcept;
+// Arms the failure: on this thread, the allocations of _bytes pass _skip
+// times more, and the next one fails.
+void failNextAllocationOf(std::size_t _bytes, std::size_t _skip = 0) noexcept;
 // Disarms it; true when it fired since it was armed.
 bool disarmAllocationFailure() noexcept;
 

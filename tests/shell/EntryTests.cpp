@@ -252,6 +252,10 @@ TEST(Entry, PlayWhileTheProgressFileCannotBeReadEndsAsPlayLost) {
                 if (box.text.find("The game ends now") != std::string::npos) told += box.text + "\n";
             if (played) {
                 EXPECT_NE(told.find("The players' progress was not saved"), std::string::npos) << told;
+                // Named as the read's trouble, which may be long gone; trying
+                // once more would not write over the file either.
+                EXPECT_NE(told.find("its file could not be read in this run"), std::string::npos) << told;
+                EXPECT_EQ(told.find("tries once more"), std::string::npos) << told;
             } else {
                 EXPECT_EQ(told, "") << "nothing was lost";
             }

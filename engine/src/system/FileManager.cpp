@@ -726,7 +726,7 @@ cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path)
         // What the folder holds was never seen: writing there could replace
         // a file the player has. The player was told at the start.
         const String folder = toDiskPath(m_commonDir) + unread->key;
-        noteWriteFailure(unread->error, toDiskPath(target.disk));
+        noteWriteFailure(unread->error, toDiskPath(target.disk), true);
         throw String("Can't write file \"" + target.key + "\": its folder \"" + folder +
                      "\" could not be read at the start (" + systemErrorWords(unread->error) + ").");
     }

@@ -382,9 +382,10 @@ std::atomic<bool> g_ending{false};
 cCostlySave::cCostlySave() noexcept { ++t_costlySaves; }
 cCostlySave::~cCostlySave() { --t_costlySaves; }
 
-void noteWriteFailure(int error, const String& path) noexcept {
+void noteWriteFailure(int error, const String& path, bool unread) noexcept {
     try {
         t_lastFailure.error = error;
+        t_lastFailure.unread = unread;
         t_lastFailure.path = path;
     } catch (...) {
         t_lastFailure.path.clear();
@@ -398,6 +399,7 @@ sWriteFailure lastWriteFailure() noexcept {
     } catch (...) {
         sWriteFailure bare;
         bare.error = t_lastFailure.error;
+        bare.unread = t_lastFailure.unread;
         bare.count = t_lastFailure.count;
         return bare;
     }
@@ -412,8 +414,12 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
     }
     const String where = folder.empty() ? String(" in the game's saved-games folder")
                                         : " in the folder \"" + folder + "\"";
-    return what + " was not saved" + where + ": " + reasonWords(failure.error) + "." + (after.empty() ? "" : " ") +
-           after;
+    // A file that could not be read is not written over: the trouble of the
+    // read may be long gone, and the write would not get through later.
+    const String reason = failure.unread ? "its file could not be read in this run (" + reasonWords(failure.error) +
+                                               "), and what it holds is not written over"
+                                         : reasonWords(failure.error);
+    return what + " was not saved" + where + ": " + reason + "." + (after.empty() ? "" : " ") + after;
 }
 
 void tellPlayerOfLoss(const String& text) noexcept { tellPlayer("Not saved", text); }
@@ -443,7 +449,9 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
     if (!gameEnding()) {
         try {
             const sWriteFailure failure = lastWriteFailure();
-            tellPlayerOfLoss(notSavedWords(what, failure, keptUntilLaterWords(failure.error)));
+            tellPlayerOfLoss(notSavedWords(
+                what, failure,
+                failure.unread ? String("The file keeps what it held.") : keptUntilLaterWords(failure.error)));
         } catch (...) {
         }
     }

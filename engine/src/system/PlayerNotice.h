@@ -77,12 +77,15 @@ void resetPlayerNotices() noexcept;
 // system's error code and the file's full path (the file manager notes every
 // failed write), and how many writes failed on this thread so far, so that a
 // caller can tell whether the save it made failed.
+// A write left out on purpose counts too: the file could not be read in this
+// run (error says why), and what memory holds is never written over it.
 struct sWriteFailure {
     int error = 0;
     String path;
     unsigned long count = 0;
+    bool unread = false;
 };
-void noteWriteFailure(int error, const String& path) noexcept;
+void noteWriteFailure(int error, const String& path, bool unread = false) noexcept;
 sWriteFailure lastWriteFailure() noexcept;
 
 // A save whose failure costs the player (the unfinished level left, a

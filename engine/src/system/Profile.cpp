@@ -334,7 +334,7 @@ Bool noteHeldProgress(const String& _skip) noexcept {
             if (disk == _skip || held.listPath != list) continue;
             logError("The progress of \"" + held.player.narrow().substr(0, 40) + "\" made while \"" + disk +
                      "\" could not be read is not saved: it is not written over the file.");
-            noteWriteFailure(held.error, disk);
+            noteWriteFailure(held.error, disk, true);
             none = false;
         }
     } catch (...) {
@@ -1119,7 +1119,7 @@ void cProfile::saveAllProps() {
             // counts as a save that failed for the reason of the read.
             if (text != m_propsDefaultText || heldProgressOf(path, m_name)) {
                 keepHeldProgress(path, m_name, m_propsUnreadError);
-                noteWriteFailure(m_propsUnreadError, diskPathOf(path));
+                noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
             }
             throw String("The player's file could not be read in this store; it is not written over.");
         }

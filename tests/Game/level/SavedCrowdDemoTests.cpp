@@ -108,6 +108,8 @@ public:
         // allocation of this size fails (see AllocationFailure.h): one in
         // the level's restore. 0 for none.
         std::size_t failAllocationOf = 0;
+        // Of those, the ones that pass first.
+        std::size_t failAllocationSkip = 0;
     };
     explicit cSavedFileFaults(sFault _fault) : m_fault(_fault) {}
 
@@ -124,7 +126,7 @@ public:
     }
     int close(int fd) override {
         if (m_failing.erase(fd) != 0 && m_fault.failAllocationOf != 0 && cLevel::getInstance())
-            qvtest::failNextAllocationOf(m_fault.failAllocationOf);
+            qvtest::failNextAllocationOf(m_fault.failAllocationOf, m_fault.failAllocationSkip);
         return disk().close(fd);
     }
     std::int64_t read(int fd, void* buffer, std::size_t length) override {
@@ -263,14 +265,20 @@ TEST(SavedCrowdDemo, ACrowdContinuesUnderTheUsualLimitOfOpenFiles) {
             if (!leaveMeadowTwice(game, files, &crowdOfBoars)) _exit(11);
             const size_t shown = game.messageBoxes().boxes().size();
             cGame* screen = game.enterLevel(0);
-            if (!screen || !screen->getLevel()->isStarted()) code = 12;
-            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS) code = 13;
+            if (!screen || !screen->getLevel()->isStarted())
+                code = 12;
+            else if (cLevel::countFieldAnimals() != sSavedLevel::MOST_FIELD_ANIMALS)
+                code = 13;
             else if (!game.until([] { return !cLevel::getInstance()->isFallingObjects(); }, kWait, "landing"))
                 code = 14;
-            else if (!game.runFor(2)) code = 15;
-            else if (!filesOnDisk(game, ".broken").empty()) code = 16;
-            else if (diskBytes(files.last) != files.lastBytes || diskBytes(files.save) != files.saveBytes) code = 17;
-            else if (!boxesSince(game, shown).empty()) code = 18;
+            else if (!game.runFor(2))
+                code = 15;
+            else if (!filesOnDisk(game, ".broken").empty())
+                code = 16;
+            else if (diskBytes(files.last) != files.lastBytes || diskBytes(files.save) != files.saveBytes)
+                code = 17;
+            else if (!boxesSince(game, shown).empty())
+                code = 18;
             if (screen) screen->getLevel()->setNoSave(true);
             game.stop();
         } catch (...) {
@@ -369,6 +377,12 @@ TEST(SavedCrowdDemo, ASavedLevelThatCannotBeReadNowStaysAsItIs) {
         {"an I/O error while reading", {".save", true, EIO}, false},
         {"an interrupted read, again and again", {".save", true, EINTR}, false},
         {"no memory in the restore", {".save", false, 0, false, sizeof(cProductionPet)}, false},
+        // A path of the game's folders takes 31 bytes: once the level screen
+        // has read the saved level, the first such allocation is made as the
+        // level looks for it again, the forty-first (of some twenty-five) as
+        // the level built checks it against its own field.
+        {"no memory as the saved level is looked for", {".save", false, 0, false, 31, 0}, false},
+        {"no memory as the level built checks it", {".save", false, 0, false, 31, 40}, false},
     };
     readFailsForNow(cases, std::size(cases));
 }

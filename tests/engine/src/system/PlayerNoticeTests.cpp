@@ -227,11 +227,24 @@ TEST_F(PlayerNoticeTest, ASaveThatFailsIsToldByItsCaller) {
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].text, "The new best time was not saved in the folder \"/data/game/\": the disk is full. " +
                                    keptUntilLaterWords(ENOSPC));
+    // A file that could not be read is not written over: the read's trouble
+    // is named as such, and nothing is promised for later.
+    EXPECT_FALSE(saveOrTellLoss("The players' progress",
+                                [] { noteWriteFailure(EMFILE, "/data/game/profiles/00000001.xml", true); }));
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].text,
+              "The players' progress was not saved in the folder \"/data/game/profiles/\": its file could not be read "
+              "in this run (too many files are open), and what it holds is not written over. The file keeps what it "
+              "held.");
+    // The next refused write is no unread file's.
+    EXPECT_FALSE(saveOrTellLoss("The new best time", [] { noteWriteFailure(ENOSPC, "/data/game/besttimes.xml"); }));
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(boxes()[2].text.find("could not be read"), std::string::npos) << boxes()[2].text;
     // At the game's end the end's own words say it.
     setGameEnding(true);
     EXPECT_FALSE(saveOrTellLoss("The new best time", [] { noteWriteFailure(ENOSPC, "/data/game/besttimes.xml"); }));
     setGameEnding(false);
-    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes().size(), 3u);
 }
 
 // Each notice says what to do for its cause: space only for a full disk,
