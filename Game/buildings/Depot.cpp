@@ -457,16 +457,6 @@ void cDepot::clicked() {
     QV_CATCH("cDepot::clicked")
 }
 
-void cDepot::hovered() {
-    QV_TRY
-        BUTTON::hovered();
-        if (m_fullMark && m_fullMark->isVisible() && m_fullMark->pointInRect(cursorPosition())) {
-            getTip().setFadeDirection(-1);
-            getTip().hide();
-        }
-    QV_CATCH("void cDepot::hovered()")
-}
-
 void cDepot::onStartFalling() {
     QV_TRY
         m_fullness->hide();

@@ -135,9 +135,6 @@ public:
     void clicked() override;
     void onEndFalling() override;
     void onStartFalling() override;
-    // The depot's hover tip, but not while the pointer rests on its full
-    // mark (whose own tip shows then).
-    void hovered() override;
     void loadUpgrade(Engine::UInt _index, Engine::iXML* _node) override;
     // The look, size, offset and mask of the current level, its capacity,
     // and the boxes laid out again.
