@@ -116,9 +116,16 @@ void cDepotFullMark::setDeep(const Float& _deep) {
 void cDepotFullMark::hovered() {
     QV_TRY
         cHouseTip::hideAll();
+        // One line of advice: what makes room in this level.
         const cHouse* depot = dynamic_cast<const cHouse*>(getParent());
         const cUpgradeButton* upgrade = depot ? depot->getUpgradeButton() : nullptr;
-        getTip().showTexts(upgrade && upgrade->isOwnVisible(), String("Upgrade"));
+        const Bool upgrades = upgrade && upgrade->isOwnVisible();
+        const cLevel* level = cLevel::getInstance();
+        const Bool sells = level && level->getLevelIndex() != 0;
+        getTip().showTexts(sells && !upgrades, String("Car"));
+        getTip().showTexts(sells && upgrades, String("CarOrUpgrade"));
+        getTip().showTexts(!sells && upgrades, String("Upgrade"));
+        getTip().showTexts(!sells && !upgrades, String("Use"));
         BASE::hovered();
     QV_CATCH("void cDepotFullMark::hovered()")
 }

@@ -29,8 +29,8 @@
 //
 // The full mark stands on the depot while no good of any kind fits in it:
 // a word on a plate that a player reads at a glance, with a hover tip that
-// says how to make room (the car; an upgrade while the depot's upgrade
-// button offers one). It takes no click of its own: a click on it is the
+// says how to make room (the car where a click on the depot opens the sell
+// screen, an upgrade while the depot's upgrade button offers one). It takes no click of its own: a click on it is the
 // depot's.
 //
 // Main thread only.
@@ -99,8 +99,11 @@ public:
     void loadXML(Engine::iXML* _xml) override;
     // Always the mark's own depth.
     void setDeep(const Engine::Float& _deep) override;
-    // Every other hover tip (the depot's own among them) closed; the tip's
-    // "Upgrade" lines only while the depot's upgrade button is shown.
+    // Every other hover tip (the depot's own among them) closed; of the
+    // tip's lines of advice the one for what makes room in this level: "Car"
+    // where a click on the depot opens the sell screen (not on the first
+    // level of the list), "Upgrade" while its upgrade button is shown,
+    // "CarOrUpgrade" for both, "Use" for neither.
     void hovered() override;
 
     Engine::Float getOwnDeep() const { return m_ownDeep; }

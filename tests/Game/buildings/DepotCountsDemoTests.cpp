@@ -5,10 +5,11 @@
 //   hold: the digits lie on their plate, drawn over it, the plate inside
 //   the box (the good's icon with the box picture under it), hiding at most
 //   a third of its good and off every other box's good;
-// - a full depot shows its mark, whose hover tip says how to make room (the
-//   upgrade only while the upgrade button offers one) in place of the
-//   depot's own tip; a click on it opens the sell screen; it goes when a
-//   good fits again.
+// - a full depot shows its mark, whose hover tip says how to make room in
+//   that level (the car where a click on the depot opens the sell screen,
+//   the upgrade while its button offers one) in place of the depot's own
+//   tip; a click on it opens the sell screen; it goes when a good fits
+//   again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,75 +186,88 @@ std::vector<std::string> shownTexts(const cHouseTip& _tip) {
     return out;
 }
 
+// Fills the depot of the running level to its last unit of room, then one
+// good more; the mark shows only then.
+void fillToTheBrim(qvtest::GameDriver& _game, cDepot& _depot) {
+    empty(_depot);
+    ASSERT_TRUE(_game.step());
+    EXPECT_FALSE(_depot.getFullMark()->isVisible());
+    while (_depot.canAddProduct(PRODUCT_WOOL, 2)) _depot.addProduct(PRODUCT_WOOL, 1);
+    ASSERT_TRUE(_game.step());
+    EXPECT_FALSE(_depot.isFull());
+    EXPECT_FALSE(_depot.getFullMark()->isVisible());
+    _depot.addProduct(PRODUCT_ORE, 1);
+    ASSERT_TRUE(_game.step());
+    ASSERT_TRUE(_depot.isFull());
+    ASSERT_TRUE(_depot.getFullMark()->isVisible());
+}
+
 TEST(DepotCountsDemo, AFullDepotShowsItsMarkWhoseTipSaysHowToMakeRoom) {
-    qvtest::GameDriver game;
-    cGame* screen = game.startLevel(kMarketLevel);
-    ASSERT_NE(screen, nullptr);
-    cLevel& level = *screen->getLevel();
-    cDepot& depot = *cDepot::getInstance();
-    ASSERT_NE(depot.getFullMark(), nullptr);
-    cDepotFullMark& mark = *depot.getFullMark();
-    cUpgradeButton& upgrade = *depot.getUpgradeButton();
-
-    empty(depot);
-    ASSERT_TRUE(game.step());
-    EXPECT_FALSE(mark.isVisible());
-    // One unit of room left: not full yet.
-    while (depot.canAddProduct(PRODUCT_WOOL, 2)) depot.addProduct(PRODUCT_WOOL, 1);
-    ASSERT_TRUE(game.step());
-    EXPECT_FALSE(depot.isFull());
-    EXPECT_FALSE(mark.isVisible());
-    depot.addProduct(PRODUCT_ORE, 1);
-    ASSERT_TRUE(game.step());
-    ASSERT_TRUE(depot.isFull());
-    ASSERT_TRUE(mark.isVisible());
-    EXPECT_GT(mark.getDeep(), depot.getDeep());
-    EXPECT_EQ(mark.getLabel()->getText().narrow(), "FULL");
-
-    // Its tip, with the upgrade button shown and hidden: the pointer rests
-    // on the mark (over the depot), and the mark's tip shows, not the
-    // depot's.
+    // The first level of the list has no sell screen; the market level has.
     struct Case {
-        const char* name;
+        Int level;
         bool upgradeOffered;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"an upgrade offered",
-         true,
-         {"The depot is full", "Click it to send goods with the car", "or upgrade it to hold more"}},
-        {"no upgrade left", false, {"The depot is full", "Click it to send goods with the car"}},
+        {0, false, {"The depot is full", "Houses take goods from it as they work"}},
+        {0, true, {"The depot is full", "Upgrade it to hold more goods"}},
+        {kMarketLevel, false, {"The depot is full", "Click it to sell goods with the car"}},
+        {kMarketLevel, true, {"The depot is full", "Sell goods with the car or upgrade it"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.upgradeOffered)
-            upgrade.show();
-        else
-            upgrade.hide();
-        game.moveTo(0, 0);
-        ASSERT_TRUE(game.runFor(0.5f));
-        ASSERT_FALSE(mark.getTip().isVisible());
-        const Vector2 at = middleOf(mark);
-        game.moveTo(at.x, at.y);
-        ASSERT_TRUE(game.runFor(1.0f));
-        EXPECT_TRUE(mark.getTip().isVisible());
-        EXPECT_EQ(shownTexts(mark.getTip()), c.lines);
-        EXPECT_FALSE(depot.getTip().isVisible());
-    }
-    upgrade.updateButton();
+    for (const Int levelIndex : {0, kMarketLevel}) {
+        SCOPED_TRACE("level " + std::to_string(levelIndex));
+        qvtest::GameDriver game;
+        cGame* screen = game.startLevel(levelIndex);
+        ASSERT_NE(screen, nullptr);
+        cLevel& level = *screen->getLevel();
+        cDepot& depot = *cDepot::getInstance();
+        ASSERT_NE(depot.getFullMark(), nullptr);
+        cDepotFullMark& mark = *depot.getFullMark();
+        cUpgradeButton& upgrade = *depot.getUpgradeButton();
+        fillToTheBrim(game, depot);
+        EXPECT_GT(mark.getDeep(), depot.getDeep());
+        EXPECT_EQ(mark.getLabel()->getText().narrow(), "FULL");
 
-    // A click on the mark is the depot's: the sell screen opens.
-    const Vector2 at = middleOf(mark);
-    game.clickAt(at.x, at.y);
-    cCarScreen& sell = *cCarScreen::getInstance();
-    ASSERT_TRUE(game.until([&] { return sell.isReady(); }, 5, "the sell screen"));
-    game.click(*sell.getProductLine(PRODUCT_ORE)->Sell1Button);
-    game.click(*sell.getOkButton());
-    ASSERT_TRUE(game.until([&] { return level.isReady(); }, 5, "the level back"));
-    // A good fits again: the mark goes.
-    EXPECT_FALSE(depot.isFull());
-    EXPECT_FALSE(mark.isVisible());
-    EXPECT_TRUE(game.leaveLevel());
+        // The pointer rests on the mark (over the depot): the mark's tip
+        // shows, not the depot's, with the advice for this level.
+        for (const Case& c : cases) {
+            if (c.level != levelIndex) continue;
+            SCOPED_TRACE(c.upgradeOffered ? "an upgrade offered" : "no upgrade offered");
+            if (c.upgradeOffered)
+                upgrade.show();
+            else
+                upgrade.hide();
+            game.moveTo(0, 0);
+            ASSERT_TRUE(game.runFor(0.5f));
+            ASSERT_FALSE(mark.getTip().isVisible());
+            const Vector2 at = middleOf(mark);
+            game.moveTo(at.x, at.y);
+            ASSERT_TRUE(game.runFor(1.0f));
+            EXPECT_TRUE(mark.getTip().isVisible());
+            EXPECT_EQ(shownTexts(mark.getTip()), c.lines);
+            EXPECT_FALSE(depot.getTip().isVisible());
+        }
+        upgrade.updateButton();
+        game.moveTo(0, 0);
+        if (levelIndex == kMarketLevel) {
+            // A click on the mark is the depot's: the sell screen opens.
+            const Vector2 at = middleOf(mark);
+            game.clickAt(at.x, at.y);
+            cCarScreen& sell = *cCarScreen::getInstance();
+            ASSERT_TRUE(game.until([&] { return sell.isReady(); }, 5, "the sell screen"));
+            game.click(*sell.getProductLine(PRODUCT_ORE)->Sell1Button);
+            game.click(*sell.getOkButton());
+            ASSERT_TRUE(game.until([&] { return level.isReady(); }, 5, "the level back"));
+        } else {
+            depot.removeProducts(PRODUCT_ORE, 1);
+            ASSERT_TRUE(game.step());
+        }
+        // A good fits again: the mark goes.
+        EXPECT_FALSE(depot.isFull());
+        EXPECT_FALSE(mark.isVisible());
+        EXPECT_TRUE(game.leaveLevel());
+    }
 }
 
 }  // namespace
