@@ -9,11 +9,11 @@
 // from the counts alone, kind for kind and item for item: while every item
 // has a place, one box per item, the kinds in kind order; when they do not,
 // one box per kind present with its count written on it, on a plate of its
-// own behind the digits (a box of a single item shows no count). Kinds beyond the last place are not drawn; no box is
-// made beyond it. Box pictures are kept from one layout to the next and
-// dressed again from the prototypes; only the surplus is discarded. An arrow
-// points
-// at the depot for three seconds when a good does not fit. A click opens the
+// own behind the digits (a box of a single item shows no count). Kinds
+// beyond the last place are not drawn; no box is made beyond it. Box
+// pictures are kept from one layout to the next and dressed again from the
+// prototypes; only the surplus is discarded. An arrow points at the depot
+// for three seconds when a good does not fit. A click opens the
 // car's sell screen (not on the first level of the list).
 //
 // Keys besides the building's: "ProductPlaces" (children with "pos" and
@@ -30,8 +30,8 @@
 // The full mark stands on the depot while no good of any kind fits in it:
 // a word on a plate that a player reads at a glance, with a hover tip that
 // says how to make room (the car where a click on the depot opens the sell
-// screen, an upgrade while the depot's upgrade button offers one). It takes no click of its own: a click on it is the
-// depot's.
+// screen, an upgrade while the depot's upgrade button offers one). It takes
+// no click of its own: a click on it is the depot's.
 //
 // Main thread only.
 #include <list>
