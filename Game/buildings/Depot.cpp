@@ -28,7 +28,8 @@ constexpr UInt BOX_KINDS = static_cast<UInt>(PRODUCT_COUNT);
 // Above the depot's own depth: the box, and the good's icon in it.
 constexpr Float BOX_DEEP = 0.01f;
 constexpr Float BOX_ICON_DEEP = 0.02f;
-// The count written on a box, over the good's icon.
+// The plate behind a box's count, over the good's icon; the count over it.
+constexpr Float BOX_PLATE_DEEP = 0.025f;
 constexpr Float BOX_COUNT_DEEP = 0.03f;
 
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
@@ -53,10 +54,11 @@ cBoxPic& cBoxPic::operator=(const cBoxPic& _src) {
 
 cBoxPic::~cBoxPic() = default;
 
-void cBoxPic::setItems(UInt _items, const cTextLine* _proto) {
+void cBoxPic::setItems(UInt _items, const cTextLine* _proto, const cPicture* _plate, const Vector2& _margin) {
     QV_TRY
         if (_items <= 1 || !_proto) {
             if (m_countText) m_countText->hide();
+            if (m_countPlate) m_countPlate->hide();
             return;
         }
         if (!m_countText) {
@@ -68,7 +70,64 @@ void cBoxPic::setItems(UInt _items, const cTextLine* _proto) {
         m_countText->setDeep(getDeep() + (BOX_COUNT_DEEP - BOX_ICON_DEEP));
         m_countText->show();
         m_countText->enable();
+        if (!_plate) {
+            if (m_countPlate) m_countPlate->hide();
+            return;
+        }
+        if (!m_countPlate) {
+            m_countPlate = treeOwned(new cPicture(*_plate));
+            m_countPlate->setParent(this);
+        }
+        // The plate lies under the digits, centred on them: the count reads
+        // on it whatever the good's icon and the box show there, and a
+        // longer count widens it.
+        const Float width = m_countText->getWidth(), height = m_countText->getHeight();
+        const Vector2 at = m_countText->getPosition();
+        const Int align = m_countText->getAlign();
+        const Float middle = align == 0 ? at.x : align == 2 ? at.x - width / 2 : at.x + width / 2;
+        const Vector2 least = _plate->getSize();
+        m_countPlate->setSize(
+            Vector2(std::max(least.x, width + 2 * _margin.x), std::max(least.y, height + 2 * _margin.y)));
+        m_countPlate->setPosition(Vector2(middle, at.y));
+        m_countPlate->setDeep(getDeep() + (BOX_PLATE_DEEP - BOX_ICON_DEEP));
+        m_countPlate->show();
+        m_countPlate->enable();
     QV_CATCH("cBoxPic::setItems")
+}
+
+cDepotFullMark::cDepotFullMark(cView* _parent) : BASE(_parent) {}
+
+cDepotFullMark::~cDepotFullMark() = default;
+
+void cDepotFullMark::loadXML(iXML* _xml) {
+    QV_TRY
+        fromString(m_ownDeep, (*_xml)[u"deep"]);
+        BASE::loadXML(_xml);
+        getLabel()->setWaveOffset(0);
+    QV_CATCH("void cDepotFullMark::loadXML(iXML* _xml)")
+}
+
+void cDepotFullMark::setDeep(const Float& _deep) {
+    static_cast<void>(_deep);
+    cControl::setDeep(m_ownDeep);
+    if (getLabel()) getLabel()->setDeep(m_ownDeep + 1.0f);
+}
+
+void cDepotFullMark::hovered() {
+    QV_TRY
+        cHouseTip::hideAll();
+        // One line of advice: what makes room in this level.
+        const cHouse* depot = dynamic_cast<const cHouse*>(getParent());
+        const cUpgradeButton* upgrade = depot ? depot->getUpgradeButton() : nullptr;
+        const Bool upgrades = upgrade && upgrade->isOwnVisible();
+        const cLevel* level = cLevel::getInstance();
+        const Bool sells = level && level->getLevelIndex() != 0;
+        getTip().showTexts(sells && !upgrades, String("Car"));
+        getTip().showTexts(sells && upgrades, String("CarOrUpgrade"));
+        getTip().showTexts(!sells && upgrades, String("Upgrade"));
+        getTip().showTexts(!sells && !upgrades, String("Use"));
+        BASE::hovered();
+    QV_CATCH("void cDepotFullMark::hovered()")
 }
 
 void cBoxPic::loadXML(iXML* _xml) {
@@ -91,6 +150,8 @@ cDepot::cDepot(cView* _parent) : cStorage<cHouse, 0>(_parent, cUpgrade::UpDepot)
         m_productParent = treeOwned(new cView(this));
         m_productParent->show();
         m_depotTip.setTip(TIP_DEPOT_HOUSE);
+        m_fullMark = treeOwned(new cDepotFullMark(this));
+        m_fullMark->hide();
         m_upgradeButton = treeOwned(new cUpgradeButton(this, false));
         loadServiceDefinition(*this, "Depot.xml");
         m_upgradeButton->setOnPress(&cDepot::onUpgrade);
@@ -170,6 +231,26 @@ void cDepot::loadXML(iXML* _xml_doc) {
             m_countProto->loadXML(child);
             m_countProto->hide();
         }
+        child = nullptr;
+        if (_xml_doc->get(String("CountPlate"), child) && child) {
+            if (!m_plateProto) m_plateProto = treeOwned(new cPicture(this));
+            m_plateProto->loadXML(child);
+            m_plateProto->hide();
+            m_plateMargin = Vector2(0, 0);
+            fromString(m_plateMargin, (*child)[u"Margin"]);
+        }
+        child = nullptr;
+        if (_xml_doc->get(String("FullMark"), child) && child) {
+            m_fullMark->loadXML(child);
+            // Placed from the ground point, its word on it, its tip beside it.
+            const Vector2 mark = m_fullMark->getPosition();
+            const Vector2 at(ground.x + mark.x, ground.y - m_finalHeightOffset + mark.y);
+            m_fullMark->setPosition(at);
+            if (!m_fullMark->getUseTextPosition()) m_fullMark->getLabel()->setPosition(at);
+            m_fullMark->getTip().updatePos(at, false);
+            m_fullMark->setDeep(0);
+            m_fullMark->hide();
+        }
         updateUpgrade();
     QV_CATCH("void cDepot::loadXML(iXML *xml_doc)")
 }
@@ -192,6 +273,7 @@ void cDepot::updateUpgrade() {
         m_fullness->setMaxValue(static_cast<Float>(m_capacity[level]));
         m_layoutDirty = true;
         placeProducts();
+        updateFullMark();
     QV_CATCH("void cDepot::updateUpgrade()")
 }
 
@@ -202,6 +284,28 @@ Bool cDepot::canAddProduct(const eProduct _type, UInt _count) const {
                             static_cast<double>(m_fullness->getValue());
         return room >= static_cast<double>(cProduct::productsInfo[_type].DepotSize) * static_cast<double>(_count);
     QV_CATCH("Bool cDepot::canAddProduct(const eProduct _type, UInt _count)")
+}
+
+Bool cDepot::isFull() const {
+    QV_TRY
+        for (Int k = 0; k < PRODUCT_COUNT; ++k)
+            if (canAddProduct(static_cast<eProduct>(k), 1)) return false;
+        return true;
+    QV_CATCH("Bool cDepot::isFull() const")
+}
+
+void cDepot::updateFullMark() {
+    QV_TRY
+        if (!m_fullMark || !m_fullMark->getPicture()) return;
+        const Bool shown = isFull() && !isFalling();
+        if (shown == m_fullMark->isOwnVisible()) return;
+        if (shown) {
+            m_fullMark->show();
+            m_fullMark->enable();
+        } else {
+            m_fullMark->hide();
+        }
+    QV_CATCH("void cDepot::updateFullMark()")
 }
 
 void cDepot::refreshBuildingButtons(const eProduct _type, ULong _count) {
@@ -217,6 +321,7 @@ void cDepot::stockChanged() {
     // the depot is not drawn waits for showed(), one while it falls in for
     // its landing.
     if (isVisible() && !isFalling()) placeProducts();
+    updateFullMark();
 }
 
 void cDepot::addProduct(const eProduct _type, UInt _count) {
@@ -301,7 +406,7 @@ void cDepot::placeProducts() {
                 static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];
                 box->getBoxPicture().setInverseX(m_boxInverceX[s]);
                 box->getBoxPicture().setDirty();
-                box->setItems(itemForItem ? 1 : counts[k], m_countProto);
+                box->setItems(itemForItem ? 1 : counts[k], m_countProto, m_plateProto, m_plateMargin);
                 ++p;
             }
         }
@@ -335,6 +440,7 @@ void cDepot::process() {
         if (isFalling()) return;
         if (!m_fullness->isOwnVisible()) m_fullness->show();
         if (m_layoutDirty) placeProducts();
+        updateFullMark();
         if (m_arrowPointer->isOwnVisible()) {
             m_arrowTime += frameDt();
             if (m_arrowTime > ARROW_TIME) m_arrowPointer->hide();
@@ -361,6 +467,7 @@ void cDepot::clicked() {
 void cDepot::onStartFalling() {
     QV_TRY
         m_fullness->hide();
+        if (m_fullMark) m_fullMark->hide();
     QV_CATCH("void cDepot::onStartFalling()")
 }
 

@@ -8,12 +8,12 @@
 // upgrade level. The content shows as a heap of boxes on fixed places, drawn
 // from the counts alone, kind for kind and item for item: while every item
 // has a place, one box per item, the kinds in kind order; when they do not,
-// one box per kind present with its count written on it (a box of a single
-// item shows no count). Kinds beyond the last place are not drawn; no box is
-// made beyond it. Box pictures are kept from one layout to the next and
-// dressed again from the prototypes; only the surplus is discarded. An arrow
-// points
-// at the depot for three seconds when a good does not fit. A click opens the
+// one box per kind present with its count written on it, on a plate of its
+// own behind the digits (a box of a single item shows no count). Kinds
+// beyond the last place are not drawn; no box is made beyond it. Box
+// pictures are kept from one layout to the next and dressed again from the
+// prototypes; only the surplus is discarded. An arrow points at the depot
+// for three seconds when a good does not fit. A click opens the
 // car's sell screen (not on the first level of the list).
 //
 // Keys besides the building's: "ProductPlaces" (children with "pos" and
@@ -21,9 +21,17 @@
 // in "sub"), "BoxStates" ("state_0".."state_5" with "box_offset",
 // "icon_offset", "InverceX"), "CountText" (the count written on a box, its
 // position from the box's icon; optional, but without it a box standing for
-// several items cannot say so), "Fullness", "ArrowPointer", "ProductParent",
-// and per upgrade level "Capacity". The bar and the arrow are placed from
-// the depot's ground point.
+// several items cannot say so), "CountPlate" (the picture behind a count:
+// its size at least, grown to the digits with "Margin" to spare on each
+// side; optional), "Fullness", "FullMark" (optional), "ArrowPointer",
+// "ProductParent", and per upgrade level "Capacity". The bar, the full mark
+// and the arrow are placed from the depot's ground point.
+//
+// The full mark stands on the depot while no good of any kind fits in it:
+// a word on a plate that a player reads at a glance, with a hover tip that
+// says how to make room (the car where a click on the depot opens the sell
+// screen, an upgrade while the depot's upgrade button offers one). It takes
+// no click of its own: a click on it is the depot's.
 //
 // Main thread only.
 #include <list>
@@ -31,11 +39,14 @@
 
 #include "Game/level/GameKinds.h"
 #include "Game/buildings/House.h"
+#include "Game/hud/HouseTip.h"
 #include "Game/buildings/ServiceLook.h"
 #include "Game/Tutorial/TutorialHook.h"
 #include "Storage.h"
 #include "Ui/Picture.h"
 #include "Ui/Text.h"
+#include "Ui/TextButton.h"
+#include "Ui/TipButton.h"
 #include "Ui/State.h"
 #include "system/Singleton.h"
 
@@ -58,14 +69,47 @@ public:
     // The count written on the box (null until the box first stood for
     // several items); a child of this picture.
     Engine::cTextLine* getCountText() const { return m_countText; }
+    // The plate behind the count (null until a count first stood on one).
+    Engine::cPicture* getCountPlate() const { return m_countPlate; }
     // Writes _items on the box (from the prototype's look, at its offset from
-    // the icon) when there are several; a box of one item shows none.
-    void setItems(Engine::UInt _items, const Engine::cTextLine* _proto);
+    // the icon) when there are several, on a copy of _plate behind the
+    // digits (the plate's size at least, grown to the digits with _margin to
+    // spare on each side); a box of one item shows neither.
+    void setItems(Engine::UInt _items, const Engine::cTextLine* _proto, const Engine::cPicture* _plate = nullptr,
+                  const Engine::Vector2& _margin = Engine::Vector2(0, 0));
 
 private:
     // Children of this picture.
     Engine::cPicture* m_boxPicture = nullptr;
     Engine::cTextLine* m_countText = nullptr;
+    Engine::cPicture* m_countPlate = nullptr;
+};
+
+// The depot's full mark: its word on its plate, drawn at its own depth, and
+// the hover tip that says how to make room.
+class cDepotFullMark : public cTipButton<Engine::cTextButton, cHouseTip> {
+public:
+    typedef cTipButton<Engine::cTextButton, cHouseTip> BASE;
+
+    explicit cDepotFullMark(Engine::cView* _parent);
+    ~cDepotFullMark() override;
+
+    // deep, the plate, its word and its tip; the word stands still under
+    // hover.
+    void loadXML(Engine::iXML* _xml) override;
+    // Always the mark's own depth.
+    void setDeep(const Engine::Float& _deep) override;
+    // Every other hover tip (the depot's own among them) closed; of the
+    // tip's lines of advice the one for what makes room in this level: "Car"
+    // where a click on the depot opens the sell screen (not on the first
+    // level of the list), "Upgrade" while its upgrade button is shown,
+    // "CarOrUpgrade" for both, "Use" for neither.
+    void hovered() override;
+
+    Engine::Float getOwnDeep() const { return m_ownDeep; }
+
+private:
+    Engine::Float m_ownDeep = 0;
 };
 
 class cDepot : public Engine::cStorage<cHouse, 0>, public Engine::cSingleton<cDepot> {
@@ -101,6 +145,8 @@ public:
 
     // Whether _count more items of the kind fit (count 0 always does).
     Engine::Bool canAddProduct(const eProduct _type, Engine::UInt _count) const;
+    // No item of any kind fits.
+    Engine::Bool isFull() const;
     // Stores items without testing the room (callers test first). Like every
     // change of the stock, it is laid out at once while the depot is drawn,
     // else before it is drawn again.
@@ -123,6 +169,10 @@ public:
     Engine::cView& getProductParent() { return *m_productParent; }
     // The look of the count written on a box (null without "CountText").
     const Engine::cTextLine* getCountProto() const { return m_countProto; }
+    // The plate behind a count (null without "CountPlate").
+    const Engine::cPicture* getCountPlateProto() const { return m_plateProto; }
+    // The full mark (null without "FullMark").
+    cDepotFullMark* getFullMark() const { return m_fullMark; }
     Engine::Float getArrowTime() const { return m_arrowTime; }
     Engine::Bool isLayoutDirty() const { return m_layoutDirty; }
     const std::vector<sProductPlace>& getProductPlaces() const { return m_productPlaces; }
@@ -140,16 +190,22 @@ public:
 private:
     void refreshBuildingButtons(const eProduct _type, Engine::ULong _count);
     // The stock changed: laid out now when the depot is drawn and standing,
-    // else marked for the next layout.
+    // else marked for the next layout; the full mark follows.
     void stockChanged();
+    // The full mark shown while the depot is full and stands, else hidden.
+    void updateFullMark();
 
     // A child of the depot.
     cHouseProgress* m_fullness = nullptr;
     // Children of the depot.
     Engine::cPicture* m_arrowPointer = nullptr;
     Engine::cView* m_productParent = nullptr;
-    // A hidden child of the depot.
+    // Hidden children of the depot.
     Engine::cTextLine* m_countProto = nullptr;
+    Engine::cPicture* m_plateProto = nullptr;
+    Engine::Vector2 m_plateMargin{0, 0};
+    // A child of the depot.
+    cDepotFullMark* m_fullMark = nullptr;
     Engine::Float m_arrowTime = 0;
     Engine::Bool m_layoutDirty = true;
     std::vector<sProductPlace> m_productPlaces;
