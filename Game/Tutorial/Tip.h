@@ -148,8 +148,10 @@ public:
     // the side asked: left or right of the position, above or below it, and
     // _slide farther from it than its layout says, sideways (x) and up or
     // down (y); a negative slide brings it nearer: sideways under or over
-    // the point, or up or down beside it. It keeps that side and slide when
-    // it is placed again.
+    // the point, or up or down beside it (then it stands off sideways far
+    // enough that the arrow reaches into its side no deeper than into its
+    // end at a corner). It keeps that side and slide when it is placed
+    // again.
     void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above,
                  const Engine::Vector2& _slide = Engine::Vector2(0, 0));
     // How far the body may slide back towards its point, sideways (x) or up

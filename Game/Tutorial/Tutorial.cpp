@@ -116,7 +116,7 @@ constexpr Float kEdgeArea = 100.0f;
 // a building or a plot, where it points at its upper edge from above (or at
 // its lower edge from below): a tip standing over the row of buildings
 // rather than beside the one it names keeps clear of its neighbours; and at
-// an upgrade button, where it points at the button's corner on its side.
+// an upgrade button or a good, where it points at its corner on its side.
 // With _atPieceOnly a point that names no piece of the field (one on the
 // HUD) leaves the tip where it stands.
 void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
@@ -124,7 +124,7 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
     // ground point, else the smallest piece drawn over the point.
     Rect named;
     cControl* namedControl = nullptr;
-    Bool atWalker = false, atBuilding = false, hasNamed = false;
+    Bool atWalker = false, atBuilding = false, atGood = false, hasNamed = false;
     auto at = [&](cControl* _c, const Vector2& _ground, Bool& _flag) {
         if (hasNamed || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
         named = drawnRect(*_c);
@@ -173,6 +173,7 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
                 hasNamed = true;
             }
         }
+    atGood = dynamic_cast<cProduct*>(namedControl) != nullptr;
     if (_atPieceOnly && !hasNamed) return;
     // What a player reads on what the point names (a price and the coin
     // beside it, a count): the tip leaves it in sight.
@@ -230,6 +231,9 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
         // At an upgrade button its corner on the tip's side, a few pixels
         // in: the arrow lies beside the button, off its price.
         if (hasOwner) return Vector2(_left ? named.x1 + 6 : named.x2 - 6, _above ? named.y1 + 4 : named.y2 - 4);
+        // At a good its corner on the tip's side, a few pixels in: the arrow
+        // lies beside the good, off a good lying under or over it.
+        if (atGood) return Vector2(_left ? named.x1 + 8 : named.x2 - 8, _above ? named.y1 + 8 : named.y2 - 8);
         return _pos;
     };
     std::vector<Vector2> middles;
