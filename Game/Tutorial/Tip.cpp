@@ -26,8 +26,6 @@ Float gameDt() {
     return timer ? timer->getDt() : 0.0f;
 }
 
-Float sign(Float _value) { return _value > 0 ? 1.0f : (_value < 0 ? -1.0f : 0.0f); }
-
 // Mirrors the tip towards the screen's centre (or to the side asked: 0 right,
 // 1 left; above or below as asked: 1 above, 0 below), moves it (children
 // with it) so that its body lies beside p, and puts the arrow's corner on p.
@@ -56,7 +54,9 @@ void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2
     _tip.cControl::setPosition(Vector2(x, y));
     if (_arrow) {
         const Vector2& arrow = _arrow->getSize();
-        _arrow->setPosition(Vector2(_p.x + arrow.x / 2 * sign(x - _p.x), _p.y + arrow.y / 2 * sign(y - _p.y)));
+        // On the body's side of the point, however far the body slid.
+        _arrow->setPosition(
+            Vector2(_p.x + arrow.x / 2 * (mirrorX ? -1.0f : 1.0f), _p.y + arrow.y / 2 * (below ? -1.0f : 1.0f)));
     }
 }
 
@@ -268,8 +268,14 @@ void cFlyingTip::loadXML(iXML* _xml) {
         iXML* panel = nullptr;
         if (_xml->get(String("Panel"), panel) && panel) iTip::loadXML(panel);
         fromString(m_bodyOffset, (*_xml)[u"BodyOffset"]);
+        fromString(m_fitText, (*_xml)[u"FitText"]);
         loadMember(m_text, _xml, "Text");
         loadMember(m_arrow, _xml, "Arrow");
+        m_layoutSize = getSize();
+        if (m_text) {
+            m_layoutTextBox = m_text->getSize();
+            m_layoutTextOffset = m_text->getPosition() - getPosition();
+        }
         setAlpha(0);
     QV_CATCH("void cFlyingTip::loadXML(iXML *xml_doc)")
 }
@@ -295,14 +301,50 @@ void cFlyingTip::setAlpha(const Float& _alpha) {
 void cFlyingTip::setText(const WString& _text) {
     QV_TRY
         if (m_text) m_text->setText(_text, true);
+        fitToText();
+        if (m_placed) {
+            const Vector2& p = getPosition();
+            updatePos(Vector2(p.x - m_pointOffset.x, p.y - m_pointOffset.y));
+        }
     QV_CATCH("void cFlyingTip::setText(const WString &_text)")
+}
+
+void cFlyingTip::fitToText() {
+    QV_TRY
+        if (!m_fitText || !m_text || m_layoutSize.x <= 0 || m_layoutSize.y <= 0 || m_layoutTextBox.x <= 0 ||
+            m_layoutTextBox.y <= 0 || m_text->getLines().empty())
+            return;
+        const Vector2 text = m_text->getTextSize();
+        const Float lines = static_cast<Float>(m_text->getLines().size());
+        const Float sideMargins = m_layoutSize.x - m_layoutTextBox.x;
+        const Float endMargins = m_layoutSize.y - m_layoutTextBox.y;
+        // How far the arrow reaches into the panel's corner from its end
+        // (with a little air): the text keeps below it at either end, as the
+        // tip hangs below its point or stands above it.
+        const Float reach = m_arrow ? m_arrow->getSize().y - m_bodyOffset.y + 2 : 0;
+        const Float width = std::min(m_layoutSize.x, text.x + sideMargins);
+        const Float height = lines * m_text->getTextInterlinear() + std::max(endMargins, 2 * reach);
+        const Vector2 centre = getPosition();
+        setSize(Vector2(width, height));
+        m_text->setPosition(centre + m_layoutTextOffset);
+    QV_CATCH("void cFlyingTip::fitToText()")
+}
+
+Vector2 cFlyingTip::getMaxSlideBack() const {
+    if (!m_arrow) return Vector2(0, 0);
+    // The arrow's far end lies arrow - body offset inside the panel's near
+    // edges; slid back, it keeps as far from the far edges.
+    const Vector2 inside = m_arrow->getSize() - m_bodyOffset;
+    const Vector2& size = getSize();
+    return Vector2(std::max(0.0f, size.x - 2 * inside.x), std::max(0.0f, size.y - 2 * inside.y));
 }
 
 void cFlyingTip::updatePos(const Vector2& _pos) {
     QV_TRY
-        placeAtPoint(*this, m_arrow, nullptr, Vector2(m_bodyOffset.x + m_slide, m_bodyOffset.y), _pos, m_side, m_above);
+        placeAtPoint(*this, m_arrow, nullptr, m_bodyOffset + m_slide, _pos, m_side, m_above);
         const Vector2& p = getPosition();
         m_pointOffset = Vector2(p.x - _pos.x, p.y - _pos.y);
+        m_placed = true;
     QV_CATCH("void cFlyingTip::updatePos(const Vector2 &_pos)")
 }
 
@@ -310,18 +352,24 @@ void cFlyingTip::placeBeside(const Vector2& _pos, eSide _side, Float _slide) {
     QV_TRY
         m_side = _side;
         m_above = -1;
-        m_slide = _slide;
+        m_slide = Vector2(_slide, 0);
         updatePos(_pos);
     QV_CATCH("void cFlyingTip::placeBeside(const Vector2 &_pos, eSide _side, Float _slide)")
 }
 
-void cFlyingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
+void cFlyingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above, const Vector2& _slide) {
     QV_TRY
         m_side = _left ? SIDE_LEFT : SIDE_RIGHT;
         m_above = _above ? 1 : 0;
-        m_slide = 0;
+        m_slide = _slide;
+        // Slid up or down beside its point, the body stands off sideways as
+        // far as the arrow then reaches into it from the side as it reaches
+        // into it from the end at a corner: its text keeps clear of it.
+        if (m_arrow && _slide.y < 0)
+            m_slide.x = std::max(m_slide.x,
+                                 m_arrow->getSize().x - m_arrow->getSize().y + m_bodyOffset.y - m_bodyOffset.x);
         updatePos(_pos);
-    QV_CATCH("void cFlyingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above)")
+    QV_CATCH("void cFlyingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above, const Vector2 &_slide)")
 }
 
 // ---------------------------------------------------------------------------

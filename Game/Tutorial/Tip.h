@@ -20,7 +20,7 @@
 // mirrored vertically. A point on the centre counts as left and upper half.
 // The arrow's corner lies on p.
 //
-// Layouts: root attribute "BodyOffset"; child "Panel" (the tip itself, with
+// Layouts: root attributes "BodyOffset" and (flying tips) "FitText"; child "Panel" (the tip itself, with
 // "autoHideTimer") and the members by name: "Arrow", "Text", "OkButton"
 // (blocking), "Pic" (big). A missing child leaves its member as constructed.
 //
@@ -132,6 +132,8 @@ public:
     void process() override;
     void loadXML(Engine::iXML* _xml) override;
     void setAlpha(const Engine::Float& _alpha) override;
+    // The text laid out at once; the panel fitted to it (fitToText) and,
+    // once placed, placed again at its point.
     void setText(const Engine::WString& _text) override;
     // Places the tip beside the point and keeps the offset to it.
     void updatePos(const Engine::Vector2& _pos);
@@ -143,9 +145,29 @@ public:
     enum eSide { SIDE_BY_POINT = -1, SIDE_RIGHT = 0, SIDE_LEFT = 1 };
     void placeBeside(const Engine::Vector2& _pos, eSide _side, Engine::Float _slide = 0);
     // Places the tip so that its arrow points at the position, its body on
-    // the side asked: left or right of the position, above or below it; it
-    // keeps that side when it is placed again.
-    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above);
+    // the side asked: left or right of the position, above or below it, and
+    // _slide farther from it than its layout says, sideways (x) and up or
+    // down (y); a negative slide brings it nearer: sideways under or over
+    // the point, or up or down beside it (then it stands off sideways far
+    // enough that the arrow reaches into its side no deeper than into its
+    // end at a corner). It keeps that side and slide when it is placed
+    // again.
+    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above,
+                 const Engine::Vector2& _slide = Engine::Vector2(0, 0));
+    // How far the body may slide back towards its point, sideways (x) or up
+    // or down (y), one way at a time, with the arrow still standing against
+    // it: the arrow's far end keeps as far inside the panel's far edges as
+    // the layout puts it inside the near ones. 0 for a tip without an arrow.
+    Engine::Vector2 getMaxSlideBack() const;
+    // With a layout that asks for it ("FitText"), the panel as large as its
+    // text needs: as wide as its widest line with the layout's side margins
+    // (never wider than the layout's panel), as tall as its lines with the
+    // layout's end margins, and at each end at least the room the arrow
+    // reaches into the panel's corner, so that no line lies under it. The
+    // text stays at the panel's centre. Without it, the layout's panel.
+    void fitToText();
+    // Whether its layout fits the panel to the text (FitText).
+    Engine::Bool fitsText() const { return m_fitText; }
 
     Engine::cPicture* getArrow() const { return m_arrow; }
     Engine::cMultilineText* getTextView() const { return m_text; }
@@ -161,7 +183,16 @@ private:
     eSide m_side = SIDE_BY_POINT;
     // 1 above the point, 0 below it, -1 by the point.
     Engine::Int m_above = -1;
-    Engine::Float m_slide = 0;
+    Engine::Vector2 m_slide{0, 0};
+    // Whether it has been placed at a point (its point is its position less
+    // m_pointOffset).
+    Engine::Bool m_placed = false;
+    // The layout's "FitText", and the panel's and the text box's sizes and
+    // the text's offset from the panel's centre as the layout gives them.
+    Engine::Bool m_fitText = false;
+    Engine::Vector2 m_layoutSize{0, 0};
+    Engine::Vector2 m_layoutTextBox{0, 0};
+    Engine::Vector2 m_layoutTextOffset{0, 0};
 };
 
 class cBigTip : public cFlyingTip {

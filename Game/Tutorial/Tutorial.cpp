@@ -27,6 +27,7 @@
 #include "Game/Tutorial/Tip.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
+#include "Ui/Text.h"
 #include "Ui/TextButton.h"
 #include "Ui/TipButton.h"
 #include "input/Input.h"
@@ -77,12 +78,22 @@ Float distanceTo(const Rect& _r, const Vector2& _p) {
 // A tip on the field: its body put on a side of a point (left or right of
 // it, above or below it) with its arrow's corner on the point, and the parts
 // it draws there (its panel, its arrow, a blocking tip's OK button).
+// A tip whose body can slide (a flying tip) is also tried on each side slid
+// back towards its point by steps, sideways or up or down, up to its largest
+// slide: its arrow stays against its panel, and its panel off the point.
 struct sFieldTip {
     iTip& tip;
     cPicture* arrow;
     cControl* button;
-    std::function<void(const Vector2&, Bool, Bool)> placeAt;
+    std::function<void(const Vector2&, Bool, Bool, const Vector2&)> placeAt;
+    Vector2 maxSlideBack{0, 0};
 };
+
+// The step by which a tip's body slides along its side.
+constexpr Float kSlideStep = 8.0f;
+// How much of a standing piece's picture a tip may lie over and leave it in
+// sight (a corner of a roof, the edge of a good).
+constexpr Float kEdgeArea = 100.0f;
 
 // A tip that points into the field, blocking or flying, opens on the side
 // where it hides the least of what a player looks at and clicks there (the
@@ -90,11 +101,14 @@ struct sFieldTip {
 // buttons), its arrow and OK button too, and stays on the screen. Judged in
 // this order: a side where it would cover the middle or a quarter of what
 // it points at (and the middle of the building whose upgrade button it
-// points at) comes only when every side does; then a side whose arrow lies
+// points at) comes only when every side does; then a side where it hides
+// more than an edge of another building, plot, good or button only when
+// every side does, fewest such pieces first; then a side whose arrow lies
 // over another piece, or whose point comes near one (the arrow would read as
 // pointing at that neighbour), only when every side's does, fewest such
 // neighbours first; then the side that hides the least; of the sides that
-// hide as little, the one towards the screen's centre. Its arrow keeps its corner on
+// hide as little, the one towards the screen's centre, and on a side, the
+// least slid. Its arrow keeps its corner on
 // the point it was given, except at the feet of what walks (an animal, a
 // pet, an intruder), where it points at it from beside its picture, not
 // across it (at its upper or its lower third, or from above or below it,
@@ -102,17 +116,19 @@ struct sFieldTip {
 // a building or a plot, where it points at its upper edge from above (or at
 // its lower edge from below): a tip standing over the row of buildings
 // rather than beside the one it names keeps clear of its neighbours; and at
-// an upgrade button, where it points at the button's corner on its side.
+// an upgrade button or a good, where it points at its corner on its side.
 // With _atPieceOnly a point that names no piece of the field (one on the
 // HUD) leaves the tip where it stands.
 void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
     Rect named;
-    Bool atWalker = false, atBuilding = false, hasNamed = false;
+    cControl* namedControl = nullptr;
+    Bool atWalker = false, atBuilding = false, atGood = false, hasNamed = false;
     auto at = [&](cControl* _c, const Vector2& _ground, Bool& _flag) {
         if (hasNamed || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
         named = drawnRect(*_c);
+        namedControl = _c;
         hasNamed = _flag = named.x2 > named.x1 && named.y2 > named.y1;
     };
     for (cProductionPet* pet : cRegistry<cProductionPet>::storage) at(pet, pet->getGroundPosition(), atWalker);
@@ -122,29 +138,75 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
     for (cEnemy* enemy : cRegistry<cEnemy>::storage) at(enemy, enemy->getGroundPos(), atWalker);
     for (cHouse* house : cRegistry<cHouse>::storage) at(house, house->getGroundPos(), atBuilding);
     for (cHousePlace* plot : cHousePlace::allPlaces) at(plot, plot->getPosition(), atBuilding);
+    // Each piece with the weight of what it hides: what walks counts for a
+    // part of its area, as it walks on from under the tip; what stands (a
+    // building, a plot, a good, a button) stays hidden while the tip stands.
     std::vector<Rect> pieces;
-    auto take = [&](cControl* _c) {
+    std::vector<Float> weights;
+    std::vector<cControl*> controls;
+    auto take = [&](cControl* _c, Float _weight) {
         if (!_c) return;
         const Rect r = drawnRect(*_c);
-        if (r.x2 > r.x1 && r.y2 > r.y1) pieces.push_back(r);
+        if (r.x2 > r.x1 && r.y2 > r.y1) {
+            pieces.push_back(r);
+            weights.push_back(_weight);
+            controls.push_back(_c);
+        }
     };
-    for (cHouse* house : cRegistry<cHouse>::storage) take(house);
-    for (cHousePlace* plot : cHousePlace::allPlaces) take(plot);
-    for (cProduct* good : cProduct::liveProducts) take(good);
-    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet);
-    for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy);
-    for (cDog* dog : cRegistry<cDog>::storage) take(dog);
-    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object));
-    for (cUpgradeButton* button : cUpgradeButton::allButtons) take(button);
+    constexpr Float kStands = 1.0f, kWalks = 0.25f;
+    for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
+    for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
+    for (cProduct* good : cProduct::liveProducts) take(good, kStands);
+    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet, kWalks);
+    for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy, kWalks);
+    for (cDog* dog : cRegistry<cDog>::storage) take(dog, kWalks);
+    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object), kWalks);
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) take(button, kStands);
     if (!hasNamed)
-        for (const Rect& piece : pieces)
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const Rect& piece = pieces[k];
             if (_pos.x > piece.x1 && _pos.x < piece.x2 && _pos.y > piece.y1 && _pos.y < piece.y2 &&
                 (!hasNamed ||
                  (piece.x2 - piece.x1) * (piece.y2 - piece.y1) < (named.x2 - named.x1) * (named.y2 - named.y1))) {
                 named = piece;
+                namedControl = controls[k];
                 hasNamed = true;
             }
+        }
+    atGood = dynamic_cast<cProduct*>(namedControl) != nullptr;
     if (_atPieceOnly && !hasNamed) return;
+    // What a player reads on what the point names (a price and the coin
+    // beside it, a count): the tip leaves it in sight.
+    std::vector<Rect> labels;
+    if (namedControl) {
+        std::vector<Rect> icons;
+        for (cView* child : namedControl->getChildren()) {
+            auto* c = dynamic_cast<cControl*>(child);
+            if (!c || !c->isVisible() || dynamic_cast<iTip*>(c) || dynamic_cast<cUpgradeButton*>(c)) continue;
+            if (auto* text = dynamic_cast<cTextLine*>(c)) {
+                const Float w = text->getWidth(), h = text->getHeight();
+                const Vector2& p = text->getPosition();
+                const Int align = text->getAlign();
+                const Float left = align == 0 ? p.x - w / 2 : align == 2 ? p.x - w : p.x;
+                if (w > 0 && h > 0) labels.emplace_back(left, p.y - h / 2, left + w, p.y + h / 2);
+            } else if (const Rect r = drawnRect(*c); r.x2 > r.x1 && r.y2 > r.y1) {
+                icons.push_back(r);
+            }
+        }
+        // An icon is part of a label where it touches the label's text.
+        constexpr Float kBeside = 4.0f, kIconArea = 2500.0f;
+        const size_t texts = labels.size();
+        for (const Rect& icon : icons)
+            for (size_t k = 0; k < texts; ++k) {
+                const Rect& t = labels[k];
+                if ((icon.x2 - icon.x1) * (icon.y2 - icon.y1) < kIconArea &&
+                    overlapArea(Rect(icon.x1 - kBeside, icon.y1 - kBeside, icon.x2 + kBeside, icon.y2 + kBeside), t) >
+                        0) {
+                    labels.push_back(icon);
+                    break;
+                }
+            }
+    }
     // An upgrade button names the building it upgrades as well.
     Rect owner;
     Bool hasOwner = false;
@@ -169,6 +231,9 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
         // At an upgrade button its corner on the tip's side, a few pixels
         // in: the arrow lies beside the button, off its price.
         if (hasOwner) return Vector2(_left ? named.x1 + 6 : named.x2 - 6, _above ? named.y1 + 4 : named.y2 - 4);
+        // At a good its corner on the tip's side, a few pixels in: the arrow
+        // lies beside the good, off a good lying under or over it.
+        if (atGood) return Vector2(_left ? named.x1 + 8 : named.x2 - 8, _above ? named.y1 + 8 : named.y2 - 8);
         return _pos;
     };
     std::vector<Vector2> middles;
@@ -182,39 +247,58 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
     struct sPlace {
         Bool left, above;
         Int at;
+        Vector2 slide;
     };
     std::vector<sPlace> places;
     const Bool sides[4][2] = {{towardsLeft, towardsAbove},
                               {!towardsLeft, towardsAbove},
                               {towardsLeft, !towardsAbove},
                               {!towardsLeft, !towardsAbove}};
-    for (const auto& side : sides) places.push_back({side[0], side[1], side[1] ? 0 : 1});
+    auto add = [&](Bool _left, Bool _above, Int _at) {
+        places.push_back({_left, _above, _at, Vector2(0, 0)});
+        for (Float back = kSlideStep; back <= _tip.maxSlideBack.x; back += kSlideStep)
+            places.push_back({_left, _above, _at, Vector2(-back, 0)});
+        for (Float back = kSlideStep; back <= _tip.maxSlideBack.y; back += kSlideStep)
+            places.push_back({_left, _above, _at, Vector2(0, -back)});
+    };
+    for (const auto& side : sides) add(side[0], side[1], side[1] ? 0 : 1);
     if (atWalker)
         for (Int way : {1, 2})
-            for (const auto& side : sides) places.push_back({side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0)});
+            for (const auto& side : sides) add(side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0));
     auto isNamed = [&](const Rect& _piece) { return (hasNamed && _piece == named) || (hasOwner && _piece == owner); };
     Int best = -1;
     Float leastHidden = 0;
-    Int leastCrowd = 0;
+    Int leastCrowd = 0, leastCovered = 0;
     Bool bestOverMiddle = false;
+    std::vector<Float> hiddenOf(pieces.size(), 0.0f);
     for (Int i = 0; i < static_cast<Int>(places.size()); ++i) {
         const sPlace& place = places[static_cast<size_t>(i)];
         const Vector2 point = pointFor(place.left, place.above, place.at);
-        _tip.placeAt(point, place.left, place.above);
+        _tip.placeAt(point, place.left, place.above, place.slide);
         std::vector<Rect> parts{laidRect(_tip.tip)};
         if (_tip.arrow) parts.push_back(laidRect(*_tip.arrow));
         if (_tip.button) parts.push_back(laidRect(*_tip.button));
         Bool onScreen = true, overMiddle = false;
         Float hidden = 0;
+        std::fill(hiddenOf.begin(), hiddenOf.end(), 0.0f);
         for (const Rect& part : parts) {
             if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
-            for (const Rect& piece : pieces) hidden += overlapArea(part, piece);
+            for (size_t k = 0; k < pieces.size(); ++k) hiddenOf[k] += overlapArea(part, pieces[k]);
             for (const Vector2& middle : middles)
                 if (middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
                     overMiddle = true;
-            // Or over a good part of it (an arrow across a button).
+            // Or over a good part of it (an arrow across a button), or over
+            // what is read on it.
             if (hasNamed && overlapArea(part, named) * 4 > (named.x2 - named.x1) * (named.y2 - named.y1))
                 overMiddle = true;
+            for (const Rect& label : labels)
+                if (overlapArea(part, label) > 0) overMiddle = true;
+        }
+        // The standing pieces it hides more than an edge of.
+        Int covered = 0;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            hidden += weights[k] * hiddenOf[k];
+            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea) ++covered;
         }
         // The neighbours the arrow lies over or points at.
         Int crowd = 0;
@@ -225,17 +309,19 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
                     ++crowd;
         if (!onScreen) continue;
         const Bool better = best < 0 || (overMiddle != bestOverMiddle ? !overMiddle
+                                         : covered != leastCovered    ? covered < leastCovered
                                          : crowd != leastCrowd        ? crowd < leastCrowd
                                                                       : hidden < leastHidden);
         if (better) {
             best = i;
+            leastCovered = covered;
             leastHidden = hidden;
             leastCrowd = crowd;
             bestOverMiddle = overMiddle;
         }
     }
     const sPlace& chosen = places[static_cast<size_t>(best < 0 ? 0 : best)];
-    _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above);
+    _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above, chosen.slide);
 }
 
 // Whether the view is the level or lies on it (a building, a plot).
@@ -418,7 +504,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
                     if (_type == TIP_BLOCKING && _pos && onField(_target))
                         placeOnField({*blocking, blocking->getArrow(), blocking->getOkButton(),
-                                      [&](const Vector2& _at, Bool _left, Bool _above) {
+                                      [&](const Vector2& _at, Bool _left, Bool _above, const Vector2&) {
                                           blocking->placeAt(_at, _left, _above);
                                       }},
                                      pos);
@@ -442,10 +528,12 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 // rule: it stands over the same pieces.
                 try {
                     if (_pos && onField(_target))
-                        placeOnField(
-                            {*flying, flying->getArrow(), nullptr,
-                             [&](const Vector2& _at, Bool _left, Bool _above) { flying->placeAt(_at, _left, _above); }},
-                            pos, dynamic_cast<cLevel*>(_target) != nullptr);
+                        placeOnField({*flying, flying->getArrow(), nullptr,
+                                      [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
+                                          flying->placeAt(_at, _left, _above, _slide);
+                                      },
+                                      flying->getMaxSlideBack()},
+                                     pos, dynamic_cast<cLevel*>(_target) != nullptr);
                 } catch (...) {
                     delete flying;
                     throw;

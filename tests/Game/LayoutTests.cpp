@@ -548,10 +548,12 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
             texts = awardTexts().descriptions;
             break;
         }
-        // A blocking (or simple) tip's panel is fitted to the text it shows:
-        // another text gets a panel of its own (every tip's text in its
-        // panel: TipFitDemoTests).
+        // A blocking (or simple) tip's panel is fitted to the text it shows,
+        // and so is a flying tip's whose layout asks for it: another text
+        // gets a panel of its own (every tip's text in its panel:
+        // TipFitDemoTests).
         if (dynamic_cast<const cBlockingTip*>(v)) break;
+        if (auto* flying = dynamic_cast<const cFlyingTip*>(v); flying && flying->fitsText()) break;
         // Another tutorial's tip: any tip's text (which tip a view shows is
         // the calling screen's choice).
         if (dynamic_cast<const iTip*>(v)) {
@@ -796,9 +798,17 @@ void textsAcrossTheirFrames(const std::string& _screen, const std::vector<sItem>
     }
 }
 
+// The point of a tip's arrow: the corner its picture points at, the lower
+// left one as drawn unmirrored, mirrored with the arrow (a panel slid along
+// its side may stand on either side of the arrow's middle).
+void arrowTipOf(const sItem& _arrow, Float& _x, Float& _y) {
+    const sRect& a = _arrow.rect;
+    _x = _arrow.control->getInverseX() ? a.right : a.left;
+    _y = _arrow.control->getInverseY() ? a.top : a.bottom;
+}
+
 // What a tutorial's tip points at: the topmost button or field piece under
-// the corner of its arrow away from its panel; null for a tip without an
-// arrow shown.
+// its arrow's point; null for a tip without an arrow shown.
 const cControl* pointedBy(const std::vector<sItem>& _items, const iTip& _tip) {
     const sItem* arrow = nullptr;
     const sItem* panel = nullptr;
@@ -808,9 +818,8 @@ const cControl* pointedBy(const std::vector<sItem>& _items, const iTip& _tip) {
     }
     const cControl* pointed = nullptr;
     if (arrow && panel) {
-        const Float ax = (arrow->rect.left + arrow->rect.right) / 2, ay = (arrow->rect.top + arrow->rect.bottom) / 2;
-        const Float px = (panel->rect.left + panel->rect.right) / 2 < ax ? arrow->rect.right : arrow->rect.left;
-        const Float py = (panel->rect.top + panel->rect.bottom) / 2 < ay ? arrow->rect.bottom : arrow->rect.top;
+        Float px = 0, py = 0;
+        arrowTipOf(*arrow, px, py);
         for (const sItem& i : _items)
             if (!i.text && !tutorialTipOf(*i.control) && i.rect.containsPoint(px, py) &&
                 (dynamic_cast<cButtonPrototype*>(i.control) || isFieldPiece(*i.control)))
@@ -1140,10 +1149,7 @@ bool arrowPoint(const std::vector<sItem>& _items, const iTip& _tip, const sItem*
         if (i.control == arrowOf(_tip)) _arrow = &i;
     }
     if (!_arrow || !panel) return false;
-    const sRect& a = _arrow->rect;
-    const Float ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
-    _x = (panel->rect.left + panel->rect.right) / 2 < ax ? a.right : a.left;
-    _y = (panel->rect.top + panel->rect.bottom) / 2 < ay ? a.bottom : a.top;
+    arrowTipOf(*_arrow, _x, _y);
     return true;
 }
 
@@ -1577,7 +1583,7 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // its panel, arrow and button cover neither the label of the control it
     // points at nor a title of the screen (a level's name on the map), nor a
     // building, plot or good of the field other than the one it points at.
-    // Its point is the corner of its arrow away from its panel.
+    // Its point is the corner its arrow points at.
     for (const sItem& part : items) {
         const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
         if (!tip || behindPanel(part)) continue;

@@ -9,7 +9,9 @@
 // the screen, keeps its panel off the point and puts its arrow's corner on
 // the point, or, at a building's or a plot's ground point, on that
 // building's picture; at an upgrade button its arrow's corner is on the
-// button and the arrow beside it, off its price. (What else a tip lies over
+// button and the arrow beside it, off its price. A flying tip may slide its
+// body along its side towards its point: its arrow still stands against its
+// panel. (What else a tip lies over
 // is the layout check's matter, on the screens its tour visits: a blocking
 // tip holds the level until OK, and a flying tip takes no click, see
 // TipClickDemoTests.)
@@ -104,6 +106,11 @@ std::string faultOf(iTip& _tip, cPicture* _arrow, const sPoint& _point) {
     // centre.
     if (panel.left < p.x && panel.right > p.x && panel.top < p.y && panel.bottom > p.y)
         return "its panel " + qvtest::str(panel) + " lies over the point";
+    if (_arrow) {
+        const qvtest::sRect arrow = qvtest::spriteRect(_arrow->getSprite());
+        if (arrow.intersect(panel).area() <= 0)
+            return "its arrow " + qvtest::str(arrow) + " stands apart from its panel " + qvtest::str(panel);
+    }
     const qvtest::sRect& b = _point.building;
     const qvtest::sRect& button = _point.button;
     if (button.area() > 0) {
