@@ -295,6 +295,7 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         m_preloadNext = 0;
         m_preloadListed = false;
         m_preloaded = 0;
+        m_endGivenBack = false;
         m_sendAhead = m_levelRequested;
         m_levelRequested = false;
 
@@ -408,7 +409,15 @@ void cResourceLoader::process() {
         // device through the whole level); the map's load, where the level
         // ends, reads it again.
         if (m_sendAhead) giveBackProgressBackground();
+        // The load's temporary memory (the worker's heap above all) goes back
+        // once, here, whether or not the clearing deleted anything (when it
+        // did, it gave the memory back itself).
+        const unsigned long long returns = cResourceManager::getGiveBackCount();
         cResourceManager::getInstance()->clearUseless();
+        if (!m_endGivenBack) {
+            m_endGivenBack = true;
+            if (cResourceManager::getGiveBackCount() == returns) cResourceManager::giveBackFreeMemory();
+        }
         setLoadingFlag(false);
     QV_CATCH("void cResourceLoader::process()")
 }

@@ -172,6 +172,9 @@ private:
     size_t m_preloadNext = 0;
     Engine::Bool m_preloadListed = false;
     Engine::UInt m_preloaded = 0;
+    // The load's end has given the heap's free memory back (once a load: the
+    // frames of the bar's fade after it free nothing of the load's).
+    Engine::Bool m_endGivenBack = false;
     // Images are sent ahead for a level only: its first frame draws nearly
     // everything it loads (field, houses, HUD), while a menu also loads
     // panels it shows later, whose pages would sit on the device unused.

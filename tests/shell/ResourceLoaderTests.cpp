@@ -313,6 +313,33 @@ TEST(ResourceLoader, ProgressScreenFinishesItsBarThenFades) {
     EXPECT_FALSE(loader.hasWorker());
 }
 
+// The load's temporary memory goes back to the system once, at the load's
+// end; the frames of the bar's fade that follow free nothing and pay for no
+// return.
+TEST(ResourceLoader, ALoadGivesFreeMemoryBackAtItsEndNotOnEveryFrameOfTheFade) {
+    ShellInstallation shell;
+    shell.files("MainMenu", {"a.png", "b.png", "c.png"});
+    shell.start();
+    cResourceLoader loader;
+    cResourceManager::giveBackFreeMemory();
+    const unsigned long long start = cResourceManager::getGiveBackCount();
+    loader.loadMainMenu();
+    iLogic* logic = iLogic::getInstance();
+    int fadeFrames = 0;
+    unsigned long long atFade = 0;
+    for (int i = 0; i < 100000 && !loader.isFinished(); ++i) {
+        logic->process();
+        loader.process();
+        qvtest::waitForWorker();
+        if (loader.getProgress() && !loader.getProgress()->isEnabled() && fadeFrames++ == 0)
+            atFade = cResourceManager::getGiveBackCount();
+    }
+    ASSERT_TRUE(loader.isFinished());
+    EXPECT_GE(fadeFrames, 3);
+    EXPECT_GE(atFade - start, 1u) << "the load's end gives its memory back";
+    EXPECT_EQ(cResourceManager::getGiveBackCount() - atFade, 0u) << "over " << fadeFrames << " frames of the fade";
+}
+
 // Quitting while a load runs: the worker stops after the resource it is
 // on, is joined, and only then are the references given back. Nothing is
 // created after the loader is gone.

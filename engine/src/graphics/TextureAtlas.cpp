@@ -94,10 +94,6 @@ sAtlasPage::~sAtlasPage() {
 
 namespace {
 
-// How much of the images' own copies go into pages between two returns of
-// free memory to the system: the copies go back as the pages fill.
-constexpr unsigned long long kGiveBackBytes = 1ull << 20;
-
 // The first two folders of an image's path ("game/ui" of
 // "game/ui/goals/star.png"): the data keeps what is shown together there.
 std::string_view dataFolder(const String& _file) {
@@ -460,18 +456,17 @@ UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
                width + 2 * kPadding > m_pageSize || height + 2 * kPadding > m_pageSize;
     });
     UInt packed = 0;
-    unsigned long long copied = 0;
+    // An image's own copy goes back as it joins its page; the system gets
+    // the freed memory back in steps of cResourceManager::kGiveBackBytes,
+    // counted across packs, so that the frames that pack a few small images
+    // pay for no return of their own.
     const auto copy = [&](const sPlacement& _placement, cTexture* _texture) {
         if (!copyInto(_device, _placement, _texture)) {
             dropIfEmpty(_placement.page, dropped);
             return;
         }
         ++packed;
-        copied += 4ull * _texture->getImageWidth() * _texture->getImageHeight();
-        if (copied >= kGiveBackBytes) {
-            cResourceManager::giveBackFreeMemory();
-            copied = 0;
-        }
+        cResourceManager::giveBackFreed(4ull * _texture->getImageWidth() * _texture->getImageHeight());
     };
     // The images the plan has a cell for go to it.
     std::vector<cTexture*> unplanned;
@@ -506,7 +501,6 @@ UInt cTextureAtlas::pack(gfx::iGraphicsDevice* _device) {
         for (size_t i = 0; i < unplanned.size(); ++i)
             if (placements[i].page) copy(placements[i], unplanned[i]);
     }
-    if (packed) cResourceManager::giveBackFreeMemory();
     return packed;
 }
 

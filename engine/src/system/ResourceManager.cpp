@@ -35,6 +35,11 @@ WString atlasPath(WString text) {
 
 const sAtlasInfo g_noAtlas{};
 
+// The bytes counted freed since the last return of free memory, and the
+// returns made.
+std::atomic<unsigned long long> g_freedSinceReturn{0};
+std::atomic<unsigned long long> g_returns{0};
+
 gsl::owner<iResourcePtr> xmlCreator(const String& _path) { return new cXML(_path); }
 
 }  // namespace
@@ -343,15 +348,23 @@ void cResourceManager::clearUseless() {
         // Deleted without the lock: a destructor unregisters its resource
         // and may give back others (which a later clear then deletes).
         for (iResourcePtr res : useless) deleteOwned(res);
-        giveBackFreeMemory();
+        if (!useless.empty()) giveBackFreeMemory();
     QV_CATCH("void cResourceManager::clearUseless()")
 }
 
 void cResourceManager::giveBackFreeMemory() {
+    g_freedSinceReturn.store(0);
+    g_returns.fetch_add(1);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
 }
+
+void cResourceManager::giveBackFreed(unsigned long long _bytes) {
+    if (g_freedSinceReturn.fetch_add(_bytes) + _bytes >= kGiveBackBytes) giveBackFreeMemory();
+}
+
+unsigned long long cResourceManager::getGiveBackCount() { return g_returns.load(); }
 
 void cResourceManager::getResourceNames(std::set<String>& _names) {
     const std::lock_guard<std::mutex> hold(m_lock);

@@ -84,13 +84,27 @@ public:
     // Throws "Unknown resource." for a resource that is not registered.
     const String& getResourceName(iResourceCPtr _res) override;
     void clear() override;
-    // Deletes every resource whose count is below 1, then gives the heap's
-    // free memory back (giveBackFreeMemory).
+    // Deletes every resource whose count is below 1, then, when it deleted
+    // any, gives the heap's free memory back (giveBackFreeMemory): deleting
+    // none frees nothing, and a return costs milliseconds and the page faults
+    // that fill the heap again.
     void clearUseless() override;
     // What the C library's heaps hold free (a load's temporary memory, the
     // loader thread's heap above all) goes back to the system; left there it
     // stays resident. Safe from any thread.
     static void giveBackFreeMemory();
+    // Counts _bytes as freed, and gives the heap's free memory back once the
+    // bytes counted since the last return (whoever made it) reach
+    // kGiveBackBytes: a caller that frees memory piece by piece (the images'
+    // own copies as they join their pages) keeps at most that much unreturned
+    // without paying for a return per piece. Safe from any thread.
+    static void giveBackFreed(unsigned long long _bytes);
+    // Each return takes milliseconds and the page faults that fill the heap
+    // again; 8 MiB held over keeps a busy level's peak on the OpenGL device
+    // where a return per MiB kept it.
+    static constexpr unsigned long long kGiveBackBytes = 8ull << 20;
+    // How many times free memory has gone back in this process (for tests).
+    static unsigned long long getGiveBackCount();
     // Replaces the set's content with the paths of all cached resources.
     void getResourceNames(std::set<String>& _names) override;
     // The getter that the path's extension names; null for no kind.

@@ -14,6 +14,7 @@
 #include "ImageFiles.h"
 #include "graphics/Texture.h"
 #include "graphics/TextureAtlas.h"
+#include "system/ResourceManager.h"
 
 using namespace Engine;
 using namespace platform::gfx;
@@ -337,6 +338,39 @@ TEST_F(cAtlasTest, ReleasedTexturesGiveTheirCellsAndAtLastTheirPageBack) {
     m_textures.clear();
     EXPECT_EQ(cTextureAtlas::get().getPageCount(), 0u);
     EXPECT_EQ(graphics->getTextureMemory(), m_memoryBefore);
+}
+
+// The images' own copies go back as they join their pages, and the system
+// gets the freed memory back once per kGiveBackBytes of them, however they
+// are spread over frames: a frame that packs a few small images pays for no
+// return.
+TEST_F(cAtlasTest, FreeMemoryGoesBackOncePerAmountPackedAcrossFrames) {
+    // 256 x 256 texels are 256 KiB.
+    constexpr UInt kSide = 256;
+    constexpr int perReturn = int(cResourceManager::kGiveBackBytes / (4ull * kSide * kSide));
+    const struct {
+        const char* name;
+        int images, perFrame;
+        unsigned long long returns;
+    } cases[] = {
+        {"one image a frame", 2 * perReturn, 1, 2},
+        {"four images a frame", 2 * perReturn, 4, 2},
+        {"all in one frame", 2 * perReturn, 2 * perReturn, 2},
+        {"one image short, a frame each", perReturn - 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Whatever an earlier test freed is counted from a return on.
+        cResourceManager::giveBackFreeMemory();
+        const unsigned long long before = cResourceManager::getGiveBackCount();
+        for (int i = 0; i < c.images; ++i) {
+            solid(std::string(c.name) + std::to_string(i) + ".png", kSide, kSide, 0xFF808080);
+            if ((i + 1) % c.perFrame == 0 || i + 1 == c.images) frame([] {});
+        }
+        for (const auto& texture : m_textures) ASSERT_TRUE(texture->isPacked());
+        EXPECT_EQ(cResourceManager::getGiveBackCount() - before, c.returns);
+        m_textures.clear();
+    }
 }
 
 // A page is the smallest with sides powers of two that holds every image

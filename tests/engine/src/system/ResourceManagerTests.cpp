@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -160,6 +161,51 @@ TEST_F(ResourceManagerTest, CountsAfterReleaseAndClearUseless) {
     // Cleared: the next request reads the file again.
     m_manager->getTexture("a.png");
     EXPECT_EQ(m_log.built, (std::vector<String>{"a.png", "b.png", "a.png"}));
+}
+
+// Free memory goes back to the system when something was freed: a clearing
+// that deletes a resource, or freed pieces that add up to kGiveBackBytes since
+// the last return, whoever made it. A clearing that deletes nothing returns
+// none.
+TEST_F(ResourceManagerTest, FreeMemoryGoesBackOnlyWhenEnoughWasFreed) {
+    const auto returns = [](const std::function<void()>& _work) {
+        cResourceManager::giveBackFreeMemory();  // counts from a return on
+        const unsigned long long before = cResourceManager::getGiveBackCount();
+        _work();
+        return cResourceManager::getGiveBackCount() - before;
+    };
+    EXPECT_EQ(returns([&] { m_manager->clearUseless(); }), 0u) << "an empty cache";
+    iResourcePtr held = m_manager->getTexture("held.png");
+    EXPECT_EQ(returns([&] { m_manager->clearUseless(); }), 0u) << "nothing useless";
+    held->release();
+    EXPECT_EQ(returns([&] { m_manager->clearUseless(); }), 1u) << "one resource deleted";
+
+    const unsigned long long amount = cResourceManager::kGiveBackBytes, sixteenth = amount / 16;
+    const struct {
+        const char* name;
+        std::vector<unsigned long long> pieces;
+        unsigned long long returns;
+    } cases[] = {
+        {"the amount less a byte", {amount - 1}, 0},
+        {"the amount in one piece", {amount}, 1},
+        {"sixteen sixteenths", std::vector<unsigned long long>(16, sixteenth), 1},
+        {"forty sixteenths", std::vector<unsigned long long>(40, sixteenth), 2},
+        {"three times the amount in one piece", {3 * amount}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(returns([&] {
+                      for (unsigned long long bytes : c.pieces) cResourceManager::giveBackFreed(bytes);
+                  }),
+                  c.returns)
+            << c.name;
+    }
+    // A return made meanwhile starts the count again.
+    EXPECT_EQ(returns([&] {
+                  cResourceManager::giveBackFreed(amount / 2);
+                  cResourceManager::giveBackFreeMemory();
+                  cResourceManager::giveBackFreed(amount / 2);
+              }),
+              1u);
 }
 
 TEST_F(ResourceManagerTest, ForgettingAPathKeepsTheHolderAndLeaksNothing) {
