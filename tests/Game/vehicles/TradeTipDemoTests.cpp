@@ -38,6 +38,18 @@ constexpr Float kWait = 30;
 // The demo catalogue's level whose market is open.
 constexpr Int kMarketLevel = 2;
 
+// The sell screen's button tips, each as it comes up: the tips OKed before
+// it, and the tip itself.
+struct sSellTipCase {
+    const char* name;
+    std::vector<eTip> seenFirst;
+    eTip comingUp;
+};
+const sSellTipCase kSellTipCases[] = {
+    {"sell one", {Tip_DepotInside}, Tip_DepotSell1Button},
+    {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
+};
+
 // The digits a line draws, read from the pictures it draws (its sprite
 // list, or its letters): each one's cut of the font image matched against
 // the font's digits ('?' for one that is none of them). What a player reads,
@@ -131,15 +143,6 @@ TEST(TradeTipDemo, EachTradeScreenExplainsItselfAndItsButtonsOnce) {
 // stands and blocks the screen): the tip goes with the screen, and no tip of
 // the screen comes over the level afterwards.
 TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
-    struct sCase {
-        const char* name;
-        std::vector<eTip> seenFirst;  // the tips OKed before the cancel
-        eTip comingUp;                // the tip coming up as Cancel is pressed
-    };
-    const sCase cases[] = {
-        {"sell one", {Tip_DepotInside}, Tip_DepotSell1Button},
-        {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
-    };
     qvtest::GameDriver game;
     cGame* screen = game.startLevel(kMarketLevel, u"Anne",
                                     {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
@@ -148,7 +151,7 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
     cDepot& depot = *cDepot::getInstance();
     cCarScreen& sell = *cCarScreen::getInstance();
     cTutorial& tutorial = *cTutorial::getInstance();
-    for (const sCase& c : cases) {
+    for (const sSellTipCase& c : kSellTipCases) {
         SCOPED_TRACE(c.name);
         // The screen's tips come again from the first.
         for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial.forget(tip);
@@ -178,15 +181,6 @@ TEST(TradeTipDemo, ACancelledSellScreenLeavesNoneOfItsTipsOnTheLevel) {
 // and neither sell tip comes afterwards, on this opening or the next. The
 // screen's own tip, about the screen and no row, has been had by then.
 TEST(TradeTipDemo, ASaleEndsTheSellTipsAndNoneIsLeftPointingAtAGoneRow) {
-    struct sCase {
-        const char* name;
-        std::vector<eTip> seenFirst;  // the tips OKed before the sale
-        eTip comingUp;                // the tip coming up as the row is sold
-    };
-    const sCase cases[] = {
-        {"sell one", {Tip_DepotInside}, Tip_DepotSell1Button},
-        {"sell all", {Tip_DepotInside, Tip_DepotSell1Button}, Tip_DepotSellMaxButton},
-    };
     qvtest::GameDriver game;
     cGame* screen = game.startLevel(kMarketLevel, u"Anne",
                                     {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
@@ -200,7 +194,7 @@ TEST(TradeTipDemo, ASaleEndsTheSellTipsAndNoneIsLeftPointingAtAGoneRow) {
         game.clickAt(at.x, at.y);
         return game.until([&] { return sell.isReady(); }, 3, "the sell screen");
     };
-    for (const sCase& c : cases) {
+    for (const sSellTipCase& c : kSellTipCases) {
         SCOPED_TRACE(c.name);
         for (eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) tutorial.forget(tip);
         // Two rows of goods: selling one closes the rows up.
