@@ -60,6 +60,25 @@ void placeAtPoint(iTip& _tip, cPicture* _arrow, cControl* _button, const Vector2
     }
 }
 
+// How far a tip's body may slide back towards its point, sideways (x) or up
+// or down (y), with the arrow still standing against it: the arrow's far end
+// lies arrow - body offset inside the panel's near edges, and slid back it
+// keeps as far from the far edges. 0 for a tip without an arrow.
+Vector2 slideBackLimit(const cPicture* _arrow, const Vector2& _bodyOffset, const Vector2& _size) {
+    if (!_arrow) return Vector2(0, 0);
+    const Vector2 inside = _arrow->getSize() - _bodyOffset;
+    return Vector2(std::max(0.0f, _size.x - 2 * inside.x), std::max(0.0f, _size.y - 2 * inside.y));
+}
+
+// A slide as a tip keeps it: slid up or down beside its point, the body
+// stands off sideways far enough that the arrow, which then reaches into its
+// side, ends (with a little air) in the room the panel leaves beside its text.
+Vector2 keptSlide(const cPicture* _arrow, const Vector2& _bodyOffset, const Vector2& _slide, Float _sideRoom) {
+    Vector2 slide = _slide;
+    if (_arrow && _slide.y < 0) slide.x = std::max(slide.x, _arrow->getSize().x - _bodyOffset.x - _sideRoom + 2);
+    return slide;
+}
+
 // Loads the child of that tag into the view when both exist.
 template <class View>
 void loadMember(View* _view, iXML* _xml, const char* _tag) {
@@ -156,6 +175,7 @@ void cBlockingTip::loadXML(iXML* _xml) {
         iXML* panel = nullptr;
         if (_xml->get(String("Panel"), panel) && panel) iTip::loadXML(panel);
         fromString(m_bodyOffset, (*_xml)[u"BodyOffset"]);
+        fromString(m_wideTextWidth, (*_xml)[u"WideText"]);
         loadMember(m_arrow, _xml, "Arrow");
         loadMember(m_text, _xml, "Text");
         loadMember(m_okButton, _xml, "OkButton");
@@ -192,23 +212,45 @@ void cBlockingTip::updateLayout(const Vector2& _pos) {
     QV_CATCH("void cBlockingTip::updateLayout(const Vector2 &_pos)")
 }
 
-void cBlockingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above) {
+void cBlockingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above, const Vector2& _slide) {
     QV_TRY
         fitToText(!_above);
-        placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset, _pos, _left ? 1 : 0, _above ? 1 : 0);
-    QV_CATCH("void cBlockingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above)")
+        // The room the panel leaves beside its widest line.
+        const Float sideRoom = (getSize().x - m_textSize.x) / 2;
+        placeAtPoint(*this, m_arrow, m_okButton, m_bodyOffset + keptSlide(m_arrow, m_bodyOffset, _slide, sideRoom),
+                     _pos, _left ? 1 : 0, _above ? 1 : 0);
+    QV_CATCH("void cBlockingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above, const Vector2 &_slide)")
 }
+
+Vector2 cBlockingTip::getMaxSlideBack() const { return slideBackLimit(m_arrow, m_bodyOffset, getSize()); }
 
 void cBlockingTip::setText(const WString& _text) {
     QV_TRY
-        if (m_text) {
-            m_text->setText(_text, true);
-            // Measured once: every placement fits the panel again.
-            m_textSize = m_text->getLines().empty() ? Vector2(0, 0) : m_text->getTextSize();
-            m_textLines = static_cast<Float>(m_text->getLines().size());
-        }
-        fitToText(getInverseY());
+        if (m_text) m_text->setText(_text, true);
+        measureText();
     QV_CATCH("void cBlockingTip::setText(const WString &_text)")
+}
+
+void cBlockingTip::measureText() {
+    // Measured once per layout of the text: every placement fits the panel
+    // again.
+    if (m_text) {
+        m_textSize = m_text->getLines().empty() ? Vector2(0, 0) : m_text->getTextSize();
+        m_textLines = static_cast<Float>(m_text->getLines().size());
+    }
+    fitToText(getInverseY());
+}
+
+Bool cBlockingTip::canWiden() const { return m_text && m_wideTextWidth > m_layoutTextBox.x; }
+
+void cBlockingTip::setWide(Bool _wide) {
+    QV_TRY
+        if (!canWiden() || _wide == m_wide) return;
+        m_wide = _wide;
+        m_text->setSize(Vector2(_wide ? m_wideTextWidth : m_layoutTextBox.x, m_text->getSize().y));
+        m_text->makeLines();
+        measureText();
+    QV_CATCH("void cBlockingTip::setWide(Bool _wide)")
 }
 
 void cBlockingTip::fitToText(Bool _arrowAtTop) {
@@ -221,9 +263,12 @@ void cBlockingTip::fitToText(Bool _arrowAtTop) {
         const Float lines = m_textLines;
         // What the text leaves empty of its box, down and across.
         const Float spareY = m_layoutTextBox.y - lines * m_text->getTextInterlinear();
-        const Float sideMargins = m_layoutSize.x - m_layoutTextBox.x;
+        // The panel's picture stretches with it, its rim too: a wider text
+        // box keeps the layout's margins in proportion.
+        const Float sideMargins = (m_layoutSize.x - m_layoutTextBox.x) * m_text->getSize().x / m_layoutTextBox.x;
+        const Float widest = m_text->getSize().x + sideMargins;
         const Float okWidth = m_okButton ? m_okButton->getSize().x : 0;
-        const Float width = std::max(std::min(m_layoutSize.x, text.x + sideMargins), okWidth + sideMargins);
+        const Float width = std::max(std::min(widest, text.x + sideMargins), okWidth + sideMargins);
         // The room above the text in the layout, and how far a shown arrow
         // reaches into the panel from its corner (with a little air).
         const Float above = m_layoutTextOffset.y - m_layoutTextBox.y / 2 + m_layoutSize.y / 2;
@@ -330,14 +375,7 @@ void cFlyingTip::fitToText() {
     QV_CATCH("void cFlyingTip::fitToText()")
 }
 
-Vector2 cFlyingTip::getMaxSlideBack() const {
-    if (!m_arrow) return Vector2(0, 0);
-    // The arrow's far end lies arrow - body offset inside the panel's near
-    // edges; slid back, it keeps as far from the far edges.
-    const Vector2 inside = m_arrow->getSize() - m_bodyOffset;
-    const Vector2& size = getSize();
-    return Vector2(std::max(0.0f, size.x - 2 * inside.x), std::max(0.0f, size.y - 2 * inside.y));
-}
+Vector2 cFlyingTip::getMaxSlideBack() const { return slideBackLimit(m_arrow, m_bodyOffset, getSize()); }
 
 void cFlyingTip::updatePos(const Vector2& _pos) {
     QV_TRY
@@ -361,13 +399,8 @@ void cFlyingTip::placeAt(const Vector2& _pos, Bool _left, Bool _above, const Vec
     QV_TRY
         m_side = _left ? SIDE_LEFT : SIDE_RIGHT;
         m_above = _above ? 1 : 0;
-        m_slide = _slide;
-        // Slid up or down beside its point, the body stands off sideways as
-        // far as the arrow then reaches into it from the side as it reaches
-        // into it from the end at a corner: its text keeps clear of it.
-        if (m_arrow && _slide.y < 0)
-            m_slide.x = std::max(m_slide.x,
-                                 m_arrow->getSize().x - m_arrow->getSize().y + m_bodyOffset.y - m_bodyOffset.x);
+        m_slide = keptSlide(m_arrow, m_bodyOffset, _slide,
+                            m_layoutTextBox.x > 0 ? (m_layoutSize.x - m_layoutTextBox.x) / 2 : 0);
         updatePos(_pos);
     QV_CATCH("void cFlyingTip::placeAt(const Vector2 &_pos, Bool _left, Bool _above, const Vector2 &_slide)")
 }

@@ -20,7 +20,8 @@
 // mirrored vertically. A point on the centre counts as left and upper half.
 // The arrow's corner lies on p.
 //
-// Layouts: root attributes "BodyOffset" and (flying tips) "FitText"; child "Panel" (the tip itself, with
+// Layouts: root attributes "BodyOffset", (flying tips) "FitText" and (blocking tips) "WideText"; child
+// "Panel" (the tip itself, with
 // "autoHideTimer") and the members by name: "Arrow", "Text", "OkButton"
 // (blocking), "Pic" (big). A missing child leaves its member as constructed.
 //
@@ -83,8 +84,19 @@ public:
     void setText(const Engine::WString& _text) override;
     void updateLayout(const Engine::Vector2& _pos);
     // Places the tip so that its arrow points at the position, its body on
-    // the side asked: left or right of the position, above or below it.
-    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above);
+    // the side asked: left or right of the position, above or below it, and
+    // slid as a flying tip's body slides (cFlyingTip::placeAt).
+    void placeAt(const Engine::Vector2& _pos, Engine::Bool _left, Engine::Bool _above,
+                 const Engine::Vector2& _slide = Engine::Vector2(0, 0));
+    // How far its body may slide back towards its point (as a flying tip's).
+    Engine::Vector2 getMaxSlideBack() const;
+    // Its text box as wide as the layout's "WideText" asks, or back to the
+    // layout's own width: the text is laid out again and the panel fitted
+    // to it, wider by as much. A wide tip takes fewer lines and stands
+    // lower: between two rows of the field it keeps clear of both.
+    void setWide(Engine::Bool _wide);
+    // Whether its layout gives it a wider form.
+    Engine::Bool canWiden() const;
     // The panel as large as its text needs: the layout's panel is drawn for
     // a text filling its text box; a text of fewer lines takes a panel
     // shorter by the lines it leaves empty (the OK button moves up with the
@@ -115,6 +127,13 @@ private:
     // The text's extent and its number of lines as setText laid it out.
     Engine::Vector2 m_textSize{0, 0};
     Engine::Float m_textLines = 0;
+    // The layout's "WideText" (the text box's width in the wide form, 0 for
+    // none) and whether the tip is in that form.
+    Engine::Float m_wideTextWidth = 0;
+    Engine::Bool m_wide = false;
+
+    // Measures the text as laid out now, then fits the panel to it.
+    void measureText();
 };
 
 class cFlyingTip : public iTip {

@@ -78,7 +78,7 @@ Float distanceTo(const Rect& _r, const Vector2& _p) {
 // A tip on the field: its body put on a side of a point (left or right of
 // it, above or below it) with its arrow's corner on the point, and the parts
 // it draws there (its panel, its arrow, a blocking tip's OK button).
-// A tip whose body can slide (a flying tip) is also tried on each side slid
+// A tip whose body can slide is also tried on each side slid
 // back towards its point by steps, sideways or up or down, up to its largest
 // slide: its arrow stays against its panel, and its panel off the point.
 struct sFieldTip {
@@ -87,6 +87,33 @@ struct sFieldTip {
     cControl* button;
     std::function<void(const Vector2&, Bool, Bool, const Vector2&)> placeAt;
     Vector2 maxSlideBack{0, 0};
+    // A tip that holds the level until OK (a blocking tip): the goods under
+    // it wait there, as what walks does, and it is judged by the buildings,
+    // plots and buttons it hides.
+    Bool holdsLevel = false;
+};
+
+// How well a place keeps a tip clear of the field, worst first: over the
+// middle of what it names (or over what is read on it), then the standing
+// pieces it hides more than an edge of, then the neighbours its arrow lies
+// over or points at, then the area it hides.
+struct sClearance {
+    Bool overMiddle = false;
+    Int covered = 0;
+    Int crowd = 0;
+    Float hidden = 0;
+
+    // Clearer by one of the counted rules (not by area alone).
+    [[nodiscard]] Bool clearerThan(const sClearance& _o) const {
+        if (overMiddle != _o.overMiddle) return !overMiddle;
+        if (covered != _o.covered) return covered < _o.covered;
+        return crowd < _o.crowd;
+    }
+    [[nodiscard]] Bool betterThan(const sClearance& _o) const {
+        if (clearerThan(_o)) return true;
+        if (_o.clearerThan(*this)) return false;
+        return hidden < _o.hidden;
+    }
 };
 
 // The step by which a tip's body slides along its side.
@@ -118,8 +145,8 @@ constexpr Float kEdgeArea = 100.0f;
 // rather than beside the one it names keeps clear of its neighbours; and at
 // an upgrade button or a good, where it points at its corner on its side.
 // With _atPieceOnly a point that names no piece of the field (one on the
-// HUD) leaves the tip where it stands.
-void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
+// HUD) leaves the tip where it stands. Gives how clear the chosen place is.
+sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
     Rect named;
@@ -156,7 +183,7 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
     constexpr Float kStands = 1.0f, kWalks = 0.25f;
     for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
     for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
-    for (cProduct* good : cProduct::liveProducts) take(good, kStands);
+    for (cProduct* good : cProduct::liveProducts) take(good, _tip.holdsLevel ? kWalks : kStands);
     for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet, kWalks);
     for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy, kWalks);
     for (cDog* dog : cRegistry<cDog>::storage) take(dog, kWalks);
@@ -174,7 +201,7 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
             }
         }
     atGood = dynamic_cast<cProduct*>(namedControl) != nullptr;
-    if (_atPieceOnly && !hasNamed) return;
+    if (_atPieceOnly && !hasNamed) return {};
     // What a player reads on what the point names (a price and the coin
     // beside it, a count): the tip leaves it in sight.
     std::vector<Rect> labels;
@@ -267,9 +294,7 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
             for (const auto& side : sides) add(side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0));
     auto isNamed = [&](const Rect& _piece) { return (hasNamed && _piece == named) || (hasOwner && _piece == owner); };
     Int best = -1;
-    Float leastHidden = 0;
-    Int leastCrowd = 0, leastCovered = 0;
-    Bool bestOverMiddle = false;
+    sClearance bestClearance;
     std::vector<Float> hiddenOf(pieces.size(), 0.0f);
     for (Int i = 0; i < static_cast<Int>(places.size()); ++i) {
         const sPlace& place = places[static_cast<size_t>(i)];
@@ -278,50 +303,42 @@ void placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly 
         std::vector<Rect> parts{laidRect(_tip.tip)};
         if (_tip.arrow) parts.push_back(laidRect(*_tip.arrow));
         if (_tip.button) parts.push_back(laidRect(*_tip.button));
-        Bool onScreen = true, overMiddle = false;
-        Float hidden = 0;
+        Bool onScreen = true;
+        sClearance clearance;
         std::fill(hiddenOf.begin(), hiddenOf.end(), 0.0f);
         for (const Rect& part : parts) {
             if (part.x1 < 0 || part.y1 < 0 || part.x2 > screen.x || part.y2 > screen.y) onScreen = false;
             for (size_t k = 0; k < pieces.size(); ++k) hiddenOf[k] += overlapArea(part, pieces[k]);
             for (const Vector2& middle : middles)
                 if (middle.x > part.x1 && middle.x < part.x2 && middle.y > part.y1 && middle.y < part.y2)
-                    overMiddle = true;
+                    clearance.overMiddle = true;
             // Or over a good part of it (an arrow across a button), or over
             // what is read on it.
             if (hasNamed && overlapArea(part, named) * 4 > (named.x2 - named.x1) * (named.y2 - named.y1))
-                overMiddle = true;
+                clearance.overMiddle = true;
             for (const Rect& label : labels)
-                if (overlapArea(part, label) > 0) overMiddle = true;
+                if (overlapArea(part, label) > 0) clearance.overMiddle = true;
         }
         // The standing pieces it hides more than an edge of.
-        Int covered = 0;
         for (size_t k = 0; k < pieces.size(); ++k) {
-            hidden += weights[k] * hiddenOf[k];
-            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea) ++covered;
+            clearance.hidden += weights[k] * hiddenOf[k];
+            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea) ++clearance.covered;
         }
         // The neighbours the arrow lies over or points at.
-        Int crowd = 0;
         if (cPicture* arrow = _tip.arrow)
             for (const Rect& piece : pieces)
                 if (!isNamed(piece) &&
                     (overlapArea(laidRect(*arrow), piece) > 0 || distanceTo(piece, point) < kPointReach))
-                    ++crowd;
+                    ++clearance.crowd;
         if (!onScreen) continue;
-        const Bool better = best < 0 || (overMiddle != bestOverMiddle ? !overMiddle
-                                         : covered != leastCovered    ? covered < leastCovered
-                                         : crowd != leastCrowd        ? crowd < leastCrowd
-                                                                      : hidden < leastHidden);
-        if (better) {
+        if (best < 0 || clearance.betterThan(bestClearance)) {
             best = i;
-            leastCovered = covered;
-            leastHidden = hidden;
-            leastCrowd = crowd;
-            bestOverMiddle = overMiddle;
+            bestClearance = clearance;
         }
     }
     const sPlace& chosen = places[static_cast<size_t>(best < 0 ? 0 : best)];
     _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above, chosen.slide);
+    return bestClearance;
 }
 
 // Whether the view is the level or lies on it (a building, a plot).
@@ -502,12 +519,28 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     // Its size follows its text, then it is placed.
                     blocking->setText(text);
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
-                    if (_type == TIP_BLOCKING && _pos && onField(_target))
-                        placeOnField({*blocking, blocking->getArrow(), blocking->getOkButton(),
-                                      [&](const Vector2& _at, Bool _left, Bool _above, const Vector2&) {
-                                          blocking->placeAt(_at, _left, _above);
-                                      }},
-                                     pos);
+                    if (_type == TIP_BLOCKING && _pos && onField(_target)) {
+                        auto place = [&] {
+                            return placeOnField(
+                                {*blocking, blocking->getArrow(), blocking->getOkButton(),
+                                 [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
+                                     blocking->placeAt(_at, _left, _above, _slide);
+                                 },
+                                 blocking->getMaxSlideBack(), true},
+                                pos);
+                        };
+                        // Its wide form, lower by a line or more, only where
+                        // it keeps clearer of the field than the tip as laid
+                        // out.
+                        const sClearance laidOut = place();
+                        if (blocking->canWiden()) {
+                            blocking->setWide(true);
+                            if (!place().clearerThan(laidOut)) {
+                                blocking->setWide(false);
+                                place();
+                            }
+                        }
+                    }
                 } catch (...) {
                     delete blocking;
                     throw;

@@ -41,8 +41,9 @@
 // depot's goods stand clear of the building. A tutorial's tip leaves
 // readable the label of the control its arrow points at and every title of
 // the screen (a level's name on the map, a panel's title), and hides no
-// building, plot or good of the field but the one it points at (a blocking
-// tip at an animal, which walks anywhere, holds the level instead); a field
+// building or plot of the field but the one it points at, nor a good but
+// under a tip that holds the level until OK (a blocking tip), where the
+// good waits; a field
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title. A plot's price with its coin lies on the plot,
 // inside its rim, where the rim rounds its corners too; a tutorial's tip
@@ -657,20 +658,11 @@ bool isFieldPiece(const cView& _c) {
            dynamic_cast<const cProduct*>(&_c) || dynamic_cast<const cCagedEnemy*>(&_c);
 }
 
-// A blocking tip of the tutorial that points at an animal or an enemy (it
-// has landed, it is hungry, it guards, it comes for the animals). What it
-// points at walks anywhere on the field, and no tip of a readable size
-// opened beside it keeps clear of the rows of buildings around the field;
-// it holds the level until OK, so nothing under it changes or takes a
-// click meanwhile. (It points at the animal from beside it, and leaves the
-// animal in sight: the rules of what a tip names.)
-bool isTipAtWhatWalks(const iTip& _tip) {
-    const cTutorial* tutorial = cTutorial::getInstance();
-    if (!dynamic_cast<const cBlockingTip*>(&_tip) || !tutorial || tutorial->getActiveTip() != &_tip) return false;
-    const eTip id = tutorial->getActiveTipId();
-    if (id == Tip_Bear || id == Tip_Cat || id == Tip_Dog) return true;
-    return std::any_of(std::begin(ANIMAL_TABLE), std::end(ANIMAL_TABLE),
-                       [&](const sAnimalKind& _row) { return _row.tip == id || _row.hungryTip == id; });
+// A good under a tip that holds the level until OK (a blocking tip) waits
+// there: nothing takes it or ages it meanwhile, and it is in sight again
+// with the tip gone.
+bool waitsUnder(const iTip& _tip, const cView& _c) {
+    return dynamic_cast<const cBlockingTip*>(&_tip) && dynamic_cast<const cProduct*>(&_c);
 }
 
 struct sFault {
@@ -1588,13 +1580,12 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
         if (!tip || behindPanel(part)) continue;
         const cControl* pointed = pointedBy(items, *tip);
-        const bool atWhatWalks = isTipAtWhatWalks(*tip);
         for (const sItem& o : items) {
             if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
             const bool label = o.text && pointed && isAncestor(pointed, o.control);
             const bool title = isTitle(o);
-            const bool piece = !atWhatWalks && !o.text && isFieldPiece(*o.control) && o.control != pointed &&
-                               !isAncestor(o.control, pointed);
+            const bool piece = !o.text && isFieldPiece(*o.control) && !waitsUnder(*tip, *o.control) &&
+                               o.control != pointed && !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;
             faults.push_back({_screen,

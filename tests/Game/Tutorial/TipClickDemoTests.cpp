@@ -30,23 +30,15 @@ namespace {
 
 constexpr ULong kMoney = 5000;
 
-// Shows the tip for the level with its arrow at a point chosen so that its
-// OK lies on _on (or, with _okOn false, with its arrow on _on and its OK
-// elsewhere); false when none could be shown.
+// Shows the tip for the level with its arrow at _on, then (with _okOn)
+// moves it whole so that its OK lies on _on; false when none could be shown.
 bool showTipAt(cTutorial& _tutorial, eTip _tip, cLevel& _level, const Vector2& _on, bool _okOn) {
     Vector2 at = _on;
-    if (_okOn) {
-        // The tip moves with the point it is shown at (the same side of the
-        // screen's centre): shown once to measure, then again moved by the
-        // distance from its OK to the well.
-        if (!_tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING)) return false;
-        auto* probe = dynamic_cast<cBlockingTip*>(_tutorial.getActiveTip());
-        const Vector2 ok = probe ? probe->getOkButton()->getPosition() : _on;
-        _tutorial.hideTip(_tip, true);
-        at = at + (_on - ok);
-    }
     _tutorial.forget(_tip);
-    return _tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING);
+    if (!_tutorial.tryShowTip(_tip, &_level, &at, TIP_BLOCKING)) return false;
+    auto* tip = dynamic_cast<cBlockingTip*>(_tutorial.getActiveTip());
+    if (_okOn && tip) tip->cControl::setPosition(tip->getPosition() + (_on - tip->getOkButton()->getPosition()));
+    return true;
 }
 
 // The first level, entered by a player who has every award (none comes

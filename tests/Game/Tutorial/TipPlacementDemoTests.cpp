@@ -9,7 +9,7 @@
 // the screen, keeps its panel off the point and puts its arrow's corner on
 // the point, or, at a building's or a plot's ground point, on that
 // building's picture; at an upgrade button its arrow's corner is on the
-// button and the arrow beside it, off its price. A flying tip may slide its
+// button and the arrow beside it, off its price. A tip may slide its
 // body along its side towards its point: its arrow still stands against its
 // panel. (What else a tip lies over
 // is the layout check's matter, on the screens its tour visits: a blocking
