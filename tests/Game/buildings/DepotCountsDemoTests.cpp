@@ -9,7 +9,11 @@
 //   that level (the car where a click on the depot opens the sell screen,
 //   the upgrade while its button offers one) in place of the depot's own
 //   tip; a click on it opens the sell screen; it goes when a good fits
-//   again.
+//   again;
+// - a depot with room for a small good but not for the larger one lying on
+//   the field shows its mark too, from the moment that good lies there,
+//   through the click it refuses and the blocking tip that click brings, its
+//   tip saying there is no room for it; the mark goes once the good fits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +24,8 @@
 #include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/goods/Product.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
@@ -268,6 +274,62 @@ TEST(DepotCountsDemo, AFullDepotShowsItsMarkWhoseTipSaysHowToMakeRoom) {
         EXPECT_FALSE(mark.isVisible());
         EXPECT_TRUE(game.leaveLevel());
     }
+}
+
+TEST(DepotCountsDemo, TheMarkStandsWhileAGoodOnTheFieldDoesNotFit) {
+    // A new player: the blocking tip a refused good brings comes up.
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(kMarketLevel, u"Anne", {Tip_DepotIsFullness});
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    cDepotFullMark& mark = *depot.getFullMark();
+    // The smallest good and the largest, by the room each takes.
+    eProduct small = PRODUCT_WOOL, large = PRODUCT_WOOL;
+    for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+        if (goodHas(k, GOOD_CAGED) || goodHas(k, GOOD_FEED)) continue;
+        const Float size = cProduct::productsInfo[k].DepotSize;
+        if (size < cProduct::productsInfo[small].DepotSize) small = static_cast<eProduct>(k);
+        if (size > cProduct::productsInfo[large].DepotSize) large = static_cast<eProduct>(k);
+    }
+    ASSERT_LT(cProduct::productsInfo[small].DepotSize, cProduct::productsInfo[large].DepotSize);
+    empty(depot);
+    while (depot.canAddProduct(large, 1)) depot.addProduct(small, 1);
+    ASSERT_TRUE(depot.canAddProduct(small, 1));
+    ASSERT_TRUE(game.step());
+    // Nothing on the field is refused: no mark.
+    EXPECT_FALSE(mark.isVisible());
+
+    auto* good = new cProduct(large, true);
+    good->setPosition(Vector2(400, 470));
+    ASSERT_TRUE(game.step());
+    EXPECT_TRUE(mark.isVisible()) << "a good that does not fit lies on the field";
+    game.click(*good);
+    ASSERT_TRUE(game.runFor(0.5f));
+    ASSERT_TRUE(cProduct::isExist(good) && good->isVisible()) << "the depot took a good with no room for it";
+    cTutorial& tutorial = *cTutorial::getInstance();
+    ASSERT_TRUE(tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_DepotIsFullness);
+    EXPECT_TRUE(mark.isVisible()) << "under the tip";
+    game.seeTips();
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_TRUE(mark.isVisible()) << "after the tip";
+
+    // Its tip says there is no room for that good, and how to make room.
+    const Vector2 at = middleOf(mark);
+    game.moveTo(at.x, at.y);
+    ASSERT_TRUE(game.runFor(1.0f));
+    EXPECT_TRUE(mark.getTip().isVisible());
+    const std::vector<std::string> lines = shownTexts(mark.getTip());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "No room for a good on the field");
+    game.moveTo(0, 0);
+
+    // Room made for it: the mark goes.
+    while (!depot.canAddProduct(large, 1)) depot.removeProducts(small, 1);
+    ASSERT_TRUE(game.step());
+    EXPECT_FALSE(mark.isVisible());
+    good->hide();
+    empty(depot);
+    EXPECT_TRUE(game.leaveLevel());
 }
 
 }  // namespace
