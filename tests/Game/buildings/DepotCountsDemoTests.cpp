@@ -4,7 +4,8 @@
 //   its world, each box laid out with the widest count that upgrade can
 //   hold: the digits lie on their plate, drawn over it, the plate inside
 //   the box (the good's icon with the box picture under it), hiding at most
-//   a third of its good and off every other box's good;
+//   a third of its good's square and leaving three quarters of the good's
+//   picture (its opaque pixels) in sight, and off every other box's good;
 // - a full depot shows its mark, whose hover tip says how to make room in
 //   that level (the car where a click on the depot opens the sell screen,
 //   the upgrade while its button offers one) in place of the depot's own
@@ -33,6 +34,8 @@
 #include "Ui/MultilineTextBox.h"
 #include "support/GameDriver.h"
 #include "support/ScreenRect.h"
+#include "graphics/Mask.h"
+#include "graphics/TextureMask.h"
 #include "system/Decimal.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
@@ -93,6 +96,33 @@ UInt widestCount(const cTextLine& _proto, UInt _capacity) {
     return widest;
 }
 
+// Of the good's picture drawn in _icon, the share of its opaque pixels that
+// _cover leaves in sight (sampled on a half-pixel grid); 1 for a picture
+// whose alpha cannot be read.
+Float shareInSight(const cControl& _good, const sRect& _icon, const sRect& _cover) {
+    cMask grid;
+    try {
+        UI::loadTextureMask(_good.getPictureName(), grid);
+    } catch (const std::string&) {
+        return 1;
+    }
+    if (grid.getWidth() == 0 || grid.getHeight() == 0 || _icon.area() <= 0) return 1;
+    constexpr Float kStep = 0.5f;
+    Float opaque = 0, seen = 0;
+    for (Float y = _icon.top + kStep / 2; y < _icon.bottom; y += kStep)
+        for (Float x = _icon.left + kStep / 2; x < _icon.right; x += kStep) {
+            Float u = (x - _icon.left) / _icon.width();
+            if (_good.getInverseX()) u = 1 - u;
+            const auto tx = static_cast<Int>(std::min(u, 0.999f) * static_cast<Float>(grid.getWidth()));
+            const auto ty = static_cast<Int>(std::min((y - _icon.top) / _icon.height(), 0.999f) *
+                                             static_cast<Float>(grid.getHeight()));
+            if (!grid.isSet(tx, ty)) continue;
+            opaque += 1;
+            if (!_cover.containsPoint(x, y)) seen += 1;
+        }
+    return opaque > 0 ? seen / opaque : 1;
+}
+
 // What is wrong with the counts the depot shows now ("" when nothing is).
 std::string countFaults(cDepot& _depot) {
     struct sBox {
@@ -127,6 +157,16 @@ std::string countFaults(cDepot& _depot) {
         // The good stays in sight: its plate hides at most a third of it.
         if (back.intersect(b.icon).area() > b.icon.area() / 3)
             faults += "plate " + str(back) + " hides its good " + str(b.icon) + "; ";
+        // What a player recognises the good by is its picture: three
+        // quarters of it stay in sight around the plate and its digits.
+        sRect cover = back;
+        cover.left = std::min(cover.left, digits.left);
+        cover.top = std::min(cover.top, digits.top);
+        cover.right = std::max(cover.right, digits.right);
+        cover.bottom = std::max(cover.bottom, digits.bottom);
+        if (const Float share = shareInSight(*b.box, b.icon, cover); share < 0.75f)
+            faults += "plate " + str(back) + " leaves " + std::to_string(std::lround(share * 100)) + " % of its good " +
+                      std::string(b.box->getPictureName()) + " " + str(b.icon) + " in sight; ";
         if (!b.cell.contains(back, 0)) faults += "plate " + str(back) + " outside its box " + str(b.cell) + "; ";
         for (const sBox& o : boxes)
             if (&o != &b && (o.icon.overlaps(back, kTouch) || o.icon.overlaps(digits, kTouch)))
