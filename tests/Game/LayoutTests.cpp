@@ -1807,7 +1807,8 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back({_screen, "under-its-panel", b.id, o.id,
                                   "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
         // A button laid on a card (a panel of the generator's, its face
-        // more than twice the button's height) lies inside the card: its
+        // more than twice the button's height: the button's own panel, or
+        // one beside it under its middle) lies inside the card: its
         // body (the outline and the face, not the room of its drop shadow)
         // crosses neither the card's thin inner line nor, where it has none,
         // its rim. A list's rows scroll past its frame; a bar's buttons are
@@ -1821,8 +1822,13 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         }
         for (const sItem& o : items) {
             const sBordered* panel = o.text ? nullptr : borderOf(*o.control);
-            if (b.sensor || !panel || !panel->panel || o.z > b.z || !isAncestor(o.control, b.control) ||
-                dynamic_cast<const cListBox*>(o.control))
+            // The card is the button's own panel, or a picture of the same
+            // parent that the button stands on (laid on the card; a tile
+            // that is a button of its own is not the button's card).
+            const bool on = isAncestor(o.control, b.control) ||
+                            (!o.button && o.control->getParent() == b.control->getParent() &&
+                             o.rect.containsPoint(cx, cy));
+            if (b.sensor || !panel || !panel->panel || o.z > b.z || !on || dynamic_cast<const cListBox*>(o.control))
                 continue;
             const Float px = o.rect.width() / panel->width, py = o.rect.height() / panel->height;
             const bool line = panel->line > 0;
