@@ -8,6 +8,7 @@
 #include "Game/buildings/House.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Ui/MultilineTextBox.h"
 #include "Game/hud/StatusPanel.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
@@ -149,10 +150,14 @@ void cUpgradeButton::updateButton() {
         setText(decimal(cost.money));
         // The tip of an upgrade out of reach says why and what it costs
         // (when its layout has the lines for it).
+        // Laid out at once: a disabled button's tip is not processed, and
+        // its texts would wait for a layout that does not come.
         cHouseTip& tip = getTip();
         if (tip.getTexts().count(String("Short")) != 0) {
-            tip.setText(shortText(money < cost.money, stone < cost.stone, wood < cost.wood), String("Short"));
-            tip.setText(priceText(cost.money, cost.stone, cost.wood), String("Price"));
+            const WString lacking = shortText(money < cost.money, stone < cost.stone, wood < cost.wood);
+            const WString price = priceText(cost.money, cost.stone, cost.wood);
+            for (const auto& [tag, text] : tip.getTexts())
+                if (tag == "Short" || tag == "Price") text->setText(tag == "Short" ? lacking : price, true);
             tip.showTexts(affordable, String("Title"));
             tip.showTexts(affordable, String("Cost"));
             tip.showTexts(!affordable, String("Short"));

@@ -106,11 +106,18 @@ TEST(UpgradeTipDemo, EveryBuildingWithAnUpgradeButtonHasTheLinesForAnUpgradeOutO
     EXPECT_TRUE(game.leaveLevel());
 }
 
-// The texts of a tip that show, top to bottom.
+// The texts of a tip as they are drawn, top to bottom: each from the lines
+// it is laid out in, shown and opaque.
 std::vector<std::string> shownTexts(const cHouseTip& _tip) {
     std::vector<std::pair<Float, std::string>> lines;
-    for (const auto& [tag, text] : _tip.getTexts())
-        if (text->isVisible()) lines.emplace_back(text->getPosition().y, text->getText().narrow());
+    for (const auto& [tag, text] : _tip.getTexts()) {
+        if (!text->isVisible()) continue;
+        std::string drawn;
+        for (const cTextLine* line : text->getLines())
+            if (line->isVisible() && line->getAlpha() > 0.9f)
+                drawn += (drawn.empty() ? "" : " ") + line->getText().narrow();
+        if (!drawn.empty()) lines.emplace_back(text->getPosition().y, drawn);
+    }
     std::sort(lines.begin(), lines.end());
     std::vector<std::string> out;
     for (const auto& line : lines) out.push_back(line.second);
