@@ -122,6 +122,11 @@ void cDepotFullMark::hovered() {
         const Bool upgrades = upgrade && upgrade->isOwnVisible();
         const cLevel* level = cLevel::getInstance();
         const Bool sells = level && level->getLevelIndex() != 0;
+        // Full for every good, or only for a larger one lying on the field.
+        const cDepot* full = dynamic_cast<const cDepot*>(depot);
+        const Bool every = !full || full->isFull();
+        getTip().showTexts(every, String("Title"));
+        getTip().showTexts(!every, String("NoRoom"));
         getTip().showTexts(sells && !upgrades, String("Car"));
         getTip().showTexts(sells && upgrades, String("CarOrUpgrade"));
         getTip().showTexts(!sells && upgrades, String("Upgrade"));
@@ -294,10 +299,20 @@ Bool cDepot::isFull() const {
     QV_CATCH("Bool cDepot::isFull() const")
 }
 
+Bool cDepot::refusesAGoodOnTheField() const {
+    QV_TRY
+        for (const cProduct* good : cProduct::liveProducts)
+            if (good && good->isVisible() && !good->isFuel() && !canAddProduct(good->type, 1)) return true;
+        return false;
+    QV_CATCH("Bool cDepot::refusesAGoodOnTheField() const")
+}
+
 void cDepot::updateFullMark() {
     QV_TRY
         if (!m_fullMark || !m_fullMark->getPicture()) return;
-        const Bool shown = isFull() && !isFalling();
+        // Full for the good the player would pick: a larger good refused
+        // while a smaller kind still fits is as full to the player.
+        const Bool shown = !isFalling() && (isFull() || refusesAGoodOnTheField());
         if (shown == m_fullMark->isOwnVisible()) return;
         if (shown) {
             m_fullMark->show();

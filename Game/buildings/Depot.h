@@ -27,9 +27,11 @@
 // "ProductParent", and per upgrade level "Capacity". The bar, the full mark
 // and the arrow are placed from the depot's ground point.
 //
-// The full mark stands on the depot while no good of any kind fits in it:
-// a word on a plate that a player reads at a glance, with a hover tip that
-// says how to make room (the car where a click on the depot opens the sell
+// The full mark stands on the depot while no good of any kind fits in it,
+// and while a good lying on the field does not fit (a larger good refused
+// while a smaller kind still fits): a word on a plate that a player reads
+// at a glance, with a hover tip that says which of the two it is and how to
+// make room (the car where a click on the depot opens the sell
 // screen, an upgrade while the depot's upgrade button offers one). It takes
 // no click of its own: a click on it is the depot's.
 //
@@ -100,7 +102,9 @@ public:
     // Always the mark's own depth.
     void setDeep(const Engine::Float& _deep) override;
     // Every other hover tip (the depot's own among them) closed; of the
-    // tip's lines of advice the one for what makes room in this level: "Car"
+    // tip's titles "Title" while no good fits, else "NoRoom" (a good on the
+    // field does not fit); of its lines of advice the one for what makes
+    // room in this level: "Car"
     // where a click on the depot opens the sell screen (not on the first
     // level of the list), "Upgrade" while its upgrade button is shown,
     // "CarOrUpgrade" for both, "Use" for neither.
@@ -147,6 +151,9 @@ public:
     Engine::Bool canAddProduct(const eProduct _type, Engine::UInt _count) const;
     // No item of any kind fits.
     Engine::Bool isFull() const;
+    // A good lying on the field (or coming down onto it) does not fit: a
+    // click on it would be refused.
+    Engine::Bool refusesAGoodOnTheField() const;
     // Stores items without testing the room (callers test first). Like every
     // change of the stock, it is laid out at once while the depot is drawn,
     // else before it is drawn again.
@@ -192,7 +199,8 @@ private:
     // The stock changed: laid out now when the depot is drawn and standing,
     // else marked for the next layout; the full mark follows.
     void stockChanged();
-    // The full mark shown while the depot is full and stands, else hidden.
+    // The full mark shown while the depot stands and is full or refuses a
+    // good on the field, else hidden.
     void updateFullMark();
 
     // A child of the depot.

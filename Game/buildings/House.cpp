@@ -56,10 +56,12 @@ void cHouse::process() {
         cPersonage::process();
         if (m_falling) return;
         BUTTON::process();
+        if (m_upgradeButton) m_upgradeButton->followPointer();
         // The pointer on the upgrade button is on the button, not on the
         // building beneath it: one tip at a time, the button's.
         if (m_upgradeButton && getTip().isOwnVisible() &&
-            (m_upgradeButton->getState() == BUTTON_HOVER || m_upgradeButton->getState() == BUTTON_PRESSED))
+            (m_upgradeButton->getState() == BUTTON_HOVER || m_upgradeButton->getState() == BUTTON_PRESSED ||
+             m_upgradeButton->isDisabledHover()))
             getTip().hide();
         processTips();
     QV_CATCH("void cHouse::process()")

@@ -531,10 +531,10 @@ void cProductionHouse::onDisUpgradeHover(cView* _sender) {
     QV_TRY
         if (!_sender) return;
         auto* house = dynamic_cast<cProductionHouse*>(_sender->getParent());
-        if (!house || !house->m_priceTip) return;
-        house->m_priceTip->show();
-        house->m_priceTip->showTip();
-        house->m_priceTip->updatePos(house->m_upSensor->getPosition(), false);
+        // The upgrade button's own tip says in words what is short and what
+        // the upgrade costs (an enabled button shows it on its own hover).
+        if (!house || !house->m_upgradeButton || house->m_upgradeButton->isOwnEnabled()) return;
+        house->m_upgradeButton->getTip().showTip();
     QV_CATCH("cProductionHouse::onDisUpgradeHover")
 }
 
@@ -542,8 +542,8 @@ void cProductionHouse::onDisUpgradeUnhover(cView* _sender) {
     QV_TRY
         if (!_sender) return;
         auto* house = dynamic_cast<cProductionHouse*>(_sender->getParent());
-        if (!house || !house->m_priceTip) return;
-        house->m_priceTip->setFadeDirection(-1);
+        if (!house || !house->m_upgradeButton) return;
+        house->m_upgradeButton->getTip().setFadeDirection(-1);
     QV_CATCH("cProductionHouse::onDisUpgradeUnhover")
 }
 

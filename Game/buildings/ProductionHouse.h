@@ -141,6 +141,8 @@ public:
     static void showNewPet(cSimpleMoveEffect* _effect, void* _data);
     static Engine::Bool showHelpTip(Engine::cControl* _house);
     static void onUpgradeButton(Engine::cView* _sender);
+    // The sensor over a disabled upgrade button: the button's own tip, which
+    // says what is short and the price, shown and faded.
     static void onDisUpgradeHover(Engine::cView* _sender);
     static void onDisUpgradeUnhover(Engine::cView* _sender);
 

@@ -1,12 +1,14 @@
 #include "Game/buildings/UpgradeButton.h"
 
 #include <string>
+#include <vector>
 
 #include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Ui/MultilineTextBox.h"
 #include "Game/hud/StatusPanel.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
@@ -59,6 +61,52 @@ void cUpgradeButton::clicked() {
     QV_CATCH("void cUpgradeButton::clicked()")
 }
 
+void cUpgradeButton::followPointer() {
+    QV_TRY
+        Bool over = isVisible() && !isOwnEnabled() && !isTutorialTipActive();
+        if (over) {
+            const Vector2& cursor = cursorPosition();
+            const cButtonPrototype* top = getDeepButtonAt(cursor);
+            // A sibling over it (the building's own sensor) explains the
+            // same upgrade; anything else deeper takes the pointer.
+            over = pointInRect(cursor) &&
+                   (!top || top == this || top->getDeep() <= getDeep() || top->getParent() == getParent());
+        }
+        if (over != m_disabledHover) {
+            m_disabledHover = over;
+            if (over)
+                getTip().showTip();
+            else
+                getTip().setFadeDirection(-1);
+        }
+        // The process pass leaves out a disabled button's subtree: its tip's
+        // delay and fade are stepped here.
+        if (!isOwnEnabled() && getTip().isOwnVisible()) getTip().process();
+    QV_CATCH("void cUpgradeButton::followPointer()")
+}
+
+WString cUpgradeButton::shortText(Bool _money, Bool _stone, Bool _wood) {
+    std::vector<std::string> lacking;
+    if (_money) lacking.emplace_back("money");
+    if (_stone) lacking.emplace_back("stone");
+    if (_wood) lacking.emplace_back("wood");
+    if (lacking.empty()) return {};
+    std::string text = "Not enough " + lacking[0];
+    for (size_t i = 1; i < lacking.size(); ++i) text += (i + 1 == lacking.size() ? " and " : ", ") + lacking[i];
+    return String(text).widen();
+}
+
+WString cUpgradeButton::priceText(ULong _money, UInt _stone, UInt _wood) {
+    std::vector<std::string> parts;
+    if (_money != 0) parts.push_back(std::to_string(_money) + (_money == 1 ? " coin" : " coins"));
+    if (_stone != 0) parts.push_back(std::to_string(_stone) + " stone");
+    if (_wood != 0) parts.push_back(std::to_string(_wood) + " wood");
+    if (parts.empty()) return u"It costs nothing";
+    std::string text = "It costs " + parts[0];
+    for (size_t i = 1; i < parts.size(); ++i) text += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return String(text).widen();
+}
+
 void cUpgradeButton::updateButton() {
     QV_TRY
         const cHouse* house = dynamic_cast<const cHouse*>(getParent());
@@ -97,8 +145,24 @@ void cUpgradeButton::updateButton() {
         const ULong money = panel ? panel->getMoney() : 0;
         const UInt stone = depot ? depot->counts[PRODUCT_STONE] : 0;
         const UInt wood = depot ? depot->counts[PRODUCT_WOOD] : 0;
-        setEnabled(money >= cost.money && stone >= cost.stone && wood >= cost.wood);
+        const Bool affordable = money >= cost.money && stone >= cost.stone && wood >= cost.wood;
+        setEnabled(affordable);
         setText(decimal(cost.money));
+        // The tip of an upgrade out of reach says why and what it costs
+        // (when its layout has the lines for it).
+        // Laid out at once: a disabled button's tip is not processed, and
+        // its texts would wait for a layout that does not come.
+        cHouseTip& tip = getTip();
+        if (tip.getTexts().count(String("Short")) != 0) {
+            const WString lacking = shortText(money < cost.money, stone < cost.stone, wood < cost.wood);
+            const WString price = priceText(cost.money, cost.stone, cost.wood);
+            for (const auto& [tag, text] : tip.getTexts())
+                if (tag == "Short" || tag == "Price") text->setText(tag == "Short" ? lacking : price, true);
+            tip.showTexts(affordable, String("Title"));
+            tip.showTexts(affordable, String("Cost"));
+            tip.showTexts(!affordable, String("Short"));
+            tip.showTexts(!affordable, String("Price"));
+        }
         getLabel()->process();
     QV_CATCH("cUpgradeButton::updateButton")
 }

@@ -9,6 +9,13 @@
 // All live buttons are in allButtons, so the status panel can refresh them
 // after money or stock changes.
 //
+// Its hover tip says what the upgrade does ("Title", "Cost"). While the
+// player cannot pay for it the button is disabled and takes no hover, yet
+// the pointer resting on it still brings the tip, which then says what is
+// short and what the upgrade costs ("Short": "Not enough money", "Price":
+// "It costs 600 coins and 1 stone") in place of those two lines when its
+// layout has them.
+//
 // Main thread only.
 #include "system/OrderedSet.h"
 #include <functional>
@@ -35,13 +42,27 @@ public:
     void setDeep(const Engine::Float& _deep) override;
     // The press, then the tip fades out.
     void clicked() override;
+    // Run by its building every frame (a disabled view is not processed):
+    // while the button is disabled, its tip shown as the pointer comes to
+    // rest on it (unless something deeper than it lies there, or a tutorial
+    // tip shows), faded as the pointer leaves.
+    void followPointer();
+    // The pointer rests on the button while it is disabled.
+    Engine::Bool isDisabledHover() const { return m_disabledHover; }
 
     // Offers the level the player may buy: hidden and disabled once the
     // building stands at the level bought in the shop (in the story game also
     // at the level's "MaxUp" for the house); otherwise hidden only while the
     // building falls, labelled with the money of that level's "UpgradeCosts"
-    // row and enabled while money, Stone and Wood cover the row.
+    // row and enabled while money, Stone and Wood cover the row; its tip
+    // then says what it does, else what is short and the row's price.
     void updateButton();
+
+    // "Not enough money", "Not enough money and stone", ... for what of the
+    // price the player lacks ("" when nothing), and "It costs 600 coins",
+    // "It costs 600 coins and 1 stone", ... for the price.
+    static Engine::WString shortText(Engine::Bool _money, Engine::Bool _stone, Engine::Bool _wood);
+    static Engine::WString priceText(Engine::ULong _money, Engine::UInt _stone, Engine::UInt _wood);
 
     Engine::Bool isNextLevel() const { return m_nextLevel; }
     Engine::Float getOwnDeep() const { return m_ownDeep; }
@@ -50,5 +71,7 @@ public:
 
 private:
     Engine::Float m_ownDeep = 0;
+    // The pointer rests on the button while it is disabled.
+    Engine::Bool m_disabledHover = false;
     const Engine::Bool m_nextLevel;
 };

@@ -5,7 +5,8 @@
 // its line, a shop tile beside its caption), no two texts overlap, no icon is
 // drawn over a text nor a text run into an icon beside it, no button is
 // covered by another
-// button that would take its click, no button is drawn under its own panel,
+// button that would take its click, no button is drawn under its own panel
+// nor laid on a card across the card's edge,
 // and no tip is shown without a text. The walk rests the pointer on every
 // button and sensor of the menus, the map, the shop, the galleries, the HUD
 // and the panels, and visits each hover tip that opens: a tip stands inside
@@ -144,6 +145,7 @@
 #include "Ui/ButtonPrototype.h"
 #include "Ui/Control.h"
 #include "Ui/Letter.h"
+#include "Ui/ListBox.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
 #include "Ui/Button.h"
@@ -1795,6 +1797,40 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 isAncestor(o.control, b.control) && alphaOf(*o.control) > 0.9f && o.rect.containsPoint(cx, cy))
                 faults.push_back({_screen, "under-its-panel", b.id, o.id,
                                   "button " + str(b.rect) + " drawn under its own panel " + str(o.rect)});
+        // A button laid on a card (a panel of the generator's, its face
+        // more than twice the button's height: the button's own panel, or
+        // one beside it under its middle) lies inside the card: its
+        // body (the outline and the face, not the room of its drop shadow)
+        // crosses neither the card's thin inner line nor, where it has none,
+        // its rim. A list's rows scroll past its frame; a bar's buttons are
+        // as tall as the bar.
+        const sBordered* own = borderOf(*b.control);
+        sRect body = b.rect;
+        if (own && !own->panel) {
+            const Float bx = b.rect.width() / own->width, by = b.rect.height() / own->height;
+            body = {b.rect.left + (own->left - 2) * bx, b.rect.top + (own->top - 2) * by,
+                    b.rect.right - (own->right - 2) * bx, b.rect.bottom - (own->bottom - 2) * by};
+        }
+        for (const sItem& o : items) {
+            const sBordered* panel = o.text ? nullptr : borderOf(*o.control);
+            // The card is the button's own panel, or a picture of the same
+            // parent that the button stands on (laid on the card; a tile
+            // that is a button of its own is not the button's card).
+            const bool on = isAncestor(o.control, b.control) ||
+                            (!o.button && o.control->getParent() == b.control->getParent() &&
+                             o.rect.containsPoint(cx, cy));
+            if (b.sensor || !panel || !panel->panel || o.z > b.z || !on || dynamic_cast<const cListBox*>(o.control))
+                continue;
+            const Float px = o.rect.width() / panel->width, py = o.rect.height() / panel->height;
+            const bool line = panel->line > 0;
+            const sRect face{o.rect.left + (line ? panel->line : panel->left) * px,
+                             o.rect.top + (line ? panel->lineTop : panel->top) * py,
+                             o.rect.right - (line ? panel->line : panel->right) * px,
+                             o.rect.bottom - (line ? panel->lineBottom : panel->bottom) * py};
+            if (body.height() * 2 < face.height() && face.overlaps(body, kTouch) && !face.contains(body, 0))
+                faults.push_back({_screen, "off-its-card", b.id, o.id,
+                                  "button " + str(body) + " crosses the edge of its card's face " + str(face)});
+        }
         for (const sItem& o : items)
             if (o.takesClick && o.z > b.z && o.rect.containsPoint(cx, cy) && !isAncestor(o.control, b.control) &&
                 !isAncestor(b.control, o.control))

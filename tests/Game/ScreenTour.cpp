@@ -1498,6 +1498,22 @@ void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                     kWait, "the archive"),
                 _mode + ": archive")) {
         stopWithTips(_game, _visit, _mode + ": archive");
+        // A level picked from the list: its card with the Play button.
+        cLevelPanel* row = nullptr;
+        for (cLevelPanel* r : archive.getRows())
+            if (r && r->isShown() && r->isEnabled()) {
+                row = r;
+                break;
+            }
+        if (!row) {
+            missed(_mode + ": archive, a level picked", "the archive lists no level");
+        } else {
+            _game.click(*row);
+            if (reached(_game.until([&] { return archive.getPlayButton()->isShown() && UI::getTransparenty().empty(); },
+                                    kWait, "the archive's card"),
+                        _mode + ": archive, a level picked"))
+                stopWithTips(_game, _visit, _mode + ": archive, a level picked");
+        }
         _game.click(*archive.getMenuButton());
         EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the archive"));
     }

@@ -11,7 +11,8 @@
 // the level has and with one) and the pause menu, the finish panel, the award pop-ups (grown
 // over the finish panel and over the map, and with their panel), the depot
 // full (and at its top upgrade with a count on every box, then with its
-// longest count), the shop, the archive, and in the story game the comics, the
+// longest count), the shop, the archive (and its card of a level picked from
+// its list), and in the story game the comics, the
 // level-end upgrade panel, the super project and the map's world pages. The
 // scripted player wins each level; the normal game's walk hovers every plot
 // of its second level (one lies under rubble) and ends in its third level

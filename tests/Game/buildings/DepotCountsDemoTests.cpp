@@ -4,12 +4,17 @@
 //   its world, each box laid out with the widest count that upgrade can
 //   hold: the digits lie on their plate, drawn over it, the plate inside
 //   the box (the good's icon with the box picture under it), hiding at most
-//   a third of its good and off every other box's good;
+//   a third of its good's square and leaving three quarters of the good's
+//   picture (its opaque pixels) in sight, and off every other box's good;
 // - a full depot shows its mark, whose hover tip says how to make room in
 //   that level (the car where a click on the depot opens the sell screen,
 //   the upgrade while its button offers one) in place of the depot's own
 //   tip; a click on it opens the sell screen; it goes when a good fits
-//   again.
+//   again;
+// - a depot with room for a small good but not for the larger one lying on
+//   the field shows its mark too, from the moment that good lies there,
+//   through the click it refuses and the blocking tip that click brings, its
+//   tip saying there is no room for it; the mark goes once the good fits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +25,8 @@
 #include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/goods/Product.h"
+#include "Game/Tutorial/Tutorial.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
@@ -27,6 +34,8 @@
 #include "Ui/MultilineTextBox.h"
 #include "support/GameDriver.h"
 #include "support/ScreenRect.h"
+#include "graphics/Mask.h"
+#include "graphics/TextureMask.h"
 #include "system/Decimal.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
@@ -87,6 +96,33 @@ UInt widestCount(const cTextLine& _proto, UInt _capacity) {
     return widest;
 }
 
+// Of the good's picture drawn in _icon, the share of its opaque pixels that
+// _cover leaves in sight (sampled on a half-pixel grid); 1 for a picture
+// whose alpha cannot be read.
+Float shareInSight(const cControl& _good, const sRect& _icon, const sRect& _cover) {
+    cMask grid;
+    try {
+        UI::loadTextureMask(_good.getPictureName(), grid);
+    } catch (const std::string&) {
+        return 1;
+    }
+    if (grid.getWidth() == 0 || grid.getHeight() == 0 || _icon.area() <= 0) return 1;
+    constexpr Float kStep = 0.5f;
+    Float opaque = 0, seen = 0;
+    for (Float y = _icon.top + kStep / 2; y < _icon.bottom; y += kStep)
+        for (Float x = _icon.left + kStep / 2; x < _icon.right; x += kStep) {
+            Float u = (x - _icon.left) / _icon.width();
+            if (_good.getInverseX()) u = 1 - u;
+            const auto tx = static_cast<Int>(std::min(u, 0.999f) * static_cast<Float>(grid.getWidth()));
+            const auto ty = static_cast<Int>(std::min((y - _icon.top) / _icon.height(), 0.999f) *
+                                             static_cast<Float>(grid.getHeight()));
+            if (!grid.isSet(tx, ty)) continue;
+            opaque += 1;
+            if (!_cover.containsPoint(x, y)) seen += 1;
+        }
+    return opaque > 0 ? seen / opaque : 1;
+}
+
 // What is wrong with the counts the depot shows now ("" when nothing is).
 std::string countFaults(cDepot& _depot) {
     struct sBox {
@@ -121,6 +157,16 @@ std::string countFaults(cDepot& _depot) {
         // The good stays in sight: its plate hides at most a third of it.
         if (back.intersect(b.icon).area() > b.icon.area() / 3)
             faults += "plate " + str(back) + " hides its good " + str(b.icon) + "; ";
+        // What a player recognises the good by is its picture: three
+        // quarters of it stay in sight around the plate and its digits.
+        sRect cover = back;
+        cover.left = std::min(cover.left, digits.left);
+        cover.top = std::min(cover.top, digits.top);
+        cover.right = std::max(cover.right, digits.right);
+        cover.bottom = std::max(cover.bottom, digits.bottom);
+        if (const Float share = shareInSight(*b.box, b.icon, cover); share < 0.75f)
+            faults += "plate " + str(back) + " leaves " + std::to_string(std::lround(share * 100)) + " % of its good " +
+                      std::string(b.box->getPictureName()) + " " + str(b.icon) + " in sight; ";
         if (!b.cell.contains(back, 0)) faults += "plate " + str(back) + " outside its box " + str(b.cell) + "; ";
         for (const sBox& o : boxes)
             if (&o != &b && (o.icon.overlaps(back, kTouch) || o.icon.overlaps(digits, kTouch)))
@@ -268,6 +314,62 @@ TEST(DepotCountsDemo, AFullDepotShowsItsMarkWhoseTipSaysHowToMakeRoom) {
         EXPECT_FALSE(mark.isVisible());
         EXPECT_TRUE(game.leaveLevel());
     }
+}
+
+TEST(DepotCountsDemo, TheMarkStandsWhileAGoodOnTheFieldDoesNotFit) {
+    // A new player: the blocking tip a refused good brings comes up.
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(kMarketLevel, u"Anne", {Tip_DepotIsFullness});
+    ASSERT_NE(screen, nullptr);
+    cDepot& depot = *cDepot::getInstance();
+    cDepotFullMark& mark = *depot.getFullMark();
+    // The smallest good and the largest, by the room each takes.
+    eProduct small = PRODUCT_WOOL, large = PRODUCT_WOOL;
+    for (Int k = 0; k < PRODUCT_COUNT; ++k) {
+        if (goodHas(k, GOOD_CAGED) || goodHas(k, GOOD_FEED)) continue;
+        const Float size = cProduct::productsInfo[k].DepotSize;
+        if (size < cProduct::productsInfo[small].DepotSize) small = static_cast<eProduct>(k);
+        if (size > cProduct::productsInfo[large].DepotSize) large = static_cast<eProduct>(k);
+    }
+    ASSERT_LT(cProduct::productsInfo[small].DepotSize, cProduct::productsInfo[large].DepotSize);
+    empty(depot);
+    while (depot.canAddProduct(large, 1)) depot.addProduct(small, 1);
+    ASSERT_TRUE(depot.canAddProduct(small, 1));
+    ASSERT_TRUE(game.step());
+    // Nothing on the field is refused: no mark.
+    EXPECT_FALSE(mark.isVisible());
+
+    auto* good = new cProduct(large, true);
+    good->setPosition(Vector2(400, 470));
+    ASSERT_TRUE(game.step());
+    EXPECT_TRUE(mark.isVisible()) << "a good that does not fit lies on the field";
+    game.click(*good);
+    ASSERT_TRUE(game.runFor(0.5f));
+    ASSERT_TRUE(cProduct::isExist(good) && good->isVisible()) << "the depot took a good with no room for it";
+    cTutorial& tutorial = *cTutorial::getInstance();
+    ASSERT_TRUE(tutorial.getActiveTip() && tutorial.getActiveTipId() == Tip_DepotIsFullness);
+    EXPECT_TRUE(mark.isVisible()) << "under the tip";
+    game.seeTips();
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_TRUE(mark.isVisible()) << "after the tip";
+
+    // Its tip says there is no room for that good, and how to make room.
+    const Vector2 at = middleOf(mark);
+    game.moveTo(at.x, at.y);
+    ASSERT_TRUE(game.runFor(1.0f));
+    EXPECT_TRUE(mark.getTip().isVisible());
+    const std::vector<std::string> lines = shownTexts(mark.getTip());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "No room for a good on the field");
+    game.moveTo(0, 0);
+
+    // Room made for it: the mark goes.
+    while (!depot.canAddProduct(large, 1)) depot.removeProducts(small, 1);
+    ASSERT_TRUE(game.step());
+    EXPECT_FALSE(mark.isVisible());
+    good->hide();
+    empty(depot);
+    EXPECT_TRUE(game.leaveLevel());
 }
 
 }  // namespace

@@ -367,11 +367,14 @@ TEST(HouseUpgrade, TheSensorExplainsADisabledUpgrade) {
         ASSERT_FALSE(h.melt->getUpgradeButton()->isOwnEnabled());
         EXPECT_TRUE(h.melt->getUpSensor()->isOwnVisible());
         EXPECT_TRUE(h.melt->getUpSensor()->isOwnEnabled());
+        // It brings the upgrade button's own tip, which says in words what
+        // is short and what the upgrade costs.
+        cHouseTip& explained = h.melt->getUpgradeButton()->getTip();
         cProductionHouse::onDisUpgradeHover(h.melt->getUpSensor());
-        EXPECT_TRUE(tip->isOwnVisible());
-        EXPECT_EQ(tip->getFadeDirection(), 1.0f);
+        EXPECT_TRUE(explained.isOwnVisible());
+        EXPECT_EQ(explained.getFadeDirection(), 1.0f);
         cProductionHouse::onDisUpgradeUnhover(h.melt->getUpSensor());
-        EXPECT_EQ(tip->getFadeDirection(), -1.0f);
+        EXPECT_EQ(explained.getFadeDirection(), -1.0f);
         // With the goods the button is enabled and the tip goes.
         cDepot::getInstance()->addProduct(PRODUCT_STONE, 5);
         cDepot::getInstance()->addProduct(PRODUCT_WOOD, 5);
