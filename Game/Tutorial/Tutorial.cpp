@@ -9,6 +9,9 @@
 #include "Common/YesNoPanel.h"
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/CarScreen.h"
+#include "Game/vehicles/AirplaneUI.h"
+#include "Game/vehicles/CarUI.h"
+#include "Game/vehicles/TradeHold.h"
 #include "Game/hud/HouseTip.h"
 #include "Game/level/Level.h"
 #include "Game/animals/Cat.h"
@@ -145,8 +148,12 @@ constexpr Float kEdgeArea = 100.0f;
 // rather than beside the one it names keeps clear of its neighbours; and at
 // an upgrade button or a good, where it points at its corner on its side.
 // With _atPieceOnly a point that names no piece of the field (one on the
-// HUD) leaves the tip where it stands. Gives how clear the chosen place is.
-sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false) {
+// HUD) leaves the tip where it stands. Given _screenPieces (a tip on a trade
+// screen), those stand in for the field's pieces. Gives how clear the
+// chosen place is.
+sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false,
+                        const std::vector<cControl*>* _screenPieces = nullptr) {
+    const Bool onField = !_screenPieces;
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
     Rect named;
@@ -158,13 +165,15 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         namedControl = _c;
         hasNamed = _flag = named.x2 > named.x1 && named.y2 > named.y1;
     };
-    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) at(pet, pet->getGroundPosition(), atWalker);
-    for (cDog* dog : cRegistry<cDog>::storage) at(dog, dog->getGroundPosition(), atWalker);
-    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage)
-        if (auto* cat = dynamic_cast<cCat*>(object)) at(cat, cat->getGroundPosition(), atWalker);
-    for (cEnemy* enemy : cRegistry<cEnemy>::storage) at(enemy, enemy->getGroundPos(), atWalker);
-    for (cHouse* house : cRegistry<cHouse>::storage) at(house, house->getGroundPos(), atBuilding);
-    for (cHousePlace* plot : cHousePlace::allPlaces) at(plot, plot->getPosition(), atBuilding);
+    if (onField) {
+        for (cProductionPet* pet : cRegistry<cProductionPet>::storage) at(pet, pet->getGroundPosition(), atWalker);
+        for (cDog* dog : cRegistry<cDog>::storage) at(dog, dog->getGroundPosition(), atWalker);
+        for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage)
+            if (auto* cat = dynamic_cast<cCat*>(object)) at(cat, cat->getGroundPosition(), atWalker);
+        for (cEnemy* enemy : cRegistry<cEnemy>::storage) at(enemy, enemy->getGroundPos(), atWalker);
+        for (cHouse* house : cRegistry<cHouse>::storage) at(house, house->getGroundPos(), atBuilding);
+        for (cHousePlace* plot : cHousePlace::allPlaces) at(plot, plot->getPosition(), atBuilding);
+    }
     // Each piece with the weight of what it hides: what walks counts for a
     // part of its area, as it walks on from under the tip; what stands (a
     // building, a plot, a good, a button) stays hidden while the tip stands.
@@ -181,14 +190,18 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         }
     };
     constexpr Float kStands = 1.0f, kWalks = 0.25f;
-    for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
-    for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
-    for (cProduct* good : cProduct::liveProducts) take(good, _tip.holdsLevel ? kWalks : kStands);
-    for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet, kWalks);
-    for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy, kWalks);
-    for (cDog* dog : cRegistry<cDog>::storage) take(dog, kWalks);
-    for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object), kWalks);
-    for (cUpgradeButton* button : cUpgradeButton::allButtons) take(button, kStands);
+    if (onField) {
+        for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
+        for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
+        for (cProduct* good : cProduct::liveProducts) take(good, _tip.holdsLevel ? kWalks : kStands);
+        for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet, kWalks);
+        for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy, kWalks);
+        for (cDog* dog : cRegistry<cDog>::storage) take(dog, kWalks);
+        for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage) take(dynamic_cast<cCat*>(object), kWalks);
+        for (cUpgradeButton* button : cUpgradeButton::allButtons) take(button, kStands);
+    } else {
+        for (cControl* piece : *_screenPieces) take(piece, kStands);
+    }
     if (!hasNamed)
         for (size_t k = 0; k < pieces.size(); ++k) {
             const Rect& piece = pieces[k];
@@ -339,6 +352,50 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     const sPlace& chosen = places[static_cast<size_t>(best < 0 ? 0 : best)];
     _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above, chosen.slide);
     return bestClearance;
+}
+
+// What a player reads on a trade screen beside the row a tip points at:
+// every control drawn on the screen's other rows (their icons, texts and
+// buttons), and the places and boxes of its hold (not the vehicle's picture
+// they lie on). The row a control of which the point touches is the tip's
+// own.
+std::vector<cControl*> tradeScreenPieces(const cView& _screen, const cTradeHold* _hold, const Vector2& _pos) {
+    std::vector<cControl*> pieces;
+    std::function<void(const cView&, Bool, std::vector<cControl*>&)> collect = [&](const cView& _view, Bool _drawn,
+                                                                                   std::vector<cControl*>& _out) {
+        for (cView* child : _view.getChildren()) {
+            if (!child || !child->isOwnVisible() || dynamic_cast<iTip*>(child)) continue;
+            auto* control = dynamic_cast<cControl*>(child);
+            const Bool row = dynamic_cast<cCarScreen::cLine*>(child) || dynamic_cast<cAirplaneScreen::cLine*>(child);
+            if (row) {
+                std::vector<cControl*> own;
+                collect(*child, true, own);
+                const Bool pointed = std::any_of(own.begin(), own.end(), [&](cControl* _c) {
+                    const Rect r = drawnRect(*_c);
+                    return r.x2 > r.x1 && distanceTo(r, _pos) < 2;
+                });
+                if (!pointed) _out.insert(_out.end(), own.begin(), own.end());
+                continue;
+            }
+            Bool drawn = _drawn;
+            if (_hold && child == _hold) drawn = true;
+            Bool vehicle = false;
+            if (_hold)
+                for (UInt level = 0; level < cTradeHold::LEVELS; ++level)
+                    if (child == _hold->getLevelPicture(level)) vehicle = true;
+            if (control && drawn && !vehicle && child != _hold) _out.push_back(control);
+            collect(*child, drawn, _out);
+        }
+    };
+    collect(_screen, false, pieces);
+    return pieces;
+}
+
+// The hold of a trade screen, or null for another view.
+const cTradeHold* holdOf(const cView* _screen) {
+    if (_screen && _screen == cCarScreen::getInstance()) return cCarScreen::getInstance()->getHold();
+    if (_screen && _screen == cAirplaneScreen::getInstance()) return cAirplaneScreen::getInstance()->getHold();
+    return nullptr;
 }
 
 // Whether the view is the level or lies on it (a building, a plot).
@@ -519,7 +576,12 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     // Its size follows its text, then it is placed.
                     blocking->setText(text);
                     if (_type == TIP_BLOCKING) blocking->setPosition(pos);
-                    if (_type == TIP_BLOCKING && _pos && onField(_target)) {
+                    // On a trade screen it keeps clear of the other rows and
+                    // of the hold, as on the field of its pieces.
+                    const cTradeHold* hold = holdOf(_target);
+                    const std::vector<cControl*> screenPieces = hold && _target ? tradeScreenPieces(*_target, hold, pos)
+                                                                                : std::vector<cControl*>{};
+                    if (_type == TIP_BLOCKING && _pos && (onField(_target) || hold)) {
                         auto place = [&] {
                             return placeOnField(
                                 {*blocking, blocking->getArrow(), blocking->getOkButton(),
@@ -527,7 +589,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                                      blocking->placeAt(_at, _left, _above, _slide);
                                  },
                                  blocking->getMaxSlideBack(), true},
-                                pos);
+                                pos, false, hold ? &screenPieces : nullptr);
                         };
                         // Its wide form, lower by a line or more, only where
                         // it keeps clearer of the field than the tip as laid

@@ -70,7 +70,7 @@
 // reads on a line of the map (a name, a goal with its amount, a prize's
 // caption, coin and sum), whichever line it points at. A tutorial's tip on a
 // trade screen hides no row of goods or animals but the one its arrow sits
-// on. A hover tip is drawn opaque, and nothing of the screen is drawn over it.
+// on, nor a place or box of the screen's hold. A hover tip is drawn opaque, and nothing of the screen is drawn over it.
 //
 // One hover tip stands at a time, and none over another control of the kind
 // it was opened on (another animal of the shop bar, another card of the
@@ -126,6 +126,7 @@
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Game/vehicles/TradeScreen.h"
+#include "Game/vehicles/TradeHold.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/UpgradeButton.h"
@@ -988,10 +989,23 @@ const cView* tradeRowOf(const cView* _v) {
     return nullptr;
 }
 
+// Whether _v is drawn in a trade screen's hold as one of its places or
+// boxes (not the vehicle's picture they lie on).
+bool inTradeHold(const cView* _v) {
+    for (const cView* v = _v->getParent(); v; v = v->getParent())
+        if (auto* hold = dynamic_cast<const cTradeHold*>(v)) {
+            for (UInt level = 0; level < cTradeHold::LEVELS; ++level)
+                if (_v == hold->getLevelPicture(level)) return false;
+            return true;
+        }
+    return false;
+}
+
 // A tutorial's tip on a trade screen leaves every row but the one it points
 // at in sight: the player reads the rows (what they are, how many, at what
 // price) while the tip explains them, so neither its panel, nor its button,
-// nor its arrow hides a row's icon, text or button. A tip's arrow sits on the
+// nor its arrow hides a row's icon, text or button, nor a place or box of
+// the hold, where what is bought or sold goes. A tip's arrow sits on the
 // row it points at, never on the row below.
 void tipOverRowFaults(const std::string& _screen, const std::vector<sItem>& _items,
                       const std::function<bool(const sItem&)>& _behindPanel, std::vector<sFault>& _faults) {
@@ -1002,12 +1016,14 @@ void tipOverRowFaults(const std::string& _screen, const std::vector<sItem>& _ite
         const cView* ownRow = pointed ? tradeRowOf(pointed) : nullptr;
         for (const sItem& o : _items) {
             const cView* row = tradeRowOf(o.control);
-            if (!row || row == ownRow || o.z > part.z || o.sensor || hoverTipOf(*o.control) ||
+            const bool inHold = !row && inTradeHold(o.control);
+            if ((!row && !inHold) || row == ownRow || o.z > part.z || o.sensor || hoverTipOf(*o.control) ||
                 tutorialTipOf(*o.control) || _behindPanel(o) || !part.rect.overlaps(o.rect, kTouch) ||
                 opaqueOverlap(part, o) < kCoverArea)
                 continue;
-            _faults.push_back({_screen, "tip-over-row", part.id, o.id,
-                               "tip " + str(part.rect) + " hides " + str(o.rect) + " of a row it does not point at"});
+            _faults.push_back({_screen, inHold ? "tip-over-hold" : "tip-over-row", part.id, o.id,
+                               "tip " + str(part.rect) + " hides " + str(o.rect) +
+                                   (inHold ? " of the hold" : " of a row it does not point at")});
         }
     }
 }
