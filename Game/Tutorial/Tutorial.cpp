@@ -13,6 +13,7 @@
 #include "Game/vehicles/CarUI.h"
 #include "Game/vehicles/TradeHold.h"
 #include "Game/hud/HouseTip.h"
+#include "Game/hud/StatusPanel.h"
 #include "Game/level/Level.h"
 #include "Game/animals/Cat.h"
 #include "Game/animals/Dog.h"
@@ -103,6 +104,9 @@ struct sFieldTip {
 struct sClearance {
     Bool overMiddle = false;
     Int covered = 0;
+    // The animal shop's buttons it hides: they stand apart from the field,
+    // and a tip goes over them before it goes over a building.
+    Int shopCovered = 0;
     Int crowd = 0;
     Float hidden = 0;
 
@@ -110,6 +114,7 @@ struct sClearance {
     [[nodiscard]] Bool clearerThan(const sClearance& _o) const {
         if (overMiddle != _o.overMiddle) return !overMiddle;
         if (covered != _o.covered) return covered < _o.covered;
+        if (shopCovered != _o.shopCovered) return shopCovered < _o.shopCovered;
         return crowd < _o.crowd;
     }
     [[nodiscard]] Bool betterThan(const sClearance& _o) const {
@@ -215,6 +220,13 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         }
     atGood = dynamic_cast<cProduct*>(namedControl) != nullptr;
     if (_atPieceOnly && !hasNamed) return {};
+    // The animal shop's buttons over the field: a tip there hides what the
+    // player buys next. (They name nothing: a tip at one of them stands on
+    // the bar, where it was put.)
+    const size_t shopFrom = pieces.size();
+    if (onField)
+        if (const cStatusPanel* panel = cStatusPanel::getInstance())
+            for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) take(panel->getBuyButton(i), kStands);
     // What a player reads on what the point names (a price and the coin
     // beside it, a count): the tip leaves it in sight.
     std::vector<Rect> labels;
@@ -335,7 +347,8 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         // The standing pieces it hides more than an edge of.
         for (size_t k = 0; k < pieces.size(); ++k) {
             clearance.hidden += weights[k] * hiddenOf[k];
-            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea) ++clearance.covered;
+            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea)
+                ++(k >= shopFrom ? clearance.shopCovered : clearance.covered);
         }
         // The neighbours the arrow lies over or points at.
         if (cPicture* arrow = _tip.arrow)

@@ -42,7 +42,8 @@
 // depot's goods stand clear of the building. A tutorial's tip leaves
 // readable the label of the control its arrow points at and every title of
 // the screen (a level's name on the map, a panel's title), and hides no
-// building or plot of the field but the one it points at, nor a good but
+// building or plot of the field (nor a button of the animal shop's bar) but
+// the one it points at, nor a good but
 // under a tip that holds the level until OK (a blocking tip), where the
 // good waits; a field
 // object's hover tip hides no other building, plot or good; the award's
@@ -659,6 +660,15 @@ const cControl* arrowOf(const iTip& _tip) {
 bool isFieldPiece(const cView& _c) {
     return dynamic_cast<const cHouse*>(&_c) || dynamic_cast<const cHousePlace*>(&_c) ||
            dynamic_cast<const cProduct*>(&_c) || dynamic_cast<const cCagedEnemy*>(&_c);
+}
+
+// A button of the animal shop's bar over the field.
+bool isShopButton(const cView& _c) {
+    const cStatusPanel* panel = cStatusPanel::getInstance();
+    if (!panel) return false;
+    for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i)
+        if (&_c == panel->getBuyButton(i)) return true;
+    return false;
 }
 
 // A good under a tip that holds the level until OK (a blocking tip) waits
@@ -1602,8 +1612,8 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
             const bool label = o.text && pointed && isAncestor(pointed, o.control);
             const bool title = isTitle(o);
-            const bool piece = !o.text && isFieldPiece(*o.control) && !waitsUnder(*tip, *o.control) &&
-                               o.control != pointed && !isAncestor(o.control, pointed);
+            const bool piece = !o.text && (isFieldPiece(*o.control) || (isShopButton(*o.control) && !behindPanel(o))) &&
+                               !waitsUnder(*tip, *o.control) && o.control != pointed && !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;
             faults.push_back({_screen,
