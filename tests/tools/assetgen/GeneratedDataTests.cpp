@@ -177,8 +177,9 @@ Image shrunk(const Image& _src, int _w, int _h) {
                     ++n;
                 }
             if (a > 0)
-                out.setPixel(x, y, {static_cast<std::uint8_t>(r / a), static_cast<std::uint8_t>(g / a),
-                                    static_cast<std::uint8_t>(b / a), static_cast<std::uint8_t>(a / n)});
+                out.setPixel(x, y,
+                             {static_cast<std::uint8_t>(r / a), static_cast<std::uint8_t>(g / a),
+                              static_cast<std::uint8_t>(b / a), static_cast<std::uint8_t>(a / n)});
         }
     return out;
 }
@@ -204,11 +205,12 @@ void writeAnimalSheet(const fs::path& _data, const fs::path& _folder) {
     const struct {
         int goal;  // -1: no goal icon
         const char* button;
-    } animals[] = {{46, "Game/UI/buy_boar.png"},      {47, nullptr},  {48, "Game/UI/buy_ram.png"},
-                   {49, nullptr},                     {50, "Game/UI/buy_yak.png"}, {51, nullptr},
-                   {52, "Game/UI/buy_super_w0.png"},  {53, "Game/UI/buy_super_w1.png"},
-                   {54, "Game/UI/buy_super_w2.png"},  {55, "Game/UI/buy_super_w3.png"},
-                   {56, "Game/UI/buy_super_w4.png"},  {-1, "Game/UI/buy_cat0.png"},
+    } animals[] = {{46, "Game/UI/buy_boar.png"},     {47, nullptr},
+                   {48, "Game/UI/buy_ram.png"},      {49, nullptr},
+                   {50, "Game/UI/buy_yak.png"},      {51, nullptr},
+                   {52, "Game/UI/buy_super_w0.png"}, {53, "Game/UI/buy_super_w1.png"},
+                   {54, "Game/UI/buy_super_w2.png"}, {55, "Game/UI/buy_super_w3.png"},
+                   {56, "Game/UI/buy_super_w4.png"}, {-1, "Game/UI/buy_cat0.png"},
                    {-1, "Game/UI/buy_dog0.png"}};
     constexpr int kGoal = 24, kCell = 2 * 56 + 8;
     auto enlarged = [](const Image& _src, int _k) {
@@ -242,10 +244,10 @@ void writeAnimalSheet(const fs::path& _data, const fs::path& _folder) {
 // brown boar, a unicorn not a pink pig, the airplane not a house).
 TEST_F(GeneratedDataTest, AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn) {
     const std::vector<std::string> animals = {
-        "Game/Characters/w0/Boar/boar_left.png",        "Game/Characters/w0/Ram/ram_left.png",
-        "Game/Characters/w0/Yak/yak_left.png",          "Game/Characters/w0/Bull/bull_left.png",
-        "Game/Characters/w1/Unicorn/unicorn_left.png",  "Game/Characters/w3/FireHorse/fire_horse_left.png",
-        "Game/Characters/w4/Heydrum/heydrum_left.png",  "Game/Characters/Cat/cat_left.png"};
+        "Game/Characters/w0/Boar/boar_left.png",       "Game/Characters/w0/Ram/ram_left.png",
+        "Game/Characters/w0/Yak/yak_left.png",         "Game/Characters/w0/Bull/bull_left.png",
+        "Game/Characters/w1/Unicorn/unicorn_left.png", "Game/Characters/w3/FireHorse/fire_horse_left.png",
+        "Game/Characters/w4/Heydrum/heydrum_left.png", "Game/Characters/Cat/cat_left.png"};
     const std::vector<std::string> buildings = {"Game/Service/w0/depot_1.png", "Game/Service/w0/well_1.png",
                                                 "Game/Service/w0/car_1.png", "Game/Service/w0/airplane_1.png",
                                                 "Game/Houses/w0/Smith/house_1.png"};
@@ -280,8 +282,7 @@ TEST_F(GeneratedDataTest, AnimalsAndServiceBuildingsEachHaveAShapeOfTheirOwn) {
     for (size_t i = 0; i < small.size(); ++i)
         for (size_t j = 0; j < i; ++j) {
             const auto a = meanColour(small[i]), b = meanColour(small[j]);
-            const double colour =
-                std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
+            const double colour = std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
             const double outline = silhouetteDistance(small[i], small[j]);
             EXPECT_TRUE(colour >= kColourApart || outline >= kOutlineApart)
                 << animals[i] << " and " << animals[j] << " at " << kShown << " pixels: colours " << colour
@@ -361,8 +362,8 @@ TEST_F(GeneratedDataTest, TheSellScreensCarsHaveTheShapeTheyAreShownAt) {
         const double shownW = std::stod((*it)[2]), shownH = std::stod((*it)[3]);
         Image img = qvtest::decodePng(readFile(m_data / name));
         const double ratio = (static_cast<double>(img.width()) / img.height()) / (shownW / shownH);
-        EXPECT_NEAR(ratio, 1.0, 0.05) << name << " is " << img.width() << "x" << img.height() << ", shown "
-                                      << shownW << "x" << shownH;
+        EXPECT_NEAR(ratio, 1.0, 0.05) << name << " is " << img.width() << "x" << img.height() << ", shown " << shownW
+                                      << "x" << shownH;
         ++seen;
     }
     EXPECT_GE(seen, 5);
@@ -498,3 +499,87 @@ TEST_F(GeneratedDataTest, ComicClipPlaysFourSecondsOfPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The relative luminance of an sRGB colour (as contrast between text and its
+// ground is reckoned).
+double luminance(Color _c) {
+    auto channel = [](std::uint8_t _v) {
+        const double v = _v / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(_c.r) + 0.7152 * channel(_c.g) + 0.0722 * channel(_c.b);
+}
+
+double contrast(Color _a, Color _b) {
+    const double a = luminance(_a), b = luminance(_b);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// An attribute's value in a tag's text, or "".
+std::string attribute(const std::string& _tag, const std::string& _name) {
+    const std::string key = " " + _name + "=\"";
+    size_t at = _tag.find(key);
+    if (at == std::string::npos) {
+        const std::string line = "\n" + key.substr(1);
+        at = _tag.find(line);
+        if (at == std::string::npos) return "";
+    }
+    const size_t from = _tag.find('"', at) + 1;
+    return _tag.substr(from, _tag.find('"', from) - from);
+}
+
+}  // namespace
+
+// A disabled button's label reads on its disabled face: for every button of
+// every layout that has a frame for its disabled state and a colour for its
+// label there, the label's colour stands at least 3:1 from the mean colour of
+// the middle of that frame (its opaque pixels). A disabled button still tells
+// what it would do: its count, its price, its word.
+TEST_F(GeneratedDataTest, ADisabledButtonsLabelReadsOnItsFace) {
+    size_t checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(m_data)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const Bytes bytes = readFile(entry.path());
+        const std::string text(bytes.begin(), bytes.end());
+        for (size_t at = text.find("frame_disabled=\""); at != std::string::npos;
+             at = text.find("frame_disabled=\"", at + 1)) {
+            const size_t open = text.rfind('<', at), close = text.find('>', at);
+            if (open == std::string::npos || close == std::string::npos) continue;
+            const std::string tag = text.substr(open, close - open);
+            const std::string name = tag.substr(1, tag.find_first_of(" \n\t") - 1);
+            const size_t end = text.find("</" + name + ">", close);
+            const size_t label = text.find("color_disabled=\"", close);
+            const std::string picture = attribute(tag, "Picture");
+            if (picture.empty() || end == std::string::npos || label == std::string::npos || label > end) continue;
+            const std::string value = text.substr(label + 16, 8);
+            const Color ink = Color::rgb(static_cast<std::uint32_t>(std::stoul(value.substr(2), nullptr, 16)));
+            const Image sheet = qvtest::decodePng(readFile(m_data / picture));
+            const std::string columnsText = attribute(tag, "anim_columns"), framesText = attribute(tag, "frames_count");
+            const int columns = columnsText.empty() ? 1 : std::stoi(columnsText);
+            const int frames = framesText.empty() ? 1 : std::stoi(framesText);
+            const int frame = std::stoi(attribute(tag, "frame_disabled"));
+            const int rows = (frames + columns - 1) / columns;
+            const int w = sheet.width() / columns, h = sheet.height() / rows;
+            const int x0 = (frame % columns) * w, y0 = (frame / columns) * h;
+            double r = 0, g = 0, b = 0, n = 0;
+            for (int y = y0 + h / 4; y < y0 + 3 * h / 4; ++y)
+                for (int x = x0 + w / 4; x < x0 + 3 * w / 4; ++x)
+                    if (const Color c = sheet.pixel(x, y); c.a > 200) {
+                        r += c.r;
+                        g += c.g;
+                        b += c.b;
+                        ++n;
+                    }
+            if (n == 0) continue;
+            const Color face{static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+                             static_cast<std::uint8_t>(b / n), 255};
+            ++checked;
+            EXPECT_GE(contrast(face, ink), 3.0)
+                << fs::relative(entry.path(), m_data).string() << ": a disabled " << picture << " (face " << int(face.r)
+                << "," << int(face.g) << "," << int(face.b) << ") with its label in " << value;
+        }
+    }
+    EXPECT_GT(checked, 100u);
+}
