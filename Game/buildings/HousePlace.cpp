@@ -343,7 +343,8 @@ void cHousePlace::clicked() {
         cStatusPanel* panel = cStatusPanel::getInstance();
         if (!level || !panel) return;
         const cUpgrade::eItems item = HOUSE_TABLE[m_kind].item;
-        if (!isStoryMode && cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) < 1) return;
+        if (!isStoryMode && cProfile::getUInt(modeKey(cUpgrade::itemNames[item])) < 1 && !level->givesHouse(m_kind))
+            return;
         const ULong money = panel->getMoney();
         if (money < m_price) {
             m_placeTip.hideTip(true);

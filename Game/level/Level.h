@@ -594,6 +594,10 @@ public:
     void disableHousePlace(Engine::UInt _place);
     void enableHousePlace(Engine::UInt _place);
     cProductionHouse* findProdHouse(Engine::UInt _place) const;
+    // Whether the level itself puts a building of that kind on the field
+    // (built, not a plot to buy): one that breaks may be built again on its
+    // plot though the shop never sold that kind.
+    Engine::Bool givesHouse(eProdHouse _kind) const;
     const cHousePlace* findHousePlaceForTip() const;
     void playHouseCrashSound();
     void playHouseBoardBoomSound();

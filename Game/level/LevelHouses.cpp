@@ -248,6 +248,12 @@ void cLevel::enableHousePlace(UInt _place) {
     QV_CATCH("void cLevel::enableHousePlace")
 }
 
+Bool cLevel::givesHouse(eProdHouse _kind) const {
+    if (!m_record) return false;
+    return std::any_of(m_record->Houses.begin(), m_record->Houses.end(),
+                       [&](const cLevels::sHouse& _entry) { return _entry.Type == _kind && _entry.Upgrade > 0; });
+}
+
 cProductionHouse* cLevel::findProdHouse(UInt _place) const {
     QV_TRY
         for (cProductionHouse* house : cProductionHouse::allHouses)

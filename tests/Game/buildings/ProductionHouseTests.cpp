@@ -434,17 +434,23 @@ TEST(ProductionHouse, APlotBuysItsHouseForItsPrice) {
         ULong money;
         bool falling;
         bool bought;
+        // The level's own buildings.
+        const char* houses = "";
     } cases[] = {
         {"money equal to the price", false, 1, 180, false, true},
         {"one less", false, 1, 179, false, false},
         {"not bought in the shop", false, 0, 1000, false, false},
         {"the story game needs no shop level", true, 0, 180, false, true},
         {"while falling", false, 1, 1000, true, false},
+        {"a kind the level builds itself, broken and built again", false, 0, 180, false, true,
+         "<House PosIndex='0' Type='1' Upgrade='1'/>"},
+        {"a kind the level offers only as a plot", false, 0, 1000, false, false,
+         "<House PosIndex='0' Type='1' Upgrade='0'/>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         isStoryMode = c.story;
-        qvtest::ProductionWorld world;
+        qvtest::ProductionWorld world(c.houses);
         world.start();
         cLevel& level = world.build();
         cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSmithHouse]), c.shopLevel);
