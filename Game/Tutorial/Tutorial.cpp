@@ -158,7 +158,7 @@ constexpr Float kEdgeArea = 100.0f;
 // chosen place is.
 sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPieceOnly = false,
                         const std::vector<cControl*>* _screenPieces = nullptr) {
-    const Bool onField = !_screenPieces;
+    const Bool atField = !_screenPieces;
     // What the point names: a walker at its feet, a building or plot at its
     // ground point, else the smallest piece drawn over the point.
     Rect named;
@@ -170,7 +170,7 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         namedControl = _c;
         hasNamed = _flag = named.x2 > named.x1 && named.y2 > named.y1;
     };
-    if (onField) {
+    if (atField) {
         for (cProductionPet* pet : cRegistry<cProductionPet>::storage) at(pet, pet->getGroundPosition(), atWalker);
         for (cDog* dog : cRegistry<cDog>::storage) at(dog, dog->getGroundPosition(), atWalker);
         for (cEnemyDestroying* object : cRegistry<cEnemyDestroying>::storage)
@@ -195,7 +195,7 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         }
     };
     constexpr Float kStands = 1.0f, kWalks = 0.25f;
-    if (onField) {
+    if (atField) {
         for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
         for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
         for (cProduct* good : cProduct::liveProducts) take(good, _tip.holdsLevel ? kWalks : kStands);
@@ -224,7 +224,7 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     // player buys next. (They name nothing: a tip at one of them stands on
     // the bar, where it was put.)
     const size_t shopFrom = pieces.size();
-    if (onField)
+    if (atField)
         if (const cStatusPanel* panel = cStatusPanel::getInstance())
             for (Int i = 0; i < cStatusPanel::BUY_BUTTONS; ++i) take(panel->getBuyButton(i), kStands);
     // What a player reads on what the point names (a price and the coin
@@ -592,9 +592,9 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                     // On a trade screen it keeps clear of the other rows and
                     // of the hold, as on the field of its pieces.
                     const cTradeHold* hold = holdOf(_target);
-                    const std::vector<cControl*> screenPieces = hold && _target ? tradeScreenPieces(*_target, hold, pos)
-                                                                                : std::vector<cControl*>{};
                     if (_type == TIP_BLOCKING && _pos && (onField(_target) || hold)) {
+                        const std::vector<cControl*> screenPieces = hold ? tradeScreenPieces(*_target, hold, pos)
+                                                                         : std::vector<cControl*>{};
                         auto place = [&] {
                             return placeOnField(
                                 {*blocking, blocking->getArrow(), blocking->getOkButton(),
