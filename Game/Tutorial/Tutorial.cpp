@@ -102,6 +102,8 @@ struct sFieldTip {
 // pieces it hides more than an edge of, then the neighbours its arrow lies
 // over or points at, then the area it hides.
 struct sClearance {
+    // No place of the tip lies wholly on the screen (it stands at its first).
+    Bool offScreen = false;
     Bool overMiddle = false;
     Int covered = 0;
     // The animal shop's buttons it hides: they stand apart from the field,
@@ -112,6 +114,7 @@ struct sClearance {
 
     // Clearer by one of the counted rules (not by area alone).
     [[nodiscard]] Bool clearerThan(const sClearance& _o) const {
+        if (offScreen != _o.offScreen) return !offScreen;
         if (overMiddle != _o.overMiddle) return !overMiddle;
         if (covered != _o.covered) return covered < _o.covered;
         if (shopCovered != _o.shopCovered) return shopCovered < _o.shopCovered;
@@ -362,6 +365,7 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
             bestClearance = clearance;
         }
     }
+    bestClearance.offScreen = best < 0;
     const sPlace& chosen = places[static_cast<size_t>(best < 0 ? 0 : best)];
     _tip.placeAt(pointFor(chosen.left, chosen.above, chosen.at), chosen.left, chosen.above, chosen.slide);
     return bestClearance;
