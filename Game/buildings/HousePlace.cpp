@@ -9,11 +9,13 @@
 #include "Game/effects/BreakingEffect.h"
 #include "Game/level/Level.h"
 #include "Game/buildings/ProductionHouse.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/effects/SimpleMoveEffect.h"
 #include "Game/hud/StatusPanel.h"
 #include "Storage.h"
 #include "Common/GameMode.h"
+#include "Ui/MultilineTextBox.h"
 #include "Ui/Random.h"
 #include "graphics/Sprite.h"
 #include "Ui/Scavenger.h"
@@ -121,6 +123,8 @@ void cHousePlace::loadXML(iXML* _xml) {
         for (Int i = 0; i < TEX_COUNT; ++i) m_textures[i] = (*_xml)[TEXTURE_KEYS[i]].narrow();
         m_zavalString = (*_xml)[u"ZavalString"];
         m_zavalNeedBoar = (*_xml)[u"ZavalNeedBoar"];
+        const auto build = getTip().getTexts().find("Num2");
+        if (build != getTip().getTexts().end()) m_buildText = build->second->getText();
         const cLevel* level = cLevel::getInstance();
         const String points = "Points" + std::to_string(level ? level->getRecord().World : 0);
         iXML* list = nullptr;
@@ -170,6 +174,10 @@ void cHousePlace::updateHousePlace() {
             if (m_label) m_label->setStarMode(false);
             text = intToWString(static_cast<Int>(m_price));
             m_locked = currentMoney() < m_price;
+            if (m_locked != m_tellsShort) {
+                m_tellsShort = m_locked;
+                getTip().setText(m_locked ? cUpgradeButton::shortText(true, false, false) : m_buildText, "Num2");
+            }
             getTip().showTexts(true, "Num");
             getTip().showTexts(true, "Num2");
             getTip().showPics(true, "Pic");

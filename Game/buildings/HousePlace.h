@@ -147,6 +147,10 @@ private:
     Engine::cState m_brokenIcon;
     Engine::WString m_zavalString;
     Engine::WString m_zavalNeedBoar;
+    // The tip's second line while the plot can be bought ("Click to build");
+    // while the money is short it says so instead.
+    Engine::WString m_buildText;
+    Engine::Bool m_tellsShort = false;
     Engine::Float m_boarAccel = 0;
     Engine::Vector2 m_boarPoints[POINTS] = {};
     Engine::Bool m_mouseBound = false;

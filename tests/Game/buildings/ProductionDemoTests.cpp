@@ -14,6 +14,7 @@
 #include "Game/goods/Product.h"
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/hud/StatusPanel.h"
+#include "Ui/MultilineTextBox.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
@@ -105,6 +106,37 @@ TEST(ProductionDemo, TheSecondLevelsHousesPlotsAndRubbleStandAndWork) {
     EXPECT_EQ(plotOn(1), nullptr);
     EXPECT_EQ(smithy->getPosition(), level->getPlaceRecord(1).buildingPos);
 
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// The hover of every kind's plot, as the level loads it from the data: "Click
+// to build" while the money covers the price, else what is short.
+TEST(ProductionDemo, APlotsHoverSaysWhetherTheMoneyCoversIt) {
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    cLevel* level = screen->getLevel();
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {
+        SCOPED_TRACE(kind);
+        cHousePlace* plot = level->createHousePlace(static_cast<eProdHouse>(kind), 3, false, false);
+        const auto line = plot->getTip().getTexts().find("Num2");
+        ASSERT_NE(line, plot->getTip().getTexts().end());
+        const struct {
+            ULong money;
+            const char* says;
+        } steps[] = {
+            {plot->getPrice() - 1, "Not enough money"}, {plot->getPrice(), "Click to build"}, {0, "Not enough money"}};
+        for (const auto& step : steps) {
+            panel->changeMoney(step.money);
+            plot->updateHousePlace();
+            EXPECT_EQ(line->second->getText().narrow(), step.says) << step.money;
+        }
+    }
     ASSERT_TRUE(game.leaveLevel());
 }
 
