@@ -719,6 +719,14 @@ void cTutorial::onTipFading(iTip* _tip) {
     QV_CATCH("void cTutorial::onTipFading(iTip *_tip)")
 }
 
+Bool cTutorial::takesPressAt(const Vector2& _pnt) const {
+    const auto* tip = dynamic_cast<const cBlockingTip*>(m_activeTip);
+    if (!tip || m_blockPending || !tip->isVisible()) return false;
+    const Vector2 half = tip->getSize() / 2;
+    const Vector2& at = tip->getPosition();
+    return std::abs(_pnt.x - at.x) <= half.x && std::abs(_pnt.y - at.y) <= half.y;
+}
+
 Bool cTutorial::isShown(eTip _tip) const { return isTipId(_tip) && m_shown[_tip]; }
 
 const WString& cTutorial::getText(eTip _tip) const {

@@ -119,6 +119,11 @@ public:
     Engine::Bool isBlockPending() const { return m_activeTip && m_blockPending; }
     // Whether a left click is under way: pressed, not yet released.
     Engine::Bool isClickUnderWay() const { return m_clickUnderWay; }
+    // Whether a press at the point is the tip's own: it lands on the panel
+    // of a blocking or simple tip (one with an OK) that stands. Such a press
+    // reaches nothing under the tip. A tip still fading in lets presses
+    // through (see above).
+    Engine::Bool takesPressAt(const Engine::Vector2& _pnt) const;
     const Engine::WString& getText(eTip _tip) const;
 
 private:

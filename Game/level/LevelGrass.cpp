@@ -159,8 +159,8 @@ public:
             if (!(_grass->getValue() > 0)) return;
             const Vector2 d = _grass->getPosition() - _pos;
             const Float distance = d.x * d.x + d.y * d.y;
-            if (distance < bestDistance || (distance == bestDistance && best &&
-                                               _grass->getCreationSerial() < best->getCreationSerial())) {
+            if (distance < bestDistance ||
+                (distance == bestDistance && best && _grass->getCreationSerial() < best->getCreationSerial())) {
                 bestDistance = distance;
                 best = _grass;
             }
@@ -280,9 +280,12 @@ void cLevel::onMouseClick(cView*) {
         cLevel* level = getInstance();
         if (!level) return;
         const cWell* well = cWell::getInstance();
-        if (!(well && well->getUpgrade() == cWell::AUTO_LEVEL) && level->m_grassZone.isInside(cursorPosition()))
-            level->m_fieldClicked = true;
         cTutorial* tutorial = cTutorial::getInstance();
+        // A press on a tip's panel is the tip's (its OK), not the ground's.
+        const Vector2& cursor = cursorPosition();
+        if (!(well && well->getUpgrade() == cWell::AUTO_LEVEL) && level->m_grassZone.isInside(cursor) &&
+            !(tutorial && tutorial->takesPressAt(cursor)))
+            level->m_fieldClicked = true;
         if (!tutorial || !tutorial->getActiveTip()) return;
         const eTip tip = tutorial->getActiveTipId();
         if (tip != TIP_ANIMAL && tip != TIP_ANIMAL_ADD && tip != TIP_ANIMAL_REMOVE) return;

@@ -163,8 +163,8 @@ TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
         const iGraphics::sSprite& s = button->getSprite();
         for (Float y = std::min(s.m_topLeft.y, s.m_bottomRight.y); y <= std::max(s.m_topLeft.y, s.m_bottomRight.y);
              y += 2)
-            for (Float x = std::min(s.m_topLeft.x, s.m_bottomRight.x);
-                 x <= std::max(s.m_topLeft.x, s.m_bottomRight.x); x += 2)
+            for (Float x = std::min(s.m_topLeft.x, s.m_bottomRight.x); x <= std::max(s.m_topLeft.x, s.m_bottomRight.x);
+                 x += 2)
                 if (button->pointInRect(Vector2(x, y)) && meadow.isInside(Vector2(x, y))) {
                     ADD_FAILURE() << typeid(*button).name() << " at " << button->getPosition().x << ","
                                   << button->getPosition().y << " takes a click on the meadow at " << x << "," << y;
@@ -176,8 +176,8 @@ TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
     EXPECT_GE(depot->getBoxes().size(), 12u);
     for (const cBoxPic* box : depot->getBoxes()) {
         const Vector2 p = box->getPosition(), half = box->getSize() / 2;
-        for (const Vector2& corner : {p - half, p + half, Vector2(p.x - half.x, p.y + half.y),
-                                      Vector2(p.x + half.x, p.y - half.y)})
+        for (const Vector2& corner :
+             {p - half, p + half, Vector2(p.x - half.x, p.y + half.y), Vector2(p.x + half.x, p.y - half.y)})
             EXPECT_FALSE(meadow.isInside(corner)) << "a good of the depot lies on the meadow at " << p.x << "," << p.y;
     }
 
@@ -214,6 +214,51 @@ TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
     game.runFor(1);
     EXPECT_FLOAT_EQ(well->getWater(), water);
     EXPECT_TRUE(cRegistry<cGrass>::storage.empty());
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// A tip with an OK (the blocking tip and the simple one) lies over the
+// meadow. A press on its panel, the OK's or one beside the OK, is the tip's:
+// it draws no water and grows no tuft under the tip, whether the tip holds
+// the level or not. A press on the meadow beside it waters as ever.
+TEST(WateringDemo, APressOnATipIsTheTipsAndNotTheGrounds) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    cWell* well = cWell::getInstance();
+    cTutorial* tutorial = cTutorial::getInstance();
+    ASSERT_TRUE(level && well && tutorial);
+    cView* house = nullptr;
+    for (cHouse* any : cRegistry<cHouse>::storage)
+        if (any != well) house = any;
+    ASSERT_NE(house, nullptr);
+    const cMovingZone& meadow = level->getGrassZone();
+    // The tips' point on the meadow, below the middle: the tip stands above it.
+    const Vector2 point(400, 430);
+    for (const eTipType type : {TIP_BLOCKING, TIP_SIMPLE}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(tutorial->tryShowTip(Tip_Spinnery, house, &point, type));
+        ASSERT_TRUE(game.until([&] { return !tutorial->isBlockPending(); }, 3, "the tip standing"));
+        const auto* tip = dynamic_cast<const cBlockingTip*>(tutorial->getActiveTip());
+        ASSERT_TRUE(tip && tip->getOkButton());
+        const Vector2 ok = tip->getOkButton()->getPosition();
+        const Vector2 beside = ok + Vector2(tip->getOkButton()->getSize().x / 2 + 12, 0);
+        for (const Vector2& at : {beside, ok}) {
+            ASSERT_TRUE(meadow.isInside(at)) << at.x << "," << at.y;
+            const Float water = well->getWater();
+            const size_t tufts = shownTufts();
+            game.clickAt(at.x, at.y);
+            game.runFor(1);
+            EXPECT_FLOAT_EQ(well->getWater(), water) << "a press at " << at.x << "," << at.y;
+            EXPECT_EQ(shownTufts(), tufts) << "a press at " << at.x << "," << at.y;
+        }
+        ASSERT_TRUE(game.until([&] { return tutorial->getActiveTip() == nullptr; }, 3, "the OK closing the tip"));
+        tutorial->forget(Tip_Spinnery);
+    }
+    const Float water = well->getWater();
+    game.clickAt(point.x, point.y);
+    EXPECT_FLOAT_EQ(well->getWater(), water - well->getDeltaWater());
     ASSERT_TRUE(game.leaveLevel());
 }
 
