@@ -32,6 +32,7 @@
 #include "support/GameDriver.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 #include "system/String.h"
@@ -214,6 +215,56 @@ TEST(WateringDemo, NoBuildingOfTheFieldStandsOnTheMeadow) {
     game.runFor(1);
     EXPECT_FLOAT_EQ(well->getWater(), water);
     EXPECT_TRUE(cRegistry<cGrass>::storage.empty());
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// Every building that shows an arrow at itself (the empty well, the full
+// depot) shows it where it is drawn: over its picture, the arrow's point
+// just above the picture's top, not out on the field among the goods.
+TEST(WateringDemo, ABuildingsArrowStandsJustAboveItsRoof) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(2);
+    ASSERT_NE(screen, nullptr);
+    cWell* well = cWell::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_TRUE(well && depot);
+    const struct {
+        const char* name;
+        cHouse* building;
+        const cPicture* arrow;
+        std::function<void()> show;
+    } arrows[] = {
+        {"the well", well, well->getArrow(), [&] { well->showArrowPointer(); }},
+        {"the depot", depot, &depot->getArrowPointer(), [&] { depot->showArrowPointer(); }},
+    };
+    for (const auto& a : arrows) {
+        SCOPED_TRACE(a.name);
+        a.show();
+        game.step(2);
+        ASSERT_TRUE(a.arrow->isVisible());
+        // The picture's top as drawn: its highest point that takes the
+        // pointer (the hit test follows the picture's opaque pixels).
+        const Vector2 drawn = a.building->getGroundPos() + a.building->getFieldOffset();
+        const Vector2 half = a.building->getSize() / 2;
+        Float top = drawn.y + half.y;
+        for (Float y = drawn.y - half.y; y < top; ++y)
+            for (Float x = drawn.x - half.x; x <= drawn.x + half.x; x += 2)
+                if (a.building->pointInRect(Vector2(x, y))) {
+                    top = y;
+                    break;
+                }
+        const Float point = a.arrow->getPosition().y + a.arrow->getSize().y / 2;
+        EXPECT_NEAR(a.arrow->getPosition().x, drawn.x, half.x);
+        EXPECT_GE(point, top - 12) << "the arrow's point " << point << " far above the top " << top;
+        EXPECT_LE(point, top + half.y * 2 / 3) << "the arrow's point " << point << " low on the building";
+        // Clear of the building's upgrade button, which stands beside its roof.
+        if (const cUpgradeButton* button = a.building->getUpgradeButton(); button && button->isVisible()) {
+            const Vector2 gap = a.arrow->getPosition() - button->getPosition();
+            const Vector2 reach = (a.arrow->getSize() + button->getSize()) / 2;
+            EXPECT_FALSE(std::abs(gap.x) < reach.x && std::abs(gap.y) < reach.y)
+                << "the arrow lies on the upgrade button";
+        }
+    }
     ASSERT_TRUE(game.leaveLevel());
 }
 
