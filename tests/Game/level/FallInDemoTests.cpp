@@ -4,14 +4,24 @@
 // landed; then play runs on from the time the level was left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <set>
 #include <string>
 
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/buildings/ProductionHouse.h"
 #include "Game/goods/Product.h"
 #include "Game/hud/CarMinimap.h"
 #include "Game/level/Game.h"
+#include "Game/level/GameKinds.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Game/vehicles/Airplane.h"
+#include "Game/vehicles/Car.h"
+#include "Ui/TextButton.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 
@@ -50,6 +60,43 @@ sPlayState playState(const cLevel& _level) {
     return landed;
 }
 
+// The level of these tests, entered new by a named player (every tip seen)
+// and its start panel confirmed: its clock runs and its farm falls in.
+cLevel* beginLevel(qvtest::GameDriver& _game) {
+    _game.start();
+    EXPECT_TRUE(_game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = _game.enterLevel(2);
+    if (!screen) return nullptr;
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.confirmStartPanel());
+    return screen->getLevel();
+}
+
+// The level left for the main menu and continued: its screen's level, null
+// (with a failure) when it did not come.
+cLevel* leaveAndContinue(qvtest::GameDriver& _game) {
+    if (!_game.leaveLevel()) {
+        ADD_FAILURE() << "the level was not left";
+        return nullptr;
+    }
+    cGame* screen = _game.enterLevel(2);
+    return screen ? screen->getLevel() : nullptr;
+}
+
+// Frames until a continued level's farm has fallen in and play begins;
+// _eachFrame looks at every frame of the fall-in.
+::testing::AssertionResult fallIn(qvtest::GameDriver& _game, const cLevel& _level,
+                                  const std::function<void()>& _eachFrame) {
+    return _game.until(
+        [&] {
+            if (!_level.isFallingIn()) return true;
+            _eachFrame();
+            return false;
+        },
+        kWait, "play to begin");
+}
+
 TEST(LevelFallIn, AContinuedLevelGoesOnAtTheTimeItWasLeftOnceItsFarmHasLanded) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -86,6 +133,95 @@ TEST(LevelFallIn, AContinuedLevelGoesOnAtTheTimeItWasLeftOnceItsFarmHasLanded) {
     ASSERT_TRUE(game.until([&] { return !level->isFallingIn(); }, 1, "play to begin"));
     ASSERT_TRUE(game.runFor(1));
     EXPECT_NEAR(level->getLevelTime(), continued.clock + 1, 2 * frame) << "play runs once the farm stands";
+}
+
+// Left while its own new farm still falls in, even before its first second
+// is out: it is saved then, and continued it falls in again and goes on.
+TEST(LevelFallIn, ALevelLeftInItsFirstSecondsGoesOnOnceItsFarmHasLandedAgain) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const Float frame = qvtest::GameDriver::sOptions().frameSeconds;
+    struct Case {
+        const char* name;
+        Float leftAt;  // level time
+    };
+    const Case cases[] = {
+        {"on its first frame", 0},
+        {"as its buildings come down", 0.5f},
+        {"as the last of them land", 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvtest::GameDriver game;
+        cLevel* level = beginLevel(game);
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(game.until([&] { return level->getLevelTime() >= c.leftAt; }, kWait, "the time to leave"));
+        ASSERT_TRUE(level->isFallingObjects()) << "the new farm had landed already";
+        const Float left = level->getLevelTime();
+
+        level = leaveAndContinue(game);
+        ASSERT_NE(level, nullptr);
+        EXPECT_TRUE(level->isFallingIn());
+        Float drift = 0;
+        ASSERT_TRUE(fallIn(game, *level, [&] { drift = std::max(drift, std::abs(level->getLevelTime() - left)); }));
+        EXPECT_LE(drift, frame) << "the clock ran while the farm fell in";
+        ASSERT_TRUE(game.runFor(1));
+        EXPECT_NEAR(level->getLevelTime(), left + 1, 2 * frame) << "play runs once the farm stands";
+    }
+}
+
+// The help tips of the buildings that a player has not had come once the
+// continued farm stands, never while it falls in: the fall goes on to its
+// end. A vehicle's tip holds the level until its OK; play runs on after the
+// last.
+TEST(LevelFallIn, TheBuildingsHelpTipsWaitForTheContinuedFarmToLand) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const Float frame = qvtest::GameDriver::sOptions().frameSeconds;
+    qvtest::GameDriver game;
+    cLevel* level = beginLevel(game);
+    ASSERT_NE(level, nullptr);
+    // Past the level's first seconds, where the buildings' tips may come.
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects() && level->getLevelTime() > 3; }, kWait, "play"));
+    const Float left = level->getLevelTime();
+    level = leaveAndContinue(game);
+    ASSERT_NE(level, nullptr);
+    cTutorial* tutorial = cTutorial::getInstance();
+    ASSERT_NE(tutorial, nullptr);
+    // The help tip of every building on the field that has one.
+    std::set<eTip> unseen;
+    if (const cCar* car = cCar::getInstance(); car && car->isOwnVisible()) unseen.insert(Tip_CarHouse);
+    if (const cAirplane* plane = cAirplane::getInstance(); plane && plane->isOwnVisible())
+        unseen.insert(Tip_AirplaneHouse);
+    for (const cProductionHouse* house : cProductionHouse::allHouses)
+        if (const sHouseKind* row = houseKind(house->getKind()); row && !(row->flags & HOUSE_TIP_NEEDS_INPUT))
+            unseen.insert(row->tip);
+    ASSERT_FALSE(unseen.empty());
+    for (eTip tip : unseen) tutorial->forget(tip);
+
+    Int early = TIP_NONE;  // a tip that came while the farm fell in
+    ASSERT_TRUE(fallIn(game, *level, [&] {
+        if (tutorial->getActiveTip() && early == TIP_NONE) early = tutorial->getActiveTipId();
+    }));
+    EXPECT_EQ(early, TIP_NONE) << "a tip came while the farm fell in";
+    // The frame that ends the fall-in is one of play.
+    EXPECT_NEAR(level->getLevelTime(), left, 1.5f * frame);
+    std::set<eTip> answered;
+    while (game.until([&] { return tutorial->getActiveTip() != nullptr; }, 1, "")) {
+        auto* tip = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
+        ASSERT_NE(tip, nullptr) << "tip " << tutorial->getActiveTipId();
+        ASSERT_TRUE(answered.insert(tutorial->getActiveTipId()).second) << "tip " << tutorial->getActiveTipId();
+        ASSERT_TRUE(game.until([&] { return tip->getOkButton()->isReady(); }, 3, "the tip's OK"));
+        if (tutorial->getActiveTarget() == level) {
+            const Float held = level->getLevelTime();
+            ASSERT_TRUE(game.runFor(1));
+            EXPECT_NEAR(level->getLevelTime(), held, frame) << "the clock ran under tip " << tutorial->getActiveTipId();
+        }
+        game.click(*tip->getOkButton());
+        ASSERT_TRUE(game.until([&] { return tutorial->getActiveTip() != tip; }, 3, "the tip to go"));
+    }
+    EXPECT_EQ(answered, unseen);
+    const Float answeredAt = level->getLevelTime();
+    ASSERT_TRUE(game.runFor(1));
+    EXPECT_NEAR(level->getLevelTime(), answeredAt + 1, 2 * frame) << "play runs once the tips are answered";
 }
 
 }  // namespace
