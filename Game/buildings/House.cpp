@@ -145,7 +145,8 @@ void cHouse::houseUpgrade() {
 Bool cHouse::isBusy() const {
     if (m_falling) return true;
     const cLevel* level = cLevel::getInstance();
-    if (level && level->getLevelTime() < 2.0f) return true;
+    // Nothing is done with a building while a continued farm falls in.
+    if (level && (level->isFallingIn() || level->getLevelTime() < 2.0f)) return true;
     return !isOwnVisible() || !isOwnEnabled();
 }
 

@@ -68,8 +68,8 @@ public:
     // Starts the fall; the delay does not count down while _wait_effect
     // lives. A building already falling does not start again.
     void fallHouse(cBrokeHouseEffect* _wait_effect);
-    // Falling, within the level's first 2 seconds, or itself hidden or
-    // disabled.
+    // Falling, while a continued level's farm falls in, within the level's
+    // first 2 seconds, or itself hidden or disabled.
     Engine::Bool isBusy() const;
 
     static Engine::Bool taskFalling(void* _data);

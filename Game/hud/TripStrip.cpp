@@ -113,8 +113,20 @@ void cTripStrip::startTrip(cPicture* _icon, ULong _cost) {
         m_costText->enable();
         m_costText->setPosition(_icon->getPosition() + m_costOffset);
         if (iconElapsed(_icon) >= m_tripTime * 0.5f) switchToReturn(_icon);
+        // A trip under way (one of a continued level) stands where it is
+        // from its first frame, before any frame of it has run.
+        if (iconElapsed(_icon) < m_tripTime) placeIcon(_icon);
         if (cHouse* vehicle = getVehicle()) vehicle->hide();
     QV_CATCH("void cTripStrip::startTrip()")
+}
+
+void cTripStrip::placeIcon(cPicture* _icon) {
+    const Float half = m_tripTime * 0.5f;
+    const Float elapsed = iconElapsed(_icon);
+    if (elapsed < half)
+        _icon->setPosition(m_path[0] + (m_path[1] - m_path[0]) * (elapsed / half));
+    else
+        _icon->setPosition(m_path[3] + (m_path[2] - m_path[3]) * ((elapsed - half) / half));
 }
 
 void cTripStrip::switchToReturn(cPicture* _icon) {
@@ -143,13 +155,10 @@ void cTripStrip::processTrips() {
                 elapsed += dt;
             }
             icon->rollAnimation(dt);
-            if (total <= elapsed) {
+            if (total <= elapsed)
                 finished.push_back(icon);
-            } else if (elapsed < half) {
-                icon->setPosition(m_path[0] + (m_path[1] - m_path[0]) * (elapsed / half));
-            } else {
-                icon->setPosition(m_path[3] + (m_path[2] - m_path[3]) * ((elapsed - half) / half));
-            }
+            else
+                placeIcon(icon);
         }
         for (cPicture* icon : finished) {
             m_costText->setParent(this);

@@ -79,6 +79,9 @@ protected:
     void startTrip(Engine::cPicture* _icon, Engine::ULong _cost);
     // The look of the way back.
     void switchToReturn(Engine::cPicture* _icon);
+    // The icon at the point of its path its elapsed time reaches (the way
+    // out in the first half of the trip, the way back in the second).
+    void placeIcon(Engine::cPicture* _icon);
     // One frame of every trip; ended trips run endTrip.
     void processTrips();
     // The vehicle's upgrade level as a look index.

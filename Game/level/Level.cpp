@@ -25,6 +25,7 @@
 #include "Game/level/UnsavedLevel.h"
 #include "Game/scenery/Grass.h"
 #include "Game/buildings/House.h"
+#include "Game/buildings/HousePlace.h"
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/Pet.h"
 #include "Game/effects/PlayAndDiscardEffect.h"
@@ -76,6 +77,17 @@ const char16_t* const SOUND_ATTRIBUTES[cLevel::SOUND_COUNT] = {
     u"FishFeedingSound",    u"FoulSound",       u"EnemyBoomSound",      u"HouseBoomSound",
     u"HouseBoardBoomSound", u"HouseCrashSound", u"HouseDowngradeSound",
 };
+
+// A child of the level that the farm's fall-in moves: a building, plot or
+// animal on its way down, and the dust, splashes and waves of a landing.
+Bool movesInFallIn(const cView* _child) {
+    if (const auto* house = dynamic_cast<const cHouse*>(_child)) return house->isFalling();
+    if (const auto* plot = dynamic_cast<const cHousePlace*>(_child)) return plot->isFalling();
+    if (const auto* pet = dynamic_cast<const cPet<cPicture>*>(_child)) return pet->isCountedAsFalling();
+    if (const auto* pet = dynamic_cast<const cPet<cAnimButton>*>(_child)) return pet->isCountedAsFalling();
+    return dynamic_cast<const cDustEffect*>(_child) || dynamic_cast<const cSplashEffect*>(_child) ||
+           dynamic_cast<const cPlayAndDiscardEffect*>(_child);
+}
 
 }  // namespace
 
@@ -389,6 +401,7 @@ void cLevel::loadUpgradeCosts(iXML* _section) {
 void cLevel::process() {
     QV_TRY
         if (!isReady() || !m_started || m_finished) return;
+        if (m_fallingIn && processFallIn()) return;
         processGame();
         cView::process();
     QV_CATCH("void cLevel::process()")
@@ -413,6 +426,25 @@ void cLevel::processGame() {
         processDogs();
         processPlotHint();
     QV_CATCH("void cLevel::processGame()")
+}
+
+Bool cLevel::processFallIn() {
+    QV_TRY
+        if (!isFallingObjects()) {
+            m_fallingIn = false;
+            releaseFallInHolds();
+            return false;
+        }
+        // Children come and go (a landing raises dust): each frame decides.
+        for (cView* child : getChildren()) child->setHeld(!movesInFallIn(child));
+        // A press on the field waters nothing once play has begun.
+        m_fieldClicked = false;
+        return true;
+    QV_CATCH("cLevel::processFallIn")
+}
+
+void cLevel::releaseFallInHolds() {
+    for (cView* child : getChildren()) child->setHeld(false);
 }
 
 void cLevel::enabled() {
@@ -462,6 +494,12 @@ Bool cLevel::load() {
         updateLevelResult();
         updateHousesPos();
         updateHousePlacesVisibility();
+        // A continued level's farm falls in again before play goes on; what
+        // does not fall stands from the first frame on.
+        if (resumed) {
+            m_fallingIn = true;
+            processFallIn();
+        }
         if (cStatusPanel* panel = cStatusPanel::getInstance()) {
             panel->updateTime();
             panel->checkAim();

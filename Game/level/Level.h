@@ -6,8 +6,17 @@
 // "StandartGame" or "StorylineGame") and "Game/Grass.xml".
 //
 // The clock runs only while the level is ready (visible, enabled, not
-// fading), started and not finished. A level is started when it is enabled
-// (after the start panel is confirmed).
+// fading), started and not finished, and not while a continued level's farm
+// falls in again. A level is started when it is enabled (after the start
+// panel is confirmed, or at once when it is continued).
+//
+// The farm's fall-in: a continued level lets its buildings, plots and
+// animals fall onto the field again. Until the last of them stands, play
+// does not move on: the clock, the level's timers and rules stand, and
+// every child of the level that is not falling (goods, grass, animals on
+// the ground, the trip strips, houses at work) is held; only the falls and
+// the dust, splashes and waves of their landing run. The level comes back
+// at the time it was left.
 //
 // Main thread only.
 #include <cstdint>
@@ -151,6 +160,9 @@ public:
                          Engine::Float _height, Engine::Float _effectTime, Engine::Float _frequency);
     // Whether any building, animal or enemy is still falling onto the field.
     Engine::Bool isFallingObjects() const;
+    // The farm of the continued level is still falling in: play has not
+    // gone on yet (see the head of this file).
+    Engine::Bool isFallingIn() const { return m_fallingIn; }
 
     // The layout of one building place ("BuildingPlaces" of the world
     // element, at most MAX_PLACES).
@@ -291,10 +303,17 @@ private:
     void loadGrass();
     void loadUpgradeCosts(Engine::iXML* _section);
     void loadBuildingPlaces(Engine::iXML* _world);
+    // One frame of the farm's fall-in: holds every child of the level that
+    // the fall does not move and lets the others run; true while something
+    // still falls. When nothing does, the holds go and play begins.
+    Engine::Bool processFallIn();
+    // Every child of the level runs again.
+    void releaseFallInHolds();
 
     Engine::Int m_levelIndex = 0;
     const cLevels::sLevel* m_record = nullptr;
     Engine::Bool m_started = false;
+    Engine::Bool m_fallingIn = false;
     Engine::Bool m_finished = false;
     Engine::Bool m_noSave = false;
     Engine::Bool m_goalDone[GOAL_COUNT] = {};

@@ -497,6 +497,8 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     EXPECT_LT(after.time, before.time + 2);
     EXPECT_EQ(after.money, before.money);
     EXPECT_EQ(after.depot, before.depot);
+    // The clock goes on once the farm has fallen in again.
+    ASSERT_TRUE(game.until([&] { return !level->isFallingIn(); }, kWait, "the farm to land"));
     ASSERT_TRUE(game.runFor(1));
     EXPECT_GT(level->getLevelTime(), after.time);
 

@@ -292,19 +292,84 @@ bool RealGame::waitForLevelClock(int _ticks, std::chrono::milliseconds _limit) {
         at(246, 44, x1, y1);
         return m_x->grab({x0, y0, x1 - x0, y1 - y0});
     };
-    std::vector<std::uint32_t> shown = clock();
-    for (int tick = 0; tick < _ticks; ++tick) {
-        const bool turned = waitFor(
-            [&] {
-                std::vector<std::uint32_t> now = clock();
-                if (now == shown) return false;
-                shown = std::move(now);
-                return true;
-            },
-            left());
-        if (!turned) return false;
+    // A look of the clock counts once it has stayed this long: its text
+    // changes once a second, a fade every frame. The screen is searched for
+    // a tip as often while the clock stands.
+    constexpr auto kSteady = 300ms;
+    std::vector<std::uint32_t> counted;  // the last look that counted
+    std::vector<std::uint32_t> seen = clock();
+    auto seenSince = std::chrono::steady_clock::now();
+    auto asked = seenSince;
+    // The first look that stays is where the clock starts; each one after
+    // it is a tick.
+    for (int tick = -1; tick < _ticks;) {
+        if (left() <= 0ms) return false;
+        std::this_thread::sleep_for(50ms);
+        std::vector<std::uint32_t> look = clock();
+        const auto now = std::chrono::steady_clock::now();
+        if (look != seen) {
+            seen = std::move(look);
+            seenSince = now;
+        } else if (now - seenSince < kSteady) {
+            // Not yet a look that stays.
+        } else if (seen != counted) {
+            counted = seen;
+            ++tick;
+        } else if (now - asked >= kSteady) {
+            answerTip();
+            asked = std::chrono::steady_clock::now();
+        }
     }
     return true;
+}
+
+bool RealGame::answerTip() {
+    // The OK button's first look (Tutorial/ok.png: four looks across, the
+    // first the normal one) is a band whose colour changes from top to
+    // bottom and not across: four columns of it, clear of the "OK" in its
+    // middle, are looked for at the window's scale.
+    const platform::image::sImage& image = picture("Tutorial/ok.png");
+    if (image.pixels.empty()) return false;
+    const int w = static_cast<int>(image.width) / 4;
+    const int columns[] = {8, 20, w - 20, w - 8};
+    const int rows[] = {9, 12, 18, 24};
+    const sScreenRect a = area();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    at(a, 0, 0, x0, y0);
+    at(a, 800, 600, x1, y1);
+    const int width = x1 - x0, height = y1 - y0;
+    if (width <= 0 || height <= 0) return false;
+    const float scale = static_cast<float>(width) / 800.0f;
+    const std::vector<std::uint32_t> screen = m_x->grab({x0, y0, width, height});
+    if (screen.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return false;
+    const auto scaled = [scale](int _v) { return static_cast<int>(static_cast<float>(_v) * scale); };
+    const int spanX = scaled(w), spanY = scaled(static_cast<int>(image.height));
+    const auto matches = [&](int _left, int _top) {
+        for (const int px : columns)
+            for (const int py : rows) {
+                const std::uint32_t expected =
+                    image.pixels[static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)];
+                const std::size_t at = static_cast<std::size_t>(_top + scaled(py)) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(_left + scaled(px));
+                if (!samePixel(screen[at], expected)) return false;
+            }
+        return true;
+    };
+    for (int top = 0; top + spanY < height; ++top)
+        for (int leftX = 0; leftX + spanX < width; ++leftX) {
+            if (!matches(leftX, top)) continue;
+            const int cx = x0 + leftX + spanX / 2, cy = y0 + top + spanY / 2;
+            // The pointer rests a moment first, as for clickAt.
+            m_x->moveTo(cx - 2, cy);
+            std::this_thread::sleep_for(150ms);
+            m_x->click(cx, cy);
+            // Then off the button, over the sky, where nothing has a tip: a
+            // next tip's OK shows its normal look.
+            std::this_thread::sleep_for(150ms);
+            moveTo(400, 200);
+            return true;
+        }
+    return false;
 }
 
 bool RealGame::showsMap() {

@@ -84,10 +84,14 @@ public:
     // OK on the level's start panel until it has gone: the level runs.
     bool startLevel(std::chrono::milliseconds _limit);
     // Once the level's bar is up, until the level's clock on it has turned
-    // _ticks times: the level runs on, each tick a second further (the first
-    // may be the end of the level's fade-in, so a check that the level time
-    // went on asks for two).
+    // _ticks times: the level runs on, each tick a second further (a tick is
+    // a new look of the clock that stays a while, so the bar's fade-in counts
+    // none). A tutorial tip that holds the level until its OK is answered
+    // with OK on the way, as a player answers it.
     bool waitForLevelClock(int _ticks, std::chrono::milliseconds _limit);
+    // A tutorial tip's OK button, where one stands on the screen, is clicked
+    // and the pointer moved off it; false when none stands.
+    bool answerTip();
 
     // The map of levels, where the data has one ("Map/Map.xml"): its
     // background where its layout puts it. False without map data.

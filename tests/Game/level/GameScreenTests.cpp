@@ -110,6 +110,15 @@ struct GameWorld {
     platform::cNullParticleLibrary particles{std::make_shared<platform::cParticleCallLog>()};
 };
 
+// Frames until a continued level's farm has fallen in: its clock runs on
+// from then.
+void landFarm(GameWorld& _world) {
+    const cLevel* level = cLevel::getInstance();
+    ASSERT_NE(level, nullptr);
+    for (int frame = 0; frame < 400 && level->isFallingIn(); ++frame) _world.shell.frame();
+    ASSERT_FALSE(level->isFallingIn()) << "the farm did not land";
+}
+
 TEST(GameScreen, StartsCoveredDropsTheStartPanelAtAlphaPoint3AndRunsTheClockAfterOk) {
     for (Bool story : {false, true}) {
         SCOPED_TRACE(story ? "story" : "normal");
@@ -712,6 +721,10 @@ TEST(GameScreen, ALeftLevelIsSavedAndResumedWithoutTheStartPanel) {
         EXPECT_FLOAT_EQ(level->getLevelTime(), saved.levelTime);
         EXPECT_TRUE(level->isGoalDoneFlag(GOAL_MONEY));
         EXPECT_EQ(level->goalCounter(static_cast<eProduct>(5)), 7);
+        // The farm falls in again with the clock standing; it goes on from the
+        // frame that ends the fall.
+        ASSERT_NO_FATAL_FAILURE(landFarm(world));
+        EXPECT_NEAR(level->getLevelTime(), saved.levelTime, 0.1f);
         world.shell.frames(5);
         EXPECT_GT(level->getLevelTime(), saved.levelTime);
         level->setNoSave(true);

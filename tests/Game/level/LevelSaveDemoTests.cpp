@@ -645,8 +645,10 @@ TEST(LevelSaveDemo, EachKindOfObjectComesBackAsTheFileSays) {
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->getLevel()->getLevelIndex(), 2);
         EXPECT_TRUE(cLevel::isSavedStateExist(false));  // kept until the level ends
-        // The first frames of play.
-        ASSERT_TRUE(game.until([&] { return screen->isIdle() && screen->getLevel()->isReady(); }, kWait, "play"));
+        // The first frames of play, once the farm has fallen in.
+        ASSERT_TRUE(game.until(
+            [&] { return screen->isIdle() && screen->getLevel()->isReady() && !screen->getLevel()->isFallingIn(); },
+            kWait, "play"));
         game.step(2);
         c.check(*screen->getLevel());
         screen->exitLevel(3);
