@@ -85,8 +85,8 @@
 // animal); the walk shows every tip of each level as it first shows, in
 // every level of both modes. A building's upgrade button's hover tip stands
 // beside the button. No button lies over the depot's goods, the well's mark stands on the
-// well, the airplane's cargo slots lie clear of its body, and the animal
-// shop's buttons stand at one spacing.
+// well, the airplane's cargo slots lie clear of its body and its level mark,
+// and the animal shop's buttons stand at one spacing.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -1259,8 +1259,9 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
 // No button lies over a good of the depot's rows (a click there buys an
 // upgrade, and the good under it is not seen); the well's mark stands on
 // the well it marks; a slot of the airplane's hold lies clear of the
-// airplane's body it is drawn beside; the animal shop's buttons stand at one
-// spacing, with no empty place for an animal the world does not sell; the
+// airplane's picture it is drawn beside, its body and the level mark in its
+// corner alike (no more of either under it than a soft edge); the animal
+// shop's buttons stand at one spacing, with no empty place for an animal the world does not sell; the
 // hover tip of a building's upgrade button stands beside the button.
 
 // How far a mark may stand above its building, and a hover tip from its
@@ -1307,7 +1308,7 @@ std::vector<sFault> standingFaults(const std::string& _screen, const std::vector
                              slot.control->getParent() ? slot.control->getParent()->getParent() : nullptr))
             continue;
         for (const sItem& body : _items)
-            if (body.control == slot.control->getParent() && opaqueOverlap(slot, body) >= kHideArea)
+            if (body.control == slot.control->getParent() && opaqueOverlap(slot, body) >= kCoverArea)
                 faults.push_back({_screen, "slot-over-vehicle", slot.id, body.id,
                                   "slot " + str(slot.rect) + " drawn over the body " + str(body.rect)});
     }
