@@ -84,9 +84,10 @@
 // its button hides it (an arrow at an animal is not drawn across the
 // animal); the walk shows every tip of each level as it first shows, in
 // every level of both modes. A building's upgrade button's hover tip stands
-// beside the button. No button lies over the depot's goods, the well's mark stands on the
-// well, the airplane's cargo slots lie clear of its body and its level mark,
-// and the animal shop's buttons stand at one spacing.
+// beside the button. No button lies over the depot's goods nor shares a place
+// with a good of the field, the well's mark stands on the well, the
+// airplane's cargo slots lie clear of its body and its level mark, and the
+// animal shop's buttons stand at one spacing.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -1257,11 +1258,14 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
 // ---- Buttons, marks and slots against what they stand by.
 //
 // No button lies over a good of the depot's rows (a click there buys an
-// upgrade, and the good under it is not seen); the well's mark stands on
-// the well it marks; a slot of the airplane's hold lies clear of the
-// airplane's picture it is drawn beside, its body and the level mark in its
-// corner alike (no more of either under it than a soft edge); the animal
-// shop's buttons stand at one spacing, with no empty place for an animal the world does not sell; the
+// upgrade, and the good under it is not seen), and no button of a building
+// or a plot shares a place with a good lying on the field, over it or under
+// it (the good is half hidden, or the button, and a click meant for the one
+// goes to the other); the well's mark stands on the well it marks; a slot
+// of the airplane's hold lies clear of the airplane's picture it is drawn
+// beside, its body and the level mark in its corner alike (no more of
+// either under it than a soft edge); the animal shop's buttons stand at one
+// spacing, with no empty place for an animal the world does not sell; the
 // hover tip of a building's upgrade button stands beside the button.
 
 // How far a mark may stand above its building, and a hover tip from its
@@ -1273,16 +1277,31 @@ bool isDepotGood(const cView& _v) {
     return dynamic_cast<const cBoxPic*>(&_v) || (_v.getParent() && dynamic_cast<const cBoxPic*>(_v.getParent()));
 }
 
+// A button a building or a plot carries (its upgrade button, its mark).
+bool ofBuilding(const cView& _v) {
+    for (const cView* p = _v.getParent(); p; p = p->getParent())
+        if (dynamic_cast<const cHouse*>(p) || dynamic_cast<const cHousePlace*>(p)) return true;
+    return false;
+}
+
 std::vector<sFault> standingFaults(const std::string& _screen, const std::vector<sItem>& _items,
                                    const std::function<bool(const sItem&)>& _behindPanel) {
     std::vector<sFault> faults;
     for (const sItem& good : _items) {
-        if (good.text || !isDepotGood(*good.control) || _behindPanel(good)) continue;
-        for (const sItem& b : _items)
-            if (b.button && !b.sensor && !tutorialTipOf(*b.control) && !hoverTipOf(*b.control) && !_behindPanel(b) &&
-                opaqueOverlap(good, b) >= kCoverArea)
+        if (good.text || _behindPanel(good)) continue;
+        const bool inDepot = isDepotGood(*good.control);
+        const auto* lying = dynamic_cast<const cProduct*>(good.control);
+        if (!inDepot && (!lying || lying->isParachuting())) continue;
+        for (const sItem& b : _items) {
+            if (!b.button || b.sensor || tutorialTipOf(*b.control) || hoverTipOf(*b.control) || _behindPanel(b) ||
+                b.control == good.control || isAncestor(good.control, b.control) ||
+                (!inDepot && !ofBuilding(*b.control)))
+                continue;
+            if (opaqueOverlap(good, b) >= kCoverArea)
                 faults.push_back({_screen, "button-over-goods", b.id, good.id,
-                                  "button " + str(b.rect) + " lies over the depot's good " + str(good.rect)});
+                                  "button " + str(b.rect) + " and the " + (inDepot ? "depot's " : "field's ") +
+                                      "good " + str(good.rect) + " share a place"});
+        }
     }
     const cWell* well = cWell::getInstance();
     const sItem *mark = nullptr, *building = nullptr;

@@ -46,6 +46,8 @@
 #include "Game/panels/SuperProject.h"
 #include "Game/buildings/Upgrade.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Ui/Scavenger.h"
+#include "support/ScreenRect.h"
 #include "Game/panels/UpgradePanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -252,11 +254,44 @@ void stopWithTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     hoverTips(_game, _visit, _name, _accept);
 }
 
+// A good come to rest where a building's upgrade button stands: one lying
+// just above each shown button, the bottom of its picture behind the
+// button's upper edge, as a good an animal drops there lies. Visited a few
+// frames after they landed; then the goods go.
+void goodsAtUpgradeButtons(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    std::vector<cProduct*> goods;
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        if (!button || !button->isVisible()) continue;
+        const qvtest::sRect at = qvtest::spriteRect(button->getSprite());
+        auto* good = new cProduct(PRODUCT_WOOL, true);
+        const Vector2 ground((at.left + at.right) / 2, at.top);
+        good->setPosition(ground);
+        const qvtest::sRect drawn = qvtest::spriteRect(good->getSprite());
+        good->setPosition(Vector2(ground.x, ground.y + at.top + 10 - drawn.bottom));
+        good->show();
+        good->enable();
+        goods.push_back(good);
+    }
+    if (goods.empty()) {
+        missed(_name + ": goods at the upgrade buttons", "no upgrade button stands on the field");
+        return;
+    }
+    _game.step(3);
+    _visit(_name + ": goods at the upgrade buttons");
+    for (cProduct* good : goods)
+        if (cProduct::isExist(good)) {
+            good->hide();
+            discard(good, String("goodsAtUpgradeButtons"));
+        }
+    _game.step();
+}
+
 // Every building's upgrade button with the pointer on it: its price as it
-// stands under the pointer and its tip. For the visit the shop counts every
-// building's upgrades as bought and each button is enabled, whatever the
-// money; then the shop's levels are put back and the buttons refreshed.
-void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+// stands under the pointer and its tip, then (with _goods) goods lying at
+// the buttons. For the visit the shop counts every building's upgrades as
+// bought and each button is enabled, whatever the money; then the shop's
+// levels are put back and the buttons refreshed.
+void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _goods = false) {
     std::vector<std::pair<WString, UInt>> bought;
     for (cUpgradeButton* button : cUpgradeButton::allButtons) {
         const auto* building = dynamic_cast<const cUpgrade*>(button->getParent());
@@ -273,6 +308,7 @@ void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std
     const int visited = hoverTips(_game, _visit, _name + ": upgrade button",
                                   [](cControl& _c) { return dynamic_cast<cUpgradeButton*>(&_c) != nullptr; });
     if (visited == 0) missed(_name + ": upgrade button", "no upgrade button opened its tip");
+    if (_goods) goodsAtUpgradeButtons(_game, _visit, _name);
     for (auto it = bought.rbegin(); it != bought.rend(); ++it) cProfile::setUInt(it->first, it->second);
     for (cUpgradeButton* button : cUpgradeButton::allButtons) button->updateButton();
     _game.step();
@@ -1285,9 +1321,9 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 // A level the walk does not play, entered as a player who reached it sees
 // it: every tip as it first shows from its start, the field with the HUD,
 // the tips that wait for the player (the upgrade buttons', the empty well's
-// with its mark, the rubble's), the upgrade buttons' hover tips, the
-// airplane screen after the airplane's upgrade and the depot full with its
-// tip; then left.
+// with its mark, the rubble's), the upgrade buttons' hover tips, goods lying
+// at the upgrade buttons, the airplane screen after the airplane's upgrade
+// and the depot full with its tip; then left.
 void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index) {
     const std::string name = _mode + ": " + cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
     randomSeed(1);
@@ -1314,7 +1350,7 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
     // and of the well, at the empty well (with its mark), at the rubble.
     pointingTips(_game, _visit, name, level);
     rubbleTips(_game, _visit, name);
-    upgradeButtonTips(_game, _visit, name);
+    upgradeButtonTips(_game, _visit, name, true);
     if (cAirplane* airplane = level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr;
         airplane && airplane->isShown() && airplane->getUpgrade() + 1 < static_cast<UInt>(cLevel::UPGRADE_LEVELS)) {
         cAirplane::onUpgrade(nullptr);
