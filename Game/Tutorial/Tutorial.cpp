@@ -20,9 +20,11 @@
 #include "Game/animals/Enemy.h"
 #include "Game/animals/EnemyDestroying.h"
 #include "Game/animals/ProductionPet.h"
+#include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/HousePlace.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/goods/CagedEnemy.h"
 #include "Game/goods/Product.h"
 #include "Ui/ScreenArea.h"
 #include "graphics/Graphics.h"
@@ -66,6 +68,31 @@ Float overlapArea(const Rect& _a, const Rect& _b) {
     const Float w = std::min(_a.x2, _b.x2) - std::max(_a.x1, _b.x1);
     const Float h = std::min(_a.y2, _b.y2) - std::max(_a.y1, _b.y1);
     return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The rectangle a good is drawn over, with the cage a caught intruder sits
+// in: a player sees the two as one thing.
+Rect goodRect(cProduct& _good) {
+    Rect r = drawnRect(_good);
+    if (auto* caged = dynamic_cast<cCagedEnemy*>(&_good))
+        if (cPicture* cage = caged->getCagePicture()) {
+            const Rect c = drawnRect(*cage);
+            if (c.x2 > c.x1 && c.y2 > c.y1)
+                r = r.x2 > r.x1 && r.y2 > r.y1
+                        ? Rect(std::min(r.x1, c.x1), std::min(r.y1, c.y1), std::max(r.x2, c.x2), std::max(r.y2, c.y2))
+                        : c;
+        }
+    return r;
+}
+
+// The rectangle of a box of the depot's rows: the good's icon and the box
+// under it.
+Rect boxRect(cBoxPic& _box) {
+    Rect r = drawnRect(_box);
+    const Rect b = drawnRect(_box.getBoxPicture());
+    if (b.x2 <= b.x1 || b.y2 <= b.y1) return r;
+    if (r.x2 <= r.x1 || r.y2 <= r.y1) return b;
+    return Rect(std::min(r.x1, b.x1), std::min(r.y1, b.y1), std::max(r.x2, b.x2), std::max(r.y2, b.y2));
 }
 
 // How near the arrow's point may come to another piece of the field before
@@ -136,10 +163,11 @@ constexpr Float kEdgeArea = 100.0f;
 // A tip that points into the field, blocking or flying, opens on the side
 // where it hides the least of what a player looks at and clicks there (the
 // buildings, the plots, the goods, the animals, the buildings' upgrade
-// buttons), its arrow and OK button too, and stays on the screen. Judged in
-// this order: a side where it would cover the middle or a quarter of what
-// it points at (and the middle of the building whose upgrade button it
-// points at) comes only when every side does; then a side where it hides
+// buttons, the goods of the depot's rows), its arrow and OK button too, and
+// stays on the screen. Judged in this order: a side where it would cover
+// the middle or a quarter of what it points at (and the middle of the
+// building whose upgrade button it points at) comes only when every side
+// does; then a side where it hides
 // more than an edge of another building, plot, good or button only when
 // every side does, fewest such pieces first; then a side whose arrow lies
 // over another piece, or whose point comes near one (the arrow would read as
@@ -154,7 +182,9 @@ constexpr Float kEdgeArea = 100.0f;
 // a building or a plot, where it points at its upper edge from above (or at
 // its lower edge from below): a tip standing over the row of buildings
 // rather than beside the one it names keeps clear of its neighbours; and at
-// an upgrade button or a good, where it points at its corner on its side.
+// an upgrade button or a good (at its ground point too; a caught intruder
+// with its cage), where it points at its corner on its side: the arrow lies
+// beside a small thing, not across it.
 // With _atPieceOnly a point that names no piece of the field (one on the
 // HUD) leaves the tip where it stands. Given _screenPieces (a tip on a trade
 // screen), those stand in for the field's pieces. Gives how clear the
@@ -167,9 +197,9 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     Rect named;
     cControl* namedControl = nullptr;
     Bool atWalker = false, atBuilding = false, atGood = false, hasNamed = false;
-    auto at = [&](cControl* _c, const Vector2& _ground, Bool& _flag) {
+    auto at = [&](cControl* _c, const Vector2& _ground, Bool& _flag, const Rect* _drawn = nullptr) {
         if (hasNamed || !_c || std::fabs(_ground.x - _pos.x) > 1 || std::fabs(_ground.y - _pos.y) > 1) return;
-        named = drawnRect(*_c);
+        named = _drawn ? *_drawn : drawnRect(*_c);
         namedControl = _c;
         hasNamed = _flag = named.x2 > named.x1 && named.y2 > named.y1;
     };
@@ -181,6 +211,12 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         for (cEnemy* enemy : cRegistry<cEnemy>::storage) at(enemy, enemy->getGroundPos(), atWalker);
         for (cHouse* house : cRegistry<cHouse>::storage) at(house, house->getGroundPos(), atBuilding);
         for (cHousePlace* plot : cHousePlace::allPlaces) at(plot, plot->getPosition(), atBuilding);
+        // A good at its ground point, a caught intruder with its cage.
+        for (cProduct* good : cProduct::liveProducts)
+            if (good && good->isVisible()) {
+                const Rect drawn = goodRect(*good);
+                at(good, good->getGroundPos(), atGood, &drawn);
+            }
     }
     // Each piece with the weight of what it hides: what walks counts for a
     // part of its area, as it walks on from under the tip; what stands (a
@@ -188,9 +224,9 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     std::vector<Rect> pieces;
     std::vector<Float> weights;
     std::vector<cControl*> controls;
-    auto take = [&](cControl* _c, Float _weight) {
+    auto take = [&](cControl* _c, Float _weight, const Rect* _drawn = nullptr) {
         if (!_c) return;
-        const Rect r = drawnRect(*_c);
+        const Rect r = _drawn ? *_drawn : drawnRect(*_c);
         if (r.x2 > r.x1 && r.y2 > r.y1) {
             pieces.push_back(r);
             weights.push_back(_weight);
@@ -201,7 +237,18 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     if (atField) {
         for (cHouse* house : cRegistry<cHouse>::storage) take(house, kStands);
         for (cHousePlace* plot : cHousePlace::allPlaces) take(plot, kStands);
-        for (cProduct* good : cProduct::liveProducts) take(good, _tip.holdsLevel ? kWalks : kStands);
+        for (cProduct* good : cProduct::liveProducts)
+            if (good) {
+                const Rect drawn = goodRect(*good);
+                take(good, _tip.holdsLevel ? kWalks : kStands, &drawn);
+            }
+        // The depot's rows: the stock a player reads there.
+        if (cDepot* depot = cDepot::getInstance())
+            for (cBoxPic* box : depot->getBoxes())
+                if (box && box->isVisible()) {
+                    const Rect drawn = boxRect(*box);
+                    take(box, kStands, &drawn);
+                }
         for (cProductionPet* pet : cRegistry<cProductionPet>::storage) take(pet, kWalks);
         for (cEnemy* enemy : cRegistry<cEnemy>::storage) take(enemy, kWalks);
         for (cDog* dog : cRegistry<cDog>::storage) take(dog, kWalks);
@@ -221,7 +268,7 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
                 hasNamed = true;
             }
         }
-    atGood = dynamic_cast<cProduct*>(namedControl) != nullptr;
+    atGood = atGood || dynamic_cast<cProduct*>(namedControl) != nullptr;
     if (_atPieceOnly && !hasNamed) return {};
     // The animal shop's buttons over the field: a tip there hides what the
     // player buys next. (They name nothing: a tip at one of them stands on
@@ -320,7 +367,10 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
     if (atWalker)
         for (Int way : {1, 2})
             for (const auto& side : sides) add(side[0], side[1], way == 2 ? 2 : (side[1] ? 1 : 0));
-    auto isNamed = [&](const Rect& _piece) { return (hasNamed && _piece == named) || (hasOwner && _piece == owner); };
+    auto isNamed = [&](size_t _k) {
+        const Rect& piece = pieces[_k];
+        return (hasNamed && (piece == named || controls[_k] == namedControl)) || (hasOwner && piece == owner);
+    };
     Int best = -1;
     sClearance bestClearance;
     std::vector<Float> hiddenOf(pieces.size(), 0.0f);
@@ -350,14 +400,14 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
         // The standing pieces it hides more than an edge of.
         for (size_t k = 0; k < pieces.size(); ++k) {
             clearance.hidden += weights[k] * hiddenOf[k];
-            if (weights[k] == kStands && !isNamed(pieces[k]) && hiddenOf[k] > kEdgeArea)
+            if (weights[k] == kStands && !isNamed(k) && hiddenOf[k] > kEdgeArea)
                 ++(k >= shopFrom ? clearance.shopCovered : clearance.covered);
         }
         // The neighbours the arrow lies over or points at.
         if (cPicture* arrow = _tip.arrow)
-            for (const Rect& piece : pieces)
-                if (!isNamed(piece) &&
-                    (overlapArea(laidRect(*arrow), piece) > 0 || distanceTo(piece, point) < kPointReach))
+            for (size_t k = 0; k < pieces.size(); ++k)
+                if (!isNamed(k) &&
+                    (overlapArea(laidRect(*arrow), pieces[k]) > 0 || distanceTo(pieces[k], point) < kPointReach))
                     ++clearance.crowd;
         if (!onScreen) continue;
         if (best < 0 || clearance.betterThan(bestClearance)) {

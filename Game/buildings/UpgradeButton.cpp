@@ -1,14 +1,18 @@
 #include "Game/buildings/UpgradeButton.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
+#include "Game/buildings/HousePlace.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Storage.h"
 #include "Ui/MultilineTextBox.h"
+#include "graphics/Graphics.h"
 #include "Game/hud/StatusPanel.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
@@ -20,6 +24,68 @@
 using namespace Engine;
 
 cUpgradeButton::BUTTONS cUpgradeButton::allButtons;
+
+namespace {
+
+// The rectangle a control is drawn over; empty for one that draws nothing.
+Rect drawnBounds(cControl& _c) {
+    if (!_c.isVisible() || !_c.getPicture()) return Rect(0, 0, 0, 0);
+    const iGraphics::sSprite& sprite = _c.getSprite();
+    return Rect(std::min({sprite.m_topLeft.x, sprite.m_topRight.x, sprite.m_bottomLeft.x, sprite.m_bottomRight.x}),
+                std::min({sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y, sprite.m_bottomRight.y}),
+                std::max({sprite.m_topLeft.x, sprite.m_topRight.x, sprite.m_bottomLeft.x, sprite.m_bottomRight.x}),
+                std::max({sprite.m_topLeft.y, sprite.m_topRight.y, sprite.m_bottomLeft.y, sprite.m_bottomRight.y}));
+}
+
+// The shown buttons under a view (the view itself left out), as drawn.
+void shownButtons(cView& _view, std::vector<Rect>& _out) {
+    for (cView* child : _view.getChildren()) {
+        if (!child || !child->isOwnVisible()) continue;
+        if (auto* button = dynamic_cast<cButtonPrototype*>(child))
+            if (const Rect r = drawnBounds(*button); r.x2 > r.x1 && r.y2 > r.y1) _out.push_back(r);
+        shownButtons(*child, _out);
+    }
+}
+
+}  // namespace
+
+Bool cUpgradeButton::moveGoodClear(cControl& _good) {
+    QV_TRY
+        const Rect drawn = drawnBounds(_good);
+        if (drawn.x2 <= drawn.x1 || drawn.y2 <= drawn.y1) return false;
+        std::vector<Rect> buttons;
+        for (cHouse* house : cRegistry<cHouse>::storage)
+            if (house && house->isVisible()) shownButtons(*house, buttons);
+        for (cHousePlace* plot : cHousePlace::allPlaces)
+            if (plot && plot->isVisible()) shownButtons(*plot, buttons);
+        if (buttons.empty()) return false;
+        const cLevel* level = cLevel::getInstance();
+        const Vector2 ground = _good.getPosition();
+        auto onField = [&](Float _dy) {
+            return !level || level->getMovingZone().isInside(Vector2(ground.x, ground.y + _dy));
+        };
+        // A little air between the good and the button it leaves.
+        constexpr Float kAir = 2.0f;
+        constexpr Int kPasses = 4;
+        Float dy = 0;
+        for (Int pass = 0; pass < kPasses; ++pass) {
+            Bool moved = false;
+            for (const Rect& b : buttons) {
+                const Rect g(drawn.x1, drawn.y1 + dy, drawn.x2, drawn.y2 + dy);
+                if (g.x2 <= b.x1 || g.x1 >= b.x2 || g.y2 <= b.y1 || g.y1 >= b.y2) continue;
+                const Float up = dy - (g.y2 - b.y1 + kAir), down = dy + (b.y2 - g.y1 + kAir);
+                const Bool upFirst = dy - up <= down - dy;
+                dy = upFirst ? (onField(up) || !onField(down) ? up : down)
+                             : (onField(down) || !onField(up) ? down : up);
+                moved = true;
+            }
+            if (!moved) break;
+        }
+        if (dy == 0) return false;
+        _good.setPosition(ground + Vector2(0, dy));
+        return true;
+    QV_CATCH("Bool cUpgradeButton::moveGoodClear(cControl& _good)")
+}
 
 cUpgradeButton::cUpgradeButton(cView* _parent, Bool _next_level) : BASE(_parent), m_nextLevel(_next_level) {
     QV_TRY

@@ -64,6 +64,16 @@ public:
     static Engine::WString shortText(Engine::Bool _money, Engine::Bool _stone, Engine::Bool _wood);
     static Engine::WString priceText(Engine::ULong _money, Engine::UInt _stone, Engine::UInt _wood);
 
+    // A good lying on the field and a button of a building or a plot never
+    // share a place: the button drawn over the good hides it and takes the
+    // click meant for it. Moves the good (its picture as drawn, over its
+    // ground point) off every shown button of the buildings and plots it
+    // lies under, up or down by the least that clears the button, the way
+    // that keeps its ground point in the field's moving zone first; checked
+    // again after a move, a few times, as a move may bring it under another
+    // button. True when it moved.
+    static Engine::Bool moveGoodClear(Engine::cControl& _good);
+
     Engine::Bool isNextLevel() const { return m_nextLevel; }
     Engine::Float getOwnDeep() const { return m_ownDeep; }
 

@@ -5,6 +5,7 @@
 #include "Common/AwardStore.h"
 #include "Game/effects/BreakingEffect.h"
 #include "Game/buildings/Depot.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/level/Game.h"
 #include "Game/scenery/GameBack.h"
 #include "Game/level/Level.h"
@@ -68,6 +69,8 @@ void cCagedEnemy::process() {
         cButtonPrototype::process();  // NOLINT(bugprone-parent-virtual-call)
         cPersonage::process();        // NOLINT(bugprone-parent-virtual-call)
         if (isDestroyedByEnemy() || !isOwnVisible()) return;
+        // Caught under a button of a building, the cage stands just beside it.
+        cUpgradeButton::moveGoodClear(*this);
         const Float dt = frameDt();
         m_age += dt;
         cLevel* level = cLevel::getInstance();

@@ -6,6 +6,7 @@
 #include "Common/GameMode.h"
 #include "Game/animals/Cat.h"
 #include "Game/buildings/Depot.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/effects/EffectLevel.h"
 #include "Game/animals/Enemy.h"
 #include "Game/level/Game.h"
@@ -214,6 +215,8 @@ void cProduct::process() {
             }
             return;
         }
+        // Come to rest under a button of a building, it lies just beside it.
+        cUpgradeButton::moveGoodClear(*this);
         Float lifespan = 0, blink = 0;
         lifespans(lifespan, blink);
         m_lifeTime += dt;

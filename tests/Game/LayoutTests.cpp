@@ -43,9 +43,9 @@
 // readable the label of the control its arrow points at and every title of
 // the screen (a level's name on the map, a panel's title), and hides no
 // building or plot of the field (nor a button of the animal shop's bar) but
-// the one it points at, nor a good but
-// under a tip that holds the level until OK (a blocking tip), where the
-// good waits; a field
+// the one it points at, nor a good of the depot's rows, nor a good of the
+// field but under a tip that holds the level until OK (a blocking tip),
+// where the good waits; a field
 // object's hover tip hides no other building, plot or good; the award's
 // pop-up covers no title. A plot's price with its coin lies on the plot,
 // inside its rim, where the rim rounds its corners too; a tutorial's tip
@@ -84,9 +84,10 @@
 // its button hides it (an arrow at an animal is not drawn across the
 // animal); the walk shows every tip of each level as it first shows, in
 // every level of both modes. A building's upgrade button's hover tip stands
-// beside the button. No button lies over the depot's goods, the well's mark stands on the
-// well, the airplane's cargo slots lie clear of its body, and the animal
-// shop's buttons stand at one spacing.
+// beside the button. No button lies over the depot's goods nor shares a place
+// with a good of the field, the well's mark stands on the well, the
+// airplane's cargo slots lie clear of its body and its level mark, and the
+// animal shop's buttons stand at one spacing.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt:
 //   screen | rule | control [| other control] | reason
@@ -662,6 +663,11 @@ bool isFieldPiece(const cView& _c) {
            dynamic_cast<const cProduct*>(&_c) || dynamic_cast<const cCagedEnemy*>(&_c);
 }
 
+// A good of the depot's rows: a box's icon, or the box picture under it.
+bool isDepotGood(const cView& _v) {
+    return dynamic_cast<const cBoxPic*>(&_v) || (_v.getParent() && dynamic_cast<const cBoxPic*>(_v.getParent()));
+}
+
 // A button of the animal shop's bar over the field.
 bool isShopButton(const cView& _c) {
     const cStatusPanel* panel = cStatusPanel::getInstance();
@@ -1145,11 +1151,13 @@ std::vector<sFault> fieldTipFaults(const std::string& _screen, const std::vector
 // price's coin or a badge of a count (the player reads them while the tip
 // explains), and the tip's box and button leave the thing in sight (its
 // middle; of what walks, all but a corner): the thing is what the tip asks
-// the player to look at or to click. An arrow at
-// something that walks (an animal, a pet, an intruder) points at it from
-// beside it, not drawn across it. The thing named is the topmost button,
-// field piece or walker under the arrow's point, else the nearest within a
-// few pixels of it.
+// the player to look at or to click. An arrow at a small thing of the field
+// (something that walks: an animal, a pet, an intruder; or a good lying
+// there, a caged intruder in its cage too, but under a tip that holds the
+// level, where the good waits) points at it from beside it, not drawn
+// across it. The thing named is the topmost button, field piece or walker
+// under the arrow's point (the cage a caught intruder sits in names it),
+// else the nearest within a few pixels of it.
 
 // How far from the arrow's point the thing it names may lie.
 constexpr Float kNear = 12.0f;
@@ -1173,16 +1181,36 @@ bool arrowPoint(const std::vector<sItem>& _items, const iTip& _tip, const sItem*
     return true;
 }
 
+// A good lying on the field (a caged intruder too).
+bool isFieldGood(const cView& _v) {
+    return dynamic_cast<const cProduct*>(&_v) || dynamic_cast<const cCagedEnemy*>(&_v);
+}
+
+// The item of the caught intruder whose cage the item is, or null.
+const sItem* goodOfPicture(const std::vector<sItem>& _items, const sItem& _i) {
+    const auto* parent = _i.text ? nullptr : dynamic_cast<const cCagedEnemy*>(_i.control->getParent());
+    if (!parent || _i.control != parent->getCagePicture()) return nullptr;
+    for (const sItem& o : _items)
+        if (o.control == parent) return &o;
+    return nullptr;
+}
+
 // The thing the tip's arrow names, or null.
 const sItem* namedBy(const std::vector<sItem>& _items, Float _x, Float _y,
                      const std::function<bool(const sItem&)>& _behindPanel) {
     auto candidate = [&](const sItem& _i) {
         return !_i.text && !_i.sensor && !tutorialTipOf(*_i.control) && !hoverTipOf(*_i.control) && !_behindPanel(_i) &&
-               (dynamic_cast<const cButtonPrototype*>(_i.control) || isFieldPiece(*_i.control) || walks(*_i.control));
+               (dynamic_cast<const cButtonPrototype*>(_i.control) || isFieldPiece(*_i.control) || walks(*_i.control) ||
+                goodOfPicture(_items, _i));
+    };
+    // A caught intruder's cage stands for it.
+    auto thing = [&](const sItem& _i) {
+        const sItem* good = goodOfPicture(_items, _i);
+        return good ? good : &_i;
     };
     const sItem* under = nullptr;
     for (const sItem& i : _items)
-        if (candidate(i) && opaqueAt(i, _x, _y)) under = &i;
+        if (candidate(i) && opaqueAt(i, _x, _y)) under = thing(i);
     if (under) return under;
     const sItem* nearest = nullptr;
     Float best = kNear;
@@ -1193,7 +1221,7 @@ const sItem* namedBy(const std::vector<sItem>& _items, Float _x, Float _y,
         for (Float y = r.top + 1; y < r.bottom; y += 2)
             for (Float x = r.left + 1; x < r.right; x += 2) {
                 const Float d = std::hypot(x - _x, y - _y);
-                if (d < best && opaqueAt(i, x, y)) best = d, nearest = &i;
+                if (d < best && opaqueAt(i, x, y)) best = d, nearest = thing(i);
             }
     }
     return nearest;
@@ -1237,6 +1265,8 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
         const sItem* named = namedBy(_items, x, y, _behindPanel);
         if (!named) continue;
         const bool walker = walks(*named->control);
+        // (A good waits under a tip that holds the level until OK.)
+        const bool small = walker || (isFieldGood(*named->control) && !waitsUnder(*tip, *named->control));
         const Float mx = (named->rect.left + named->rect.right) / 2, my = (named->rect.top + named->rect.bottom) / 2;
         for (const sItem& part : _items) {
             // What walks is small: no more than a corner of it under the
@@ -1247,7 +1277,13 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
             faults.push_back({_screen, "tip-over-named", part.id, named->id,
                               "tip " + str(part.rect) + " hides " + str(named->rect) + ", which its arrow names"});
         }
-        if (walker && opaqueOverlap(*arrow, *named) >= kHideArea)
+        // The thing with the cage it sits in.
+        Float across = 0;
+        if (small)
+            for (const sItem& i : _items)
+                if (&i == named || (goodOfPicture(_items, i) == named && !_behindPanel(i)))
+                    across += opaqueOverlap(*arrow, i);
+        if (across >= kHideArea)
             faults.push_back({_screen, "arrow-over-named", arrow->id, named->id,
                               "arrow " + str(arrow->rect) + " drawn across " + str(named->rect) + ", which it names"});
     }
@@ -1257,9 +1293,13 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
 // ---- Buttons, marks and slots against what they stand by.
 //
 // No button lies over a good of the depot's rows (a click there buys an
-// upgrade, and the good under it is not seen); the well's mark stands on
-// the well it marks; a slot of the airplane's hold lies clear of the
-// airplane's body it is drawn beside; the animal shop's buttons stand at one
+// upgrade, and the good under it is not seen), and no button of a building
+// or a plot shares a place with a good lying on the field, over it or under
+// it (the good is half hidden, or the button, and a click meant for the one
+// goes to the other); the well's mark stands on the well it marks; a slot
+// of the airplane's hold lies clear of the airplane's picture it is drawn
+// beside, its body and the level mark in its corner alike (no more of
+// either under it than a soft edge); the animal shop's buttons stand at one
 // spacing, with no empty place for an animal the world does not sell; the
 // hover tip of a building's upgrade button stands beside the button.
 
@@ -1268,20 +1308,31 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
 constexpr Float kMarkGap = 12.0f;
 constexpr Float kBeside = 16.0f;
 
-bool isDepotGood(const cView& _v) {
-    return dynamic_cast<const cBoxPic*>(&_v) || (_v.getParent() && dynamic_cast<const cBoxPic*>(_v.getParent()));
+// A button a building or a plot carries (its upgrade button, its mark).
+bool ofBuilding(const cView& _v) {
+    for (const cView* p = _v.getParent(); p; p = p->getParent())
+        if (dynamic_cast<const cHouse*>(p) || dynamic_cast<const cHousePlace*>(p)) return true;
+    return false;
 }
 
 std::vector<sFault> standingFaults(const std::string& _screen, const std::vector<sItem>& _items,
                                    const std::function<bool(const sItem&)>& _behindPanel) {
     std::vector<sFault> faults;
     for (const sItem& good : _items) {
-        if (good.text || !isDepotGood(*good.control) || _behindPanel(good)) continue;
-        for (const sItem& b : _items)
-            if (b.button && !b.sensor && !tutorialTipOf(*b.control) && !hoverTipOf(*b.control) && !_behindPanel(b) &&
-                opaqueOverlap(good, b) >= kCoverArea)
+        if (good.text || _behindPanel(good)) continue;
+        const bool inDepot = isDepotGood(*good.control);
+        const auto* lying = dynamic_cast<const cProduct*>(good.control);
+        if (!inDepot && (!lying || lying->isParachuting())) continue;
+        for (const sItem& b : _items) {
+            if (!b.button || b.sensor || tutorialTipOf(*b.control) || hoverTipOf(*b.control) || _behindPanel(b) ||
+                b.control == good.control || isAncestor(good.control, b.control) ||
+                (!inDepot && !ofBuilding(*b.control)))
+                continue;
+            if (opaqueOverlap(good, b) >= kCoverArea)
                 faults.push_back({_screen, "button-over-goods", b.id, good.id,
-                                  "button " + str(b.rect) + " lies over the depot's good " + str(good.rect)});
+                                  "button " + str(b.rect) + " and the " + (inDepot ? "depot's " : "field's ") +
+                                      "good " + str(good.rect) + " share a place"});
+        }
     }
     const cWell* well = cWell::getInstance();
     const sItem *mark = nullptr, *building = nullptr;
@@ -1307,7 +1358,7 @@ std::vector<sFault> standingFaults(const std::string& _screen, const std::vector
                              slot.control->getParent() ? slot.control->getParent()->getParent() : nullptr))
             continue;
         for (const sItem& body : _items)
-            if (body.control == slot.control->getParent() && opaqueOverlap(slot, body) >= kHideArea)
+            if (body.control == slot.control->getParent() && opaqueOverlap(slot, body) >= kCoverArea)
                 faults.push_back({_screen, "slot-over-vehicle", slot.id, body.id,
                                   "slot " + str(slot.rect) + " drawn over the body " + str(body.rect)});
     }
@@ -1602,7 +1653,8 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
     // A tutorial's tip points at what it explains and leaves it readable:
     // its panel, arrow and button cover neither the label of the control it
     // points at nor a title of the screen (a level's name on the map), nor a
-    // building, plot or good of the field other than the one it points at.
+    // building, plot or good of the field other than the one it points at,
+    // nor a good of the depot's rows (a player reads the stock there).
     // Its point is the corner its arrow points at.
     for (const sItem& part : items) {
         const iTip* tip = part.text ? nullptr : tutorialTipOf(*part.control);
@@ -1612,7 +1664,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
             if (o.z > part.z || tutorialTipOf(*o.control) || !part.rect.overlaps(o.rect, kTouch)) continue;
             const bool label = o.text && pointed && isAncestor(pointed, o.control);
             const bool title = isTitle(o);
-            const bool piece = !o.text && (isFieldPiece(*o.control) || (isShopButton(*o.control) && !behindPanel(o))) &&
+            const bool piece = !o.text &&
+                               (isFieldPiece(*o.control) || isDepotGood(*o.control) ||
+                                (isShopButton(*o.control) && !behindPanel(o))) &&
                                !waitsUnder(*tip, *o.control) && o.control != pointed && !isAncestor(o.control, pointed);
             if (!label && !title && !piece) continue;
             if (opaqueOverlap(part, o) < (piece ? kHideArea : kCoverArea)) continue;

@@ -20,6 +20,7 @@
 #include "Game/vehicles/AirplaneScreen.h"
 #include "Game/vehicles/Car.h"
 #include "Game/buildings/Depot.h"
+#include "Game/goods/CagedEnemy.h"
 #include "Game/goods/Product.h"
 #include "Game/level/GameKinds.h"
 #include "Game/buildings/House.h"
@@ -46,6 +47,8 @@
 #include "Game/panels/SuperProject.h"
 #include "Game/buildings/Upgrade.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Ui/Scavenger.h"
+#include "support/ScreenRect.h"
 #include "Game/panels/UpgradePanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
@@ -252,11 +255,44 @@ void stopWithTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     hoverTips(_game, _visit, _name, _accept);
 }
 
+// A good come to rest where a building's upgrade button stands: one lying
+// just above each shown button, the bottom of its picture behind the
+// button's upper edge, as a good an animal drops there lies. Visited a few
+// frames after they landed; then the goods go.
+void goodsAtUpgradeButtons(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    std::vector<cProduct*> goods;
+    for (cUpgradeButton* button : cUpgradeButton::allButtons) {
+        if (!button || !button->isVisible()) continue;
+        const qvtest::sRect at = qvtest::spriteRect(button->getSprite());
+        auto* good = new cProduct(PRODUCT_WOOL, true);
+        const Vector2 ground((at.left + at.right) / 2, at.top);
+        good->setPosition(ground);
+        const qvtest::sRect drawn = qvtest::spriteRect(good->getSprite());
+        good->setPosition(Vector2(ground.x, ground.y + at.top + 10 - drawn.bottom));
+        good->show();
+        good->enable();
+        goods.push_back(good);
+    }
+    if (goods.empty()) {
+        missed(_name + ": goods at the upgrade buttons", "no upgrade button stands on the field");
+        return;
+    }
+    _game.step(3);
+    _visit(_name + ": goods at the upgrade buttons");
+    for (cProduct* good : goods)
+        if (cProduct::isExist(good)) {
+            good->hide();
+            discard(good, String("goodsAtUpgradeButtons"));
+        }
+    _game.step();
+}
+
 // Every building's upgrade button with the pointer on it: its price as it
-// stands under the pointer and its tip. For the visit the shop counts every
-// building's upgrades as bought and each button is enabled, whatever the
-// money; then the shop's levels are put back and the buttons refreshed.
-void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+// stands under the pointer and its tip, then (with _goods) goods lying at
+// the buttons. For the visit the shop counts every building's upgrades as
+// bought and each button is enabled, whatever the money; then the shop's
+// levels are put back and the buttons refreshed.
+void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _goods = false) {
     std::vector<std::pair<WString, UInt>> bought;
     for (cUpgradeButton* button : cUpgradeButton::allButtons) {
         const auto* building = dynamic_cast<const cUpgrade*>(button->getParent());
@@ -273,6 +309,7 @@ void upgradeButtonTips(GameDriver& _game, const ScreenVisitor& _visit, const std
     const int visited = hoverTips(_game, _visit, _name + ": upgrade button",
                                   [](cControl& _c) { return dynamic_cast<cUpgradeButton*>(&_c) != nullptr; });
     if (visited == 0) missed(_name + ": upgrade button", "no upgrade button opened its tip");
+    if (_goods) goodsAtUpgradeButtons(_game, _visit, _name);
     for (auto it = bought.rbegin(); it != bought.rend(); ++it) cProfile::setUInt(it->first, it->second);
     for (cUpgradeButton* button : cUpgradeButton::allButtons) button->updateButton();
     _game.step();
@@ -756,6 +793,47 @@ void depotFull(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     });
 }
 
+// A good lying just above the depot's rows of goods (the depot as
+// depotFull leaves it), with its tip as the good brings it: the tip keeps
+// off the rows a player reads the stock on. Then the good goes.
+void goodTipByTheDepot(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name) {
+    cDepot* depot = cDepot::getInstance();
+    bool any = false;
+    qvtest::sRect rows{};
+    if (depot)
+        for (cBoxPic* box : depot->getBoxes())
+            if (box && box->isVisible())
+                for (cControl* part : {static_cast<cControl*>(box), static_cast<cControl*>(&box->getBoxPicture())}) {
+                    const qvtest::sRect r = qvtest::spriteRect(part->getSprite());
+                    rows = any ? qvtest::sRect{std::min(rows.left, r.left), std::min(rows.top, r.top),
+                                               std::max(rows.right, r.right), std::max(rows.bottom, r.bottom)}
+                               : r;
+                    any = true;
+                }
+    if (!any) {
+        missed(_name, "the depot shows no goods");
+        return;
+    }
+    auto* good = new cProduct(PRODUCT_WOOL, true);
+    const Vector2 ground((rows.left + rows.right) / 2, rows.top);
+    good->setPosition(ground);
+    const qvtest::sRect drawn = qvtest::spriteRect(good->getSprite());
+    good->setPosition(Vector2(ground.x, ground.y + rows.top - 2 - drawn.bottom));
+    good->show();
+    good->enable();
+    // Asked for as the good asks for it once it has lain a second.
+    pointingTip(_game, _visit, _name, good->getProductTip(), [&] {
+        const Vector2 at = good->getGroundPos();
+        if (cTutorial* tutorial = cTutorial::getInstance())
+            (void)tutorial->tryShowTip(good->getProductTip(), good, &at, TIP_FLYING);
+    });
+    if (cProduct::isExist(good)) {
+        good->hide();
+        discard(good, String("goodTipByTheDepot"));
+    }
+    _game.step();
+}
+
 // A trade screen: its building clicked where it is drawn, visited, left.
 template <class tBuilding, class tScreen>
 void tradeScreen(GameDriver& _game, const ScreenVisitor& _visit, cLevel& _level, tBuilding* _building,
@@ -902,6 +980,41 @@ void rubbleTips(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
                         Tip_Zaval, [&] { (void)cHousePlace::showHelpTip(plot); });
 }
 
+// The intruder's tip, shown by the intruder on its frame (with _itsTip),
+// then the tip at the cage it leaves once caught. Without _itsTip the walk
+// waits a while for the intruder the level sends and takes the cage away
+// after its tip; with it a field without one is left as it is.
+void intruderTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, bool _itsTip) {
+    cTutorial* tutorial = cTutorial::getInstance();
+    auto onField = []() -> cEnemy* {
+        for (cEnemy* enemy : GameDriver::live<cEnemy>())
+            if (enemy && !enemy->isGone() && enemy->isShown() && enemy->isOnGround()) return enemy;
+        return nullptr;
+    };
+    if (!tutorial) return;
+    // A level that sends none in a minute shows no cage.
+    if (!_itsTip && !onField()) (void)_game.until([&] { return onField() != nullptr; }, 60, "an intruder");
+    cEnemy* enemy = onField();
+    if (!enemy) return;
+    if (_itsTip) pointingTip(_game, _visit, _name + ": tutorial's tip at the intruder", Tip_Bear, {});
+    tutorial->forget(Tip_CagedEnemy);
+    enemy->catchEnemy();
+    tutorialTip(_game, _visit, _name + ": tutorial's tip at the cage", Tip_CagedEnemy);
+    tutorial->complete(Tip_CagedEnemy);
+    if (_itsTip) return;
+    // The cage goes with its tip: what the walk visits next stands as the
+    // level left it.
+    if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
+    std::vector<cProduct*> cages;
+    for (cProduct* good : cProduct::liveProducts)
+        if (dynamic_cast<cCagedEnemy*>(good) && good->isVisible()) cages.push_back(good);
+    for (cProduct* cage : cages) {
+        cage->hide();
+        discard(cage, String("intruderTips"));
+    }
+    _game.step();
+}
+
 // The tutorial's tips on the field's buildings and plots, each brought
 // again as the game offers it and visited as it stands: the tip of every
 // production house that stands idle (its first good put into the depot
@@ -999,17 +1112,7 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
             pointingTip(_game, _visit, _name + (cat ? ": tutorial's tip at the cat" : ": tutorial's tip at the dog"),
                         cat ? Tip_Cat : Tip_Dog, {});
     }
-    // The intruder's tip, shown by the intruder on its frame, then the tip
-    // at the cage it leaves once caught.
-    for (cEnemy* enemy : GameDriver::live<cEnemy>()) {
-        if (!enemy || enemy->isGone() || !enemy->isShown() || !enemy->isOnGround()) continue;
-        pointingTip(_game, _visit, _name + ": tutorial's tip at the intruder", Tip_Bear, {});
-        tutorial->forget(Tip_CagedEnemy);
-        enemy->catchEnemy();
-        tutorialTip(_game, _visit, _name + ": tutorial's tip at the cage", Tip_CagedEnemy);
-        tutorial->complete(Tip_CagedEnemy);
-        break;
-    }
+    intruderTips(_game, _visit, _name, true);
     const ULong money = hud->getMoney();
     if (_buyTip) {
         hud->changeMoney(std::max<ULong>(money, hud->getCost(0)));
@@ -1285,9 +1388,11 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 // A level the walk does not play, entered as a player who reached it sees
 // it: every tip as it first shows from its start, the field with the HUD,
 // the tips that wait for the player (the upgrade buttons', the empty well's
-// with its mark, the rubble's), the upgrade buttons' hover tips, the
-// airplane screen after the airplane's upgrade and the depot full with its
-// tip; then left.
+// with its mark, the rubble's), the upgrade buttons' hover tips, goods lying
+// at the upgrade buttons, the airplane screen after the airplane's upgrade,
+// the depot full with its tip, the tip at the cage of an intruder caught
+// (the first the level sends) and the tip of a good lying above the
+// depot's goods; then left.
 void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, Int _index) {
     const std::string name = _mode + ": " + cLevels::getInstance()->records[static_cast<UInt>(_index)].Name.narrow();
     randomSeed(1);
@@ -1314,7 +1419,7 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
     // and of the well, at the empty well (with its mark), at the rubble.
     pointingTips(_game, _visit, name, level);
     rubbleTips(_game, _visit, name);
-    upgradeButtonTips(_game, _visit, name);
+    upgradeButtonTips(_game, _visit, name, true);
     if (cAirplane* airplane = level.isAirplaneAccessible() ? cAirplane::getInstance() : nullptr;
         airplane && airplane->isShown() && airplane->getUpgrade() + 1 < static_cast<UInt>(cLevel::UPGRADE_LEVELS)) {
         cAirplane::onUpgrade(nullptr);
@@ -1323,6 +1428,9 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
                                                 name + ": airplane screen after its upgrade");
     }
     depotFull(_game, _visit, name + ": the depot full", true);
+    // An intruder caught, the tip at its cage.
+    intruderTips(_game, _visit, name, false);
+    goodTipByTheDepot(_game, _visit, name + ": the depot full, tip of a good above its goods");
     // Left unsaved: the next level is entered new, not this one resumed.
     level.setNoSave(true);
     EXPECT_TRUE(_game.leaveLevel()) << name;

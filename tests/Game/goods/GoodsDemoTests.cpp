@@ -2,10 +2,12 @@
 // loads and its good, clicked where it is drawn, goes into the depot and
 // shows there as its box; goods go in until the depot is full and the arrow
 // points at it; a click on the depot opens the sell screen, except on the
-// first level of the list.
+// first level of the list; a good come to rest under a building's upgrade
+// button is put just beside it.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "Game/hud/CarMinimap.h"
@@ -14,7 +16,11 @@
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/AnimalFixtures.h"
 #include "Game/vehicles/CarUI.h"
+#include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
+#include "Game/buildings/House.h"
+#include "Game/buildings/Upgrade.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/level/Game.h"
 #include "Game/scenery/GameBack.h"
 #include "Game/buildings/HouseProgress.h"
@@ -29,6 +35,9 @@
 #include "MainMenu/MainScreen.h"
 #include "platform/input/DikCodes.h"
 #include "support/GameDriver.h"
+#include "support/ScreenRect.h"
+#include "Ui/Scavenger.h"
+#include "system/Profile.h"
 #include "system/String.h"
 
 using namespace Engine;
@@ -191,4 +200,68 @@ TEST(GoodsDemo, GoodsAndAnimalsSoldByCarArePaidWhenTheTripEnds) {
     ASSERT_TRUE(game.until([] { return !cCarMinimap::getInstance()->isTripActive(); }, 120, "the car's trip"));
     EXPECT_EQ(cStatusPanel::getInstance()->getMoney(), money + total);
     EXPECT_TRUE(game.leaveLevel());
+}
+
+// A good lying where a building's upgrade button stands is put just beside
+// the button (up or down by no more than the two are tall) and stays there;
+// one lying clear of it stays where it lies. For every building offering an
+// upgrade, the good's picture put over the button's upper edge, its lower
+// edge and its middle, and just above it.
+TEST(GoodsDemo, AGoodUnderABuildingsButtonIsPutJustBesideIt) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(2);
+    ASSERT_NE(screen, nullptr);
+    // Nothing but the rule moves the goods: the level's animals go.
+    qvtest::removeFieldAnimals();
+    for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item)
+        cProfile::setUInt(modeKey(cUpgrade::itemNames[item]), cLevel::UPGRADE_LEVELS);
+    struct Case {
+        const char* where;
+        // The good's middle from the button's middle, in the heights of the
+        // two: -0.5 just touching the button from above, 0 on its middle.
+        Float at;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"over its upper edge", -0.4f, true},
+        {"over its middle", 0.0f, true},
+        {"over its lower edge", 0.4f, true},
+        {"just above it", -0.6f, false},
+    };
+    size_t offered = 0;
+    for (cHouse* building : cRegistry<cHouse>::storage) {
+        cUpgradeButton* button = building ? building->getUpgradeButton() : nullptr;
+        if (button) button->updateButton();
+        if (!button || !button->isVisible()) continue;
+        ++offered;
+        SCOPED_TRACE(cUpgrade::itemNames[building->getItem()].narrow());
+        const qvtest::sRect b = qvtest::spriteRect(button->getSprite());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            auto* good = new cProduct(PRODUCT_WOOL, true);
+            good->setPosition(Vector2((b.left + b.right) / 2, b.bottom));
+            const qvtest::sRect drawn = qvtest::spriteRect(good->getSprite());
+            const Float reach = b.height() + drawn.height();
+            const Float middle = (b.top + b.bottom) / 2 + c.at * reach;
+            good->setPosition(good->getPosition() + Vector2(0, middle - (drawn.top + drawn.bottom) / 2));
+            good->show();
+            good->enable();
+            const qvtest::sRect put = qvtest::spriteRect(good->getSprite());
+            ASSERT_TRUE(game.runFor(0.2f));
+            ASSERT_TRUE(cProduct::isExist(good));
+            const qvtest::sRect lies = qvtest::spriteRect(good->getSprite());
+            EXPECT_TRUE(lies.bottom <= b.top || lies.top >= b.bottom)
+                << "the good " << qvtest::str(lies) << " under the button " << qvtest::str(b);
+            EXPECT_FLOAT_EQ(lies.left, put.left);
+            if (c.moves) {
+                EXPECT_LE(std::fabs(lies.top - put.top), reach + 4) << "moved farther than beside the button";
+            } else {
+                EXPECT_FLOAT_EQ(lies.top, put.top) << "a good clear of the button moved";
+            }
+            good->hide();
+            discard(good, String("AGoodUnderABuildingsButtonIsPutJustBesideIt"));
+            ASSERT_TRUE(game.runFor(0.05f));
+        }
+    }
+    EXPECT_GT(offered, 1u) << "too few buildings offer an upgrade";
 }
