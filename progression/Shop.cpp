@@ -24,6 +24,14 @@ namespace {
 
 ULong gold() { return cProfile::getULong(modeKey(u"GoldMoney")); }
 
+// Gives the text to every line of the tip with that tag and lays it out at
+// once: a tip standing under the pointer shows a purchase the moment it is
+// made, not from the next frame's layout on.
+void setTipText(cHouseTip& _tip, const WString& _text, const String& _tag) {
+    const auto range = _tip.getTexts().equal_range(_tag);
+    for (auto it = range.first; it != range.second; ++it) it->second->setText(_text, true);
+}
+
 // Moves a part of a tile by the tile's position.
 void moveBy(cControl* _view, const Vector2& _offset) {
     if (_view) _view->setPosition(_view->getPosition() + _offset);
@@ -141,7 +149,7 @@ void cShopItem::setItemState() {
         else
             static_cast<cState&>(*m_icon) = m_finalLook;
         m_icon->setDirty();
-        m_tile->getTip().setText(decimal(shownLevel()), "Num");
+        setTipText(m_tile->getTip(), decimal(shownLevel()), "Num");
 
         if (isFullyUpgraded()) {
             setTileLook(LOOK_FULL);

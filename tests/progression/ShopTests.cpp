@@ -1,7 +1,7 @@
 // The shop of upgrades on a layout of the test's own: which items are
-// offered, the looks of a tile by gold and level, buying, the pointers at
-// what levels lack, the story game's count of upgraded houses and the layout
-// errors.
+// offered, the looks of a tile by gold and level, buying (and the tip under
+// the pointer following it), the pointers at what levels lack, the story
+// game's count of upgraded houses and the layout errors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,9 +177,15 @@ TEST(Shop, TheTipsLevelIsTheOneTheItemReachesInALevel) {
         const char* num;
     };
     const Case cases[] = {
-        {cUpgrade::UpDepot, 0, "1"}, {cUpgrade::UpDepot, 1, "2"}, {cUpgrade::UpDepot, 4, "5"},
-        {cUpgrade::UpDepot, 5, "5"}, {kSmith, 0, "1"},            {kSmith, 1, "1"},
-        {kSmith, 2, "2"},            {kSmith, 5, "5"},            {cUpgrade::UpStoneMine, 1, "1"},
+        {cUpgrade::UpDepot, 0, "1"},
+        {cUpgrade::UpDepot, 1, "2"},
+        {cUpgrade::UpDepot, 4, "5"},
+        {cUpgrade::UpDepot, 5, "5"},
+        {kSmith, 0, "1"},
+        {kSmith, 1, "1"},
+        {kSmith, 2, "2"},
+        {kSmith, 5, "5"},
+        {cUpgrade::UpStoneMine, 1, "1"},
     };
     for (const bool story : {false, true}) {
         for (const Case& c : cases) {
@@ -305,6 +311,34 @@ TEST(Shop, TheUpgradedCountByMode) {
         const Int expected = story ? 2 : 1;
         EXPECT_EQ(shop.getUpgradedCount(), expected);
         EXPECT_EQ(cProfile::getUInt(u"ShopUpgradedItemsCount"), static_cast<UInt>(expected));
+    }
+}
+
+// What the tip's lines with that tag show now, as drawn.
+std::string shownLines(cShopItem& _item, const char* _tag) {
+    std::string text;
+    const auto range = _item.getTile().getTip().getTexts().equal_range(_tag);
+    for (auto it = range.first; it != range.second; ++it)
+        for (cTextLine* line : it->second->getLines())
+            if (line->isOwnVisible()) text += line->getText().narrow();
+    return text;
+}
+
+// The pointer rests on the tile while its Buy button is clicked: the tip it
+// shows says the new level from the purchase on, not from a later frame.
+TEST(Shop, APurchaseShowsInTheTipUnderThePointerAtOnce) {
+    ShopWorld world;
+    cShop& shop = world.make();
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem& cat = shop.getItem(cUpgrade::UpCat);
+    cat.getTile().hovered();
+    UI::runProcessPass();
+    ASSERT_EQ(shownLines(cat, "Num"), "1");
+    for (const char* num : {"2", "3"}) {
+        cShopItem::onBuyButton(&cat.getBuyButton());
+        EXPECT_TRUE(cat.getTile().getTip().isOwnVisible());
+        EXPECT_EQ(shownLines(cat, "Num"), num);
     }
 }
 
