@@ -72,8 +72,13 @@ void cShopItem::loadXML(iXML* _xml) {
         loadChildXML(m_priceText, _xml, u"PriceText");
         loadChildXML(m_arrow, _xml, u"ArrowPointer");
 
+        const auto what = m_tile->getTip().getTexts().find("What");
+        m_ownWords = what != m_tile->getTip().getTexts().end() ? what->second->getText() : WString();
+
         m_prices.clear();
         m_levelLooks.clear();
+        m_levelWords.clear();
+        m_finalWords.clear();
         if (iXML* icon = getChildXML(_xml, u"Icon")) {
             m_icon->loadXML(icon);
             iXML* states = getChildXML(icon, u"States", u"Tile States not found.");
@@ -84,11 +89,14 @@ void cShopItem::loadXML(iXML* _xml) {
                 ULong price = 0;
                 readAttribute(state, u"Price", price);
                 m_prices.push_back(price);
+                m_levelWords.push_back((*state)[u"What"]);
             }
-            if (iXML* final = getChildXML(icon, u"StateFinal"))
+            if (iXML* final = getChildXML(icon, u"StateFinal")) {
                 m_finalLook.loadXML(final);
-            else if (!m_levelLooks.empty())
+                m_finalWords = (*final)[u"What"];
+            } else if (!m_levelLooks.empty()) {
                 m_finalLook = m_levelLooks.back();
+            }
         }
 
         Vector2 position(0, 0);
@@ -106,6 +114,11 @@ ULong cShopItem::getNextPrice() const {
 }
 
 Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
+
+const WString& cShopItem::levelWords() const {
+    const WString& own = m_boughtLevel < m_levelWords.size() ? m_levelWords[m_boughtLevel] : m_finalWords;
+    return own.empty() ? m_ownWords : own;
+}
 
 UInt cShopItem::shownLevel() const {
     // The level the item reaches in a level, counted from 1 as the
@@ -150,6 +163,7 @@ void cShopItem::setItemState() {
             static_cast<cState&>(*m_icon) = m_finalLook;
         m_icon->setDirty();
         setTipText(m_tile->getTip(), decimal(shownLevel()), "Num");
+        setTipText(m_tile->getTip(), levelWords(), "What");
 
         if (isFullyUpgraded()) {
             setTileLook(LOOK_FULL);
