@@ -166,8 +166,9 @@ void cShopItem::setItemState() {
         setTipText(m_tile->getTip(), levelWords(), "What");
 
         if (isFullyUpgraded()) {
+            // The tile stays enabled: its tip still tells what the top level
+            // does, also to the pointer resting on it at the last purchase.
             setTileLook(LOOK_FULL);
-            m_tile->disable();
             m_buyButton->hide();
             m_buyButton->disable();
             m_priceText->hide();

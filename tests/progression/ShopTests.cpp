@@ -365,7 +365,7 @@ TEST(Shop, TheTipSaysTheWordsOfTheLevelBought) {
 
 // The pointer rests on the tile while its Buy button is clicked: the tip it
 // shows says the new level and its words from the purchase on, not from a
-// later frame.
+// later frame; the last purchase leaves it standing with the top's words.
 TEST(Shop, APurchaseShowsInTheTipUnderThePointerAtOnce) {
     ShopWorld world(wordsLayout());
     cShop& shop = world.make();
@@ -379,7 +379,7 @@ TEST(Shop, APurchaseShowsInTheTipUnderThePointerAtOnce) {
     const struct {
         const char* num;
         const char* words;
-    } after[] = {{"2", "own"}, {"3", "third"}};
+    } after[] = {{"2", "own"}, {"3", "third"}, {"4", "top"}};
     for (const auto& a : after) {
         cShopItem::onBuyButton(&cat.getBuyButton());
         EXPECT_TRUE(cat.getTile().getTip().isOwnVisible());
