@@ -24,6 +24,14 @@ namespace {
 
 ULong gold() { return cProfile::getULong(modeKey(u"GoldMoney")); }
 
+// Gives the text to every line of the tip with that tag and lays it out at
+// once: a tip standing under the pointer shows a purchase the moment it is
+// made, not from the next frame's layout on.
+void setTipText(cHouseTip& _tip, const WString& _text, const String& _tag) {
+    const auto range = _tip.getTexts().equal_range(_tag);
+    for (auto it = range.first; it != range.second; ++it) it->second->setText(_text, true);
+}
+
 // Moves a part of a tile by the tile's position.
 void moveBy(cControl* _view, const Vector2& _offset) {
     if (_view) _view->setPosition(_view->getPosition() + _offset);
@@ -64,8 +72,13 @@ void cShopItem::loadXML(iXML* _xml) {
         loadChildXML(m_priceText, _xml, u"PriceText");
         loadChildXML(m_arrow, _xml, u"ArrowPointer");
 
+        const auto what = m_tile->getTip().getTexts().find("What");
+        m_ownWords = what != m_tile->getTip().getTexts().end() ? what->second->getText() : WString();
+
         m_prices.clear();
         m_levelLooks.clear();
+        m_levelWords.clear();
+        m_finalWords.clear();
         if (iXML* icon = getChildXML(_xml, u"Icon")) {
             m_icon->loadXML(icon);
             iXML* states = getChildXML(icon, u"States", u"Tile States not found.");
@@ -76,11 +89,14 @@ void cShopItem::loadXML(iXML* _xml) {
                 ULong price = 0;
                 readAttribute(state, u"Price", price);
                 m_prices.push_back(price);
+                m_levelWords.push_back((*state)[u"What"]);
             }
-            if (iXML* final = getChildXML(icon, u"StateFinal"))
+            if (iXML* final = getChildXML(icon, u"StateFinal")) {
                 m_finalLook.loadXML(final);
-            else if (!m_levelLooks.empty())
+                m_finalWords = (*final)[u"What"];
+            } else if (!m_levelLooks.empty()) {
                 m_finalLook = m_levelLooks.back();
+            }
         }
 
         Vector2 position(0, 0);
@@ -98,6 +114,11 @@ ULong cShopItem::getNextPrice() const {
 }
 
 Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
+
+const WString& cShopItem::levelWords() const {
+    const WString& own = m_boughtLevel < m_levelWords.size() ? m_levelWords[m_boughtLevel] : m_finalWords;
+    return own.empty() ? m_ownWords : own;
+}
 
 UInt cShopItem::shownLevel() const {
     // The level the item reaches in a level, counted from 1 as the
@@ -141,11 +162,13 @@ void cShopItem::setItemState() {
         else
             static_cast<cState&>(*m_icon) = m_finalLook;
         m_icon->setDirty();
-        m_tile->getTip().setText(decimal(shownLevel()), "Num");
+        setTipText(m_tile->getTip(), decimal(shownLevel()), "Num");
+        setTipText(m_tile->getTip(), levelWords(), "What");
 
         if (isFullyUpgraded()) {
+            // The tile stays enabled: its tip still tells what the top level
+            // does, also to the pointer resting on it at the last purchase.
             setTileLook(LOOK_FULL);
-            m_tile->disable();
             m_buyButton->hide();
             m_buyButton->disable();
             m_priceText->hide();

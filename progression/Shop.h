@@ -21,6 +21,11 @@
 // with "Price"; an optional StateFinal is the look at the top), and the
 // optional CaptionText, Tick, BuyButton, PriceText and ArrowPointer.
 //
+// What an item does may change with its level: a level's State (and the
+// StateFinal, for the top) may say it in "What", the words the tip's line
+// tagged "What" shows while that level is the one bought. A level without
+// words shows the line's own text from the layout.
+//
 // Main thread only.
 #include <array>
 #include <vector>
@@ -73,6 +78,9 @@ public:
     Engine::UInt shownLevel() const;
     // The number of levels the item has (its level looks).
     Engine::UInt getLevelCount() const { return static_cast<Engine::UInt>(m_levelLooks.size()); }
+    // The words the tip's "What" line shows at the bought level: that
+    // level's own, else the line's text from the layout.
+    const Engine::WString& levelWords() const;
 
     cUpgrade::eItems getItem() const { return m_item; }
     Engine::Bool isOffered() const { return m_offered; }
@@ -104,6 +112,9 @@ private:
     std::vector<Engine::ULong> m_prices;
     std::vector<Engine::cState> m_levelLooks;
     Engine::cState m_finalLook;
+    std::vector<Engine::WString> m_levelWords;
+    Engine::WString m_finalWords;
+    Engine::WString m_ownWords;
     std::array<Engine::cState, LOOKS> m_tileLooks;
     Engine::Int m_tileLook = -1;
 };

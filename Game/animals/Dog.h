@@ -21,6 +21,10 @@ class cEnemy;
 
 class cDog : public cServicePet {
 public:
+    // The dogs one purchase at the level's dog button brings at dog level
+    // _level: one, and one more per level.
+    static constexpr Engine::UInt dogsBought(Engine::UInt _level) { return 1 + _level; }
+
     // A negative level takes the profile's "UpDog" level of the mode.
     cDog(Engine::cView* _parent, Engine::Int _level);
     ~cDog() override;

@@ -15,6 +15,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
+#include "Game/animals/Dog.h"
 #include "Game/animals/Pet.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
@@ -555,7 +556,7 @@ Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return _i >= 0 && _i < BUY
 namespace {
 
 // The animals buy button i adds: the dog button one more per "UpDog" level.
-UInt animalsBought(Int _i) { return _i == DOG_BUTTON ? 1 + cProfile::getUInt(modeKey(u"UpDog")) : 1; }
+UInt animalsBought(Int _i) { return _i == DOG_BUTTON ? cDog::dogsBought(cProfile::getUInt(modeKey(u"UpDog"))) : 1; }
 
 Bool roomFor(Int _i, Int _onField) {
     return _onField >= 0 && _onField <= sSavedLevel::MOST_FIELD_ANIMALS &&

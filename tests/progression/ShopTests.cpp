@@ -1,7 +1,8 @@
 // The shop of upgrades on a layout of the test's own: which items are
-// offered, the looks of a tile by gold and level, buying, the pointers at
-// what levels lack, the story game's count of upgraded houses and the layout
-// errors.
+// offered, the looks of a tile by gold and level, the words of its tip by
+// level, buying (and the tip under the pointer following it), the pointers
+// at what levels lack, the story game's count of upgraded houses and the
+// layout errors.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,9 +178,15 @@ TEST(Shop, TheTipsLevelIsTheOneTheItemReachesInALevel) {
         const char* num;
     };
     const Case cases[] = {
-        {cUpgrade::UpDepot, 0, "1"}, {cUpgrade::UpDepot, 1, "2"}, {cUpgrade::UpDepot, 4, "5"},
-        {cUpgrade::UpDepot, 5, "5"}, {kSmith, 0, "1"},            {kSmith, 1, "1"},
-        {kSmith, 2, "2"},            {kSmith, 5, "5"},            {cUpgrade::UpStoneMine, 1, "1"},
+        {cUpgrade::UpDepot, 0, "1"},
+        {cUpgrade::UpDepot, 1, "2"},
+        {cUpgrade::UpDepot, 4, "5"},
+        {cUpgrade::UpDepot, 5, "5"},
+        {kSmith, 0, "1"},
+        {kSmith, 1, "1"},
+        {kSmith, 2, "2"},
+        {kSmith, 5, "5"},
+        {cUpgrade::UpStoneMine, 1, "1"},
     };
     for (const bool story : {false, true}) {
         for (const Case& c : cases) {
@@ -305,6 +312,79 @@ TEST(Shop, TheUpgradedCountByMode) {
         const Int expected = story ? 2 : 1;
         EXPECT_EQ(shop.getUpgradedCount(), expected);
         EXPECT_EQ(cProfile::getUInt(u"ShopUpgradedItemsCount"), static_cast<UInt>(expected));
+    }
+}
+
+// A tile whose tip has a "What" line; the cat item's levels say their own
+// words at 0 and 2 and at the top, its level 1 has none.
+const char* const kWordsTile =
+    "<Tile Visible='1' Enable='1' position='0 0' size='40 40'>"
+    "<Tip><Texts><t Visible='1' Enable='1' Tag='Num'/><t Visible='1' Enable='1' Tag='What' String='own'/></Texts></Tip>"
+    "<States><a Picture='buy.png'/><b Picture='dear.png'/><c Picture='full.png'/></States></Tile>";
+
+std::string wordsLayout() {
+    std::string s = shopXml(3, kWordsTile);
+    const Int cat = cUpgrade::UpCat;
+    const size_t item = s.rfind("<I ", s.find("icon1.png' Price='" + std::to_string(price(cat, 1)) + "'"));
+    const auto say = [&](const std::string& _state, const std::string& _words) {
+        const size_t at = s.find(_state, item);
+        s.insert(at + _state.size() - 2, " What='" + _words + "'");
+    };
+    say("<S Picture='icon1.png' Price='" + std::to_string(price(cat, 1)) + "'/>", "first");
+    say("<S Picture='icon3.png' Price='" + std::to_string(price(cat, 3)) + "'/>", "third");
+    say("<StateFinal Picture='final.png'/>", "top");
+    return s;
+}
+
+// What the tip's lines with that tag show now, as drawn.
+std::string shownLines(cShopItem& _item, const char* _tag) {
+    std::string text;
+    const auto range = _item.getTile().getTip().getTexts().equal_range(_tag);
+    for (auto it = range.first; it != range.second; ++it)
+        for (cTextLine* line : it->second->getLines())
+            if (line->isOwnVisible()) text += line->getText().narrow();
+    return text;
+}
+
+// A level's own words, else the layout's line; the top has its own.
+TEST(Shop, TheTipSaysTheWordsOfTheLevelBought) {
+    const struct {
+        UInt bought;
+        const char* words;
+    } cases[] = {{0, "first"}, {1, "own"}, {2, "third"}, {3, "top"}, {9, "top"}};
+    ShopWorld world(wordsLayout());
+    cShop& shop = world.make();
+    for (const auto& c : cases) {
+        ShopWorld::setBought(cUpgrade::UpCat, c.bought);
+        shop.update(0);
+        EXPECT_EQ(shop.getItem(cUpgrade::UpCat).levelWords(), WString(String(c.words).widen())) << c.bought;
+        EXPECT_EQ(shownLines(shop.getItem(cUpgrade::UpCat), "What"), c.words) << c.bought;
+        EXPECT_EQ(shownLines(shop.getItem(cUpgrade::UpDog), "What"), "own") << "an item without words";
+    }
+}
+
+// The pointer rests on the tile while its Buy button is clicked: the tip it
+// shows says the new level and its words from the purchase on, not from a
+// later frame; the last purchase leaves it standing with the top's words.
+TEST(Shop, APurchaseShowsInTheTipUnderThePointerAtOnce) {
+    ShopWorld world(wordsLayout());
+    cShop& shop = world.make();
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem& cat = shop.getItem(cUpgrade::UpCat);
+    cat.getTile().hovered();
+    UI::runProcessPass();
+    ASSERT_EQ(shownLines(cat, "Num"), "1");
+    ASSERT_EQ(shownLines(cat, "What"), "first");
+    const struct {
+        const char* num;
+        const char* words;
+    } after[] = {{"2", "own"}, {"3", "third"}, {"4", "top"}};
+    for (const auto& a : after) {
+        cShopItem::onBuyButton(&cat.getBuyButton());
+        EXPECT_TRUE(cat.getTile().getTip().isOwnVisible());
+        EXPECT_EQ(shownLines(cat, "Num"), a.num);
+        EXPECT_EQ(shownLines(cat, "What"), a.words);
     }
 }
 

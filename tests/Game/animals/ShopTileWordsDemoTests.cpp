@@ -1,48 +1,191 @@
-// What the shop's cat and dog tiles say against what their levels do, in the
-// shop of each game mode: the cat's tile names the level from which a cat
-// carries a whole pile (the tile's level counts from 1, the cat's from 0),
-// and the dog's tile says its level adds dogs to those bought in a level.
+// What each shop tile's tip says at every level of its item, in the shop of
+// each game mode, against what that level does in play: the cage's clicks to
+// catch and the time a cage under way takes to fade (from the enemies'
+// definitions), the level from which a cat fetches whole piles, the dogs the
+// level's dog button drops; each line also names what the next level adds,
+// and the line of the top level names nothing more. The service buildings
+// keep saying that they unlock upgrades in levels, and a house says the same
+// at every level. Every line fits its tip, measured with the demo font.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <cmath>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Common/GameMode.h"
+#include "Game/animals/Cage.h"
 #include "Game/animals/Cat.h"
+#include "Game/animals/Dog.h"
+#include "Game/animals/Enemy.h"
+#include "Game/level/GameKinds.h"
+#include "Ui/MultilineTextBox.h"
+#include "Ui/Text.h"
+#include "progression/Shop.h"
 #include "support/GameDriver.h"
+#include "support/ScreenRect.h"
 #include "support/Unavailable.h"
+#include "system/ErrorTrace.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
+#include "system/XML.h"
+
+using namespace Engine;
 
 namespace {
 
-// The "What" line of the tip of the shop item _item in the shop file _text.
-std::string whatOf(const std::string& _text, const std::string& _item) {
-    const size_t item = _text.find("<Item Name=\"" + _item + "\"");
-    if (item == std::string::npos) return {};
-    const size_t what = _text.find("Tag=\"What\"", item);
-    const size_t end = _text.find("</Item>", item);
-    if (what == std::string::npos || what > end) return {};
-    const size_t string = _text.find("String=\"", what);
-    if (string == std::string::npos || string > end) return {};
-    const size_t from = string + 8;
-    return _text.substr(from, _text.find('"', from) - from);
+// How far a line keeps from the tip's sides: the generated panel's rim
+// (6.5 px of its picture, drawn at its own size) and 2 px to spare, as the
+// layout walk judges a text in a bordered frame.
+constexpr Float kSide = 8.5f;
+
+struct sCageLevel {
+    UInt clicks = 0;
+    Float fade = 0;
+    bool operator==(const sCageLevel& _o) const { return clicks == _o.clicks && fade == _o.fade; }
+};
+
+// The cage's records as every enemy of every world reads them; empty with a
+// test failure when two enemies differ (a tile could not say both).
+std::vector<sCageLevel> cageLevels() {
+    std::vector<sCageLevel> levels;
+    int read = 0;
+    for (Int world = 0; world < 7; ++world)
+        for (const char* name : ENEMY_NAMES) {
+            const std::string path = "Game/Characters/w" + std::to_string(world) + "/" + name + ".xml";
+            if (!std::filesystem::exists(qvtest::GameDriver::builtData() / path)) continue;
+            const cResourceRef<iXML> xml(cResourceManager::getInstance()->getXML(String(path)));
+            iXML* node = nullptr;
+            if (!xml.get() || !xml->get(String("Cage"), node) || !node) {
+                ADD_FAILURE() << path << " has no cage";
+                continue;
+            }
+            cCage cage(nullptr);
+            cage.loadXML(node);
+            std::vector<sCageLevel> own;
+            for (UInt r = 0; r < cCage::RECORDS; ++r) {
+                const cCage::sUpgrade& record = cage.getRecord(r);
+                // Each click adds the build speed; the enemy is caught once
+                // the cage is full.
+                own.push_back({static_cast<UInt>(std::ceil(record.maxValue / record.buildSpeed)), record.brokeTime});
+            }
+            ++read;
+            if (levels.empty()) levels = own;
+            if (!(own == levels)) {
+                ADD_FAILURE() << path << ": its cage levels differ from the other enemies'";
+                return {};
+            }
+        }
+    EXPECT_GT(read, 0) << "no enemy definition read";
+    return levels;
 }
 
-TEST(ShopTileWordsDemo, TheCatAndDogTilesSayWhatTheirLevelsDo) {
-    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    for (const char* file : {"Shop/Shop.xml", "Shop/ShopStory.xml"}) {
-        SCOPED_TRACE(file);
-        std::ifstream in(qvtest::GameDriver::builtData() / file, std::ios::binary);
-        ASSERT_TRUE(in.good());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string cat = whatOf(text, "UpCat");
-        const std::string level = "level " + std::to_string(cCat::FULL_DROP_LEVEL + 1);
-        EXPECT_NE(cat.find(level), std::string::npos)
-            << "the cat's tile says \"" << cat << "\", not \"" << level << "\"";
-        EXPECT_EQ(cat.find_first_of("0123456789"), cat.find_last_of("0123456789")) << cat;
-        // Dogs come only when bought in a level: the tile says so.
-        const std::string dog = whatOf(text, "UpDog");
-        EXPECT_NE(dog.find("in levels"), std::string::npos) << "the dog's tile says \"" << dog << "\"";
+std::string number(Float _v) {
+    return std::fabs(_v - std::round(_v)) < 0.001f ? std::to_string(std::lround(_v)) : std::to_string(_v);
+}
+
+bool has(const std::string& _text, const std::string& _part) { return _text.find(_part) != std::string::npos; }
+
+enum eKind { CAGE, CAT, DOG, BUILDING, HOUSE };
+
+eKind kindOf(Int _item) {
+    if (_item == cUpgrade::UpCage) return CAGE;
+    if (_item == cUpgrade::UpCat) return CAT;
+    if (_item == cUpgrade::UpDog) return DOG;
+    return houseOfItem(_item) != PROD_HOUSE_COUNT ? HOUSE : BUILDING;
+}
+
+// What is wrong with the words of item _item at bought level _level (of
+// _levels), "" when nothing: _now is what the level does, _next what the
+// next one adds (empty at the top), _first the words at level 0.
+std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now, const std::string& _next,
+                  const std::string& _first, const std::vector<sCageLevel>& _cage) {
+    const bool top = _level >= _levels;
+    if (_now.empty()) return "no words";
+    switch (kindOf(_item)) {
+        case CAGE: {
+            if (_cage.empty()) return "";
+            const sCageLevel& is = _cage[std::min<UInt>(_level, cCage::RECORDS - 1)];
+            if (!has(_now, std::to_string(is.clicks) + " clicks") || !has(_now, number(is.fade) + " s"))
+                return "not " + std::to_string(is.clicks) + " clicks and " + number(is.fade) + " s";
+            if (top) return _next.empty() ? "" : "a next level named at the top";
+            const sCageLevel& then = _cage[std::min<UInt>(_level + 1, cCage::RECORDS - 1)];
+            if (then.clicks != is.clicks && !has(_next, "next: " + std::to_string(then.clicks) + " clicks"))
+                return "the next level's clicks not named";
+            if (then.fade != is.fade && !has(_next, number(then.fade) + " s")) return "the next level's time not named";
+            if (then == is && _next != "next: same") return "the next level changes nothing, yet not said";
+            return "";
+        }
+        case CAT: {
+            const UInt full = cCat::FULL_DROP_LEVEL;
+            if (has(_now, "whole piles") != (_level >= full) || has(_now, "1 good") == (_level >= full))
+                return "whole piles from cat level " + std::to_string(full) + " on, one good below";
+            if (top) return _next.empty() ? "" : "a next level named at the top";
+            if (_level >= full) return _next == "next: same" ? "" : "the next level changes nothing, yet not said";
+            if (_level + 1 == full) return _next == "next: whole piles" ? "" : "the next level's whole piles not named";
+            return has(_next, "whole piles in " + std::to_string(full - _level) + " buys")
+                       ? ""
+                       : "the buys up to whole piles not counted";
+        }
+        case DOG: {
+            const UInt dogs = cDog::dogsBought(_level);
+            if (!has(_now, " " + std::to_string(dogs) + (dogs == 1 ? " dog" : " dogs")))
+                return "not " + std::to_string(dogs) + " dogs a purchase";
+            if (top) return _next.empty() ? "" : "a next level named at the top";
+            return _next == "next: " + std::to_string(cDog::dogsBought(_level + 1)) ? "" : "the next level's dogs";
+        }
+        case BUILDING:
+            return has(_now, "upgrades in levels") && _next.empty() ? "" : "not the upgrades it unlocks in levels";
+        case HOUSE: return _now + (_next.empty() ? "" : "; " + _next) == _first ? "" : "not the same at every level";
     }
+    return "";
+}
+
+TEST(ShopTileWordsDemo, EveryTileSaysWhatEachLevelDoesAndWhatTheNextAddsInsideItsTip) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Bea"));
+    const std::vector<sCageLevel> cage = cageLevels();
+    for (const bool story : {false, true}) {
+        isStoryMode = story;
+        std::unique_ptr<cShop> shop;
+        ASSERT_NO_THROW(shop = std::make_unique<cShop>(nullptr)) << errorTrace();
+        for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item) {
+            cShopItem& tile = shop->getItem(item);
+            cHouseTip& tip = tile.getTile().getTip();
+            const auto what = tip.getTexts().find("What");
+            ASSERT_NE(what, tip.getTexts().end()) << cUpgrade::itemNames[item].narrow();
+            ASSERT_GT(tile.getLevelCount(), 0u);
+            tile.setOffered(true);
+            std::string first;
+            for (UInt level = 0; level <= tile.getLevelCount(); ++level) {
+                const std::string where = std::string(story ? "story" : "normal") + " shop, " +
+                                          cUpgrade::itemNames[item].narrow() + " bought " + std::to_string(level);
+                tile.setBoughtLevel(level);
+                tile.setItemState();
+                const std::string words = what->second->getText().narrow();
+                if (level == 0) first = words;
+                const size_t split = words.find("; ");
+                const std::string now = words.substr(0, split);
+                const std::string next = split == std::string::npos ? "" : words.substr(split + 2);
+                const std::string fault = judge(item, level, tile.getLevelCount(), now, next, first, cage);
+                EXPECT_EQ(fault, "") << where << " says \"" << words << "\"";
+
+                const Vector2 p = tip.getPosition(), half = tip.getSize() / 2;
+                const qvtest::sRect panel{p.x - half.x, p.y - half.y, p.x + half.x, p.y + half.y};
+                EXPECT_EQ(what->second->getLines().size(), 1u) << where << ": \"" << words << "\" on one line";
+                for (cTextLine* line : what->second->getLines()) {
+                    const qvtest::sRect r = qvtest::textRect(*line, line->getWidth(), line->getHeight());
+                    EXPECT_TRUE(panel.contains(r, kSide)) << where << ": \"" << words << "\" " << qvtest::str(r)
+                                                          << " leaves its tip " << qvtest::str(panel);
+                }
+            }
+        }
+        shop.reset();
+    }
+    isStoryMode = false;
 }
 
 }  // namespace
