@@ -38,7 +38,7 @@ namespace {
 // How far a line keeps from the tip's sides: the generated panel's rim
 // (6.5 px of its picture, drawn at its own size) and 2 px to spare, as the
 // layout walk judges a text in a bordered frame.
-constexpr Float kSide = 8.5f;
+constexpr Float kTileTipSide = 8.5f;
 
 struct sCageLevel {
     UInt clicks = 0;
@@ -87,13 +87,13 @@ std::string number(Float _v) {
 
 bool has(const std::string& _text, const std::string& _part) { return _text.find(_part) != std::string::npos; }
 
-enum eKind { CAGE, CAT, DOG, BUILDING, HOUSE };
+enum eTileKind { TILE_CAGE, TILE_CAT, TILE_DOG, TILE_BUILDING, TILE_HOUSE };
 
-eKind kindOf(Int _item) {
-    if (_item == cUpgrade::UpCage) return CAGE;
-    if (_item == cUpgrade::UpCat) return CAT;
-    if (_item == cUpgrade::UpDog) return DOG;
-    return houseOfItem(_item) != PROD_HOUSE_COUNT ? HOUSE : BUILDING;
+eTileKind kindOf(Int _item) {
+    if (_item == cUpgrade::UpCage) return TILE_CAGE;
+    if (_item == cUpgrade::UpCat) return TILE_CAT;
+    if (_item == cUpgrade::UpDog) return TILE_DOG;
+    return houseOfItem(_item) != PROD_HOUSE_COUNT ? TILE_HOUSE : TILE_BUILDING;
 }
 
 // What is wrong with the words of item _item at bought level _level (of
@@ -104,7 +104,7 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
     const bool top = _level >= _levels;
     if (_now.empty()) return "no words";
     switch (kindOf(_item)) {
-        case CAGE: {
+        case TILE_CAGE: {
             if (_cage.empty()) return "";
             const sCageLevel& is = _cage[std::min<UInt>(_level, cCage::RECORDS - 1)];
             if (!has(_now, std::to_string(is.clicks) + " clicks") || !has(_now, number(is.fade) + " s"))
@@ -117,7 +117,7 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
             if (then == is && _next != "next: same") return "the next level changes nothing, yet not said";
             return "";
         }
-        case CAT: {
+        case TILE_CAT: {
             const UInt full = cCat::FULL_DROP_LEVEL;
             if (has(_now, "whole piles") != (_level >= full) || has(_now, "1 good") == (_level >= full))
                 return "whole piles from cat level " + std::to_string(full) + " on, one good below";
@@ -128,16 +128,17 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
                        ? ""
                        : "the buys up to whole piles not counted";
         }
-        case DOG: {
+        case TILE_DOG: {
             const UInt dogs = cDog::dogsBought(_level);
             if (!has(_now, " " + std::to_string(dogs) + (dogs == 1 ? " dog" : " dogs")))
                 return "not " + std::to_string(dogs) + " dogs a purchase";
             if (top) return _next.empty() ? "" : "a next level named at the top";
             return _next == "next: " + std::to_string(cDog::dogsBought(_level + 1)) ? "" : "the next level's dogs";
         }
-        case BUILDING:
+        case TILE_BUILDING:
             return has(_now, "upgrades in levels") && _next.empty() ? "" : "not the upgrades it unlocks in levels";
-        case HOUSE: return _now + (_next.empty() ? "" : "; " + _next) == _first ? "" : "not the same at every level";
+        case TILE_HOUSE:
+            return _now + (_next.empty() ? "" : "; " + _next) == _first ? "" : "not the same at every level";
     }
     return "";
 }
@@ -178,8 +179,8 @@ TEST(ShopTileWordsDemo, EveryTileSaysWhatEachLevelDoesAndWhatTheNextAddsInsideIt
                 EXPECT_EQ(what->second->getLines().size(), 1u) << where << ": \"" << words << "\" on one line";
                 for (cTextLine* line : what->second->getLines()) {
                     const qvtest::sRect r = qvtest::textRect(*line, line->getWidth(), line->getHeight());
-                    EXPECT_TRUE(panel.contains(r, kSide)) << where << ": \"" << words << "\" " << qvtest::str(r)
-                                                          << " leaves its tip " << qvtest::str(panel);
+                    EXPECT_TRUE(panel.contains(r, kTileTipSide)) << where << ": \"" << words << "\" " << qvtest::str(r)
+                                                                 << " leaves its tip " << qvtest::str(panel);
                 }
             }
         }
