@@ -137,8 +137,7 @@ protected:
         ASSERT_TRUE(game->waitForLevelClock(2, kScreen)) << "the continued level's clock did not go on";
         ASSERT_EQ(kill(game->pid(), SIGTERM), 0);
         expectExitCodeZero("SIGTERM did not end the continued level");
-        EXPECT_GT(game->savedLevelTime(), _savedTime) << "the level did not go on from its save\n"
-                                                                   << game->errorLog();
+        EXPECT_GT(game->savedLevelTime(), _savedTime) << "the level did not go on from its save\n" << game->errorLog();
         EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
     }
 
@@ -170,9 +169,11 @@ void ShutdownTest::fullDisk(bool spaceMade) {
     // A few seconds of the level.
     ASSERT_TRUE(game->waitForLevelClock(3, kScreen)) << "the level's clock did not go on";
     disk.fill();
-    // Escape, Main menu, Yes.
+    // Escape, Main menu, Yes; a tip that came up and holds the level (its
+    // menu too) is answered first, as a player would.
     ASSERT_TRUE(waitFor(
         [&] {
+            game->answerTip();
             x.tap("Escape");
             std::this_thread::sleep_for(1s);
             game->clickAt(400, 326);
@@ -200,8 +201,7 @@ void ShutdownTest::fullDisk(bool spaceMade) {
     const std::string log = game->errorLog();
     const std::string level = "The unfinished level was not saved in the folder \"" + folder + "\": the disk is full.";
     EXPECT_NE(log.find(level, log.find(left) + left.size()), std::string::npos) << log;
-    EXPECT_NE(log.find("The game ends now. Make space there before you close this box"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("The game ends now. Make space there before you close this box"), std::string::npos) << log;
     EXPECT_TRUE(game->running()) << "the game ended before the player was told";
     if (spaceMade) disk.makeSpace();
     ASSERT_TRUE(closeBox("Not saved"));
@@ -209,8 +209,7 @@ void ShutdownTest::fullDisk(bool spaceMade) {
     // kExitPlayLost).
     expectExitCode(spaceMade ? 0 : 3, "the game did not end after the box");
     if (spaceMade) {
-        EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."),
-                  std::string::npos)
+        EXPECT_NE(game->errorLog().find("The unfinished level was saved once space was made."), std::string::npos)
             << game->errorLog();
         const float saved = game->savedLevelTime();
         EXPECT_GT(saved, 0) << "the level was not saved once space was made";
