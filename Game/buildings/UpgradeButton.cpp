@@ -16,6 +16,7 @@
 #include "Game/hud/StatusPanel.h"
 #include "system/Decimal.h"
 #include "system/ErrorLog.h"
+#include "system/Timer.h"
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/String.h"
@@ -47,17 +48,40 @@ void shownButtons(cView& _view, std::vector<Rect>& _out) {
     }
 }
 
+// The shown buttons of every building and plot, as drawn, gathered once a
+// frame: walking every building's views for each good of a full field costs
+// more than the frame. A frame is known by the clock's time and the numbers
+// of buildings and plots.
+const std::vector<Rect>& fieldButtons() {
+    struct sGathered {
+        Float time = -1;
+        size_t houses = 0;
+        size_t plots = 0;
+        std::vector<Rect> rects;
+    };
+    static sGathered gathered;
+    iTimer* timer = iTimer::getInstance();
+    const Float time = timer ? timer->getTime() : -1;
+    const size_t houses = cRegistry<cHouse>::storage.size(), plots = cHousePlace::allPlaces.size();
+    if (timer && time == gathered.time && houses == gathered.houses && plots == gathered.plots) return gathered.rects;
+    gathered.time = time;
+    gathered.houses = houses;
+    gathered.plots = plots;
+    gathered.rects.clear();
+    for (cHouse* house : cRegistry<cHouse>::storage)
+        if (house && house->isVisible()) shownButtons(*house, gathered.rects);
+    for (cHousePlace* plot : cHousePlace::allPlaces)
+        if (plot && plot->isVisible()) shownButtons(*plot, gathered.rects);
+    return gathered.rects;
+}
+
 }  // namespace
 
 Bool cUpgradeButton::moveGoodClear(cControl& _good) {
     QV_TRY
         const Rect drawn = drawnBounds(_good);
         if (drawn.x2 <= drawn.x1 || drawn.y2 <= drawn.y1) return false;
-        std::vector<Rect> buttons;
-        for (cHouse* house : cRegistry<cHouse>::storage)
-            if (house && house->isVisible()) shownButtons(*house, buttons);
-        for (cHousePlace* plot : cHousePlace::allPlaces)
-            if (plot && plot->isVisible()) shownButtons(*plot, buttons);
+        const std::vector<Rect>& buttons = fieldButtons();
         if (buttons.empty()) return false;
         const cLevel* level = cLevel::getInstance();
         const Vector2 ground = _good.getPosition();
