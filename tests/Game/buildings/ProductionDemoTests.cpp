@@ -113,12 +113,8 @@ TEST(ProductionDemo, TheSecondLevelsHousesPlotsAndRubbleStandAndWork) {
 // to build" while the money covers the price, else what is short.
 TEST(ProductionDemo, APlotsHoverSaysWhetherTheMoneyCoversIt) {
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(1);
+    cGame* screen = game.startLevel(1);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
     cLevel* level = screen->getLevel();
     cStatusPanel* panel = cStatusPanel::getInstance();
     for (Int kind = 0; kind < PROD_HOUSE_COUNT; ++kind) {

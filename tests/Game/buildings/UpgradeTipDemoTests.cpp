@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Common/GameMode.h"
+#include "Game/UpgradeFixtures.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/UpgradeButton.h"
@@ -150,13 +151,10 @@ TEST(UpgradeTipDemo, AnUpgradeOutOfReachSaysMoneyIsShortAndItsPrice) {
         panel.changeMoney(0);
         // Every upgrade bought in the shop: each building offers its next
         // level (up to what a story level allows).
-        for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item)
-            cProfile::setUInt(modeKey(cUpgrade::itemNames[item]), cLevel::UPGRADE_LEVELS);
         size_t offered = 0;
-        for (cHouse* building : cRegistry<cHouse>::storage) {
-            cUpgradeButton* button = building ? building->getUpgradeButton() : nullptr;
-            if (button) button->updateButton();
-            if (!button || !button->isVisible()) continue;
+        for (const auto& offer : qvtest::offerEveryUpgrade()) {
+            cHouse* building = offer.first;
+            cUpgradeButton* button = offer.second;
             ++offered;
             SCOPED_TRACE(cUpgrade::itemNames[building->getItem()].narrow());
             const Int index = static_cast<Int>(building->getUpgrade()) + (button->isNextLevel() ? 1 : 0);

@@ -15,6 +15,7 @@
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/AnimalFixtures.h"
+#include "Game/UpgradeFixtures.h"
 #include "Game/vehicles/CarUI.h"
 #include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
@@ -213,8 +214,6 @@ TEST(GoodsDemo, AGoodUnderABuildingsButtonIsPutJustBesideIt) {
     ASSERT_NE(screen, nullptr);
     // Nothing but the rule moves the goods: the level's animals go.
     qvtest::removeFieldAnimals();
-    for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item)
-        cProfile::setUInt(modeKey(cUpgrade::itemNames[item]), cLevel::UPGRADE_LEVELS);
     struct Case {
         const char* where;
         // The good's middle from the button's middle, in the heights of the
@@ -229,10 +228,9 @@ TEST(GoodsDemo, AGoodUnderABuildingsButtonIsPutJustBesideIt) {
         {"just above it", -0.6f, false},
     };
     size_t offered = 0;
-    for (cHouse* building : cRegistry<cHouse>::storage) {
-        cUpgradeButton* button = building ? building->getUpgradeButton() : nullptr;
-        if (button) button->updateButton();
-        if (!button || !button->isVisible()) continue;
+    for (const auto& offer : qvtest::offerEveryUpgrade()) {
+        cHouse* building = offer.first;
+        cUpgradeButton* button = offer.second;
         ++offered;
         SCOPED_TRACE(cUpgrade::itemNames[building->getItem()].narrow());
         const qvtest::sRect b = qvtest::spriteRect(button->getSprite());
