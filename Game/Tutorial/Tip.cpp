@@ -328,8 +328,19 @@ void cFlyingTip::loadXML(iXML* _xml) {
 void cFlyingTip::process() {
     QV_TRY
         const Vector2& p = getPosition();
-        if (reachesPastScreen(p, getSize(), screenSize()))
-            updatePos(Vector2(p.x - m_pointOffset.x, p.y - m_pointOffset.y));
+        if (reachesPastScreen(p, getSize(), screenSize())) {
+            const Vector2 point(p.x - m_pointOffset.x, p.y - m_pointOffset.y);
+            updatePos(point);
+            // The side its caller chose no longer keeps it on the screen (its
+            // point has walked to the edge): it opens towards the centre.
+            if (reachesPastScreen(getPosition(), getSize(), screenSize()) &&
+                (m_side != SIDE_BY_POINT || m_above >= 0 || m_slide != Vector2(0, 0))) {
+                m_side = SIDE_BY_POINT;
+                m_above = -1;
+                m_slide = Vector2(0, 0);
+                updatePos(point);
+            }
+        }
         if (m_arrow) m_arrow->rollAnimation(realDt());
         iTip::process();
     QV_CATCH("void cFlyingTip::process()")

@@ -443,19 +443,33 @@ TEST_F(TutorialTest, TipsArePlacedTowardsTheCentreWithTheArrowOnThePoint) {
 }
 
 TEST_F(TutorialTest, AFlyingTipJumpsToTheOtherSideAtTheScreensEdge) {
-    // An enemy left of the centre walks right; the tip hangs to its right.
-    ASSERT_TRUE(show(Tip_CatchEnemy, TIP_FLYING, Vector2(300, 300)));
-    auto* tip = active<cFlyingTip>();
-    ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->getPosition(), Vector2(410, 370));
-    field->setPosition(Vector2(590, 300));
-    frame();
-    EXPECT_EQ(tip->getPosition(), Vector2(700, 370));  // right edge at 800: still on screen
-    field->setPosition(Vector2(600, 300));
-    frame();
-    EXPECT_TRUE(tip->getInverseX());
-    EXPECT_EQ(tip->getPosition(), Vector2(490, 370));
-    EXPECT_EQ(tip->getArrow()->getPosition(), Vector2(580, 315));
+    // An enemy left of the centre walks right; the tip hangs to its right,
+    // placed by its point or on the side its caller chose (below it).
+    const struct {
+        const char* placed;
+        bool bySide;
+    } cases[] = {{"by its point", false}, {"on a side its caller chose", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placed);
+        field->setPosition(Vector2(300, 300));
+        ASSERT_TRUE(show(Tip_CatchEnemy, TIP_FLYING, Vector2(300, 300)));
+        auto* tip = active<cFlyingTip>();
+        ASSERT_NE(tip, nullptr);
+        if (c.bySide) tip->placeAt(Vector2(300, 300), false, false);
+        EXPECT_EQ(tip->getPosition(), Vector2(410, 370));
+        field->setPosition(Vector2(590, 300));
+        frame();
+        EXPECT_EQ(tip->getPosition(), Vector2(700, 370));  // right edge at 800: still on screen
+        field->setPosition(Vector2(600, 300));
+        frame();
+        EXPECT_TRUE(tip->getInverseX());
+        EXPECT_EQ(tip->getPosition(), Vector2(490, 370));
+        EXPECT_EQ(tip->getArrow()->getPosition(), Vector2(580, 315));
+        tutorial().clear();
+        frame();
+        cProfile::clearProps();
+        delete cTutorial::getInstance();
+    }
 }
 
 // The auto-hide countdown runs in game time, the fade in real time.
