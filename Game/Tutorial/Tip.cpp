@@ -332,12 +332,11 @@ void cFlyingTip::process() {
             const Vector2 point(p.x - m_pointOffset.x, p.y - m_pointOffset.y);
             updatePos(point);
             // The side its caller chose no longer keeps it on the screen (its
-            // point has walked to the edge): it opens towards the centre.
-            if (reachesPastScreen(getPosition(), getSize(), screenSize()) &&
-                (m_side != SIDE_BY_POINT || m_above >= 0 || m_slide != Vector2(0, 0))) {
+            // point has walked to the left or right edge): it opens sideways
+            // towards the centre, above or below the point as before.
+            const Float half = getSize().x / 2, x = getPosition().x;
+            if (m_side != SIDE_BY_POINT && (x - half < 0 || x + half > screenSize().x)) {
                 m_side = SIDE_BY_POINT;
-                m_above = -1;
-                m_slide = Vector2(0, 0);
                 updatePos(point);
             }
         }
