@@ -254,16 +254,19 @@ void cEnemy::process() {
         }
         const Float dt = frameDt();
         m_reloadTimer += dt;
-        if (m_cage->getValue() < 0) {
-            m_cageStarted = false;
-            if (!getTask()) defaultMoving();
-        }
         if (m_cageStarted) {
             const Float brokeTime = m_cage->getBrokeTime();
             // A break time of 0 or less: the cage does not decay.
             if (brokeTime > 0)
                 m_cage->setValue(std::max(0.0f, m_cage->getValue() - m_cage->getMaxValue() * dt / brokeTime));
             updateSpeed();
+            // A cage that fell apart leaves the enemy: its bars go with it,
+            // and the next click starts a new one.
+            if (!(m_cage->getValue() > 0)) {
+                m_cageStarted = false;
+                m_cage->hide();
+                if (!getTask()) defaultMoving();
+            }
         }
         if (m_reloadTimer > m_reloadTime) {
             m_reloadTimer = 0;

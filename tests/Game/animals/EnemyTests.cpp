@@ -282,7 +282,7 @@ TEST(EnemyCage, ClicksSlowTheEnemyAndCatchIt) {
     EXPECT_EQ(cProduct::liveProducts.size(), 1u);
 }
 
-TEST(EnemyCage, DecayStopsAtZeroAndABreakTimeOfZeroKeepsTheValue) {
+TEST(EnemyCage, DecayStopsAtZeroWhereTheBarsLeaveTheEnemyAndABreakTimeOfZeroKeepsThem) {
     struct Case {
         const char* name;
         std::string brokeTime;
@@ -311,12 +311,24 @@ TEST(EnemyCage, DecayStopsAtZeroAndABreakTimeOfZeroKeepsTheValue) {
         const Float expected = c.afterOneSecond;
         EXPECT_NEAR(enemy->getCage()->getValue(), expected, 1e-3f);
         EXPECT_NEAR(enemy->getSpeed(), 40 * (1 - expected / 100), 1e-3f);
-        // Long after, a decaying cage stands at 0 and the enemy at full speed.
+        // Long after, a decaying cage stands at 0 and the enemy at full
+        // speed, free: the bars of the cage that fell apart are not drawn
+        // around it as it walks on. A cage that does not decay stays.
         for (int i = 0; i < 100; ++i) world.frame({enemy});
         EXPECT_GE(enemy->getCage()->getValue(), 0);
         if (c.brokeTime == "4") {
             EXPECT_FLOAT_EQ(enemy->getCage()->getValue(), 0);
             EXPECT_FLOAT_EQ(enemy->getSpeed(), 40);
+            EXPECT_FALSE(enemy->getCage()->isOwnVisible()) << "the bars of a cage that fell apart";
+            EXPECT_FALSE(enemy->isCageStarted());
+            for (int i = 0; i < 100; ++i) world.frame({enemy});
+            EXPECT_FALSE(enemy->getCage()->isOwnVisible()) << "the bars of a cage that fell apart, 10 s on";
+            // The next click starts a new cage.
+            enemy->clicked();
+            EXPECT_TRUE(enemy->getCage()->isOwnVisible());
+            EXPECT_FLOAT_EQ(enemy->getCage()->getValue(), 25);
+        } else {
+            EXPECT_TRUE(enemy->getCage()->isOwnVisible());
         }
     }
 }
