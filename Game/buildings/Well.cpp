@@ -1,5 +1,6 @@
 #include "Game/buildings/Well.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Game/buildings/HouseProgress.h"
@@ -21,6 +22,26 @@ namespace {
 
 // Water below this counts as none.
 constexpr Float kEmpty = 0.00001f;
+
+// The rectangle a picture covers about its position.
+Rect pictureBounds(const cControl& _c) {
+    const Vector2& p = _c.getPosition();
+    const Vector2 half = _c.getSize() * 0.5f;
+    return Rect(p.x - half.x, p.y - half.y, p.x + half.x, p.y + half.y);
+}
+
+// The rectangle a line of text covers: laid out about its anchor by its
+// alignment (0 centred, 1 from it, 2 up to it), centred on it vertically.
+Rect lineBounds(cTextLine& _line) {
+    const Vector2& p = _line.getPosition();
+    const Float width = _line.getWidth();
+    const Float height = _line.getHeight();
+    const Int align = _line.getAlign();
+    const Float left = align == 0 ? p.x - width / 2 : align == 2 ? p.x - width : p.x;
+    return Rect(left, p.y - height / 2, left + width, p.y + height / 2);
+}
+
+Bool within(const Rect& _r, const Vector2& _p) { return _r.x1 <= _p.x && _p.x <= _r.x2 && _r.y1 <= _p.y && _p.y <= _r.y2; }
 
 
 }  // namespace
@@ -182,6 +203,25 @@ void cWell::process() {
             m_arrow->setAlpha(1.3f - 0.33f * m_arrowTime);
         }
     QV_CATCH("void cWell::process()")
+}
+
+Bool cWell::pointInRect(const Vector2& _pnt) {
+    QV_TRY
+        if (cStorage<cHouse, 0>::pointInRect(_pnt)) return true;
+        if (getUpgrade() == AUTO_LEVEL || !m_canFill) return false;
+        // The price as it is read: its number and its coin as one piece, the
+        // gap between them included.
+        if (m_costText->isVisible()) {
+            Rect price = lineBounds(*m_costText);
+            if (const cPicture* coin = m_costText->getCoin(); coin && coin->isVisible()) {
+                const Rect c = pictureBounds(*coin);
+                price = Rect(std::min(price.x1, c.x1), std::min(price.y1, c.y1), std::max(price.x2, c.x2),
+                             std::max(price.y2, c.y2));
+            }
+            if (within(price, _pnt)) return true;
+        }
+        return m_arrow->isVisible() && within(pictureBounds(*m_arrow), _pnt);
+    QV_CATCH("Bool cWell::pointInRect(const Vector2& _pnt)")
 }
 
 void cWell::clicked() {

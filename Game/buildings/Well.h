@@ -7,7 +7,8 @@
 // capacity, ProgressCurrentValue the water of a new level). Each watering
 // click of the player draws "DeltaWater" from it; an empty well shows its
 // refill price (child "CostText") and a click pays "FillWellCost" and refills
-// it over "ReloadTime" seconds. Its picture shows five water stages (frames
+// it over "ReloadTime" seconds; the price, and the arrow shown when the
+// player waters with an empty well, take that click as the well does. Its picture shows five water stages (frames
 // 0, full, to 4, empty) with a hit-test mask per stage ("texture_mask00" ..
 // "texture_mask04" of the level's "U" element). At level 3 the well waters by
 // itself: bar, price and upgrade button go, and a click switches the
@@ -58,6 +59,11 @@ public:
     void process() override;
     void loadXML(Engine::iXML* _xml_doc) override;
     void clicked() override;
+    // The well's picture (by its mask) and, while the empty well waits for a
+    // paid refill, the refill price (number and coin) and the arrow shown
+    // over it: they are part of the well, and a press there refills it as a
+    // press on its picture does.
+    Engine::Bool pointInRect(const Engine::Vector2& _pnt) override;
     void onEndFalling() override;
     void onStartFalling() override;
     void updateUpgrade() override;

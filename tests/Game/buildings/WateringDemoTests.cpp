@@ -30,6 +30,7 @@
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
 #include "support/GameDriver.h"
+#include "support/ScreenRect.h"
 
 #include <algorithm>
 #include <functional>
@@ -264,6 +265,55 @@ TEST(WateringDemo, ABuildingsArrowStandsJustAboveItsRoof) {
             EXPECT_FALSE(std::abs(gap.x) < reach.x && std::abs(gap.y) < reach.y)
                 << "the arrow lies on the upgrade button";
         }
+    }
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// The empty well's price (its number and its coin) and the arrow that an
+// empty well shows when the player waters are part of the well: the tip of
+// the empty well says to click it and points there. A press at any of them
+// pays for a refill, as a press on the well's picture does.
+TEST(WateringDemo, APressAtTheEmptyWellsPriceOrArrowRefillsIt) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cWell* well = cWell::getInstance();
+    cStatusPanel* panel = cStatusPanel::getInstance();
+    ASSERT_TRUE(well && panel);
+    cTextMoney& price = *well->getCostText();
+    ASSERT_NE(price.getCoin(), nullptr);
+    const struct {
+        const char* name;
+        std::function<Vector2()> at;
+    } presses[] = {
+        {"the price's number",
+         [&] {
+             const qvtest::sRect r = qvtest::textRect(price, price.getWidth(), price.getHeight());
+             return Vector2((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+         }},
+        {"the price's coin", [&] { return price.getCoin()->getPosition(); }},
+        {"the arrow", [&] { return well->getArrow()->getPosition(); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.name);
+        well->setWater(0);
+        game.step(2);
+        ASSERT_TRUE(well->canFill());
+        // Watering with the empty well brings the arrow over it.
+        game.clickAt(300, 440);
+        game.step(2);
+        ASSERT_TRUE(well->getArrow()->isVisible());
+        ASSERT_TRUE(price.isVisible());
+        const UInt cost = well->getFillWellCost();
+        if (panel->getMoney() < cost) panel->changeMoney(cost);
+        const ULong money = panel->getMoney();
+        const Vector2 at = p.at();
+        game.clickAt(at.x, at.y);
+        EXPECT_TRUE(well->isFilling()) << "a press at " << at.x << "," << at.y;
+        EXPECT_EQ(panel->getMoney(), money - cost);
+        EXPECT_FALSE(well->getArrow()->isVisible());
+        ASSERT_TRUE(game.until([&] { return !well->isFilling(); }, 10, "the refill"));
+        EXPECT_FLOAT_EQ(well->getWater(), well->getCapacity());
     }
     ASSERT_TRUE(game.leaveLevel());
 }
