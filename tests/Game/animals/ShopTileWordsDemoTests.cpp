@@ -1,16 +1,22 @@
 // What each shop tile's tip says at every level of its item, in the shop of
 // each game mode, against what that level does in play: the cage's clicks to
-// catch and the time a cage under way takes to fade (from the enemies'
-// definitions), the level from which a cat fetches whole piles, the dogs the
-// level's dog button drops; each line also names what the next level adds,
-// and the line of the top level names nothing more. The service buildings
-// keep saying that they unlock upgrades in levels, and a house says the same
-// at every level. Every line fits its tip, measured with the demo font.
+// catch and the time each click holds a cage under way before it falls
+// apart (from the enemies' definitions), the level from which a cat fetches
+// whole piles, the dogs the level's dog button drops; each line also names
+// what the next level adds, and the line of the top level names nothing
+// more. No level is sold that changes nothing. The service buildings keep
+// saying that they unlock upgrades in levels, and a house says the same at
+// every level. Every line fits its tip, measured with the demo font. The
+// cage's words are also played: at each level an intruder of the demo data
+// is clicked as a player clicks it, and its cage catches and holds as long
+// as the tile says.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,14 +25,19 @@
 #include "Game/animals/Cat.h"
 #include "Game/animals/Dog.h"
 #include "Game/animals/Enemy.h"
+#include "Game/level/Game.h"
 #include "Game/level/GameKinds.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Ui/MultilineTextBox.h"
 #include "Ui/Text.h"
 #include "progression/Shop.h"
 #include "support/GameDriver.h"
 #include "support/ScreenRect.h"
 #include "support/Unavailable.h"
+#include "Storage.h"
 #include "system/ErrorTrace.h"
+#include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/XML.h"
@@ -42,8 +53,10 @@ constexpr Float kTileTipSide = 8.5f;
 
 struct sCageLevel {
     UInt clicks = 0;
-    Float fade = 0;
-    bool operator==(const sCageLevel& _o) const { return clicks == _o.clicks && fade == _o.fade; }
+    // The seconds one click holds the cage: what it adds over what the cage
+    // loses a second.
+    Float hold = 0;
+    bool operator==(const sCageLevel& _o) const { return clicks == _o.clicks && hold == _o.hold; }
 };
 
 // The cage's records as every enemy of every world reads them; empty with a
@@ -68,7 +81,8 @@ std::vector<sCageLevel> cageLevels() {
                 const cCage::sUpgrade& record = cage.getRecord(r);
                 // Each click adds the build speed; the enemy is caught once
                 // the cage is full.
-                own.push_back({static_cast<UInt>(std::ceil(record.maxValue / record.buildSpeed)), record.brokeTime});
+                own.push_back({static_cast<UInt>(std::ceil(record.maxValue / record.buildSpeed)),
+                               record.buildSpeed * record.brokeTime / record.maxValue});
             }
             ++read;
             if (levels.empty()) levels = own;
@@ -107,14 +121,15 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
         case TILE_CAGE: {
             if (_cage.empty()) return "";
             const sCageLevel& is = _cage[std::min<UInt>(_level, cCage::RECORDS - 1)];
-            if (!has(_now, std::to_string(is.clicks) + " clicks") || !has(_now, number(is.fade) + " s"))
-                return "not " + std::to_string(is.clicks) + " clicks and " + number(is.fade) + " s";
+            if (!has(_now, std::to_string(is.clicks) + " clicks") ||
+                !has(_now, "each holds " + number(is.hold) + " s"))
+                return "not " + std::to_string(is.clicks) + " clicks and " + number(is.hold) + " s a click";
             if (top) return _next.empty() ? "" : "a next level named at the top";
             const sCageLevel& then = _cage[std::min<UInt>(_level + 1, cCage::RECORDS - 1)];
+            if (then == is) return "a level sold that changes nothing";
             if (then.clicks != is.clicks && !has(_next, "next: " + std::to_string(then.clicks) + " clicks"))
                 return "the next level's clicks not named";
-            if (then.fade != is.fade && !has(_next, number(then.fade) + " s")) return "the next level's time not named";
-            if (then == is && _next != "next: same") return "the next level changes nothing, yet not said";
+            if (then.hold != is.hold && !has(_next, number(then.hold) + " s")) return "the next level's time not named";
             return "";
         }
         case TILE_CAT: {
@@ -122,7 +137,7 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
             if (has(_now, "whole piles") != (_level >= full) || has(_now, "1 good") == (_level >= full))
                 return "whole piles from cat level " + std::to_string(full) + " on, one good below";
             if (top) return _next.empty() ? "" : "a next level named at the top";
-            if (_level >= full) return _next == "next: same" ? "" : "the next level changes nothing, yet not said";
+            if (_level >= full) return "a level sold that changes nothing";
             if (_level + 1 == full) return _next == "next: whole piles" ? "" : "the next level's whole piles not named";
             return has(_next, "whole piles in " + std::to_string(full - _level) + " buys")
                        ? ""
@@ -187,6 +202,102 @@ TEST(ShopTileWordsDemo, EveryTileSaysWhatEachLevelDoesAndWhatTheNextAddsInsideIt
         shop.reset();
     }
     isStoryMode = false;
+}
+
+// The number of clicks and the seconds a cage tile's words give for the
+// level ("N clicks, each holds T s": the first number of clicks and of
+// seconds before "; next"). False when they do not say both.
+bool cageWords(const std::string& _words, UInt& _clicks, Float& _hold) {
+    static const std::regex said(R"((\d+) clicks[^;]*?(\d+(?:\.\d+)?) s\b)");
+    std::smatch m;
+    if (!std::regex_search(_words, m, said)) return false;
+    _clicks = static_cast<UInt>(std::stoul(m[1].str()));
+    _hold = std::stof(m[2].str());
+    return _clicks > 0 && _hold > 0;
+}
+
+// A click where the intruder's picture was drawn last, in its middle.
+void clickIntruder(qvtest::GameDriver& _game, cEnemy& _enemy) {
+    const iGraphics::sSprite& drawn = _enemy.getSprite();
+    _game.clickAt((drawn.m_topLeft.x + drawn.m_bottomRight.x) / 2, (drawn.m_topLeft.y + drawn.m_bottomRight.y) / 2);
+}
+
+// The cage tile's words at every level the normal shop sells and at its top,
+// played on Forge with the demo data's intruders: one click holds the cage
+// for the seconds the words say, not a frame less (nor much more), then its
+// bars go; the clicks they name, at a player's pace, catch the intruder, and
+// one click fewer does not.
+TEST(ShopTileWordsDemo, EveryCageLevelHoldsAndCatchesAsItsTileSays) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    constexpr Float kPace = 0.4f;
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Bea"));
+    std::vector<std::string> words;
+    {
+        std::unique_ptr<cShop> shop;
+        ASSERT_NO_THROW(shop = std::make_unique<cShop>(nullptr)) << errorTrace();
+        cShopItem& tile = shop->getItem(cUpgrade::UpCage);
+        const auto what = tile.getTile().getTip().getTexts().find("What");
+        ASSERT_NE(what, tile.getTile().getTip().getTexts().end());
+        tile.setOffered(true);
+        for (UInt level = 0; level <= tile.getLevelCount(); ++level) {
+            tile.setBoughtLevel(level);
+            tile.setItemState();
+            words.push_back(what->second->getText().narrow());
+        }
+    }
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, 30, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel* level = screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level->isFallingObjects(); }, 10, "the field landing"));
+    auto intruder = [&]() -> cEnemy* {
+        const std::set<cEnemy*> before(cRegistry<cEnemy>::storage.begin(), cRegistry<cEnemy>::storage.end());
+        level->createEnemy(0);
+        for (cEnemy* enemy : cRegistry<cEnemy>::storage)
+            if (!before.count(enemy)) return enemy;
+        return nullptr;
+    };
+    for (UInt bought = 0; bought < words.size(); ++bought) {
+        SCOPED_TRACE("cage bought " + std::to_string(bought) + ": \"" + words[bought] + "\"");
+        UInt clicks = 0;
+        Float hold = 0;
+        ASSERT_TRUE(cageWords(words[bought], clicks, hold));
+        cProfile::setUInt(modeKey(u"UpCage"), bought);
+
+        // One click: the cage stands for the seconds one click holds.
+        cEnemy* held = intruder();
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(game.until([&] { return held->isOnGround(); }, 10, "the intruder landing"));
+        clickIntruder(game, *held);
+        ASSERT_TRUE(held->getCage()->isOwnVisible()) << "the click missed the intruder";
+        // The press was the click's second frame, the release its third.
+        const double pressed = game.gameTime() - 0.02;
+        ASSERT_TRUE(game.until([&] { return !held->getCage()->isOwnVisible(); }, hold + 5, "the cage falling apart"));
+        const double stood = game.gameTime() - pressed;
+        EXPECT_GE(stood, hold - 0.021) << "the cage opened after " << stood << " s";
+        EXPECT_LE(stood, hold + 0.25) << "the cage opened after " << stood << " s";
+        held->battle();
+
+        // The clicks the words name, a player's pace apart, catch it; one
+        // fewer does not.
+        cEnemy* caught = intruder();
+        ASSERT_NE(caught, nullptr);
+        ASSERT_TRUE(game.until([&] { return caught->isOnGround(); }, 10, "the intruder landing"));
+        // A caught intruder goes at the end of its frame.
+        auto gone = [&] { return !cRegistry<cEnemy>::isAlive(caught) || caught->isGone(); };
+        for (UInt click = 1; click <= clicks; ++click) {
+            ASSERT_FALSE(gone()) << "caught after " << click - 1 << " clicks";
+            clickIntruder(game, *caught);
+            if (click < clicks) ASSERT_TRUE(game.runFor(kPace - 0.06f));
+        }
+        EXPECT_TRUE(gone()) << "not caught by " << clicks << " clicks " << kPace << " s apart";
+    }
+    cProfile::setUInt(modeKey(u"UpCage"), 0);
+    ASSERT_TRUE(game.leaveLevel());
 }
 
 }  // namespace
