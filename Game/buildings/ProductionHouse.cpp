@@ -335,7 +335,9 @@ void cProductionHouse::updateUpgrade() {
                 if (pic2) pic2->show();
                 m_priceTip->setText(intToWString(static_cast<Int>(cost.stone)), "Text");
             }
-            if (cost.stone != 0 || cost.wood != 0) {
+            // The plus mark says goods are needed too on a button whose
+            // face does not show them.
+            if ((cost.stone != 0 || cost.wood != 0) && !m_upgradeButton->hasGoodsRow()) {
                 m_upgradePlus->show();
             } else {
                 m_upgradePlus->hide();

@@ -12,6 +12,8 @@
 #include "Game/level/Levels.h"
 #include "Storage.h"
 #include "Ui/MultilineTextBox.h"
+#include "Ui/Picture.h"
+#include "Ui/Text.h"
 #include "graphics/Graphics.h"
 #include "Game/hud/StatusPanel.h"
 #include "system/Decimal.h"
@@ -129,6 +131,26 @@ void cUpgradeButton::loadXML(iXML* _xml_doc) {
         const Vector2 pos = getPosition();
         cControl::setPosition(Vector2(pos.x, pos.y + getSize().y * 0.5f));
         getTip().updatePos(getPosition(), false);
+        if (iXML* goods = getChildXML(_xml_doc, u"Goods")) {
+            readAttribute(goods, u"position", m_goodsAt);
+            readAttribute(goods, u"Grow", m_grow);
+            readAttribute(goods, u"MoneyShift", m_moneyShift);
+            iXML* count = getChildXML(goods, u"Count", u"Can't find Count");
+            readAttribute(count, u"Color", m_countColor);
+            m_shortColor = m_countColor;
+            readAttribute(count, u"color_short", m_shortColor);
+            // Made here, under the button: they move, show and hide with it.
+            const char16_t* const pictures[GOODS] = {u"Stone", u"Wood"};
+            for (UInt g = 0; g < GOODS; ++g) {
+                m_goods[g].icon = treeOwned(new cPicture(this));
+                m_goods[g].icon->loadXML(getChildXML(goods, pictures[g], u"Can't find the picture of a good"));
+                m_goods[g].icon->hide();
+                m_goods[g].count = treeOwned(new cTextLine(this));
+                m_goods[g].count->loadXML(count);
+                m_goods[g].count->hide();
+            }
+            m_hasGoodsRow = true;
+        }
         // The price of the building's current level until updateButton shows
         // the one the player may buy.
         const cLevel* level = cLevel::getInstance();
@@ -137,6 +159,55 @@ void cUpgradeButton::loadXML(iXML* _xml_doc) {
             setText(
                 decimal(level->getUpgradeCost(building->getItem(), static_cast<Int>(building->getUpgrade())).money));
     QV_CATCH("void cUpgradeButton::loadXML(iXML *xml_doc)")
+}
+
+void cUpgradeButton::layOutGoods(const UInt (&_counts)[GOODS], const Bool (&_short)[GOODS]) {
+    QV_TRY
+        if (!m_hasGoodsRow) return;
+        // Each shown good: its picture, one unit of air, its count; three
+        // units between goods.
+        constexpr Float kAir = 1.0f;
+        constexpr Float kBetween = 3.0f;
+        Float width = 0;
+        Bool any = false;
+        for (UInt g = 0; g < GOODS; ++g) {
+            sGoodPrice& good = m_goods[g];
+            if (_counts[g] == 0) {
+                good.icon->hide();
+                good.count->hide();
+                continue;
+            }
+            good.count->setText(intToWString(static_cast<Int>(_counts[g])));
+            good.count->setColor(_short[g] ? m_shortColor : m_countColor);
+            good.count->setAlign(1);
+            good.icon->show();
+            good.count->show();
+            width += (any ? kBetween : 0.0f) + good.icon->getSize().x + kAir + good.count->getWidth();
+            any = true;
+        }
+        // Taller by the row while it shows, about the same centre, the money
+        // moved down under the row.
+        const Float grow = any ? m_grow : 0.0f;
+        if (grow != m_grown) {
+            setSize(Vector2(getSize().x, getSize().y + grow - m_grown));
+            cControl* label = getLabel();
+            label->setPosition(label->getPosition() + Vector2(0, any ? m_moneyShift : -m_moneyShift));
+            m_grown = grow;
+            setDirty();
+        }
+        if (!any) return;
+        const Vector2 row = getPosition() + m_goodsAt;
+        Float x = row.x - width / 2;
+        for (UInt g = 0; g < GOODS; ++g) {
+            sGoodPrice& good = m_goods[g];
+            if (_counts[g] == 0) continue;
+            const Float icon = good.icon->getSize().x;
+            good.icon->setPosition(Vector2(x + icon / 2, row.y));
+            x += icon + kAir;
+            good.count->setPosition(Vector2(x, row.y));
+            x += good.count->getWidth() + kBetween;
+        }
+    QV_CATCH("void cUpgradeButton::layOutGoods")
 }
 
 void cUpgradeButton::setDeep(const Float& _deep) {
@@ -238,6 +309,9 @@ void cUpgradeButton::updateButton() {
         const Bool affordable = money >= cost.money && stone >= cost.stone && wood >= cost.wood;
         setEnabled(affordable);
         setText(decimal(cost.money));
+        const UInt goods[GOODS] = {cost.stone, cost.wood};
+        const Bool shortOf[GOODS] = {stone < cost.stone, wood < cost.wood};
+        layOutGoods(goods, shortOf);
         // The tip of an upgrade out of reach says why and what it costs
         // (when its layout has the lines for it).
         // Laid out at once: a disabled button's tip is not processed, and

@@ -9,6 +9,15 @@
 // All live buttons are in allButtons, so the status panel can refresh them
 // after money or stock changes.
 //
+// Its face shows the whole price of the level on offer: the money on the
+// label, and for each good the level also takes (stone, wood) the good's
+// picture and count, in a row above the money (the optional element
+// "Goods": "Grow", how much taller the button is, about its centre, while
+// the row shows, and "MoneyShift", how far the money moves down then; its
+// position, the row's middle relative to the button's centre; children
+// "Stone" and "Wood", the pictures, and "Count", the line of a count). A
+// count the depot does not hold yet shows in the count's color_short.
+//
 // Its hover tip says what the upgrade does ("Title", "Cost"). While the
 // player cannot pay for it the button is disabled and takes no hover, yet
 // the pointer resting on it still brings the tip, which then says what is
@@ -74,12 +83,37 @@ public:
     // button. True when it moved.
     static Engine::Bool moveGoodClear(Engine::cControl& _good);
 
+    // The goods of the price on the face: 0 stone, 1 wood.
+    static constexpr Engine::UInt GOODS = 2;
+    struct sGoodPrice {
+        Engine::cPicture* icon = nullptr;
+        Engine::cTextLine* count = nullptr;
+    };
+    // True when the layout gives the face a row for the goods.
+    Engine::Bool hasGoodsRow() const { return m_hasGoodsRow; }
+    const sGoodPrice& getGoodPrice(Engine::UInt _good) const { return m_goods[_good]; }
+    // How much taller the button stands now for its row of goods.
+    Engine::Float getGrown() const { return m_grown; }
+
     Engine::Bool isNextLevel() const { return m_nextLevel; }
     Engine::Float getOwnDeep() const { return m_ownDeep; }
 
     static BUTTONS allButtons;
 
 private:
+    // The row of the goods of a price: a good shows with its count when the
+    // price takes some of it; the button grows for a row that shows one.
+    void layOutGoods(const Engine::UInt (&_counts)[GOODS], const Engine::Bool (&_short)[GOODS]);
+
+    sGoodPrice m_goods[GOODS];
+    Engine::Bool m_hasGoodsRow = false;
+    // The row's middle, relative to the button's centre.
+    Engine::Vector2 m_goodsAt{0, 0};
+    Engine::Float m_grow = 0;
+    Engine::Float m_moneyShift = 0;
+    Engine::Float m_grown = 0;
+    Engine::DXColor m_countColor;
+    Engine::DXColor m_shortColor;
     Engine::Float m_ownDeep = 0;
     // The pointer rests on the button while it is disabled.
     Engine::Bool m_disabledHover = false;

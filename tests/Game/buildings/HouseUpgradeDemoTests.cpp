@@ -2,7 +2,8 @@
 // upgrade button shows its price, becomes enabled once money, Stone and Wood
 // cover it, and a click upgrades the house in place; fast speed-up clicks on
 // the running house tint it red and finally break it into a plot; the
-// dearest price of the cost table reads on the button's face. On the
+// dearest price of the cost table reads on the button's face beside the
+// goods it takes. On the
 // second level of the normal game a boar clears the rubble from the
 // second Melt's plot.
 #include <gtest/gtest.h>
@@ -172,9 +173,9 @@ TEST(HouseUpgradeDemo, TheSpinneryIsUpgradedInPlaceAndBreaksUnderFastClicks) {
 // The dearest upgrade of the cost table, its coin and its number, lies on
 // the face of the house's upgrade button (inside the outline the button's
 // picture is drawn with, above its drop shadow) and is drawn over the
-// button's picture; the plus mark that tells goods are needed too covers
-// neither.
-TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlusMark) {
+// button's picture; the goods the level takes too, in their row above it,
+// cover neither, and the plus mark that only said goods are needed is gone.
+TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsGoods) {
     qvtest::GameDriver game;
     game.start();
     ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
@@ -186,8 +187,9 @@ TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlus
     cUpgradeButton* button = spinnery->getUpgradeButton();
     button->updateButton();
     ASSERT_TRUE(button->isOwnVisible());
-    // Its next level asks for goods: the plus mark is up.
-    ASSERT_TRUE(spinnery->getUpgradePlus()->isOwnVisible());
+    // Its next level asks for goods: they show on the face.
+    ASSERT_TRUE(button->getGoodPrice(0).icon->isVisible());
+    EXPECT_FALSE(spinnery->getUpgradePlus()->isOwnVisible());
 
     UInt dearest = 0;
     for (Int item = 0; item < cUpgrade::ITEMS_COUNT; ++item)
@@ -204,13 +206,13 @@ TEST(HouseUpgradeDemo, TheDearestPriceReadsOnTheUpgradeButtonsFaceClearOfItsPlus
     auto& label = *button->getLabel();
     const qvtest::sRect number = qvtest::textRect(label, label.getWidth(), label.getHeight());
     const qvtest::sRect coin = qvtest::spriteRect(label.getIcon().getSprite());
-    const qvtest::sRect plus = qvtest::spriteRect(spinnery->getUpgradePlus()->getSprite());
+    const qvtest::sRect plus = qvtest::spriteRect(button->getGoodPrice(0).icon->getSprite());
     using qvtest::str;
     EXPECT_TRUE(face.contains(number, 0)) << "number " << str(number) << ", face " << str(face);
     EXPECT_TRUE(face.contains(coin, 0)) << "coin " << str(coin) << ", face " << str(face);
     EXPECT_LE(coin.right, number.left) << "coin " << str(coin) << ", number " << str(number);
-    EXPECT_FALSE(plus.overlaps(number, 0)) << "plus " << str(plus) << ", number " << str(number);
-    EXPECT_FALSE(plus.overlaps(coin, 0)) << "plus " << str(plus) << ", coin " << str(coin);
+    EXPECT_FALSE(plus.overlaps(number, 0)) << "stone " << str(plus) << ", number " << str(number);
+    EXPECT_FALSE(plus.overlaps(coin, 0)) << "stone " << str(plus) << ", coin " << str(coin);
     EXPECT_GT(button->getLabel()->getDeep(), button->getDeep());
     EXPECT_GT(button->getLabel()->getIcon().getDeep(), button->getDeep());
 

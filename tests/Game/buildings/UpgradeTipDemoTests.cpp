@@ -8,7 +8,12 @@
 //   money, stone or wood its button is disabled, and the pointer resting on
 //   it brings its tip, which says that money is short and the price in
 //   words, never a bare number; once the player can pay, the tip says what
-//   the upgrade does again.
+//   the upgrade does again;
+// - every level of every upgrade of the cost table that takes goods shows
+//   its whole price on its button's face: the money, and the picture and
+//   count of each good in a row above it, the count of a good the depot
+//   lacks in its own colour, every part inside the face and clear of the
+//   others; a level that takes no goods keeps the button's own height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +107,8 @@ TEST(UpgradeTipDemo, EveryBuildingWithAnUpgradeButtonHasTheLinesForAnUpgradeOutO
             const std::vector<std::string> tags = tipTags(button);
             for (const char* tag : {"Title", "Cost", "Short", "Price"})
                 EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << "no " << tag << " line";
+            iXML* goods = nullptr;
+            EXPECT_TRUE(button->get(String("Goods"), goods) && goods) << "no row for the goods of the price";
         }
     EXPECT_GT(buttons, files.size());
     EXPECT_TRUE(game.leaveLevel());
@@ -201,6 +208,101 @@ TEST(UpgradeTipDemo, AnUpgradeOutOfReachSaysMoneyIsShortAndItsPrice) {
             depot.removeProducts(PRODUCT_WOOD, depot.counts[PRODUCT_WOOD]);
         }
         EXPECT_GT(offered, 0u);
+        EXPECT_TRUE(game.leaveLevel());
+    }
+    isStoryMode = false;
+}
+
+// Each row of the cost table that takes stone or wood, for every building
+// of a level of each mode that offers an upgrade: the building stands one
+// level below the row, and its button shows the row's whole price.
+TEST(UpgradeTipDemo, EveryUpgradeThatTakesGoodsShowsTheGoodsOfItsPriceOnItsButton) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no built demo data";
+    using qvtest::str;
+    for (const bool story : {false, true}) {
+        SCOPED_TRACE(story ? "story" : "normal");
+        isStoryMode = story;
+        qvtest::GameDriver game;
+        cGame* screen = game.startLevel(2);
+        ASSERT_NE(screen, nullptr);
+        cLevel& level = *screen->getLevel();
+        cStatusPanel& panel = *cStatusPanel::getInstance();
+        cDepot& depot = *cDepot::getInstance();
+        size_t rows = 0;
+        for (const auto& offer : qvtest::offerEveryUpgrade()) {
+            cHouse* building = offer.first;
+            cUpgradeButton* button = offer.second;
+            ASSERT_TRUE(button->hasGoodsRow()) << cUpgrade::itemNames[building->getItem()].narrow();
+            const UInt own = building->getUpgrade();
+            for (Int index = 0; index < cLevel::UPGRADE_LEVELS; ++index) {
+                const cLevel::sUpgradeCost cost = level.getUpgradeCost(building->getItem(), index);
+                const Int below = index - (button->isNextLevel() ? 1 : 0);
+                if ((cost.stone == 0 && cost.wood == 0) || below < 0) continue;
+                building->setUpgrade(static_cast<UInt>(below));
+                // The player holds one stone and no wood: a count short of
+                // it shows in its own colour.
+                panel.changeMoney(0);
+                depot.removeProducts(PRODUCT_STONE, depot.counts[PRODUCT_STONE]);
+                depot.removeProducts(PRODUCT_WOOD, depot.counts[PRODUCT_WOOD]);
+                depot.addProduct(PRODUCT_STONE, 1);
+                button->updateButton();
+                if (!button->isVisible()) continue;
+                ++rows;
+                SCOPED_TRACE(cUpgrade::itemNames[building->getItem()].narrow() + " row " + std::to_string(index));
+                game.step();
+                EXPECT_EQ(button->getLabel()->getText().narrow(), std::to_string(cost.money));
+                // The face of the generated button: 4 pixels in at the
+                // sides, 3 at the top, 7 at the bottom, of its 30 rows.
+                const qvtest::sRect picture = qvtest::spriteRect(button->getSprite());
+                EXPECT_GT(button->getGrown(), 0) << "no room for the row of goods";
+                const Float sy = picture.height() / (button->getSize().y - button->getGrown());
+                const qvtest::sRect face{picture.left + 4, picture.top + 3 * sy, picture.right - 4,
+                                         picture.bottom - 7 * sy};
+                auto& label = *button->getLabel();
+                const qvtest::sRect number = qvtest::textRect(label, label.getWidth(), label.getHeight());
+                const qvtest::sRect coin = qvtest::spriteRect(label.getIcon().getSprite());
+                EXPECT_TRUE(face.contains(number, 2)) << "number " << str(number) << ", face " << str(face);
+                EXPECT_TRUE(face.contains(coin, 2)) << "coin " << str(coin) << ", face " << str(face);
+                const UInt counts[cUpgradeButton::GOODS] = {cost.stone, cost.wood};
+                const UInt held[cUpgradeButton::GOODS] = {1, 0};
+                for (UInt g = 0; g < cUpgradeButton::GOODS; ++g) {
+                    const cUpgradeButton::sGoodPrice& good = button->getGoodPrice(g);
+                    SCOPED_TRACE(g == 0 ? "stone" : "wood");
+                    EXPECT_EQ(good.icon->isVisible(), counts[g] != 0);
+                    EXPECT_EQ(good.count->isVisible(), counts[g] != 0);
+                    if (counts[g] == 0) continue;
+                    EXPECT_EQ(good.count->getText().narrow(), std::to_string(counts[g]));
+                    const DXColor color = good.count->getColor();
+                    EXPECT_EQ(held[g] < counts[g], color.r > 0.6f && color.g < 0.3f)
+                        << "the count of a good the depot " << (held[g] < counts[g] ? "lacks" : "holds");
+                    const qvtest::sRect icon = qvtest::spriteRect(good.icon->getSprite());
+                    const qvtest::sRect text =
+                        qvtest::textRect(*good.count, good.count->getWidth(), good.count->getHeight());
+                    for (const qvtest::sRect& part : {icon, text}) {
+                        EXPECT_TRUE(face.contains(part, 2)) << str(part) << " leaves the face " << str(face);
+                        EXPECT_FALSE(part.overlaps(number, 0)) << str(part) << " on the number " << str(number);
+                        EXPECT_FALSE(part.overlaps(coin, 0)) << str(part) << " on the coin " << str(coin);
+                    }
+                    EXPECT_FALSE(icon.overlaps(text, 0)) << "icon " << str(icon) << ", count " << str(text);
+                    EXPECT_GT(good.icon->getDeep(), button->getDeep());
+                    EXPECT_GT(good.count->getDeep(), button->getDeep());
+                }
+            }
+            // A level that takes no goods: the button at its own height.
+            for (Int index = 0; index < cLevel::UPGRADE_LEVELS; ++index) {
+                const cLevel::sUpgradeCost cost = level.getUpgradeCost(building->getItem(), index);
+                const Int below = index - (button->isNextLevel() ? 1 : 0);
+                if (cost.stone != 0 || cost.wood != 0 || below < 0) continue;
+                building->setUpgrade(static_cast<UInt>(below));
+                button->updateButton();
+                EXPECT_EQ(button->getGrown(), 0);
+                for (UInt g = 0; g < cUpgradeButton::GOODS; ++g)
+                    EXPECT_FALSE(button->getGoodPrice(g).icon->isVisible());
+                break;
+            }
+            building->setUpgrade(own);
+        }
+        EXPECT_GT(rows, 0u);
         EXPECT_TRUE(game.leaveLevel());
     }
     isStoryMode = false;
