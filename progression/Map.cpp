@@ -85,8 +85,9 @@ void cMap::build() {
         if (cAudio* audio = cAudio::getInstance()) audio->playAmbientMusic(m_music.get(), false);
     startShowing();
     // From the main menu, a saved unfinished level is offered first.
-    if (isMapFromMenu && savedLevel() >= 0) {
-        askContinue();
+    const Int kept = isMapFromMenu ? savedLevel() : -1;
+    if (kept >= 0) {
+        askContinue(static_cast<UInt>(kept));
     } else {
         enable();
     }
@@ -100,14 +101,15 @@ Int cMap::savedLevel() {
     QV_CATCH("cMap::savedLevel")
 }
 
-void cMap::askContinue() {
+void cMap::askContinue(UInt _level) {
     auto* panel = treeOwned(new cYesNoPanel(&m_overlay, String()));
     panel->m_onYes = &cMap::onContinue;
     panel->m_yesData = this;
-    panel->m_onNo = &cMap::onNotContinue;
+    // No keeps the farm: the answer Escape gives throws nothing away.
+    panel->m_onNo = &cMap::onCancel;
     panel->m_noData = this;
     m_question = panel;
-    panel->setText(m_continueText);
+    panel->setText(continueQuestion(_level));
     panel->startShowing();
     disable();
 }
@@ -139,6 +141,7 @@ void cMap::loadXML(iXML* _xml) {
 
         if (iXML* text = getChildXML(_xml, u"ContinueGameString")) m_continueText = text->asWString();
         if (iXML* text = getChildXML(_xml, u"BeginGameString")) m_beginText = text->asWString();
+        if (iXML* text = getChildXML(_xml, u"ReplaceGameString")) m_replaceText = text->asWString();
         if (iXML* text = getChildXML(_xml, u"SkipTutorialLevelsString")) m_skipText = text->asWString();
 
         if (iXML* clouds = getChildXML(_xml, u"Clouds")) {
@@ -311,8 +314,9 @@ void cMap::onLevelSelected(UInt _level) {
             return;
         }
         if (m_question) return;
-        if (savedLevel() == static_cast<Int>(_level)) {
-            askContinue();
+        const Int kept = savedLevel();
+        if (kept == static_cast<Int>(_level)) {
+            askContinue(_level);
             return;
         }
         m_selectedLevel = static_cast<Int>(_level) + 1;
@@ -322,10 +326,19 @@ void cMap::onLevelSelected(UInt _level) {
         panel->m_onNo = &cMap::onCancel;
         panel->m_noData = this;
         m_question = panel;
-        panel->setText(m_beginText);
+        panel->setText(startQuestion(_level, kept));
         panel->startShowing();
         disable();
     QV_CATCH("void cMap::onLevelSelected")
+}
+
+WString cMap::startQuestion(UInt _level, Int _kept) const {
+    if (_kept < 0 || _kept == static_cast<Int>(_level) || m_replaceText.empty()) return m_beginText;
+    return cLevels::withLevelNames(m_replaceText, static_cast<Int>(_level), _kept);
+}
+
+WString cMap::continueQuestion(UInt _level) const {
+    return cLevels::withLevelNames(m_continueText, static_cast<Int>(_level));
 }
 
 void cMap::onOk(cYesNoPanel*, void* _map) {
@@ -351,18 +364,6 @@ void cMap::onContinue(cYesNoPanel*, void* _map) {
         map->setLoopFinished(true);
         map->startHiding();
     QV_CATCH("void cMap::onContinue")
-}
-
-void cMap::onNotContinue(cYesNoPanel*, void* _map) {
-    QV_TRY
-        cMap* map = static_cast<cMap*>(_map);
-        if (!map) return;
-        map->m_question.reset();
-        cLevel::deleteSavedState(isStoryMode);
-        map->enable();
-        cArchivePanel* archive = cArchivePanel::getInstance();
-        if (archive && archive->isVisible()) archive->enable();
-    QV_CATCH("void cMap::onNotContinue")
 }
 
 void cMap::onCancel(cYesNoPanel*, void* _map) {

@@ -11,8 +11,11 @@
 //
 // Layout "Map/Map.xml": the root is the map's background group (cBack) with
 // Org and Offset (the first line's position and the step to the next) and
-// Music; ContinueGameString, BeginGameString, SkipTutorialLevelsString
-// (question texts); Clouds (optional; without it the clouds stay hidden);
+// Music; ContinueGameString (the question before a kept farm is continued,
+// %1 its level's name), BeginGameString (before a level starts),
+// ReplaceGameString (before a level starts while the farm of another is
+// kept: %1 the level to start, %2 the kept one; without it the begin text),
+// SkipTutorialLevelsString (question texts); Clouds (optional; without it the clouds stay hidden);
 // FadeEffect (required); BottomPanel, ShopButton, SuperButton, BackSuper,
 // ArchiveButton, MainMenuButton, ToLeft, ToRight, ToLeftBack, ToRightBack
 // (optional); WorldNames (required: one child per world, attribute String;
@@ -71,7 +74,10 @@ public:
     // Totals, lines, arrows, the world award and the shop button.
     void update();
     // A level was chosen on a line or in the archive: asks the begin
-    // question (a locked level starts nothing).
+    // question (a locked level starts nothing), or the continue question for
+    // the level whose farm is kept. The game keeps one unfinished level per
+    // player and mode: the begin question of another level names the farm
+    // that starting it replaces.
     void onLevelSelected(Engine::UInt _level);
     // Leaves the map for the shop: level 0 from the shop button, a locked
     // level's index + 1 (the shop points at what that level lacks). Either
@@ -88,14 +94,15 @@ public:
     static void onArchiveButton(Engine::cView* _sender);
     static void onToLeft(Engine::cView* _sender);
     static void onToRight(Engine::cView* _sender);
-    // Answers of the begin question.
+    // Answers of the begin question: yes deletes the kept farm of the mode
+    // (the question said so) and starts the level; no (also of the continue
+    // question) closes the question and changes nothing.
     static void onOk(cYesNoPanel* _panel, void* _map);
     static void onCancel(cYesNoPanel* _panel, void* _map);
-    // The continue question: yes plays the saved unfinished level of the
-    // mode (the game screen takes its level from the file), no deletes it
-    // and stays on the map.
+    // The continue question's yes plays the saved unfinished level of the
+    // mode (the game screen takes its level from the file). Its no keeps
+    // the farm (see onCancel): a new start of the level is a restart in it.
     static void onContinue(cYesNoPanel* _panel, void* _map);
-    static void onNotContinue(cYesNoPanel* _panel, void* _map);
     // The level of the saved unfinished game of the mode, or -1.
     static Engine::Int savedLevel();
 
@@ -117,14 +124,22 @@ public:
     cFadeEffect& getFade() { return m_fade.getCover(); }
     const Engine::WString& getWorldName(Engine::Int _w) const { return m_worldNames[_w]; }
     const Engine::WString& getBeginText() const { return m_beginText; }
+    // The questions as the map asks them: before level _level starts while
+    // the farm of level _kept (-1: none) is kept, and before the kept farm
+    // of level _level is continued.
+    Engine::WString startQuestion(Engine::UInt _level, Engine::Int _kept) const;
+    Engine::WString continueQuestion(Engine::UInt _level) const;
+    // The question texts of the layout, their marks unfilled.
     const Engine::WString& getContinueText() const { return m_continueText; }
+    const Engine::WString& getReplaceText() const { return m_replaceText; }
     Engine::Int getSelectedLevel() const { return m_selectedLevel - 1; }
     Engine::iResourcePtr getMusic() const { return m_music.get(); }
 
 private:
     void build();
-    // The continue question under the overlay; the map waits disabled.
-    void askContinue();
+    // The continue question for the kept farm of level _level, under the
+    // overlay; the map waits disabled.
+    void askContinue(Engine::UInt _level);
     void updateNodes();
     void updateNodesShopModeAndTips();
     void updateLines();
@@ -149,6 +164,7 @@ private:
     Engine::cPicture* m_superBack = nullptr;
     Engine::WString m_continueText;
     Engine::WString m_beginText;
+    Engine::WString m_replaceText;
     Engine::WString m_skipText;
     ARROW* m_toLeft = nullptr;
     ARROW* m_toRight = nullptr;

@@ -350,3 +350,22 @@ Bool cLevels::isPlaceUncompleted(UInt _place) const {
         if (records[i].Place == _place && !isLevelCompleted(i)) return true;
     return false;
 }
+
+WString cLevels::withLevelNames(const WString& _text, Int _first, Int _second) {
+    const cLevels* self = getInstance();
+    auto name = [self](Int _index) {
+        if (!self || _index < 0 || static_cast<size_t>(_index) >= self->records.size()) return WString();
+        return self->records[static_cast<size_t>(_index)].Name;
+    };
+    WString out;
+    out.reserve(_text.size());
+    for (size_t i = 0; i < _text.size(); ++i) {
+        if (_text[i] == u'%' && i + 1 < _text.size() && (_text[i + 1] == u'1' || _text[i + 1] == u'2')) {
+            out += name(_text[i + 1] == u'1' ? _first : _second);
+            ++i;
+        } else {
+            out += _text[i];
+        }
+    }
+    return out;
+}

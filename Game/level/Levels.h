@@ -161,6 +161,12 @@ public:
     Engine::Bool isPlaceUncompleted(Engine::UInt _place) const;
     static Engine::Bool isLevelAvailable(Engine::UInt _level, Engine::Int _rworld);
 
+    // _text with each "%1" replaced by the name of catalogue entry _first and
+    // each "%2" by the name of entry _second (an entry the catalogue lacks,
+    // or -1, names nothing): the questions that name the levels they are
+    // about. Names are put in as they are, never read as marks.
+    static Engine::WString withLevelNames(const Engine::WString& _text, Engine::Int _first, Engine::Int _second = -1);
+
     std::vector<sLevel> records;
     std::vector<sArc> arcs;
     std::vector<sPrizeConfig> prizeConfigs;

@@ -5,6 +5,7 @@
 #include "Common/YesNoPanel.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Game/panels/RoundHelp.h"
 #include "Game/hud/StatusPanel.h"
 #include "Ui/Layout.h"
@@ -78,6 +79,10 @@ void cGameMenu::loadXML(iXML* _xml) {
         if (iXML* question = getChildXML(_xml, u"ExitCurrentGameString")) m_question = question->asWString();
         m_questionUnsaved.clear();
         if (iXML* question = getChildXML(_xml, u"ExitUnsavedGameString")) m_questionUnsaved = question->asWString();
+        m_questionReplace.clear();
+        if (iXML* question = getChildXML(_xml, u"ExitReplaceGameString")) m_questionReplace = question->asWString();
+        m_questionRestart.clear();
+        if (iXML* question = getChildXML(_xml, u"RestartGameString")) m_questionRestart = question->asWString();
         loadChildXML(m_resume, _xml, u"ResumeButton");
         loadChildXML(m_restart, _xml, u"RestartButton");
         loadChildXML(m_mainMenu, _xml, u"MainMenuButton");
@@ -187,13 +192,26 @@ void cGameMenu::ask(cView* _sender, Bool _restart) {
     question->m_yesData = this;
     question->m_onNo = &cGameMenu::onDecline;
     question->m_noData = this;
-    // A level that will not be saved on leaving is not said to be kept.
-    const cLevel* level = cLevel::getInstance();
-    const Bool unsaved = !_restart && level && level->isNoSave() && !m_questionUnsaved.empty();
-    question->setText(unsaved ? m_questionUnsaved : m_question);
+    question->setText(questionFor(_restart));
     question->setLoopResult(code);
     question->startShowing();
     m_asking = question;
+}
+
+WString cGameMenu::questionFor(Bool _restart) const {
+    const cLevel* level = cLevel::getInstance();
+    const Int here = level ? level->getLevelIndex() : -1;
+    if (_restart) return cLevels::withLevelNames(m_questionRestart.empty() ? m_question : m_questionRestart, here);
+    // A level that will not be saved on leaving is not said to be kept.
+    if (level && level->isNoSave() && !m_questionUnsaved.empty()) return m_questionUnsaved;
+    // The farm of another level kept (the game keeps one per player and
+    // mode): leaving writes this one over it.
+    Int kept = -1;
+    if (level && !m_questionReplace.empty() && cProfile::getInstance() && cLevel::isSavedStateExist(isStoryMode)) {
+        const UInt saved = cLevel::getSavedStateLevel(isStoryMode);
+        if (saved != cLevel::NO_SAVED_LEVEL && static_cast<Int>(saved) != here) kept = static_cast<Int>(saved);
+    }
+    return cLevels::withLevelNames(kept >= 0 ? m_questionReplace : m_question, here, kept);
 }
 
 void cGameMenu::onConfirm(cYesNoPanel* _panel, void* _data) {

@@ -16,9 +16,13 @@
 // level under it.
 //
 // Layout "Game/UI/GameMenu.xml": Style (required: the panel itself),
-// ExitCurrentGameString (its text is the question of every confirmation),
-// ExitUnsavedGameString (the question of leaving a level that will not be
-// saved, because the one saved before could not be read now and is kept),
+// ExitCurrentGameString (the question of leaving for the map or the main
+// menu; %1 the level's name), ExitUnsavedGameString (the question of leaving
+// a level that will not be saved, because the one saved before could not be
+// read now and is kept), ExitReplaceGameString (of leaving a level while
+// the farm of another one is kept, which leaving replaces: %1 this level,
+// %2 the kept one), RestartGameString (of a restart, %1 the level's name;
+// without it a restart asks ExitCurrentGameString),
 // ResumeButton, RestartButton, MainMenuButton, MapButton, OptionsButton,
 // HelpButton (each optional).
 //
@@ -76,6 +80,11 @@ public:
     Engine::cTextAnimButton* getOptionsButton() const { return m_options; }
     Engine::cTextAnimButton* getHelpButton() const { return m_help; }
     const Engine::WString& getQuestionText() const { return m_question; }
+    const Engine::WString& getRestartText() const { return m_questionRestart; }
+    const Engine::WString& getReplaceText() const { return m_questionReplace; }
+    // The question a restart (_restart) or a leave asks now, the levels'
+    // names filled in.
+    Engine::WString questionFor(Engine::Bool _restart) const;
     // The question waiting for an answer; null when none is open.
     cYesNoPanel* getQuestion() const { return m_asking.get(); }
 
@@ -94,6 +103,8 @@ private:
     Engine::cTextAnimButton* m_help = nullptr;
     Engine::WString m_question;
     Engine::WString m_questionUnsaved;
+    Engine::WString m_questionReplace;
+    Engine::WString m_questionRestart;
     // The question up; it may end (with the screen under it) before it answers.
     Engine::tViewHandle<cYesNoPanel> m_asking;
 };

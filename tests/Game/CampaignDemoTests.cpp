@@ -429,7 +429,7 @@ sLevelState stateOf(cLevel& _level) {
         kWait * 2, "the continue question");
     if (!asked) return asked;
     cMap& map = *cMap::getInstance();
-    if (map.getQuestion()->getQuestion()->getText() != map.getContinueText())
+    if (map.getQuestion()->getQuestion()->getText() != map.continueQuestion(static_cast<UInt>(cMap::savedLevel())))
         return ::testing::AssertionFailure()
                << "the map asked \"" << map.getQuestion()->getQuestion()->getText().narrow() << "\"";
     if (map.isEnabled()) return ::testing::AssertionFailure() << "the map takes clicks under its question";
@@ -440,7 +440,7 @@ class CampaignContinue : public ::testing::TestWithParam<bool> {};
 
 // A level left half-way from the pause menu: Play offers to continue it;
 // Yes brings it back as it was, without its start panel; left again, No
-// deletes it and the map stays, its line asking to begin.
+// keeps it and the map stays, its line asking to continue it.
 TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     if (!GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const bool story = GetParam();
@@ -502,20 +502,20 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     ASSERT_TRUE(game.runFor(1));
     EXPECT_GT(level->getLevelTime(), after.time);
 
-    // Left again; No drops it and the map stays.
+    // Left again; No keeps it and the map stays.
     ASSERT_TRUE(leaveForTheMainMenu(game));
     ASSERT_TRUE(cLevel::isSavedStateExist(story));
     ASSERT_TRUE(playAsksToContinue(game, story));
     ASSERT_TRUE(game.answerMap(false));
-    EXPECT_FALSE(cLevel::isSavedStateExist(story));
+    EXPECT_TRUE(cLevel::isSavedStateExist(story));
     ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
     EXPECT_EQ(cMap::getInstance()->getQuestion(), nullptr);
     EXPECT_EQ(game.loopId(), LOOP_MAP);
-    // The level begins anew: its begin question and its start panel.
-    screen = game.pickOnMap(0);
-    ASSERT_NE(screen, nullptr);
-    EXPECT_FALSE(screen->getLevel()->isStarted());
-    EXPECT_TRUE(cLevelStartPanel::getInstance()->isVisible());
+    // The level's line asks to continue it again.
+    ASSERT_NE(GameDriver::mapLineOf(0), nullptr);
+    game.click(*GameDriver::mapLineOf(0));
+    ASSERT_NE(cMap::getInstance()->getQuestion(), nullptr);
+    EXPECT_EQ(cMap::getInstance()->getQuestion()->getQuestion()->getText(), cMap::getInstance()->continueQuestion(0));
     isStoryMode = false;
 }
 

@@ -160,8 +160,10 @@
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "Game/level/Levels.h"
+#include "Game/panels/GameMenu.h"
 #include "progression/Awards.h"
 #include "progression/LevelInfo.h"
+#include "progression/Map.h"
 #include "progression/Shop.h"
 #include "system/Resource.h"
 #include "system/ResourceRef.h"
@@ -538,11 +540,33 @@ const sAwardTexts& awardTexts() {
     return texts;
 }
 
+// The questions of the map and the pause menu that name levels: each with
+// every level's name of the catalogue, and every other's for the farm kept.
+std::vector<WString> levelQuestions(const cYesNoPanel& _question) {
+    std::vector<WString> forms;
+    if (const cMap* map = cMap::getInstance(); map && map->getQuestion() == &_question)
+        forms = {map->getBeginText(), map->getContinueText(), map->getReplaceText()};
+    if (const cGameMenu* menu = cGameMenu::getInstance(); menu && menu->getQuestion() == &_question)
+        forms = {menu->getQuestionText(), menu->getRestartText(), menu->getReplaceText()};
+    std::vector<WString> texts;
+    const Int count = cLevels::getInstance() ? static_cast<Int>(cLevels::getInstance()->records.size()) : 0;
+    for (const WString& form : forms)
+        for (Int first = 0; first < count; ++first)
+            for (Int second = 0; second < count; ++second)
+                if (!form.empty()) texts.push_back(cLevels::withLevelNames(form, first, second));
+    return texts;
+}
+
 // The texts a box of wrapped text may be given besides the one it shows:
 // none for a box the check knows no set for.
 std::vector<WString> textsItMayHold(const cMultilineText& _box) {
     std::vector<WString> texts;
     for (const cView* v = _box.getParent(); v; v = v->getParent()) {
+        // A question of the map or the pause menu: any it asks, of any level.
+        if (auto* question = dynamic_cast<const cYesNoPanel*>(v)) {
+            if (question->getQuestion() == &_box) texts = levelQuestions(*question);
+            break;
+        }
         if (dynamic_cast<const cAwardPanel*>(v)) {
             // A new award's congratulation, or an obtained award's
             // description when it is pressed in the gallery.

@@ -1436,6 +1436,25 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
     EXPECT_TRUE(_game.leaveLevel()) << name;
 }
 
+// The pause menu's questions: the leave (Map) and the restart, each visited
+// and answered No.
+void pauseMenuQuestions(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode) {
+    cGameMenu* menu = cGameMenu::getInstance();
+    const std::pair<cTextAnimButton*, const char*> buttons[] = {{menu->getMapButton(), "Map"},
+                                                                {menu->getRestartButton(), "Restart"}};
+    for (const auto& [button, label] : buttons) {
+        const std::string screen = _mode + ": pause menu, the question of " + label;
+        _game.click(*button);
+        if (!reached(_game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait,
+                                 "the question"),
+                     screen))
+            return;
+        stop(_game, _visit, screen);
+        _game.click(*menu->getQuestion()->getNoButton());
+        if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu after No"), screen)) return;
+    }
+}
+
 // A level picked on the map: its start panel, the first tutorial tip, the
 // HUD, the hover tips, the goals panel, the trade screens, the pause menu,
 // then won by the scripted player: the finish panel and the awards.
@@ -1515,6 +1534,8 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     _game.key(platform::dik::Escape);
     if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
         _visit(name + ": pause menu");
+        // In the mode's first level.
+        if (_index == 0) pauseMenuQuestions(_game, _visit, _mode);
         _game.click(*cGameMenu::getInstance()->getResumeButton());
         (void)_game.until([&] { return level.isReady(); }, 5, "the level after the pause menu");
     }

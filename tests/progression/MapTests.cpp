@@ -636,7 +636,7 @@ TEST(MapOfLevels, ALockedLevelOpensTheShopAtWhatItLacks) {
 }
 
 // A saved unfinished level of the mode: the map asks to continue it at entry
-// from the main menu and when its level is chosen; "no" deletes it and stays
+// from the main menu and when its level is chosen; "no" keeps it and stays
 // on the map, "yes" plays; entering the map from a level asks nothing.
 TEST(MapOfLevels, TheContinueQuestion) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
@@ -660,12 +660,11 @@ TEST(MapOfLevels, TheContinueQuestion) {
     EXPECT_FALSE(map.isEnabled());
     game.click(*map.getQuestion()->getNoButton());
     EXPECT_EQ(map.getQuestion(), nullptr);
-    EXPECT_FALSE(cLevel::isSavedStateExist(false));
+    EXPECT_TRUE(cLevel::isSavedStateExist(false));
     EXPECT_FALSE(map.isLoopFinished());
     ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
 
     // The saved level's line asks to continue, not to begin.
-    writeSaved();
     ASSERT_NE(GameDriver::mapLineOf(0), nullptr);
     game.click(*GameDriver::mapLineOf(0));
     ASSERT_TRUE(game.until(asked, kWait, "the continue question"));

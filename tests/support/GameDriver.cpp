@@ -509,7 +509,10 @@ cGame* GameDriver::pickOnMap(Int _level) {
         ADD_FAILURE() << asked;
         return nullptr;
     }
-    EXPECT_EQ(map->getQuestion()->getQuestion()->getText(), map->getBeginText()) << which;
+    // The farm of another level kept: the question names it.
+    EXPECT_EQ(map->getQuestion()->getQuestion()->getText(),
+              map->startQuestion(static_cast<UInt>(_level), cMap::savedLevel()))
+        << which;
     click(*map->getQuestion()->getYesButton());
     const Int gameLoop = isStoryMode ? LOOP_STORY_GAME : LOOP_GAME;
     cMainLoop* loop = cMainLoop::getInstance();

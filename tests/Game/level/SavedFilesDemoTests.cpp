@@ -263,7 +263,7 @@ namespace {
 
 // The level left on a full disk is kept in memory; the player's choices
 // after that, on the map, in the level and in the main menu.
-enum class eChoice { ContinueAtTheMap, ContinueOnItsLine, BeginAnew, Restart, DeletePlayer, End };
+enum class eChoice { ContinueAtTheMap, ContinueOnItsLine, NoKeepsIt, Restart, DeletePlayer, End };
 
 // The Play button of the standing main screen, the comics on the way paged
 // through, until the map asks its question or stands without one.
@@ -290,7 +290,7 @@ enum class eChoice { ContinueAtTheMap, ContinueOnItsLine, BeginAnew, Restart, De
                              "the map's question");
     if (!asked) return asked;
     const WString text = map->getQuestion()->getQuestion()->getText();
-    if (text != map->getContinueText())
+    if (text != map->continueQuestion(static_cast<UInt>(cMap::savedLevel())))
         return ::testing::AssertionFailure() << "the map asks \"" << text.narrow() << "\"";
     return ::testing::AssertionSuccess();
 }
@@ -308,8 +308,9 @@ Float clockOnDisk() {
 // A level left on a full disk is kept while the game runs and is the
 // level's newest state for every choice after it, with or without an older
 // save of it on disk: the map asks to continue it and Continue goes on from
-// it (on either question); a choice that drops it is asked first; deleting
-// its player forgets it; the end writes it once space is made.
+// it (on either question), No keeps it; a choice that drops it is asked
+// first; deleting its player forgets it; the end writes it once space is
+// made.
 TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const struct {
@@ -318,7 +319,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
     } choices[] = {
         {"Continue at the map's opening", eChoice::ContinueAtTheMap},
         {"the level's line on the map, Continue", eChoice::ContinueOnItsLine},
-        {"No at the map's question: begun anew", eChoice::BeginAnew},
+        {"No at the map's question: kept", eChoice::NoKeepsIt},
         {"Continue, then restart", eChoice::Restart},
         {"its player deleted", eChoice::DeletePlayer},
         {"the game's end", eChoice::End},
@@ -416,13 +417,12 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                         }
                         break;
                     }
-                    case eChoice::BeginAnew:
+                    case eChoice::NoKeepsIt:
                         ASSERT_TRUE(mapOpens(game));
                         ASSERT_TRUE(asksToContinue(game));
                         ASSERT_TRUE(game.answerMap(false));
                         ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
-                        EXPECT_FALSE(hasUnsavedLevel());
-                        afterEnd = -1;
+                        EXPECT_TRUE(hasUnsavedLevel());  // No throws nothing away
                         break;
                     case eChoice::DeletePlayer: {
                         full.reset();  // space made: nothing stops a write from now on

@@ -57,7 +57,8 @@ cGame* continueFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_NE(first, nullptr);
     if (!first) return nullptr;
     _game.click(*first);
-    EXPECT_EQ(cMap::getInstance()->getQuestion()->getQuestion()->getText(), cMap::getInstance()->getContinueText());
+    EXPECT_EQ(cMap::getInstance()->getQuestion()->getQuestion()->getText(),
+              cMap::getInstance()->continueQuestion(static_cast<UInt>(cMap::savedLevel())));
     if (!_game.answerMap(true)) return nullptr;
     const auto entered = _game.until([] { return cGame::getInstance() && cGame::getInstance()->isIdle(); }, kWait * 4,
                                      "the level screen");
