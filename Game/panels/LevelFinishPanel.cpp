@@ -118,6 +118,8 @@ void cLevelFinishPanel::loadXML(iXML* _xml) {
         loadOptional(m_bankCaption, _xml, u"BankmoneyText");
         loadOptional(m_bestTimeValue, _xml, u"BestTimeTextValue");
         loadOptional(m_bestNameValue, _xml, u"BestNameTextValue");
+        m_bestNameWidth = 0;
+        if (iXML* name = getChildXML(_xml, u"BestNameTextValue")) readAttribute(name, u"TextWidth", m_bestNameWidth);
         loadOptional(m_timeValue, _xml, u"TimeTextValue");
         loadOptional(m_bonusValue, _xml, u"BonusTextValue");
         loadOptional(m_moneyValue, _xml, u"MoneyTextValue");
@@ -224,7 +226,7 @@ void cLevelFinishPanel::startShowing() {
         m_oldBest = times ? times->getResult(m_levelIndex) : cBestTimes::sResult();
         if (m_oldBest.isSet()) {
             m_bestTimeValue->setText(m_oldBest.getTimeText());
-            m_bestNameValue->setText(m_oldBest.name);
+            m_bestNameValue->setText(shownName(m_oldBest.name));
             m_bestTimeValue->show();
         } else {
             m_bestTimeValue->hide();
@@ -409,6 +411,11 @@ void cLevelFinishPanel::showMedalIcon() {
     QV_CATCH("void cLevelFinishPanel::showMedalIcon()")
 }
 
+WString cLevelFinishPanel::shownName(const WString& _name) const {
+    // A name wider than its room ends in "...".
+    return m_bestNameWidth > 0 ? m_bestNameValue->fitted(_name, m_bestNameWidth) : _name;
+}
+
 void cLevelFinishPanel::recordNewBestTime() {
     QV_TRY
         m_newBest = false;
@@ -418,7 +425,7 @@ void cLevelFinishPanel::recordNewBestTime() {
         m_newBest = true;
         cProfile* profile = cProfile::getInstance();
         const cBestTimes::sResult record(profile ? profile->getName() : WString(), time);
-        m_bestNameValue->setText(record.name);
+        m_bestNameValue->setText(shownName(record.name));
         m_bestTimeValue->setText(record.getTimeText());
         m_bestTimeValue->show();
         if (cBestTimes* times = cBestTimes::getInstance()) {

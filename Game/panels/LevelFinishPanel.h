@@ -119,6 +119,8 @@ public:
     Engine::cTextLine* getTimeTextValue() const { return m_timeValue; }
     Engine::cTextLine* getBestTimeTextValue() const { return m_bestTimeValue; }
     Engine::cTextLine* getBestNameTextValue() const { return m_bestNameValue; }
+    // The panel's face (StyleCommon), the frame of its texts.
+    cComposite* getFace() const { return m_style; }
     Engine::cPriceText* getBonusTextValue() const { return m_bonusValue; }
     Engine::cPriceText* getMoneyTextValue() const { return m_moneyValue; }
     Engine::cPriceText* getBankmoneyTextValue() const { return m_bankValue; }
@@ -139,6 +141,8 @@ private:
     // Leaves the level after the chain: the upgrade panel, the super project
     // or the map.
     void leave();
+    // A best time's holder as the panel shows it.
+    Engine::WString shownName(const Engine::WString& _name) const;
 
     cComposite* m_style = nullptr;
     Engine::cTextAnimButton* m_okButton = nullptr;
@@ -150,6 +154,9 @@ private:
     Engine::cTextLine* m_bankCaption = nullptr;
     Engine::cTextLine* m_bestTimeValue = nullptr;
     Engine::cTextLine* m_bestNameValue = nullptr;
+    // The widest the best time's holder is shown (BestNameTextValue's
+    // TextWidth; 0: whole).
+    Engine::Float m_bestNameWidth = 0;
     Engine::cTextLine* m_timeValue = nullptr;
     Engine::cPriceText* m_bonusValue = nullptr;
     Engine::cPriceText* m_moneyValue = nullptr;

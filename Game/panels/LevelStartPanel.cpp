@@ -79,6 +79,8 @@ void cLevelStartPanel::loadXML(iXML* _xml) {
         loadChildXML(m_levelBonus, _xml, u"LevelBonus");
         loadChildXML(m_bestTime, _xml, u"BestTimeText");
         loadChildXML(m_bestName, _xml, u"BestNameText");
+        m_bestNameWidth = 0;
+        if (iXML* name = getChildXML(_xml, u"BestNameText")) readAttribute(name, u"TextWidth", m_bestNameWidth);
         m_okButton->show();
         iXML* aim = getChildXML(_xml, u"Aim");
         if (!aim) return;
@@ -123,7 +125,8 @@ void cLevelStartPanel::update() {
             best = times->getResult(static_cast<UInt>(cLevels::getInstance()->currentLevel));
         if (best.isSet()) {
             m_bestTime->setText(best.getTimeText());
-            m_bestName->setText(best.name);
+            // A name wider than its room ends in "...".
+            m_bestName->setText(m_bestNameWidth > 0 ? m_bestName->fitted(best.name, m_bestNameWidth) : best.name);
             m_bestTime->show();
         } else {
             m_bestTime->hide();

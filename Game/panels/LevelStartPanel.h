@@ -86,6 +86,9 @@ private:
     Engine::cPriceText* m_levelBonus = nullptr;
     Engine::cTextLine* m_bestTime = nullptr;
     Engine::cTextLine* m_bestName = nullptr;
+    // The widest the best time's holder is shown (BestNameText's TextWidth;
+    // 0: whole).
+    Engine::Float m_bestNameWidth = 0;
     Engine::Vector2 m_aimPos{0, 0};
     Engine::Float m_aimStep = 0;
     std::array<sLine, LINE_COUNT> m_lines{};

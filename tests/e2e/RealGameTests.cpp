@@ -317,8 +317,9 @@ TEST_F(RealGameTest, LosingTheDisplayMidLevelEndsTheGameWithEverythingSaved) {
     EXPECT_EQ(game->errorLog().find("The saved level \""), std::string::npos) << game->errorLog();
 }
 
-// A window size no screen has or none could be played in, or a full screen
-// neither on nor off, in the player's own settings file: the game
+// A window size no screen has or none could be played in, one larger than
+// the screen (1024 by 768 here) holds, or a full screen neither on nor off,
+// in the player's own settings file: the game
 // opens its default window instead and says so in a box naming the settings,
 // goes on once the box is closed, and does not write the failed values back.
 TEST(RealGameSettings, AWindowNoScreenHasGivesWayToTheDefaultWindowAndIsNotWrittenBack) {
@@ -331,6 +332,8 @@ TEST(RealGameSettings, AWindowNoScreenHasGivesWayToTheDefaultWindowAndIsNotWritt
         {"wider than the graphics make", R"(width="100000" height="600" fullscreen="0")"},
         {"one pixel, where nothing could be seen", R"(width="1" height="1" fullscreen="0")"},
         {"full screen neither 0 nor 1", R"(width="800" height="600" fullscreen="2")"},
+        {"larger than the screen holds", R"(width="1920" height="1080" fullscreen="0")"},
+        {"far larger than the screen holds", R"(width="16000" height="12000" fullscreen="0")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -347,8 +347,17 @@ String cGraphics::windowSettingsTrouble() {
         if (text.empty()) continue;
         Int value = 0;
         const String name = WString(key).narrow();
-        if (!readsAs<Int>(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), value))
-            return "the " + name + " is not a number";
+        if (!readsAs<Int>(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max(), value)) {
+            // Digits alone are a number, only one beyond any window.
+            const size_t sign = text[0] == u'-' ? 1 : 0;
+            const bool digits = text.size() > sign &&
+                                std::all_of(text.begin() + static_cast<std::ptrdiff_t>(sign), text.end(),
+                                            [](char16_t c) { return c >= u'0' && c <= u'9'; });
+            if (!digits) return "the " + name + " is not a number";
+            const String number = text.narrow().substr(0, 40);
+            if (sign != 0) return "a window cannot be " + number + " pixels " + (axis == 0 ? "wide" : "high");
+            return "the " + name + " " + number + " is too large";
+        }
         // The game writes a size in decimal digits: "1e3" or "0800" would
         // be read as another size than the text says.
         if (!isWrittenInteger(text, std::numeric_limits<Int>::min(), std::numeric_limits<Int>::max()))
@@ -363,6 +372,21 @@ String cGraphics::windowSettingsTrouble() {
                decimal(kLeastHeight).narrow() + " at least)";
     const WString full = windowSetting(u"fullscreen");
     if (!full.empty() && full != u"0" && full != u"1") return "fullscreen must be 0 (a window) or 1";
+    // A window the screen cannot hold, frame included: the default window
+    // is played in instead (full screen, where even that does not fit).
+    Bool force = false;
+    constant(u"graphics", u"force_windowed", force);
+    Bool fullscreen = full == u"1";
+    if (full.empty()) setting(u"graphics", u"fullscreen", fullscreen);
+    if (!fullscreen && !force && (size[0] != kDefaultWidth || size[1] != kDefaultHeight)) {
+        const platform::sFrameExtents frame = platform::window().frameExtents();
+        const Int roomWidth = m_workAreaWidth - frame.left - frame.right;
+        const Int roomHeight = m_workAreaHeight - frame.top - frame.bottom;
+        if (size[0] > roomWidth || size[1] > roomHeight)
+            return "a window of " + decimal(size[0]).narrow() + " by " + decimal(size[1]).narrow() +
+                   " pixels is larger than the screen holds (" + decimal(std::max(roomWidth, 0)).narrow() + " by " +
+                   decimal(std::max(roomHeight, 0)).narrow() + " at most)";
+    }
     return String();
 }
 

@@ -236,7 +236,8 @@ private:
     // Why the asked window cannot even be tried (a value that cannot be
     // read or is not written as the game writes a whole number, a size
     // below 320 by 240 where nothing could be seen, fullscreen other than
-    // 0 or 1); empty when it can.
+    // 0 or 1, a window other than the default that the screen's work area
+    // cannot hold with its frame); empty when it can.
     String windowSettingsTrouble();
     // Whether the window in force is the default one.
     Bool isDefaultWindow() const;

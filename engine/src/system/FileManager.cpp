@@ -228,6 +228,30 @@ void tellCopyIsNoFile(const String& last, const String& key, int error) {
                        ". It is left as it is.");
 }
 
+// Every entry of a pack of the common folder read whole (its checksum
+// checked at its end), and each XML file of it parsed: a pack one of whose
+// entries does not read is as damaged as one that does not open, and is
+// found so at the start, before any of it is used in place of the game's
+// own files. Throws with the entry and the pack named.
+void checkPackEntries(const WString& pack, const FILE_INDEX& entries) {
+    QV_TRY
+        std::vector<Byte> block;
+        for (const auto& [key, where] : entries) {
+            cZipFile entry(pack, where.name);
+            if (cFileManager::getFileExt(key) == "xml") {
+                cXML parsed;
+                String why;
+                if (!parsed.readFromFile(&entry, why))
+                    throw String(why + " filename: " + where.name + " in the pack \"" + toDiskPath(pack) + "\"");
+                continue;
+            }
+            block.resize(65536);
+            while (entry.read(block.data(), ULong(block.size())) != 0) {
+            }
+        }
+    QV_CATCH("checkPackEntries")
+}
+
 }  // namespace
 
 bool sNoCaseLess::operator()(const std::string& a, const std::string& b) const {
@@ -369,18 +393,21 @@ void cFileManager::indexCommonPacks() {
     for (const String& pack : packs) {
         m_packs = {pack};
         FILE_INDEX found;
+        const cPassingReadWatch watch;
         try {
             indexPacks(m_commonDir, found, 0);
+            checkPackEntries(m_commonDir + pack.widen(), found);
         } catch (...) {
             const String trace = errorTrace();
             clearErrorTrace();
             const String disk = toDiskPath(m_commonDir + pack.widen());
             const String why = trace.substr(0, trace.find('\n'));
-            // What opens is damaged; what does not open now is left as it
-            // is: the bytes may be sound.
+            // What opens and reads is damaged; what does not open or read
+            // now is left as it is: the bytes may be sound.
+            const bool passing = watch.seen();
             errno = 0;
-            const int fd = fs.open(disk, platform::kOpenRead);
-            const int error = errno;
+            const int fd = passing ? -1 : fs.open(disk, platform::kOpenRead);
+            const int error = passing ? lastReadFailure().error : errno;
             if (fd >= 0) fs.close(fd);
             const String suffix = fd >= 0 ? freeBrokenSuffix(disk) : String();
             const bool aside = !suffix.empty() && fs.rename(disk, disk + suffix) == 0;
@@ -394,7 +421,8 @@ void cFileManager::indexCommonPacks() {
                         "it is left as it is and not read, and the game's own files are read instead.";
             } else {
                 words = "The pack \"" + disk + "\" in the game's saved-games folder cannot be read" +
-                        String(isPassingError(error) ? " now" : "") + " (" + systemErrorWords(error) +
+                        String(passing || isPassingError(error) ? " now" : "") + " (" +
+                        (passing ? watch.why() : systemErrorWords(error)) +
                         "); it is left as it is and not read in this run, and the game's own files are read instead.";
             }
             logError(why + " " + words);

@@ -63,6 +63,8 @@ uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
         } else if (n == 0) {
             break;
         } else if ((errno != EINTR && errno != EAGAIN) || ++retries >= kRetryLimit) {
+            // Why, for a reader that tells a read that failed from damage.
+            noteReadFailure(errno);
             s->failed = true;
             break;
         }

@@ -29,6 +29,7 @@
 #include "progression/Map.h"
 #include "shell/MainLoop.h"
 #include "support/GameDriver.h"
+#include "support/ScreenRect.h"
 #include "support/Unavailable.h"
 #include "system/Profile.h"
 
@@ -199,6 +200,79 @@ TEST(LevelFinishDemo, TheFirstFrameShowsTheNewBestTimeAndThePlayersName) {
         EXPECT_EQ(stored.time, 64u);
         isStoryMode = false;
     }
+}
+
+// The longest name a player can type (the name field's widest letter until
+// it refuses one more) lies inside the frame of every panel that shows it:
+// the main menu's greeting on its board, the level's start panel as the
+// holder of the level's best time, the finish panel as the holder of the
+// new one. A name wider than its room there ends in "...".
+TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            return panel && panel->isVisible() && panel->isIdle();
+        },
+        kWait, "the first-user panel"));
+    // The widest letter in the name field's font.
+    cTextLine probe(cFirstUser::getInstance()->getNameEdit());
+    probe.setLocalized(false);
+    char16_t widest = u'W';
+    Float most = 0;
+    for (char16_t c = u'A'; c <= u'\u00FF'; ++c) {
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                            (c >= u'\u00C0' && c != u'\u00D7' && c != u'\u00F7');
+        if (!letter) continue;
+        probe.setText(WString(1, c));
+        if (probe.getWidth() > most) most = probe.getWidth(), widest = c;
+    }
+    ASSERT_TRUE(game.nameFirstPlayer(std::u16string(400, widest)));
+    const WString name = cProfile::getInstance()->getName();
+    ASSERT_GT(name.size(), 5u);
+    ASSERT_LT(name.size(), 400u) << "the field takes no more than its width";
+
+    // Inside the frame's face, _inset in from its sides (the picture's rim,
+    // or its thin inner line where it is drawn with one).
+    auto inside = [](cTextLine& _text, const cControl& _frame, Float _inset) -> ::testing::AssertionResult {
+        const qvtest::sRect shown = qvtest::textRect(_text, _text.getWidth(), _text.getHeight());
+        const Vector2 at = _frame.getPosition(), size = _frame.getSize();
+        const qvtest::sRect face{at.x - size.x / 2 + _inset, at.y - size.y / 2, at.x + size.x / 2 - _inset,
+                                 at.y + size.y / 2};
+        if (!_text.getText().empty() && face.contains(shown, 0)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << _text.getText().narrow() << "\" at " << qvtest::str(shown)
+                                             << ", the frame's face " << qvtest::str(face);
+    };
+    // The board's rim (6.5 of 240).
+    cMainScreen& menu = cMainMenu::getInstance()->getMainScreen();
+    EXPECT_TRUE(inside(menu.getUserNameText(), menu, 6.5f)) << "the greeting";
+
+    ASSERT_TRUE(game.openMap(false));
+    cBestTimes::getInstance()->setResult(0, cBestTimes::sResult(name, 100));
+    ASSERT_NE(game.pickOnMap(0), nullptr);
+    cLevelStartPanel* start = cLevelStartPanel::getInstance();
+    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kWait, "the start panel"));
+    ASSERT_TRUE(start->getBestTime()->isVisible());
+    // The panel's inner line (14 of 400, drawn at 440).
+    EXPECT_TRUE(inside(*start->getBestName(), *start, 14 * 440 / 400.0f)) << "the start panel";
+    EXPECT_EQ(start->getBestName()->getText().substr(0, 3), name.substr(0, 3));
+
+    ASSERT_TRUE(game.confirmStartPanel());
+    game.runFor(1);
+    cLevel* level = cLevel::getInstance();
+    ASSERT_NE(level, nullptr);
+    level->setLevelTime(64.4f);
+    level->preFinish();
+    game.step();
+    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
+    ASSERT_NE(finish, nullptr);
+    ASSERT_TRUE(finish->isVisible());
+    ASSERT_EQ(cBestTimes::getInstance()->getResult(0).time, 64u);
+    EXPECT_EQ(cBestTimes::getInstance()->getResult(0).name, name) << "kept whole";
+    // The face's rim (6.5 of 480).
+    EXPECT_TRUE(inside(*finish->getBestNameTextValue(), *finish->getFace(), 6.5f)) << "the finish panel";
 }
 
 }  // namespace

@@ -149,16 +149,71 @@ TEST_F(cGraphicsTest, AWindowNearTheTopIsMovedOntoTheScreen) {
     EXPECT_EQ(window->position(), (platform::sPoint{560, 24}));
 }
 
-TEST_F(cGraphicsTest, AWindowLargerThanTheWorkAreaBecomesFullScreen) {
-    sGraphicsConfig config;
-    config.settings = R"(width="1920" height="1080" fullscreen="0")";
-    start(config);
-    EXPECT_TRUE(graphics->isFullScreen());
-    EXPECT_FALSE(graphics->isWindowScaling());
-    Bool stored = false;
-    iSettings::getInstance()->getPropertyT(u"graphics", u"fullscreen", stored);
-    EXPECT_TRUE(stored);
-    EXPECT_FALSE(device().getPresentParameters().windowed);
+// A window larger than the screen holds gives way to the default window,
+// said once, and the settings keep the default: the whole picture is seen
+// and the mouse lands where it points. Only where even the default window
+// does not fit is the game played full screen, letterboxed on the desktop.
+TEST_F(cGraphicsTest, AWindowLargerThanTheScreenGivesWayToTheDefaultWindow) {
+    const struct {
+        const char* name;
+        const char* settings;
+        platform::sRect desktop;
+        bool told;
+        bool fullscreen;
+    } cases[] = {
+        {"1920 by 1080 on 1024 by 768", R"(width="1920" height="1080" fullscreen="0")", {0, 0, 1024, 768}, true, false},
+        {"16000 by 12000 on 1024 by 768",
+         R"(width="16000" height="12000" fullscreen="0")",
+         {0, 0, 1024, 768},
+         true,
+         false},
+        {"the default window on 800 by 600",
+         R"(width="800" height="600" fullscreen="0")",
+         {0, 0, 800, 600},
+         false,
+         true},
+        {"1920 by 1080 on 800 by 600", R"(width="1920" height="1080" fullscreen="0")", {0, 0, 800, 600}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto recording = std::make_unique<platform::cRecordingMessageBox>();
+        const platform::cRecordingMessageBox& boxes = *recording;
+        platform::setMessageBox(std::move(recording));
+        sGraphicsConfig config;
+        config.settings = c.settings;
+        config.desktop = c.desktop;
+        config.workArea = c.desktop;
+        start(config);
+        EXPECT_EQ(boxes.boxes().size(), c.told ? 1u : 0u);
+        EXPECT_EQ(graphics->isFullScreen(), c.fullscreen);
+        EXPECT_FALSE(graphics->isWindowScaling());
+        const sPresentParameters& p = device().getPresentParameters();
+        EXPECT_EQ(p.windowed, !c.fullscreen);
+        // The 800 by 600 picture fills the window, or the desktop's 4:3 middle.
+        Vector2 corner;
+        graphics->virtualToScreen(Vector2(800, 600), corner);
+        Rect position;
+        graphics->getScreenPosition(position);
+        if (c.fullscreen) {
+            EXPECT_EQ(corner, Vector2(Float(c.desktop.width), Float(c.desktop.height)));
+        } else {
+            EXPECT_EQ(window->clientSize(), (platform::sSize{800, 600}));
+            EXPECT_EQ(p.backBufferWidth, 800u);
+            EXPECT_EQ(p.backBufferHeight, 600u);
+            EXPECT_EQ(corner, Vector2(position.x2, position.y2));
+        }
+        graphics.reset();
+        Int width = 0, height = 0;
+        Bool stored = !c.fullscreen;
+        iSettings::getInstance()->getPropertyT(u"graphics", u"width", width);
+        iSettings::getInstance()->getPropertyT(u"graphics", u"height", height);
+        iSettings::getInstance()->getPropertyT(u"graphics", u"fullscreen", stored);
+        EXPECT_EQ(width, 800);
+        EXPECT_EQ(height, 600);
+        EXPECT_EQ(stored, c.fullscreen);
+        TearDown();
+        platform::setMessageBox(nullptr);
+    }
 }
 
 TEST_F(cGraphicsTest, ForceWindowedKeepsTheOuterSizeAndScalesTheMouse) {
@@ -306,10 +361,20 @@ TEST_F(cGraphicsTest, AWindowThatCannotBeMadeGivesWayToTheDefaultWindowAndIsNotW
         {"zero width", R"(width="0" height="600")", 0, 16384, "a window cannot be 0 pixels wide"},
         {"huge width, negative height", R"(width="100000" height="-1")", 0, 16384, "a window cannot be -1 pixels high"},
         {"not a number", R"(width="abc" height="600")", 0, 16384, "the width is not a number"},
-        {"beyond a number", R"(width="800" height="99999999999")", 0, 16384, "the height is not a number"},
+        {"beyond a number", R"(width="800" height="99999999999")", 0, 16384, "the height 99999999999 is too large"},
+        {"below a number", R"(width="-99999999999" height="600")", 0, 16384,
+         "a window cannot be -99999999999 pixels wide"},
+        {"larger than the screen holds", R"(width="1920" height="1080" fullscreen="0")", 0, 16384,
+         "a window of 1920 by 1080 pixels is larger than the screen holds (1912 by 1012 at most)"},
+        {"far larger than the screen holds", R"(width="16000" height="12000")", 0, 16384,
+         "a window of 16000 by 12000 pixels is larger than the screen holds (1912 by 1012 at most)"},
+        {"just higher than the screen holds", R"(width="1024" height="1013" fullscreen="0")", 0, 16384,
+         "a window of 1024 by 1013 pixels is larger than the screen holds (1912 by 1012 at most)"},
+        {"as large as the screen holds", R"(width="1912" height="1012" fullscreen="0")", 0, 16384, ""},
         {"full screen neither 0 nor 1", R"(width="800" height="600" fullscreen="yes")", 0, 16384,
          "fullscreen must be 0 (a window) or 1"},
-        {"full screen 2", R"(width="800" height="600" fullscreen="2")", 0, 16384, "fullscreen must be 0 (a window) or 1"},
+        {"full screen 2", R"(width="800" height="600" fullscreen="2")", 0, 16384,
+         "fullscreen must be 0 (a window) or 1"},
         {"one pixel", R"(width="1" height="1" fullscreen="0")", 0, 16384,
          "a window of 1 by 1 pixels is too small to play in (320 by 240 at least)"},
         {"one pixel wide", R"(width="1" height="600" fullscreen="0")", 0, 16384,
@@ -325,7 +390,7 @@ TEST_F(cGraphicsTest, AWindowThatCannotBeMadeGivesWayToTheDefaultWindowAndIsNotW
         {"the least window", R"(width="320" height="240" fullscreen="0")", 0, 16384, ""},
         {"wider than the device makes, full screen", R"(width="100000" height="600" fullscreen="1")", 0, 16384,
          "the graphics of this computer cannot make a window 100000 pixels wide (16384 at most)"},
-        {"higher than the device makes", R"(width="800" height="3000" fullscreen="0")", 0, 2048,
+        {"higher than the device makes, full screen", R"(width="800" height="3000" fullscreen="1")", 0, 2048,
          "the graphics of this computer cannot make a window 3000 pixels high (2048 at most)"},
         {"refused by the device", R"(width="1024" height="768" fullscreen="1")", 1, 16384,
          "the graphics of this computer cannot make it"},

@@ -9,18 +9,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
+#include "support/OverDisk.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
@@ -252,11 +256,19 @@ TEST_F(UserFolder, AFolderThatCannotBeReadHoldsNothingTheGameReads) {
 }
 
 // A damaged pack in the per-user folder is set aside with a word, never a
-// reason not to start; the game's own files beneath it are read.
+// reason not to start; the game's own files beneath it are read. A pack is
+// damaged whether its directory or one of its entries does not read: an XML
+// file in it that does not parse, an entry whose compressed bytes are
+// spoilt.
 TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
     qvtest::TempDir sound;
-    qvtest::writeZip(sound.path() / "whole.pack", {{"p3.txt", "CP"}, {"p4.txt", "CP"}});
-    const std::string whole = fileBytes(sound.path() / "whole.pack");
+    const std::string whole = qvtest::writeZip(sound.path() / "whole.pack", {{"p3.txt", "CP"}, {"p4.txt", "CP"}});
+    const std::string notXml = qvtest::writeZip(
+        sound.path() / "notxml.pack",
+        {{"p3.txt", "CP"}, {"p4.txt", "CP"}, {"levelsstory.xml", "<main><story from='pack'/>"}});
+    std::string spoilt = qvtest::writeZip(sound.path() / "spoilt.pack",
+                                          {{"p4.txt", std::string(3000, 'd') + "tail"}, {"p3.txt", "CP"}});
+    spoilt.replace(spoilt.find("p4.txt") + 6 + 3, 1, "\xFF");
     const struct {
         const char* what;
         std::string bytes;
@@ -264,6 +276,8 @@ TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
         {"cut short", whole.substr(0, whole.size() / 2)},
         {"no zip at all", "this is no pack"},
         {"empty", ""},
+        {"an entry that is not XML", notXml},
+        {"an entry whose compressed bytes are spoilt", spoilt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,14 +285,24 @@ TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
         const size_t shownBefore = boxes->boxes().size();
         fs::remove_all(common());
         const fs::path pack = user.write("Quorvin/Test/c.pack", c.bytes);
-        qvtest::writeZip(common() / "good.pack", {{"p5.txt", "GP"}});
+        qvtest::writeZip(common() / "good.pack",
+                         {{"p5.txt", "GP"}, {"extra.xml", "<main><story from='pack'/></main>"}});
 
         ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
         std::vector<Byte> data;
         ASSERT_EQ(files->readFile("p3.txt", data), 1u);
         EXPECT_EQ(data[0], 'D') << "the game's own file is read";
         EXPECT_FALSE(files->isExist("p4.txt"));
+        std::string story;
+        try {
+            story = storyFrom("levelsstory.xml");
+        } catch (const String& error) {
+            story = error;
+            clearErrorTrace();
+        }
+        EXPECT_EQ(story, "data") << "the game's own XML file is read";
         EXPECT_TRUE(files->isExist("p5.txt")) << "a sound pack beside it is read";
+        EXPECT_EQ(storyFrom("extra.xml"), "pack") << "and its XML files too";
 
         EXPECT_FALSE(fs::exists(pack));
         EXPECT_EQ(fileBytes(pack.string() + ".broken"), c.bytes) << "set aside as it was";
@@ -287,6 +311,85 @@ TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
         EXPECT_NE(told.find("\"" + pack.string() + "\""), std::string::npos) << told;
         EXPECT_NE(told.find("set aside as \"" + pack.string() + ".broken\""), std::string::npos) << told;
         files.reset();
+    }
+}
+
+namespace {
+
+// One file of the disk, once it was opened `spared` times, cannot be opened
+// (or, once opened, read) for a reason that passes: the trouble begins
+// midway through its reading.
+class cTroubleMidway : public qvtest::cOverDisk {
+public:
+    cTroubleMidway(std::string path, int spared, int error, bool onRead)
+        : m_path(std::move(path)), m_spared(spared), m_error(error), m_onRead(onRead) {}
+    int open(const std::string& path, unsigned flags) override {
+        const bool troubled = path == m_path && m_spared-- <= 0;
+        if (troubled && !m_onRead) {
+            errno = m_error;
+            return -1;
+        }
+        const int fd = disk().open(path, flags);
+        if (troubled && fd >= 0) m_troubled.push_back(fd);
+        return fd;
+    }
+    int close(int fd) override {
+        std::erase(m_troubled, fd);
+        return disk().close(fd);
+    }
+    std::int64_t read(int fd, void* buffer, std::size_t length) override {
+        if (std::find(m_troubled.begin(), m_troubled.end(), fd) != m_troubled.end()) {
+            errno = m_error;
+            return -1;
+        }
+        return disk().read(fd, buffer, length);
+    }
+
+private:
+    std::string m_path;
+    int m_spared;
+    int m_error;
+    bool m_onRead;
+    std::vector<int> m_troubled;
+};
+
+}  // namespace
+
+// A pack of the per-user folder whose entries cannot be read now (after its
+// directory was read, the descriptors run short or a read fails) is no
+// damaged pack: it stays as it is, unread in this run, and the player is
+// told why.
+TEST_F(UserFolder, APackThatCannotBeReadNowIsLeftAsItIs) {
+    const struct {
+        const char* what;
+        int error;
+        bool onRead;
+        const char* words;
+    } cases[] = {
+        {"no descriptor to spare", EMFILE, false, "cannot be read now (too many open files)"},
+        {"a read that fails", EIO, true, "cannot be read now (input/output error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        const size_t shownBefore = boxes->boxes().size();
+        fs::remove_all(common());
+        const std::string bytes = qvtest::writeZip(
+            common() / "c.pack",
+            {{"p3.txt", "CP"}, {"p4.txt", "CP"}, {"levelsstory.xml", "<main><story from='pack'/></main>"}});
+        const fs::path pack = common() / "c.pack";
+        platform::setFileSystem(std::make_unique<cTroubleMidway>(pack.string(), 1, c.error, c.onRead));
+
+        ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
+        EXPECT_FALSE(files->isExist("p4.txt")) << "not read in this run";
+        EXPECT_EQ(storyFrom("levelsstory.xml"), "data");
+        EXPECT_EQ(fileBytes(pack), bytes) << "left as it is";
+        EXPECT_FALSE(fs::exists(pack.string() + ".broken"));
+        ASSERT_EQ(boxes->boxes().size(), shownBefore + 1);
+        const std::string told = boxes->boxes().back().text;
+        EXPECT_NE(told.find(c.words), std::string::npos) << told;
+        files.reset();
+        platform::setFileSystem(nullptr);
     }
 }
 
