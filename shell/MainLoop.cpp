@@ -11,6 +11,7 @@
 #include "shell/Cheats.h"
 #include "shell/ResourceLoader.h"
 #include "shell/Screens.h"
+#include "shell/WinMain.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/PlayerNotice.h"
@@ -244,6 +245,7 @@ void onEngineFrame(void*) {
     // A notice whose box could not be made when it was told (no descriptor
     // left) comes up once it can.
     showKeptNotices();
+    watchUnsavedPlay();
     if (iLogic* logic = iLogic::getInstance())
         if (logic->isInactive() || logic->isPaused()) return;
     if (cMainLoop* loop = cMainLoop::getInstance()) loop->process();

@@ -350,8 +350,17 @@ void cResourceLoader::load(Bool _showProgress, Float _barTime) {
         // The worker gets a copy of its own.
         // No wait for the worker to get going: process counts what it has
         // loaded, whenever it starts.
-        m_worker = platform::startThread(
-            [loading = m_loading, job = m_job.get()]() mutable { loaderThreadProc(std::move(loading), job); });
+        try {
+            m_worker = platform::startThread(
+                [loading = m_loading, job = m_job.get()]() mutable { loaderThreadProc(std::move(loading), job); });
+        } catch (const platform::cNotMade& _refused) {
+            // No thread to spare now (a task limit reached): the load runs
+            // here, the screen standing still meanwhile, and ends as the
+            // worker's would (process takes over its references or throws
+            // its failure).
+            logError(String(_refused.what()) + ": the screen's files load on the main thread.");
+            loaderThreadProc(m_loading, m_job.get());
+        }
     QV_CATCH("void cResourceLoader::load(Bool showProgress, Float barTime)")
 }
 
@@ -464,9 +473,13 @@ void cResourceLoader::preloadImages(Bool _all) {
 }
 
 void cResourceLoader::finishWorker() {
-    if (!m_worker.joinable()) return;
-    m_job->stop.store(true);
-    m_worker.join();
+    if (m_worker.joinable()) {
+        m_job->stop.store(true);
+        m_worker.join();
+    }
+    // A load run on the main thread (no worker could be made) has its
+    // references to hand over as well.
+    if (!m_job || m_loading.empty()) return;
     const size_t loaded = std::min<size_t>(m_job->loaded.load(), m_loading.size());
     for (size_t i = 0; i < loaded; ++i)
         if (m_job->gotReference[i]) m_held.insert(m_loading[i]);

@@ -1,8 +1,12 @@
 #include "shell/WinMain.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "progression/AwardManager.h"
@@ -17,19 +21,23 @@
 #include "input/Input.h"
 #include "logic/Engine.h"
 #include "logic/Logic.h"
+#include "platform/clock/Clock.h"
 #include "platform/messagebox/MessageBox.h"
+#include "platform/window/EndBound.h"
 #include "platform/window/Window.h"
 #include "Common/Audio.h"
 #include "shell/MainLoop.h"
 #include "shell/Protection.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
+#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/Log.h"
 #include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "system/ShortageWait.h"
 #include "system/StringManager.h"
 #include "system/Timer.h"
 
@@ -108,6 +116,60 @@ bool somethingToSave() noexcept {
     }
 }
 
+// What the main thread last found unsaved (see watchUnsavedPlay), for the
+// waits of other threads; the main thread itself looks.
+std::atomic<bool> g_unsavedPlay{false};
+std::atomic<std::thread::id> g_mainThread{};
+
+// Whether an open of the game's own file that meets a shortage the system
+// has now waits on past its usual wait: while the player has something
+// unsaved and no end has begun or been asked for.
+bool keepWaitingOutShortage() {
+    if (gameEnding() || platform::terminationAsked()) return false;
+    if (std::this_thread::get_id() == g_mainThread.load()) return somethingToSave();
+    return g_unsavedPlay.load();
+}
+
+// The longest the end waits for a shortage the system has now (no
+// descriptor or memory to spare) to pass before it gives up a save.
+constexpr std::uint32_t kEndShortageWaitMs = 30000;
+
+bool isShortage(int _error) { return _error == EMFILE || _error == ENFILE || _error == ENOMEM; }
+
+// A save of the end whose write met a shortage that passes: tried again
+// until it goes through, for kEndShortageWaitMs at most, the player told
+// once what the end waits for. True when it went through.
+bool saveThroughShortage(const char* _what, const std::function<void()>& _save) noexcept {
+    platform::iClock& clock = platform::clock();
+    const std::uint32_t start = clock.milliseconds();
+    std::uint32_t pause = 20;
+    bool told = false;
+    while (isShortage(lastWriteFailure().error) && clock.milliseconds() - start < kEndShortageWaitMs) {
+        if (!told) {
+            told = true;
+            shutdownStep([_what] {
+                const int error = lastWriteFailure().error;
+                tellPlayerOfWait(String(_what) + " cannot be saved now (" + systemErrorWords(error) +
+                                 "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
+                                 " seconds for the system to spare what it needs before it ends. " +
+                                 lossRemedyWords(error) + " to save it.");
+            });
+        }
+        clock.sleep(pause);
+        pause = std::min<std::uint32_t>(pause * 2, 500);
+        const unsigned long before = lastWriteFailure().count;
+        {
+            const cCostlySave costly;
+            shutdownStep([&_save] { _save(); });
+        }
+        if (lastWriteFailure().count == before) {
+            shutdownStep([_what] { logError(String(_what) + " was saved once the system spared what it needed."); });
+            return true;
+        }
+    }
+    return false;
+}
+
 // The exit status when the end is cut short where it runs (the display's
 // loss met again inside it): what it had not saved yet is lost.
 int endCutShortStatus() { return g_playLost.load() || g_endHasToSave.load() ? kExitPlayLost : 0; }
@@ -147,6 +209,7 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
         shutdownStep([&_save] { _save(); });
     }
     if (lastWriteFailure().count == before) return;
+    if (unsaved && saveThroughShortage(_what, _save)) return;
     if (!unsaved) {
         shutdownStep([_what] { logError(String(_what) + " could not be written again; its file already holds it."); });
         return;
@@ -217,6 +280,13 @@ void deleteRecords() noexcept {
 // Set while shutdownGame runs: the records then stay until the end has told
 // what it could not save and tried once more.
 std::atomic<bool> g_ending{false};
+// The end under way follows a fatal error (exit status 1).
+std::atomic<bool> g_fatalEnd{false};
+
+// How long the engine's teardown may take once everything is saved: a
+// graphics driver whose teardown waits for a worker it could not make
+// never returns, and nothing of the player's is left to lose.
+constexpr unsigned kTeardownSeconds = 5;
 
 }  // namespace
 
@@ -293,6 +363,10 @@ void shutdownGame() {
     shutdownStep([] {
         if (iStringManager* strings = iStringManager::getInstance()) strings->saveDump();
     });
+    // Everything is saved: the program ends with its status however long
+    // the teardown below (and the exit after it) would take.
+    platform::boundTheEnd(kTeardownSeconds,
+                          g_fatalEnd.load() ? 1 : (g_playLost.load() ? static_cast<int>(kExitPlayLost) : 0));
     if (cEngine::getInstance())
         deleteInstance<iEngine>();
     else
@@ -300,6 +374,9 @@ void shutdownGame() {
     told.reset();
     forgetUnsavedLevels();
     cProfile::forgetKept();
+    platform::boundTheEnd(0, 0);
+    setShortagePatience(nullptr);
+    g_unsavedPlay.store(false);
     setGameEnding(false);
     // A termination the end answered is done with.
     platform::forgetTermination();
@@ -336,7 +413,9 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
         });
         shutdownStep([&protection] { protection.showError(); });
         shutdownStep([&protection] { protection.openLink(); });
+        g_fatalEnd.store(true);
         shutdownGame();
+        g_fatalEnd.store(false);
         clearErrorTrace();
         // A launcher or a script must be able to tell a failed start.
         return 1;
@@ -347,3 +426,10 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
 }
 
 Bool playLostAtEnd() { return g_playLost.load(); }
+
+void watchUnsavedPlay() noexcept {
+    g_mainThread.store(std::this_thread::get_id());
+    g_unsavedPlay.store(somethingToSave());
+    setShortagePatience(keepWaitingOutShortage);
+}
+

@@ -32,3 +32,7 @@ Engine::Bool playLostAtEnd();
 // buffer), the best times, the level catalogue, the profile store (saved
 // first) and the audio holder.
 void destroyGameSingletons();
+// Once a frame, on the main thread: notes whether the player has something
+// unsaved, so that an open of a game's file meeting a shortage on any thread
+// waits it out while there is (see setShortagePatience).
+void watchUnsavedPlay() noexcept;

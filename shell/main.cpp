@@ -17,6 +17,7 @@
 #include "platform/graphics/GLDevice.h"
 #include "platform/links/LinkOpener.h"
 #include "platform/messagebox/MessageBox.h"
+#include "platform/window/EndBound.h"
 #include "platform/window/Window.h"
 #include "shell/Headless.h"
 #include "shell/WinMain.h"
@@ -43,6 +44,9 @@ bool openClosedStandardDescriptors() {
     return true;
 }
 
+// How long the exit may take after the game's end returned.
+constexpr unsigned kExitTeardownSeconds = 10;
+
 }  // namespace
 
 int main() {
@@ -68,7 +72,12 @@ int main() {
         platform::gfx::setGraphicsSystem(platform::gfx::createGLGraphicsSystem(platform::gfx::defaultProgramFolder()));
     }
     Engine::cGraphics::registerFactory();
+    // The end, once everything is saved, never hangs on a teardown.
+    platform::allowBoundedEnd(true);
     const int result = wWinMain(nullptr, nullptr, nullptr, 0);
     if (headlessFrames) std::printf("%s\n", headless::summary().c_str());
+    // What is left of the exit (the graphics and video systems' teardown)
+    // is bounded as well.
+    platform::boundTheEnd(kExitTeardownSeconds, result);
     return result;
 }

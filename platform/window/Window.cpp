@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/instance/SingleInstance.h"
+#include "platform/window/EndBound.h"
 
 namespace platform {
 
@@ -25,7 +26,7 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "read in a signal handler
 // A message box is up (see setMessageBoxUp).
 std::atomic<bool> g_boxUp{false};
 
-extern "C" void onTerminationSignal(int number) {
+extern "C" void onTerminationSignal(int /*number*/) {
     // A box's own process, forked from the game with its handlers: it ends
     // at once, and the game sees its box gone.
     if (getpid() != g_handlingProcess.load()) _exit(1);
@@ -36,11 +37,21 @@ extern "C" void onTerminationSignal(int number) {
     // request is made once, and a further signal ends the program at once,
     // should the orderly end be stuck.
     if (g_boxUp.load()) return;
+    // Whatever its kind: a user whose SIGTERM went unanswered may well
+    // press Ctrl+C next.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
-    sigaction(number, &fallback, nullptr);
+    for (const int each : kTerminationSignals) sigaction(each, &fallback, nullptr);
 }
+
+// The end's bound (see boundTheEnd).
+std::atomic<bool> g_boundAllowed{false};
+std::atomic<int> g_boundStatus{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+
+// A timer is not inherited by a forked process: only the program gets here.
+extern "C" void onEndBound(int /*number*/) { _exit(g_boundStatus.load()); }
 
 std::unique_ptr<iWindow>& current() {
     static std::unique_ptr<iWindow> instance = createSdlWindow();
@@ -85,6 +96,18 @@ void installTerminationHandlers() {
     // large) and takes the way of any write the disk refuses, rather than
     // the signal ending the program with nothing saved.
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void allowBoundedEnd(bool allow) { g_boundAllowed.store(allow); }
+
+void boundTheEnd(unsigned seconds, int status) noexcept {
+    if (!g_boundAllowed.load()) return;
+    g_boundStatus.store(status);
+    struct sigaction action {};
+    action.sa_handler = onEndBound;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(seconds);
 }
 
 void requestTermination() {

@@ -304,33 +304,31 @@ TEST(Entry, WorkerFailureEndsInTheCrashReport) {
     expectEverythingGone();
 }
 
-// A thread the system will not make (a task limit reached), at the
+// A thread the system will not make now (a task limit reached), at the
 // engine's start (the sound device's) or when the first screens load (the
-// loader's worker): the crash report names the reason in the system's words
-// and what helps for it, never the restart a fault asks for, and the game
-// ends by itself with everything it built gone.
-TEST(Entry, AThreadThatCannotBeMadeEndsTheStartWithItsReason) {
+// loader's worker): its work is done on the main thread, the log says so,
+// and the game runs to its end as it would have.
+TEST(Entry, AThreadThatCannotBeMadeNowHasItsWorkDoneOnTheMainThread) {
     const struct {
         const char* what;
         int startsBefore;
-        const char* where;
+        const char* logged;
     } cases[] = {
-        {"the sound device's", 0, "\ncSoundManager::cSoundManager()\n"},
-        {"the loader's worker", 1, "\nvoid cResourceLoader::load("},
+        {"the sound device's", 0, "a thread could not be made: resource temporarily unavailable: the sound device"},
+        {"the loader's worker", 1, "a thread could not be made: resource temporarily unavailable: the screen's files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        qvtest::ShellInstallation shell("", "<Error GetErrorCode='0' ExceptionHandleText='Restart please.'/>");
+        qvtest::ShellInstallation shell("Logo='1'", "<Error GetErrorCode='0' ExceptionHandleText='Restart please.'/>");
         shell.files("Common", {"a.png"});
+        shell.files("MainMenu", {"b.png"});
+        qvtest::TestScreens::install({});
         platform::failThreadStarts(1, EAGAIN, c.startsBefore);
-        EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 1);
+        EXPECT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
         platform::failThreadStarts(0);
-        ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
-        const std::string text = shell.dialogs.boxes->boxes()[0].text;
-        EXPECT_EQ(text.rfind("a thread could not be made: resource temporarily unavailable\n", 0), 0u) << text;
-        EXPECT_NE(text.find(c.where), std::string::npos) << text;
-        EXPECT_EQ(text.find("Restart please."), std::string::npos) << text;
-        EXPECT_NE(text.find("close some other programs"), std::string::npos) << text;
+        qvtest::TestScreens::uninstall();
+        EXPECT_TRUE(shell.dialogs.boxes->boxes().empty());
+        EXPECT_NE(shell.inst.errorLog().find(c.logged), std::string::npos) << shell.inst.errorLog();
         expectEverythingGone();
     }
 }

@@ -6,6 +6,7 @@
 // through its load only; the map holds it for the next level's.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
 #include "Common/Loop.h"
@@ -13,7 +14,9 @@
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MenuPanels.h"
 #include "graphics/Texture.h"
+#include "platform/thread/ThreadStart.h"
 #include "shell/MainLoop.h"
+#include "shell/ResourceLoader.h"
 #include "support/GameDriver.h"
 #include "system/ResourceManager.h"
 #include "system/TextConvert.h"
@@ -113,3 +116,46 @@ TEST(MenuLoad, ALevelGivesTheProgressBackgroundBackOnceItsLoadEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every thread the game asks for is refused while it lives, as under a task
+// limit reached for a moment.
+struct sNoThreads {
+    sNoThreads() { platform::failThreadStarts(1000000, EAGAIN); }
+    ~sNoThreads() { platform::failThreadStarts(0); }
+    sNoThreads(const sNoThreads&) = delete;
+    sNoThreads& operator=(const sNoThreads&) = delete;
+};
+
+}  // namespace
+
+// A thread refused for a moment (a task limit reached) where a screen loads:
+// Play and the leave of a level still reach their screens, whose files then
+// load on the main thread.
+TEST(MenuLoad, AThreadRefusedForAMomentAtPlayOrAtTheLeaveOfALevelLetsTheGameGoOn) {
+    ASSERT_TRUE(qvtest::GameDriver::hasBuiltData()) << "no demo data in QV_DATA_DIR";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    {
+        const sNoThreads refused;
+        ASSERT_TRUE(game.openMap(false)) << "Play";
+        EXPECT_FALSE(cResourceLoader::getInstance()->hasWorker());
+    }
+    cGame* level = game.pickOnMap(0);
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    ASSERT_TRUE(game.runFor(1));
+    {
+        const sNoThreads refused;
+        ASSERT_TRUE(game.leaveLevel());
+    }
+    ASSERT_TRUE(game.until(
+        [] {
+            cMainMenu* menu = cMainMenu::getInstance();
+            return menu && menu->isIdle() && menu->getMainScreen().isVisible();
+        },
+        30, "the main screen after the level"));
+    game.stop();
+}

@@ -31,6 +31,10 @@ struct sCallbackError {
 };
 thread_local sCallbackError t_callbackError;
 
+// The device opens on the thread that made the manager (no thread of its
+// own could be made): that thread goes on using the library.
+thread_local Bool t_openingHere = false;
+
 template <class R, class F>
 R callback(const char* name, R failure, F&& body) {
     try {
@@ -96,18 +100,29 @@ cSoundManager::cSoundManager() {
         // down), and nothing is heard before the first screen is up: the
         // device opens beside the window's first frames, and every use of the
         // manager waits for it.
-        // A thread the system will not make ends the start with its reason.
-        m_opening = platform::startTask([this, music, sound] { open(music, sound); });
+        // A thread the system will not make now (a task limit reached): the
+        // device opens here instead, before the first frame.
+        try {
+            m_opening = platform::startTask([this, music, sound] { open(music, sound); });
+        } catch (const platform::cNotMade& _refused) {
+            logError(String(_refused.what()) + ": the sound device opens on the main thread.");
+            t_openingHere = true;
+            open(music, sound);
+            t_openingHere = false;
+        }
     QV_CATCH("cSoundManager::cSoundManager()")
 }
 
 void cSoundManager::open(UInt _music, UInt _sound) noexcept {
     platform::iSoundLibrary& library = platform::soundLibrary();
-    // This thread makes no more library calls once it ends here.
+    // A thread of its own makes no more library calls once it ends here.
     struct sThreadDone {
         platform::iSoundLibrary& library;
-        ~sThreadDone() { library.threadDone(); }
-    } done{library};
+        Bool ownThread;
+        ~sThreadDone() {
+            if (ownThread) library.threadDone();
+        }
+    } done{library, !t_openingHere};
     try {
         const platform::sSoundInit record{0, 0, 44100, 16, 16, 0, 0, 3, 200, 0, 1.0f, 0.001f, 1.0f};
         if (library.init(record) < 0) {

@@ -1,20 +1,22 @@
 #include "system/FileManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 
+#include "platform/clock/Clock.h"
 #include "platform/filesystem/FileSystem.h"
 #include "system/AppPaths.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
 #include "system/PlayerNotice.h"
+#include "system/ShortageWait.h"
 #include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
@@ -609,11 +611,21 @@ namespace {
 // descriptor or memory freed by another program, or the limit raised again.
 bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
+std::atomic<tShortagePatience> g_patience{nullptr};
+// The player was told of a wait that has not ended yet.
+std::atomic<bool> g_waitTold{false};
+
 }  // namespace
 
+void setShortagePatience(tShortagePatience keepWaiting) noexcept { g_patience.store(keepWaiting); }
+
 iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
-    const auto deadline = std::chrono::steady_clock::now() + m_shortageWait;
-    std::chrono::milliseconds pause{5};
+    // The platform clock: a test's manual clock moves by what the wait sleeps.
+    platform::iClock& clock = platform::clock();
+    const std::uint32_t start = clock.milliseconds();
+    const auto bound = static_cast<std::uint32_t>(m_shortageWait.count());
+    std::uint32_t pause = 5;
+    bool logged = false;
     bool told = false;
     for (;;) {
         const sReadFailure before = lastReadFailure();
@@ -629,22 +641,41 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
                 if (extra >= m_extraDirs.size()) throw String("File \"" + path + "\" not found.");
                 file = new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
             }
-            if (told) logError("The game's file \"" + path + "\" could be opened again; the game goes on.");
+            if (logged) {
+                logError("The game's file \"" + path + "\" could be opened again; the game goes on.");
+                g_waitTold.store(false);
+            }
             return file;
         } catch (...) {
             const sReadFailure failure = lastReadFailure();
-            if (failure.count == before.count || !isShortage(failure.error) ||
-                std::chrono::steady_clock::now() + pause > deadline)
-                throw;
-            if (!told)
+            if (failure.count == before.count || !isShortage(failure.error)) throw;
+            // Past the wait, only while the game has play to keep.
+            if (clock.milliseconds() - start + pause > bound) {
+                const tShortagePatience patience = g_patience.load();
+                if (!patience || !patience()) {
+                    if (told) g_waitTold.store(false);
+                    throw;
+                }
+                // Once for a shortage, however many opens (and threads) wait
+                // it out.
+                if (!told && !g_waitTold.exchange(true)) {
+                    told = true;
+                    tellPlayerOfWait("The game cannot open its file \"" + path + "\" now (" +
+                                     systemErrorWords(failure.error) +
+                                     "): it waits for the system to spare what it needs, and goes on by itself "
+                                     "once it can. " +
+                                     lossRemedyWords(failure.error) + " to let it go on sooner.");
+                }
+            }
+            if (!logged)
                 logError("The game's file \"" + path + "\" cannot be opened now (" + systemErrorWords(failure.error) +
                          "); the game waits for the system to spare it.");
-            told = true;
+            logged = true;
             // Each attempt's trace is its own.
             errorTrace() = trace;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+        clock.sleep(pause);
+        pause = std::min<std::uint32_t>(pause * 2, 200);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ShortageWait.h"
 #include "system/TextConvert.h"
 
 namespace Engine {
@@ -160,6 +161,18 @@ void tellPlayer(const String& caption, const String& text) noexcept {
         keep(std::move(box));
         showKept();
         if (gameEnding()) writeOutKept();
+    } catch (...) {
+        clearErrorTrace();
+    }
+}
+
+void tellPlayerOfWait(const String& text) noexcept {
+    try {
+        logError("Told the player: " + text);
+        const platform::sMessageBox box{"Waiting", text, platform::eMessageIcon::Warning};
+        std::string why;
+        if (!gameEnding()) (void)platform::messageBox().showUnlessRefused(box, why);
+        platform::messageBox().writeOut(box, why);
     } catch (...) {
         clearErrorTrace();
     }

@@ -5,7 +5,9 @@
 // good copy tried, and the player told which file it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +34,12 @@
 #include "platform/input/DikCodes.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
+#include "platform/clock/Clock.h"
 #include "platform/filesystem/FileSystem.h"
 #include "shell/MainLoop.h"
+#include "shell/WinMain.h"
 #include "support/GameDriver.h"
+#include "support/OverDisk.h"
 #include "support/Unavailable.h"
 #include "support/UnreadableFile.h"
 #include "system/FileManager.h"
@@ -466,5 +471,103 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                 }
             }();
         }
+    }
+}
+
+namespace {
+
+// The disk of a system short of descriptors for a while of game time: every
+// open fails with too many open files from `from` until `until` (the
+// platform clock's milliseconds, which the driver moves when the game
+// sleeps). Opens come from the loader's worker too.
+class cShortageFor : public qvtest::cOverDisk {
+public:
+    cShortageFor(std::uint32_t _from, std::uint32_t _until) : m_from(_from), m_until(_until) {}
+    int open(const std::string& path, unsigned flags) override {
+        const std::uint32_t now = platform::clock().milliseconds();
+        if (now >= m_from && now < m_until) {
+            m_refused.fetch_add(1);
+            errno = EMFILE;
+            return -1;
+        }
+        return disk().open(path, flags);
+    }
+    int refused() const { return m_refused.load(); }
+
+private:
+    std::uint32_t m_from;
+    std::uint32_t m_until;
+    std::atomic<int> m_refused{0};
+};
+
+}  // namespace
+
+// Descriptors short for longer than the game's files usually wait, while
+// the player has a level to keep: the leave of the level waits the shortage
+// out, the player told once what the game waits for, and goes on to the
+// main menu by itself; and an end that meets the shortage with a level kept
+// unsaved waits for it to pass before it gives the level up. Either way the
+// level is saved once descriptors come back and nothing is lost.
+TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const struct {
+        const char* what;
+        bool atTheLeave;        // the shortage strikes at the leave; else at the end, a level kept from a full disk
+        std::uint32_t lasting;  // milliseconds of game time
+    } cases[] = {
+        {"over the leave of the level, 18 s", true, 18000},
+        {"at the end, a level kept unsaved, 8 s", false, 8000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        [&] {
+            resetPlayerNotices();
+            qvtest::GameDriver game;
+            cGame* screen = game.startLevel(0);
+            ASSERT_NE(screen, nullptr);
+            ASSERT_TRUE(game.runFor(2));
+            const Float left = screen->getLevel()->getLevelTime();
+            const std::filesystem::path disk = iFileManager::getInstance()->commonDiskPath(savedPath());
+            const UInt levelCount = catalogueSize();
+            const size_t written = game.messageBoxes().writtenOut().size();
+            cShortageFor* shortage = nullptr;
+            const auto shortFromNow = [&] {
+                const std::uint32_t now = platform::clock().milliseconds();
+                auto owned = std::make_unique<cShortageFor>(now, now + c.lasting);
+                shortage = owned.get();
+                platform::setFileSystem(std::move(owned));
+            };
+            if (c.atTheLeave) {
+                shortFromNow();
+                ASSERT_TRUE(game.leaveLevel());
+                EXPECT_GT(shortage->refused(), 0);
+            } else {
+                {
+                    ScopedFileSystem full;
+                    full.install()->failNext(Op::Write, ENOSPC, 1000000);
+                    ASSERT_TRUE(game.leaveLevel());
+                }
+                ASSERT_TRUE(hasUnsavedLevel());
+                shortFromNow();
+            }
+            game.stop();
+            platform::setFileSystem(nullptr);
+            EXPECT_FALSE(playLostAtEnd()) << "the game would end with exit status " << kExitPlayLost;
+            // Told once what the game waits for, on standard error.
+            std::string told;
+            const auto& out = game.messageBoxes().writtenOut();
+            int waits = 0;
+            for (size_t i = written; i < out.size(); ++i) {
+                told += out[i].text + "\n";
+                if (out[i].text.find("waits") != std::string::npos) ++waits;
+            }
+            EXPECT_EQ(waits, 1) << told;
+            EXPECT_NE(told.find("Close other programs"), std::string::npos) << told;
+            ASSERT_TRUE(std::filesystem::exists(disk)) << disk;
+            std::ifstream in(disk, std::ios::binary);
+            const std::vector<Byte> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const sSavedLevel saved = readSavedLevel(bytes.data(), bytes.size(), false, levelCount);
+            EXPECT_GE(saved.levelTime, left) << "nothing of the play is lost";
+        }();
     }
 }

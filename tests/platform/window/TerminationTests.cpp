@@ -12,13 +12,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/filesystem/FileSystem.h"
+#include "platform/window/EndBound.h"
 #include "platform/window/FakeWindow.h"
 #include "platform/window/Window.h"
 #include "support/ChildProcess.h"
@@ -56,9 +59,11 @@ TEST(TerminationSignals, EachBecomesOneCloseRequestAndTheHandlerIsUsedOnce) {
         EXPECT_FALSE(window.peekMessage(message));
         EXPECT_FALSE(terminationPending());
         EXPECT_TRUE(terminationAsked());
-        // A second signal would end the program at once.
-        sigaction(number, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        // A second signal, of any kind, would end the program at once.
+        for (const int second : kTerminationSignals) {
+            sigaction(second, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_DFL) << strsignal(second);
+        }
         restoreDefaults();
         EXPECT_FALSE(terminationAsked());
     }
@@ -123,4 +128,61 @@ TEST(TerminationSignals, AWritePastTheFileSizeLimitIsARefusedWrite) {
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
     EXPECT_FALSE(std::filesystem::exists(target + ".new"));
+}
+
+// A program whose end is stuck (a teardown that never returns): a second
+// termination signal of another kind than the first ends it at once, and
+// an end bounded by the program ends it by itself with the status given.
+TEST(TerminationSignals, AStuckEndIsEndedByASecondSignalOfAnyKindOrByItsBound) {
+    const struct {
+        const char* what;
+        int first;   // 0: none sent
+        int second;  // 0: none sent
+        bool bounded;
+        int signalled;  // the signal that ends it, 0: it exits with status 7
+    } cases[] = {
+        {"SIGTERM, then SIGINT", SIGTERM, SIGINT, false, SIGINT},
+        {"SIGINT, then SIGHUP", SIGINT, SIGHUP, false, SIGHUP},
+        {"SIGHUP, then SIGTERM", SIGHUP, SIGTERM, false, SIGTERM},
+        {"no signal, the end bounded", 0, 0, true, 0},
+        {"SIGTERM, the end bounded", SIGTERM, 0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            installTerminationHandlers();
+            if (c.bounded) {
+                allowBoundedEnd(true);
+                boundTheEnd(1, 7);
+            }
+            const char one = 1;
+            if (::write(ready[1], &one, 1) != 1) ::_exit(2);
+            // The end that never comes.
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char one = 0;
+        ASSERT_EQ(::read(ready[0], &one, 1), 1);
+        ::close(ready[0]);
+        if (c.first != 0) ASSERT_EQ(::kill(pid, c.first), 0);
+        if (c.second != 0) {
+            // The first one taken before the second comes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ASSERT_EQ(::kill(pid, c.second), 0);
+        }
+        int status = 0;
+        ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(10)), pid) << "the program did not end";
+        if (c.signalled != 0) {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), c.signalled) << strsignal(WTERMSIG(status));
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+            EXPECT_EQ(WEXITSTATUS(status), 7);
+        }
+    }
 }
