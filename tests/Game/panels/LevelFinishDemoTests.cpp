@@ -23,6 +23,8 @@
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
+#include "MainMenu/SelectUser.h"
+#include "Ui/ListBox.h"
 #include "Ui/TextButton.h"
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
@@ -204,9 +206,10 @@ TEST(LevelFinishDemo, TheFirstFrameShowsTheNewBestTimeAndThePlayersName) {
 
 // The longest name a player can type (the name field's widest letter until
 // it refuses one more) lies inside the frame of every panel that shows it:
-// the main menu's greeting on its board, the level's start panel as the
-// holder of the level's best time, the finish panel as the holder of the
-// new one. A name wider than its room there ends in "...".
+// the main menu's greeting on its board, the player list's row, the
+// level's start panel as the holder of the level's best time, the finish
+// panel as the holder of the new one. A name wider than its room there ends
+// in "...".
 TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
@@ -248,6 +251,20 @@ TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
     // The board's rim (6.5 of 240).
     cMainScreen& menu = cMainMenu::getInstance()->getMainScreen();
     EXPECT_TRUE(inside(menu.getUserNameText(), menu, 6.5f)) << "the greeting";
+    // The player list's row, inside the panel's inner line (14 of 460).
+    game.click(menu.getChangeUserButton());
+    cSelectUser* list = nullptr;
+    ASSERT_TRUE(game.until(
+        [&] {
+            list = cSelectUser::getInstance();
+            return list && list->isVisible() && list->isIdle();
+        },
+        kWait, "the player list"));
+    ASSERT_EQ(list->getUserList().getRowCount(), 1u);
+    EXPECT_TRUE(inside(*list->getUserList().getRows()[0]->getLabel(), *list, 14)) << "the player list";
+    game.key(platform::dik::Escape);
+    ASSERT_TRUE(
+        game.until([&] { return !list->isVisible() && cMainMenu::getInstance()->isIdle(); }, kWait, "the main screen"));
 
     ASSERT_TRUE(game.openMap(false));
     cBestTimes::getInstance()->setResult(0, cBestTimes::sResult(name, 100));
