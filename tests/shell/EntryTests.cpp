@@ -26,6 +26,7 @@
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
@@ -211,6 +212,90 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         }
         for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
         expectEverythingGone();
+    }
+}
+
+namespace {
+
+// A box that would wait for the player, but none can be made (no
+// descriptor left): every box is refused and written out instead.
+class cRefusedWaitingBox : public platform::cRecordingMessageBox {
+public:
+    cRefusedWaitingBox() { refuse(1000000); }
+    bool waitsForThePlayer() const noexcept override { return true; }
+};
+
+}  // namespace
+
+// The end cannot save a changed setting (a full disk) and no box can be
+// made: the words written out instead ask nothing of a box, and the end
+// does not wait for one.
+TEST(Entry, TheEndsWordsAskNothingOfABoxThatCouldNotBeMade) {
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
+    qvtest::ShellInstallation shell;
+    setScreenFactory(factory);
+    g_change = eChange::None;
+    ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    resetPlayerNotices();
+    g_change = eChange::Setting;
+    setEngineStepHook(changeASettingOnceBuilt);
+    auto refusing = std::make_unique<cRefusedWaitingBox>();
+    const cRefusedWaitingBox* seen = refusing.get();
+    platform::setMessageBox(std::move(refusing));
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+    platform::setFileSystem(nullptr);
+    setEngineStepHook(nullptr);
+    g_change = eChange::None;
+    setScreenFactory(sScreenFactory{});
+    EXPECT_EQ(code, kExitPlayLost);
+    std::string written;
+    for (const auto& box : seen->writtenOut()) written += box.text + "\n";
+    EXPECT_NE(written.find("The settings file was not saved"), std::string::npos) << written;
+    EXPECT_NE(written.find("what was not saved is lost"), std::string::npos) << written;
+    EXPECT_EQ(written.find("close this box"), std::string::npos) << written;
+    expectEverythingGone();
+}
+
+// Something that is no folder where the per-user folder should be (a file,
+// a link to nothing): the game reads its own files and saves nothing. What
+// the player is told and the exit status are one judgement: told that what
+// was not saved is lost exactly when the status says so.
+TEST(Entry, AFileWhereThePerUserFolderShouldBeIsToldAsTheStatusSays) {
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {
+        {"a regular file", false},
+        {"a link to nothing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        qvtest::ShellInstallation shell("Logo='1'");
+        shell.files("Common", {"a.png"});
+        shell.files("MainMenu", {"b.png"});
+        const std::filesystem::path folder = shell.inst.commonPath();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder.parent_path());
+        if (c.link)
+            std::filesystem::create_symlink(folder.parent_path() / "gone", folder);
+        else
+            std::ofstream(folder) << "not a folder";
+        qvtest::TestScreens::install({});
+        const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+        qvtest::TestScreens::uninstall();
+        std::string told;
+        for (const auto& box : shell.dialogs.boxes->boxes()) told += box.text + "\n";
+        const bool saidLost = told.find("is lost") != std::string::npos;
+        EXPECT_EQ(saidLost, code == kExitPlayLost) << "code " << code << ": " << told;
+        EXPECT_EQ(playLostAtEnd(), code == kExitPlayLost);
+        std::filesystem::remove(folder);
+        clearErrorTrace();
     }
 }
 
