@@ -1385,6 +1385,29 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     }
 }
 
+// The pause menu's questions: the leave (Map) and the restart, each visited
+// and answered No; the level runs on.
+void pauseMenuQuestions(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
+    _game.key(platform::dik::Escape);
+    if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), _name + ": pause menu")) return;
+    cGameMenu* menu = cGameMenu::getInstance();
+    const std::pair<cTextAnimButton*, const char*> buttons[] = {{menu->getMapButton(), "Map"},
+                                                                {menu->getRestartButton(), "Restart"}};
+    for (const auto& [button, label] : buttons) {
+        const std::string screen = _name + ": pause menu, the question of " + label;
+        _game.click(*button);
+        if (!reached(_game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait,
+                                 "the question"),
+                     screen))
+            return;
+        stop(_game, _visit, screen);
+        _game.click(*menu->getQuestion()->getNoButton());
+        if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu after No"), screen)) return;
+    }
+    _game.click(*menu->getResumeButton());
+    (void)_game.until([&] { return _level.isReady(); }, 5, "the level after the pause menu");
+}
+
 // A level the walk does not play, entered as a player who reached it sees
 // it: every tip as it first shows from its start, the field with the HUD,
 // the tips that wait for the player (the upgrade buttons', the empty well's
@@ -1431,28 +1454,12 @@ void laterLevel(GameDriver& _game, const ScreenVisitor& _visit, const std::strin
     // An intruder caught, the tip at its cage.
     intruderTips(_game, _visit, name, false);
     goodTipByTheDepot(_game, _visit, name + ": the depot full, tip of a good above its goods");
+    // The questions of the pause menu, in the walk's last level.
+    if (_index + 1 == static_cast<Int>(cLevels::getInstance()->records.size()))
+        pauseMenuQuestions(_game, _visit, name, level);
     // Left unsaved: the next level is entered new, not this one resumed.
     level.setNoSave(true);
     EXPECT_TRUE(_game.leaveLevel()) << name;
-}
-
-// The pause menu's questions: the leave (Map) and the restart, each visited
-// and answered No.
-void pauseMenuQuestions(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode) {
-    cGameMenu* menu = cGameMenu::getInstance();
-    const std::pair<cTextAnimButton*, const char*> buttons[] = {{menu->getMapButton(), "Map"},
-                                                                {menu->getRestartButton(), "Restart"}};
-    for (const auto& [button, label] : buttons) {
-        const std::string screen = _mode + ": pause menu, the question of " + label;
-        _game.click(*button);
-        if (!reached(_game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait,
-                                 "the question"),
-                     screen))
-            return;
-        stop(_game, _visit, screen);
-        _game.click(*menu->getQuestion()->getNoButton());
-        if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu after No"), screen)) return;
-    }
 }
 
 // A level picked on the map: its start panel, the first tutorial tip, the
@@ -1534,8 +1541,6 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     _game.key(platform::dik::Escape);
     if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
         _visit(name + ": pause menu");
-        // In the mode's first level.
-        if (_index == 0) pauseMenuQuestions(_game, _visit, _mode);
         _game.click(*cGameMenu::getInstance()->getResumeButton());
         (void)_game.until([&] { return level.isReady(); }, 5, "the level after the pause menu");
     }
