@@ -265,7 +265,6 @@ void cEnemy::process() {
             if (!(m_cage->getValue() > 0)) {
                 m_cageStarted = false;
                 m_cage->hide();
-                if (!getTask()) defaultMoving();
             }
         }
         if (m_reloadTimer > m_reloadTime) {

@@ -292,7 +292,9 @@ TEST(ShopTileWordsDemo, EveryCageLevelHoldsAndCatchesAsItsTileSays) {
         for (UInt click = 1; click <= clicks; ++click) {
             ASSERT_FALSE(gone()) << "caught after " << click - 1 << " clicks";
             clickIntruder(game, *caught);
-            if (click < clicks) ASSERT_TRUE(game.runFor(kPace - 0.06f));
+            if (click < clicks) {
+                ASSERT_TRUE(game.runFor(kPace - 0.06f));
+            }
         }
         EXPECT_TRUE(gone()) << "not caught by " << clicks << " clicks " << kPace << " s apart";
     }
