@@ -188,9 +188,19 @@ UInt cEnemy::getScreamVolume() const {
     return 25 + static_cast<UInt>(std::trunc(50.0f * std::min(m_shadowClock, m_shadowTime) / m_shadowTime));
 }
 
+void cEnemy::keepInTheSky() {
+    QV_TRY
+        // The body's lower edge at the screen's top edge at most, wherever
+        // the fall position and the file's height put it.
+        const Float sky = getPosition().y + getFieldOffset().y + getSize().y / 2;
+        if (getHeightOffset() < sky) setHeightOffset(sky);
+    QV_CATCH("void cEnemy::keepInTheSky()")
+}
+
 Bool cEnemy::taskChangeShadowSize(void* _data) {
     QV_TRY
         cEnemy* enemy = static_cast<cEnemy*>(_data);
+        enemy->keepInTheSky();
         Bool finished = false;
         if (enemy->m_shadowTime <= 0) {
             enemy->m_shadowClock = 0;

@@ -100,6 +100,10 @@ public:
     // Leaves the "Drop" product at the enemy's position (45: nothing).
     void dropProduct();
 
+    // While its shadow grows the enemy is still in the sky: its body stands
+    // above the screen's top edge (raised there when its height would show
+    // it over the level's top bar), and it falls into sight from there.
+    void keepInTheSky();
     static Engine::Bool taskChangeShadowSize(void* _data);
     static void taskEndChangetShadowSize(void* _data);
 

@@ -31,6 +31,8 @@ constexpr Float BOX_ICON_DEEP = 0.02f;
 // The plate behind a box's count, over the good's icon; the count over it.
 constexpr Float BOX_PLATE_DEEP = 0.025f;
 constexpr Float BOX_COUNT_DEEP = 0.03f;
+// A box stacked on another is drawn over it, by this much a tier.
+constexpr Float BOX_TIER_DEEP = 0.0001f;
 
 Bool isCaged(Int _type) { return goodHas(_type, GOOD_CAGED); }
 
@@ -392,12 +394,14 @@ void cDepot::placeProducts() {
         const Vector2 ground = getPosition();
         UInt p = 0;
         auto next = m_boxes.begin();
-        // Boxes beyond the last place would not show: none is made for them,
-        // so the pictures never outnumber the places whatever is stored.
-        for (Int k = 0; k < PRODUCT_COUNT && p < places; ++k) {
+        // Every kind held shows: with more kinds than places, the kinds past
+        // the last place share the places from the first on, each box
+        // stacked on the one below it (a heap), a box's height higher. No
+        // box is made beyond what the counts need.
+        for (Int k = 0; k < PRODUCT_COUNT && places > 0; ++k) {
             if (counts[k] == 0) continue;
             const UInt boxes = itemForItem ? counts[k] : 1;
-            for (UInt n = 0; n < boxes && p < places; ++n) {
+            for (UInt n = 0; n < boxes; ++n) {
                 cBoxPic* box = nullptr;
                 if (next != m_boxes.end()) {
                     box = *next;
@@ -408,14 +412,18 @@ void cDepot::placeProducts() {
                     box->setParent(m_productParent);
                     m_boxes.push_back(box);
                 }
-                const sProductPlace& place = m_productPlaces[p];
+                const sProductPlace& place = m_productPlaces[p % places];
+                const UInt tier = p / places;
                 const Int s = place.id;
-                box->setPosition(ground + m_iconOffsets[s] + place.pos);
-                box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos);
+                const Vector2 raised(0, -box->getBoxPicture().getSize().y * static_cast<Float>(tier));
+                box->setPosition(ground + m_iconOffsets[s] + place.pos + raised);
+                box->getBoxPicture().setPosition(ground + m_boxOffsets[s] + place.pos + raised);
                 // The good lies in its box: the box is drawn first, the
-                // good over it, both over the building they stand by.
-                box->setDeep(getDeep() + BOX_ICON_DEEP);
-                box->getBoxPicture().setDeep(getDeep() + BOX_DEEP);
+                // good over it, both over the building they stand by; a
+                // stacked box over the one it stands on.
+                const Float over = BOX_TIER_DEEP * static_cast<Float>(tier);
+                box->setDeep(getDeep() + BOX_ICON_DEEP + over);
+                box->getBoxPicture().setDeep(getDeep() + BOX_DEEP + over);
                 box->show();
                 box->enable();
                 static_cast<cState&>(box->getBoxPicture()) = m_boxStates[s];

@@ -9,8 +9,9 @@
 // from the counts alone, kind for kind and item for item: while every item
 // has a place, one box per item, the kinds in kind order; when they do not,
 // one box per kind present with its count written on it, on a plate of its
-// own behind the digits (a box of a single item shows no count). Kinds
-// beyond the last place are not drawn; no box is made beyond it. Box
+// own behind the digits (a box of a single item shows no count). With more
+// kinds than places, every kind still shows: the kinds past the last place
+// share the places from the first on, their boxes stacked one box higher. Box
 // pictures are kept from one layout to the next and dressed again from the
 // prototypes; only the surplus is discarded. An arrow points at the depot
 // for three seconds when a good does not fit. A click opens the

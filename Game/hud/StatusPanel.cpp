@@ -442,9 +442,12 @@ void cStatusPanel::process() {
             }
             if (time > FANFARE_START) processFanfare(frameDt());
             if (m_aimButton && time > GOALS_TIP_TIME) {
-                // At the lower end of the button's right edge: the tip then hangs to
-                // the left of it, clear of the buy bar below the money.
-                const Vector2 at = m_aimButton->getPosition() + m_aimButton->getSize() * 0.5f - Vector2(0, 4);
+                // Low on the button, well inside its right edge: a press there
+                // opens the goals, clear of the Menu button beside it; the tip
+                // then hangs to the left of it, clear of the buy bar below the
+                // money.
+                const Vector2 at =
+                    m_aimButton->getPosition() + m_aimButton->getSize() * 0.5f - Vector2(GOALS_TIP_INSET, 8);
                 m_goalsTip.tryShowFlyingTip(level, &at);
             }
             if (m_moneyArrow->isVisible()) {

@@ -67,6 +67,8 @@ public:
     static constexpr Engine::Float BUY_TIP_STORY = 15.0f;
     static constexpr Engine::Float BUY_TIP_NORMAL = 1.0f;
     static constexpr Engine::Float GOALS_TIP_TIME = 23.0f;
+    // How far inside the goals button's right edge its tip points.
+    static constexpr Engine::Float GOALS_TIP_INSET = 28.0f;
     static constexpr Engine::Float FEEDING_TIP_TIME = 0.5f;
 
     explicit cStatusPanel(Engine::cView* _parent = nullptr);

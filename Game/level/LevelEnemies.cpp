@@ -65,6 +65,7 @@ void cLevel::fallEnemy(const eEnemy _type, Int _reason) {
         cEnemy* enemy = treeOwned(new cEnemy(this, static_cast<eEnemyKind>(world), _type));
         const size_t index = static_cast<size_t>(randomNext()) % m_enemyFallPositions.size();
         enemy->setPosition(m_enemyFallPositions[index]);
+        enemy->keepInTheSky();
         enemy->setFallingDelay(randomFloat(m_enemyFallDelay.x, m_enemyFallDelay.y));
         m_enemyFallen = true;
     QV_CATCH("void cLevel::fallEnemy(const eEnemy _type)")

@@ -89,9 +89,15 @@
 // airplane's cargo slots lie clear of its body and its level mark, and the
 // animal shop's buttons stand at one spacing.
 //
-// An exception is a line of tests/Game/LayoutAllowList.txt:
-//   screen | rule | control [| other control] | reason
-// A fault found that has no line fails the test and names the screen, the
+// A hover tip keeps clear of the HUD's trip strips (a vehicle's trip and its
+// sum stay in sight). A tutorial tip whose words ask for a click at a button
+// of a screen or of the HUD points at it: a press at its arrow's point
+// reaches that button, clear of every other one.
+//
+// An exception is a line of tests/Game/LayoutAllowList.txt, one per reason:
+//   screens | rule | control [| other control] | reason
+// with patterns over the screens and the controls ("*", "{a,b}"); a fault
+// found that no line matches whole fails the test and names the screen, the
 // rule, the controls and their extents.
 #include <gtest/gtest.h>
 
@@ -106,6 +112,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -1272,6 +1279,19 @@ const sItem* readAt(const std::vector<sItem>& _items, Float _x, Float _y,
     return nullptr;
 }
 
+// A tutorial tip whose words ask the player to click.
+bool asksForAClick(const std::vector<sItem>& _items, const iTip& _tip) {
+    for (const sItem& i : _items) {
+        const auto* line = i.text ? dynamic_cast<const cTextLine*>(i.control) : nullptr;
+        if (!line || tutorialTipOf(*i.control) != &_tip) continue;
+        std::string words = line->getText().narrow();
+        std::transform(words.begin(), words.end(), words.begin(),
+                       [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
+        if (words.find("click") != std::string::npos) return true;
+    }
+    return false;
+}
+
 std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vector<sItem>& _items,
                                      const std::function<bool(const sItem&)>& _behindPanel) {
     std::vector<sFault> faults;
@@ -1287,6 +1307,34 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
             faults.push_back({_screen, "arrow-on-label", arrow->id, read->id,
                               "the arrow's point " + at + " lies on " + str(read->rect)});
         const sItem* named = namedBy(_items, x, y, _behindPanel);
+        // A tip that asks for a click at a button of a screen or of the HUD:
+        // a press at its arrow's point reaches that button (its edge
+        // included) and lies clear of every other button of a screen or of
+        // the HUD, no seam between two. (A tip that holds the level until OK disables what lies under
+        // it: what takes the click once the tip is gone counts.)
+        const auto clicks = [](const sItem& _i) {
+            const auto* button = dynamic_cast<const cButtonPrototype*>(_i.control);
+            return button && (!_i.sensor || button->getOnClick() || button->getOnPress());
+        };
+        if (named && clicks(*named) && !isFieldPiece(*named->control) && !walks(*named->control) &&
+            asksForAClick(_items, *tip)) {
+            const auto near = [&](const sItem& _i, Float _by) {
+                return sRect{_i.rect.left - _by, _i.rect.top - _by, _i.rect.right + _by, _i.rect.bottom + _by}
+                    .containsPoint(x, y);
+            };
+            if (!near(*named, kTouch))
+                faults.push_back({_screen, "click-misses", arrow->id, named->id,
+                                  "a press at the arrow's point " + at + " misses " + str(named->rect) +
+                                      ", which the arrow names"});
+            for (const sItem& i : _items)
+                if (clicks(i) && &i != named && !_behindPanel(i) && !tutorialTipOf(*i.control) &&
+                    !isFieldPiece(*i.control) && !walks(*i.control) &&
+                    !isAncestor(i.control, named->control) && !isAncestor(named->control, i.control) &&
+                    near(i, kNear))
+                    faults.push_back({_screen, "click-at-seam", arrow->id, i.id,
+                                      "the arrow's point " + at + " names " + str(named->rect) + " but lies within " +
+                                          std::to_string(std::lround(kNear)) + " px of " + str(i.rect)});
+        }
         if (!named) continue;
         const bool walker = walks(*named->control);
         // (A good waits under a tip that holds the level until OK.)
@@ -1718,6 +1766,20 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 faults.push_back(
                     {_screen, "tip-over-field", tip.id, o.id, "tip " + str(tip.rect) + " hides " + str(o.rect)});
     }
+    // A hover tip keeps clear of the trip strips of the HUD: a vehicle's
+    // trip, its sum and its way back stay in sight while the pointer rests
+    // on a building near them.
+    for (const sItem& tip : items) {
+        if (tip.text || !dynamic_cast<const cHouseTip*>(tip.control) || behindPanel(tip)) continue;
+        for (const sItem& o : items) {
+            bool strip = false;
+            for (const cView* v = o.control; v && !strip; v = v->getParent())
+                strip = dynamic_cast<const cTripStrip*>(v) != nullptr;
+            if (strip && !behindPanel(o) && tip.rect.overlaps(o.rect, kTouch))
+                faults.push_back({_screen, "tip-over-strip", tip.id, o.id,
+                                  "tip " + str(tip.rect) + " covers the trip strip's " + str(o.rect)});
+        }
+    }
     // The award's pop-up leaves the titles of the screen under it readable.
     for (const sItem& badge : items) {
         if (badge.text || !dynamic_cast<const cAward*>(badge.control) || behindPanel(badge)) continue;
@@ -1965,29 +2027,179 @@ std::string trim(const std::string& _s) {
     return a == std::string::npos ? std::string() : _s.substr(a, b - a + 1);
 }
 
-// The allow-list's keys (every field but the reason) and their reasons.
-std::map<std::string, std::string> allowList() {
-    std::map<std::string, std::string> allowed;
+// A line of the allow-list: its patterns made into expressions, and its
+// reason.
+struct sAllowed {
+    std::string line, reason;
+    std::regex screen, rule, first, second;
+    bool hasSecond = false;
+};
+
+// An allow-list pattern as an expression that matches a name whole: "*" any
+// run of characters, "{a,b}" one of the choices (which may nest), every
+// other character itself. Throws the fault of a pattern that does not read.
+std::regex patternExpression(const std::string& _pattern) {
+    std::string e;
+    int depth = 0;
+    for (const char c : _pattern) {
+        if (c == '*') {
+            e += ".*";
+        } else if (c == '{') {
+            e += "(?:";
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) throw std::string("a \"}\" without its \"{\"");
+            e += ")";
+            --depth;
+        } else if (c == ',' && depth > 0) {
+            e += "|";
+        } else {
+            if (std::string(".^$|()[]+?\\/").find(c) != std::string::npos) e += '\\';
+            e += c;
+        }
+    }
+    if (depth != 0) throw std::string("a \"{\" without its \"}\"");
+    return std::regex(e);
+}
+
+// A line of the allow-list read; throws what is wrong with it. A rule is
+// named, not guessed at ("*"), and a control's pattern starts with its class
+// ("cProduct *.png", not "*.png"): a line lets pass the faults it names and
+// none that only resemble them.
+sAllowed allowedLine(const std::string& _line) {
+    std::vector<std::string> fields;
+    std::stringstream s(_line);
+    for (std::string field; std::getline(s, field, '|');) fields.push_back(trim(field));
+    if (fields.size() < 4 || fields.size() > 5) throw std::string("not screens | rule | control [| other] | reason");
+    for (const std::string& f : fields)
+        if (f.empty()) throw std::string("an empty field");
+    sAllowed a;
+    a.line = _line;
+    a.reason = fields.back();
+    if (fields[1].find('*') != std::string::npos) throw std::string("a rule named by \"*\"");
+    for (size_t i = 2; i + 1 < fields.size(); ++i) {
+        const std::string& control = fields[i];
+        const bool classFirst = control.size() > 1 && (control[0] == 'c' || (control[0] == '{' && control[1] == 'c')) &&
+                                control.substr(0, control.find(' ')).find('*') == std::string::npos;
+        if (!classFirst) throw std::string("a control's pattern without its class: ") + control;
+    }
+    a.screen = patternExpression(fields[0]);
+    a.rule = patternExpression(fields[1]);
+    a.first = patternExpression(fields[2]);
+    a.hasSecond = fields.size() == 5;
+    if (a.hasSecond) a.second = patternExpression(fields[3]);
+    return a;
+}
+
+bool allows(const sAllowed& _a, const sFault& _f) {
+    return std::regex_match(_f.screen, _a.screen) && std::regex_match(_f.rule, _a.rule) &&
+           std::regex_match(_f.first, _a.first) && _a.hasSecond == !_f.second.empty() &&
+           (!_a.hasSecond || std::regex_match(_f.second, _a.second));
+}
+
+// The allow-list's lines; a line that does not read fails the test.
+std::vector<sAllowed> allowList() {
+    std::vector<sAllowed> allowed;
     const char* source = std::getenv("QV_SOURCE_DIR");
-    if (!source) return allowed;
+    if (!source) {
+        ADD_FAILURE() << "QV_SOURCE_DIR is set by the test runner";
+        return allowed;
+    }
     std::ifstream in(std::string(source) + "/tests/Game/LayoutAllowList.txt");
+    if (!in) ADD_FAILURE() << "no tests/Game/LayoutAllowList.txt";
     std::string line;
     while (std::getline(in, line)) {
         if (trim(line).empty() || trim(line)[0] == '#') continue;
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, '|');) fields.push_back(trim(field));
-        if (fields.size() < 4) {
-            ADD_FAILURE() << "allow-list line without a reason: " << line;
-            continue;
+        try {
+            allowed.push_back(allowedLine(line));
+        } catch (const std::string& _error) {
+            ADD_FAILURE() << "allow-list line: " << _error << ": " << line;
+        } catch (const std::regex_error& _error) {
+            ADD_FAILURE() << "allow-list line: " << _error.what() << ": " << line;
         }
-        const std::string reason = fields.back();
-        fields.pop_back();
-        std::string key;
-        for (const std::string& f : fields) key += (key.empty() ? "" : " | ") + f;
-        allowed[key] = reason;
     }
     return allowed;
+}
+
+// A line lets pass what its patterns name, over screens and controls, and
+// nothing that only resembles it: another rule, another kind of control, a
+// screen outside its choices, a fault with one control more or less.
+TEST(LayoutAllowList, ALineLetsPassWhatItsPatternsNameAndNothingElse) {
+    struct Case {
+        const char* name;
+        const char* line;
+        sFault fault;
+        bool allowed;
+    };
+    const char* const goods = "* | click-covered | cProduct *.png | cProduct *.png | goods lie one over another";
+    const char* const well =
+        "*: {tip of the empty well,the empty well's mark} | outside-frame | cTextMoney \"##\" in well_1.png | a tag";
+    const char* const shop = "story: {Glacier,Harbour}: tip Tip_X as it first shows | tip-over-field | "
+                             "cBlockingTip tip_panel.png | cTextAnimButton buy_*.png in shop_panel{,_l}.png | hides";
+    const Case cases[] = {
+        {"any screen, any two goods", goods,
+         {"normal: Frost: the depot full", "click-covered", "cProduct wool.png", "cProduct honey.png", ""}, true},
+        {"a good over a building", goods,
+         {"normal: Frost: the depot full", "click-covered", "cProduct wool.png", "cProductionHouse idle.png", ""},
+         false},
+        {"another rule", goods,
+         {"normal: Frost: the depot full", "tip-over-field", "cProduct wool.png", "cProduct honey.png", ""}, false},
+        {"one control only", goods, {"normal: Frost: the depot full", "click-covered", "cProduct wool.png", "", ""},
+         false},
+        {"the tip, in either mode", well,
+         {"story: Ember: tip of the empty well", "outside-frame", "cTextMoney \"##\" in well_1.png", "", ""}, true},
+        {"the mark", well,
+         {"normal: Hills: the empty well's mark", "outside-frame", "cTextMoney \"##\" in well_1.png", "", ""}, true},
+        {"another screen of the well", well,
+         {"normal: Hills: the empty well's mark over the HUD", "outside-frame", "cTextMoney \"##\" in well_1.png", "",
+          ""},
+         false},
+        {"another price", well,
+         {"normal: Hills: the empty well's mark", "outside-frame", "cTextMoney \"##\" in plot.png", "", ""}, false},
+        {"a price of three digits", well,
+         {"normal: Hills: the empty well's mark", "outside-frame", "cTextMoney \"###\" in well_1.png", "", ""}, false},
+        {"a level among the choices", shop,
+         {"story: Harbour: tip Tip_X as it first shows", "tip-over-field", "cBlockingTip tip_panel.png",
+          "cTextAnimButton buy_dog0.png in shop_panel_l.png", ""},
+         true},
+        {"a level outside them", shop,
+         {"story: Storm: tip Tip_X as it first shows", "tip-over-field", "cBlockingTip tip_panel.png",
+          "cTextAnimButton buy_dog0.png in shop_panel_l.png", ""},
+         false},
+        {"the other mode", shop,
+         {"normal: Harbour: tip Tip_X as it first shows", "tip-over-field", "cBlockingTip tip_panel.png",
+          "cTextAnimButton buy_dog0.png in shop_panel_l.png", ""},
+         false},
+        {"another panel", shop,
+         {"story: Harbour: tip Tip_X as it first shows", "tip-over-field", "cBlockingTip tip_panel.png",
+          "cTextAnimButton buy_dog0.png in shop_panel_r.png", ""},
+         false},
+        {"characters of expressions stand for themselves", "a (b). | r | cX [1]+ | cY ? | why",
+         {"a (b).", "r", "cX [1]+", "cY ?", ""}, true},
+        {"nor for what they would match", "a (b). | r | cX [1]+ | cY ? | why", {"a b!", "r", "cX 11", "cY", ""},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(allows(allowedLine(c.line), c.fault), c.allowed);
+    }
+}
+
+TEST(LayoutAllowList, ALineThatCouldLetPassWhatItDoesNotNameIsRefused) {
+    const char* const lines[] = {
+        "* | * | cProduct *.png | a rule guessed at",
+        "* | click-covered | *.png | cProduct *.png | a control without its class",
+        "* | click-covered | c*.png | a class guessed at",
+        "{a,b | rule | cX | an open choice",
+        "a} | rule | cX | a choice closed twice",
+        "* | rule | cX | | an empty field",
+        "* | rule | cX",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_THROW(allowedLine(line), std::string);
+    }
+    EXPECT_FALSE(allowList().empty());
 }
 
 class Layout : public ::testing::TestWithParam<bool> {};
@@ -1995,7 +2207,7 @@ class Layout : public ::testing::TestWithParam<bool> {};
 TEST_P(Layout, EveryScreenReadsRight) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const auto started = std::chrono::steady_clock::now();
-    const std::map<std::string, std::string> allowed = allowList();
+    const std::vector<sAllowed> allowed = allowList();
     std::vector<sFault> faults;
     std::vector<std::string> screens;
     qvtest::GameDriver game(qvtest::tourOptions());
@@ -2016,9 +2228,10 @@ TEST_P(Layout, EveryScreenReadsRight) {
     size_t allowedCount = 0;
     for (const sFault& f : faults) {
         if (!reported.insert(f.key()).second) continue;
-        if (allowed.count(f.key())) {
+        const auto by = std::find_if(allowed.begin(), allowed.end(), [&](const sAllowed& _a) { return allows(_a, f); });
+        if (by != allowed.end()) {
             ++allowedCount;
-            std::printf("layout: allowed %s: %s\n", f.key().c_str(), f.detail.c_str());
+            std::printf("layout: allowed %s: %s (%s)\n", f.key().c_str(), f.detail.c_str(), by->reason.c_str());
             continue;
         }
         ADD_FAILURE() << f.key() << ": " << f.detail;

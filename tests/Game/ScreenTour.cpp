@@ -586,7 +586,8 @@ void hoverTip(GameDriver& _game, const ScreenVisitor& _visit, tObject& _object, 
     EXPECT_TRUE(_game.until([&] { return !tip.isOwnVisible(); }, 3, "the hover tip leaving")) << _screen;
 }
 
-// Every house's hover tip (the depot, the well, the production houses) and,
+// Every house's hover tip (the depot, the well, the car, the airplane, the
+// production houses) and,
 // where the level has one, a plot's: the plot of the lowest house kind, or
 // with _allPlots every plot shown, in the order of their house kinds and
 // places.
@@ -598,6 +599,10 @@ void houseTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
             what = "the depot";
         else if (dynamic_cast<cWell*>(house))
             what = "the well";
+        else if (dynamic_cast<cCar*>(house))
+            what = "the car";
+        else if (dynamic_cast<cAirplane*>(house))
+            what = "the airplane";
         else if (auto* production = dynamic_cast<cProductionHouse*>(house))
             what = std::string("the ") + getProdHouseName(production->getKind()) + " house";
         else

@@ -23,7 +23,7 @@ def text_button(tag, label, pos, size, deep, indent):
     pad = " " * indent
     return (f'{pad}<{tag} Visible="1" Enable="1" {BUTTON} position="{pos}" size="{size}" deep="{deep}">\n'
             f'{pad}  <Sounds Click="Sounds/click.wav" Hover="Sounds/hover.wav"/>\n'
-            f'{pad}  <Text Visible="1" Enable="1" {FONT} String="{label}" Color="FFFFFFFF" color_hover="FFFFF3A0"'
+            f'{pad}  <Text Visible="1" Enable="1" {FONT} String="{label}" Color="FFFFFFFF" color_hover="FF2B2118"'
             f' color_pressed="FFC8E6C9" color_disabled="FF4A4A4A" offset_pressed="0 1" Offset="1" Speed="40"/>\n'
             f'{pad}</{tag}>\n')
 

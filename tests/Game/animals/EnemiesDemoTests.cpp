@@ -120,6 +120,45 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
     EXPECT_TRUE(cRegistry<cDog>::storage.empty());
 }
 
+// An intruder drops onto the field; it does not hang over the top bar. While
+// its shadow grows it is still in the sky, above the screen's top edge, and
+// it passes the bar (the goals, the money, the clock) only as it falls.
+TEST(EnemiesDemo, AnIntruderStaysOutOfSightUntilItFallsAndPassesTheTopBarFalling) {
+    // The top bar of the level's HUD, from the screen's top edge.
+    constexpr Float kBarBottom = 64;
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    qvtest::GameDriver game(options);
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(1);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    ASSERT_TRUE(game.confirmStartPanel());
+    level->createEnemy(0);
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+    Float overTheBar = 0, inSightWhileItsShadowGrows = 0;
+    ASSERT_TRUE(game.until(
+        [&] {
+            if (enemy->isOnGround()) return true;
+            const Float middle = enemy->getGroundPos().y + enemy->getFieldOffset().y;
+            const Float top = middle - enemy->getSize().y / 2, bottom = middle + enemy->getSize().y / 2;
+            if (bottom > 0 && top < kBarBottom) overTheBar += options.frameSeconds;
+            if (bottom > 0 && enemy->getShadowClock() < enemy->getShadowTime())
+                inSightWhileItsShadowGrows += options.frameSeconds;
+            return false;
+        },
+        15, "the intruder landing"));
+    EXPECT_TRUE(atAFallPosition(*level, enemy->getPosition()));
+    EXPECT_EQ(inSightWhileItsShadowGrows, 0);
+    EXPECT_LT(overTheBar, 1.0f);
+    ASSERT_TRUE(game.leaveLevel());
+}
+
 // A caged enemy clicked while it stands at the depot: no way to go, so both
 // flights, the enemy's and its cage's, keep the plain MoveEffectSpeed.
 TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {

@@ -207,7 +207,8 @@ TEST(DepotCountsDemo, EveryCountReadsOnItsPlateInsideItsBoxAtEveryUpgradeOfEvery
                     ++kinds;
                 }
             ASSERT_TRUE(game.step());
-            ASSERT_EQ(depot.getBoxes().size(), depot.getProductPlaces().size());
+            // Every kind shows, the one past the last place stacked on the first.
+            ASSERT_EQ(depot.getBoxes().size(), kinds);
             EXPECT_EQ(countFaults(depot), "") << "count " << count;
         }
     }

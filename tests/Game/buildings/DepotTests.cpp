@@ -141,8 +141,12 @@ TEST(Depot, BoxesShowTheStockItemForItemOrCountedPerKind) {
         // (none on a box of one item).
         {"more items than places", 4, {{1, 4}, {2, 1}}, {{1, "4"}, {2, ""}}},
         {"a cage among them", 3, {{0, 2}, {kCagedBear, 1}, {4, 6}}, {{0, "2"}, {4, "6"}, {kCagedBear, ""}}},
-        // More kinds than places: the first kinds fill them.
-        {"beyond the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {{1, ""}, {2, ""}}},
+        // More kinds than places: every kind still shows, the kinds past the
+        // last place stacked on the places from the first on.
+        {"four kinds on three places", 3, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, {{1, ""}, {2, ""}, {3, ""}, {4, ""}}},
+        {"four kinds on three places, counted", 3, {{1, 2}, {2, 1}, {3, 1}, {4, 5}},
+         {{1, "2"}, {2, ""}, {3, ""}, {4, "5"}}},
+        {"twice the places", 2, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 3}}, {{1, ""}, {2, ""}, {3, ""}, {4, ""}, {5, "3"}}},
         // A stock far above the room (a saved level's count) is written out.
         {"the largest count", 10, {{1, 2147483647u}, {2, 4294967295u}}, {{1, "2147483647"}, {2, "4294967295"}}},
     };
@@ -160,6 +164,27 @@ TEST(Depot, BoxesShowTheStockItemForItemOrCountedPerKind) {
         EXPECT_EQ(depot.getBoxes().size(), c.shown.size());
         cProduct::productsInfo[3].DepotSize = 1;
     }
+}
+
+// A kind past the last place stands on the box of the first place, one box
+// higher and drawn over it, in sight: no box covers another.
+TEST(Depot, AKindPastTheLastPlaceStandsOnTheFirstPlacesBox) {
+    qvtest::GoodsWorld world(qvtest::goodsWorldXml(0, "", ""), qvtest::depotXml("150 450", 3));
+    world.start();
+    world.build();
+    cDepot& depot = *cDepot::getInstance();
+    for (int kind = 1; kind <= 4; ++kind) depot.addProduct(static_cast<eProduct>(kind), 1);
+    depot.placeProducts();
+    const std::vector<cBoxPic*> boxes(depot.getBoxes().begin(), depot.getBoxes().end());
+    ASSERT_EQ(boxes.size(), 4u);
+    cPicture& below = boxes[0]->getBoxPicture();
+    cPicture& above = boxes[3]->getBoxPicture();
+    ASSERT_GT(below.getSize().y, 0);
+    EXPECT_FLOAT_EQ(above.getPosition().x, below.getPosition().x);
+    EXPECT_FLOAT_EQ(above.getPosition().y, below.getPosition().y - below.getSize().y);
+    EXPECT_FLOAT_EQ(boxes[3]->getPosition().y, boxes[0]->getPosition().y - below.getSize().y);
+    EXPECT_GT(above.getDeep(), below.getDeep());
+    EXPECT_GT(boxes[3]->getDeep(), boxes[0]->getDeep());
 }
 
 TEST(Depot, BoxesStandOnTheirPlacesAndArePicturesReusedBetweenLayouts) {

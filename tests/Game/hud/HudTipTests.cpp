@@ -84,11 +84,13 @@ TEST(HudTips, EachTipComesOnceAtItsMoment) {
          23.1f,
          {},
          false,
-         // The button's lower right corner: the tip hangs left of it, below
-         // the bar and clear of the buy bar.
+         // Low on the button, well inside its right edge (a press there
+         // opens the goals, clear of the Menu button beside it): the tip
+         // hangs left of it, below the bar and clear of the buy bar.
          [](cStatusPanel& _p) {
              static Vector2 corner;
-             corner = _p.getAimButton()->getPosition() + _p.getAimButton()->getSize() * 0.5f - Vector2(0, 4);
+             corner = _p.getAimButton()->getPosition() + _p.getAimButton()->getSize() * 0.5f -
+                      Vector2(cStatusPanel::GOALS_TIP_INSET, 8);
              return &corner;
          }},
         {"fish feeding, once the boar's tip was shown", Tip_Feeding, false, 5, 5,

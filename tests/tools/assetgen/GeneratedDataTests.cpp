@@ -532,6 +532,75 @@ std::string attribute(const std::string& _tag, const std::string& _name) {
 
 }  // namespace
 
+namespace {
+
+// A button of a layout with its frames and its label's colours: the button's
+// tag, and the label's tag (the first text inside the button).
+struct sLabelledButton {
+    std::string file, tag, label;
+};
+
+// Every button of every layout under _data that has a picture and a frame for
+// _frame ("frame_disabled", "frame_hover"), with its label: the first tag
+// inside it that holds _ink ("color_disabled", "Color").
+std::vector<sLabelledButton> labelledButtons(const fs::path& _data, const std::string& _frame,
+                                             const std::string& _ink) {
+    std::vector<sLabelledButton> found;
+    for (const auto& entry : fs::recursive_directory_iterator(_data)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const Bytes bytes = readFile(entry.path());
+        const std::string text(bytes.begin(), bytes.end());
+        for (size_t at = text.find(_frame + "=\""); at != std::string::npos; at = text.find(_frame + "=\"", at + 1)) {
+            const size_t open = text.rfind('<', at), close = text.find('>', at);
+            if (open == std::string::npos || close == std::string::npos) continue;
+            const std::string tag = text.substr(open, close - open);
+            const std::string name = tag.substr(1, tag.find_first_of(" \n\t") - 1);
+            const size_t end = text.find("</" + name + ">", close);
+            size_t ink = text.find(_ink + "=\"", close);
+            while (ink != std::string::npos && !std::isspace(static_cast<unsigned char>(text[ink - 1])))
+                ink = text.find(_ink + "=\"", ink + 1);
+            const size_t label = ink == std::string::npos ? ink : text.rfind('<', ink);
+            if (attribute(tag, "Picture").empty() || end == std::string::npos || label == std::string::npos ||
+                label > end)
+                continue;
+            const size_t labelEnd = text.find('>', label);
+            found.push_back({fs::relative(entry.path(), _data).string(), tag, text.substr(label, labelEnd - label)});
+        }
+    }
+    return found;
+}
+
+// The mean colour of the middle of a button's frame (its opaque pixels);
+// false where none is opaque.
+bool faceOf(const fs::path& _data, const std::string& _tag, int _frame, Color& _face) {
+    const Image sheet = qvtest::decodePng(readFile(_data / attribute(_tag, "Picture")));
+    const std::string columnsText = attribute(_tag, "anim_columns"), framesText = attribute(_tag, "frames_count");
+    const int columns = columnsText.empty() ? 1 : std::stoi(columnsText);
+    const int frames = framesText.empty() ? 1 : std::stoi(framesText);
+    const int rows = (frames + columns - 1) / columns;
+    const int w = sheet.width() / columns, h = sheet.height() / rows;
+    const int x0 = (_frame % columns) * w, y0 = (_frame / columns) * h;
+    double r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0 + h / 4; y < y0 + 3 * h / 4; ++y)
+        for (int x = x0 + w / 4; x < x0 + 3 * w / 4; ++x)
+            if (const Color c = sheet.pixel(x, y); c.a > 200) {
+                r += c.r;
+                g += c.g;
+                b += c.b;
+                ++n;
+            }
+    if (n == 0) return false;
+    _face = Color{static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n), static_cast<std::uint8_t>(b / n),
+                  255};
+    return true;
+}
+
+Color inkOf(const std::string& _value) {
+    return Color::rgb(static_cast<std::uint32_t>(std::stoul(_value.substr(2), nullptr, 16)));
+}
+
+}  // namespace
+
 // A disabled button's label reads on its disabled face: for every button of
 // every layout that has a frame for its disabled state and a colour for its
 // label there, the label's colour stands at least 3:1 from the mean colour of
@@ -539,47 +608,42 @@ std::string attribute(const std::string& _tag, const std::string& _name) {
 // what it would do: its count, its price, its word.
 TEST_F(GeneratedDataTest, ADisabledButtonsLabelReadsOnItsFace) {
     size_t checked = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(m_data)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
-        const Bytes bytes = readFile(entry.path());
-        const std::string text(bytes.begin(), bytes.end());
-        for (size_t at = text.find("frame_disabled=\""); at != std::string::npos;
-             at = text.find("frame_disabled=\"", at + 1)) {
-            const size_t open = text.rfind('<', at), close = text.find('>', at);
-            if (open == std::string::npos || close == std::string::npos) continue;
-            const std::string tag = text.substr(open, close - open);
-            const std::string name = tag.substr(1, tag.find_first_of(" \n\t") - 1);
-            const size_t end = text.find("</" + name + ">", close);
-            const size_t label = text.find("color_disabled=\"", close);
-            const std::string picture = attribute(tag, "Picture");
-            if (picture.empty() || end == std::string::npos || label == std::string::npos || label > end) continue;
-            const std::string value = text.substr(label + 16, 8);
-            const Color ink = Color::rgb(static_cast<std::uint32_t>(std::stoul(value.substr(2), nullptr, 16)));
-            const Image sheet = qvtest::decodePng(readFile(m_data / picture));
-            const std::string columnsText = attribute(tag, "anim_columns"), framesText = attribute(tag, "frames_count");
-            const int columns = columnsText.empty() ? 1 : std::stoi(columnsText);
-            const int frames = framesText.empty() ? 1 : std::stoi(framesText);
-            const int frame = std::stoi(attribute(tag, "frame_disabled"));
-            const int rows = (frames + columns - 1) / columns;
-            const int w = sheet.width() / columns, h = sheet.height() / rows;
-            const int x0 = (frame % columns) * w, y0 = (frame / columns) * h;
-            double r = 0, g = 0, b = 0, n = 0;
-            for (int y = y0 + h / 4; y < y0 + 3 * h / 4; ++y)
-                for (int x = x0 + w / 4; x < x0 + 3 * w / 4; ++x)
-                    if (const Color c = sheet.pixel(x, y); c.a > 200) {
-                        r += c.r;
-                        g += c.g;
-                        b += c.b;
-                        ++n;
-                    }
-            if (n == 0) continue;
-            const Color face{static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
-                             static_cast<std::uint8_t>(b / n), 255};
-            ++checked;
-            EXPECT_GE(contrast(face, ink), 3.0)
-                << fs::relative(entry.path(), m_data).string() << ": a disabled " << picture << " (face " << int(face.r)
-                << "," << int(face.g) << "," << int(face.b) << ") with its label in " << value;
-        }
+    for (const sLabelledButton& button : labelledButtons(m_data, "frame_disabled", "color_disabled")) {
+        const std::string value = attribute(button.label, "color_disabled");
+        Color face;
+        if (value.empty() || !faceOf(m_data, button.tag, std::stoi(attribute(button.tag, "frame_disabled")), face))
+            continue;
+        ++checked;
+        EXPECT_GE(contrast(face, inkOf(value)), 3.0)
+            << button.file << ": a disabled " << attribute(button.tag, "Picture") << " (face " << int(face.r) << ","
+            << int(face.g) << "," << int(face.b) << ") with its label in " << value;
+    }
+    EXPECT_GT(checked, 100u);
+}
+
+// A hovered button's label reads at least as well as the same label
+// unhovered: for every button with a frame and a label colour for hover, the
+// label's contrast with the middle of its hover frame is no lower than its
+// contrast with the middle of its normal frame. The hover says "this one",
+// not "hard to read".
+TEST_F(GeneratedDataTest, AHoveredButtonsLabelReadsAsWellAsUnhovered) {
+    size_t checked = 0;
+    for (const sLabelledButton& button : labelledButtons(m_data, "frame_hover", "Color")) {
+        const std::string normalInk = attribute(button.label, "Color");
+        const std::string hoverInk = attribute(button.label, "color_hover");
+        const std::string normalFrame = attribute(button.tag, "frame_normal");
+        Color normal, hover;
+        if (normalInk.empty() || !faceOf(m_data, button.tag, normalFrame.empty() ? 0 : std::stoi(normalFrame), normal) ||
+            !faceOf(m_data, button.tag, std::stoi(attribute(button.tag, "frame_hover")), hover))
+            continue;
+        ++checked;
+        const double unhovered = contrast(normal, inkOf(normalInk));
+        const double hovered = contrast(hover, inkOf(hoverInk.empty() ? normalInk : hoverInk));
+        EXPECT_GE(hovered + 0.01, unhovered)
+            << button.file << ": " << attribute(button.tag, "Picture") << " hovered (face " << int(hover.r) << ","
+            << int(hover.g) << "," << int(hover.b) << ", label " << (hoverInk.empty() ? normalInk : hoverInk)
+            << ") reads at " << hovered << ":1, unhovered (face " << int(normal.r) << "," << int(normal.g) << ","
+            << int(normal.b) << ", label " << normalInk << ") at " << unhovered << ":1";
     }
     EXPECT_GT(checked, 100u);
 }
