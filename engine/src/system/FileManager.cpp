@@ -364,25 +364,23 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             // A listing refused for a shortage that passes (no descriptor or
             // memory to spare now) is tried again as it passes, for as long
             // as the game's own files wait out such a shortage.
-            const auto deadline = std::chrono::steady_clock::now() + m_shortageWait;
-            std::chrono::milliseconds pause{5};
             const auto passing = [&unlisted] {
                 return std::any_of(unlisted.begin(), unlisted.end(),
                                    [](const auto& entry) { return isShortage(entry.second); });
             };
-            while (passing() && std::chrono::steady_clock::now() + pause <= deadline) {
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, std::chrono::milliseconds(200));
-                UNLISTED still;
-                for (const auto& [prefix, error] : unlisted) {
-                    if (!isShortage(error)) {
-                        still.emplace_back(prefix, error);
-                        continue;
+            if (passing())
+                waitOutShortage([&] {
+                    UNLISTED still;
+                    for (const auto& [prefix, error] : unlisted) {
+                        if (!isShortage(error)) {
+                            still.emplace_back(prefix, error);
+                            continue;
+                        }
+                        listRelative(toDiskPath(m_commonDir) + prefix, prefix, common, true, &still);
                     }
-                    listRelative(toDiskPath(m_commonDir) + prefix, prefix, common, true, &still);
-                }
-                unlisted.swap(still);
-            }
+                    unlisted.swap(still);
+                    return !passing();
+                });
         }
         for (auto& [prefix, error] : unlisted) {
             if (prefix.empty() && (error == ENOENT || error == ENOTDIR)) continue;
@@ -402,7 +400,7 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             const String folder = toDiskPath(m_commonDir) + first.key;
             logError("The folder \"" + folder + "\" could not be listed (" + systemErrorWords(first.error) +
                      (isShortage(first.error) ? "): nothing in it is read or written until it can be listed."
-                                                  : "): nothing in it is read or written in this run."));
+                                              : "): nothing in it is read or written in this run."));
             // Told as the one news of saving: the saves that then fail say
             // nothing more.
             tellPlayerOnce(ePlayerNotice::SaveFailed, unreadFolderWords(folder, first.error, first.key.empty()));
@@ -429,8 +427,7 @@ void cFileManager::relistPassing(const String& path) {
         if (m_unreadFolders.empty()) return;
         const String key = lowerSlashed(path);
         for (const sUnreadFolder& folder : m_unreadFolders)
-            if (isShortage(folder.error) && key.compare(0, folder.key.size(), folder.key) == 0)
-                tried.push_back(folder);
+            if (isShortage(folder.error) && key.compare(0, folder.key.size(), folder.key) == 0) tried.push_back(folder);
     }
     for (const sUnreadFolder& folder : tried) {
         FILE_LIST found;
@@ -678,6 +675,18 @@ std::atomic<bool> g_waitTold{false};
 }  // namespace
 
 void setShortagePatience(tShortagePatience keepWaiting) noexcept { g_patience.store(keepWaiting); }
+
+bool cFileManager::waitOutShortage(const std::function<bool()>& tryAgain) const {
+    platform::iClock& clock = platform::clock();
+    const std::uint32_t start = clock.milliseconds();
+    const auto bound = static_cast<std::uint32_t>(m_shortageWait.count());
+    for (std::uint32_t pause = 5; clock.milliseconds() - start + pause <= bound;
+         pause = std::min<std::uint32_t>(pause * 2, 200)) {
+        clock.sleep(pause);
+        if (tryAgain()) return true;
+    }
+    return false;
+}
 
 iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
     // The platform clock: a test's manual clock moves by what the wait sleeps.

@@ -20,6 +20,7 @@
 // runs outside the lock.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -287,8 +288,11 @@ public:
     // short).
     static inline std::chrono::milliseconds defaultShortageWait{10000};
     // The same wait for the start's first read of a player's file that met
-    // a trouble that passes (the list of players, its folder's listing).
-    std::chrono::milliseconds shortageWait() const { return m_shortageWait; }
+    // a trouble that passes (the list of players, its folder's listing):
+    // calls `tryAgain` after each pause (5 ms, doubling up to 200 ms, on the
+    // platform clock) until it answers that the trouble has passed or the
+    // wait is over. Whether the trouble passed.
+    bool waitOutShortage(const std::function<bool()>& tryAgain) const;
 
 private:
     // Copies the location of an indexed path; false when there is none.

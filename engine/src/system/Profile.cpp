@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,7 +11,6 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -237,20 +235,17 @@ bool& listWaitedFor() {
 
 // readList for the start's question: a list that could not be read now, for
 // a trouble that passes, is read again as the trouble passes, for as long as
-// the game's own files wait out a shortage (cFileManager::shortageWait), the
+// the game's own files wait out a shortage (cFileManager::waitOutShortage), the
 // first time in a run; later only once.
 std::unique_ptr<cXML> readListWaiting() {
     std::unique_ptr<cXML> doc = readList();
     cFileManager* files = cFileManager::getInstance();
     const String path = cProfile::getProfilesDir() + kProfilesFile;
     if (doc || !files || !files->isHeldUnread(path) || listWaitedFor()) return doc;
-    const auto deadline = std::chrono::steady_clock::now() + files->shortageWait();
-    std::chrono::milliseconds pause{5};
-    while (!doc && files->isHeldUnread(path) && std::chrono::steady_clock::now() + pause <= deadline) {
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    files->waitOutShortage([&] {
         doc = readList();
-    }
+        return doc || !files->isHeldUnread(path);
+    });
     if (!doc && files->isHeldUnread(path)) listWaitedFor() = true;
     return doc;
 }
@@ -1279,9 +1274,9 @@ Bool cProfile::deleteProfile(const WString& name) {
                 const String who = "\"" + name.narrow().substr(0, 40) + "\"";
                 logError("The player " + who + " was not deleted: \"" + diskPathOf(progress) +
                          "\" could not be removed (" + systemErrorWords(error) + ").");
-                tellPlayerOfLoss("The player " + who + " was not deleted, and nothing of theirs was changed: " +
-                                 namedUserFile(progress) + " could not be removed (" + systemErrorWords(error) +
-                                 "). Try again later.");
+                tellPlayerOfLoss("The player " + who +
+                                 " was not deleted, and nothing of theirs was changed: " + namedUserFile(progress) +
+                                 " could not be removed (" + systemErrorWords(error) + "). Try again later.");
                 return false;
             }
         }

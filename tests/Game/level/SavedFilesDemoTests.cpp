@@ -296,7 +296,9 @@ TEST(SavedFilesDemo, ASavedLevelReadsItsLastGoodCopyWhereItStands) {
         const std::filesystem::path disk = files->commonDiskPath(path);
         files->writeFile(path, good.data(), static_cast<ULong>(good.size()));
         files->writeFile(path, "damaged", 7);  // the good one becomes the last copy
-        if (c.missing) ASSERT_TRUE(files->deleteFile(path));
+        if (c.missing) {
+            ASSERT_TRUE(files->deleteFile(path));
+        }
         const size_t shown = game.messageBoxes().boxes().size();
         cGame* screen = nullptr;
         {
