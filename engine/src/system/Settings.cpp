@@ -245,9 +245,45 @@ void cSettings::save() {
     QV_CATCH("void cSettings::save()")
 }
 
-Bool cSettings::isUnsaved() const { return m_diskText.empty() || m_store.valuesText() != m_diskText; }
+Bool cSettings::isUnsaved() const {
+    if (m_diskText.empty()) return true;
+    // A key the file lacks, set to the built-in value it was read by, is
+    // no choice of the player's: the next start reads that value again.
+    cKeyStore chosen;
+    for (const auto& [section, keys] : m_store.getSections()) {
+        const auto defaults = m_readDefaults.find(section);
+        for (const auto& [name, value] : keys) {
+            if (defaults != m_readDefaults.end()) {
+                const auto fallback = defaults->second.find(name);
+                if (fallback != defaults->second.end() && fallback->second == value) continue;
+            }
+            chosen.set(section, name, value);
+        }
+    }
+    return chosen.valuesText() != m_diskText;
+}
 
-QV_STORE_GETTERS(cSettings)
+// The settings' getters also note the built-in value a missing key is read
+// by (see m_readDefaults).
+#define QV_SETTINGS_GETTER(Type, parameter)                                                                    \
+    Bool cSettings::getPropertyT(const WString& _section, const WString& _name, Type& _res) {                  \
+        QV_TRY                                                                                                 \
+            if (getFrom(m_store, _section, _name, _res)) return true;                                          \
+            m_readDefaults[_section].emplace(_name, writeValue(_res));                                         \
+            return false;                                                                                      \
+        QV_CATCH("Bool cSettings::getPropertyT(const WString &_section, const WString &_name, " parameter ")") \
+    }
+
+QV_SETTINGS_GETTER(DXColor, "DXColor& _res")
+QV_SETTINGS_GETTER(WString, "WString& _res")
+QV_SETTINGS_GETTER(String, "String& _res")
+QV_SETTINGS_GETTER(Vector3, "Vector3& _res")
+QV_SETTINGS_GETTER(Float, "_PropType &_res")
+QV_SETTINGS_GETTER(UInt, "_PropType &_res")
+QV_SETTINGS_GETTER(Int, "_PropType &_res")
+QV_SETTINGS_GETTER(Bool, "_PropType &_res")
+
+#undef QV_SETTINGS_GETTER
 
 #undef QV_STORE_GETTERS
 #undef QV_STORE_GETTER

@@ -164,6 +164,10 @@ private:
     // text after a read of the file as it stands, or after a save; empty
     // when unknown.
     WString m_diskText;
+    // The keys the file did not hold, each with the built-in value its
+    // first reader fell back on (in the form a setter writes it): what the
+    // next start reads again, so writing that same value changes nothing.
+    cKeyStore::SECTIONS m_readDefaults;
 };
 
 // Text forms shared with the profile store: a Float in the default stream

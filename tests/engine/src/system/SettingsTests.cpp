@@ -217,3 +217,38 @@ TEST_F(ConfigTest, MissingFileFailsConstruction) {
         EXPECT_NE(e.find("cSettings::cSettings()"), std::string::npos) << e;
     }
 }
+
+// What the player has unsaved in the settings: a key the file lacks, read by
+// its built-in value and written back with that same value, is what the next
+// start reads again (the renderer writes its sprite reserve on every run).
+TEST_F(ConfigTest, OnlyAValueOtherThanWhatTheNextStartReadsIsUnsaved) {
+    struct sCase {
+        const char* what;
+        bool readFirst;  // the key asked for (by its built-in value) before it is set
+        UInt set;
+        bool unsaved;
+    };
+    const sCase cases[] = {
+        {"the built-in value read and written back", true, 1024, false},
+        {"another value than the one read", true, 2048, true},
+        {"a value set without its key ever read", false, 1024, true},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::cGameFolders folders;  // each case on a file of its own
+        folders.data("sys/settings.xml", "<main><graphics width='800' height='600'/><Sound Music='30'/></main>");
+        folders.start(false, true);
+        iSettings& s = *iSettings::getInstance();
+        EXPECT_FALSE(s.isUnsaved()) << "just read";
+        if (c.readFirst) {
+            UInt reserve = 1024;
+            EXPECT_FALSE(s.getPropertyT(u"graphics", u"reserve_sprite_count", reserve));
+        }
+        s.setPropertyT(u"graphics", u"width", UInt(800));  // as the file holds it
+        s.setPropertyT(u"graphics", u"reserve_sprite_count", c.set);
+        EXPECT_EQ(s.isUnsaved(), c.unsaved);
+        s.setPropertyT(u"Sound", u"Music", UInt(40));
+        EXPECT_TRUE(s.isUnsaved()) << "the player's own choice";
+        folders.stop();
+    }
+}
