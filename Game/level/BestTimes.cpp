@@ -59,7 +59,10 @@ void writeList(WString& _text, const char16_t* _tag, const cBestTimes::RESULTS& 
     _text += u"<";
     _text += _tag;
     _text += u">";
-    for (const cBestTimes::sResult& r : _results) {
+    for (const cBestTimes::sResult& entry : _results) {
+        // A time longer than the panels show is no best time (a file with one
+        // would be refused on reading).
+        const cBestTimes::sResult r = entry.time <= LONGEST_BEST_TIME ? entry : cBestTimes::sResult();
         _text += u"<level time=\"";
         _text += WString(std::to_string(r.time).c_str());
         _text += u"\" name=\"";
@@ -148,6 +151,7 @@ cBestTimes::sResult cBestTimes::getResult(const UInt _level_index) {
 
 void cBestTimes::setResult(const UInt _level_index, const sResult& _result) {
     QV_TRY
+        if (_result.time > LONGEST_BEST_TIME) return;
         RESULTS& results = current();
         if (_level_index >= results.size()) results.resize(static_cast<size_t>(_level_index) + 1);
         results[_level_index] = _result;

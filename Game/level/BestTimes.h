@@ -8,7 +8,9 @@
 // all on one line,
 //   <?xml version="1.0" encoding="UTF-16"?><BestTimes><Story><level time="95" name="Ann" />...
 //   </Story><Normal>...</Normal></BestTimes>
-// Names are escaped, so every name reads back as it was written.
+// Names are escaped, so every name reads back as it was written. A time is
+// at most LONGEST_BEST_TIME (59999 s, "999:59"); an entry with a longer one
+// is written as no best time (time 0, no name).
 //
 // Without a usable file the lists start from the catalogues' "BestTime"
 // values under the name " "; a file that does not parse, or is none a
@@ -59,7 +61,10 @@ public:
     sResult getResult(const Engine::UInt _level_index);
     // Replaces the entry of the current mode's list, growing the list with
     // empty entries when needed. Whether the result is better is the
-    // caller's question.
+    // caller's question. A time longer than LONGEST_BEST_TIME
+    // (system/UserFiles.h) is no best time: nothing changes. A time no
+    // panel could show would otherwise stand for one the player never made,
+    // and keep out a better one.
     void setResult(const Engine::UInt _level_index, const sResult& _result);
     // Writes the file when something changed. A write the disk refuses is
     // logged (the player is told once that the game cannot save) and ends

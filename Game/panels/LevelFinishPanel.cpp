@@ -25,6 +25,7 @@
 #include "system/ResourceManager.h"
 #include "system/Serialize.h"
 #include "system/Timer.h"
+#include "system/UserFiles.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -420,8 +421,11 @@ void cLevelFinishPanel::recordNewBestTime() {
     QV_TRY
         m_newBest = false;
         const ULong time = static_cast<ULong>(static_cast<LongLong>(m_levelTime));
-        // Equal times keep the old record.
+        // Equal times keep the old record. A time longer than the store keeps
+        // is no best time (system/UserFiles.h): no record, old or new, is
+        // longer.
         if (m_oldBest.isSet() && time >= m_oldBest.time) return;
+        if (time > LONGEST_BEST_TIME) return;
         m_newBest = true;
         cProfile* profile = cProfile::getInstance();
         const cBestTimes::sResult record(profile ? profile->getName() : WString(), time);

@@ -109,7 +109,7 @@ String settingsContent(const cXML& _doc, const WString&) {
 // ---------------------------------------------------------- the best times
 
 // A time as the game writes it: whole seconds in decimal digits, no sign,
-// within the 32 bits the store keeps.
+// no longer than the longest time the panels show.
 bool isTimeText(const WString& _text) {
     if (_text.empty() || _text.size() > 10) return false;
     unsigned long long value = 0;
@@ -117,7 +117,7 @@ bool isTimeText(const WString& _text) {
         if (c < u'0' || c > u'9') return false;
         value = value * 10 + unsigned(c - u'0');
     }
-    return value <= 0xFFFFFFFFull;
+    return value <= LONGEST_BEST_TIME;
 }
 
 String bestTimesContent(const cXML& _doc, const WString&) {

@@ -36,8 +36,9 @@
 // | (sys/settings.xml)        |           | writes its window in every run)        | (or empty). The window's width, height and         |
 // |                           |           |                                        | fullscreen are the renderer's to judge: a window   |
 // |                           |           |                                        | that cannot be used gives way to the default one   |
-// | the best times            | BestTimes | the lists Story and Normal, each       | time: whole seconds in decimal digits within 32    |
-// | (BestTimes.xml)           |           | level with a time and a name           | bits; name: at most LONGEST_NAME units             |
+// | the best times            | BestTimes | the lists Story and Normal, each       | time: whole seconds in decimal digits, at most     |
+// | (BestTimes.xml)           |           | level with a time and a name           | LONGEST_BEST_TIME (59999, "999:59"); name: at most |
+// |                           |           |                                        | LONGEST_NAME units                                 |
 //
 // The saved unfinished level is checked by its own reader against the level
 // it names (the level's data is not the engine's).
@@ -45,9 +46,16 @@
 #include <span>
 
 #include "system/String.h"
+#include "system/Types.h"
 #include "system/XML.h"
 
 namespace Engine {
+
+// The longest best time the game shows and keeps, in whole seconds: "999:59",
+// three figures of minutes, which every panel that shows a best time has room
+// for (and formatTime shows exactly). The best-time store never records or
+// writes a longer time, and a file that holds one is refused.
+inline constexpr ULong LONGEST_BEST_TIME = 999 * 60 + 59;
 
 enum class eUserFile { PlayerList, Progress, Settings, BestTimes, Count };
 

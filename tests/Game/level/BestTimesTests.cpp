@@ -16,6 +16,7 @@
 #include "system/ErrorTrace.h"
 #include "system/PlayerNotice.h"
 #include "system/Serialize.h"
+#include "system/UserFiles.h"
 
 using namespace Engine;
 using qvtest::ShellInstallation;
@@ -173,7 +174,7 @@ TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
     Installation inst;
     inst.shell.start();
     const RESULTS story = {{u"A&B <\"quoted\"> 'it'", 12}, {u" ", 0}, {u"", 7}};
-    const RESULTS normal = {{u"&amp;", 1}, {u"\u00e9l\u00e8ve \u263a", 4294967295u}};
+    const RESULTS normal = {{u"&amp;", 1}, {u"\u00e9l\u00e8ve \u263a", LONGEST_BEST_TIME}};
     {
         cBestTimes times;
         times.getStoryResults() = story;
@@ -183,6 +184,49 @@ TEST(BestTimesFile, EveryNameReadsBackUnchanged) {
     cBestTimes again;
     EXPECT_TRUE(same(again.getStoryResults(), story));
     EXPECT_TRUE(same(again.getNormalResults(), normal));
+}
+
+// No time longer than the panels show is recorded or written: a level played
+// longer leaves the record as it was (a longer time would stand for one the
+// player never made), and an entry holding one (a catalogue's) is written as
+// no best time. The longest time is kept and reads back.
+TEST(BestTimesFile, NoTimeLongerThanThePanelsShowIsRecordedOrWritten) {
+    struct sCase {
+        const char* name;
+        ULong before, set;
+        ULong after;
+    } cases[] = {
+        {"the longest, no record before", 0, LONGEST_BEST_TIME, LONGEST_BEST_TIME},
+        {"one past the longest, no record before", 0, LONGEST_BEST_TIME + 1, 0},
+        {"the longest 32-bit time, no record before", 0, 4294967295u, 0},
+        {"one past the longest over a record", 95, LONGEST_BEST_TIME + 1, 95},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        inst.shell.start();
+        {
+            cBestTimes times;
+            times.getNormalResults() = {c.before ? cBestTimes::sResult(u"Old", c.before) : cBestTimes::sResult()};
+            times.setResult(0, cBestTimes::sResult(u"Ann", c.set));
+            EXPECT_EQ(times.getResult(0).time, c.after);
+            times.save();
+        }
+        cBestTimes again;
+        EXPECT_EQ(again.getNormalResults().at(0).time, c.after);
+        EXPECT_FALSE(std::filesystem::exists(inst.file().string() + ".broken"));
+    }
+
+    Installation inst;
+    inst.shell.start();
+    cBestTimes times;
+    times.getStoryResults() = {{u"Ann", LONGEST_BEST_TIME}, {u"Bob", LONGEST_BEST_TIME + 1}};
+    times.getNormalResults() = {{u"Cy", 4294967295u}};
+    times.saveFile();
+    EXPECT_EQ(readBytes(inst.file()),
+              utf16File("<?xml version=\"1.0\" encoding=\"UTF-16\"?><BestTimes><Story><level time=\"59999\" "
+                        "name=\"Ann\" /><level time=\"0\" name=\"\" /></Story><Normal><level time=\"0\" name=\"\" "
+                        "/></Normal></BestTimes>"));
 }
 
 // Without a usable file the defaults come from both catalogues: a 0-byte
@@ -240,6 +284,8 @@ TEST(BestTimesFile, ValuesNoGameWritesAndUnreadableFilesGiveWayToTheLastCopy) {
         {"a time of -5", normal("-5", "Ann"), true, "last good copy was restored"},
         {"a time that is no number", normal("nan", "Ann"), true, "last good copy was restored"},
         {"a 20-digit time", normal("12345678901234567890", "Ann"), false, "could not be restored"},
+        {"a time one past the longest the panels show", normal("60000", "Ann"), true, "last good copy was restored"},
+        {"the longest 32-bit time", normal("4294967295", "Ann"), true, "last good copy was restored"},
         {"a name of 20000 characters", normal("95", std::string(20000, 'W')), true, "last good copy was restored"},
         {"a link to nothing", "", true, "last good copy was restored"},
         {"a link to nothing, no last copy", "", false, "could not be restored"},

@@ -294,7 +294,7 @@ std::vector<sFileKind> fileKinds() {
              {eDamage::EmptyRoot, "<BestTimes/>"},
              {eDamage::OtherRoot, "<Times><Story/><Normal><level time='5' name='Ann'/></Normal></Times>"},
              {eDamage::OtherGameFile, player("Ann", "5")},
-             {eDamage::OutOfRange, bestTimes("4294967296")},
+             {eDamage::OutOfRange, bestTimes("60000")},
              {eDamage::NotWritersForm, bestTimes("-5")},
              {eDamage::MissingPart, "<BestTimes><Normal><level time='5' name='Ann'/></Normal></BestTimes>"},
          }},
@@ -542,7 +542,7 @@ TEST(UserFileContract, WhatEveryWriterWritesReadsBackThroughEveryCheck) {
     }
     {
         cBestTimes times;
-        times.setResult(0, {longest, 4294967295u});
+        times.setResult(0, {longest, LONGEST_BEST_TIME});
         isStoryMode = true;
         times.setResult(3, {longest, 1});
         isStoryMode = false;
@@ -581,7 +581,7 @@ TEST(UserFileContract, WhatEveryWriterWritesReadsBackThroughEveryCheck) {
         {
             cBestTimes times;
             EXPECT_EQ(times.getResult(0).name, longest);
-            EXPECT_EQ(times.getResult(0).time, 4294967295u);
+            EXPECT_EQ(times.getResult(0).time, 59999u);
             isStoryMode = true;
             EXPECT_EQ(times.getResult(3).name, longest);
             isStoryMode = false;

@@ -34,6 +34,7 @@
 #include "support/ScreenRect.h"
 #include "support/Unavailable.h"
 #include "system/Profile.h"
+#include "system/UserFiles.h"
 
 using namespace Engine;
 
@@ -290,6 +291,66 @@ TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
     EXPECT_EQ(cBestTimes::getInstance()->getResult(0).name, name) << "kept whole";
     // The face's rim (6.5 of 480).
     EXPECT_TRUE(inside(*finish->getBestNameTextValue(), *finish->getFace(), 6.5f)) << "the finish panel";
+}
+
+// The longest best time the store keeps shows whole, in minutes and seconds,
+// inside the frame of every panel that shows a best time and clear of the
+// name beside it.
+TEST(LevelFinishDemo, TheLongestBestTimeLiesInsideEveryPanelThatShowsIt) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.until(
+        [] {
+            cFirstUser* panel = cFirstUser::getInstance();
+            return panel && panel->isVisible() && panel->isIdle();
+        },
+        kWait, "the first-user panel"));
+    ASSERT_TRUE(game.nameFirstPlayer(u"Ann"));
+    const std::string longest =
+        std::to_string(LONGEST_BEST_TIME / 60) + ":" + (LONGEST_BEST_TIME % 60 < 10 ? "0" : "") +
+        std::to_string(LONGEST_BEST_TIME % 60);
+
+    auto rect = [](cTextLine& _text) { return qvtest::textRect(_text, _text.getWidth(), _text.getHeight()); };
+    // Shown whole, inside the frame's face (_inset in from its sides), and
+    // ending before the name beside it begins.
+    auto shown = [&](cTextLine& _time, cTextLine& _name, const cControl& _frame,
+                     Float _inset) -> ::testing::AssertionResult {
+        const qvtest::sRect time = rect(_time), name = rect(_name);
+        const Vector2 at = _frame.getPosition(), size = _frame.getSize();
+        const qvtest::sRect face{at.x - size.x / 2 + _inset, at.y - size.y / 2, at.x + size.x / 2 - _inset,
+                                 at.y + size.y / 2};
+        if (_time.getText().narrow() != longest)
+            return ::testing::AssertionFailure() << "\"" << _time.getText().narrow() << "\" shown for " << longest;
+        if (face.contains(time, 0) && time.right <= name.left) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << longest << "\" at " << qvtest::str(time) << ", the name at "
+                                             << qvtest::str(name) << ", the frame's face " << qvtest::str(face);
+    };
+
+    ASSERT_TRUE(game.openMap(false));
+    cBestTimes::getInstance()->setResult(0, cBestTimes::sResult(u"Ann", LONGEST_BEST_TIME));
+    ASSERT_NE(game.pickOnMap(0), nullptr);
+    cLevelStartPanel* start = cLevelStartPanel::getInstance();
+    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kWait, "the start panel"));
+    ASSERT_TRUE(start->getBestTime()->isVisible());
+    // The panel's inner line (14 of 400, drawn at 440).
+    EXPECT_TRUE(shown(*start->getBestTime(), *start->getBestName(), *start, 14 * 440 / 400.0f)) << "the start panel";
+
+    ASSERT_TRUE(game.confirmStartPanel());
+    game.runFor(1);
+    cLevel* level = cLevel::getInstance();
+    ASSERT_NE(level, nullptr);
+    // As long as the record: the record stands.
+    level->setLevelTime(static_cast<Float>(LONGEST_BEST_TIME) + 0.4f);
+    level->preFinish();
+    game.step();
+    cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
+    ASSERT_NE(finish, nullptr);
+    ASSERT_TRUE(finish->isVisible());
+    ASSERT_TRUE(finish->getBestTimeTextValue()->isOwnVisible());
+    // The face's rim (6.5 of 480).
+    EXPECT_TRUE(shown(*finish->getBestTimeTextValue(), *finish->getBestNameTextValue(), *finish->getFace(), 6.5f))
+        << "the finish panel";
 }
 
 }  // namespace

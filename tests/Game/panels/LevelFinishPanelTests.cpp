@@ -344,6 +344,7 @@ TEST(LevelFinishPanel, ANewBestTimeIsRecordedOnlyWhenItBeatsTheOldOne) {
         {"a worse time", false, 40, 50, false, 0},
         {"a better time", false, 80, 50, true, 1},
         {"a better time in the story game", true, 80, 50, true, 1},
+        {"longer than the panels show, no old record", false, 0, 60000.5f, false, 0},
     };
     for (const sBestCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "support/MemoryFile.h"
 #include "support/TestFiles.h"
 #include "system/Serialize.h"
+#include "system/UserFiles.h"
 
 using namespace Engine;
 
@@ -154,4 +156,23 @@ TEST(Serialize, FormatTime) {
         {6000, u"100:00"}, {-0.5f, u"00:00"}, {1e30f, u"00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatTime(c.seconds), c.text) << c.seconds;
+}
+
+// Every whole second up to the longest best time shows exactly (a float
+// holds them all), and so does every fraction of one: cut off, never rounded
+// up to the next second.
+TEST(Serialize, FormatTimeIsExactUpToTheLongestBestTime) {
+    for (ULong t = 0; t <= LONGEST_BEST_TIME; ++t) {
+        const std::string minutes = std::to_string(t / 60), seconds = std::to_string(t % 60);
+        const WString text = String((minutes.size() < 2 ? "0" : "") + minutes + ":" +
+                                    (seconds.size() < 2 ? "0" : "") + seconds)
+                                 .widen();
+        const Float at = static_cast<Float>(t);
+        if (formatTime(at) != text || formatTime(at + 0.99f) != text) {
+            ADD_FAILURE() << t << " s shows as " << formatTime(at).narrow() << " and "
+                          << formatTime(at + 0.99f).narrow() << ", not " << text.narrow();
+            break;
+        }
+    }
+    EXPECT_EQ(formatTime(static_cast<Float>(LONGEST_BEST_TIME)), WString(u"999:59"));
 }
