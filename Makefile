@@ -13,6 +13,8 @@
 #               display, then lists every figure with a goal and whether it
 #               is met; fails when any of them fails or crashes, or when a
 #               goal is missed or has no figure
+#   make sweep-full  the sweep of the player's files with every trouble at
+#               every call (the suite runs each call's natural one)
 #   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
 #               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 # In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
@@ -53,7 +55,7 @@ SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
   -DQV_UNITY=ON -DQV_TEST_UNITY=ON
 
 .PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test build-ship ship-check fuzz fuzz-smoke \
-  shots clean
+  shots sweep-full clean
 
 deps:
 	@scripts/install-deps.sh
@@ -117,6 +119,16 @@ suite:
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$'
+
+# The sweep of the player's files (tests/Game/level/EveryCallFailedTests.cpp)
+# with every trouble that passes at every call it fails in turn: the suite
+# runs each call's natural trouble only (QV_SWEEP=full runs them all). Not
+# part of make test; its suites run JOBS at a time, in the sanitizer tree.
+sweep-full: build-test
+	cd $(TEST_DIR) && QV_SWEEP=full QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
+	  xvfb-run -a -s "-screen 0 1280x1024x24" \
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -R 'EveryCallFailed'
 
 # ctest's record of each suite's time (from the last `make suite`) becomes the
 # checked-in starting order of a fresh tree: the longest suites first. The
