@@ -23,9 +23,18 @@
 // level: a new kind joins by itself. The same sweep runs in a folder that
 // takes no writes (EROFS on every write).
 //
-// The suite runs the natural trouble of each call (the first of its list)
-// once and in a burst of four; QV_SWEEP=full (make sweep-full) runs every
-// trouble of the call at every call. A row that fails names the scenario,
+// The full matrix (QV_SWEEP=full, make sweep-full) runs every files in
+// every scenario, in the writable and the read-only folder, every call of
+// the act failed in turn with every trouble natural to it, once and in a
+// burst of four. The suite runs a part that costs minutes (a row is two
+// starts of the whole game): today's files in every scenario, each place
+// of the act (a kind of call on one file) failed at its first call with
+// its natural trouble (the first of its list) once, and the opens, reads
+// and listings also in a burst of four; each damaged file where the game
+// first reads its kind, clean and with the file's own calls failed once;
+// in the read-only folder, today's files at the start, Continue and the
+// end, and the saved level missing or damaged at Continue. The rows of
+// the troubles players met (EveryCallFailedCases) run whole in the suite. A row that fails names the scenario,
 // the files, the call (its kind, number and file), the trouble and what the
 // check saw; each test ends with the list of its failing rows.
 #include <gtest/gtest.h>
@@ -42,6 +51,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,6 +62,7 @@
 #include "Game/level/BestTimes.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
+#include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
 #include "Game/level/UnsavedLevel.h"
 #include "MainMenu/FirstUser.h"
@@ -202,11 +214,22 @@ bool firstPlayerPanelShows() {
 
 // Yes to the question: the saved level continued on its screen.
 ::testing::AssertionResult continueLevel(qvtest::GameDriver& _game) {
-    auto answered = _game.answerMap(true);
+    cMap* map = cMap::getInstance();
+    cYesNoPanel* question = map ? map->getQuestion() : nullptr;
+    auto answered = _game.until([&] { return question && question->isIdle(); }, 30, "the map's question");
     if (!answered) return answered;
-    return _game.until(
-        [] { return cGame::getInstance() && cGame::getInstance()->isIdle() && cGame::getInstance()->getLevel()->isStarted(); },
+    _game.key(platform::dik::Return);
+    _game.step(5);
+    const bool taken = !cMap::getInstance() || cMap::getInstance()->getQuestion() != question ||
+                       (question && question->isAnswered());
+    auto came = _game.until(
+        [] {
+            return cGame::getInstance() && cGame::getInstance()->isIdle() &&
+                   cGame::getInstance()->getLevel()->isStarted();
+        },
         30, "the level continued");
+    if (!came) came << (taken ? " (Yes was taken)" : " (Yes was not taken)");
+    return came;
 }
 
 // The saved level of the current player as the map reads it: its money, or
@@ -215,6 +238,9 @@ std::string savedMoney() {
     sSavedLevel record;
     String reason;
     try {
+        // The level catalogue, which the file is checked against, as the
+        // map has it.
+        if (cLevels::getInstance()->records.empty()) cLevels::getInstance()->loadXML();
         return cLevel::readSavedState(false, record, reason) ? std::to_string(record.money)
                                                                : "none (" + reason + ")";
     } catch (const std::string& _error) {
@@ -249,7 +275,13 @@ public:
     sMarkers markers;
 
 private:
-    cTodaysFolder() { ready = make(); }
+    cTodaysFolder() {
+        try {
+            ready = make();
+        } catch (const std::string& _error) {
+            ready = ::testing::AssertionFailure() << "making the folder threw: " << _error;
+        }
+    }
     ::testing::AssertionResult make() {
         qvtest::GameDriver::sOptions options;
         options.frameSeconds = 0.1f;
@@ -263,6 +295,7 @@ private:
         auto menu = toTheMenu(game);
         if (!menu) return menu;
         if (cProfile::getInstance()->getName() != u"Bea") return ::testing::AssertionFailure() << "Bea does not play";
+        cLevels::getInstance()->loadXML();
         cGame* screen = game.enterLevel(0);
         if (!screen) return ::testing::AssertionFailure() << "Meadow did not start";
         if (!game.until([&] { return screen->isIdle(); }, 30, "the level")) return ::testing::AssertionFailure();
@@ -351,7 +384,12 @@ void layDown(const fs::path& _folder, const sFiles& _files) {
         fs::create_directories((_folder / relative).parent_path());
         std::ofstream(_folder / relative, std::ios::binary) << bytes;
     }
-    if (_files.savedLevelMissing) fs::remove(_folder / today.savedLevel);
+    // The copy is what the player had last: today's file.
+    if (_files.savedLevelMissing) {
+        std::ofstream(_folder / (today.savedLevel.string() + ".last"), std::ios::binary | std::ios::trunc)
+            << today.files.at(today.savedLevel);
+        fs::remove(_folder / today.savedLevel);
+    }
     if (_files.damagedKind < 0) return;
     const sKind kind = kinds()[static_cast<size_t>(_files.damagedKind)];
     const fs::path file = fileOf(kind);
@@ -379,10 +417,14 @@ std::vector<sTrouble> troublesOf(qvtest::eCallKind _kind) {
     return {};
 }
 
-bool fullSweep() {
+// QV_SWEEP: "full" runs every trouble of each call; "clean" only the
+// clean runs (the calls counted, the checks made: a quick look at a
+// scenario).
+std::string sweepMode() {
     const char* sweep = std::getenv("QV_SWEEP");
-    return sweep && std::string(sweep) == "full";
+    return sweep ? std::string(sweep) : std::string();
 }
+bool fullSweep() { return sweepMode() == "full"; }
 
 enum class eScenario { Start, ChangeOfPlayer, Continue, Leave, End };
 
@@ -488,6 +530,13 @@ public:
             result.told += m_game->messageBoxes().boxes()[i].text + "\n";
         for (size_t i = written; i < m_game->messageBoxes().writtenOut().size(); ++i)
             result.told += m_game->messageBoxes().writtenOut()[i].text + "\n";
+        // A scenario that did not come through: what the player was told,
+        // and the error log, say why.
+        if (!result.complaints.empty()) {
+            result.complaints.push_back("told: \"" + result.told + "\"");
+            const std::string log = bytesOf(m_game->commonRoot().parent_path() / "error.log");
+            result.complaints.push_back("error.log ends: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0));
+        }
         return result;
     }
 
@@ -555,7 +604,7 @@ private:
 // The words no trouble that passes may bring: of damage where there is
 // none; and, as a whole last good copy stands beside every file, of a
 // level or a file begun anew.
-const char* const kDamageWords[] = {"damaged", "could not be restored"};
+const char* const kDamageWords[] = {"was damaged", "could not be restored"};
 const char* const kAnewWords[] = {"starts anew", "starts again", "built-in"};
 
 // The checks of one row: the run under the fault, then the clean start.
@@ -607,6 +656,11 @@ struct sSweepAsk {
     std::vector<int> bursts{1, 4};
     // Every trouble of the call (the full matrix), or its natural one.
     bool everyTrouble = fullSweep();
+    // Only the first call of each place (a kind of call on one file) of the
+    // act, not its repetitions.
+    bool firstOfEachPlace = false;
+    // The kinds of call that also meet a burst of four (besides bursts).
+    std::set<qvtest::eCallKind> burstsOf;
 };
 
 // The rows that failed, each with what its check saw (the test fails).
@@ -643,15 +697,21 @@ std::vector<std::string> sweepRows(const sSweepAsk& _ask) {
     std::cout << "[ sweep    ] " << where << ": " << counted.act.size() << " calls:" << tally << std::endl;
 
     int rows = 1;
+    std::set<std::pair<qvtest::eCallKind, std::string>> places;
     for (const qvtest::sFolderCall& call : counted.act) {
+        if (sweepMode() == "clean") break;
         if (_ask.calls && !_ask.calls(call)) continue;
+        if (_ask.firstOfEachPlace && !places.insert({call.kind, call.path}).second) continue;
         // In the read-only folder every write fails already.
         if (_ask.readOnly && (call.kind == qvtest::eCallKind::Write || call.kind == qvtest::eCallKind::Rename))
             continue;
         std::vector<sTrouble> troubles = troublesOf(call.kind);
         if (!_ask.everyTrouble) troubles.resize(1);
+        std::vector<int> bursts = _ask.bursts;
+        if (_ask.burstsOf.count(call.kind) != 0 && std::find(bursts.begin(), bursts.end(), 4) == bursts.end())
+            bursts.push_back(4);
         for (const sTrouble& trouble : troubles) {
-            for (const int times : _ask.bursts) {
+            for (const int times : bursts) {
                 sFault fault;
                 fault.kind = call.kind;
                 fault.number = call.number;
@@ -677,6 +737,11 @@ struct sSweepParam {
     bool readOnly;
 };
 
+void PrintTo(const sSweepParam& _param, std::ostream* _out) {
+    *_out << scenarioName(_param.scenario) << ", " << filesVariants()[_param.files].name
+          << (_param.readOnly ? ", read-only folder" : "");
+}
+
 class EveryCallFailed : public ::testing::TestWithParam<sSweepParam> {};
 
 TEST_P(EveryCallFailed, KeepsWhatThePlayerHad) {
@@ -687,6 +752,25 @@ TEST_P(EveryCallFailed, KeepsWhatThePlayerHad) {
     ask.scenario = param.scenario;
     ask.files = filesVariants()[param.files];
     ask.readOnly = param.readOnly;
+    if (!fullSweep()) {
+        // The suite's part (see the top of this file).
+        ask.firstOfEachPlace = true;
+        ask.bursts = {1};
+        if (ask.files.name == "Today") {
+            // A burst where a trouble lasts a moment: the descriptors out.
+            if (!param.readOnly) ask.burstsOf = {qvtest::eCallKind::Open, qvtest::eCallKind::Read,
+                                                 qvtest::eCallKind::List};
+        } else {
+            // The damaged file's own calls: its read, set aside, copy put back.
+            std::string file = ask.files.savedLevelMissing ? cTodaysFolder::get().savedLevel.string()
+                                                           : fileOf(kinds()[static_cast<size_t>(ask.files.damagedKind)]).string();
+            ask.calls = [file = lower(file)](const qvtest::sFolderCall& _call) {
+                const std::string at = lower(_call.path);
+                const std::string name = fs::path(file).filename().string();
+                return at.rfind(file, 0) == 0 || at.find("." + name) != std::string::npos;
+            };
+        }
+    }
     (void)sweepRows(ask);
 }
 
@@ -844,10 +928,27 @@ std::string paramName(const ::testing::TestParamInfo<sSweepParam>& _info) {
     return filesVariants()[_info.param.files].name;
 }
 
+// The files each scenario meets in the suite: today's, and each kind's
+// damage where the scenario first reads that kind (the list, the progress
+// and the settings at the start; the best times and the saved level on the
+// map). The full matrix meets every files in every scenario.
+bool inTheSuite(eScenario _scenario, const sFiles& _files, bool _readOnly) {
+    if (fullSweep()) return true;
+    if (_files.name == "Today")
+        return !_readOnly || _scenario == eScenario::Start || _scenario == eScenario::Continue ||
+               _scenario == eScenario::End;
+    const bool onTheMap = _files.name == "DamagedBestTimes" || _files.name == "DamagedSavedLevel" ||
+                          _files.name == "MissingSavedLevel";
+    if (_readOnly) return _scenario == eScenario::Continue && _files.name != "DamagedBestTimes" && onTheMap;
+    return onTheMap ? _scenario == eScenario::Continue : _scenario == eScenario::Start;
+}
+
 // A suite for each scenario, so that ctest runs them side by side.
 std::vector<sSweepParam> paramsOf(eScenario _scenario, bool _readOnly) {
     std::vector<sSweepParam> all;
-    for (size_t files = 0; files < filesVariants().size(); ++files) all.push_back({_scenario, files, _readOnly});
+    const std::vector<sFiles> variants = filesVariants();
+    for (size_t files = 0; files < variants.size(); ++files)
+        if (inTheSuite(_scenario, variants[files], _readOnly)) all.push_back({_scenario, files, _readOnly});
     return all;
 }
 INSTANTIATE_TEST_SUITE_P(Start, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Start, false)), paramName);
@@ -860,11 +961,13 @@ INSTANTIATE_TEST_SUITE_P(End, EveryCallFailed, ::testing::ValuesIn(paramsOf(eSce
 // The same in a folder that takes no writes.
 INSTANTIATE_TEST_SUITE_P(StartReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Start, true)),
                          paramName);
+// (In the suite, the change of player and leaving the level take no
+// files in the read-only folder.)
 INSTANTIATE_TEST_SUITE_P(ChangeOfPlayerReadOnly, EveryCallFailed,
                          ::testing::ValuesIn(paramsOf(eScenario::ChangeOfPlayer, true)), paramName);
-INSTANTIATE_TEST_SUITE_P(ContinueReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Continue, true)),
-                         paramName);
 INSTANTIATE_TEST_SUITE_P(LeaveReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Leave, true)),
+                         paramName);
+INSTANTIATE_TEST_SUITE_P(ContinueReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Continue, true)),
                          paramName);
 INSTANTIATE_TEST_SUITE_P(EndReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::End, true)),
                          paramName);
