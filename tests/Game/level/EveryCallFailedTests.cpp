@@ -1,7 +1,8 @@
 // Every call the game makes into the per-user folder, failed in turn.
 //
 // For each scenario (a start to the main menu, a change of player, the map's
-// question and Continue of the saved level, leaving the level, the end) the
+// question and Continue of the saved level, leaving the level (which saves
+// it), the end from the main menu) the
 // game is first run clean on the player's folder, counting the calls of the
 // scenario's act into the folder (opens, reads, writes, syncs, renames,
 // listings; support/CallFaults.h). Then each of those calls in turn is
@@ -28,9 +29,10 @@
 // the act failed in turn with every trouble natural to it, once and in a
 // burst of four. The suite runs a part that costs minutes (a row is two
 // starts of the whole game): today's files in every scenario, each place
-// of the act (a kind of call on one file) failed at its first call with
-// its natural trouble (the first of its list) once, and the opens, reads
-// and listings also in a burst of four; each damaged file where the game
+// of the act (a kind of call on one file; at Continue its opens, reads and
+// listings) failed at its first call with its natural trouble (the first
+// of its list) once, at the start the opens, reads and listings also in a
+// burst of four; each damaged file where the game
 // first reads its kind, clean and with the file's own calls failed once;
 // in the read-only folder, today's files at the start, Continue and the
 // end, and the saved level missing or damaged at Continue. The rows of
@@ -434,7 +436,7 @@ const char* scenarioName(eScenario _scenario) {
         case eScenario::ChangeOfPlayer: return "a change of player to Ann";
         case eScenario::Continue: return "the map's question and Continue of the saved level";
         case eScenario::Leave: return "leaving the continued level";
-        case eScenario::End: return "the end, from the continued level";
+        case eScenario::End: return "the end, from the main menu";
     }
     return "?";
 }
@@ -508,7 +510,7 @@ public:
             on = complain(changePlayer(*m_game, u"Ann"), "the change of player");
         }
         if (on && (_scenario == eScenario::Continue)) actStarts();
-        if (on && _scenario != eScenario::Start && _scenario != eScenario::ChangeOfPlayer) {
+        if (on && (_scenario == eScenario::Continue || _scenario == eScenario::Leave)) {
             on = complain(toTheQuestion(*m_game), "the map") && complain(continueLevel(*m_game), "Continue");
             if (on) result.continuedMoney = std::to_string(cGame::getInstance()->getLevel()->makeSavedRecord().money);
         }
@@ -757,9 +759,17 @@ TEST_P(EveryCallFailed, KeepsWhatThePlayerHad) {
         ask.firstOfEachPlace = true;
         ask.bursts = {1};
         if (ask.files.name == "Today") {
-            // A burst where a trouble lasts a moment: the descriptors out.
-            if (!param.readOnly) ask.burstsOf = {qvtest::eCallKind::Open, qvtest::eCallKind::Read,
-                                                 qvtest::eCallKind::List};
+            // At the start, a burst where a trouble lasts a moment: the
+            // descriptors out.
+            if (!param.readOnly && param.scenario == eScenario::Start)
+                ask.burstsOf = {qvtest::eCallKind::Open, qvtest::eCallKind::Read, qvtest::eCallKind::List};
+            // Continue reads (what the map writes, leaving and the end
+            // write too).
+            if (param.scenario == eScenario::Continue)
+                ask.calls = [](const qvtest::sFolderCall& _call) {
+                    return _call.kind == qvtest::eCallKind::Open || _call.kind == qvtest::eCallKind::Read ||
+                           _call.kind == qvtest::eCallKind::List;
+                };
         } else {
             // The damaged file's own calls: its read, set aside, copy put back.
             std::string file = ask.files.savedLevelMissing ? cTodaysFolder::get().savedLevel.string()
