@@ -31,8 +31,8 @@
 // starts of the whole game): today's files in every scenario, each place
 // of the act (a kind of call on one file; at Continue its opens, reads and
 // listings) failed at its first call with its natural trouble (the first
-// of its list) once, at the start the opens, reads and listings also in a
-// burst of four; each damaged file where the game
+// of its list) once, at the start the opens, reads and listings and at the
+// end every place also in a burst of four; each damaged file where the game
 // first reads its kind, clean and with the file's own calls failed once;
 // in the read-only folder, today's files at the start, Continue and the
 // end, and the saved level missing or damaged at Continue. The rows of
@@ -763,6 +763,9 @@ TEST_P(EveryCallFailed, KeepsWhatThePlayerHad) {
             // descriptors out.
             if (!param.readOnly && param.scenario == eScenario::Start)
                 ask.burstsOf = {qvtest::eCallKind::Open, qvtest::eCallKind::Read, qvtest::eCallKind::List};
+            // At the end, a burst at every place: what the end tells and
+            // its status must agree however many of its saves fail.
+            if (!param.readOnly && param.scenario == eScenario::End) ask.bursts = {1, 4};
             // Continue reads (what the map writes, leaving and the end
             // write too).
             if (param.scenario == eScenario::Continue)
@@ -931,7 +934,9 @@ TEST(EveryCallFailedCases, ADeletionThatFailsSaysSo) {
     const bool stays = cProfile::getInstance()->getProfiles().count(u"Bob") != 0;
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
     game.stop();
-    if (stays) EXPECT_NE(told.find("Bob"), std::string::npos) << "Bob stays, and the player was not told: " << told;
+    if (stays) {
+        EXPECT_NE(told.find("Bob"), std::string::npos) << "Bob stays, and the player was not told: " << told;
+    }
 }
 
 std::string paramName(const ::testing::TestParamInfo<sSweepParam>& _info) {
