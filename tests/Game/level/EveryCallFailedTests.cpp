@@ -2,8 +2,8 @@
 //
 // For each scenario (a start to the main menu, a change of player, the map's
 // question and Continue of the saved level, leaving the level (which saves
-// it), the end from the main menu) the
-// game is first run clean on the player's folder, counting the calls of the
+// it), the end from the main menu) the game is first run clean on the
+// player's folder, counting the calls of the
 // scenario's act into the folder (opens, reads, writes, syncs, renames,
 // listings; support/CallFaults.h). Then each of those calls in turn is
 // failed with the trouble that passes natural to it, once and in a burst of
@@ -36,9 +36,10 @@
 // first reads its kind, clean and with the file's own calls failed once;
 // in the read-only folder, today's files at the start, Continue and the
 // end, and the saved level missing or damaged at Continue. The rows of
-// the troubles players met (EveryCallFailedCases) run whole in the suite. A row that fails names the scenario,
-// the files, the call (its kind, number and file), the trouble and what the
-// check saw; each test ends with the list of its failing rows.
+// the troubles players met (EveryCallFailedCases) run whole in the suite.
+// A row that fails names the scenario, the files, the call (its kind,
+// number and file), the trouble and what the check saw; each test ends
+// with the list of its failing rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
