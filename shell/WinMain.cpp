@@ -173,15 +173,20 @@ bool reportLosses() noexcept {
             refused = &loss;
             break;
         }
-    const bool waits = refused && platform::messageBox().waitsForThePlayer();
+    bool waits = refused && platform::messageBox().waitsForThePlayer();
     try {
         String text;
         for (const sLoss& loss : g_losses) text += notSavedWords(loss.what, loss.failure, String()) + "\n";
-        text += waits ? "The game ends now. " + lossRemedyWords(refused->failure.error) +
-                            " before you close this box: the game then tries once more. Otherwise what was not saved "
-                            "is lost."
-                      : String("The game ends now: what was not saved is lost.");
-        tellPlayerOfLoss(text);
+        const String ends = "The game ends now: what was not saved is lost.";
+        // A box that cannot be made asks nothing of the player: the words
+        // written out instead say what the end then is.
+        if (waits)
+            waits = tellPlayerOfLossInBox(text + "The game ends now. " + lossRemedyWords(refused->failure.error) +
+                                              " before you close this box: the game then tries once more. "
+                                              "Otherwise what was not saved is lost.",
+                                          text + ends);
+        else
+            tellPlayerOfLoss(text + ends);
         if (waits) {
             for (sLoss& loss : g_losses) {
                 const unsigned long before = lastWriteFailure().count;
@@ -298,6 +303,9 @@ void shutdownGame() {
     else
         deleteEngineServices();
     told.reset();
+    // A save the records or the engine made on their way out that failed
+    // was told as lost: the status says what the words said.
+    if (lossToldAtEnd()) g_playLost.store(true);
     forgetUnsavedLevels();
     cProfile::forgetKept();
     setGameEnding(false);

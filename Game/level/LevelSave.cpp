@@ -98,6 +98,12 @@ enum class eRestoreNews {
     Restored,
     // Damaged, and no last good copy could take its place.
     Reset,
+    // Damaged and set aside; its last good copy could not be put back and
+    // is read where it stands.
+    ReadWhereItStands,
+    // Damaged and not movable: left as it is, its last good copy read where
+    // it stands.
+    ReadBesideLeftInPlace,
     // It could not be read (or put into the level) now, for a reason that
     // passes: it is kept as it is.
     NotNow,
@@ -126,6 +132,18 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
                                             : keptBesideWords(_path)));
             return;
         }
+        case eRestoreNews::ReadWhereItStands:
+            tellPlayerOnce(ePlayerNotice::Restored, _path,
+                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
+                               "; it is continued from its last good copy, which stays where it is and is put back "
+                               "once the folder takes it. The most recent changes may be missing.");
+            return;
+        case eRestoreNews::ReadBesideLeftInPlace:
+            tellPlayerOnce(ePlayerNotice::Restored, _path,
+                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
+                               " and cannot be moved aside: it is left as it is, and the level is continued from "
+                               "its last good copy. The most recent changes may be missing.");
+            return;
         case eRestoreNews::NotNow:
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
                            namedUserFile(_path) + " could not be read now (" + _why +
@@ -328,10 +346,26 @@ Bool setAsideRefused(iFileManager& _files, const String& _path, std::uint64_t _d
 // this run has not refused it already. A mere read of it is no use of it:
 // only a copy this run refused (here) or restored and read whole (the
 // caller) counts as read (see dropUnresumedSavedState).
+// The bytes of the last good copy of the saved level, read where it stands
+// (not through the index, which may not hold a copy made in this run);
+// throws when it cannot be opened or read whole.
+std::vector<Byte> lastGoodBytes(iFileManager& _files, const String& _path) {
+    const std::unique_ptr<iFile> file(_files.openLastGood(_path));
+    if (!file) throw String("There is no last good copy of \"" + _path + "\" that can be opened.");
+    std::vector<Byte> data(file->getSize());
+    const unsigned long failures = lastReadFailure().count;
+    const ULong read = data.empty() ? 0 : file->read(data.data(), static_cast<ULong>(data.size()));
+    file->close();
+    if (lastReadFailure().count != failures)
+        throw String("The last good copy of \"" + _path + "\" could not be read: " +
+                     systemErrorWords(lastReadFailure().error) + ".");
+    data.resize(read);
+    return data;
+}
+
 Bool lastGoodUsable(iFileManager& _files, const String& _path) {
     try {
-        std::vector<Byte> data;
-        _files.readFile(_path + ".last", data);
+        const std::vector<Byte> data = lastGoodBytes(_files, _path);
         sRefused& state = refusedFiles()[_path];
         const Bool refusedBefore = state.digests.count(contentDigest(data.data(), data.size())) != 0;
         if (refusedBefore) state.lastRead = true;
@@ -348,8 +382,7 @@ Bool lastGoodUsable(iFileManager& _files, const String& _path) {
 Bool readLastWhereItStands(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record,
                            std::uint64_t& _digest) {
     try {
-        std::vector<Byte> data;
-        _files.readFile(_path + ".last", data);
+        const std::vector<Byte> data = lastGoodBytes(_files, _path);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) return false;
         _record = checkedSavedLevel(data, _story, _files);
@@ -463,8 +496,16 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             _reason = "No saved level.";
             return false;
         }
-        // Refused before and left in place: no saved level, and no word again.
+        // Refused before and left in place: its last good copy is read where
+        // it stands, as when it was refused; else no saved level, and no
+        // word again.
         if (isSavedStateLeftRefused(_story)) {
+            std::uint64_t digest = 0;
+            if (lastGoodUsable(*files, path) && readLastWhereItStands(*files, path, _story, _record, digest)) {
+                state.lastRead = true;
+                if (_digest) *_digest = digest;
+                return true;
+            }
             _reason = "No saved level (the one there was refused before).";
             return false;
         }
@@ -491,22 +532,31 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             // save before it) is tried and checked the same way.
             setAside = setAsideRefused(*files, path, digest, trouble.empty(), _reason);
         }
-        if (setAside) {
+        {
             cPassingReadWatch watch;
             const Bool usable = lastGoodUsable(*files, path);
-            const Bool restored = usable && files->restoreLastGood(path);
-            if (!restored && watch.seen()) {
-                // The copy could not be put back now (a full disk): it is
-                // read where it stands, and put back at a later read.
+            // Put back in the file's place where the file is gone (set aside,
+            // or missing beside it); one left in place stays.
+            const Bool restored = setAside && usable && files->restoreLastGood(path);
+            if (!restored) {
+                // The copy could not be put back (a full disk, a folder that
+                // takes no writes) or the refused file stays in its place:
+                // the copy is read where it stands, and put back at a later
+                // read that can.
                 if (usable && readLastWhereItStands(*files, path, _story, _record, digest)) {
                     state.lastRead = true;
                     logError("The saved level \"" + path + "\": its last good copy is read where it stands.");
+                    if (!onlyLastCopy) tellRestoreNews(setAside ? eRestoreNews::ReadWhereItStands
+                                                                : eRestoreNews::ReadBesideLeftInPlace,
+                                                       path);
                     if (_digest) *_digest = digest;
                     return true;
                 }
-                // The copy stays where it is until it can be read.
-                holdForLater(*files, path, watch.why());
-                return false;
+                if (watch.seen()) {
+                    // The copy stays where it is until it can be read.
+                    holdForLater(*files, path, watch.why());
+                    return false;
+                }
             }
             if (restored) {
                 String again;

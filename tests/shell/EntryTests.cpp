@@ -26,6 +26,7 @@
 #include "shell/WinMain.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/PlayerNotice.h"
 #include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
@@ -211,6 +212,44 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         }
         for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
         expectEverythingGone();
+    }
+}
+
+// Something that is no folder where the per-user folder should be (a file,
+// a link to nothing): the game reads its own files and saves nothing. What
+// the player is told and the exit status are one judgement: told that what
+// was not saved is lost exactly when the status says so.
+TEST(Entry, AFileWhereThePerUserFolderShouldBeIsToldAsTheStatusSays) {
+    const struct {
+        const char* what;
+        bool link;
+    } cases[] = {
+        {"a regular file", false},
+        {"a link to nothing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        qvtest::ShellInstallation shell("Logo='1'");
+        shell.files("Common", {"a.png"});
+        shell.files("MainMenu", {"b.png"});
+        const std::filesystem::path folder = shell.inst.commonPath();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder.parent_path());
+        if (c.link)
+            std::filesystem::create_symlink(folder.parent_path() / "gone", folder);
+        else
+            std::ofstream(folder) << "not a folder";
+        qvtest::TestScreens::install({});
+        const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+        qvtest::TestScreens::uninstall();
+        std::string told;
+        for (const auto& box : shell.dialogs.boxes->boxes()) told += box.text + "\n";
+        const bool saidLost = told.find("is lost") != std::string::npos;
+        EXPECT_EQ(saidLost, code == kExitPlayLost) << "code " << code << ": " << told;
+        EXPECT_EQ(playLostAtEnd(), code == kExitPlayLost);
+        std::filesystem::remove(folder);
+        clearErrorTrace();
     }
 }
 

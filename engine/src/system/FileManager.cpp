@@ -49,6 +49,10 @@ bool validRelative(const Text& path, bool allowFolder) {
     }
 }
 
+// A shortage of the process or the system that passes by itself (defined
+// with the opens of the game's own files).
+bool isShortage(int error);
+
 String lowerSlashed(const String& path) {
     String p = path;
     cFileManager::replaceChar(p, '\\', '/');
@@ -330,10 +334,35 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
         FILE_LIST common;
         UNLISTED unlisted;
         listRelative(toDiskPath(m_commonDir), String(), common, true, &unlisted);
+        {
+            // A listing refused for a shortage that passes (no descriptor or
+            // memory to spare now) is tried again as it passes, for as long
+            // as the game's own files wait out such a shortage.
+            const auto deadline = std::chrono::steady_clock::now() + m_shortageWait;
+            std::chrono::milliseconds pause{5};
+            const auto passing = [&unlisted] {
+                return std::any_of(unlisted.begin(), unlisted.end(),
+                                   [](const auto& entry) { return isShortage(entry.second); });
+            };
+            while (passing() && std::chrono::steady_clock::now() + pause <= deadline) {
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(200));
+                UNLISTED still;
+                for (const auto& [prefix, error] : unlisted) {
+                    if (!isShortage(error)) {
+                        still.emplace_back(prefix, error);
+                        continue;
+                    }
+                    listRelative(toDiskPath(m_commonDir) + prefix, prefix, common, true, &still);
+                }
+                unlisted.swap(still);
+            }
+        }
         for (auto& [prefix, error] : unlisted) {
             if (prefix.empty() && (error == ENOENT || error == ENOTDIR)) continue;
-            lowerAscii(prefix);
-            m_unreadFolders.push_back(sUnreadFolder{prefix, error});
+            String key = prefix;
+            lowerAscii(key);
+            m_unreadFolders.push_back(sUnreadFolder{key, prefix, error});
         }
         toIndexFiles(common, kCommon);
         indexCommonPacks();
@@ -346,7 +375,8 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             const sUnreadFolder& first = m_unreadFolders.front();
             const String folder = toDiskPath(m_commonDir) + first.key;
             logError("The folder \"" + folder + "\" could not be listed (" + systemErrorWords(first.error) +
-                     "): nothing in it is read or written in this run.");
+                     (isShortage(first.error) ? "): nothing in it is read or written until it can be listed."
+                                                  : "): nothing in it is read or written in this run."));
             // Told as the one news of saving: the saves that then fail say
             // nothing more.
             tellPlayerOnce(ePlayerNotice::SaveFailed, unreadFolderWords(folder, first.error, first.key.empty()));
@@ -356,11 +386,39 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
 
 cFileManager::~cFileManager() = default;
 
-const cFileManager::sUnreadFolder* cFileManager::unreadFolderOf(const String& key) const {
+std::optional<cFileManager::sUnreadFolder> cFileManager::unreadFolderOf(const String& key) {
+    relistPassing(key);
+    const std::lock_guard<std::mutex> hold(m_unreadLock);
     // Both are lower case: the keys of the index are.
     for (const sUnreadFolder& folder : m_unreadFolders)
-        if (key.compare(0, folder.key.size(), folder.key) == 0) return &folder;
-    return nullptr;
+        if (key.compare(0, folder.key.size(), folder.key) == 0) return folder;
+    return std::nullopt;
+}
+
+void cFileManager::relistPassing(const String& path) {
+    String key = lowerSlashed(path);
+    std::vector<sUnreadFolder> tried;
+    {
+        const std::lock_guard<std::mutex> hold(m_unreadLock);
+        for (const sUnreadFolder& folder : m_unreadFolders)
+            if (isShortage(folder.error) && key.compare(0, folder.key.size(), folder.key) == 0)
+                tried.push_back(folder);
+    }
+    for (const sUnreadFolder& folder : tried) {
+        FILE_LIST found;
+        UNLISTED still;
+        listRelative(toDiskPath(m_commonDir) + folder.disk, folder.disk, found, true, &still);
+        if (!still.empty()) continue;
+        // Packs are indexed at the start only.
+        found.remove_if([this](const String& name) { return getFileExt(name) == m_packExt; });
+        toIndexFiles(found, kCommon);
+        {
+            const std::lock_guard<std::mutex> hold(m_unreadLock);
+            std::erase_if(m_unreadFolders, [&folder](const sUnreadFolder& f) { return f.key == folder.key; });
+        }
+        logError("The folder \"" + toDiskPath(m_commonDir) + folder.disk +
+                 "\" could be listed again; the game reads and saves it from now on.");
+    }
 }
 
 void cFileManager::indexCommonPacks() {
@@ -680,6 +738,7 @@ ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
 Bool cFileManager::isExist(const String& path) {
     Bool found = false;
     QV_TRY
+        relistPassing(path);
         sFileLocation where;
         found = find(path, where);
     QV_CATCH("cFileManager::isExist")
@@ -689,6 +748,7 @@ Bool cFileManager::isExist(const String& path) {
 Bool cFileManager::isCommonExist(const String& path) {
     Bool found = false;
     QV_TRY
+        relistPassing(path);
         sFileLocation where;
         found = find(path, where) && where.location == kCommon;
     QV_CATCH("cFileManager::isCommonExist")
@@ -716,13 +776,13 @@ String cFileManager::commonName(const String& key) const {
     return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
 }
 
-cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path) const {
+cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path) {
     sCommonTarget target;
     target.key = lowerSlashed(path);
     checkRelativePath(target.key);
     target.name = commonName(target.key);
     target.disk = m_commonDir + target.name.widen();
-    if (const sUnreadFolder* unread = unreadFolderOf(target.key)) {
+    if (const std::optional<sUnreadFolder> unread = unreadFolderOf(target.key)) {
         // What the folder holds was never seen: writing there could replace
         // a file the player has. The player was told at the start.
         const String folder = toDiskPath(m_commonDir) + unread->key;

@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <vector>
@@ -276,9 +277,18 @@ public:
     // the system has now (no descriptor to spare, no memory) before it fails
     // as any refused open. Without those files the screen that asks for them
     // cannot be made: waiting costs the player a still frame, failing costs
-    // the game. The player's own files never wait: a read of them that meets
-    // such a shortage holds the file (holdUnreadNow) and play goes on.
+    // the game. The player's own files wait only at the start, where the
+    // game learns who plays (the list of players, the listing of its
+    // folder); elsewhere a read of them that meets such a shortage holds the
+    // file (holdUnreadNow) and play goes on.
     void setShortageWait(std::chrono::milliseconds wait) { m_shortageWait = wait; }
+    // The wait a file manager starts with, the start's listing of the
+    // per-user folder included (10 s; a test of a lasting shortage makes it
+    // short).
+    static inline std::chrono::milliseconds defaultShortageWait{10000};
+    // The same wait for the start's first read of a player's file that met
+    // a trouble that passes (the list of players, its folder's listing).
+    std::chrono::milliseconds shortageWait() const { return m_shortageWait; }
 
 private:
     // Copies the location of an indexed path; false when there is none.
@@ -305,7 +315,7 @@ private:
         String name;
         WString disk;
     };
-    sCommonTarget prepareCommonWrite(const String& path) const;
+    sCommonTarget prepareCommonWrite(const String& path);
     void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
     // Whether the version of a common-folder file with these bytes may
     // become its last good copy (see writeFile).
@@ -318,16 +328,26 @@ private:
                                  const void* data, ULong length, int& unreadNow);
 
     // A folder of the common folder that could not be listed at the start:
-    // its index key ending with "/" (empty: the common folder itself) and
-    // the system's error. The game reads nothing from it and writes nothing
-    // into it in this run; fixed once the constructor is through.
+    // its index key ending with "/" (empty: the common folder itself), the
+    // same as named on disk, and the system's error. The game reads nothing
+    // from it and writes nothing into it while it stays unlisted: for a
+    // reason that does not pass, all the run; for a shortage that passes
+    // (too many open files, no memory) until a later need of a path in it
+    // lists it again (relistPassing).
     struct sUnreadFolder {
         String key;
+        String disk;
         int error = 0;
     };
     std::vector<sUnreadFolder> m_unreadFolders;
-    // The unread folder that holds the index key, or null.
-    const sUnreadFolder* unreadFolderOf(const String& key) const;
+    mutable std::mutex m_unreadLock;
+    // The unread folder that holds the index key, if any (tried again
+    // first when its trouble passes).
+    std::optional<sUnreadFolder> unreadFolderOf(const String& key);
+    // Lists again the folders that hold the path and could not be listed
+    // for a shortage that passes; those that list now are indexed and read
+    // and written as any other from then on.
+    void relistPassing(const String& path);
     // Indexes the packs of the common folder; one that cannot be walked is
     // left out (set aside when its bytes are damaged), with a word.
     void indexCommonPacks();
@@ -354,7 +374,7 @@ private:
     std::mutex m_generationLock;
     std::map<String, sGeneration> m_generations;
     Bool (*m_filter)(const String&);
-    std::chrono::milliseconds m_shortageWait{10000};
+    std::chrono::milliseconds m_shortageWait{defaultShortageWait};
 };
 
 // Checks a path that callers or data give for writing: no empty, "." or ".."

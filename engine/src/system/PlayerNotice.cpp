@@ -115,6 +115,9 @@ void showKept() noexcept {
     }
 }
 
+// The caption of the news of a loss (tellPlayerOfLoss).
+constexpr const char* kNotSaved = "Not saved";
+
 // Writes the kept boxes out (standard error) and forgets them.
 void writeOutKept() noexcept {
     std::deque<sKept> kept;
@@ -124,6 +127,13 @@ void writeOutKept() noexcept {
         g_anyKept.store(false);
     }
     for (const sKept& one : kept) {
+        // What was not saved during play is saved again by the end, whose
+        // own words tell what stays lost: the older words may no longer be
+        // true.
+        if (one.box.caption == kNotSaved) {
+            logError("Not told, the end tells what stays unsaved: " + String(one.box.text));
+            continue;
+        }
         logError("Not told in a box, none could be made before the game ended: " + String(one.box.text));
         platform::messageBox().writeOut(one.box, "no box could be made before the game ended");
     }
@@ -192,12 +202,27 @@ bool toldByCaller(ePlayerNotice kind, const String& text) noexcept {
     return true;
 }
 
+// A save that failed while the game ends, outside the end's own saves
+// (which tell their losses themselves): what it held is lost, whatever was
+// told before. Told as a loss, every time, and remembered for the end's
+// exit status (lossToldAtEnd).
+std::atomic<bool> g_lossToldAtEnd{false};
+std::atomic<bool> g_ending{false};
+
+bool toldAsLossAtEnd(ePlayerNotice kind, const String& text) noexcept {
+    if (kind != ePlayerNotice::SaveFailed || !g_ending.load()) return false;
+    g_lossToldAtEnd.store(true);
+    tellPlayerOfLoss(text);
+    return true;
+}
+
 }  // namespace
 
 void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept {
     const size_t index = static_cast<size_t>(kind);
     if (index >= g_shown.size()) return;
     if (toldByCaller(kind, text)) return;
+    if (toldAsLossAtEnd(kind, text)) return;
     {
         const std::lock_guard<std::mutex> hold(g_lock);
         if (g_shown[index]) return;
@@ -210,6 +235,7 @@ void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) 
     const size_t index = static_cast<size_t>(kind);
     if (index >= g_shown.size()) return;
     if (toldByCaller(kind, text)) return;
+    if (toldAsLossAtEnd(kind, text)) return;
     try {
         iFileManager* files = iFileManager::getInstance();
         if ((kind == ePlayerNotice::Reset || kind == ePlayerNotice::Restored) && files && files->isHeldUnread(file)) {
@@ -246,9 +272,14 @@ String fileTroubleWords(const String& path) {
 }
 
 String unreadableNowWords(const String& path, const String& why) {
+    // A player's progress is read when the player is opened: not again
+    // while they play on.
+    const String when = userFileWords(path) == "a player's progress"
+                            ? "read again when the player is chosen next (a change of player, or the next start)"
+                            : "read again the next time it is needed";
     return namedUserFile(path) + " could not be read now (" + (why.empty() ? String("a passing fault") : why) +
-           "). Nothing of it is lost: it is kept as it is, with its last good copy, and read again the next time "
-           "it is needed. What changes meanwhile is not saved over it.";
+           "). Nothing of it is lost: it is kept as it is, with its last good copy, and " + when +
+           ". What changes meanwhile is not saved over it.";
 }
 
 void noteSetAside(const String& path) noexcept {
@@ -375,7 +406,6 @@ sRemedy remedyFor(int error) {
 namespace {
 
 thread_local sWriteFailure t_lastFailure;
-std::atomic<bool> g_ending{false};
 
 }  // namespace
 
@@ -422,7 +452,23 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
     return what + " was not saved" + where + ": " + reason + "." + (after.empty() ? "" : " ") + after;
 }
 
-void tellPlayerOfLoss(const String& text) noexcept { tellPlayer("Not saved", text); }
+void tellPlayerOfLoss(const String& text) noexcept { tellPlayer(kNotSaved, text); }
+
+bool tellPlayerOfLossInBox(const String& boxText, const String& writtenText) noexcept {
+    try {
+        logError("Told the player: " + boxText);
+        std::string why;
+        if (platform::messageBox().showUnlessRefused(
+                platform::sMessageBox{kNotSaved, boxText, platform::eMessageIcon::Warning}, why))
+            return true;
+        logError("No box could be made (" + String(why) + "); written out instead: " + writtenText);
+        platform::messageBox().writeOut(platform::sMessageBox{kNotSaved, writtenText, platform::eMessageIcon::Warning},
+                                        why);
+    } catch (...) {
+        clearErrorTrace();
+    }
+    return false;
+}
 
 String keptUntilLaterWords(int error) {
     return "It is kept while the game runs and saved again when the map shows or the game ends; unless " +
@@ -458,7 +504,10 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
     return false;
 }
 
+bool lossToldAtEnd() noexcept { return g_lossToldAtEnd.load(); }
+
 void setGameEnding(bool ending) noexcept {
+    if (ending && !g_ending.load()) g_lossToldAtEnd.store(false);
     g_ending.store(ending);
     if (ending) writeOutKept();
 }
@@ -508,6 +557,13 @@ String unreadFolderWords(const String& folder, int error, bool whole) {
     }
     const String what = whole ? "The game's saved-games folder \"" + folder + "\""
                               : "The folder \"" + folder + "\" of the game's saved games";
+    // A shortage that passes is tried again whenever the game needs a file
+    // of the folder: saving goes on once it can be read.
+    if (error == EMFILE || error == ENFILE || error == ENOMEM)
+        return what + " cannot be read: " + why + ". The game reads its own files instead and saves nothing " +
+               (whole ? "" : "there ") +
+               "until it can read the folder; it tries again whenever it needs it, and what the folder holds is "
+               "left as it is. Close other programs.";
     return what + " cannot be read: " + why + ". The game reads its own files instead and saves nothing " +
            (whole ? "in this run" : "there in this run") + "; what the folder holds is left as it is. " + advice;
 }

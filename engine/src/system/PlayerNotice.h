@@ -97,6 +97,11 @@ String notSavedWords(const String& what, const sWriteFailure& failure, const Str
 // Shows such news (and logs it) every time, whatever was told before: the
 // notices given once per kind never hide it. Never throws.
 void tellPlayerOfLoss(const String& text) noexcept;
+// The end's news of what it could not save: shown in a box (boxText) that
+// the player closes, true once closed; when no box can be made, writtenText
+// goes to standard error instead (it must not ask anything of a box) and
+// the answer is false. Never throws.
+bool tellPlayerOfLossInBox(const String& boxText, const String& writtenText) noexcept;
 // What a failed save that is tried again later says of what it holds, for
 // the system's error that stopped it: "... unless space is made there by
 // then, it is lost." for a full disk, the remedy of the cause for others.
@@ -115,6 +120,11 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
 // never waited for.
 void setGameEnding(bool ending) noexcept;
 bool gameEnding() noexcept;
+// Whether, since the game began to end, a save outside the end's own saves
+// failed and the player was told that what it held is lost (a notice of a
+// failed save while the game ends is such news, told every time): the end's
+// exit status then says so.
+bool lossToldAtEnd() noexcept;
 // While one lives on a thread, a failed save there is told by its caller's
 // words for the loss (tellPlayerOfLoss), not also by the notice given once:
 // that notice stays for a later failure.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,6 +228,45 @@ std::unique_ptr<cXML> readList() {
     }
 }
 
+// The list was waited for once in this run and still could not be read:
+// later needs try it once, without a wait.
+bool& listWaitedFor() {
+    static bool waited = false;
+    return waited;
+}
+
+// readList for the start's question: a list that could not be read now, for
+// a trouble that passes, is read again as the trouble passes, for as long as
+// the game's own files wait out a shortage (cFileManager::shortageWait), the
+// first time in a run; later only once.
+std::unique_ptr<cXML> readListWaiting() {
+    std::unique_ptr<cXML> doc = readList();
+    cFileManager* files = cFileManager::getInstance();
+    const String path = cProfile::getProfilesDir() + kProfilesFile;
+    if (doc || !files || !files->isHeldUnread(path) || listWaitedFor()) return doc;
+    const auto deadline = std::chrono::steady_clock::now() + files->shortageWait();
+    std::chrono::milliseconds pause{5};
+    while (!doc && files->isHeldUnread(path) && std::chrono::steady_clock::now() + pause <= deadline) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+        doc = readList();
+    }
+    if (!doc && files->isHeldUnread(path)) listWaitedFor() = true;
+    return doc;
+}
+
+// The player the start's question named as a guess while the list could
+// not be read (the newest player with a file): never the player's choice.
+// The store opened for that name knows it (see cProfile::m_guessed).
+struct sGuessedUser {
+    String listPath;  // the list file it was guessed for, on disk
+    WString name;
+};
+sGuessedUser& guessedUser() {
+    static sGuessedUser guess;
+    return guess;
+}
+
 // The progress of players whose file the disk did not take (a full disk, a
 // read-only folder), by the file's path on disk: kept while the game runs,
 // through every change of player, read instead of the older file when the
@@ -431,7 +472,7 @@ bool profilesFolderUnreadable() {
 // again when it can be) and the player is told. Empty without players.
 WString currentUserOfList(Bool& _any) {
     _any = false;
-    if (const std::unique_ptr<cXML> doc = readList()) {
+    if (const std::unique_ptr<cXML> doc = readListWaiting()) {
         _any = true;
         WString user = (*doc)[WString(u"CurrentUser")];
         // The players that can be opened: a name and an ID that reads.
@@ -471,6 +512,9 @@ WString currentUserOfList(Bool& _any) {
         // screen only, and the list is read again when it is needed next.
         logError("The player list \"" + path + "\" could not be read now; " + std::to_string(players.size()) +
                  " player(s) found from their own files meanwhile, the list kept as it is.");
+        // Which of them is playing is not known: the store opened for this
+        // one takes the list's current player once the list reads.
+        guessedUser() = sGuessedUser{listDiskPath(), user};
         return user;
     }
     WString text = kDeclaration;
@@ -558,6 +602,9 @@ WString cProfile::getCurrentUser() {
 
 cProfile::cProfile(const WString& name) : m_name(name) {
     QV_TRY
+        // Opened for the player the start's question guessed: no choice.
+        const sGuessedUser guess = std::exchange(guessedUser(), sGuessedUser());
+        m_guessed = !name.empty() && guess.name == name && guess.listPath == listDiskPath();
         if (initProfileCallback) initProfileCallback();
         load();
     QV_CATCH("cProfile::cProfile()")
@@ -602,6 +649,17 @@ void cProfile::load() {
         cFileManager* files = cFileManager::getInstance();
         if (const std::unique_ptr<cXML> doc = readList()) {
             loadHeaders(doc.get());
+            // The list reads now: the player it names stands over a guess
+            // made while it could not be read.
+            if (m_guessed) {
+                m_guessed = false;
+                if (m_currentUser != m_name && m_profiles.count(m_currentUser)) {
+                    logError("The player list reads again; its current player \"" +
+                             m_currentUser.narrow().substr(0, 40) + "\" is opened, not \"" +
+                             m_name.narrow().substr(0, 40) + "\", who was only found from the files meanwhile.");
+                    m_name = m_currentUser;
+                }
+            }
             // What the list holds, as this store would write it back.
             if (doc->isCommonCopyAsItStands()) m_listDiskText = listText(m_currentUser, false);
         }
@@ -1008,6 +1066,8 @@ Bool cProfile::hasKeptProgress() {
 }
 
 void cProfile::forgetKept() noexcept {
+    listWaitedFor() = false;
+    guessedUser() = sGuessedUser();
     unsavedProgress().clear();
     heldProgress().clear();
     unsavedList() = sUnsavedList();
@@ -1055,7 +1115,7 @@ Bool cProfile::isUnsaved() const {
     if (hasKeptProgress()) return true;
     if (!m_opened || m_deleted || m_name.empty()) return false;
     // Whether a game is in play is no part of what the player has.
-    return m_listDiskText.empty() || listText(m_name, false) != m_listDiskText || m_propsDiskText.empty() ||
+    return m_listDiskText.empty() || listText(currentToWrite(), false) != m_listDiskText || m_propsDiskText.empty() ||
            propsText() != m_propsDiskText;
 }
 
@@ -1073,6 +1133,13 @@ void cProfile::saveHeaders() {
                 const Bool nowPlaying = m_nowPlaying;
                 const ULong next = m_nextID;
                 loadHeaders(doc.get());
+                // A store opened on a guess made no choice: the list's
+                // current player stays current in it.
+                if (m_guessed && m_profiles.count(m_currentUser)) {
+                    m_listCurrent = m_currentUser;
+                    logError("The player list reads again; it keeps \"" + m_listCurrent.narrow().substr(0, 40) +
+                             "\" as its current player.");
+                }
                 m_currentUser = current;
                 m_nowPlaying = nowPlaying;
                 m_nextID = std::max(m_nextID, next);
@@ -1080,17 +1147,18 @@ void cProfile::saveHeaders() {
         }
         if (!m_profiles.empty() || !m_refused.empty()) {
             try {
-                writeWStringAsXml(path, listText(m_name, m_nowPlaying));
+                writeWStringAsXml(path, listText(currentToWrite(), m_nowPlaying));
             } catch (...) {
-                // Kept for the next store until a save gets through.
+                // Kept for the next store until a save gets through; a
+                // guess is no choice to keep.
                 sUnsavedList& held = unsavedList();
                 held.diskPath = listDiskPath();
                 held.players = m_profiles;
-                held.currentUser = m_name;
+                held.currentUser = m_guessed ? m_listCurrent : m_name;
                 held.nextID = m_nextID;
                 throw;
             }
-            m_listDiskText = listText(m_name, false);
+            m_listDiskText = listText(currentToWrite(), false);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
             // A list that could not be read now may name players this store
@@ -1180,11 +1248,44 @@ Bool cProfile::deleteProfile(const WString& name) {
                              namedUserFile(listPath) + why + ". Try again later.");
             return false;
         }
-        m_deleted = true;
+        m_guessed = false;
 
         // Exactly this player's files: another player's ID may begin with
         // the same digits.
         cFileManager* files = cFileManager::getInstance();
+        {
+            // The progress file first: one that cannot be removed (an I/O
+            // error, a folder that takes no changes) would bring the player
+            // back into the list at the next start. The player stays, in
+            // the list as before, and is told.
+            const String progress = dir + id + ".xml";
+            cResourceManager::getInstance()->releaseResource(cacheKey(progress));
+            int error = 0;
+            if (files->isCommonExist(progress)) {
+                errno = 0;
+                if (!files->deleteFile(progress)) error = errno != 0 ? errno : EIO;
+            }
+            if (error != 0 && files->isCommonExist(progress)) {
+                m_profiles.emplace(name, foundID);
+                m_name = name0;
+                m_currentUser = current0;
+                m_headersDirty = true;
+                try {
+                    saveHeaders();
+                } catch (...) {
+                    // Written with the next save: the player stays in memory.
+                    logTrace("cProfile::deleteProfile");
+                }
+                const String who = "\"" + name.narrow().substr(0, 40) + "\"";
+                logError("The player " + who + " was not deleted: \"" + diskPathOf(progress) +
+                         "\" could not be removed (" + systemErrorWords(error) + ").");
+                tellPlayerOfLoss("The player " + who + " was not deleted, and nothing of theirs was changed: " +
+                                 namedUserFile(progress) + " could not be removed (" + systemErrorWords(error) +
+                                 "). Try again later.");
+                return false;
+            }
+        }
+        m_deleted = true;
         unsavedProgress().erase(diskPathOf(dir + id + ".xml"));
         heldProgress().erase(diskPathOf(dir + id + ".xml"));
         for (const char* ext : {".xml", ".save", ".save_endless"}) {
@@ -1218,5 +1319,7 @@ void cProfile::setProperty(const WString& _type_name, const WString& _name, cons
 }
 
 void cProfile::clearProps() { clearAll(AllTypes{}); }
+
+const WString& cProfile::currentToWrite() const { return m_guessed && !m_listCurrent.empty() ? m_listCurrent : m_name; }
 
 }  // namespace Engine

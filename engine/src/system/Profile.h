@@ -310,6 +310,14 @@ private:
     // the new-player defaults laid it down: play since then is kept apart.
     int m_propsUnreadError = 0;
     WString m_propsDefaultText;
+    // Opened for the player the start's question guessed while the list
+    // could not be read (the newest player with a file), not for a choice:
+    // the list's current player, once it reads (m_listCurrent), is what
+    // the list keeps.
+    Bool m_guessed = false;
+    WString m_listCurrent;
+    // The current player the list is written with.
+    const WString& currentToWrite() const;
     // load ran for a player name: only then may the store write or delete.
     Bool m_opened = false;
     // What the list and the player's file hold as far as this store knows

@@ -259,6 +259,67 @@ TEST(SavedFilesDemo, ASavedLevelThatDoesNotReadTellsThePlayer) {
     }
 }
 
+// In a folder that takes no writes (read-only, or no permission), a saved
+// level missing beside its whole last good copy, or damaged beside it, is
+// continued from the copy where it stands, as every other kind of the
+// player's files reads its copy: nothing is called lost or started anew,
+// and a missing file is called damaged by no one.
+TEST(SavedFilesDemo, ASavedLevelReadsItsLastGoodCopyWhereItStands) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    const std::vector<Byte> good = leaveTheHarbour(game);
+    ASSERT_FALSE(good.empty());
+    const struct {
+        const char* what;
+        int error;     // what every change of the folder fails with
+        bool missing;  // the file missing (else damaged) beside its copy
+    } cases[] = {
+        {"missing, a read-only folder", EROFS, true},
+        {"damaged, a read-only folder", EROFS, false},
+        {"missing, no permission", EACCES, true},
+        {"damaged, no permission", EACCES, false},
+    };
+    iFileManager* files = iFileManager::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each row as a run of its own: what was refused in one is news in
+        // the next.
+        resetPlayerNotices();
+        cLevel::forgetRefusedSavedStates();
+        cLevel::deleteSavedState(false);
+        const String path = savedPath();
+        const std::filesystem::path disk = files->commonDiskPath(path);
+        files->writeFile(path, good.data(), static_cast<ULong>(good.size()));
+        files->writeFile(path, "damaged", 7);  // the good one becomes the last copy
+        if (c.missing) ASSERT_TRUE(files->deleteFile(path));
+        const size_t shown = game.messageBoxes().boxes().size();
+        cGame* screen = nullptr;
+        {
+            ScopedFileSystem fileSystem;
+            platform::cFaultyFileSystem* faulty = fileSystem.install();
+            faulty->failCreates(c.error);
+            for (const Op op : {Op::Rename, Op::Unlink, Op::MakeDirectory})
+                faulty->failNext(op, c.error, 1000000);
+            screen = game.enterLevel(0);
+            ASSERT_NE(screen, nullptr);
+            EXPECT_EQ(screen->getLevel()->getLevelIndex(), 2);
+            EXPECT_TRUE(screen->getLevel()->isStarted()) << "continued from the last good copy";
+            const std::string told = boxesSince(game, shown);
+            EXPECT_EQ(told.find("starts anew"), std::string::npos) << told;
+            EXPECT_EQ(told.find("could not be restored"), std::string::npos) << told;
+            if (c.missing) {
+                EXPECT_EQ(told.find("damaged"), std::string::npos) << told;
+            } else {
+                EXPECT_NE(told.find("\"" + disk.string() + "\" (the unfinished level) was damaged"), std::string::npos)
+                    << told;
+            }
+            ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+        }
+        EXPECT_EQ(std::filesystem::exists(disk), !c.missing) << "nothing was moved";
+        ASSERT_TRUE(game.leaveLevel());
+    }
+}
+
 namespace {
 
 // The level left on a full disk is kept in memory; the player's choices

@@ -145,7 +145,9 @@ TEST_F(KeptNoticeTest, ANoticeRefusedABoxIsShownOnceOneCanBeMade) {
 
 // The end of the game writes the notices still kept out (standard error)
 // in their order, and waits for no box; one told during the end that
-// cannot be shown is written out at once.
+// cannot be shown is written out at once. A loss told during play ("third")
+// is not: the end saves it again and its own words tell what stays lost,
+// so that no "not saved" stands after an end that saved it.
 TEST_F(KeptNoticeTest, TheEndWritesOutTheNoticesStillKept) {
     m_boxes->refuse(100);
     tellThree();
@@ -153,17 +155,36 @@ TEST_F(KeptNoticeTest, TheEndWritesOutTheNoticesStillKept) {
     const cLogLines log;
     setGameEnding(true);
     EXPECT_EQ(keptNotices(), 0u);
-    EXPECT_EQ(log.count("Not told in a box, none could be made before the game ended"), 3u);
+    EXPECT_EQ(log.count("Not told in a box, none could be made before the game ended"), 2u);
+    EXPECT_EQ(log.count("Not told, the end tells what stays unsaved: third"), 1u);
     tellPlayerOfLoss("at the end");
     EXPECT_EQ(keptNotices(), 0u);
     setGameEnding(false);
     std::vector<std::string> written;
     for (const platform::sMessageBox& box : m_boxes->writtenOut()) written.push_back(box.text);
-    EXPECT_EQ(written, (std::vector<std::string>{"first", "second", "third", "at the end"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"first", "second", "at the end"}));
     EXPECT_TRUE(boxes().empty());
     m_clock->advance(5000);
     showKeptNotices();
-    EXPECT_EQ(m_boxes->writtenOut().size(), 4u);
+    EXPECT_EQ(m_boxes->writtenOut().size(), 3u);
+}
+
+// The end's news of a loss offers a box that the player closes before the
+// game tries once more; when no box can be made, the words written out ask
+// nothing of a box, and the end knows it.
+TEST_F(KeptNoticeTest, TheEndsNewsAsksNothingOfABoxThatCouldNotBeMade) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "no box" : "a box");
+        fresh();
+        if (refused) m_boxes->refuse(100);
+        setGameEnding(true);
+        const bool shown = tellPlayerOfLossInBox("lost unless... before you close this box", "lost.");
+        setGameEnding(false);
+        EXPECT_EQ(shown, !refused);
+        std::vector<std::string> told;
+        for (const platform::sMessageBox& box : refused ? m_boxes->writtenOut() : boxes()) told.push_back(box.text);
+        EXPECT_EQ(told, std::vector<std::string>{refused ? "lost." : "lost unless... before you close this box"});
+    }
 }
 
 // Once the once-per-kind notice was shown, a failure that costs the player

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -60,8 +61,11 @@ protected:
         m_boxes = boxes.get();
         platform::setMessageBox(std::move(boxes));
         resetPlayerNotices();
+        // A lasting trouble of the list is waited out briefly here.
+        cFileManager::defaultShortageWait = std::chrono::milliseconds(300);
     }
     void TearDown() override {
+        cFileManager::defaultShortageWait = std::chrono::milliseconds(10000);
         platform::setFileSystem(nullptr);
         platform::setMessageBox(nullptr);
         resetPlayerNotices();
@@ -1054,8 +1058,13 @@ TEST_F(SavedData, PlayMadeWhileAPlayersFileCannotBeReadIsKeptAndCountedLost) {
             earlier({{"profiles.xml", kAnnAndBob}, {"00000003.xml", kAnn}, {"00000003.xml.last", kAnnBefore}});
             platform::setFileSystem(
                 std::make_unique<cPassingFaultAt>(c.how, std::set<std::string>{"00000003.xml", "00000003.xml.last"}));
+            const size_t first = m_boxes->boxes().size();
             auto store = std::make_unique<cProfile>(u"Ann");
             EXPECT_EQ(cProfile::getInt(u"Money"), 100) << "the new player's values";
+            // Not read again while she plays on: the words say when it is.
+            ASSERT_GT(m_boxes->boxes().size(), first);
+            EXPECT_NE(m_boxes->boxes()[first].text.find("read again when the player is chosen next"), std::string::npos)
+                << m_boxes->boxes()[first].text;
             if (played) cProfile::setInt(u"Money", 150);
             unsigned long failures = lastWriteFailure().count;
             EXPECT_FALSE(store->save());
@@ -1097,4 +1106,154 @@ TEST_F(SavedData, PlayMadeWhileAPlayersFileCannotBeReadIsKeptAndCountedLost) {
             cProfile::forgetKept();
         }
     }
+}
+
+namespace {
+
+// Fails one open of the named files, the n-th of them (from 1), with too
+// many open files: a trouble that lasts one call. Counts every open of them.
+class cOneOpenFails : public qvtest::cOverDisk {
+public:
+    cOneOpenFails(std::set<std::string> _names, int _at) : m_names(std::move(_names)), m_at(_at) {}
+    int open(const std::string& path, unsigned flags) override {
+        if (m_names.count(std::filesystem::path(path).filename().string()) != 0 && ++m_opens == m_at) {
+            errno = EMFILE;
+            return -1;
+        }
+        return disk().open(path, flags);
+    }
+    [[nodiscard]] int opens() const { return m_opens; }
+
+private:
+    std::set<std::string> m_names;
+    int m_at;
+    int m_opens = 0;
+};
+
+// Ann (ID 4, the newest player) and Bea (ID 3), Bea current.
+const std::string kBeaCurrent =
+    "<Profiles NextID='5' CurrentUser='Bea' NowPlaying='0'>"
+    "<Profile Name='Ann' ID='4'/><Profile Name='Bea' ID='3'/></Profiles>";
+const std::string kAnnOwn = "<Props Name='Ann'><prop Name='Money' Val='40' Type='Int'/></Props>";
+const std::string kBeaOwn = "<Props Name='Bea'><prop Name='Money' Val='30' Type='Int'/></Props>";
+
+}  // namespace
+
+// One open of the list of players fails for a trouble that passes, at each
+// place in turn of a start (the menu's question, the store it opens, its
+// save and its end): the current player stays the one the list names, never
+// the player the game would guess from the files (the newest), on disk and
+// in the store opened; so with a damaged list whose last good copy names
+// her.
+TEST_F(SavedData, APassingTroubleOfTheListNeverChangesTheCurrentPlayer) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::string list;  // what profiles.xml holds
+        bool withLast;     // its last good copy names Bea
+    } cases[] = {
+        {"the list whole", kBeaCurrent, false},
+        {"the list damaged beside its last good copy", "<Profiles NextID='5' Curr", true},
+    };
+    const auto start = [&](const auto& c) {
+        resetPlayerNotices();
+        cProfile::forgetKept();
+        m_folders.stop();
+        fs::remove_all(m_folders.commonPath() / "profiles");
+        if (c.withLast)
+            earlier({{"profiles.xml", c.list}, {"profiles.xml.last", kBeaCurrent}, {"00000003.xml", kBeaOwn},
+                     {"00000004.xml", kAnnOwn}});
+        else
+            earlier({{"profiles.xml", c.list}, {"00000003.xml", kBeaOwn}, {"00000004.xml", kAnnOwn}});
+    };
+    // The start as the main menu makes it, then the end.
+    const auto play = [](std::u16string& _opened) {
+        ASSERT_TRUE(cProfile::isExist());
+        auto store = std::make_unique<cProfile>(cProfile::getCurrentUser());
+        _opened = store->getName();
+        (void)store->save();
+        store.reset();
+    };
+    for (const auto& c : cases) {
+        // How many opens of the list a start makes.
+        start(c);
+        auto counting = std::make_unique<cOneOpenFails>(std::set<std::string>{"profiles.xml", "profiles.xml.last"}, 0);
+        cOneOpenFails* counted = counting.get();
+        platform::setFileSystem(std::move(counting));
+        std::u16string opened;
+        play(opened);
+        const int opens = counted->opens();
+        platform::setFileSystem(nullptr);
+        ASSERT_EQ(opened, u"Bea") << c.what;
+        ASSERT_GT(opens, 0);
+        for (int at = 1; at <= opens; ++at) {
+            SCOPED_TRACE(std::string(c.what) + ", open " + std::to_string(at) + " of " + std::to_string(opens));
+            start(c);
+            platform::setFileSystem(
+                std::make_unique<cOneOpenFails>(std::set<std::string>{"profiles.xml", "profiles.xml.last"}, at));
+            play(opened);
+            platform::setFileSystem(nullptr);
+            clearErrorTrace();
+            EXPECT_NE(opened, u"Ann") << "the guess opened";
+            // The next start: Bea, as the list named her.
+            EXPECT_EQ(cProfile::getCurrentUser(), u"Bea") << file("profiles.xml");
+            {
+                cProfile next(cProfile::getCurrentUser());
+                EXPECT_EQ(cProfile::getInt(u"Money"), 30);
+            }
+            EXPECT_EQ(file("00000004.xml"), kAnnOwn);
+        }
+    }
+    cProfile::forgetKept();
+}
+
+namespace {
+
+// Every removal of the named file fails with an I/O error.
+class cRemovalFails : public qvtest::cOverDisk {
+public:
+    explicit cRemovalFails(std::string _name) : m_name(std::move(_name)) {}
+    int unlink(const std::string& path) override {
+        if (std::filesystem::path(path).filename() == m_name) {
+            errno = EIO;
+            return -1;
+        }
+        return disk().unlink(path);
+    }
+
+private:
+    std::string m_name;
+};
+
+}  // namespace
+
+// A player whose progress file cannot be removed is not deleted, and the
+// player is told so with the reason: the list keeps them, and the next start
+// finds nothing damaged.
+TEST_F(SavedData, ADeletionWhoseFileCannotBeRemovedSaysSo) {
+    earlier({{"profiles.xml", kAnnAndBob}, {"00000003.xml", kAnn}, {"00000003.save", "level"}});
+    auto bob = std::make_unique<cProfile>(u"Bob");
+    ASSERT_TRUE(bob->save());
+    const size_t shown = m_boxes->boxes().size();
+    platform::setFileSystem(std::make_unique<cRemovalFails>("00000003.xml"));
+    bool deleted = true;
+    EXPECT_NO_THROW(deleted = bob->deleteProfile(u"Ann"));
+    clearErrorTrace();
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(bob->getProfiles().count(u"Ann"), 1u);
+    EXPECT_EQ(file("00000003.xml"), kAnn);
+    EXPECT_EQ(file("00000003.save"), "level");
+    ASSERT_GT(m_boxes->boxes().size(), shown);
+    const std::string told = m_boxes->boxes().back().text;
+    EXPECT_NE(told.find("\"Ann\" was not deleted"), std::string::npos) << told;
+    EXPECT_NE(told.find("input/output error"), std::string::npos) << told;
+    bob.reset();
+    platform::setFileSystem(nullptr);
+    EXPECT_NE(file("profiles.xml").find(utf16le(u"Ann", false)), std::string::npos) << "the list names her";
+    // The next start: nothing damaged, nothing found again.
+    const size_t before = m_boxes->boxes().size();
+    cProfile next(u"Bob");
+    EXPECT_EQ(next.getProfiles().count(u"Ann"), 1u);
+    for (size_t i = before; i < m_boxes->boxes().size(); ++i)
+        EXPECT_EQ(m_boxes->boxes()[i].text.find("damaged"), std::string::npos) << m_boxes->boxes()[i].text;
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
+#include "support/OverDisk.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
@@ -111,9 +113,12 @@ protected:
         boxes = recording.get();
         platform::setMessageBox(std::move(recording));
         resetPlayerNotices();
+        // A lasting shortage at the start is waited out briefly here.
+        cFileManager::defaultShortageWait = std::chrono::milliseconds(300);
     }
 
     void TearDown() override {
+        cFileManager::defaultShortageWait = std::chrono::milliseconds(10000);
         files.reset();
         platform::setFileSystem(nullptr);
         platform::setPaths(nullptr);
@@ -344,5 +349,76 @@ TEST_F(UserFolder, AFolderTheUserMayNotEnterOnTheDisk) {
         (void)!::chmod(denied.c_str(), 0700);
         EXPECT_EQ(report, "");
         EXPECT_EQ(fileBytes(common() / "sys" / "settings.xml"), "the player's settings");
+    }
+}
+
+namespace {
+
+// The listing of one folder fails with too many open files, the first
+// _fails times it is asked for.
+class cListingFails : public qvtest::cOverDisk {
+public:
+    cListingFails(std::string _folder, int _fails) : m_folder(std::move(_folder)), m_fails(_fails) {}
+    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
+        std::string asked = folder;
+        while (asked.size() > 1 && asked.back() == '/') asked.pop_back();
+        if (asked == m_folder && m_fails > 0) {
+            --m_fails;
+            errno = EMFILE;
+            return false;
+        }
+        return disk().list(folder, entries);
+    }
+    void pass() { m_fails = 0; }
+
+private:
+    std::string m_folder;
+    int m_fails;
+};
+
+}  // namespace
+
+// The players' folder cannot be listed at the start for a shortage that
+// passes (too many open files), once, in a burst, or for longer than the
+// start waits: it is listed again as the shortage passes (at the start, or
+// at the next need of a file in it), its files are found, and saving goes
+// on. Saving is never turned off for the run.
+TEST_F(UserFolder, AListingThatFailsForAShortageThatPassesIsTriedAgain) {
+    const struct {
+        const char* what;
+        int fails;
+        bool waitedOut;  // the start's wait outlasts it
+    } cases[] = {
+        {"one failed listing", 1, true},
+        {"a burst of four", 4, true},
+        {"longer than the start waits", 1000000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        const size_t shownBefore = boxes->boxes().size();
+        fs::remove_all(common());
+        user.write("Quorvin/Test/profiles/profiles.xml", "the player's list");
+        user.write("Quorvin/Test/profiles/00000003.xml", "Bea's progress");
+        auto failing = std::make_unique<cListingFails>((common() / "profiles").string(), c.fails);
+        cListingFails* listing = failing.get();
+        platform::setFileSystem(std::move(failing));
+        ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
+        if (!c.waitedOut) {
+            EXPECT_FALSE(files->isCommonExist("profiles/profiles.xml"));
+            // The shortage passes.
+            listing->pass();
+        }
+        EXPECT_TRUE(files->isCommonExist("profiles/profiles.xml")) << "the list is found";
+        EXPECT_TRUE(files->isExist("profiles/00000003.xml"));
+        EXPECT_NO_THROW(files->writeFile("profiles/00000003.xml", "new", 3)) << errorTrace();
+        clearErrorTrace();
+        EXPECT_EQ(fileBytes(common() / "profiles" / "00000003.xml"), "new");
+        std::string told;
+        for (size_t i = shownBefore; i < boxes->boxes().size(); ++i) told += boxes->boxes()[i].text + "\n";
+        EXPECT_EQ(told.find("in this run"), std::string::npos) << told;
+        if (c.waitedOut) EXPECT_EQ(told, "");
+        files.reset();
+        platform::setFileSystem(nullptr);
     }
 }
