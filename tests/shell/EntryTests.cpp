@@ -215,6 +215,52 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
     }
 }
 
+namespace {
+
+// A box that would wait for the player, but none can be made (no
+// descriptor left): every box is refused and written out instead.
+class cRefusedWaitingBox : public platform::cRecordingMessageBox {
+public:
+    cRefusedWaitingBox() { refuse(1000000); }
+    bool waitsForThePlayer() const noexcept override { return true; }
+};
+
+}  // namespace
+
+// The end cannot save a changed setting (a full disk) and no box can be
+// made: the words written out instead ask nothing of a box, and the end
+// does not wait for one.
+TEST(Entry, TheEndsWordsAskNothingOfABoxThatCouldNotBeMade) {
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
+    qvtest::ShellInstallation shell;
+    setScreenFactory(factory);
+    g_change = eChange::None;
+    ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+    resetPlayerNotices();
+    g_change = eChange::Setting;
+    setEngineStepHook(changeASettingOnceBuilt);
+    auto refusing = std::make_unique<cRefusedWaitingBox>();
+    const cRefusedWaitingBox* seen = refusing.get();
+    platform::setMessageBox(std::move(refusing));
+    auto full = std::make_unique<platform::cFaultyFileSystem>();
+    full->failCreates(ENOSPC);
+    platform::setFileSystem(std::move(full));
+    const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+    platform::setFileSystem(nullptr);
+    setEngineStepHook(nullptr);
+    g_change = eChange::None;
+    setScreenFactory(sScreenFactory{});
+    EXPECT_EQ(code, kExitPlayLost);
+    std::string written;
+    for (const auto& box : seen->writtenOut()) written += box.text + "\n";
+    EXPECT_NE(written.find("The settings file was not saved"), std::string::npos) << written;
+    EXPECT_NE(written.find("what was not saved is lost"), std::string::npos) << written;
+    EXPECT_EQ(written.find("close this box"), std::string::npos) << written;
+    expectEverythingGone();
+}
+
 // Something that is no folder where the per-user folder should be (a file,
 // a link to nothing): the game reads its own files and saves nothing. What
 // the player is told and the exit status are one judgement: told that what

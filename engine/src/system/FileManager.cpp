@@ -396,10 +396,12 @@ std::optional<cFileManager::sUnreadFolder> cFileManager::unreadFolderOf(const St
 }
 
 void cFileManager::relistPassing(const String& path) {
-    String key = lowerSlashed(path);
     std::vector<sUnreadFolder> tried;
     {
         const std::lock_guard<std::mutex> hold(m_unreadLock);
+        // The common case, asked at every look-up: nothing unlisted.
+        if (m_unreadFolders.empty()) return;
+        const String key = lowerSlashed(path);
         for (const sUnreadFolder& folder : m_unreadFolders)
             if (isShortage(folder.error) && key.compare(0, folder.key.size(), folder.key) == 0)
                 tried.push_back(folder);

@@ -306,6 +306,9 @@ struct sNotNowCase {
     cSavedFileFaults::sFault fault;
     // The saved level is damaged: set aside, its copy is what is read.
     bool damaged;
+    // The copy read whole could not be put back in the file's place: it is
+    // read where it stands, and the level continued from it.
+    bool copyRead = false;
 };
 
 void readFailsForNow(const sNotNowCase* _cases, size_t _count) {
@@ -332,12 +335,19 @@ void readFailsForNow(const sNotNowCase* _cases, size_t _count) {
                 EXPECT_TRUE(qvtest::disarmAllocationFailure()) << "nothing failed";
             }
             ASSERT_NE(screen, nullptr);
-            EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level, beside the saved one";
             const std::string told = boxesSince(game, shown);
-            EXPECT_NE(told.find("could not be read now"), std::string::npos) << told;
-            EXPECT_EQ(told.find("damaged"), std::string::npos) << told;
             EXPECT_EQ(told.find("starts anew"), std::string::npos) << told;
-            ASSERT_TRUE(game.confirmStartPanel());
+            if (c.copyRead) {
+                EXPECT_TRUE(screen->getLevel()->isStarted()) << "continued from the copy where it stands";
+                EXPECT_NE(told.find("continued from its last good copy"), std::string::npos) << told;
+                ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+                screen->getLevel()->setNoSave(true);
+            } else {
+                EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level, beside the saved one";
+                EXPECT_NE(told.find("could not be read now"), std::string::npos) << told;
+                EXPECT_EQ(told.find("damaged"), std::string::npos) << told;
+                ASSERT_TRUE(game.confirmStartPanel());
+            }
             ASSERT_TRUE(game.runFor(1));
             ASSERT_TRUE(game.leaveLevel());
         }
@@ -393,18 +403,19 @@ TEST(SavedCrowdDemo, ALastGoodCopyThatCannotBeReadNowIsKeptForLater) {
         {"too many open files", {".save.last", false, EMFILE}, true},
         {"an I/O error while reading", {".save.last", true, EIO}, true},
         {"no memory while reading", {".save.last", true, ENOMEM}, true},
-        {"a full disk as the copy is put back", {".save.tmp", true, ENOSPC, true}, true},
-        {"a file too large as the copy is put back", {".save.tmp", true, EFBIG, true}, true},
-        {"no locks as the copy is put back", {".save.tmp", false, ENOLCK, true}, true},
+        {"a full disk as the copy is put back", {".save.tmp", true, ENOSPC, true}, true, true},
+        {"a file too large as the copy is put back", {".save.tmp", true, EFBIG, true}, true, true},
+        {"no locks as the copy is put back", {".save.tmp", false, ENOLCK, true}, true, true},
     };
     readFailsForNow(cases, std::size(cases));
 }
 
-// A last good copy this run never read whole (putting it back in the damaged
-// file's place failed for a reason that stays: the folder takes no new
-// file) is no part of the level a new one replaces, nor of one deleted: it
-// stays, as it was.
-TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
+// A last good copy that cannot be put back in the damaged file's place (the
+// folder takes no new file, a reason that stays) is read where it stands,
+// as every kind of the player's files reads its copy: the level is
+// continued from it, the player is told so (never that it starts anew), and
+// the copy stays on disk as it was.
+TEST(SavedCrowdDemo, ALastGoodCopyThatCannotBePutBackIsContinuedWhereItStands) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     resetPlayerNotices();
     cLevel::forgetRefusedSavedStates();
@@ -417,31 +428,27 @@ TEST(SavedCrowdDemo, ALastGoodCopyNeverReadStaysWhenANewLevelIsPlayed) {
         std::fputs("not a saved level", file);
         std::fclose(file);
     }
-    // The next start finds both files where an earlier run left them; the
-    // map reads the saved level.
+    // The next start finds both files where an earlier run left them.
     game.restart();
     {
         ScopedFileSystem faults({".save.tmp", false, EACCES, true});
         ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kWait,
                                "the main menu"));
-        ASSERT_TRUE(game.openMap(false));
-        const std::string told = boxesSince(game, 0);
-        EXPECT_NE(told.find("starts anew"), std::string::npos) << told;
-        // Straight to the level: no question of the map deletes anything.
+        cLevels::getInstance()->loadXML();
         cGame* screen = game.enterLevel(0);
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-        EXPECT_FALSE(screen->getLevel()->isStarted()) << "a new level";
-        ASSERT_TRUE(game.confirmStartPanel());
-        ASSERT_TRUE(game.runFor(1));
+        EXPECT_TRUE(screen->getLevel()->isStarted()) << "continued from the last good copy";
+        const std::string told = boxesSince(game, 0);
+        EXPECT_EQ(told.find("starts anew"), std::string::npos) << told;
+        EXPECT_NE(told.find("continued from its last good copy"), std::string::npos) << told;
+        const sSavedLevel record = screen->getLevel()->makeSavedRecord();
+        const sSavedLevel copy = readSavedLevel(reinterpret_cast<const Byte*>(files.lastBytes.data()),
+                                                files.lastBytes.size(), false, catalogueSize());
+        EXPECT_EQ(record.money, copy.money);
         screen->getLevel()->setNoSave(true);
         ASSERT_TRUE(game.leaveLevel());
     }
-    ASSERT_TRUE(std::filesystem::exists(files.last)) << "the last good copy was deleted";
-    EXPECT_EQ(diskBytes(files.last), files.lastBytes);
-    // Nor does a level's end, the game menu's restart or the map's "begin"
-    // delete it: nothing of the saved level was read in this run.
-    cLevel::deleteSavedState(false);
     ASSERT_TRUE(std::filesystem::exists(files.last)) << "the last good copy was deleted";
     EXPECT_EQ(diskBytes(files.last), files.lastBytes);
     game.stop();
