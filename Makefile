@@ -13,6 +13,8 @@
 #               display, then lists every figure with a goal and whether it
 #               is met; fails when any of them fails or crashes, or when a
 #               goal is missed or has no figure
+#   make sweep-full  the sweep of the player's files with every trouble at
+#               every call (the suite runs each call's natural one)
 #   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
 #               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 # In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
@@ -53,7 +55,7 @@ SAN_CMAKE := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD
   -DQV_UNITY=ON -DQV_TEST_UNITY=ON
 
 .PHONY: run test suite suite-costs tsan tsan-ci bench deps build-run build-test build-ship ship-check fuzz fuzz-smoke \
-  shots clean
+  shots sweep-full clean
 
 deps:
 	@scripts/install-deps.sh
@@ -117,6 +119,23 @@ suite:
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
 	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$'
+
+# The sweep of the player's files (tests/Game/level/EveryCallFailedTests.cpp)
+# with every trouble that passes at every call it fails in turn, on every
+# files in every scenario (QV_SWEEP=full; the suite runs a part of it). Not
+# part of make test: JOBS shards of the test program side by side in the
+# sanitizer tree, each within SWEEP_TIMEOUT seconds; their logs and the
+# failing rows land in build/test/sweep-full-<shard>.log.
+SWEEP_TIMEOUT ?= 36000
+sweep-full: build-test
+	@cd $(TEST_DIR)/tests && export QV_SWEEP=full QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SDL_AUDIODRIVER=dummy \
+	  QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(TEST_DIR)/bin/Data ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 GTEST_TOTAL_SHARDS=$(JOBS); pids=; \
+	for shard in $$(seq 0 $$(($(JOBS) - 1))); do \
+	  GTEST_SHARD_INDEX=$$shard timeout $(SWEEP_TIMEOUT) ../bin/qv_game_tests --gtest_filter='*EveryCallFailed*' \
+	    > ../sweep-full-$$shard.log 2>&1 & pids="$$pids $$!"; \
+	done; status=0; for pid in $$pids; do wait $$pid || status=1; done; \
+	grep -h '^\[ sweep' ../sweep-full-*.log; grep -h '^ROW' ../sweep-full-*.log | sort; exit $$status
 
 # ctest's record of each suite's time (from the last `make suite`) becomes the
 # checked-in starting order of a fresh tree: the longest suites first. The

@@ -4,6 +4,7 @@
 // The byte form and its checks are in Game/level/SavedLevel.cpp; here the level's
 // objects become a record and a checked record becomes objects again.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -85,6 +86,9 @@ struct sRefused {
     Bool fileRead = false;
     // This run read its last good copy (restored it, or refused it).
     Bool lastRead = false;
+    // The map waited once in this run for a trouble that passes to pass
+    // (see getSavedStateLevel): later visits try once.
+    Bool waitedFor = false;
 };
 std::map<String, sRefused>& refusedFiles() {
     static std::map<String, sRefused> refused;
@@ -163,14 +167,22 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
     }
 }
 
+// While the map waits for a trouble that passes to pass (see
+// getSavedStateLevel), the player is told of it only if it has not passed
+// by the end of the wait.
+Bool& holdingQuietly() {
+    static Bool quiet = false;
+    return quiet;
+}
+
 // A passing trouble (see isPassingError) kept the saved level at the path
 // (or its last good copy) from being read or restored now: the file manager
-// holds it as it is, and the player is told.
+// holds it as it is, and the player is told (unless the map waits on).
 void holdForLater(iFileManager& _files, const String& _path, const String& _why) {
     _files.holdUnreadNow(_path);
     refusedFiles()[_path].waiting = true;
     logError("The saved level \"" + _path + "\" could not be read now (" + _why + "); it is kept for later.");
-    tellRestoreNews(eRestoreNews::NotNow, _path, _why);
+    if (!holdingQuietly()) tellRestoreNews(eRestoreNews::NotNow, _path, _why);
 }
 
 // A definition of the data through the resource manager (null when there is
@@ -357,8 +369,8 @@ std::vector<Byte> lastGoodBytes(iFileManager& _files, const String& _path) {
     const ULong read = data.empty() ? 0 : file->read(data.data(), static_cast<ULong>(data.size()));
     file->close();
     if (lastReadFailure().count != failures)
-        throw String("The last good copy of \"" + _path + "\" could not be read: " +
-                     systemErrorWords(lastReadFailure().error) + ".");
+        throw String("The last good copy of \"" + _path +
+                     "\" could not be read: " + systemErrorWords(lastReadFailure().error) + ".");
     data.resize(read);
     return data;
 }
@@ -451,8 +463,43 @@ UInt cLevel::getSavedStateLevel(Bool _story) {
         // good copy tried, the player told.
         sSavedLevel record;
         String reason;
-        if (!readSavedState(_story, record, reason)) return NO_SAVED_LEVEL;
-        return static_cast<UInt>(record.levelIndex);
+        // A read held for a trouble that passes (no descriptor or memory to
+        // spare, an I/O error) is tried again as it passes, for as long as
+        // the game's own files wait out a shortage, the first time in a run;
+        // the player is told only if it has not passed by then.
+        const String path = makeStoredLevelFullFileName(_story);
+        cFileManager* manager = cFileManager::getInstance();
+        const Bool wait = manager && !refusedFiles()[path].waitedFor;
+        UInt level = NO_SAVED_LEVEL;
+        // One read; true when it is over: read, refused, or not held for a
+        // trouble that passes. A quiet read tells the player nothing of a
+        // hold.
+        const auto readOnce = [&](Bool _quiet) -> Bool {
+            holdingQuietly() = _quiet;
+            Bool read = false;
+            try {
+                read = readSavedState(_story, record, reason);
+            } catch (...) {
+                holdingQuietly() = false;
+                throw;
+            }
+            holdingQuietly() = false;
+            if (read) {
+                level = static_cast<UInt>(record.levelIndex);
+                return true;
+            }
+            return !refusedFiles()[path].waiting || !iFileManager::getInstance()->isHeldUnread(path);
+        };
+        // A held file is tried again as the trouble passes.
+        const auto again = [&] {
+            refusedFiles()[path].waiting = false;
+            return readOnce(true);
+        };
+        if (wait && (readOnce(true) || manager->waitOutShortage(again))) return level;
+        // The last read tells the player of a hold that has not passed.
+        if (wait) refusedFiles()[path].waiting = false;
+        if (!readOnce(false)) refusedFiles()[path].waitedFor = true;
+        return level;
     QV_CATCH("UInt cLevel::getSavedStateLevel()")
 }
 
@@ -546,9 +593,9 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 if (usable && readLastWhereItStands(*files, path, _story, _record, digest)) {
                     state.lastRead = true;
                     logError("The saved level \"" + path + "\": its last good copy is read where it stands.");
-                    if (!onlyLastCopy) tellRestoreNews(setAside ? eRestoreNews::ReadWhereItStands
-                                                                : eRestoreNews::ReadBesideLeftInPlace,
-                                                       path);
+                    if (!onlyLastCopy)
+                        tellRestoreNews(
+                            setAside ? eRestoreNews::ReadWhereItStands : eRestoreNews::ReadBesideLeftInPlace, path);
                     if (_digest) *_digest = digest;
                     return true;
                 }
@@ -563,7 +610,9 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 if (readSavedFile(*files, path, _story, _record, again, digest, watch)) {
                     state.lastRead = true;
                     logError("The saved level \"" + path + "\": its last good copy was restored.");
-                    tellRestoreNews(eRestoreNews::Restored, path);
+                    // Missing beside its copy (putting it back failed
+                    // before): nothing damaged was there to tell of.
+                    if (!onlyLastCopy) tellRestoreNews(eRestoreNews::Restored, path);
                     if (_digest) *_digest = digest;
                     return true;
                 }

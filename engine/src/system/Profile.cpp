@@ -233,10 +233,10 @@ bool& listWaitedFor() {
     return waited;
 }
 
-// readList for the start's question: a list that could not be read now, for
-// a trouble that passes, is read again as the trouble passes, for as long as
-// the game's own files wait out a shortage (cFileManager::waitOutShortage), the
-// first time in a run; later only once.
+// readList for the start's question and the store it opens: a list that
+// could not be read now, for a trouble that passes, is read again as the
+// trouble passes, for as long as the game's own files wait out a shortage
+// (cFileManager::waitOutShortage), the first time in a run; later only once.
 std::unique_ptr<cXML> readListWaiting() {
     std::unique_ptr<cXML> doc = readList();
     cFileManager* files = cFileManager::getInstance();
@@ -642,7 +642,10 @@ void cProfile::load() {
         if (m_name.empty()) return;
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
-        if (const std::unique_ptr<cXML> doc = readList()) {
+        // Waited for as at the start's question: a list held for a trouble
+        // that passes names the players and their IDs, and without it the
+        // player chosen would be made anew under an ID of their own.
+        if (const std::unique_ptr<cXML> doc = readListWaiting()) {
             loadHeaders(doc.get());
             // The list reads now: the player it names stands over a guess
             // made while it could not be read.
