@@ -210,7 +210,8 @@ bool firstPlayerPanelShows() {
     if (!came) return came;
     const cMap* map = cMap::getInstance();
     if (!map->getQuestion()) return ::testing::AssertionFailure() << "the map asked nothing: no saved level offered";
-    if (map->getQuestion()->getQuestion()->getText() != map->getContinueText())
+    const Int kept = cMap::savedLevel();
+    if (kept < 0 || map->getQuestion()->getQuestion()->getText() != map->continueQuestion(static_cast<UInt>(kept)))
         return ::testing::AssertionFailure() << "the map asked to begin, not to continue: the saved level was not offered";
     return ::testing::AssertionSuccess();
 }
