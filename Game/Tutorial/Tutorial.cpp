@@ -472,6 +472,27 @@ Bool onField(const cView* _view) {
     return false;
 }
 
+// A flying tip at an intruder walks with it. Where the walk brings its body
+// over more than an edge of a plot (the price sign across the plot's middle),
+// it opens again at the intruder's feet on the clearest side, by the rules it
+// was first placed by; clear of the plots, it stays where it stands.
+void keepWalkingTipClear(iTip* _tip, cView* _target) {
+    auto* flying = dynamic_cast<cFlyingTip*>(_tip);
+    auto* enemy = dynamic_cast<cEnemy*>(_target);
+    if (!flying || !enemy || !flying->isVisible() || !onField(enemy)) return;
+    const Rect body = laidRect(*flying);
+    const Bool overPlot =
+        std::any_of(cHousePlace::allPlaces.begin(), cHousePlace::allPlaces.end(),
+                    [&](cHousePlace* _plot) { return overlapArea(body, drawnRect(*_plot)) > kEdgeArea; });
+    if (!overPlot) return;
+    (void)placeOnField({*flying, flying->getArrow(), nullptr,
+                        [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
+                            flying->placeAt(_at, _left, _above, _slide);
+                        },
+                        flying->getMaxSlideBack()},
+                       enemy->getGroundPos());
+}
+
 const char* const kTipDiscardWhere = ".\\Common\\Tutorial\\Tutorial.cpp";
 
 Bool isTutorialTipUp() {
@@ -596,6 +617,7 @@ void cTutorial::process() {
             discard(tip, String(kTipDiscardWhere));
             return;
         }
+        if (!m_tipCovered) keepWalkingTipClear(m_activeTip, m_activeTarget.get());
         // The view the standing tip blocks stays blocked however it was
         // enabled meanwhile (a panel or screen that was over it and closed).
         if (cView* blocked = m_blockedView.get(); blocked && !m_tipCovered && blocked->isOwnEnabled())

@@ -363,7 +363,9 @@ void cHousePlace::clicked() {
             if (house && house->getAnimalsOnWay() > 0) return;
         }
         BUTTON::clicked();
-        m_placeTip.hideTip(false);
+        // At once: the tip hangs under the plot, which is disabled below
+        // until its house lands, and a disabled plot's tip runs no fade.
+        m_placeTip.hideTip(true);
         m_placeTip.complete();
         panel->changeMoney(money - m_price);
         cProductionHouse* house = level->createProdHouse(m_kind, static_cast<UInt>(m_placeIndex), this);

@@ -1046,10 +1046,12 @@ void levelStars(Image& cell, int level, float s) {
 // kind=car a pick-up truck, kind=airplane a propeller plane standing on its
 // wheels (frames: the propeller turning). With "mask=1" the building alone,
 // without its stars and each row made solid (solidRows): the picture its hit
-// test reads.
+// test reads. With "stars=0" the building without its stars, for a screen
+// that shows the level elsewhere or not at all.
 Image serviceBuilding(const ManifestEntry& e, Context&) {
-    e.allowOnly({"kind", "color", "trim", "level", "frames", "size", "mask"});
+    e.allowOnly({"kind", "color", "trim", "level", "frames", "size", "mask", "stars"});
     const bool mask = e.integer("mask", 0) != 0;
+    const bool stars = !mask && e.integer("stars", 1) != 0;
     const std::string kind = e.text("kind");
     const int level = e.integer("level", 1), frames = e.integer("frames", 1), size = e.integer("size", 96);
     if (level < 1 || level > 5 || frames < 1 || frames > 16 || size < 48 || size > 256)
@@ -1147,7 +1149,7 @@ Image serviceBuilding(const ManifestEntry& e, Context&) {
                 cell.fillCircle(P(x, -6).x, P(x, -6).y, 2.5f * z, Color::rgb(0xBDBDBD));
             }
         }
-        if (!mask) levelStars(cell, level, s);
+        if (stars) levelStars(cell, level, s);
     });
     if (mask) solidRows(out);
     return out;

@@ -3,6 +3,7 @@
 // the field, the dogs sent after enemies, and the level's enemy rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Game/hud/CarMinimap.h"
 #include "Game/goods/CagedEnemy.h"
 #include "Game/buildings/Depot.h"
+#include "Game/buildings/HousePlace.h"
 #include "Game/animals/Dog.h"
 #include "Game/animals/Enemy.h"
 #include "Game/GoodsFixtures.h"
@@ -992,6 +994,57 @@ TEST(EnemyTips, TheBearTipThenTheCatchTipAtALandedEnemy) {
     world.land(*second);
     world.frame({second});
     EXPECT_EQ(tutorial.getActiveTip(), nullptr);
+}
+
+// The catch tip walks with its intruder. Where the walk brings it over a plot
+// (and the price sign across the plot's middle), it opens again on a side
+// clear of the plot; clear of every plot, it stays where it stands.
+TEST(EnemyTips, TheCatchTipOpensAgainClearOfAPlotItWalksOver) {
+    TipWorld world;
+    qvtest::sHouseParts parts;
+    parts.plotKeys += " Picture_shadow='s.png' texture_disabled_shadow='sd.png'";
+    world.goods.shell.data(std::string("Game/Houses/w0/") + getProdHouseName(HOUSE_SMITH) + "House.xml",
+                           qvtest::productionHouseXml(parts));
+    cLevel& level = world.startWithTutorial();
+    cTutorial& tutorial = *world.tutorial;
+    tutorial.complete(Tip_Bear);
+    cEnemy* enemy = world.enemy(Vector2(400, 300));
+    world.land(*enemy);
+    world.frame({enemy});
+    ASSERT_EQ(tutorial.getActiveTipId(), Tip_CatchEnemy);
+    auto* tip = dynamic_cast<cFlyingTip*>(tutorial.getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    qvtest::standTip();
+    auto tipRect = [&] {
+        const Vector2 half = tip->getSize() / 2;
+        return Rect(tip->getPosition().x - half.x, tip->getPosition().y - half.y, tip->getPosition().x + half.x,
+                    tip->getPosition().y + half.y);
+    };
+    auto overPlot = [&](cHousePlace& _plot) {
+        const iGraphics::sSprite& sprite = _plot.getSprite();
+        const Rect t = tipRect();
+        const Float w = std::min(t.x2, std::max(sprite.m_topRight.x, sprite.m_bottomRight.x)) -
+                        std::max(t.x1, std::min(sprite.m_topLeft.x, sprite.m_bottomLeft.x));
+        const Float h = std::min(t.y2, std::max(sprite.m_bottomLeft.y, sprite.m_bottomRight.y)) -
+                        std::max(t.y1, std::min(sprite.m_topLeft.y, sprite.m_topRight.y));
+        return w > 0 && h > 0 ? w * h : 0.0f;
+    };
+    // A plot far from the tip: it stands where it stood.
+    cHousePlace* plot = level.createHousePlace(HOUSE_SMITH, 0, false, false);
+    plot->setGrass(false);
+    plot->setPosition(Vector2(700, 550));
+    const Vector2 before = tip->getPosition();
+    tutorial.process();
+    EXPECT_EQ(tip->getPosition(), before);
+    // The walk brings the tip over the plot (its picture's middle to the
+    // tip's: the plot stands over its position by its height).
+    const iGraphics::sSprite& far = plot->getSprite();
+    const Vector2 drawnMiddle((far.m_topLeft.x + far.m_bottomRight.x) / 2, (far.m_topLeft.y + far.m_bottomRight.y) / 2);
+    plot->setPosition(plot->getPosition() + (tip->getPosition() - drawnMiddle));
+    ASSERT_GT(overPlot(*plot), 0.0f);
+    tutorial.process();
+    ASSERT_EQ(tutorial.getActiveTip(), tip);
+    EXPECT_EQ(overPlot(*plot), 0.0f) << "the catch tip stands over the plot its intruder walks by";
 }
 
 TEST(EnemyTips, TheCagedTipFliesAtTheCagedEnemyAndAClickHidesIt) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "Game/effects/SimpleMoveEffect.h"
 #include "Game/effects/SinusMoveEffect.h"
 #include "Game/hud/StatusPanel.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "support/TutorialSupport.h"
+#include "Ui/View.h"
 #include "Game/buildings/UpgradeButton.h"
 #include "Common/GameMode.h"
 #include "Ui/Scavenger.h"
@@ -474,6 +479,50 @@ TEST(ProductionHouse, APlotBuysItsHouseForItsPrice) {
         Engine::cScavenger::freeAll();
     }
     isStoryMode = false;
+}
+
+// The plot's tip goes when the plot is built on, though the plot stays,
+// disabled, while its house comes down, and it does not come back in the
+// frames that follow.
+TEST(ProductionHouse, ThePlotsTipGoesWhenItsHouseIsBuilt) {
+    qvtest::ProductionWorld world;
+    world.shell.data(cFlyingTip::LAYOUT,
+                     "<FlyingTip BodyOffset='10 10'><Panel Visible='1' Enable='1' position='400 300' size='100 50'/>"
+                     "</FlyingTip>");
+    world.start();
+    cLevel& level = world.build();
+    level.show();
+    level.enable();
+    level.setLevelTime(2);
+    auto tutorial = std::make_unique<cTutorial>(nullptr);
+    // Only the plot's tip is still to show.
+    for (int tip = 0; tip < TIP_COUNT; ++tip)
+        if (tip != Tip_HousePlace) tutorial->complete(static_cast<eTip>(tip));
+    cProfile::setUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpSmithHouse]), 1);
+    world.panel->changeMoney(1000);
+    cHousePlace* plot = level.createHousePlace(HOUSE_SMITH, 1, false, false);
+    plot->updateHousePlace();
+    (void)cHousePlace::showHelpTip(plot);
+    ASSERT_EQ(tutorial->getActiveTipId(), Tip_HousePlace);
+    ASSERT_NE(tutorial->getActiveTip(), nullptr);
+    qvtest::standTip();
+    plot->clicked();
+    ASSERT_TRUE(plot->isBought());
+    // Every view's frame, as the game runs them, while the house falls.
+    const auto drawn = [&] {
+        const iTip* tip = tutorial->getActiveTip();
+        return tip && tutorial->getActiveTipId() == Tip_HousePlace && tip->isVisible() && tip->getAlpha() > 0;
+    };
+    for (int frame = 0; frame < 20; ++frame) {
+        world.tick();
+        const std::vector<cView*> views(UI::getProcessViews().begin(), UI::getProcessViews().end());
+        for (cView* view : views) view->process();
+        tutorial->process();
+    }
+    EXPECT_FALSE(drawn()) << "the tip still stands over the plot being built on";
+    EXPECT_TRUE(tutorial->isShown(Tip_HousePlace));
+    tutorial.reset();
+    Engine::cScavenger::freeAll();
 }
 
 TEST(ProductionHouse, ANewLevelPutsHousesPlotsAndRubbleOnItsPlaces) {

@@ -369,6 +369,24 @@ TEST_F(GeneratedDataTest, TheSellScreensCarsHaveTheShapeTheyAreShownAt) {
     EXPECT_GE(seen, 5);
 }
 
+// The airplane in the buy screen's hold is the plane alone: no upgrade stars
+// stand in its picture's corner, where they would hang above the plane apart
+// from every control of the screen. The rows over its tail fin stay empty.
+TEST_F(GeneratedDataTest, TheHoldsAirplaneCarriesNoLooseMarks) {
+    for (int level = 1; level <= 5; ++level) {
+        const std::string name = "Game/UI/Airplane/plane_" + std::to_string(level) + ".png";
+        const Image img = qvtest::decodePng(readFile(m_data / name));
+        // The pictures are drawn on a 128-unit square; the fin's top is below
+        // 30 units at every level.
+        const int clear = img.height() * 24 / 128;
+        int covered = 0;
+        for (int y = 0; y < clear; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y).a > 0x20) ++covered;
+        EXPECT_EQ(covered, 0) << name;
+    }
+}
+
 // The plus mark on a house's upgrade button (the upgrade asks for goods as
 // well as money) reads as a plus at its 16 pixels: its light strokes cross
 // the badge's middle both across and up and down, not as a lone dash.
