@@ -5,6 +5,7 @@
 // Every platform service follows the same shape: an abstract interface, a real
 // backend installed by default, a test backend, and a process-wide current
 // backend that start-up (or a test) replaces with set...().
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ iClock& clock();
 void setClock(std::unique_ptr<iClock> clock);
 
 // Test clock: time moves only when told; sleeps advance it and are recorded.
+// Its time may be read from any thread (a loader's worker reads it while
+// the test moves it); sleeps are recorded on the thread that moves it.
 class cManualClock : public iClock {
 public:
     explicit cManualClock(std::uint32_t start = 0) : m_now(start) {}
@@ -53,7 +56,7 @@ public:
     int yields() const { return m_yields; }
 
 private:
-    std::uint32_t m_now;
+    std::atomic<std::uint32_t> m_now;
     std::vector<std::uint32_t> m_sleeps;
     int m_yields = 0;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "platform/clock/Clock.h"
 #include "platform/filesystem/FileSystem.h"
@@ -690,8 +691,10 @@ bool cFileManager::waitOutShortage(const std::function<bool()>& tryAgain) const 
 
 iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
     // The platform clock: a test's manual clock moves by what the wait sleeps.
+    // It is read only once an open has failed: an open that goes through
+    // asks nothing of it.
     platform::iClock& clock = platform::clock();
-    const std::uint32_t start = clock.milliseconds();
+    std::optional<std::uint32_t> start;
     const auto bound = static_cast<std::uint32_t>(m_shortageWait.count());
     std::uint32_t pause = 5;
     bool logged = false;
@@ -719,7 +722,8 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
             const sReadFailure failure = lastReadFailure();
             if (failure.count == before.count || !isShortage(failure.error)) throw;
             // Past the wait, only while the game has play to keep.
-            if (clock.milliseconds() - start + pause > bound) {
+            if (!start) start = clock.milliseconds();
+            if (clock.milliseconds() - *start + pause > bound) {
                 const tShortagePatience patience = g_patience.load();
                 if (!patience || !patience()) {
                     if (told) g_waitTold.store(false);

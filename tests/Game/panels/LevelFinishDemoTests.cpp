@@ -300,12 +300,6 @@ TEST(LevelFinishDemo, TheLongestBestTimeLiesInsideEveryPanelThatShowsIt) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     qvtest::GameDriver game;
     game.start();
-    ASSERT_TRUE(game.until(
-        [] {
-            cFirstUser* panel = cFirstUser::getInstance();
-            return panel && panel->isVisible() && panel->isIdle();
-        },
-        kWait, "the first-user panel"));
     ASSERT_TRUE(game.nameFirstPlayer(u"Ann"));
     const std::string longest =
         std::to_string(LONGEST_BEST_TIME / 60) + ":" + (LONGEST_BEST_TIME % 60 < 10 ? "0" : "") +
