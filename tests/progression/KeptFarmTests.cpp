@@ -98,6 +98,15 @@ bool says(const std::string& _text, const std::string& _part) { return _text.fin
     return _game.until([] { return cGame::getInstance()->getLevel()->isStarted(); }, kWait, "the level's clock");
 }
 
+// The player past the first level (playerPastTheFirstLevel) with the second
+// level picked on the map and running.
+::testing::AssertionResult secondLevelRuns(GameDriver& _game, bool _story) {
+    auto player = playerPastTheFirstLevel(_game, _story);
+    if (!player) return player;
+    if (!_game.pickOnMap(1)) return ::testing::AssertionFailure() << "the second level's line was not picked";
+    return levelRuns(_game, 1);
+}
+
 // The pause menu's question for the button, standing.
 cYesNoPanel* askPauseMenu(GameDriver& _game, Engine::cTextAnimButton* (cGameMenu::*_button)() const) {
     _game.key(platform::dik::Escape);
@@ -158,12 +167,8 @@ TEST_P(KeptFarm, StartingAnotherLevelAsksBeforeItsFarmIsReplaced) {
     const bool story = GetParam();
     SCOPED_TRACE(modeName(story));
     GameDriver game;
-    ASSERT_TRUE(playerPastTheFirstLevel(game, story));
-    cMap* map = cMap::getInstance();
-
     // The second level played a while and left: its farm is kept.
-    ASSERT_NE(game.pickOnMap(1), nullptr);
-    ASSERT_TRUE(levelRuns(game, 1));
+    ASSERT_TRUE(secondLevelRuns(game, story));
     game.runFor(2);
     ASSERT_TRUE(leaveForTheMap(game));
     ASSERT_EQ(keptLevel(), 1);
@@ -176,7 +181,7 @@ TEST_P(KeptFarm, StartingAnotherLevelAsksBeforeItsFarmIsReplaced) {
     } routes[] = {{"from the archive", true, 0, 1}, {"from the map", false, 1, 0}};
     for (const sRoute& r : routes) {
         SCOPED_TRACE(r.name);
-        map = cMap::getInstance();
+        cMap* map = cMap::getInstance();
         cArchivePanel* archive = cArchivePanel::getInstance();
         auto pick = [&] {
             if (r.archive) {
@@ -226,9 +231,7 @@ TEST_P(KeptFarm, TheContinueQuestionNamesTheFarmAndItsNoKeepsIt) {
     const bool story = GetParam();
     SCOPED_TRACE(modeName(story));
     GameDriver game;
-    ASSERT_TRUE(playerPastTheFirstLevel(game, story));
-    ASSERT_NE(game.pickOnMap(1), nullptr);
-    ASSERT_TRUE(levelRuns(game, 1));
+    ASSERT_TRUE(secondLevelRuns(game, story));
     game.runFor(2);
     ASSERT_TRUE(leaveForTheMap(game));
     // Left twice: the farm has a last good copy beside it.
@@ -297,9 +300,7 @@ TEST_P(KeptFarm, ThePauseMenuAsksWhatItsButtonDoes) {
     const bool story = GetParam();
     SCOPED_TRACE(modeName(story));
     GameDriver game;
-    ASSERT_TRUE(playerPastTheFirstLevel(game, story));
-    ASSERT_NE(game.pickOnMap(1), nullptr);
-    ASSERT_TRUE(levelRuns(game, 1));
+    ASSERT_TRUE(secondLevelRuns(game, story));
     const std::string here = nameOf(1);
     const struct {
         const char* button;

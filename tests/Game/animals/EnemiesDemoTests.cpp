@@ -45,6 +45,32 @@ void clickDrawn(qvtest::GameDriver& _game, const T& _object) {
     _game.clickAt(drawn.x, drawn.y);
 }
 
+// Frames of a twentieth of a second: an intruder's fall and a cage's growth
+// are judged frame by frame.
+const qvtest::GameDriver::sOptions kFineFrames = [] {
+    qvtest::GameDriver::sOptions options;
+    options.frameSeconds = 0.05f;
+    return options;
+}();
+
+// A first start of Anne, then the normal game's level 1 entered and its start
+// panel confirmed: the level's clock runs from its first second (nothing of
+// the field is waited for). Null, with a test failure, when it did not come.
+cGame* levelOneClockRunning(qvtest::GameDriver& _game) {
+    // A step that did not come fails the test with its own words.
+    auto passed = [](const ::testing::AssertionResult& _step) {
+        if (!_step) ADD_FAILURE() << _step.message();
+        return static_cast<bool>(_step);
+    };
+    _game.start();
+    if (!passed(_game.nameFirstPlayer(u"Anne"))) return nullptr;
+    cLevels::getInstance()->loadXML();
+    cGame* screen = _game.enterLevel(1);
+    if (!screen || !passed(::testing::AssertionResult(screen->getLevel() != nullptr) << "no level")) return nullptr;
+    if (!passed(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"))) return nullptr;
+    return passed(_game.confirmStartPanel()) ? screen : nullptr;
+}
+
 Bool atAFallPosition(const cLevel& _level, const Vector2& _at) {
     for (const Vector2& position : _level.getEnemyFallPositions())
         if (std::fabs(position.x - _at.x) < 0.5f && std::fabs(position.y - _at.y) < 0.5f) return true;
@@ -52,19 +78,10 @@ Bool atAFallPosition(const cLevel& _level, const Vector2& _at) {
 }
 
 TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) {
-    qvtest::GameDriver::sOptions options;
-    options.frameSeconds = 0.05f;
-    qvtest::GameDriver game(options);
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(1);
+    qvtest::GameDriver game(kFineFrames);
+    cGame* screen = levelOneClockRunning(game);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
-    ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_FALSE(level->getEnemySchedule().empty());
     const Float due = level->getEnemySchedule().begin()->first - level->getEnemyShadowChangeTime();
 
@@ -126,18 +143,10 @@ TEST(EnemiesDemo, TheScheduledEnemyIsCagedAndSoldAndABoughtDogDrivesTheNextOff) 
 TEST(EnemiesDemo, AnIntruderStaysOutOfSightUntilItFallsAndPassesTheTopBarFalling) {
     // The top bar of the level's HUD, from the screen's top edge.
     constexpr Float kBarBottom = 64;
-    qvtest::GameDriver::sOptions options;
-    options.frameSeconds = 0.05f;
-    qvtest::GameDriver game(options);
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(1);
+    qvtest::GameDriver game(kFineFrames);
+    cGame* screen = levelOneClockRunning(game);
     ASSERT_NE(screen, nullptr);
     cLevel* level = screen->getLevel();
-    ASSERT_NE(level, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     level->createEnemy(0);
     ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
     cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
@@ -162,16 +171,9 @@ TEST(EnemiesDemo, AnIntruderStaysOutOfSightUntilItFallsAndPassesTheTopBarFalling
 // A caged enemy clicked while it stands at the depot: no way to go, so both
 // flights, the enemy's and its cage's, keep the plain MoveEffectSpeed.
 TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
-    qvtest::GameDriver::sOptions options;
-    options.frameSeconds = 0.05f;
-    qvtest::GameDriver game(options);
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(1);
+    qvtest::GameDriver game(kFineFrames);
+    cGame* screen = levelOneClockRunning(game);
     ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
-    ASSERT_TRUE(game.confirmStartPanel());
     cDepot* depot = cDepot::getInstance();
     ASSERT_NE(depot, nullptr);
     auto* caged = new cCagedEnemy(screen->getLevel(), PRODUCT_CAGED_BEAR, CAGE_0, ENEMY_TASK_2);
