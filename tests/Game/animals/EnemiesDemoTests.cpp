@@ -156,9 +156,9 @@ TEST(EnemiesDemo, AnIntruderStaysOutOfSightUntilItFallsAndPassesTheTopBarFalling
             if (enemy->isOnGround()) return true;
             const Float middle = enemy->getGroundPos().y + enemy->getFieldOffset().y;
             const Float top = middle - enemy->getSize().y / 2, bottom = middle + enemy->getSize().y / 2;
-            if (bottom > 0 && top < kBarBottom) overTheBar += options.frameSeconds;
+            if (bottom > 0 && top < kBarBottom) overTheBar += kFineFrames.frameSeconds;
             if (bottom > 0 && enemy->getShadowClock() < enemy->getShadowTime())
-                inSightWhileItsShadowGrows += options.frameSeconds;
+                inSightWhileItsShadowGrows += kFineFrames.frameSeconds;
             return false;
         },
         15, "the intruder landing"));
