@@ -132,6 +132,14 @@ UInt cShopItem::shownLevel() const {
 }
 
 void cShopItem::setTileLook(eTileLook _look) {
+    // Every state of the tile's button shows the look: a state change (the
+    // shop enabled as it opens, the pointer passing over the tile) puts its
+    // state's picture back, which would otherwise be the layout's picture
+    // (a tile the gold does not pay turning to the look of one it pays).
+    const String& picture = m_tileLooks[_look].getPictureName();
+    if (!picture.empty())
+        for (eButtonState state : {BUTTON_DISABLED, BUTTON_NORMAL, BUTTON_HOVER, BUTTON_PRESSED})
+            m_tile->setStateTexture(state, picture);
     // A new look may be another part of the same atlas: the sprite is made
     // again from it, else the tile keeps drawing the old look.
     static_cast<cState&>(*m_tile) = m_tileLooks[_look];

@@ -234,6 +234,63 @@ TEST(Shop, ADrawnTileShowsTheLookItChangesTo) {
     EXPECT_FLOAT_EQ(tile.getIcon().getSprite().m_left, 4 * kPart);
 }
 
+// A tile drawn with the layout's picture as its button's picture (as the
+// demo shop's tiles are): every state of the button would show that picture.
+const char* const kPictureTile =
+    "<Tile Visible='1' Enable='1' Picture='buy.png' position='0 0' size='40 40'>"
+    "<Tip><Texts><t Visible='1' Enable='1' Tag='Num'/></Texts></Tip>"
+    "<States><a Picture='buy.png'/><b Picture='dear.png'/><c Picture='full.png'/></States></Tile>";
+
+// A tile the gold does not pay looks dear from the first frame the shop
+// shows, however the shop comes to be shown (enabled before or after its
+// update, as the map opens it, or enabled again after a level), and stays
+// so while the pointer passes over it; a bought tile keeps its full look.
+TEST(Shop, ATileTheGoldDoesNotPayLooksDearFromTheFirstFrame) {
+    const struct {
+        const char* name;
+        void (*open)(cShop&);
+    } cases[] = {
+        {"enabled, then updated (the map's way)",
+         [](cShop& _s) {
+             _s.disable();
+             _s.enable();
+             _s.update(0);
+         }},
+        {"updated while disabled, then enabled",
+         [](cShop& _s) {
+             _s.disable();
+             _s.update(0);
+             _s.enable();
+         }},
+        {"updated, then disabled and enabled again",
+         [](cShop& _s) {
+             _s.update(0);
+             _s.disable();
+             _s.enable();
+         }},
+        {"updated, then hovered and left",
+         [](cShop& _s) {
+             _s.update(0);
+             for (cShopItem* item : {&_s.getItem(cUpgrade::UpDepot), &_s.getItem(cUpgrade::UpWell)}) {
+                 item->getTile().hovered();
+                 item->getTile().unhovered();
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopWorld world(shopXml(5, kPictureTile));
+        ShopWorld::setGold(price(cUpgrade::UpDepot, 1) - 1);
+        ShopWorld::setBought(cUpgrade::UpWell, 5);
+        cShop& shop = world.make();
+        c.open(shop);
+        EXPECT_EQ(shop.getItem(cUpgrade::UpDepot).getTileLook(), cShopItem::LOOK_EXPENSIVE);
+        EXPECT_EQ(shop.getItem(cUpgrade::UpDepot).getTile().getPictureName(), "dear.png");
+        EXPECT_EQ(shop.getItem(cUpgrade::UpWell).getTile().getPictureName(), "full.png");
+        EXPECT_EQ(shop.getItem(cUpgrade::UpCage).getTile().getPictureName(), "buy.png");
+    }
+}
+
 TEST(Shop, BuyingTakesTheGoldAndRaisesTheLevelOnlyWhenItCan) {
     ShopWorld world;
     cShop& shop = world.make();
