@@ -291,6 +291,42 @@ TEST(Shop, ATileTheGoldDoesNotPayLooksDearFromTheFirstFrame) {
     }
 }
 
+// A level may name the item level its purchase reaches ("Level"): the
+// cat's first level here reaches 3, the next ones 4 to 7. The profile keeps
+// the item level; a stored level between two of the tile's counts as the
+// lower one bought, and one past the top as past it.
+TEST(Shop, ALevelReachesTheItemLevelItNames) {
+    std::string layout = shopXml();
+    const Int cat = cUpgrade::UpCat;
+    const std::string first = "<S Picture='icon1.png' Price='" + std::to_string(price(cat, 1)) + "'/>";
+    const size_t at = layout.find(first, layout.find("position='" + std::to_string(50 + cat * 10) + " 100'"));
+    ASSERT_NE(at, std::string::npos);
+    layout.insert(at + first.size() - 2, " Level='3'");
+    ShopWorld world(layout);
+    cShop& shop = world.make();
+    const struct {
+        UInt stored, bought;
+    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {4, 2}, {7, 5}, {9, 7}};
+    for (const auto& c : cases) {
+        ShopWorld::setBought(cat, c.stored);
+        shop.update(0);
+        EXPECT_EQ(shop.getItem(cat).getBoughtLevel(), c.bought) << "stored " << c.stored;
+    }
+    ShopWorld::setBought(cat, 1);
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(cat).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cat])), 3u);
+    EXPECT_EQ(shop.getItem(cat).getBoughtLevel(), 1u);
+    cShopItem::onBuyButton(&shop.getItem(cat).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cat])), 4u);
+    // The other items reach one level a purchase.
+    ShopWorld::setBought(cUpgrade::UpDog, 1);
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(cUpgrade::UpDog).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpDog])), 2u);
+}
+
 TEST(Shop, BuyingTakesTheGoldAndRaisesTheLevelOnlyWhenItCan) {
     ShopWorld world;
     cShop& shop = world.make();
