@@ -98,8 +98,7 @@
 // with its mask, the deep set's topmost): the press reaches what its words
 // name (the piece it was shown for, a part of it too: the well's mark and
 // price) and nothing else. No tutorial tip covers a sum of money: a prize,
-// a price tag, a plot's price sign, a building's upgrade price; the walk
-// looks at the intruder's tip as it walks on with its intruder.
+// a price tag, a plot's price sign, a building's upgrade price.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt, one per reason:
 //   screens | rule | control [| other control] | reason

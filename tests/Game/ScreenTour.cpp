@@ -474,9 +474,9 @@ void awardOver(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 }
 
 // A tutorial's tip the screen offers (within _wait seconds), visited as it
-// stands and put away (with _putAway; else left standing).
+// stands and put away.
 void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _screen, eTip _tip,
-                 Float _wait = 5, bool _putAway = true) {
+                 Float _wait = 5) {
     cTutorial* tutorial = cTutorial::getInstance();
     // A blocking tip stands once it blocks, or once it has stood a second
     // waiting for its block.
@@ -488,7 +488,7 @@ void tutorialTip(GameDriver& _game, const ScreenVisitor& _visit, const std::stri
         return stood > 0 && (!tutorial->isBlockPending() || stood > 50);
     };
     if (reached(_game.until(standing, _wait, "the tip"), _screen)) _visit(_screen);
-    if (tutorial && _putAway) tutorial->hideTip(_tip, true);
+    if (tutorial) tutorial->hideTip(_tip, true);
 }
 
 // The tutorial's tip at a free plot, which it gives once the money pays
@@ -1001,25 +1001,7 @@ void intruderTips(GameDriver& _game, const ScreenVisitor& _visit, const std::str
     if (!_itsTip && !onField()) (void)_game.until([&] { return onField() != nullptr; }, 60, "an intruder");
     cEnemy* enemy = onField();
     if (!enemy) return;
-    if (_itsTip) {
-        // Its tip as it stands, then as it walks on with the intruder (a
-        // look every half second while it stands): over the plots and
-        // their prices the walk brings it to.
-        const std::string screen = _name + ": tutorial's tip at the intruder";
-        if (tutorial->getActiveTip()) tutorial->hideTip(tutorial->getActiveTip(), true);
-        tutorial->forget(Tip_Bear);
-        tutorialTip(_game, _visit, screen, Tip_Bear, 5, false);
-        for (int look = 0; look < 8; ++look) {
-            const iTip* tip = tutorial->getActiveTip();
-            if (!tip || tutorial->getActiveTipId() != Tip_Bear || !tip->isVisible() || tip->getAlpha() < 1) break;
-            if (!cRegistry<cEnemy>::isAlive(enemy) || enemy->isGone()) break;
-            _visit(screen + ", walking");
-            (void)_game.runFor(0.5f);
-        }
-        tutorial->hideTip(Tip_Bear, true);
-        tutorial->complete(Tip_Bear);
-        if (!cRegistry<cEnemy>::isAlive(enemy) || enemy->isGone()) return;
-    }
+    if (_itsTip) pointingTip(_game, _visit, _name + ": tutorial's tip at the intruder", Tip_Bear, {});
     tutorial->forget(Tip_CagedEnemy);
     enemy->catchEnemy();
     tutorialTip(_game, _visit, _name + ": tutorial's tip at the cage", Tip_CagedEnemy);
