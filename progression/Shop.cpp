@@ -76,6 +76,7 @@ void cShopItem::loadXML(iXML* _xml) {
         m_ownWords = what != m_tile->getTip().getTexts().end() ? what->second->getText() : WString();
 
         m_prices.clear();
+        m_itemLevels.clear();
         m_levelLooks.clear();
         m_levelWords.clear();
         m_finalWords.clear();
@@ -89,6 +90,11 @@ void cShopItem::loadXML(iXML* _xml) {
                 ULong price = 0;
                 readAttribute(state, u"Price", price);
                 m_prices.push_back(price);
+                UInt reaches = m_itemLevels.empty() ? 1 : m_itemLevels.back() + 1;
+                readAttribute(state, u"Level", reaches);
+                if (!m_itemLevels.empty() && reaches <= m_itemLevels.back())
+                    throw String("Shop item level " + std::to_string(reaches) + " does not rise.");
+                m_itemLevels.push_back(reaches);
                 m_levelWords.push_back((*state)[u"What"]);
             }
             if (iXML* final = getChildXML(icon, u"StateFinal")) {
@@ -113,6 +119,20 @@ ULong cShopItem::getNextPrice() const {
     return m_prices[std::min<size_t>(m_boughtLevel, m_prices.size() - 1)];
 }
 
+UInt cShopItem::itemLevelAt(UInt _bought) const {
+    if (_bought == 0 || m_itemLevels.empty()) return _bought;
+    if (_bought <= m_itemLevels.size()) return m_itemLevels[_bought - 1];
+    return m_itemLevels.back() + (_bought - static_cast<UInt>(m_itemLevels.size()));
+}
+
+UInt cShopItem::boughtAt(UInt _itemLevel) const {
+    if (m_itemLevels.empty()) return _itemLevel;
+    const auto reached = std::upper_bound(m_itemLevels.begin(), m_itemLevels.end(), _itemLevel);
+    const auto bought = static_cast<UInt>(reached - m_itemLevels.begin());
+    // Past the top it counts on as the top does (a stored level above it).
+    return _itemLevel > m_itemLevels.back() ? bought + (_itemLevel - m_itemLevels.back()) : bought;
+}
+
 Bool cShopItem::isFullyUpgraded() const { return m_boughtLevel >= m_levelLooks.size(); }
 
 const WString& cShopItem::levelWords() const {
@@ -132,6 +152,14 @@ UInt cShopItem::shownLevel() const {
 }
 
 void cShopItem::setTileLook(eTileLook _look) {
+    // Every state of the tile's button shows the look: a state change (the
+    // shop enabled as it opens, the pointer passing over the tile) puts its
+    // state's picture back, which would otherwise be the layout's picture
+    // (a tile the gold does not pay turning to the look of one it pays).
+    const String& picture = m_tileLooks[_look].getPictureName();
+    if (!picture.empty())
+        for (eButtonState state : {BUTTON_DISABLED, BUTTON_NORMAL, BUTTON_HOVER, BUTTON_PRESSED})
+            m_tile->setStateTexture(state, picture);
     // A new look may be another part of the same atlas: the sprite is made
     // again from it, else the tile keeps drawing the old look.
     static_cast<cState&>(*m_tile) = m_tileLooks[_look];
@@ -205,7 +233,7 @@ void cShopItem::onBuyButton(cView* _sender) {
         const ULong price = item->getNextPrice();
         if (money < price) return;
         cProfile::setULong(modeKey(u"GoldMoney"), money - price);
-        cProfile::setUInt(modeKey(cUpgrade::itemNames[item->m_item]), item->m_boughtLevel + 1);
+        cProfile::setUInt(modeKey(cUpgrade::itemNames[item->m_item]), item->itemLevelAt(item->m_boughtLevel + 1));
         if (cShop* shop = cShop::getInstance()) shop->update(shop->getHighlightLevel());
     QV_CATCH("void cShopItem::onBuyButton")
 }
@@ -297,7 +325,7 @@ void cShop::update(Int _level) {
                 arrow.hide();
             }
             item.setOffered(offered[i]);
-            item.setBoughtLevel(cProfile::getUInt(modeKey(cUpgrade::itemNames[i])));
+            item.setBoughtLevel(item.boughtAt(cProfile::getUInt(modeKey(cUpgrade::itemNames[i]))));
             item.setItemState();
             const Bool house = houseOfItem(static_cast<Int>(i)) != PROD_HOUSE_COUNT;
             if (isStoryMode && house ? item.getBoughtLevel() >= STORY_HOUSE_FULL_LEVEL : item.isFullyUpgraded())

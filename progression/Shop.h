@@ -21,6 +21,12 @@
 // with "Price"; an optional StateFinal is the look at the top), and the
 // optional CaptionText, Tick, BuyButton, PriceText and ArrowPointer.
 //
+// A level's State may name in "Level" the item level its purchase reaches
+// (the profile's value; by default one more than the level before it), so
+// that a tile sells only the levels that change what the item does: the
+// cat's single level reaches the level at which it fetches whole piles. A
+// profile value between two such levels counts as the lower one bought.
+//
 // What an item does may change with its level: a level's State (and the
 // StateFinal, for the top) may say it in "What", the words the tip's line
 // tagged "What" shows while that level is the one bought. A level without
@@ -87,6 +93,10 @@ public:
     void setOffered(Engine::Bool _offered) { m_offered = _offered; }
     Engine::UInt getBoughtLevel() const { return m_boughtLevel; }
     void setBoughtLevel(Engine::UInt _level) { m_boughtLevel = _level; }
+    // The item level (the profile's value) that _bought levels of the tile
+    // reach, and the levels of the tile an item level counts as bought.
+    Engine::UInt itemLevelAt(Engine::UInt _bought) const;
+    Engine::UInt boughtAt(Engine::UInt _itemLevel) const;
 
     TILE& getTile() { return *m_tile; }
     Engine::cPicture& getIcon() { return *m_icon; }
@@ -110,6 +120,8 @@ private:
     Engine::Bool m_offered = false;
     Engine::UInt m_boughtLevel = 1;
     std::vector<Engine::ULong> m_prices;
+    // The item level each level's purchase reaches.
+    std::vector<Engine::UInt> m_itemLevels;
     std::vector<Engine::cState> m_levelLooks;
     Engine::cState m_finalLook;
     std::vector<Engine::WString> m_levelWords;

@@ -31,6 +31,7 @@
 #include "system/Math.h"
 #include "Storage.h"
 #include "Game/Tutorial/Tip.h"
+#include "Ui/ButtonPrototype.h"
 #include "Ui/Layout.h"
 #include "Ui/Scavenger.h"
 #include "Ui/Text.h"
@@ -122,7 +123,15 @@ struct sFieldTip {
     // it wait there, as what walks does, and it is judged by the buildings,
     // plots and buttons it hides.
     Bool holdsLevel = false;
+    // A tip whose words ask the player to click what it points at: its
+    // arrow ends where a press takes that piece.
+    Bool asksForClick = false;
 };
+
+// Whether a tip's words ask the player to click.
+Bool asksForClick(const WString& _text) {
+    return _text.find(u"click") != WString::npos || _text.find(u"Click") != WString::npos;
+}
 
 // How well a place keeps a tip clear of the field, worst first: over the
 // middle of what it names (or over what is read on it), then the standing
@@ -184,7 +193,9 @@ constexpr Float kEdgeArea = 100.0f;
 // rather than beside the one it names keeps clear of its neighbours; and at
 // an upgrade button or a good (at its ground point too; a caught intruder
 // with its cage), where it points at its corner on its side: the arrow lies
-// beside a small thing, not across it.
+// beside a small thing, not across it. A tip whose words ask for a click
+// there has its point moved in to where a press takes the piece (inside its
+// mask, a step inside the edge of what walks).
 // With _atPieceOnly a point that names no piece of the field (one on the
 // HUD) leaves the tip where it stands. Given _screenPieces (a tip on a trade
 // screen), those stand in for the field's pieces. Gives how clear the
@@ -318,24 +329,48 @@ sClearance placeOnField(const sFieldTip& _tip, const Vector2& _pos, Bool _atPiec
                 owner = drawnRect(*building);
                 hasOwner = owner.x2 > owner.x1 && owner.y2 > owner.y1;
             }
+    // Where a press takes what the point names, for a tip whose words ask
+    // for a click: from the point, towards the middle of the named piece,
+    // the first spot inside its hit test (its mask: a round cage, a roof's
+    // slope) by a step, so that a press at the arrow's point lands on it;
+    // at what walks a step inside its edge, which it may leave by a pixel
+    // as the tip comes up.
+    auto onHit = [&](const Vector2& _p) {
+        auto* button = dynamic_cast<cButtonPrototype*>(namedControl);
+        if (!_tip.asksForClick || !button) return _p;
+        const Vector2 middle((named.x1 + named.x2) / 2, (named.y1 + named.y2) / 2);
+        const Float length = std::hypot(middle.x - _p.x, middle.y - _p.y);
+        if (length <= 0) return _p;
+        auto along = [&](Float _d) {
+            return Vector2(_p.x + (middle.x - _p.x) * _d / length, _p.y + (middle.y - _p.y) * _d / length);
+        };
+        constexpr Float kStep = 2.0f;
+        for (Float d = 0; d + kStep < length; d += kStep)
+            if (button->pointInRect(along(d)) && button->pointInRect(along(d + kStep)))
+                return along(atWalker ? d + kStep : d);
+        return _p;
+    };
     // At a walker: beside it at its upper third (_at 0) or its lower (1),
     // or at its top (or bottom) edge over the third on the tip's side (2).
     auto pointFor = [&](Bool _left, Bool _above, Int _at) {
         const Float third = (named.y2 - named.y1) / 3;
         if (atWalker && _at == 2) {
             const Float across = (named.x2 - named.x1) / 3;
-            return Vector2(_left ? named.x1 + across : named.x2 - across, _above ? named.y1 : named.y2);
+            return onHit(Vector2(_left ? named.x1 + across : named.x2 - across, _above ? named.y1 : named.y2));
         }
-        if (atWalker) return Vector2(_left ? named.x1 : named.x2, _at == 0 ? named.y1 + third : named.y2 - third);
+        if (atWalker)
+            return onHit(Vector2(_left ? named.x1 : named.x2, _at == 0 ? named.y1 + third : named.y2 - third));
         // A sixth into the building from the edge: on its picture, the rest
         // of it below (or above) the arrow.
-        if (atBuilding) return Vector2((named.x1 + named.x2) / 2, _above ? named.y1 + third / 2 : named.y2 - third / 2);
+        if (atBuilding)
+            return onHit(Vector2((named.x1 + named.x2) / 2, _above ? named.y1 + third / 2 : named.y2 - third / 2));
         // At an upgrade button its corner on the tip's side, a few pixels
         // in: the arrow lies beside the button, off its price.
-        if (hasOwner) return Vector2(_left ? named.x1 + 6 : named.x2 - 6, _above ? named.y1 + 4 : named.y2 - 4);
+        if (hasOwner)
+            return onHit(Vector2(_left ? named.x1 + 6 : named.x2 - 6, _above ? named.y1 + 4 : named.y2 - 4));
         // At a good its corner on the tip's side, a few pixels in: the arrow
         // lies beside the good, off a good lying under or over it.
-        if (atGood) return Vector2(_left ? named.x1 + 8 : named.x2 - 8, _above ? named.y1 + 8 : named.y2 - 8);
+        if (atGood) return onHit(Vector2(_left ? named.x1 + 8 : named.x2 - 8, _above ? named.y1 + 8 : named.y2 - 8));
         return _pos;
     };
     std::vector<Vector2> middles;
@@ -485,11 +520,14 @@ void keepWalkingTipClear(iTip* _tip, cView* _target) {
         std::any_of(cHousePlace::allPlaces.begin(), cHousePlace::allPlaces.end(),
                     [&](cHousePlace* _plot) { return overlapArea(body, drawnRect(*_plot)) > kEdgeArea; });
     if (!overPlot) return;
+    const cTutorial* tutorial = cTutorial::getInstance();
     (void)placeOnField({*flying, flying->getArrow(), nullptr,
                         [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
                             flying->placeAt(_at, _left, _above, _slide);
                         },
-                        flying->getMaxSlideBack()},
+                        flying->getMaxSlideBack(), false,
+                        tutorial && tutorial->getActiveTip() == _tip &&
+                            asksForClick(tutorial->getText(tutorial->getActiveTipId()))},
                        enemy->getGroundPos());
 }
 
@@ -677,7 +715,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                                  [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
                                      blocking->placeAt(_at, _left, _above, _slide);
                                  },
-                                 blocking->getMaxSlideBack(), true},
+                                 blocking->getMaxSlideBack(), true, asksForClick(text)},
                                 pos, false, hold ? &screenPieces : nullptr);
                         };
                         // Its wide form, lower by a line or more, only where
@@ -716,7 +754,7 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                                       [&](const Vector2& _at, Bool _left, Bool _above, const Vector2& _slide) {
                                           flying->placeAt(_at, _left, _above, _slide);
                                       },
-                                      flying->getMaxSlideBack()},
+                                      flying->getMaxSlideBack(), false, asksForClick(text)},
                                      pos, dynamic_cast<cLevel*>(_target) != nullptr);
                 } catch (...) {
                     delete flying;

@@ -92,7 +92,13 @@
 // A hover tip keeps clear of the HUD's trip strips (a vehicle's trip and its
 // sum stay in sight). A tutorial tip whose words ask for a click at a button
 // of a screen or of the HUD points at it: a press at its arrow's point
-// reaches that button, clear of every other one.
+// reaches that button, clear of every other one. One that asks for a click
+// at a piece of the field (a building, a plot, a good, a cage, what walks)
+// is pressed there as the input hands a press on (each button's hit test
+// with its mask, the deep set's topmost): the press reaches what its words
+// name (the piece it was shown for, a part of it too: the well's mark and
+// price) and nothing else. No tutorial tip covers a sum of money: a prize,
+// a price tag, a plot's price sign, a building's upgrade price.
 //
 // An exception is a line of tests/Game/LayoutAllowList.txt, one per reason:
 //   screens | rule | control [| other control] | reason
@@ -132,7 +138,9 @@
 #include "Game/hud/StatusPanel.h"
 #include "Game/hud/TripStrip.h"
 #include "Game/panels/LevelFinishPanel.h"
+#include "Game/vehicles/Airplane.h"
 #include "Game/vehicles/AirplaneScreen.h"
+#include "Game/vehicles/Car.h"
 #include "Game/vehicles/CarScreen.h"
 #include "Game/vehicles/TradeScreen.h"
 #include "Game/vehicles/TradeHold.h"
@@ -981,10 +989,11 @@ std::vector<sFault> drawOrderFaults(const std::string& _screen, const std::vecto
                               "tip " + str(part.rect) + " covers the " + (o.text ? "text " : "button ") + str(o.rect) +
                                   " of what it points at"});
         }
-        // A sum of money (a prize, a price) is what a player weighs a choice
+        // A sum of money (a prize, a price: the sign on a plot or a
+        // building's upgrade button too) is what a player weighs a choice
         // by: no tip covers one, whatever it points at.
         for (const sItem& o : _items) {
-            if (!o.text || o.z > part.z || !dynamic_cast<const cTextMoney*>(o.control) || tutorialTipOf(*o.control) ||
+            if (!o.text || o.z > part.z || !dynamic_cast<const cPriceText*>(o.control) || tutorialTipOf(*o.control) ||
                 hoverTipOf(*o.control) || isAncestor(subject, o.control) || !part.rect.overlaps(o.rect, kTouch) ||
                 opaqueOverlap(part, o) < kCoverArea)
                 continue;
@@ -1292,6 +1301,81 @@ bool asksForAClick(const std::vector<sItem>& _items, const iTip& _tip) {
     return false;
 }
 
+// How many tips' clicks the walk has pressed at their arrows' points.
+size_t& pressedTips() {
+    static size_t count = 0;
+    return count;
+}
+
+// The buttons a press at the point reaches, as the input hands a press on
+// (cButtonPrototype::onMouseDown): every shown button bound to the press
+// (enabled, not locked) whose hit test (its mask included) holds there, a
+// deep-processing one only where it is the topmost of the deep set. The
+// view a blocking tip holds counts as it is once the tip is gone. A
+// tutorial tip's own controls are left out.
+std::vector<cButtonPrototype*> pressedAt(Float _x, Float _y) {
+    const Vector2 at(_x, _y);
+    const cTutorial* tutorial = cTutorial::getInstance();
+    const cView* held = tutorial ? tutorial->getBlockedView() : nullptr;
+    const cButtonPrototype* deep = cButtonPrototype::getDeepButtonAt(at);
+    std::vector<cButtonPrototype*> reached;
+    for (cControl* c : shown()) {
+        auto* button = dynamic_cast<cButtonPrototype*>(c);
+        if (!button || !button->isVisible() || tutorialTipOf(*button) || button->isLocked()) continue;
+        if (!button->isEnabled() && !(held && (held == button || isAncestor(held, button)))) continue;
+        if (auto* house = dynamic_cast<cHouse*>(button); house && house->isFalling()) continue;
+        if (!button->pointInRect(at) || (button->getDeepProcessing() && deep != button)) continue;
+        reached.push_back(button);
+    }
+    return reached;
+}
+
+// What the words of a field's tip that asks for a click name, by the tip:
+// the kind of piece a player clicks. (A tip the tutorial shows for the
+// level, which it holds, names its piece only in its words.)
+template <class T>
+bool isA(const cView& _v) {
+    return dynamic_cast<const T*>(&_v) != nullptr;
+}
+struct sClickWords {
+    eTip tip;
+    bool (*names)(const cView&);
+    const char* what;
+};
+constexpr sClickWords kClickWords[] = {
+    {Tip_WellWaterEmpty, isA<cWell>, "the well"},
+    {Tip_WellWaterHouse, isA<cWell>, "the well"},
+    {Tip_CarHouse, isA<cCar>, "the car"},
+    {Tip_AirplaneHouse, isA<cAirplane>, "the airplane"},
+    {Tip_Bear, isA<cEnemy>, "the intruder"},
+    {Tip_CatchEnemy, isA<cEnemy>, "the intruder"},
+    {Tip_UpgradeButton, isA<cUpgradeButton>, "an upgrade button"},
+    {Tip_Product, isA<cProduct>, "the good"},
+    {Tip_CagedEnemy, isA<cCagedEnemy>, "the cage"},
+    {Tip_Zaval, isA<cHousePlace>, "the plot"},
+};
+
+// What a tip that asks for a click at a piece of the field names: the kind
+// its words name, else the piece the tutorial showed it for (a building);
+// false for a tip about a screen or the HUD.
+struct sClickTarget {
+    std::function<bool(const cView&)> names;
+    std::string what;
+};
+bool clickedFor(const iTip& _tip, sClickTarget& _target) {
+    const cTutorial* tutorial = cTutorial::getInstance();
+    if (!tutorial || tutorial->getActiveTip() != &_tip) return false;
+    for (const sClickWords& w : kClickWords)
+        if (w.tip == tutorial->getActiveTipId()) {
+            _target = {w.names, w.what};
+            return true;
+        }
+    const auto* target = dynamic_cast<const cControl*>(tutorial->getActiveTarget());
+    if (!target || !(isFieldPiece(*target) || dynamic_cast<const cEnemy*>(target))) return false;
+    _target = {[target](const cView& _v) { return &_v == target; }, describe(*target)};
+    return true;
+}
+
 std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vector<sItem>& _items,
                                      const std::function<bool(const sItem&)>& _behindPanel) {
     std::vector<sFault> faults;
@@ -1334,6 +1418,59 @@ std::vector<sFault> namedThingFaults(const std::string& _screen, const std::vect
                     faults.push_back({_screen, "click-at-seam", arrow->id, i.id,
                                       "the arrow's point " + at + " names " + str(named->rect) + " but lies within " +
                                           std::to_string(std::lround(kNear)) + " px of " + str(i.rect)});
+        }
+        // A tip that asks for a click at a piece of the field (a building, a
+        // plot, a good, a caught intruder, an animal or an intruder): a
+        // press at its arrow's point, as the input hands it on, reaches
+        // what its words name (a part of it: the well's mark and price take
+        // its click) and nothing else.
+        sClickTarget wanted;
+        const bool asked = asksForAClick(_items, *tip);
+        if (std::getenv("QV_LAYOUT_DUMP") && asked)
+            std::printf("layout: click asked on %s at %s\n", _screen.c_str(), at.c_str());
+        if (asked && clickedFor(*tip, wanted)) {
+            ++pressedTips();
+            // A part of what the words name takes its click too (the well's
+            // mark and price).
+            const auto partOf = [&](const cView* _v) {
+                for (; _v; _v = _v->getParent())
+                    if (wanted.names(*_v)) return true;
+                return false;
+            };
+            const std::vector<cButtonPrototype*> reached = pressedAt(x, y);
+            std::string hits;
+            for (cButtonPrototype* b : reached) hits += (hits.empty() ? "" : ", ") + describe(*b);
+            if (std::none_of(reached.begin(), reached.end(), partOf)) {
+                // Why the press passes by what the words name, where it is
+                // drawn under the point.
+                std::string why;
+                for (cControl* c : shown()) {
+                    auto* b = dynamic_cast<cButtonPrototype*>(c);
+                    if (!b || !partOf(b) || !b->isVisible()) continue;
+                    const sRect drawn = spriteRect(b->getSprite());
+                    if (!sRect{drawn.left - 2, drawn.top - 2, drawn.right + 2, drawn.bottom + 2}.containsPoint(x, y))
+                        continue;
+                    why += "; " + describe(*b) + " " + str(spriteRect(b->getSprite())) + " there";
+                    if (!b->isEnabled()) why += ", disabled";
+                    if (b->isLocked()) why += ", locked";
+                    if (!b->pointInRect(Vector2(x, y))) why += ", its hit test fails";
+                }
+                faults.push_back({_screen, "press-misses", arrow->id, "",
+                                  "a press at the arrow's point " + at + " reaches " +
+                                      (hits.empty() ? std::string("nothing") : hits) + ", not " + wanted.what +
+                                      ", which the words name" + why});
+            }
+            for (cButtonPrototype* b : reached) {
+                // A piece under what the words name (the plot a building
+                // stands on) that takes the press with it.
+                const bool under = std::any_of(reached.begin(), reached.end(), [&](cButtonPrototype* _o) {
+                    return partOf(_o) && isAncestor(b, _o);
+                });
+                if (!partOf(b) && !under)
+                    faults.push_back({_screen, "press-reaches-other", arrow->id, describe(*b),
+                                      "a press at the arrow's point " + at + " meant for " + wanted.what +
+                                          " reaches " + str(spriteRect(b->getSprite())) + " too"});
+            }
         }
         if (!named) continue;
         const bool walker = walks(*named->control);
@@ -2211,6 +2348,7 @@ TEST_P(Layout, EveryScreenReadsRight) {
     std::vector<sFault> faults;
     std::vector<std::string> screens;
     qvtest::GameDriver game(qvtest::tourOptions());
+    pressedTips() = 0;
     auto visit = [&](const std::string& _screen) {
         screens.push_back(_screen);
         try {
@@ -2236,8 +2374,9 @@ TEST_P(Layout, EveryScreenReadsRight) {
         }
         ADD_FAILURE() << f.key() << ": " << f.detail;
     }
-    std::printf("layout: %zu screens, %zu faults (%zu allowed), %.1f s\n", screens.size(), reported.size(),
-                allowedCount, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::printf("layout: %zu screens, %zu faults (%zu allowed), %zu tips' clicks pressed, %.1f s\n", screens.size(),
+                reported.size(), allowedCount, pressedTips(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     for (const std::string& s : screens) std::printf("layout: screen %s\n", s.c_str());
 }
 

@@ -234,6 +234,99 @@ TEST(Shop, ADrawnTileShowsTheLookItChangesTo) {
     EXPECT_FLOAT_EQ(tile.getIcon().getSprite().m_left, 4 * kPart);
 }
 
+// A tile drawn with the layout's picture as its button's picture (as the
+// demo shop's tiles are): every state of the button would show that picture.
+const char* const kPictureTile =
+    "<Tile Visible='1' Enable='1' Picture='buy.png' position='0 0' size='40 40'>"
+    "<Tip><Texts><t Visible='1' Enable='1' Tag='Num'/></Texts></Tip>"
+    "<States><a Picture='buy.png'/><b Picture='dear.png'/><c Picture='full.png'/></States></Tile>";
+
+// A tile the gold does not pay looks dear from the first frame the shop
+// shows, however the shop comes to be shown (enabled before or after its
+// update, as the map opens it, or enabled again after a level), and stays
+// so while the pointer passes over it; a bought tile keeps its full look.
+TEST(Shop, ATileTheGoldDoesNotPayLooksDearFromTheFirstFrame) {
+    const struct {
+        const char* name;
+        void (*open)(cShop&);
+    } cases[] = {
+        {"enabled, then updated (the map's way)",
+         [](cShop& _s) {
+             _s.disable();
+             _s.enable();
+             _s.update(0);
+         }},
+        {"updated while disabled, then enabled",
+         [](cShop& _s) {
+             _s.disable();
+             _s.update(0);
+             _s.enable();
+         }},
+        {"updated, then disabled and enabled again",
+         [](cShop& _s) {
+             _s.update(0);
+             _s.disable();
+             _s.enable();
+         }},
+        {"updated, then hovered and left",
+         [](cShop& _s) {
+             _s.update(0);
+             for (cShopItem* item : {&_s.getItem(cUpgrade::UpDepot), &_s.getItem(cUpgrade::UpWell)}) {
+                 item->getTile().hovered();
+                 item->getTile().unhovered();
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopWorld world(shopXml(5, kPictureTile));
+        ShopWorld::setGold(price(cUpgrade::UpDepot, 1) - 1);
+        ShopWorld::setBought(cUpgrade::UpWell, 5);
+        cShop& shop = world.make();
+        c.open(shop);
+        EXPECT_EQ(shop.getItem(cUpgrade::UpDepot).getTileLook(), cShopItem::LOOK_EXPENSIVE);
+        EXPECT_EQ(shop.getItem(cUpgrade::UpDepot).getTile().getPictureName(), "dear.png");
+        EXPECT_EQ(shop.getItem(cUpgrade::UpWell).getTile().getPictureName(), "full.png");
+        EXPECT_EQ(shop.getItem(cUpgrade::UpCage).getTile().getPictureName(), "buy.png");
+    }
+}
+
+// A level may name the item level its purchase reaches ("Level"): the
+// cat's first level here reaches 3, the next ones 4 to 7. The profile keeps
+// the item level; a stored level between two of the tile's counts as the
+// lower one bought, and one past the top as past it.
+TEST(Shop, ALevelReachesTheItemLevelItNames) {
+    std::string layout = shopXml();
+    const Int cat = cUpgrade::UpCat;
+    const std::string first = "<S Picture='icon1.png' Price='" + std::to_string(price(cat, 1)) + "'/>";
+    const size_t at = layout.find(first, layout.find("position='" + std::to_string(50 + cat * 10) + " 100'"));
+    ASSERT_NE(at, std::string::npos);
+    layout.insert(at + first.size() - 2, " Level='3'");
+    ShopWorld world(layout);
+    cShop& shop = world.make();
+    const struct {
+        UInt stored, bought;
+    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {4, 2}, {7, 5}, {9, 7}};
+    for (const auto& c : cases) {
+        ShopWorld::setBought(cat, c.stored);
+        shop.update(0);
+        EXPECT_EQ(shop.getItem(cat).getBoughtLevel(), c.bought) << "stored " << c.stored;
+    }
+    ShopWorld::setBought(cat, 1);
+    ShopWorld::setGold(100000);
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(cat).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cat])), 3u);
+    EXPECT_EQ(shop.getItem(cat).getBoughtLevel(), 1u);
+    cShopItem::onBuyButton(&shop.getItem(cat).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cat])), 4u);
+    // The other items reach one level a purchase.
+    ShopWorld::setBought(cUpgrade::UpDog, 1);
+    shop.update(0);
+    cShopItem::onBuyButton(&shop.getItem(cUpgrade::UpDog).getBuyButton());
+    EXPECT_EQ(cProfile::getUInt(modeKey(cUpgrade::itemNames[cUpgrade::UpDog])), 2u);
+}
+
 TEST(Shop, BuyingTakesTheGoldAndRaisesTheLevelOnlyWhenItCan) {
     ShopWorld world;
     cShop& shop = world.make();

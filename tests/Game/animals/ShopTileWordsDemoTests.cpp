@@ -114,7 +114,7 @@ eTileKind kindOf(Int _item) {
 // _levels), "" when nothing: _now is what the level does, _next what the
 // next one adds (empty at the top), _first the words at level 0.
 std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now, const std::string& _next,
-                  const std::string& _first, const std::vector<sCageLevel>& _cage) {
+                  const std::string& _first, const std::vector<sCageLevel>& _cage, const cShopItem& _tile) {
     const bool top = _level >= _levels;
     if (_now.empty()) return "no words";
     switch (kindOf(_item)) {
@@ -133,15 +133,17 @@ std::string judge(Int _item, UInt _level, UInt _levels, const std::string& _now,
             return "";
         }
         case TILE_CAT: {
+            // The cat's level: the item level the tile's levels bought reach.
             const UInt full = cCat::FULL_DROP_LEVEL;
-            if (has(_now, "whole piles") != (_level >= full) || has(_now, "1 good") == (_level >= full))
+            const UInt cat = _tile.itemLevelAt(_level);
+            if (has(_now, "whole piles") != (cat >= full) || has(_now, "1 good") == (cat >= full))
                 return "whole piles from cat level " + std::to_string(full) + " on, one good below";
             if (top) return _next.empty() ? "" : "a next level named at the top";
-            if (_level >= full) return "a level sold that changes nothing";
-            if (_level + 1 == full) return _next == "next: whole piles" ? "" : "the next level's whole piles not named";
-            return has(_next, "whole piles in " + std::to_string(full - _level) + " buys")
-                       ? ""
-                       : "the buys up to whole piles not counted";
+            // Below whole piles a cat fetches one good at every level, and
+            // whole piles at every level from there: a level sold that does
+            // not reach them, or past them, changes nothing it does.
+            if (cat >= full || _tile.itemLevelAt(_level + 1) < full) return "a level sold that changes nothing";
+            return _next == "next: whole piles" ? "" : "the next level's whole piles not named";
         }
         case TILE_DOG: {
             const UInt dogs = cDog::dogsBought(_level);
@@ -186,7 +188,7 @@ TEST(ShopTileWordsDemo, EveryTileSaysWhatEachLevelDoesAndWhatTheNextAddsInsideIt
                 const size_t split = words.find("; ");
                 const std::string now = words.substr(0, split);
                 const std::string next = split == std::string::npos ? "" : words.substr(split + 2);
-                const std::string fault = judge(item, level, tile.getLevelCount(), now, next, first, cage);
+                const std::string fault = judge(item, level, tile.getLevelCount(), now, next, first, cage, tile);
                 EXPECT_EQ(fault, "") << where << " says \"" << words << "\"";
 
                 const Vector2 p = tip.getPosition(), half = tip.getSize() / 2;
