@@ -333,7 +333,8 @@ void cMap::onLevelSelected(UInt _level) {
 }
 
 WString cMap::startQuestion(UInt _level, Int _kept) const {
-    if (_kept < 0 || _kept == static_cast<Int>(_level) || m_replaceText.empty()) return m_beginText;
+    if (_kept < 0 || _kept == static_cast<Int>(_level) || m_replaceText.empty())
+        return cLevels::withLevelNames(m_beginText, static_cast<Int>(_level));
     return cLevels::withLevelNames(m_replaceText, static_cast<Int>(_level), _kept);
 }
 

@@ -12,7 +12,7 @@
 // Layout "Map/Map.xml": the root is the map's background group (cBack) with
 // Org and Offset (the first line's position and the step to the next) and
 // Music; ContinueGameString (the question before a kept farm is continued,
-// %1 its level's name), BeginGameString (before a level starts),
+// %1 its level's name), BeginGameString (before a level starts, %1 its name),
 // ReplaceGameString (before a level starts while the farm of another is
 // kept: %1 the level to start, %2 the kept one; without it the begin text),
 // SkipTutorialLevelsString (question texts); Clouds (optional; without it the clouds stay hidden);

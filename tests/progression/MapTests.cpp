@@ -226,7 +226,10 @@ TEST(MapOfLevels, StoryMapOnOneWorld) {
     for (const char16_t* name : {u"Meadow", u"Orchard", u"Frost", u"Hills", u"Storm", u"Ember", u"Glacier"})
         EXPECT_NE(std::find(&map.getWorldName(0), &map.getWorldName(0) + cMap::WORLDS, WString(name)),
                   &map.getWorldName(0) + cMap::WORLDS);
-    EXPECT_EQ(map.getBeginText(), u"Start this level?");
+    // The question before a level starts names it.
+    EXPECT_EQ(map.getBeginText(), u"Start %1?");
+    EXPECT_EQ(map.startQuestion(1, -1), u"Start " + cLevels::withLevelNames(u"%1", 1) + u"?");
+    EXPECT_NE(cLevels::withLevelNames(u"%1", 1), u"%1");
 }
 
 // The archive with two rows on screen (the demo layout shows three): the
