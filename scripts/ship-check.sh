@@ -10,7 +10,12 @@
 #    each, JOBS of them unless given), each running its share shuffled with
 #    the same seed: every test still runs after a random choice of others in
 #    a process they share, so state left behind still shows, and the cores
-#    share the run instead of one of them playing it all;
+#    share the run instead of one of them playing it all. The sweep of the
+#    player's files (the suites */EveryCallFailed, which fail every call into
+#    the per-user folder in turn through the tests' fault-injecting file
+#    system on a manual clock) runs in the sanitizer suite only: it drives
+#    the file rule, whose code the sanitizers judge better, and nothing of
+#    frame timing, and it takes a tenth of the program's time;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
 #    of GameProcess.*) against the shipped binary, a test per process.
 # The game's program runs beside the rest. The tests of the real program
@@ -43,7 +48,8 @@ run() {
   local name=$1 program=$2 share=$3 shares=$4
   (cd "$tree/tests" && GTEST_SHARD_INDEX=$share GTEST_TOTAL_SHARDS=$shares timeout $((timeout * 3)) \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$name.log" 2>&1
+    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
+    --gtest_filter='-*/EveryCallFailed.*') >"$logs/$name.log" 2>&1
 }
 report() {
   local name=$1 code=$2
