@@ -1,9 +1,12 @@
 #include "Game/goods/CagedEnemy.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "Common/AwardStore.h"
 #include "Game/effects/BreakingEffect.h"
+#include "Game/animals/Enemy.h"
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/UpgradeButton.h"
 #include "Game/level/Game.h"
@@ -96,13 +99,38 @@ void cCagedEnemy::breakOut() {
     cLevel* level = cLevel::getInstance();
     if (level) {
         startBreakingEffect<cBrokeCageEffect>(level, m_cagePicture, m_cagePicture->getPosition());
-        level->startMoveSizeRotateEffect(this, getPosition());
+        flyOffFree(*level);
         if (iResourcePtr running = level->getRunningSound())
             if (iSoundManager* sounds = iSoundManager::getInstance()) sounds->playSoundImmediately(running);
     }
     addAwardCounter(cAwardStore::AWARD_21);
     hide();
     discard(this, String("CagedEnemy.cpp:") + std::to_string(__LINE__));
+}
+
+void cCagedEnemy::flyOffFree(cLevel& _level) {
+    const eProduct* kinds = std::begin(CAGED_GOODS);
+    const eProduct* kind = std::find(kinds, std::end(CAGED_GOODS), type);
+    cResourceManager* resources = cResourceManager::getInstance();
+    if (kind != std::end(CAGED_GOODS) && resources) {
+        try {
+            const String file = cEnemy::getXMLName(static_cast<eEnemyKind>(kind - kinds)).narrow();
+            const cResourceRef<iXML> xml(resources->getXML(file));
+            if (xml) {
+                cPicture* look = treeOwned(new cPicture(&_level));
+                look->loadXML(xml.get());
+                look->show();
+                _level.startMoveSizeRotateEffect(look, getPosition());
+                discard(look, String("CagedEnemy.cpp:") + std::to_string(__LINE__));
+                return;
+            }
+        } catch (...) {
+            // No look of its own to be had: it flies off as it lay.
+            logError("The freed intruder's own look could not be read: " + errorTrace());
+            clearErrorTrace();
+        }
+    }
+    _level.startMoveSizeRotateEffect(this, getPosition());
 }
 
 void cCagedEnemy::clicked() {

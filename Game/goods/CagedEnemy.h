@@ -58,6 +58,9 @@ public:
 private:
     // The cage bursts, the enemy flies off, the caged enemy goes.
     void breakOut();
+    // The enemy flies off free, in its own look: the caged good's picture
+    // draws the bars, which burst with the cage.
+    void flyOffFree(cLevel& _level);
 
     Engine::cPicture* m_cagePicture = nullptr;
     Engine::Float m_age = 0;

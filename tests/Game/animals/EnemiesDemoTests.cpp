@@ -21,6 +21,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/effects/MoveScaleEffect.h"
+#include "Game/effects/MoveSizeRotateEffect.h"
 #include "Game/goods/Product.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
@@ -197,6 +198,31 @@ TEST(EnemiesDemo, ACagedEnemyAtTheDepotFliesAtThePlainSpeed) {
         EXPECT_TRUE(std::isfinite(flight->getSizeSpeed().x) && std::isfinite(flight->getSizeSpeed().y));
     }
     ASSERT_TRUE(game.until([&] { return flights().empty(); }, 5, "the flights landing"));
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// A caught intruder left lying on the field past its time breaks out: its
+// cage bursts where it lay, and the intruder flies off free, in its own look
+// rather than in the caged good's, whose picture draws the bars.
+TEST(EnemiesDemo, AnIntruderThatBreaksOutFliesOffWithoutItsBars) {
+    qvtest::GameDriver game(kFineFrames);
+    cGame* screen = levelOneClockRunning(game);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    auto* caged = new cCagedEnemy(level, PRODUCT_CAGED_BEAR, CAGE_0, ENEMY_TASK_2);
+    caged->setPosition(Vector2(400, 330));
+    auto flights = [&] {
+        std::vector<const cMoveSizeRotateEffect*> found;
+        for (cView* child : level->getChildren())
+            if (auto* flight = dynamic_cast<const cMoveSizeRotateEffect*>(child)) found.push_back(flight);
+        return found;
+    };
+    ASSERT_TRUE(flights().empty());
+    caged->setAge(level->getOwnProductLifespan() + 1);
+    ASSERT_TRUE(game.until([&] { return !flights().empty(); }, 2, "the intruder breaking out"));
+    const std::vector<const cMoveSizeRotateEffect*> made = flights();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->getPictureName(), "Game/Characters/w0/Bear.png");
     ASSERT_TRUE(game.leaveLevel());
 }
 
