@@ -20,6 +20,7 @@
 namespace Engine {
 class cChannel;
 }
+class cLevel;
 
 // The cage level at the moment of the catch.
 enum eCage : Engine::Int { CAGE_0 = 0, CAGE_1 = 1, CAGE_2 = 2, CAGE_3 = 3 };

@@ -222,7 +222,8 @@ TEST(EnemiesDemo, AnIntruderThatBreaksOutFliesOffWithoutItsBars) {
     ASSERT_TRUE(game.until([&] { return !flights().empty(); }, 2, "the intruder breaking out"));
     const std::vector<const cMoveSizeRotateEffect*> made = flights();
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->getPictureName(), "Game/Characters/w0/Bear.png");
+    // Picture names are kept in lower case.
+    EXPECT_EQ(made[0]->getPictureName(), "game/characters/w0/bear.png");
     ASSERT_TRUE(game.leaveLevel());
 }
 
