@@ -154,8 +154,10 @@ sWalk walkCatalogue(bool _story) {
         }
         // The other upgrade, as soon as the gold pays it: the dearest time
         // for the needs that follow.
-        const ULong other = prices[kOther].empty() ? 0 : prices[kOther][bought[kOther]];
-        if (!otherBought && index > 0 && gold >= other) {
+        // (while the shop still sells a level of it)
+        const Bool otherSold = bought[kOther] < prices[kOther].size();
+        const ULong other = otherSold ? prices[kOther][bought[kOther]] : 0;
+        if (!otherBought && otherSold && index > 0 && gold >= other) {
             gold -= other;
             ++bought[kOther];
             ++after[kOther];
