@@ -22,6 +22,7 @@
 #include "system/TextConvert.h"
 #include "system/XML.h"
 #include "system/ZipFile.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -51,10 +52,6 @@ bool validRelative(const Text& path, bool allowFolder) {
         start = end + 1;
     }
 }
-
-// A shortage of the process or the system that passes by itself (defined
-// with the opens of the game's own files).
-bool isShortage(int error);
 
 String lowerSlashed(const String& path) {
     String p = path;
@@ -284,6 +281,8 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
                            Bool (*_filter)(const String&))
     : m_filter(_filter) {
     QV_TRY
+        // The per-user folder's files are read by their keeper's rule.
+        cUserFileKeeper::install();
         m_exeDir = _executable_folder;
         replaceChar(m_exeDir, u'\\', u'/');
         if (!m_exeDir.empty() && m_exeDir.back() != u'/') m_exeDir += u'/';
@@ -665,10 +664,8 @@ iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
 
 namespace {
 
-// A shortage of the process or the system that passes by itself: a
-// descriptor or memory freed by another program, or the limit raised again.
-bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
-
+// A shortage (isShortage) passes by itself: a descriptor or memory freed by
+// another program, or the limit raised again.
 std::atomic<tShortagePatience> g_patience{nullptr};
 // The player was told of a wait that has not ended yet.
 std::atomic<bool> g_waitTold{false};

@@ -27,6 +27,7 @@
 #include "system/TextConvert.h"
 #include "system/UserFiles.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -208,22 +209,17 @@ std::unique_ptr<cXML> readList() {
     // A list that cannot be opened (a link to nothing, no permission, a
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
-    if (!files->isExist(path) && files->commonTrouble(path).empty() && !files->isOnlyLastGood(path)) return nullptr;
-    const unsigned long passing = lastReadFailure().passing;
-    try {
-        // Read past the resource cache: the check belongs to this reader.
-        if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
-        return std::make_unique<cXML>(path, userFileCheck(eUserFile::PlayerList));
-    } catch (...) {
-        // The XML reader has set a damaged copy aside and logged why.
-        String trace = errorTrace();
-        clearErrorTrace();
-        logError("The player list \"" + path + "\" does not read.\n" + trace);
-        // A read that failed for a reason that passes (no memory, too many
-        // open files) says nothing of what the list holds: it stays.
-        if (lastReadFailure().passing == passing && files->isExist(path)) (void)files->setAsideBroken(path);
-        return nullptr;
-    }
+    if (!files->isExist(path) && !cUserFileKeeper::isThere(path)) return nullptr;
+    // Read past the resource cache: the check belongs to this reader.
+    if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
+    sKeptRead kept = cUserFileKeeper::read(eUserFile::PlayerList, path);
+    if (kept.read()) return std::move(kept.doc);
+    // The keeper has set a damaged copy aside and logged why.
+    logError("The player list \"" + path + "\" does not read.\n" + kept.words);
+    // A read that failed for a reason that passes (no memory, too many open
+    // files) says nothing of what the list holds: it stays.
+    if (kept.outcome != eKeptRead::HeldUnread && files->isExist(path)) (void)files->setAsideBroken(path);
+    return nullptr;
 }
 
 // The list was waited for once in this run and still could not be read:
@@ -678,7 +674,7 @@ void cProfile::load() {
             if (const sUnsavedProgress* kept = keptProgress(path, m_name)) {
                 // Newer than the file, which the disk has not taken yet.
                 for (const auto& [type, name, value] : kept->values) setProperty(type, name, value);
-            } else if (files->isExist(path) || !files->commonTrouble(path).empty() || files->isOnlyLastGood(path)) {
+            } else if (files->isExist(path) || cUserFileKeeper::isThere(path)) {
                 readProps(path);
             }
         }
@@ -818,26 +814,22 @@ String cProfile::checkValueText(const WString& _type, const WString& _val) {
 }
 
 void cProfile::readProps(const String& _path) {
-    std::unique_ptr<cXML> doc;
-    const unsigned long passing = lastReadFailure().passing;
-    try {
-        // Read past the resource cache: the file is read once per store,
-        // and its check belongs to this reader only.
-        cResourceManager::getInstance()->releaseResource(cacheKey(_path));
-        const WString player = m_name;
-        doc = std::make_unique<cXML>(_path, userFileCheck(eUserFile::Progress, player));
-    } catch (...) {
-        logTrace("void cProfile::load()");
-        if (lastReadFailure().passing != passing) {
+    // Read past the resource cache: the file is read once per store, and
+    // its check belongs to this reader only.
+    cResourceManager::getInstance()->releaseResource(cacheKey(_path));
+    sKeptRead kept = cUserFileKeeper::read(eUserFile::Progress, _path, m_name);
+    const std::unique_ptr<cXML> doc = std::move(kept.doc);
+    if (!doc) {
+        logError(kept.words + "\nvoid cProfile::load()");
+        if (kept.outcome == eKeptRead::HeldUnread) {
             // No memory or too many open files on the way: nothing of the
             // file is to blame. It stays as it is, this store never writes
             // over it, and the next store for the player reads it again.
             m_propsUnread = true;
-            m_propsUnreadError = lastReadFailure().error != 0 ? lastReadFailure().error : ENOMEM;
+            m_propsUnreadError = kept.error;
             m_propsDefaultText = propsText();
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
-                           namedUserFile(_path) + " could not be read now (" +
-                               systemErrorWords(lastReadFailure().error) +
+                           namedUserFile(_path) + " could not be read now (" + systemErrorWords(kept.error) +
                                "); it is kept as it is and read again when the player is chosen next.");
             // Play made since it could not be read goes on.
             if (const sHeldProgress* held = heldProgressOf(_path, m_name); held && !held->superseded)
