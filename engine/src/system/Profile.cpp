@@ -618,14 +618,7 @@ cProfile::~cProfile() {
             }
             saveAllProps();
         } else if (m_opened && !m_deleted && !m_name.empty()) {
-            WString text = propsText();
-            const String path = getProfilesDir() + getProfileID() + ".xml";
-            if (m_propsUnread) {
-                if (text != m_propsDefaultText || heldProgressOf(path, m_name))
-                    keepHeldProgress(path, m_name, m_propsUnreadError);
-            } else if (text != m_propsDiskText) {
-                keepProgress(path, m_name, text);
-            }
+            (void)keepUnwrittenProps(getProfilesDir() + getProfileID() + ".xml", propsText());
         }
     } catch (...) {
         logTrace("cProfile::~cProfile()");
@@ -1173,25 +1166,35 @@ void cProfile::saveAllProps() {
         WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
         if (m_propsUnread) {
-            // Play made since the file could not be read is kept apart, and
-            // counts as a save that failed for the reason of the read.
-            if (text != m_propsDefaultText || heldProgressOf(path, m_name)) {
-                keepHeldProgress(path, m_name, m_propsUnreadError);
-                noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
-            }
+            // Play made since the file could not be read counts as a save
+            // that failed for the reason of the read.
+            if (keepUnwrittenProps(path, text)) noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
             throw String("The player's file could not be read in this store; it is not written over.");
         }
         try {
             writeWStringAsXml(path, text);
         } catch (...) {
-            // Kept through a change of player until a save gets through.
-            keepProgress(path, m_name, text);
+            (void)keepUnwrittenProps(path, text);
             throw;
         }
         unsavedProgress().erase(diskPathOf(path));
         m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
+}
+
+Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {
+    if (m_propsUnread) {
+        // Play made since the file could not be read is kept apart: it began
+        // from the new-player defaults and never takes the file's place.
+        if (_text == m_propsDefaultText && !heldProgressOf(_path, m_name)) return false;
+        keepHeldProgress(_path, m_name, m_propsUnreadError);
+        return true;
+    }
+    // Kept through a change of player until a save gets through.
+    if (_text == m_propsDiskText) return false;
+    keepProgress(_path, m_name, _text);
+    return true;
 }
 
 Bool cProfile::deleteProfile(const WString& name) {

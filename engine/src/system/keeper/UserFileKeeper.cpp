@@ -30,6 +30,8 @@ sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& 
                 return result;
             }
             doc->checkDepths(_file);
+            // What a refused read left in the trace was dealt with.
+            clearErrorTrace();
             result.doc = std::move(doc);
             return result;
         }
