@@ -844,7 +844,18 @@ String cFileManager::commonName(const String& key) const {
     // disk: writing or deleting it must reach that file, not a second one.
     const std::shared_lock<std::shared_mutex> hold(m_indexLock);
     const auto it = m_index.find(key);
-    return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
+    if (it != m_index.end() && it->second.location == kCommon) return it->second.name;
+    // A file set aside or deleted in this run keeps its letters: its last
+    // good copy beside it was written with them, and a new file takes them
+    // again.
+    const auto former = m_formerCommonNames.find(key);
+    if (former != m_formerCommonNames.end()) return former->second;
+    // A file missing beside its last good copy: the copy has its letters.
+    const auto last = m_index.find(key + kLastGood);
+    const size_t suffix = std::char_traits<char>::length(kLastGood);
+    if (last != m_index.end() && last->second.location == kCommon && last->second.name.size() > suffix)
+        return last->second.name.substr(0, last->second.name.size() - suffix);
+    return key;
 }
 
 cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path) {
@@ -871,6 +882,8 @@ void cFileManager::indexCommon(const String& key, const String& name) {
 }
 
 void cFileManager::forgetCommonLocked(const String& key) {
+    const auto it = m_index.find(key);
+    if (it != m_index.end() && it->second.location == kCommon) m_formerCommonNames[key] = it->second.name;
     m_index.erase(key);
     const auto below = m_startupIndex.find(key);
     if (below != m_startupIndex.end()) m_index.emplace(key, below->second);

@@ -337,6 +337,10 @@ private:
     mutable std::shared_mutex m_indexLock;
     FILE_INDEX m_index;
     FILE_INDEX m_startupIndex;
+    // The names on disk of common-folder files that left the index in this
+    // run (set aside, deleted), by index key: their last good copies keep
+    // those letters (see commonName). Guarded by the index lock.
+    std::map<String, String> m_formerCommonNames;
     std::set<String> m_packs;
     String m_packExt;
     // What this run knows of each common-folder file's generation on disk,

@@ -65,40 +65,48 @@ std::string firstTime(const cXML& _doc) {
 // Each state of the file on disk, with what the keeper reads and says.
 TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
     const char* const kFile = "BestTimes.xml";
-    // As the game writes it when there was none: its copy beside it has the
-    // same letters.
-    const char* const kDisk = "besttimes.xml";
     const struct {
         const char* what;
-        const char* file;  // null: none
-        const char* last;  // null: none
+        // The file's name on disk: as the game writes it when there was
+        // none, or with the letters of a file the player brought from
+        // elsewhere (the game's own copy beside it then has them too).
+        const char* disk;
+        const char* file;     // null: none
+        const char* last;     // null: none
         const char* beneath;  // the game's own file; null: none
-        int passing;  // an error of every open of the file, or 0
+        int passing;          // an error of every open of the file, or 0
         bool there;
         eKeptRead outcome;
         const char* time;  // of the document read
         bool asItStands;
         bool setAside;
     } cases[] = {
-        {"whole", kTimes.c_str(), kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::Read, "61", true, false},
-        {"damaged, with its copy", kDamaged.c_str(), kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::ReadFromCopy,
-         "75", false, true},
-        {"its copy alone", nullptr, kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::ReadFromCopy, "75", true,
+        {"whole", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::Read, "61", true,
          false},
-        {"damaged, the game's file beneath", kDamaged.c_str(), nullptr, kGameTimes.c_str(), 0, true,
+        {"damaged, with its copy", "besttimes.xml", kDamaged.c_str(), kTimesBefore.c_str(), nullptr, 0, true,
+         eKeptRead::ReadFromCopy, "75", false, true},
+        {"its copy alone", "besttimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::ReadFromCopy,
+         "75", true, false},
+        {"damaged, the game's file beneath", "besttimes.xml", kDamaged.c_str(), nullptr, kGameTimes.c_str(), 0, true,
          eKeptRead::ReadDefaults, "", false, true},
-        {"damaged, nothing else", kDamaged.c_str(), nullptr, nullptr, 0, true, eKeptRead::Lost, "", false, true},
-        {"too many open files", kTimes.c_str(), kTimesBefore.c_str(), nullptr, EMFILE, true, eKeptRead::HeldUnread,
-         "", false, false},
-        {"none, the game's file", nullptr, nullptr, kGameTimes.c_str(), 0, false, eKeptRead::Read, "", false, false},
-        {"none at all", nullptr, nullptr, nullptr, 0, false, eKeptRead::Lost, "", false, false},
+        {"damaged, nothing else", "besttimes.xml", kDamaged.c_str(), nullptr, nullptr, 0, true, eKeptRead::Lost, "",
+         false, true},
+        {"too many open files", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, EMFILE, true,
+         eKeptRead::HeldUnread, "", false, false},
+        {"none, the game's file", "besttimes.xml", nullptr, nullptr, kGameTimes.c_str(), 0, false, eKeptRead::Read, "",
+         false, false},
+        {"damaged, with its copy, letters of elsewhere", "BestTimes.xml", kDamaged.c_str(), kTimesBefore.c_str(),
+         nullptr, 0, true, eKeptRead::ReadFromCopy, "75", false, true},
+        {"its copy alone, letters of elsewhere", "BestTimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true,
+         eKeptRead::ReadFromCopy, "75", true, false},
+        {"none at all", "besttimes.xml", nullptr, nullptr, nullptr, 0, false, eKeptRead::Lost, "", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         resetPlayerNotices();
         qvtest::cGameFolders folders;
-        if (c.file) folders.common(kDisk, c.file);
-        if (c.last) folders.common(std::string(kDisk) + ".last", c.last);
+        if (c.file) folders.common(c.disk, c.file);
+        if (c.last) folders.common(std::string(c.disk) + ".last", c.last);
         if (c.beneath) folders.data(kFile, c.beneath);
         folders.start(true);
         EXPECT_EQ(cUserFileKeeper::isThere(kFile), c.there);
@@ -119,10 +127,10 @@ TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
             EXPECT_NE(kept.words.find(kFile), std::string::npos) << kept.words;
         }
         EXPECT_EQ(kept.error, c.passing);
-        EXPECT_EQ(folders.commonExists(std::string(kDisk) + ".broken"), c.setAside);
+        EXPECT_EQ(folders.commonExists(std::string(c.disk) + ".broken"), c.setAside);
         // A hold keeps the file as it is, and no trace is left behind.
         if (c.passing) {
-            EXPECT_EQ(folders.readCommon(kDisk), c.file);
+            EXPECT_EQ(folders.readCommon(c.disk), c.file);
         }
         EXPECT_TRUE(errorTrace().empty()) << errorTrace();
     }
