@@ -20,6 +20,11 @@ from the bottom:
                                                 (the composition root: nothing
                                                 includes it)
 
+A few files stay apart from others of their own layer (APART below): the XML
+parser (engine/src/system/XML*) includes nothing of the keeper of the
+per-user folder's files (engine/src/system/keeper/), of their contract
+(UserFiles.h) or of the words to the player (PlayerNotice.h).
+
 A library's internal headers (PRIVATE below) are included only from inside
 their own folder and from that folder's tests.
 
@@ -56,6 +61,17 @@ PRIVATE = [
     "platform/image/ImageInternal.h",
     "platform/input/InputDeviceBase.h",
     "platform/particles/EffectDocument.h",
+]
+# Files that stay apart from others of their own layer: (files, what they may
+# not include, why). The XML parser parses: the rules of the per-user folder's
+# files (their keeper, their contract, the words to the player) are not its
+# business; the keeper installs itself as the parser's reader of that folder.
+APART = [
+    (
+        "engine/src/system/XML",
+        ["engine/src/system/keeper/", "engine/src/system/UserFiles.h", "engine/src/system/PlayerNotice.h"],
+        "the XML parser knows no player files",
+    ),
 ]
 # Include roots, as the build passes them.
 INCLUDE_ROOTS = ["", "engine/src"]
@@ -135,12 +151,27 @@ def resolve(root, rel, target):
     return None
 
 
+def apart_faults(root, rel, text):
+    """Includes of a file kept apart (APART) of what it may not include."""
+    faults = []
+    for prefix, banned, why in APART:
+        if not rel.startswith(prefix):
+            continue
+        for m in INCLUDE_RE.finditer(text):
+            target = resolve(root, rel, m.group(1))
+            if target and any(target == b or (b.endswith("/") and target.startswith(b)) for b in banned):
+                line = text.count("\n", 0, m.start()) + 1
+                faults.append(f"{rel}:{line}: includes {m.group(1)}: {why}")
+    return faults
+
+
 def check(root):
     faults = []
     for rel in sources(root):
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             text = f.read()
         here = layer_of(rel)
+        faults += apart_faults(root, rel, text)
         for m in INCLUDE_RE.finditer(text):
             line = text.count("\n", 0, m.start()) + 1
             target = resolve(root, rel, m.group(1))

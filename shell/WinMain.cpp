@@ -134,8 +134,6 @@ bool keepWaitingOutShortage() {
 // descriptor or memory to spare) to pass before it gives up a save.
 constexpr std::uint32_t kEndShortageWaitMs = 30000;
 
-bool isShortage(int _error) { return _error == EMFILE || _error == ENFILE || _error == ENOMEM; }
-
 // A save of the end whose write met a shortage that passes: tried again
 // until it goes through, for kEndShortageWaitMs at most, the player told
 // once what the end waits for. True when it went through.

@@ -13,6 +13,7 @@
 #include "system/Serialize.h"
 #include "system/UserFiles.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 using namespace Engine;
 
@@ -100,9 +101,7 @@ void cBestTimes::loadXML() {
             // With no file of the player's at all, the defaults are what the
             // next start makes again: nothing to save until a time is set.
             iFileManager* files = iFileManager::getInstance();
-            if (files && !files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty() &&
-                !files->isOnlyLastGood(FILE_NAME))
-                m_diskText = fileText();
+            if (files && !files->isExist(FILE_NAME) && !cUserFileKeeper::isThere(FILE_NAME)) m_diskText = fileText();
         }
         m_changed = true;
     QV_CATCH("cBestTimes::loadXML")
@@ -110,19 +109,15 @@ void cBestTimes::loadXML() {
 
 Bool cBestTimes::loadFile() {
     iFileManager* files = iFileManager::getInstance();
-    if (!files ||
-        (!files->isExist(FILE_NAME) && files->commonTrouble(FILE_NAME).empty() && !files->isOnlyLastGood(FILE_NAME)))
-        return false;
-    // An empty or damaged copy is set aside (and logged) by the reader, and
+    if (!files || (!files->isExist(FILE_NAME) && !cUserFileKeeper::isThere(FILE_NAME))) return false;
+    // An empty or damaged copy is set aside (and logged) by the keeper, and
     // its last good copy read instead when there is one.
-    std::unique_ptr<cXML> doc;
-    try {
-        doc = std::make_unique<cXML>(String(FILE_NAME), userFileCheck(eUserFile::BestTimes));
-    } catch (...) {
+    sKeptRead kept = cUserFileKeeper::read(eUserFile::BestTimes, FILE_NAME);
+    const std::unique_ptr<cXML> doc = std::move(kept.doc);
+    if (!doc) {
         // A broken copy in the common folder has been set aside by the
-        // reader; the defaults take its place.
-        logError(String("Best times not read, the defaults are used: ") + errorTrace());
-        clearErrorTrace();
+        // keeper; the defaults take its place.
+        logError(String("Best times not read, the defaults are used: ") + kept.words);
         tellPlayerOnce(ePlayerNotice::Reset, FILE_NAME,
                        namedUserFile(FILE_NAME) + " " + fileTroubleWords(FILE_NAME) +
                            " and could not be restored; they start again. " + keptBesideWords(FILE_NAME));

@@ -51,6 +51,7 @@
 #include "system/ResourceRef.h"
 #include "system/Timer.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 using namespace Engine;
 
@@ -160,8 +161,7 @@ Bool cLevel::isSavedStateExist(Bool _story) {
         if (!files) return false;
         // Something that cannot be read stands there too: reading it tells.
         const String path = makeStoredLevelFullFileName(_story);
-        return isUnsavedLevelKept(path) || files->isExist(path) || !files->commonTrouble(path).empty() ||
-               files->isHeldUnread(path) || files->isOnlyLastGood(path);
+        return isUnsavedLevelKept(path) || files->isExist(path) || cUserFileKeeper::isThere(path);
     QV_CATCH("Bool cLevel::isSavedStateExist()")
 }
 

@@ -62,6 +62,8 @@ bool isPassingError(int error) noexcept {
     }
 }
 
+bool isShortage(int error) noexcept { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 namespace {
 
 thread_local sReadFailure t_lastReadFailure;

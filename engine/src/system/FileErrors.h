@@ -1,6 +1,8 @@
 #pragma once
 // Load errors that say which file was being read: the error convention's
 // trace, with the file's path beside the reason on its first line.
+#include <cerrno>
+
 #include "system/String.h"
 
 namespace Engine {
@@ -27,6 +29,11 @@ String traceNamingFile(const String& trace, const String& path);
 // replaced for it (see the conventions on user files).
 bool isPassingError(int error) noexcept;
 
+// Whether a system error is a shortage the system has now (no descriptor of
+// the process or the system to spare, no memory): one of the errors that
+// pass, and one a wait may see through.
+bool isShortage(int error) noexcept;
+
 // The read failures of files on this thread: the file layer notes every
 // open and every read of a file that failed (the system's error code), so a
 // reader can tell whether what it read failed for a reason that passes.
@@ -50,6 +57,10 @@ class cPassingReadWatch {
 public:
     void outOfMemory() noexcept { m_outOfMemory = true; }
     [[nodiscard]] bool seen() const noexcept { return m_outOfMemory || lastReadFailure().passing != m_before; }
+    // The system's error of it (ENOMEM when memory ran out).
+    [[nodiscard]] int error() const noexcept {
+        return lastReadFailure().passing != m_before ? lastReadFailure().error : ENOMEM;
+    }
     // Why, in the system's words.
     [[nodiscard]] String why() const {
         if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);

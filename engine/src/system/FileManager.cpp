@@ -22,6 +22,7 @@
 #include "system/TextConvert.h"
 #include "system/XML.h"
 #include "system/ZipFile.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -51,10 +52,6 @@ bool validRelative(const Text& path, bool allowFolder) {
         start = end + 1;
     }
 }
-
-// A shortage of the process or the system that passes by itself (defined
-// with the opens of the game's own files).
-bool isShortage(int error);
 
 String lowerSlashed(const String& path) {
     String p = path;
@@ -284,6 +281,8 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
                            Bool (*_filter)(const String&))
     : m_filter(_filter) {
     QV_TRY
+        // The per-user folder's files are read by their keeper's rule.
+        cUserFileKeeper::install();
         m_exeDir = _executable_folder;
         replaceChar(m_exeDir, u'\\', u'/');
         if (!m_exeDir.empty() && m_exeDir.back() != u'/') m_exeDir += u'/';
@@ -665,10 +664,8 @@ iFile* cFileManager::openAt(const String& path, const sFileLocation& where) {
 
 namespace {
 
-// A shortage of the process or the system that passes by itself: a
-// descriptor or memory freed by another program, or the limit raised again.
-bool isShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
-
+// A shortage (isShortage) passes by itself: a descriptor or memory freed by
+// another program, or the limit raised again.
 std::atomic<tShortagePatience> g_patience{nullptr};
 // The player was told of a wait that has not ended yet.
 std::atomic<bool> g_waitTold{false};
@@ -847,7 +844,18 @@ String cFileManager::commonName(const String& key) const {
     // disk: writing or deleting it must reach that file, not a second one.
     const std::shared_lock<std::shared_mutex> hold(m_indexLock);
     const auto it = m_index.find(key);
-    return it != m_index.end() && it->second.location == kCommon ? it->second.name : key;
+    if (it != m_index.end() && it->second.location == kCommon) return it->second.name;
+    // A file set aside or deleted in this run keeps its letters: its last
+    // good copy beside it was written with them, and a new file takes them
+    // again.
+    const auto former = m_formerCommonNames.find(key);
+    if (former != m_formerCommonNames.end()) return former->second;
+    // A file missing beside its last good copy: the copy has its letters.
+    const auto last = m_index.find(key + kLastGood);
+    const size_t suffix = std::char_traits<char>::length(kLastGood);
+    if (last != m_index.end() && last->second.location == kCommon && last->second.name.size() > suffix)
+        return last->second.name.substr(0, last->second.name.size() - suffix);
+    return key;
 }
 
 cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path) {
@@ -874,6 +882,8 @@ void cFileManager::indexCommon(const String& key, const String& name) {
 }
 
 void cFileManager::forgetCommonLocked(const String& key) {
+    const auto it = m_index.find(key);
+    if (it != m_index.end() && it->second.location == kCommon) m_formerCommonNames[key] = it->second.name;
     m_index.erase(key);
     const auto below = m_startupIndex.find(key);
     if (below != m_startupIndex.end()) m_index.emplace(key, below->second);

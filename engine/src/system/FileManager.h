@@ -80,14 +80,8 @@ public:
     virtual const WString& getDataDir() const = 0;
     virtual const WString& getCommonDir() const = 0;
     // Disk operations that ignore the index (paths relative to the current folder).
-    [[nodiscard]] virtual iFile* createUnindexed(const String& path, Bool truncate) {
-        (void)path, (void)truncate;
-        return nullptr;
-    }
-    [[nodiscard]] virtual iFile* createUnindexedW(const WString& path, Bool truncate) {
-        (void)path, (void)truncate;
-        return nullptr;
-    }
+    [[nodiscard]] virtual iFile* createUnindexed(const String& path, Bool truncate) = 0;
+    [[nodiscard]] virtual iFile* createUnindexedW(const WString& path, Bool truncate) = 0;
     virtual Bool isExistUnindexedW(const WString& path) = 0;
     virtual void getFileList(const WString& folder, WFILE_LIST& files, Bool recursive) = 0;
     virtual void moveFileW(const WString& from, const WString& to) = 0;
@@ -127,9 +121,9 @@ public:
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
     // A reader accepted the generation of a common-folder file with this
     // digest (see writeFile).
-    virtual void noteAccepted(const String& path, std::uint64_t digest) { (void)path, (void)digest; }
+    virtual void noteAccepted(const String& path, std::uint64_t digest) = 0;
     // A reader refused what stands at the path of the common folder.
-    virtual void noteRefused(const String& path) { (void)path; }
+    virtual void noteRefused(const String& path) = 0;
     // A reader could not read the common-folder file at the path (or its
     // last good copy) now, for a reason that passes (isPassingError, or no
     // memory): what stands there says nothing of its bytes. Until a reader
@@ -137,22 +131,16 @@ public:
     // it is held as it is in this run: setAsideBroken leaves it where it is
     // and writeFile does not write over it, so that what a model above
     // holds meanwhile (defaults) never takes the place of the player's own.
-    virtual void holdUnreadNow(const String& path) { (void)path; }
-    [[nodiscard]] virtual Bool isHeldUnread(const String& path) {
-        (void)path;
-        return false;
-    }
+    virtual void holdUnreadNow(const String& path) = 0;
+    [[nodiscard]] virtual Bool isHeldUnread(const String& path) = 0;
     // Ends the hold of a path without a reader's word on what stands there
     // (the bytes the hold was about were read elsewhere, or are damaged and
     // dealt with): it is again a file this run knows nothing of.
-    virtual void releaseHeld(const String& path) { (void)path; }
+    virtual void releaseHeld(const String& path) = 0;
     // Nothing stands at the path in the common folder, but its last good
     // copy ("<name>.last") does, as an ordinary file: the copy is what a
     // reader takes (read where it stands, see openLastGood).
-    [[nodiscard]] virtual Bool isOnlyLastGood(const String& path) {
-        (void)path;
-        return false;
-    }
+    [[nodiscard]] virtual Bool isOnlyLastGood(const String& path) = 0;
     // Renames a common-folder file that could not be used to "<name>.broken"
     // (or "<name>.broken.2", ".3", ...: no damaged copy is ever replaced) and
     // lets the path lead again to the file beneath it, as deleteFile does.
@@ -168,50 +156,35 @@ public:
     // holds the file rather than call it lost. A reader reads the copy where
     // it stands first (openLastGood): putting it back is a later step whose
     // failure costs nothing.
-    [[nodiscard]] virtual Bool restoreLastGood(const String& path) {
-        (void)path;
-        return false;
-    }
+    [[nodiscard]] virtual Bool restoreLastGood(const String& path) = 0;
     // Sets the last good copy of a common-folder file that a reader refused
     // for its bytes aside under the file's own next damaged name
     // ("<name>.broken", ".broken.2", ...: see setAsideBroken), so that no
     // later save rotates over it. False when it is no file or cannot be
     // moved; the name it went to goes to *aside when given.
-    [[nodiscard]] virtual Bool setAsideLastGood(const String& path, String* aside = nullptr) {
-        (void)path, (void)aside;
-        return false;
-    }
+    [[nodiscard]] virtual Bool setAsideLastGood(const String& path, String* aside = nullptr) = 0;
     // Opens the last good copy of a common-folder file where it stands
     // ("<name>.last"), without putting it in the file's place: for a file
     // that was refused but cannot be set aside, which stays as it is. Null
     // when there is no such copy, or it is no ordinary file.
-    [[nodiscard]] virtual iFile* openLastGood(const String& path) {
-        (void)path;
-        return nullptr;
-    }
+    [[nodiscard]] virtual iFile* openLastGood(const String& path) = 0;
     // Why the common folder's file at the path cannot be read, in words
     // ("it is a folder", "it is a link to nothing", "permission denied"):
     // something is there that is no readable file. Empty when the path is a
     // readable file of the common folder or nothing is there at all.
-    virtual String commonTrouble(const String& path) {
-        (void)path;
-        return String();
-    }
+    virtual String commonTrouble(const String& path) = 0;
     // The full path on disk of a path of the common folder, as the player
     // finds it there (for messages).
-    virtual String commonDiskPath(const String& path) { return path; }
+    virtual String commonDiskPath(const String& path) = 0;
     // An indexed file's name relative to its folder with the letter case it
     // has on disk; for a pack's entry its name in the pack followed by
     // ` in the pack "<the pack's full path>"`; the path itself when it is
     // not indexed. For messages that would otherwise show the lower-cased
     // key.
-    virtual String diskPathOf(const String& path) { return path; }
+    virtual String diskPathOf(const String& path) = 0;
     // The full path of the pack whose entry the path is; empty when it is no
     // pack's entry.
-    virtual String packOf(const String& path) {
-        (void)path;
-        return String();
-    }
+    virtual String packOf(const String& path) = 0;
 };
 
 class cFileManager : public iFileManager {
@@ -364,6 +337,10 @@ private:
     mutable std::shared_mutex m_indexLock;
     FILE_INDEX m_index;
     FILE_INDEX m_startupIndex;
+    // The names on disk of common-folder files that left the index in this
+    // run (set aside, deleted), by index key: their last good copies keep
+    // those letters (see commonName). Guarded by the index lock.
+    std::map<String, String> m_formerCommonNames;
     std::set<String> m_packs;
     String m_packExt;
     // What this run knows of each common-folder file's generation on disk,

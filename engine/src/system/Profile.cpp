@@ -27,6 +27,7 @@
 #include "system/TextConvert.h"
 #include "system/UserFiles.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -208,22 +209,17 @@ std::unique_ptr<cXML> readList() {
     // A list that cannot be opened (a link to nothing, no permission, a
     // folder in its place) goes to the reader as well: it tries the last
     // good copy and sets the bad one aside.
-    if (!files->isExist(path) && files->commonTrouble(path).empty() && !files->isOnlyLastGood(path)) return nullptr;
-    const unsigned long passing = lastReadFailure().passing;
-    try {
-        // Read past the resource cache: the check belongs to this reader.
-        if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
-        return std::make_unique<cXML>(path, userFileCheck(eUserFile::PlayerList));
-    } catch (...) {
-        // The XML reader has set a damaged copy aside and logged why.
-        String trace = errorTrace();
-        clearErrorTrace();
-        logError("The player list \"" + path + "\" does not read.\n" + trace);
-        // A read that failed for a reason that passes (no memory, too many
-        // open files) says nothing of what the list holds: it stays.
-        if (lastReadFailure().passing == passing && files->isExist(path)) (void)files->setAsideBroken(path);
-        return nullptr;
-    }
+    if (!files->isExist(path) && !cUserFileKeeper::isThere(path)) return nullptr;
+    // Read past the resource cache: the check belongs to this reader.
+    if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
+    sKeptRead kept = cUserFileKeeper::read(eUserFile::PlayerList, path);
+    if (kept.read()) return std::move(kept.doc);
+    // The keeper has set a damaged copy aside and logged why.
+    logError("The player list \"" + path + "\" does not read.\n" + kept.words);
+    // A read that failed for a reason that passes (no memory, too many open
+    // files) says nothing of what the list holds: it stays.
+    if (kept.outcome != eKeptRead::HeldUnread && files->isExist(path)) (void)files->setAsideBroken(path);
+    return nullptr;
 }
 
 // The list was waited for once in this run and still could not be read:
@@ -622,14 +618,7 @@ cProfile::~cProfile() {
             }
             saveAllProps();
         } else if (m_opened && !m_deleted && !m_name.empty()) {
-            WString text = propsText();
-            const String path = getProfilesDir() + getProfileID() + ".xml";
-            if (m_propsUnread) {
-                if (text != m_propsDefaultText || heldProgressOf(path, m_name))
-                    keepHeldProgress(path, m_name, m_propsUnreadError);
-            } else if (text != m_propsDiskText) {
-                keepProgress(path, m_name, text);
-            }
+            (void)keepUnwrittenProps(getProfilesDir() + getProfileID() + ".xml", propsText());
         }
     } catch (...) {
         logTrace("cProfile::~cProfile()");
@@ -678,7 +667,7 @@ void cProfile::load() {
             if (const sUnsavedProgress* kept = keptProgress(path, m_name)) {
                 // Newer than the file, which the disk has not taken yet.
                 for (const auto& [type, name, value] : kept->values) setProperty(type, name, value);
-            } else if (files->isExist(path) || !files->commonTrouble(path).empty() || files->isOnlyLastGood(path)) {
+            } else if (files->isExist(path) || cUserFileKeeper::isThere(path)) {
                 readProps(path);
             }
         }
@@ -818,26 +807,22 @@ String cProfile::checkValueText(const WString& _type, const WString& _val) {
 }
 
 void cProfile::readProps(const String& _path) {
-    std::unique_ptr<cXML> doc;
-    const unsigned long passing = lastReadFailure().passing;
-    try {
-        // Read past the resource cache: the file is read once per store,
-        // and its check belongs to this reader only.
-        cResourceManager::getInstance()->releaseResource(cacheKey(_path));
-        const WString player = m_name;
-        doc = std::make_unique<cXML>(_path, userFileCheck(eUserFile::Progress, player));
-    } catch (...) {
-        logTrace("void cProfile::load()");
-        if (lastReadFailure().passing != passing) {
+    // Read past the resource cache: the file is read once per store, and
+    // its check belongs to this reader only.
+    cResourceManager::getInstance()->releaseResource(cacheKey(_path));
+    sKeptRead kept = cUserFileKeeper::read(eUserFile::Progress, _path, m_name);
+    const std::unique_ptr<cXML> doc = std::move(kept.doc);
+    if (!doc) {
+        logError(kept.words + "\nvoid cProfile::load()");
+        if (kept.outcome == eKeptRead::HeldUnread) {
             // No memory or too many open files on the way: nothing of the
             // file is to blame. It stays as it is, this store never writes
             // over it, and the next store for the player reads it again.
             m_propsUnread = true;
-            m_propsUnreadError = lastReadFailure().error != 0 ? lastReadFailure().error : ENOMEM;
+            m_propsUnreadError = kept.error;
             m_propsDefaultText = propsText();
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
-                           namedUserFile(_path) + " could not be read now (" +
-                               systemErrorWords(lastReadFailure().error) +
+                           namedUserFile(_path) + " could not be read now (" + systemErrorWords(kept.error) +
                                "); it is kept as it is and read again when the player is chosen next.");
             // Play made since it could not be read goes on.
             if (const sHeldProgress* held = heldProgressOf(_path, m_name); held && !held->superseded)
@@ -1181,25 +1166,35 @@ void cProfile::saveAllProps() {
         WString text = propsText();
         const String path = getProfilesDir() + getProfileID() + ".xml";
         if (m_propsUnread) {
-            // Play made since the file could not be read is kept apart, and
-            // counts as a save that failed for the reason of the read.
-            if (text != m_propsDefaultText || heldProgressOf(path, m_name)) {
-                keepHeldProgress(path, m_name, m_propsUnreadError);
-                noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
-            }
+            // Play made since the file could not be read counts as a save
+            // that failed for the reason of the read.
+            if (keepUnwrittenProps(path, text)) noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
             throw String("The player's file could not be read in this store; it is not written over.");
         }
         try {
             writeWStringAsXml(path, text);
         } catch (...) {
-            // Kept through a change of player until a save gets through.
-            keepProgress(path, m_name, text);
+            (void)keepUnwrittenProps(path, text);
             throw;
         }
         unsavedProgress().erase(diskPathOf(path));
         m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
+}
+
+Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {
+    if (m_propsUnread) {
+        // Play made since the file could not be read is kept apart: it began
+        // from the new-player defaults and never takes the file's place.
+        if (_text == m_propsDefaultText && !heldProgressOf(_path, m_name)) return false;
+        keepHeldProgress(_path, m_name, m_propsUnreadError);
+        return true;
+    }
+    // Kept through a change of player until a save gets through.
+    if (_text == m_propsDiskText) return false;
+    keepProgress(_path, m_name, _text);
+    return true;
 }
 
 Bool cProfile::deleteProfile(const WString& name) {

@@ -277,6 +277,12 @@ private:
     // folder + name, lower-cased the way the resource cache keys it.
     static String cacheKey(const String& _path);
     void readProps(const String& _path);
+    // The one path that keeps what memory holds of the player's progress
+    // (its text _text) and the file at _path does not, once a save could
+    // not write it (or the store ends after such a save): play on a file
+    // that could not be read is kept apart, any other until a write gets
+    // through. True when something was kept.
+    Bool keepUnwrittenProps(const String& _path, const WString& _text);
     // Puts player files that the list does not name back into it, under the
     // name each file carries.
     void reattachPlayerFiles();

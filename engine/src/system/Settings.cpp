@@ -13,6 +13,7 @@
 #include "system/TextConvert.h"
 #include "system/UserFiles.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -100,9 +101,13 @@ Bool cKeyStore::loadSettings(const String& _filename) {
         lowerAscii(key);
         resources->releaseResource(key);
     }
-    const cXML doc(_filename, userFileCheck(eUserFile::Settings));
-    addSections(m_sections, doc);
-    return doc.isCommonCopyAsItStands();
+    const sKeptRead kept = cUserFileKeeper::read(eUserFile::Settings, _filename);
+    if (!kept.read()) {
+        errorTrace() = kept.words;
+        throw String(kept.words);
+    }
+    addSections(m_sections, *kept.doc);
+    return kept.doc->isCommonCopyAsItStands();
 }
 
 const WString* cKeyStore::find(const WString& _section, const WString& _name) {
@@ -213,9 +218,7 @@ void cSettings::load(const String& _filename) {
     QV_TRY
         // Only the player's own copy may fail without ending the start: the
         // game's file beneath it is part of the game.
-        iFileManager* files = iFileManager::getInstance();
-        const bool userCopy = files && (files->isCommonExist(_filename) || !files->commonTrouble(_filename).empty() ||
-                                        files->isOnlyLastGood(_filename));
+        const bool userCopy = cUserFileKeeper::isThere(_filename);
         try {
             // Without a copy of the player's, the game's own file beneath is
             // what the next start reads again: nothing of it to save.

@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,7 @@
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
-#include "system/FileErrors.h"
 #include "system/FileManager.h"
-#include "system/PlayerNotice.h"
 #include "system/TextConvert.h"
 
 namespace Engine {
@@ -534,196 +533,34 @@ void checkDepths(const cXML& _element, const String& _path, const String& _file)
 
 cXML::cXML(const String& file_name) : cXML(file_name, CONTENT_CHECK()) {}
 
+namespace {
+
+std::atomic<cXML::COMMON_READER> g_commonReader{nullptr};
+
+}  // namespace
+
+void cXML::setCommonReader(COMMON_READER _reader) noexcept { g_commonReader.store(_reader); }
+
+void cXML::checkDepths(const String& _file) const { Engine::checkDepths(*this, String(), _file); }
+
 cXML::cXML(const String& file_name, const CONTENT_CHECK& check) : iResource(file_name) {
     QV_TRY
         const sLoadingMark mark(file_name);
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("File \"" + file_name + "\" not found.");
-        // A file of the common folder that cannot even be opened (no
-        // permission, a link to nothing, a folder in its place) is as
-        // damaged as one that does not parse.
-        String trouble = files->commonTrouble(file_name);
-        bool fromCommon = !trouble.empty() || files->isCommonExist(file_name);
-        // The last good copy is read where it stands ("<name>.last"): after
-        // the file was refused, or when it stands alone, the file missing
-        // beside it (putting it back failed before).
-        bool readingLast = false;
-        // The file was missing beside its last good copy.
-        bool lastAlone = false;
-        if (!fromCommon && check && files->isOnlyLastGood(file_name)) {
-            fromCommon = true;
-            readingLast = true;
-            lastAlone = true;
-        }
-        bool recovered = false;
-        // The refused file could not be set aside: it stays where it is,
-        // unread, and its last good copy is read where that stands.
-        bool leftInPlace = false;
-        // Why the file was refused and where it went, once it was set aside.
-        String refusedFor;
-        String setAsideAs;
-        sReadFacts facts;
-        for (;;) {
+        const COMMON_READER reader = g_commonReader.load();
+        if (!reader || !reader(*this, file_name, check)) {
+            const std::unique_ptr<iFile> file(files->open(file_name));
             String reason;
-            // Why the file could not be read at all; empty when it was read.
-            String unreadable;
-            // It was read, and its bytes were refused.
-            bool bytesRefused = false;
-            // No last good copy could be opened (none, or no file): nothing
-            // more to log.
-            bool noCopy = false;
-            facts = sReadFacts();
-            cPassingReadWatch watch;
-            if (!trouble.empty()) {
-                reason = "it can't be opened: " + trouble;
-                unreadable = trouble;
-            } else {
-                std::unique_ptr<iFile> file;
-                try {
-                    file.reset(readingLast ? files->openLastGood(file_name) : files->open(file_name));
-                } catch (const std::bad_alloc&) {
-                    if (!fromCommon) throw;
-                    watch.outOfMemory();
-                    clearErrorTrace();
-                } catch (...) {
-                    if (!fromCommon) throw;
-                    const String opened = errorTrace();
-                    clearErrorTrace();
-                    reason = opened.substr(0, opened.find('\n'));
-                    unreadable = reason;
-                }
-                if (file) {
-                    try {
-                        // What a file of the common folder is, and which generation.
-                        if (readFromFile(file.get(), errorTrace(), fromCommon ? &facts : nullptr)) {
-                            // The game's own files beneath are taken as they are.
-                            reason = check && fromCommon ? check(*this, facts.rootTag) : String();
-                            if (reason.empty()) break;
-                            clearErrorTrace();
-                        } else {
-                            reason = errorTrace();
-                        }
-                        bytesRefused = true;
-                    } catch (const std::bad_alloc&) {
-                        if (!fromCommon) throw;
-                        watch.outOfMemory();
-                        clearErrorTrace();
-                    }
-                } else if (readingLast && reason.empty() && !watch.seen()) {
-                    reason = "there is no last good copy that can be opened";
-                    noCopy = true;
-                }
-                file.reset();
+            if (file && readFromFile(file.get(), errorTrace())) {
+                checkDepths(file_name);
+                return;
             }
-            trouble.clear();
-            if (!fromCommon) {
-                errorTrace() = reason + " filename: " + files->diskPathOf(file_name);
-                throw String(errorTrace());
-            }
-            clearContent();
-            if (watch.seen()) {
-                // Not read now, for a reason that passes: nothing is known of
-                // what the file (or its copy) holds. Both stay as they are,
-                // are not written over in this run, and are read again the
-                // next time they are needed.
-                const String why = watch.why();
-                files->holdUnreadNow(file_name);
-                logError("XML file \"" + file_name + "\"" + (readingLast ? " (its last good copy)" : "") +
-                         " could not be read now (" + why + "); it is kept as it is for later.");
-                tellPlayerOnce(ePlayerNotice::UnreadableNow, file_name, unreadableNowWords(file_name, why));
-                errorTrace() = "It could not be read now (" + why + ") filename: " + file_name +
-                               (readingLast ? " (its last good copy)" : "");
-                throw String(errorTrace());
-            }
-            // What the player had is told as it was: a file that could not
-            // be read is not called damaged.
-            if (!recovered && !lastAlone) noteFileTrouble(file_name, unreadable);
-            if (leftInPlace) {
-                // The last good copy, read where it stands, is refused too.
-                logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason + ").");
-                errorTrace() = reason + " filename: " + file_name + " (its last good copy)";
-                throw String(errorTrace());
-            }
-            if (readingLast) {
-                // The copy is refused as well, or there is none: it stays
-                // where it is (it is what it was), and the file beneath is
-                // read, if any.
-                String lastAside;
-                // Damaged too: kept beside the file, under its next damaged
-                // name, where no later save rotates over it.
-                if (bytesRefused && files->setAsideLastGood(file_name, &lastAside))
-                    logError("XML file \"" + file_name + "\": its last good copy does not read either (" + reason +
-                             "); renamed to \"" + lastAside + "\".");
-                else if (!noCopy)
-                    logError("XML file \"" + file_name + "\": its last good copy is not read (" + reason + ").");
-                readingLast = false;
-                fromCommon = false;
-                // Nothing beneath it: the caller learns what was wrong with
-                // the file it asked for, not that the name has gone.
-                if (!files->isExist(file_name)) {
-                    errorTrace() = recovered ? refusedFor + " filename: " + file_name + " (set aside as \"" +
-                                                   setAsideAs + "\")"
-                                             : reason + " filename: " + file_name + " (its last good copy)";
-                    throw String(errorTrace());
-                }
-                continue;
-            }
-            // A broken copy in the common folder is kept aside for a look
-            // later; its last good copy is read where it stands, else the
-            // file beneath it. The player hears of the copy only once it
-            // has read whole. A copy that was refused never becomes the last
-            // good copy.
-            files->noteRefused(file_name);
-            recovered = true;
-            String aside;
-            if (!files->setAsideBroken(file_name, &aside)) {
-                // Never deleted: what cannot be moved stays as it is, and is
-                // not read again. Its last good copy is read where it stands.
-                leftInPlace = true;
-                readingLast = true;
-                logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
-                         "); it cannot be set aside and is left where it is; its last good copy is read instead.");
-                continue;
-            }
-            logError("XML file \"" + file_name + "\" in the common folder does not read (" + reason +
-                     "); renamed to \"" + aside + "\"; its last good copy is read instead, if there is one.");
-            refusedFor = reason;
-            setAsideAs = aside;
-            readingLast = true;
+            if (file) reason = errorTrace();
+            errorTrace() = reason + " filename: " + files->diskPathOf(file_name);
+            throw String(errorTrace());
         }
-        if (readingLast && !leftInPlace) {
-            // Read where it stands; put back in the file's place as a later
-            // step, whose failure costs nothing: the copy stays as it is.
-            if (files->restoreLastGood(file_name))
-                logError("XML file \"" + file_name + "\": its last good copy was restored.");
-            else
-                logError("XML file \"" + file_name + "\": its last good copy was read but could not be put back.");
-        }
-        // The file left in place stays refused: the copy read is not it.
-        if (fromCommon && !leftInPlace) files->noteAccepted(file_name, facts.digest);
-        // A last good copy read where it stands, the file missing beside it,
-        // is what the disk holds of the file as well: the next start reads
-        // it there again, whether or not putting it back worked.
-        m_asItStands = fromCommon && !recovered && (!readingLast || lastAlone);
-        if (leftInPlace) {
-            tellPlayerOnce(ePlayerNotice::Restored, file_name,
-                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
-                               " and cannot be moved aside: it is left as it is, and its last good copy is read "
-                               "instead. The most recent changes may be missing.");
-        } else if (readingLast && recovered) {
-            tellPlayerOnce(ePlayerNotice::Restored, file_name,
-                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
-                               "; its last good copy was restored. The most recent changes may be missing.");
-        } else if (recovered && !fromCommon && userFileWords(file_name) != "a saved file") {
-            // The game's own file beneath a player's file is read instead
-            // (other files of the common folder, such as caches, are only
-            // logged).
-            tellPlayerOnce(ePlayerNotice::Reset, file_name,
-                           namedUserFile(file_name) + " " + fileTroubleWords(file_name) +
-                               " and could not be restored; the game's defaults are used. " +
-                               keptBesideWords(file_name));
-        }
-        checkDepths(*this, String(), file_name);
+        checkDepths(file_name);
     QV_CATCH("cXML::cXML(const String& file_name)")
 }
 

@@ -155,22 +155,26 @@ public:
     using CHILD_MAP = cSortedMultiMap<String, iXML*, cXmlAllocator<std::pair<String, iXML*>>>;
 
     // Reads the named file through the file manager (text or binary form).
-    // A copy in the common folder that fails to parse or cannot be opened is
-    // renamed aside ("<name>.broken"), logged, and its last good copy read
-    // instead, else the file beneath; the player is told, naming the file.
-    // A copy that cannot be renamed aside is never deleted: it stays where
-    // it is, unread, and its last good copy is read where that stands (else
-    // the read fails).
-    // A copy that reads is made known to the file manager as accepted (see
-    // iFileManager::noteAccepted), one that does not as refused.
+    // A file of the common (per-user) folder is read by the reader installed
+    // for that folder (setCommonReader: its keeper, which sets a file that
+    // does not read aside and reads its last good copy instead, tells the
+    // player, ...); this parser knows nothing of those rules.
     explicit cXML(const String& file_name);
-    // The same, and a copy of the common folder whose content the check
+    // The same, and a file of the common folder whose content the check
     // refuses (its reason, or empty to accept it) counts as one that fails
     // to parse; a file of the data folder or a pack is not checked. The
     // check is given the document and the tag of its root element (empty
     // for the binary form, which does not keep it).
     using CONTENT_CHECK = std::function<String(const cXML& _doc, const String& _rootTag)>;
     cXML(const String& file_name, const CONTENT_CHECK& check);
+    // The reader of the common folder's files: reads the file into the
+    // (empty) document by that folder's rules and answers true, or answers
+    // false when the path holds no file of the common folder (the parser
+    // then reads the file beneath as any other). Throws the trace of a read
+    // that came to nothing. Installed once by the code above that owns the
+    // folder's files; any thread.
+    using COMMON_READER = bool (*)(cXML& _doc, const String& _file, const CONTENT_CHECK& _check);
+    static void setCommonReader(COMMON_READER _reader) noexcept;
     // Reads an open file (text or binary form); the file stays the caller's.
     explicit cXML(iFile* file);
     // Parses XML text in memory (never the binary form).
@@ -267,6 +271,13 @@ public:
     // a document in place of a damaged one). What a reader holds from it is
     // what the disk holds of that file.
     Bool isCommonCopyAsItStands() const { return m_asItStands; }
+    void setCommonCopyAsItStands(Bool _asItStands) { m_asItStands = _asItStands; }
+    // Drops the attributes, children and text (a read that came to nothing
+    // leaves none behind).
+    void clearContent();
+    // Throws when a draw depth of an element is not a finite number, naming
+    // the element and the file.
+    void checkDepths(const String& _file) const;
     const CHILD_MAP& getChildren() const { return m_children; }
 
     // How deep elements may nest (also through copies).
@@ -278,7 +289,6 @@ private:
     friend struct sXmlParse;
     friend struct sBinaryReader;
 
-    void clearContent();
     iXML* firstChild(const String& name) const;
     // Deep copy with limits, the copied elements made in the store of
     // `store`; false when a limit is reached.

@@ -161,6 +161,41 @@ TEST_F(SavedData, AFolderThatTakesNoWritesCostsNothingButTellsThePlayerOnce) {
     EXPECT_NE(log().find("Can't write file \"profiles/profiles.xml\""), std::string::npos) << log();
 }
 
+// Progress a save could not write is kept in memory for the next store of
+// the player, whichever way the store ends: after a failed save, with or
+// without play after it, or by its own last save failing.
+TEST_F(SavedData, ProgressThatCouldNotBeWrittenIsKeptForTheNextStore) {
+    const struct {
+        const char* what;
+        bool saveFirst;  // a save fails while the store is open
+        bool playAfter;  // and play goes on after it
+    } cases[] = {
+        {"a failed save, nothing after", true, false},
+        {"a failed save, play after it", true, true},
+        {"the store's own last save fails", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        cProfile::forgetKept();
+        earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}});
+        platform::cFaultyFileSystem* fs = faulty();
+        fs->failCreates(EROFS);
+        {
+            cProfile ann(u"Ann");
+            cProfile::setInt(u"Money", 55);
+            if (c.saveFirst) {
+                EXPECT_FALSE(ann.save());
+            }
+            if (c.playAfter) cProfile::setInt(u"Money", 60);
+        }
+        platform::setFileSystem(nullptr);
+        EXPECT_EQ(file("00000003.xml"), kAnn) << "not written";
+        cProfile again(u"Ann");
+        EXPECT_EQ(cProfile::getInt(u"Money"), c.playAfter ? 60 : 55);
+    }
+}
+
 // A damaged or lost player list: players whose files carry their names are
 // put back with their IDs and progress; the player is told.
 TEST_F(SavedData, PlayersMissingFromADamagedListArePutBackFromTheirFiles) {

@@ -1,0 +1,137 @@
+// The keeper of the per-user folder's files says what a read came to: the
+// file as it stands, its last good copy, the game's own file beneath, a hold
+// for a trouble that passes, or nothing; and whether a file of the player
+// is there at all.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/filesystem/FileSystem.h"
+#include "platform/messagebox/MessageBox.h"
+#include "support/GameFolders.h"
+#include "support/TempDir.h"
+#include "system/ErrorTrace.h"
+#include "system/FileManager.h"
+#include "system/Log.h"
+#include "system/PlayerNotice.h"
+#include "system/keeper/UserFileKeeper.h"
+
+using namespace Engine;
+using Op = platform::cFaultyFileSystem::eOp;
+
+namespace {
+
+const std::string kTimes = "<BestTimes><Story/><Normal><level time='61' name='Ann'/></Normal></BestTimes>";
+const std::string kTimesBefore = "<BestTimes><Story/><Normal><level time='75' name='Ann'/></Normal></BestTimes>";
+const std::string kGameTimes = "<BestTimes><Story/><Normal/></BestTimes>";
+const std::string kDamaged = "<BestTimes><Story>";
+
+class UserFileKeeper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_logs.path());
+        iLogManager::getInstance()->closeAll();
+        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+        platform::setMessageBox(std::move(boxes));
+        resetPlayerNotices();
+    }
+    void TearDown() override {
+        platform::setFileSystem(nullptr);
+        platform::setMessageBox(nullptr);
+        resetPlayerNotices();
+        iLogManager::getInstance()->closeAll();
+        std::filesystem::current_path(m_previous);
+        clearErrorTrace();
+    }
+
+    qvtest::TempDir m_logs;
+    std::filesystem::path m_previous;
+};
+
+// The text a document holds of its Normal list's first level, or empty.
+std::string firstTime(const cXML& _doc) {
+    iXML* normal = nullptr;
+    iXML* level = nullptr;
+    if (!_doc.get("Normal", normal) || !normal || !normal->get("level", level) || !level) return std::string();
+    return (*level)[u"time"].narrow();
+}
+
+}  // namespace
+
+// Each state of the file on disk, with what the keeper reads and says.
+TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
+    const char* const kFile = "BestTimes.xml";
+    const struct {
+        const char* what;
+        // The file's name on disk: as the game writes it when there was
+        // none, or with the letters of a file the player brought from
+        // elsewhere (the game's own copy beside it then has them too).
+        const char* disk;
+        const char* file;     // null: none
+        const char* last;     // null: none
+        const char* beneath;  // the game's own file; null: none
+        int passing;          // an error of every open of the file, or 0
+        bool there;
+        eKeptRead outcome;
+        const char* time;  // of the document read
+        bool asItStands;
+        bool setAside;
+    } cases[] = {
+        {"whole", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::Read, "61", true,
+         false},
+        {"damaged, with its copy", "besttimes.xml", kDamaged.c_str(), kTimesBefore.c_str(), nullptr, 0, true,
+         eKeptRead::ReadFromCopy, "75", false, true},
+        {"its copy alone", "besttimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::ReadFromCopy,
+         "75", true, false},
+        {"damaged, the game's file beneath", "besttimes.xml", kDamaged.c_str(), nullptr, kGameTimes.c_str(), 0, true,
+         eKeptRead::ReadDefaults, "", false, true},
+        {"damaged, nothing else", "besttimes.xml", kDamaged.c_str(), nullptr, nullptr, 0, true, eKeptRead::Lost, "",
+         false, true},
+        {"too many open files", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, EMFILE, true,
+         eKeptRead::HeldUnread, "", false, false},
+        {"none, the game's file", "besttimes.xml", nullptr, nullptr, kGameTimes.c_str(), 0, false, eKeptRead::Read, "",
+         false, false},
+        {"damaged, with its copy, letters of elsewhere", "BestTimes.xml", kDamaged.c_str(), kTimesBefore.c_str(),
+         nullptr, 0, true, eKeptRead::ReadFromCopy, "75", false, true},
+        {"its copy alone, letters of elsewhere", "BestTimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true,
+         eKeptRead::ReadFromCopy, "75", true, false},
+        {"none at all", "besttimes.xml", nullptr, nullptr, nullptr, 0, false, eKeptRead::Lost, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        qvtest::cGameFolders folders;
+        if (c.file) folders.common(c.disk, c.file);
+        if (c.last) folders.common(std::string(c.disk) + ".last", c.last);
+        if (c.beneath) folders.data(kFile, c.beneath);
+        folders.start(true);
+        EXPECT_EQ(cUserFileKeeper::isThere(kFile), c.there);
+        if (c.passing) {
+            auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+            faulty->failNext(Op::Open, c.passing, 1000);
+            platform::setFileSystem(std::move(faulty));
+        }
+        const sKeptRead kept = cUserFileKeeper::read(eUserFile::BestTimes, kFile);
+        platform::setFileSystem(nullptr);
+        EXPECT_EQ(kept.outcome, c.outcome);
+        EXPECT_EQ(kept.read(), c.outcome != eKeptRead::HeldUnread && c.outcome != eKeptRead::Lost);
+        if (kept.read()) {
+            EXPECT_EQ(firstTime(*kept.doc), c.time);
+            EXPECT_EQ(kept.doc->isCommonCopyAsItStands(), c.asItStands);
+            EXPECT_TRUE(kept.words.empty()) << kept.words;
+        } else {
+            EXPECT_NE(kept.words.find(kFile), std::string::npos) << kept.words;
+        }
+        EXPECT_EQ(kept.error, c.passing);
+        EXPECT_EQ(folders.commonExists(std::string(c.disk) + ".broken"), c.setAside);
+        // A hold keeps the file as it is, and no trace is left behind.
+        if (c.passing) {
+            EXPECT_EQ(folders.readCommon(c.disk), c.file);
+        }
+        EXPECT_TRUE(errorTrace().empty()) << errorTrace();
+    }
+}
