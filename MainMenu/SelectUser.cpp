@@ -19,17 +19,6 @@ namespace {
 
 cSelectUser* panelOf(cView* _child) { return _child ? dynamic_cast<cSelectUser*>(_child->getParent()) : nullptr; }
 
-// Reopens the profile store for a player: the open store is written and
-// closed first. What the disk does not take stays in memory (the profile
-// store keeps it by player) and is written with a later save.
-void reopenStore(const WString& _name) {
-    if (cProfile* store = cProfile::getInstance()) {
-        store->save();
-        cProfile::destroy();
-    }
-    cProfile::create(_name);
-}
-
 }  // namespace
 
 cSelectUser::cSelectUser(cView* _parent)
@@ -186,7 +175,7 @@ void cSelectUser::onOkButton(cView* _sender) {
         if (!panel) return;
         const WString name = completeName(panel->m_nameEdit.getText());
         if (name.empty()) return;
-        reopenStore(name);
+        cProfile::reopen(name);
         panel->hide();
         switchMenuMode(0);
         if (panel->m_onOk) panel->m_onOk(panel->m_okData);

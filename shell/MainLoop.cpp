@@ -149,6 +149,9 @@ void cMainLoop::createLoop() {
         if (id < LOOP_LOGO || id > LOOP_SUPER_PROJECT) return;
 
         if (id == LOOP_MAP && !cProfile::getInstance()) cProfile::create(cProfile::getCurrentUser());
+        // The player's progress, held unread at its last read for a trouble
+        // that passes, is read again where play needs it.
+        if (id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) (void)cProfile::readAgainIfHeld();
         if ((id == LOOP_GAME || id == LOOP_STORY_GAME) && !cAwardManager::getInstance()) cAwardManager::create(nullptr);
         if ((id == LOOP_MAP || id == LOOP_GAME || id == LOOP_STORY_GAME) && !cTutorial::getInstance())
             cTutorial::create(nullptr);

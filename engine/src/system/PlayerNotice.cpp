@@ -285,10 +285,10 @@ String fileTroubleWords(const String& path) {
 }
 
 String unreadableNowWords(const String& path, const String& why) {
-    // A player's progress is read when the player is opened: not again
-    // while they play on.
+    // A player's progress is read when the player is opened: at the map, at
+    // a level and at a change of player (cProfile::readAgainIfHeld).
     const String when = userFileWords(path) == "a player's progress"
-                            ? "read again when the player is chosen next (a change of player, or the next start)"
+                            ? "read again where the game next needs it (the map, a level, a change of player)"
                             : "read again the next time it is needed";
     return namedUserFile(path) + " could not be read now (" + (why.empty() ? String("a passing fault") : why) +
            "). Nothing of it is lost: it is kept as it is, with its last good copy, and " + when +

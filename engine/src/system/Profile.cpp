@@ -823,7 +823,7 @@ void cProfile::readProps(const String& _path) {
             m_propsDefaultText = propsText();
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
                            namedUserFile(_path) + " could not be read now (" + systemErrorWords(kept.error) +
-                               "); it is kept as it is and read again when the player is chosen next.");
+                               "); it is kept as it is and read again where the game next needs it.");
             // Play made since it could not be read goes on.
             if (const sHeldProgress* held = heldProgressOf(_path, m_name); held && !held->superseded)
                 for (const auto& [type, name, value] : held->values) setProperty(type, name, value);
@@ -1181,6 +1181,23 @@ void cProfile::saveAllProps() {
         m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
+}
+
+void cProfile::reopen(const WString& _name) {
+    if (cProfile* store = getInstance()) {
+        (void)store->save();
+        destroy();
+    }
+    create(_name);
+}
+
+Bool cProfile::readAgainIfHeld() {
+    const cProfile* store = getInstance();
+    if (!store || !store->m_propsUnread || store->m_name.empty()) return false;
+    const WString name = store->m_name;
+    logError("\"" + name.narrow().substr(0, 40) + "\": the progress file that could not be read is read again.");
+    reopen(name);
+    return true;
 }
 
 Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {

@@ -207,6 +207,15 @@ public:
     // Forgets what waits for the disk: the list and the progress (the end of
     // the game, once it told what it could not write).
     static void forgetKept() noexcept;
+    // Opens the store anew for a player, as a choice of player does: the
+    // open store is written and closed first (what the disk does not take
+    // stays in memory, kept by player, and is written with a later save).
+    static void reopen(const WString& _name);
+    // Where the game next needs the player's progress (the map, a level):
+    // a store whose file could not be read for a trouble that passes is
+    // opened again for its player, so the file is read again. True when it
+    // was.
+    static Bool readAgainIfHeld();
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.

@@ -887,6 +887,43 @@ TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
     }
 }
 
+// The current player's progress not read at the start for a trouble that
+// passes (its first open refused, then an I/O error on its first read): the
+// game reads it again where it next needs it, at the map, so the saved level
+// continued there is the player's, the session is saved, and nothing is told
+// lost; the next start has the player's own values.
+TEST(EveryCallFailedCases, AProgressFileHeldAtTheStartIsReadAgainAtTheMap) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    ASSERT_TRUE(cTodaysFolder::get().ready);
+    cSweep sweep;
+    layDown(sweep.folder(), filesNamed("Today"));
+    // The start's calls, counted on a clean run: the first open and read of
+    // Bea's file.
+    const sRun clean = sweep.run(eScenario::Start, sFault());
+    const struct {
+        qvtest::eCallKind kind;
+        sTrouble trouble;
+    } cases[] = {{qvtest::eCallKind::Open, {"too many open files", EMFILE}},
+                 {qvtest::eCallKind::Read, {"an I/O error", EIO}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trouble.name);
+        const auto first = std::find_if(clean.act.begin(), clean.act.end(), [&](const qvtest::sFolderCall& _call) {
+            return _call.kind == c.kind && lower(_call.path) == "profiles/00000003.xml";
+        });
+        ASSERT_NE(first, clean.act.end()) << "no such call of Bea's file at the start";
+        layDown(sweep.folder(), filesNamed("Today"));
+        sFault fault;
+        fault.kind = c.kind;
+        fault.number = first->number;
+        fault.trouble = c.trouble;
+        const sRun run = sweep.run(eScenario::Continue, fault);
+        EXPECT_FALSE(run.continuedMoney.empty()) << "no saved level continued";
+        EXPECT_FALSE(run.lost) << "told: " << run.told;
+        const std::vector<std::string> complaints = judge(sweep, run, filesNamed("Today"), "Bea");
+        EXPECT_TRUE(complaints.empty()) << ::testing::PrintToString(complaints);
+    }
+}
+
 // A player deleted whose file cannot be removed (an I/O error): the player
 // is told what became of the deletion, and never that the list was
 // damaged.

@@ -1096,9 +1096,9 @@ TEST_F(SavedData, PlayMadeWhileAPlayersFileCannotBeReadIsKeptAndCountedLost) {
             const size_t first = m_boxes->boxes().size();
             auto store = std::make_unique<cProfile>(u"Ann");
             EXPECT_EQ(cProfile::getInt(u"Money"), 100) << "the new player's values";
-            // Not read again while she plays on: the words say when it is.
+            // Not read again by this store: the words say where it is.
             ASSERT_GT(m_boxes->boxes().size(), first);
-            EXPECT_NE(m_boxes->boxes()[first].text.find("read again when the player is chosen next"), std::string::npos)
+            EXPECT_NE(m_boxes->boxes()[first].text.find("read again where the game next needs it (the map, a level, a change of player)"), std::string::npos)
                 << m_boxes->boxes()[first].text;
             if (played) cProfile::setInt(u"Money", 150);
             unsigned long failures = lastWriteFailure().count;
