@@ -40,6 +40,7 @@
 #include "system/ShortageWait.h"
 #include "system/StringManager.h"
 #include "system/Timer.h"
+#include "system/WaitOut.h"
 
 using namespace Engine;
 
@@ -138,13 +139,13 @@ constexpr std::uint32_t kEndShortageWaitMs = 30000;
 // until it goes through, for kEndShortageWaitMs at most, the player told
 // once what the end waits for. True when it went through.
 bool saveThroughShortage(const char* _what, const std::function<void()>& _save) noexcept {
-    platform::iClock& clock = platform::clock();
-    const std::uint32_t start = clock.milliseconds();
-    std::uint32_t pause = 20;
-    bool told = false;
-    while (isShortage(lastWriteFailure().error) && clock.milliseconds() - start < kEndShortageWaitMs) {
-        if (!told) {
-            told = true;
+    if (!isShortage(lastWriteFailure().error)) return false;
+    try {
+        sWaitOut wait;
+        wait.firstPause = 20;
+        wait.longestPause = 500;
+        wait.bound = kEndShortageWaitMs;
+        wait.begins = [_what] {
             shutdownStep([_what] {
                 const int error = lastWriteFailure().error;
                 tellPlayerOfWait(String(_what) + " cannot be saved now (" + systemErrorWords(error) +
@@ -152,20 +153,26 @@ bool saveThroughShortage(const char* _what, const std::function<void()>& _save) 
                                  " seconds for the system to spare what it needs before it ends. " +
                                  lossRemedyWords(error) + " to save it.");
             });
-        }
-        clock.sleep(pause);
-        pause = std::min<std::uint32_t>(pause * 2, 500);
-        const unsigned long before = lastWriteFailure().count;
-        {
-            const cCostlySave costly;
-            shutdownStep([&_save] { _save(); });
-        }
-        if (lastWriteFailure().count == before) {
-            shutdownStep([_what] { logError(String(_what) + " was saved once the system spared what it needed."); });
-            return true;
-        }
+        };
+        wait.tryAgain = [&_save] {
+            const unsigned long before = lastWriteFailure().count;
+            {
+                const cCostlySave costly;
+                shutdownStep([&_save] { _save(); });
+            }
+            if (lastWriteFailure().count == before) return eTried::Passed;
+            return isShortage(lastWriteFailure().error) ? eTried::Lasts : eTried::Failed;
+        };
+        wait.ends = [_what](bool passed) {
+            if (passed)
+                shutdownStep(
+                    [_what] { logError(String(_what) + " was saved once the system spared what it needed."); });
+        };
+        return waitOut(wait);
+    } catch (...) {
+        clearErrorTrace();
+        return false;
     }
-    return false;
 }
 
 // The exit status when the end is cut short where it runs (the display's

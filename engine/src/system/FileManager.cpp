@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -18,6 +19,7 @@
 #include "system/FileErrors.h"
 #include "system/PlayerNotice.h"
 #include "system/ShortageWait.h"
+#include "system/WaitOut.h"
 #include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
@@ -670,37 +672,36 @@ std::atomic<tShortagePatience> g_patience{nullptr};
 // The player was told of a wait that has not ended yet.
 std::atomic<bool> g_waitTold{false};
 
+// The pauses and the bound of the file manager's waits for a shortage.
+sWaitOut shortageWait(std::chrono::milliseconds bound) {
+    sWaitOut wait;
+    wait.firstPause = 5;
+    wait.longestPause = 200;
+    wait.bound = static_cast<std::uint32_t>(bound.count());
+    return wait;
+}
+
 }  // namespace
 
 void setShortagePatience(tShortagePatience keepWaiting) noexcept { g_patience.store(keepWaiting); }
 
 bool cFileManager::waitOutShortage(const std::function<bool()>& tryAgain) const {
-    platform::iClock& clock = platform::clock();
-    const std::uint32_t start = clock.milliseconds();
-    const auto bound = static_cast<std::uint32_t>(m_shortageWait.count());
-    for (std::uint32_t pause = 5; clock.milliseconds() - start + pause <= bound;
-         pause = std::min<std::uint32_t>(pause * 2, 200)) {
-        clock.sleep(pause);
-        if (tryAgain()) return true;
-    }
-    return false;
+    sWaitOut wait = shortageWait(m_shortageWait);
+    wait.tryAgain = [&tryAgain] { return tryAgain() ? eTried::Passed : eTried::Lasts; };
+    return waitOut(wait);
 }
 
 iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
-    // The platform clock: a test's manual clock moves by what the wait sleeps.
-    // It is read only once an open has failed: an open that goes through
-    // asks nothing of it.
-    platform::iClock& clock = platform::clock();
-    std::optional<std::uint32_t> start;
-    const auto bound = static_cast<std::uint32_t>(m_shortageWait.count());
-    std::uint32_t pause = 5;
-    bool logged = false;
-    bool told = false;
-    for (;;) {
+    const String trace = errorTrace();
+    iFile* file = nullptr;
+    // What the last refused open threw, and the shortage it met.
+    std::exception_ptr refused;
+    int error = 0;
+    const auto openOnce = [&]() -> eTried {
+        // Each attempt's trace is its own.
+        errorTrace() = trace;
         const sReadFailure before = lastReadFailure();
-        const String trace = errorTrace();
         try {
-            iFile* file = nullptr;
             if (where.location.empty()) {
                 file = new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
             } else if (where.root <= 1) {
@@ -710,43 +711,51 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
                 if (extra >= m_extraDirs.size()) throw String("File \"" + path + "\" not found.");
                 file = new cRealFile(m_extraDirs[extra] + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
             }
-            if (logged) {
+            return eTried::Passed;
+        } catch (...) {
+            refused = std::current_exception();
+            const sReadFailure failure = lastReadFailure();
+            if (failure.count == before.count || !isShortage(failure.error)) return eTried::Failed;
+            error = failure.error;
+            return eTried::Lasts;
+        }
+    };
+    // An open that goes through asks nothing of the clock.
+    if (openOnce() == eTried::Lasts) {
+        bool told = false;
+        sWaitOut wait = shortageWait(m_shortageWait);
+        wait.tryAgain = openOnce;
+        wait.begins = [&] {
+            logError("The game's file \"" + path + "\" cannot be opened now (" + systemErrorWords(error) +
+                     "); the game waits for the system to spare it.");
+        };
+        // Past the wait, only while the game has play to keep.
+        wait.patience = [&] {
+            const tShortagePatience patience = g_patience.load();
+            if (!patience || !patience()) return false;
+            // Once for a shortage, however many opens (and threads) wait it
+            // out.
+            if (!told && !g_waitTold.exchange(true)) {
+                told = true;
+                tellPlayerOfWait("The game cannot open its file \"" + path + "\" now (" + systemErrorWords(error) +
+                                 "): it waits for the system to spare what it needs, and goes on by itself once it "
+                                 "can. " +
+                                 lossRemedyWords(error) + " to let it go on sooner.");
+            }
+            return true;
+        };
+        wait.ends = [&](bool passed) {
+            if (passed) {
                 logError("The game's file \"" + path + "\" could be opened again; the game goes on.");
                 g_waitTold.store(false);
+            } else if (told) {
+                g_waitTold.store(false);
             }
-            return file;
-        } catch (...) {
-            const sReadFailure failure = lastReadFailure();
-            if (failure.count == before.count || !isShortage(failure.error)) throw;
-            // Past the wait, only while the game has play to keep.
-            if (!start) start = clock.milliseconds();
-            if (clock.milliseconds() - *start + pause > bound) {
-                const tShortagePatience patience = g_patience.load();
-                if (!patience || !patience()) {
-                    if (told) g_waitTold.store(false);
-                    throw;
-                }
-                // Once for a shortage, however many opens (and threads) wait
-                // it out.
-                if (!told && !g_waitTold.exchange(true)) {
-                    told = true;
-                    tellPlayerOfWait("The game cannot open its file \"" + path + "\" now (" +
-                                     systemErrorWords(failure.error) +
-                                     "): it waits for the system to spare what it needs, and goes on by itself "
-                                     "once it can. " +
-                                     lossRemedyWords(failure.error) + " to let it go on sooner.");
-                }
-            }
-            if (!logged)
-                logError("The game's file \"" + path + "\" cannot be opened now (" + systemErrorWords(failure.error) +
-                         "); the game waits for the system to spare it.");
-            logged = true;
-            // Each attempt's trace is its own.
-            errorTrace() = trace;
-        }
-        clock.sleep(pause);
-        pause = std::min<std::uint32_t>(pause * 2, 200);
+        };
+        waitOut(wait);
     }
+    if (file) return file;
+    std::rethrow_exception(refused);
 }
 
 String cFileManager::notFoundText(const String& path) const {

@@ -263,8 +263,9 @@ public:
     // The same wait for the start's first read of a player's file that met
     // a trouble that passes (the list of players, its folder's listing):
     // calls `tryAgain` after each pause (5 ms, doubling up to 200 ms, on the
-    // platform clock) until it answers that the trouble has passed or the
-    // wait is over. Whether the trouble passed.
+    // platform clock; the last one ends on the wait's end) until it answers
+    // that the trouble has passed or the wait is over (see waitOut).
+    // Whether the trouble passed.
     bool waitOutShortage(const std::function<bool()>& tryAgain) const;
 
 private:

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/clock/Clock.h"
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/paths/Paths.h"
@@ -679,6 +680,77 @@ TEST_F(FileTree, TheGamesOwnFilesWaitOutAShortageThatPasses) {
         EXPECT_EQ(log.find("the game waits for the system to spare it") != std::string::npos, waited) << log;
     }
     setErrorLogHook(previous);
+}
+
+namespace {
+
+// A disk short of descriptors while the predicate holds: every open fails
+// with too many open files.
+class cShortDisk : public qvtest::cOverDisk {
+public:
+    explicit cShortDisk(std::function<bool()> _short) : m_short(std::move(_short)) {}
+    int open(const std::string& path, unsigned flags) override {
+        if (!m_short()) return cOverDisk::open(path, flags);
+        errno = EMFILE;
+        return -1;
+    }
+
+private:
+    std::function<bool()> m_short;
+};
+
+}  // namespace
+
+// A shortage that passes by the end of the wait is seen through, and one
+// that outlasts it is given up on at its end, never with a pause past it:
+// for the start's reads of the player's files (waitOutShortage) and for the
+// opens of the game's own files alike, across the clock's wrap too.
+TEST_F(FileTree, AShortageIsWaitedOutToTheEndOfTheWaitAndNoLonger) {
+    build();
+    files->setShortageWait(std::chrono::milliseconds(400));
+    struct Case {
+        const char* name;
+        bool open;              // an open of a data file; else a read through waitOutShortage
+        std::uint32_t start;    // the clock as the shortage begins
+        std::uint32_t lasting;  // milliseconds
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a read, the shortage passes just before the wait ends", false, 1000, 399, true},
+        {"a read, the shortage passes as the wait ends", false, 1000, 400, true},
+        {"a read, the shortage outlasts the wait a little", false, 1000, 401, false},
+        {"a read across the clock's wrap", false, 0xFFFFFF00u, 399, true},
+        {"an open, the shortage passes just before the wait ends", true, 1000, 399, true},
+        {"an open, the shortage outlasts the wait a little", true, 1000, 401, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owned = std::make_unique<platform::cManualClock>(c.start);
+        platform::cManualClock* clock = owned.get();
+        platform::setClock(std::move(owned));
+        const auto shortNow = [&] { return clock->milliseconds() - c.start < c.lasting; };
+        bool passed = false;
+        std::string thrown;
+        if (c.open) {
+            platform::setFileSystem(std::make_unique<cShortDisk>(shortNow));
+            try {
+                passed = content("p5.txt") == "D";
+            } catch (const String& e) {
+                thrown = firstLine(e);
+                clearErrorTrace();
+            }
+            platform::setFileSystem(nullptr);
+        } else {
+            passed = files->waitOutShortage([&] { return !shortNow(); });
+        }
+        std::uint32_t slept = 0;
+        for (const std::uint32_t ms : clock->sleeps()) slept += ms;
+        platform::setClock(nullptr);
+        EXPECT_EQ(passed, c.passes);
+        EXPECT_LE(slept, 400u);
+        // An open given up on fails as any refused open.
+        if (c.open && !c.passes) EXPECT_EQ(thrown.rfind("Can't open file \"", 0), 0u) << thrown;
+    }
 }
 
 // A folder of the per-user folder that cannot be listed now (too many open
