@@ -389,7 +389,6 @@ sKeptRead readSavedFile(iFileManager& _files, const String& _path, Bool _story, 
 // copy is what is read. True when a level was read, into _record.
 Bool takeSavedFile(iFileManager& _files, const String& _path, Bool _story, Bool _refused, sSavedLevel& _record,
                    String& _reason, std::uint64_t* _digest) {
-    const Bool there = cUserFileKeeper::isThere(_path);
     const sKeptRead kept = readSavedFile(_files, _path, _story, _record);
     if (kept.read()) {
         if (kept.leftInPlace)
@@ -404,9 +403,9 @@ Bool takeSavedFile(iFileManager& _files, const String& _path, Bool _story, Bool 
         noteHeld(_path, kept.why);
         return false;
     }
-    // Damaged, or no copy to take its place: nothing of it is held. A path
-    // with nothing of the player's there is no saved level to tell of.
-    if (there || _refused) {
+    // Damaged, or no copy to take its place: nothing of it is held. Nothing
+    // of the player's there (no words) is no saved level to tell of.
+    if (!kept.words.empty() || _refused) {
         _files.releaseHeld(_path);
         tellRestoreNews(eRestoreNews::Reset, _path);
     }
