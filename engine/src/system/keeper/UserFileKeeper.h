@@ -20,10 +20,10 @@
 // A document is XML, or the bytes of a file judged by a check its caller
 // hands over (the saved level, whose byte form and checks are the game's):
 // the rule is the same for both. Its calls say what happened (eKeptRead),
-// never through counters to compare. The XML parser knows nothing of this: the keeper installs itself
-// as the parser's reader of the per-user folder (cXML::setCommonReader), so
-// a document of that folder read through the resource manager keeps the
-// same rule.
+// never through counters to compare. The XML parser knows nothing of this:
+// the keeper installs itself as the parser's reader of the per-user folder
+// (cXML::setCommonReader), so a document of that folder read through the
+// resource manager keeps the same rule.
 #include <cstdint>
 #include <functional>
 #include <memory>
