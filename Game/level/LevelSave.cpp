@@ -39,12 +39,12 @@
 #include "Ui/Scavenger.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
-#include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/ResourceRef.h"
 #include "system/XML.h"
 #include "system/PlayerNotice.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "system/Profile.h"
 
 using namespace Engine;
@@ -176,13 +176,21 @@ Bool& holdingQuietly() {
 }
 
 // A passing trouble (see isPassingError) kept the saved level at the path
-// (or its last good copy) from being read or restored now: the file manager
-// holds it as it is, and the player is told (unless the map waits on).
+// (or its last good copy) from being read or restored now, and the keeper
+// holds it as it is (iFileManager::holdUnreadNow): it is not tried again on
+// this screen, and the player is told (unless the map waits on).
+void noteHeld(const String& _path, const String& _why) {
+    refusedFiles()[_path].waiting = true;
+    if (!holdingQuietly()) tellRestoreNews(eRestoreNews::NotNow, _path, _why);
+}
+
+// The same for a trouble met outside the keeper's read (putting the level
+// read into the level built, memory on the way to the file): the file is
+// held here.
 void holdForLater(iFileManager& _files, const String& _path, const String& _why) {
     _files.holdUnreadNow(_path);
-    refusedFiles()[_path].waiting = true;
     logError("The saved level \"" + _path + "\" could not be read now (" + _why + "); it is kept for later.");
-    if (!holdingQuietly()) tellRestoreNews(eRestoreNews::NotNow, _path, _why);
+    noteHeld(_path, _why);
 }
 
 // A definition of the data through the resource manager (null when there is
@@ -297,30 +305,26 @@ sSavedLevel checkedSavedLevel(const std::vector<Byte>& _data, Bool _story, iFile
     return record;
 }
 
-// The saved level at the path (its newest bytes: the ones kept after a
-// failed save, else the file's), read and checked against its level and
-// player; false with the reason. The digest of the bytes read goes to
-// _digest.
-Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, String& _reason,
-                   std::uint64_t& _digest, cPassingReadWatch& _watch) {
+// The level kept in memory after its save failed (see UnsavedLevel.h),
+// read and checked as the file would be. True when it is taken; false with
+// _held set when memory ran out (it stays kept, and the file is held), else
+// with the reason it is refused.
+Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, std::uint64_t& _digest,
+                   String& _reason, Bool& _held) {
+    _held = false;
     try {
         std::vector<Byte> data;
-        const Bool kept = readNewestLevel(_files, _path, data);
+        (void)readNewestLevel(_files, _path, data);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
         _record = checkedSavedLevel(data, _story, _files);
         // Kept bytes are no generation on disk: the file's stays as known.
         // Read whole, they end a hold as the file's own bytes do: they are
         // what the disk takes at the next chance.
-        if (kept) {
-            _files.releaseHeld(_path);
-        } else {
-            _files.noteAccepted(_path, _digest);
-            refusedFiles()[_path].fileRead = true;
-        }
+        _files.releaseHeld(_path);
         return true;
     } catch (const std::bad_alloc&) {
-        _watch.outOfMemory();
+        _held = true;
         _reason = "not enough memory";
     } catch (const String& _error) {
         _reason = _error;
@@ -332,77 +336,80 @@ Bool readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSave
     return false;
 }
 
-// The refused saved level at the path is set aside as ".broken"; one that
-// cannot be is left where it is (never deleted) and taken for none from
-// now on. True when it was set aside.
-Bool setAsideRefused(iFileManager& _files, const String& _path, std::uint64_t _digest, Bool _read,
-                     const String& _reason) {
-    sRefused& refused = refusedFiles()[_path];
-    if (_read) refused.digests.insert(_digest);
-    _files.noteRefused(_path);
-    String aside;
-    if (_files.setAsideBroken(_path, &aside)) {
-        logError("The saved level \"" + _path + "\" is refused (" + _reason + "); renamed to \"" + aside + "\".");
+// The saved level at the path, read by the keeper's rule for every file of
+// the per-user folder (cUserFileKeeper): held on a trouble that passes, set
+// aside when damaged (or left where it stands when it cannot be moved), its
+// last good copy read where it stands and put back, a file missing beside
+// its copy read from the copy. Its bytes are judged by the saved level's own
+// checks, against its level and player; what this run refused before is
+// refused again, never the same failure twice. What the run learns of the
+// file goes to its state (read, its copy read, refused and left in place);
+// the record taken to _record.
+sKeptRead readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record) {
+    sRefused& state = refusedFiles()[_path];
+    // The digest of the file's own bytes, once they were refused.
+    Bool fileRefused = false;
+    std::uint64_t fileDigest = 0;
+    sSavedLevel taken;
+    const auto check = [&](const std::vector<Byte>& _bytes, bool _copy) -> String {
+        const std::uint64_t digest = contentDigest(_bytes.data(), _bytes.size());
+        String reason = "it was refused before in this run";
+        if (state.digests.count(digest) == 0) {
+            try {
+                taken = checkedSavedLevel(_bytes, _story, _files);
+                return String();
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const String& _error) {
+                reason = _error;
+            }
+        }
+        state.digests.insert(digest);
+        if (!_copy) {
+            fileRefused = true;
+            fileDigest = digest;
+        }
+        return reason;
+    };
+    sKeptRead kept = cUserFileKeeper::readBytes(_path, check, "The saved level");
+    if (kept.outcome == eKeptRead::Read) state.fileRead = true;
+    if (kept.copyRead) state.lastRead = true;
+    if (kept.leftInPlace && fileRefused) {
+        state.leftInPlace = true;
+        state.inPlace = fileDigest;
+    }
+    if (kept.read()) _record = taken;
+    return kept;
+}
+
+// The saved level at the path read by the keeper's rule (readSavedFile), the
+// player told what came of it in the saved level's words: a level continued
+// from its last good copy, held for later, or begun anew. _refused: its
+// caller has just refused the file (set aside, or left in place), and its
+// copy is what is read. True when a level was read, into _record.
+Bool takeSavedFile(iFileManager& _files, const String& _path, Bool _story, Bool _refused, sSavedLevel& _record,
+                   String& _reason, std::uint64_t* _digest) {
+    const sKeptRead kept = readSavedFile(_files, _path, _story, _record);
+    if (kept.read()) {
+        if (kept.leftInPlace)
+            tellRestoreNews(eRestoreNews::ReadBesideLeftInPlace, _path);
+        else if (kept.refused || _refused)
+            tellRestoreNews(kept.putBack ? eRestoreNews::Restored : eRestoreNews::ReadWhereItStands, _path);
+        if (_digest) *_digest = kept.digest;
         return true;
     }
-    logError("The saved level \"" + _path + "\" is refused (" + _reason +
-             ") and can't be set aside; it stays where it is, unused.");
-    if (_read) {
-        refused.leftInPlace = true;
-        refused.inPlace = _digest;
-    }
-    return false;
-}
-
-// The last good copy of the saved level may replace it: there is one, and
-// this run has not refused it already. A mere read of it is no use of it:
-// only a copy this run refused (here) or restored and read whole (the
-// caller) counts as read (see dropUnresumedSavedState).
-// The bytes of the last good copy of the saved level, read where it stands
-// (not through the index, which may not hold a copy made in this run);
-// throws when it cannot be opened or read whole.
-std::vector<Byte> lastGoodBytes(iFileManager& _files, const String& _path) {
-    const std::unique_ptr<iFile> file(_files.openLastGood(_path));
-    if (!file) throw String("There is no last good copy of \"" + _path + "\" that can be opened.");
-    std::vector<Byte> data(file->getSize());
-    const unsigned long failures = lastReadFailure().count;
-    const ULong read = data.empty() ? 0 : file->read(data.data(), static_cast<ULong>(data.size()));
-    file->close();
-    if (lastReadFailure().count != failures)
-        throw String("The last good copy of \"" + _path +
-                     "\" could not be read: " + systemErrorWords(lastReadFailure().error) + ".");
-    data.resize(read);
-    return data;
-}
-
-Bool lastGoodUsable(iFileManager& _files, const String& _path) {
-    try {
-        const std::vector<Byte> data = lastGoodBytes(_files, _path);
-        sRefused& state = refusedFiles()[_path];
-        const Bool refusedBefore = state.digests.count(contentDigest(data.data(), data.size())) != 0;
-        if (refusedBefore) state.lastRead = true;
-        return !refusedBefore;
-    } catch (...) {
-        clearErrorTrace();
-        return true;  // restoreLastGood finds out
-    }
-}
-
-// The last good copy read and checked where it stands, for when it cannot
-// be put back over the file now. Any failure (one that passes too) is no
-// level: the caller holds it for later.
-Bool readLastWhereItStands(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record,
-                           std::uint64_t& _digest) {
-    try {
-        const std::vector<Byte> data = lastGoodBytes(_files, _path);
-        _digest = contentDigest(data.data(), data.size());
-        if (refusedFiles()[_path].digests.count(_digest) != 0) return false;
-        _record = checkedSavedLevel(data, _story, _files);
-        return true;
-    } catch (...) {
-        clearErrorTrace();
+    _reason = kept.words.empty() ? String("No saved level.") : kept.words;
+    if (kept.outcome == eKeptRead::HeldUnread) {
+        noteHeld(_path, kept.why);
         return false;
     }
+    // Damaged, or no copy to take its place: nothing of it is held. Nothing
+    // of the player's there (no words) is no saved level to tell of.
+    if (!kept.words.empty() || _refused) {
+        _files.releaseHeld(_path);
+        tellRestoreNews(eRestoreNews::Reset, _path);
+    }
+    return false;
 }
 
 // The level kept in memory after its save failed does not read back or
@@ -511,10 +518,9 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
             return false;
         }
         const String path = makeStoredLevelFullFileName(_story);
-        sRefused& state = refusedFiles()[path];
         // Held for a trouble that passes, and not to be tried again on this
         // screen: it stays as it is (the player has been told).
-        if (state.waiting) {
+        if (refusedFiles()[path].waiting) {
             _reason = "It could not be read now; it is kept for later.";
             return false;
         }
@@ -522,114 +528,22 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         // the disk holds: it is the one read while it is kept.
         if (isUnsavedLevelKept(path)) {
             std::uint64_t digest = 0;
-            cPassingReadWatch watch;
-            if (readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
+            Bool held = false;
+            if (readKeptLevel(*files, path, _story, _record, digest, _reason, held)) {
                 if (_digest) *_digest = digest;
                 return true;
             }
-            if (watch.seen()) {
-                holdForLater(*files, path, watch.why());
+            if (held) {
+                holdForLater(*files, path, _reason);
                 return false;
             }
             dropKeptLevel(*files, path, _reason);
         }
-        const String trouble = files->commonTrouble(path);
-        // The file is missing beside its last good copy (it was set aside,
-        // or putting the copy back failed before): the copy is what is left
-        // to restore.
-        const Bool onlyLastCopy = trouble.empty() && !files->isExist(path) &&
-                                  (files->isHeldUnread(path) || files->isOnlyLastGood(path));
-        if (!files->isExist(path) && trouble.empty() && !onlyLastCopy) {
+        if (!cUserFileKeeper::isThere(path)) {
             _reason = "No saved level.";
             return false;
         }
-        // Refused before and left in place: its last good copy is read where
-        // it stands, as when it was refused; else no saved level, and no
-        // word again.
-        if (isSavedStateLeftRefused(_story)) {
-            std::uint64_t digest = 0;
-            if (lastGoodUsable(*files, path) && readLastWhereItStands(*files, path, _story, _record, digest)) {
-                state.lastRead = true;
-                if (_digest) *_digest = digest;
-                return true;
-            }
-            _reason = "No saved level (the one there was refused before).";
-            return false;
-        }
-        std::uint64_t digest = 0;
-        Bool setAside = onlyLastCopy;
-        if (!onlyLastCopy) {
-            cPassingReadWatch watch;
-            if (trouble.empty() && readSavedFile(*files, path, _story, _record, _reason, digest, watch)) {
-                if (_digest) *_digest = digest;
-                return true;
-            }
-            // A read that failed for a reason that passes says nothing of
-            // the file: it is neither set aside nor called damaged.
-            if (trouble.empty() && watch.seen()) {
-                holdForLater(*files, path, watch.why());
-                return false;
-            }
-            if (!trouble.empty()) _reason = "it can't be opened: " + trouble;
-            // What the player had is told as it was: a file that could not be
-            // opened is not called damaged.
-            noteFileTrouble(path, trouble);
-            // Damaged, unreadable, of the wrong kind or not fit for its level
-            // and player: kept aside for a look later; its last good copy (the
-            // save before it) is tried and checked the same way.
-            setAside = setAsideRefused(*files, path, digest, trouble.empty(), _reason);
-        }
-        {
-            cPassingReadWatch watch;
-            const Bool usable = lastGoodUsable(*files, path);
-            // Put back in the file's place where the file is gone (set aside,
-            // or missing beside it); one left in place stays.
-            const Bool restored = setAside && usable && files->restoreLastGood(path);
-            if (!restored) {
-                // The copy could not be put back (a full disk, a folder that
-                // takes no writes) or the refused file stays in its place:
-                // the copy is read where it stands, and put back at a later
-                // read that can.
-                if (usable && readLastWhereItStands(*files, path, _story, _record, digest)) {
-                    state.lastRead = true;
-                    logError("The saved level \"" + path + "\": its last good copy is read where it stands.");
-                    if (!onlyLastCopy)
-                        tellRestoreNews(
-                            setAside ? eRestoreNews::ReadWhereItStands : eRestoreNews::ReadBesideLeftInPlace, path);
-                    if (_digest) *_digest = digest;
-                    return true;
-                }
-                if (watch.seen()) {
-                    // The copy stays where it is until it can be read.
-                    holdForLater(*files, path, watch.why());
-                    return false;
-                }
-            }
-            if (restored) {
-                String again;
-                if (readSavedFile(*files, path, _story, _record, again, digest, watch)) {
-                    state.lastRead = true;
-                    logError("The saved level \"" + path + "\": its last good copy was restored.");
-                    // Missing beside its copy (putting it back failed
-                    // before): nothing damaged was there to tell of.
-                    if (!onlyLastCopy) tellRestoreNews(eRestoreNews::Restored, path);
-                    if (_digest) *_digest = digest;
-                    return true;
-                }
-                if (watch.seen()) {
-                    // The copy is in the file's place now, and still beside it.
-                    holdForLater(*files, path, watch.why());
-                    return false;
-                }
-                (void)setAsideRefused(*files, path, digest, true, again);
-                state.lastRead = true;
-                logError("The saved level \"" + path + "\": its last good copy is damaged too (" + again + ").");
-            }
-        }
-        // Damaged, or no copy to take its place: nothing of it is held.
-        files->releaseHeld(path);
-        tellRestoreNews(eRestoreNews::Reset, path);
-        return false;
+        return takeSavedFile(*files, path, _story, false, _record, _reason, _digest);
     QV_CATCH("cLevel::readSavedState")
 }
 
@@ -689,26 +603,21 @@ Bool cLevel::loadState() {
         String reason;
         std::uint64_t digest = 0;
         Bool read = false;
-        {
-            // Out of files or memory on the way to the file, before its
-            // reader could tell: it stays for later as the reader's own
-            // troubles do.
-            const cPassingReadWatch before;
-            try {
-                read = readSavedState(isStoryMode, record, reason, &digest);
-            } catch (...) {
-                if (!before.seen()) throw;
-                clearErrorTrace();
-                holdForLater(*files, path, before.why());
-                return false;
-            }
+        try {
+            read = readSavedState(isStoryMode, record, reason, &digest);
+        } catch (const std::bad_alloc&) {
+            // Out of memory on the way to the file, before its reader could
+            // tell: it stays for later as the reader's own troubles do.
+            clearErrorTrace();
+            holdForLater(*files, path, "not enough memory");
+            return false;
         }
         if (!read) {
             logError("The saved level \"" + path + "\" is not used: " + reason);
             return false;
         }
         String misfit;
-        cPassingReadWatch watch;
+        Bool outOfMemory = false;
         Bool checked = false;
         try {
             // The field of the level built: its building places.
@@ -719,13 +628,13 @@ Bool cLevel::loadState() {
                 return true;
             }
         } catch (const std::bad_alloc&) {
-            watch.outOfMemory();
+            outOfMemory = true;
             misfit = "it could not be restored: not enough memory";
             clearErrorTrace();
         } catch (...) {
             // The check failing for any other reason is the game's own
             // fault, not the file's: it stays the error it was.
-            if (!checked && !watch.seen()) throw;
+            if (!checked) throw;
             misfit = "it could not be restored: " + errorTrace();
             clearErrorTrace();
         }
@@ -733,11 +642,11 @@ Bool cLevel::loadState() {
         // isRestoreFailed), from the last good copy when there is one.
         m_restoreFailed = true;
         m_noSave = true;
-        // Out of files or memory on the way: the file is not to blame. It
-        // stays as it is (and so do the bytes kept in memory), and the
-        // screen builds a new level beside it.
-        if (watch.seen()) {
-            holdForLater(*files, path, watch.why());
+        // Out of memory on the way: the file is not to blame. It stays as it
+        // is (and so do the bytes kept in memory), and the screen builds a
+        // new level beside it.
+        if (outOfMemory) {
+            holdForLater(*files, path, "not enough memory");
             return false;
         }
         // The kept bytes were what failed: they go, and the level screen
@@ -746,10 +655,24 @@ Bool cLevel::loadState() {
             dropKeptLevel(*files, path, misfit);
             return false;
         }
+        // Refused as the keeper refuses a damaged file: set aside (or left
+        // where it stands, taken for none from then on), and its last good
+        // copy read by the keeper's rule, for the level screen to build.
+        sRefused& state = refusedFiles()[path];
+        state.digests.insert(digest);
         noteFileTrouble(path, String());
-        const Bool lastCopy = setAsideRefused(*files, path, digest, true, misfit) && lastGoodUsable(*files, path) &&
-                              files->restoreLastGood(path);
-        tellRestoreNews(lastCopy ? eRestoreNews::Restored : eRestoreNews::Reset, path);
+        String aside;
+        if (cUserFileKeeper::setAside(path, &aside)) {
+            logError("The saved level \"" + path + "\" is refused (" + misfit + "); renamed to \"" + aside + "\".");
+        } else {
+            logError("The saved level \"" + path + "\" is refused (" + misfit +
+                     ") and can't be set aside; it stays where it is, unused.");
+            state.leftInPlace = true;
+            state.inPlace = digest;
+        }
+        sSavedLevel copy;
+        String why;
+        (void)takeSavedFile(*files, path, isStoryMode, true, copy, why, nullptr);
         return false;
     QV_CATCH("cLevel::loadState")
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -215,9 +216,13 @@ TEST(SavedLevelCheckDemo, AFileThatDoesNotFitItsLevelOrPlayerStartsTheLevelAnew)
         {"100000 ore, above the depot's room at its highest upgrade",
          [](sSavedLevel& r) { r.depot[PRODUCT_ORE] = 100000; }},
         {"a quarry on a place where the meadow has none",
-         [](sSavedLevel& r) { r.houses.push_back({HOUSE_STONE_MINE, 0, 15, 15, 0, 0, 0, 1, 0, 0}); }},
+         [](sSavedLevel& r) {
+             r.houses.push_back({HOUSE_STONE_MINE, 0, 15, 15, 0, 0, 0, 1, 0, 0});
+         }},
         {"two houses on the spinnery's place",
-         [](sSavedLevel& r) { r.houses.push_back({HOUSE_SPINNERY, 0, 15, 15, 0, 0, 0, 0, 0, 0}); }},
+         [](sSavedLevel& r) {
+             r.houses.push_back({HOUSE_SPINNERY, 0, 15, 15, 0, 0, 0, 0, 0, 0});
+         }},
         {"water at 3e38", [](sSavedLevel& r) { r.water = 3e38f; }},
         {"goods lost below zero", [](sSavedLevel& r) { r.objectsLost = -1; }},
     };
@@ -298,8 +303,10 @@ TEST(SavedLevelCheckDemo, TheMapOffersNoLevelItWouldRefuse) {
 // pictures of its upgrades that are not there (the level's load and the
 // plot read what is there; only a smithy built fails). The half-built level
 // goes; its last good copy is resumed when there is one, else the level
-// starts anew as a new one would; the file is set aside and the player
-// told; the next continue finds nothing to fail on.
+// starts anew as a new one would; the file is set aside (or, when it cannot
+// be moved, left where it is, its copy read where it stands) and the player
+// told what the level is continued from; the next continue finds nothing to
+// fail on.
 TEST(SavedLevelCheckDemo, AFileWhoseRestoreFailsLeavesNoHalfLevel) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     constexpr Int kForge = 1;
@@ -336,15 +343,33 @@ TEST(SavedLevelCheckDemo, AFileWhoseRestoreFailsLeavesNoHalfLevel) {
     bad.houses.push_back({HOUSE_SMITH, 0, PET_NONE, PET_NONE, 0, 0, 0, kSmithyPlace, 0, 0});
     bad.pets[PET_BOAR] = 3;
     const size_t startBoars = static_cast<size_t>(std::count(forge.StartPets.begin(), forge.StartPets.end(), PET_BOAR));
-    for (bool lastCopy : {false, true}) {
-        SCOPED_TRACE(lastCopy ? "a good last copy" : "no last copy");
+    const struct {
+        const char* what;
+        bool lastCopy;
+        // The saved level cannot be renamed aside.
+        bool staysPut;
+        const char* told;
+    } cases[] = {
+        {"no last copy", false, false,
+         "(the unfinished level) was damaged and could not be restored; the level starts anew"},
+        {"a good last copy", true, false, "(the unfinished level) was damaged; its last good copy was restored"},
+        {"a good last copy, the file not movable", true, true,
+         "(the unfinished level) was damaged and cannot be moved aside: it is left as it is, and the level is "
+         "continued from its last good copy"},
+    };
+    for (size_t row = 0; row < std::size(cases); ++row) {
+        const auto& c = cases[row];
+        const bool lastCopy = c.lastCopy;
+        SCOPED_TRACE(c.what);
         resetPlayerNotices();
         cLevel::deleteSavedState(false);
         if (lastCopy) writeSaved(writeSavedLevel(good));
         // Bytes of their own each round: a file failed once is refused
         // before its restore from then on.
-        bad.money = static_cast<UInt>(startMoney + (lastCopy ? 778 : 777));
+        bad.money = static_cast<UInt>(startMoney + 777 + row);
         writeSaved(writeSavedLevel(bad));
+        std::optional<ScopedFileSystem> staysPut;
+        if (c.staysPut) staysPut.emplace(std::make_unique<cSavedLevelStaysPut>());
         const size_t aside = setAside(game);
         const size_t shown = game.messageBoxes().boxes().size();
         cGame* screen = nullptr;
@@ -369,13 +394,9 @@ TEST(SavedLevelCheckDemo, AFileWhoseRestoreFailsLeavesNoHalfLevel) {
             EXPECT_EQ(cProductionPet::kindPets[PET_BOAR].size(), startBoars) << "only the level's own animals";
         }
         EXPECT_EQ(cLevel::isSavedStateExist(false), lastCopy);
-        EXPECT_EQ(setAside(game), aside + 1);
-        EXPECT_NE(boxesSince(game, shown)
-                      .find(lastCopy ? "(the unfinished level) was damaged; its last good copy "
-                                       "was restored"
-                                     : "(the unfinished level) was damaged and could not be "
-                                       "restored; the level starts anew"),
-                  std::string::npos)
+        EXPECT_EQ(setAside(game), aside + (c.staysPut ? 0 : 1));
+        EXPECT_NE(boxesSince(game, shown).find(c.told), std::string::npos) << boxesSince(game, shown);
+        EXPECT_EQ(boxesSince(game, shown).find("starts anew") != std::string::npos, !lastCopy)
             << boxesSince(game, shown);
         ASSERT_TRUE(game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
         screen->exitLevel(3);

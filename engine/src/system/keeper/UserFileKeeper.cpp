@@ -13,6 +13,301 @@
 
 namespace Engine {
 
+namespace {
+
+// How the rule reads one form of document: its bytes from an open file,
+// judged by the form's check.
+class iKeptForm {
+public:
+    virtual ~iKeptForm() = default;
+    // What the log calls the file ("XML file", "The saved level").
+    [[nodiscard]] virtual String subject() const = 0;
+    // A copy alone beside a missing file is read only with a check.
+    [[nodiscard]] virtual bool checked() const = 0;
+    // The keeper tells the player what came of the read (else its caller).
+    [[nodiscard]] virtual bool tells() const = 0;
+    // Reads the open file (_common: one of the player's, judged; else the
+    // game's own beneath, taken as it is; _copy: its last good copy). True
+    // when it is taken; else why not goes to _reason. The digest of the
+    // bytes read goes to _digest. Memory running out is thrown.
+    virtual bool take(iFile& _file, bool _common, bool _copy, String& _reason, std::uint64_t& _digest) = 0;
+    // Forgets what a refused read left.
+    virtual void clear() = 0;
+};
+
+class cXmlForm : public iKeptForm {
+public:
+    cXmlForm(cXML& _doc, const cXML::CONTENT_CHECK& _check) : m_doc(_doc), m_check(_check) {}
+    [[nodiscard]] String subject() const override { return "XML file"; }
+    [[nodiscard]] bool checked() const override { return static_cast<bool>(m_check); }
+    [[nodiscard]] bool tells() const override { return true; }
+    bool take(iFile& _file, bool _common, bool, String& _reason, std::uint64_t& _digest) override {
+        // What a file of the per-user folder is, and which generation.
+        cXML::sReadFacts facts;
+        if (!m_doc.readFromFile(&_file, errorTrace(), _common ? &facts : nullptr)) {
+            _reason = errorTrace();
+            return false;
+        }
+        _digest = facts.digest;
+        // The game's own files beneath are taken as they are.
+        _reason = m_check && _common ? m_check(m_doc, facts.rootTag) : String();
+        if (_reason.empty()) return true;
+        clearErrorTrace();
+        return false;
+    }
+    void clear() override { m_doc.clearContent(); }
+
+private:
+    cXML& m_doc;
+    const cXML::CONTENT_CHECK& m_check;
+};
+
+class cBytesForm : public iKeptForm {
+public:
+    cBytesForm(std::vector<Byte>& _bytes, const cUserFileKeeper::BYTES_CHECK& _check, const String& _subject)
+        : m_bytes(_bytes), m_check(_check), m_subject(_subject) {}
+    [[nodiscard]] String subject() const override { return m_subject; }
+    [[nodiscard]] bool checked() const override { return true; }
+    [[nodiscard]] bool tells() const override { return false; }
+    bool take(iFile& _file, bool, bool _copy, String& _reason, std::uint64_t& _digest) override {
+        const ULong size = _file.getSize();
+        m_bytes.resize(size);
+        // A read that fails part way gives fewer bytes, which the check
+        // refuses; one that fails for a reason that passes is held.
+        const ULong got = size == 0 ? 0 : _file.read(m_bytes.data(), size);
+        m_bytes.resize(got);
+        _digest = contentDigest(m_bytes.data(), m_bytes.size());
+        try {
+            _reason = m_check ? m_check(m_bytes, _copy) : String();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const String& _error) {
+            _reason = _error;
+        } catch (...) {
+            _reason = errorTrace();
+        }
+        if (_reason.empty()) return true;
+        clearErrorTrace();
+        return false;
+    }
+    void clear() override { m_bytes.clear(); }
+
+private:
+    std::vector<Byte>& m_bytes;
+    const cUserFileKeeper::BYTES_CHECK& m_check;
+    String m_subject;
+};
+
+// The rule itself, reading through the form. False when there is no file of
+// the player at the path (the caller reads the game's own file). Otherwise
+// the outcome goes to _result (its words, error and facts; not its
+// document), and the error trace holds its words when nothing was read.
+// Throws what a read of the game's own file beneath throws.
+bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return false;
+    // A file of the per-user folder that cannot even be opened (no
+    // permission, a link to nothing, a folder in its place) is as damaged
+    // as one that does not parse.
+    String trouble = files->commonTrouble(_file);
+    bool fromCommon = !trouble.empty() || files->isCommonExist(_file);
+    // The last good copy is read where it stands ("<name>.last"): after the
+    // file was refused, or when it stands alone, the file missing beside it
+    // (putting it back failed before).
+    bool readingLast = false;
+    // The file was missing beside its last good copy.
+    bool lastAlone = false;
+    if (!fromCommon && _form.checked() && files->isOnlyLastGood(_file)) {
+        fromCommon = true;
+        readingLast = true;
+        lastAlone = true;
+    }
+    if (!fromCommon) return false;
+    bool recovered = false;
+    // The refused file could not be set aside: it stays where it is,
+    // unread, and its last good copy is read where that stands.
+    bool leftInPlace = false;
+    // Why the file was refused and where it went, once it was set aside.
+    String refusedFor;
+    String setAsideAs;
+    // The digest of what was taken.
+    std::uint64_t digest = 0;
+    const auto nothingRead = [&](eKeptRead _outcome, const String& _words) {
+        _form.clear();
+        _result.outcome = _outcome;
+        _result.words = _words;
+        errorTrace() = _words;
+        return true;
+    };
+    for (;;) {
+        String reason;
+        // Why the file could not be read at all; empty when it was read.
+        String unreadable;
+        // It was read, and its bytes were refused.
+        bool bytesRefused = false;
+        // No last good copy could be opened (none, or no file): nothing
+        // more to log.
+        bool noCopy = false;
+        cPassingReadWatch watch;
+        if (!trouble.empty()) {
+            reason = "it can't be opened: " + trouble;
+            unreadable = trouble;
+        } else {
+            std::unique_ptr<iFile> file;
+            try {
+                file.reset(readingLast ? files->openLastGood(_file) : files->open(_file));
+            } catch (const std::bad_alloc&) {
+                if (!fromCommon) throw;
+                watch.outOfMemory();
+                clearErrorTrace();
+            } catch (...) {
+                if (!fromCommon) throw;
+                const String opened = errorTrace();
+                clearErrorTrace();
+                reason = opened.substr(0, opened.find('\n'));
+                unreadable = reason;
+            }
+            if (file) {
+                try {
+                    digest = 0;
+                    const bool taken = _form.take(*file, fromCommon, readingLast, reason, digest);
+                    if (readingLast) _result.copyRead = true;
+                    if (taken) break;
+                    if (reason.empty()) reason = "it does not read";
+                    bytesRefused = true;
+                } catch (const std::bad_alloc&) {
+                    if (!fromCommon) throw;
+                    watch.outOfMemory();
+                    clearErrorTrace();
+                }
+            } else if (readingLast && reason.empty() && !watch.seen()) {
+                reason = "there is no last good copy that can be opened";
+                noCopy = true;
+            }
+            file.reset();
+        }
+        trouble.clear();
+        if (!fromCommon) {
+            errorTrace() = reason + " filename: " + files->diskPathOf(_file);
+            throw String(errorTrace());
+        }
+        _form.clear();
+        if (watch.seen()) {
+            // Not read now, for a reason that passes: nothing is known of
+            // what the file (or its copy) holds. Both stay as they are, are
+            // not written over in this run, and are read again the next time
+            // they are needed.
+            const String why = watch.why();
+            _result.error = watch.error();
+            _result.why = why;
+            files->holdUnreadNow(_file);
+            logError(_form.subject() + " \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +
+                     " could not be read now (" + why + "); it is kept as it is for later.");
+            if (_form.tells()) tellPlayerOnce(ePlayerNotice::UnreadableNow, _file, unreadableNowWords(_file, why));
+            return nothingRead(eKeptRead::HeldUnread, "It could not be read now (" + why + ") filename: " + _file +
+                                                          (readingLast ? " (its last good copy)" : ""));
+        }
+        // What the player had is told as it was: a file that could not be
+        // read is not called damaged.
+        if (!recovered && !lastAlone) noteFileTrouble(_file, unreadable);
+        if (leftInPlace) {
+            // The last good copy, read where it stands, is refused too.
+            logError(_form.subject() + " \"" + _file + "\": its last good copy does not read either (" + reason + ").");
+            return nothingRead(eKeptRead::Lost, reason + " filename: " + _file + " (its last good copy)");
+        }
+        if (readingLast) {
+            // The copy is refused as well, or there is none: it stays where
+            // it is (it is what it was), and the file beneath is read, if any.
+            String lastAside;
+            // Damaged too: kept beside the file, under its next damaged
+            // name, where no later save rotates over it.
+            if (bytesRefused && files->setAsideLastGood(_file, &lastAside))
+                logError(_form.subject() + " \"" + _file + "\": its last good copy does not read either (" + reason +
+                         "); renamed to \"" + lastAside + "\".");
+            else if (!noCopy)
+                logError(_form.subject() + " \"" + _file + "\": its last good copy is not read (" + reason + ").");
+            readingLast = false;
+            fromCommon = false;
+            // Nothing beneath it: the caller learns what was wrong with the
+            // file it asked for, not that the name has gone.
+            if (!files->isExist(_file))
+                return nothingRead(eKeptRead::Lost,
+                                   recovered
+                                       ? refusedFor + " filename: " + _file + " (set aside as \"" + setAsideAs + "\")"
+                                       : reason + " filename: " + _file + " (its last good copy)");
+            continue;
+        }
+        // A broken file of the per-user folder is kept aside for a look
+        // later; its last good copy is read where it stands, else the file
+        // beneath it. The player hears of the file only once it has read
+        // whole. A file that was refused never becomes the last good copy.
+        files->noteRefused(_file);
+        recovered = true;
+        _result.refused = true;
+        String aside;
+        if (!files->setAsideBroken(_file, &aside)) {
+            // Never deleted: what cannot be moved stays as it is, and is not
+            // read again. Its last good copy is read where it stands.
+            leftInPlace = true;
+            _result.leftInPlace = true;
+            readingLast = true;
+            logError(_form.subject() + " \"" + _file + "\" in the common folder does not read (" + reason +
+                     "); it cannot be set aside and is left where it is; its last good copy is read instead.");
+            continue;
+        }
+        logError(_form.subject() + " \"" + _file + "\" in the common folder does not read (" + reason +
+                 "); renamed to \"" + aside + "\"; its last good copy is read instead, if there is one.");
+        refusedFor = reason;
+        setAsideAs = aside;
+        readingLast = true;
+    }
+    if (readingLast && !leftInPlace) {
+        // Read where it stands; put back in the file's place as a later
+        // step, whose failure costs nothing: the copy stays as it is.
+        _result.putBack = files->restoreLastGood(_file);
+        if (_result.putBack)
+            logError(_form.subject() + " \"" + _file + "\": its last good copy was restored.");
+        else
+            logError(_form.subject() + " \"" + _file + "\": its last good copy was read but could not be put back.");
+    }
+    // The file left in place stays refused: the copy read is not it.
+    if (fromCommon && !leftInPlace) files->noteAccepted(_file, digest);
+    _result.digest = digest;
+    // A last good copy read where it stands, the file missing beside it, is
+    // what the disk holds of the file as well: the next start reads it there
+    // again, whether or not putting it back worked.
+    _result.asItStands = fromCommon && !recovered && (!readingLast || lastAlone);
+    // A form whose caller tells the player in words of its own leaves it to
+    // the caller.
+    if (_form.tells()) {
+        if (leftInPlace) {
+            tellPlayerOnce(ePlayerNotice::Restored, _file,
+                           namedUserFile(_file) + " " + fileTroubleWords(_file) +
+                               " and cannot be moved aside: it is left as it is, and its last good copy is read "
+                               "instead. The most recent changes may be missing.");
+        } else if (readingLast && recovered) {
+            tellPlayerOnce(ePlayerNotice::Restored, _file,
+                           namedUserFile(_file) + " " + fileTroubleWords(_file) +
+                               "; its last good copy was restored. The most recent changes may be missing.");
+        } else if (recovered && !fromCommon && userFileWords(_file) != "a saved file") {
+            // The game's own file beneath a player's file is read instead (other
+            // files of the per-user folder, such as caches, are only logged).
+            tellPlayerOnce(ePlayerNotice::Reset, _file,
+                           namedUserFile(_file) + " " + fileTroubleWords(_file) +
+                               " and could not be restored; the game's defaults are used. " + keptBesideWords(_file));
+        }
+    }
+    if (leftInPlace || readingLast)
+        _result.outcome = eKeptRead::ReadFromCopy;
+    else if (recovered || !fromCommon)
+        _result.outcome = eKeptRead::ReadDefaults;
+    else
+        _result.outcome = eKeptRead::Read;
+    return true;
+}
+
+}  // namespace
+
 bool cUserFileKeeper::isThere(const String& _file) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
@@ -24,11 +319,13 @@ sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& 
     sKeptRead result;
     try {
         auto doc = std::make_unique<cXML>();
-        if (readInto(*doc, _file, _check, result)) {
-            if (result.outcome == eKeptRead::HeldUnread || result.outcome == eKeptRead::Lost) {
+        cXmlForm form(*doc, _check);
+        if (keepRead(form, _file, result)) {
+            if (!result.read()) {
                 clearErrorTrace();
                 return result;
             }
+            doc->setCommonCopyAsItStands(result.asItStands);
             doc->checkDepths(_file);
             // What a refused read left in the trace was dealt with.
             clearErrorTrace();
@@ -58,211 +355,59 @@ sKeptRead cUserFileKeeper::read(eUserFile _kind, const String& _file, const WStr
     return read(_file, userFileCheck(_kind, _player));
 }
 
+sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _check, const String& _subject) {
+    sKeptRead result;
+    try {
+        std::vector<Byte> bytes;
+        cBytesForm form(bytes, _check, _subject);
+        if (keepRead(form, _file, result) && result.read()) result.bytes = std::move(bytes);
+        clearErrorTrace();
+        return result;
+    } catch (const std::bad_alloc&) {
+        // Memory ran out on the way (a word, a log line): nothing is known
+        // of what the file holds, and it is held as for any trouble that
+        // passes.
+        result = sKeptRead();
+        result.outcome = eKeptRead::HeldUnread;
+        result.error = ENOMEM;
+        result.why = "not enough memory";
+        result.words = "It could not be read now (not enough memory) filename: " + _file;
+        try {
+            if (iFileManager* files = iFileManager::getInstance()) files->holdUnreadNow(_file);
+        } catch (...) {
+        }
+        clearErrorTrace();
+        return result;
+    } catch (const String& _trace) {
+        result.words = _trace;
+    } catch (...) {
+        try {
+            rethrowWithTrace("sKeptRead cUserFileKeeper::readBytes(const String& _file, ...)");
+        } catch (const String& _trace) {
+            result.words = _trace;
+        }
+    }
+    result.bytes.clear();
+    result.outcome = eKeptRead::Lost;
+    clearErrorTrace();
+    return result;
+}
+
+bool cUserFileKeeper::setAside(const String& _file, String* _aside) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return false;
+    files->noteRefused(_file);
+    return files->setAsideBroken(_file, _aside);
+}
+
 void cUserFileKeeper::install() noexcept { cXML::setCommonReader(&cUserFileKeeper::readForParser); }
 
 bool cUserFileKeeper::readForParser(cXML& _doc, const String& _file, const cXML::CONTENT_CHECK& _check) {
     sKeptRead result;
-    if (!readInto(_doc, _file, _check, result)) return false;
-    if (result.outcome == eKeptRead::HeldUnread || result.outcome == eKeptRead::Lost) throw String(errorTrace());
-    return true;
-}
-
-bool cUserFileKeeper::readInto(cXML& _doc, const String& _file, const cXML::CONTENT_CHECK& _check,
-                               sKeptRead& _result) {
-    iFileManager* files = iFileManager::getInstance();
-    if (!files) return false;
-    // A file of the per-user folder that cannot even be opened (no
-    // permission, a link to nothing, a folder in its place) is as damaged
-    // as one that does not parse.
-    String trouble = files->commonTrouble(_file);
-    bool fromCommon = !trouble.empty() || files->isCommonExist(_file);
-    // The last good copy is read where it stands ("<name>.last"): after the
-    // file was refused, or when it stands alone, the file missing beside it
-    // (putting it back failed before).
-    bool readingLast = false;
-    // The file was missing beside its last good copy.
-    bool lastAlone = false;
-    if (!fromCommon && _check && files->isOnlyLastGood(_file)) {
-        fromCommon = true;
-        readingLast = true;
-        lastAlone = true;
-    }
-    if (!fromCommon) return false;
-    bool recovered = false;
-    // The refused file could not be set aside: it stays where it is,
-    // unread, and its last good copy is read where that stands.
-    bool leftInPlace = false;
-    // Why the file was refused and where it went, once it was set aside.
-    String refusedFor;
-    String setAsideAs;
-    cXML::sReadFacts facts;
-    const auto nothingRead = [&](eKeptRead _outcome, const String& _words) {
-        _doc.clearContent();
-        _result.outcome = _outcome;
-        _result.words = _words;
-        errorTrace() = _words;
-        return true;
-    };
-    for (;;) {
-        String reason;
-        // Why the file could not be read at all; empty when it was read.
-        String unreadable;
-        // It was read, and its bytes were refused.
-        bool bytesRefused = false;
-        // No last good copy could be opened (none, or no file): nothing
-        // more to log.
-        bool noCopy = false;
-        facts = cXML::sReadFacts();
-        cPassingReadWatch watch;
-        if (!trouble.empty()) {
-            reason = "it can't be opened: " + trouble;
-            unreadable = trouble;
-        } else {
-            std::unique_ptr<iFile> file;
-            try {
-                file.reset(readingLast ? files->openLastGood(_file) : files->open(_file));
-            } catch (const std::bad_alloc&) {
-                if (!fromCommon) throw;
-                watch.outOfMemory();
-                clearErrorTrace();
-            } catch (...) {
-                if (!fromCommon) throw;
-                const String opened = errorTrace();
-                clearErrorTrace();
-                reason = opened.substr(0, opened.find('\n'));
-                unreadable = reason;
-            }
-            if (file) {
-                try {
-                    // What a file of the per-user folder is, and which generation.
-                    if (_doc.readFromFile(file.get(), errorTrace(), fromCommon ? &facts : nullptr)) {
-                        // The game's own files beneath are taken as they are.
-                        reason = _check && fromCommon ? _check(_doc, facts.rootTag) : String();
-                        if (reason.empty()) break;
-                        clearErrorTrace();
-                    } else {
-                        reason = errorTrace();
-                    }
-                    bytesRefused = true;
-                } catch (const std::bad_alloc&) {
-                    if (!fromCommon) throw;
-                    watch.outOfMemory();
-                    clearErrorTrace();
-                }
-            } else if (readingLast && reason.empty() && !watch.seen()) {
-                reason = "there is no last good copy that can be opened";
-                noCopy = true;
-            }
-            file.reset();
-        }
-        trouble.clear();
-        if (!fromCommon) {
-            errorTrace() = reason + " filename: " + files->diskPathOf(_file);
-            throw String(errorTrace());
-        }
-        _doc.clearContent();
-        if (watch.seen()) {
-            // Not read now, for a reason that passes: nothing is known of
-            // what the file (or its copy) holds. Both stay as they are, are
-            // not written over in this run, and are read again the next time
-            // they are needed.
-            const String why = watch.why();
-            _result.error = watch.error();
-            files->holdUnreadNow(_file);
-            logError("XML file \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +
-                     " could not be read now (" + why + "); it is kept as it is for later.");
-            tellPlayerOnce(ePlayerNotice::UnreadableNow, _file, unreadableNowWords(_file, why));
-            return nothingRead(eKeptRead::HeldUnread, "It could not be read now (" + why + ") filename: " + _file +
-                                                          (readingLast ? " (its last good copy)" : ""));
-        }
-        // What the player had is told as it was: a file that could not be
-        // read is not called damaged.
-        if (!recovered && !lastAlone) noteFileTrouble(_file, unreadable);
-        if (leftInPlace) {
-            // The last good copy, read where it stands, is refused too.
-            logError("XML file \"" + _file + "\": its last good copy does not read either (" + reason + ").");
-            return nothingRead(eKeptRead::Lost, reason + " filename: " + _file + " (its last good copy)");
-        }
-        if (readingLast) {
-            // The copy is refused as well, or there is none: it stays where
-            // it is (it is what it was), and the file beneath is read, if any.
-            String lastAside;
-            // Damaged too: kept beside the file, under its next damaged
-            // name, where no later save rotates over it.
-            if (bytesRefused && files->setAsideLastGood(_file, &lastAside))
-                logError("XML file \"" + _file + "\": its last good copy does not read either (" + reason +
-                         "); renamed to \"" + lastAside + "\".");
-            else if (!noCopy)
-                logError("XML file \"" + _file + "\": its last good copy is not read (" + reason + ").");
-            readingLast = false;
-            fromCommon = false;
-            // Nothing beneath it: the caller learns what was wrong with the
-            // file it asked for, not that the name has gone.
-            if (!files->isExist(_file))
-                return nothingRead(eKeptRead::Lost, recovered ? refusedFor + " filename: " + _file +
-                                                                    " (set aside as \"" + setAsideAs + "\")"
-                                                              : reason + " filename: " + _file +
-                                                                    " (its last good copy)");
-            continue;
-        }
-        // A broken file of the per-user folder is kept aside for a look
-        // later; its last good copy is read where it stands, else the file
-        // beneath it. The player hears of the file only once it has read
-        // whole. A file that was refused never becomes the last good copy.
-        files->noteRefused(_file);
-        recovered = true;
-        String aside;
-        if (!files->setAsideBroken(_file, &aside)) {
-            // Never deleted: what cannot be moved stays as it is, and is not
-            // read again. Its last good copy is read where it stands.
-            leftInPlace = true;
-            readingLast = true;
-            logError("XML file \"" + _file + "\" in the common folder does not read (" + reason +
-                     "); it cannot be set aside and is left where it is; its last good copy is read instead.");
-            continue;
-        }
-        logError("XML file \"" + _file + "\" in the common folder does not read (" + reason + "); renamed to \"" +
-                 aside + "\"; its last good copy is read instead, if there is one.");
-        refusedFor = reason;
-        setAsideAs = aside;
-        readingLast = true;
-    }
-    if (readingLast && !leftInPlace) {
-        // Read where it stands; put back in the file's place as a later
-        // step, whose failure costs nothing: the copy stays as it is.
-        if (files->restoreLastGood(_file))
-            logError("XML file \"" + _file + "\": its last good copy was restored.");
-        else
-            logError("XML file \"" + _file + "\": its last good copy was read but could not be put back.");
-    }
-    // The file left in place stays refused: the copy read is not it.
-    if (fromCommon && !leftInPlace) files->noteAccepted(_file, facts.digest);
-    // A last good copy read where it stands, the file missing beside it, is
-    // what the disk holds of the file as well: the next start reads it there
-    // again, whether or not putting it back worked.
-    _doc.setCommonCopyAsItStands(fromCommon && !recovered && (!readingLast || lastAlone));
-    if (leftInPlace) {
-        tellPlayerOnce(ePlayerNotice::Restored, _file,
-                       namedUserFile(_file) + " " + fileTroubleWords(_file) +
-                           " and cannot be moved aside: it is left as it is, and its last good copy is read "
-                           "instead. The most recent changes may be missing.");
-    } else if (readingLast && recovered) {
-        tellPlayerOnce(ePlayerNotice::Restored, _file,
-                       namedUserFile(_file) + " " + fileTroubleWords(_file) +
-                           "; its last good copy was restored. The most recent changes may be missing.");
-    } else if (recovered && !fromCommon && userFileWords(_file) != "a saved file") {
-        // The game's own file beneath a player's file is read instead (other
-        // files of the per-user folder, such as caches, are only logged).
-        tellPlayerOnce(ePlayerNotice::Reset, _file,
-                       namedUserFile(_file) + " " + fileTroubleWords(_file) +
-                           " and could not be restored; the game's defaults are used. " + keptBesideWords(_file));
-    }
-    if (leftInPlace || readingLast)
-        _result.outcome = eKeptRead::ReadFromCopy;
-    else if (recovered || !fromCommon)
-        _result.outcome = eKeptRead::ReadDefaults;
-    else
-        _result.outcome = eKeptRead::Read;
+    cXmlForm form(_doc, _check);
+    if (!keepRead(form, _file, result)) return false;
+    if (!result.read()) throw String(errorTrace());
+    _doc.setCommonCopyAsItStands(result.asItStands);
     return true;
 }
 

@@ -17,12 +17,17 @@
 //   the next read tries again;
 // - the player is told, naming the file.
 //
-// Its calls say what happened (eKeptRead), never through counters to
-// compare. The XML parser knows nothing of this: the keeper installs itself
-// as the parser's reader of the per-user folder (cXML::setCommonReader), so
-// a document of that folder read through the resource manager keeps the
-// same rule.
+// A document is XML, or the bytes of a file judged by a check its caller
+// hands over (the saved level, whose byte form and checks are the game's):
+// the rule is the same for both. Its calls say what happened (eKeptRead),
+// never through counters to compare. The XML parser knows nothing of this:
+// the keeper installs itself as the parser's reader of the per-user folder
+// (cXML::setCommonReader), so a document of that folder read through the
+// resource manager keeps the same rule.
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "system/String.h"
 #include "system/UserFiles.h"
@@ -50,14 +55,34 @@ enum class eKeptRead {
 
 struct sKeptRead {
     eKeptRead outcome = eKeptRead::Lost;
-    // The document read; null for HeldUnread and Lost.
+    // The document read (an XML read); null for HeldUnread and Lost.
     std::unique_ptr<cXML> doc;
+    // The bytes read (a read of bytes); empty for HeldUnread and Lost.
+    std::vector<Byte> bytes;
+    // The digest of what was read (contentDigest).
+    std::uint64_t digest = 0;
     // Why nothing was read, as the error trace gives it (HeldUnread, Lost).
     String words;
-    // The system's error of a hold (ENOMEM when memory ran out).
+    // The system's error of a hold (ENOMEM when memory ran out), and its
+    // words ("too many open files", "not enough memory").
     int error = 0;
+    String why;
+    // The file itself was refused: set aside, or left where it stands when
+    // it could not be moved (leftInPlace).
+    bool refused = false;
+    bool leftInPlace = false;
+    // Its last good copy was read whole, and taken or refused.
+    bool copyRead = false;
+    // The copy taken was put back in the file's place (else it was read
+    // where it stands, and stays there).
+    bool putBack = false;
+    // What was read is what the disk holds at the path: the file as it
+    // stands, or its copy standing alone (cXML::setCommonCopyAsItStands).
+    bool asItStands = false;
 
-    [[nodiscard]] bool read() const noexcept { return doc != nullptr; }
+    [[nodiscard]] bool read() const noexcept {
+        return outcome == eKeptRead::Read || outcome == eKeptRead::ReadFromCopy || outcome == eKeptRead::ReadDefaults;
+    }
 };
 
 class cUserFileKeeper {
@@ -77,17 +102,30 @@ public:
     // player a progress file is read for).
     [[nodiscard]] static sKeptRead read(eUserFile _kind, const String& _file, const WString& _player = WString());
 
+    // Why the bytes of a file are none its writer wrote; empty when they
+    // are. _copy: they are its last good copy's. It may throw
+    // std::bad_alloc (the file is then held, as for any trouble that passes)
+    // or the reason.
+    using BYTES_CHECK = std::function<String(const std::vector<Byte>& _bytes, bool _copy)>;
+    // Reads a file of bytes by the same rule, its bytes judged by the check.
+    // The player is told nothing: the result says what happened (the file
+    // refused or left in place, its copy read, put back or not, a hold and
+    // why), and the caller tells it in the words of its kind. _subject names
+    // the file in the log ("The saved level"). With no file of the player
+    // there (nothing beneath is read): Lost, without words.
+    [[nodiscard]] static sKeptRead readBytes(const String& _file, const BYTES_CHECK& _check, const String& _subject);
+
+    // Sets aside a file read whole that its caller could not use after all
+    // (what it holds does not fit where it is put), as a read that refuses
+    // it does: the next read takes its last good copy. False when it cannot
+    // be moved: it stays where it is. The name it went to goes to *_aside.
+    static bool setAside(const String& _file, String* _aside = nullptr);
+
     // Makes the keeper the parser's reader of the per-user folder. Done by
     // the file manager as it starts; any thread may read after that.
     static void install() noexcept;
 
 private:
-    // The rule itself, reading into _doc. False when there is no file of the
-    // player at the path (the caller reads the game's own file). Otherwise
-    // the outcome goes to _result (its words and error; not its document),
-    // and the error trace holds its words when nothing was read. Throws
-    // what a read of the game's own file beneath throws.
-    static bool readInto(cXML& _doc, const String& _file, const cXML::CONTENT_CHECK& _check, sKeptRead& _result);
     // The parser's reader (see cXML::setCommonReader): throws the trace of
     // a read that came to nothing.
     static bool readForParser(cXML& _doc, const String& _file, const cXML::CONTENT_CHECK& _check);
