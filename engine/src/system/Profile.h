@@ -216,6 +216,11 @@ public:
     // opened again for its player, so the file is read again. True when it
     // was.
     static Bool readAgainIfHeld();
+    // A store opened on the start's guess while the list of players could
+    // not be read (the newest player with a file, or nobody) makes no
+    // choice: once the list reads, the store is opened anew for the player
+    // it names. True when it was. readAgainIfHeld does this first.
+    static Bool followListIfGuessed();
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.
