@@ -911,7 +911,8 @@ TEST(EveryCallFailedCases, AReadOnlyFolderContinuesTheSavedLevelFromItsCopy) {
 }
 
 // What the end tells and its status agree where a file, or a link that
-// leads nowhere, stands in place of the game's per-user folder.
+// leads nowhere, stands in place of the game's per-user folder; with
+// nothing played, neither they nor the log say anything was lost.
 TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     for (const bool link : {false, true}) {
@@ -935,6 +936,12 @@ TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
         for (const platform::sMessageBox& box : game.messageBoxes().boxes()) told += box.text + "\n";
         for (const platform::sMessageBox& box : game.messageBoxes().writtenOut()) told += box.text + "\n";
         EXPECT_EQ(toldLost(told), playLostAtEnd()) << "status " << (playLostAtEnd() ? 3 : 0) << ", told: " << told;
+        // Nothing was played: nothing is lost, and the log says so too
+        // (there is no file that could hold anything either).
+        EXPECT_FALSE(playLostAtEnd()) << "told: " << told;
+        const std::string log = bytesOf(game.commonRoot().parent_path() / "error.log");
+        for (const char* untrue : {"what was not saved is lost", "its file already holds it"})
+            EXPECT_EQ(log.find(untrue), std::string::npos) << untrue << " in the log:\n" << log;
         forgetUnsavedLevels();
         cProfile::forgetKept();
         resetPlayerNotices();
