@@ -759,6 +759,9 @@ void cProfile::reattachPlayerFiles() {
     files->getFilesNames(dir, names);
     std::set<ULong> listed;
     for (const auto& entry : m_profiles) listed.insert(entry.second);
+    // A list that could not be read now is not damaged: the players are
+    // found for this store, and the list stays the player's own.
+    const Bool listHeld = files->isHeldUnread(dir + kProfilesFile);
     Bool any = false;
     for (const String& fileName : names) {
         ULong id = 0;
@@ -778,12 +781,14 @@ void cProfile::reattachPlayerFiles() {
         if (id >= m_nextID) m_nextID = std::min<ULong>(id + 1, kHighestID);
         m_headersDirty = true;
         any = true;
-        logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
-                 fileName + "\".");
+        if (listHeld)
+            logError("The player \"" + name.narrow() + "\" is found from \"" + dir + fileName +
+                     "\" while the player list cannot be read.");
+        else
+            logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
+                     fileName + "\".");
     }
-    // A list that could not be read now is not damaged: the players are
-    // found for this store, and the list stays the player's own.
-    if (any && !files->isHeldUnread(dir + kProfilesFile))
+    if (any && !listHeld)
         tellPlayerOnce(
             ePlayerNotice::Restored, dir + kProfilesFile,
             namedUserFile(dir + kProfilesFile) + " was damaged; the players were found again from their own files.");
@@ -1161,6 +1166,9 @@ void cProfile::saveHeaders() {
                 m_nextID = std::max(m_nextID, next);
             }
         }
+        // A guess is no choice: while the list still cannot be read, a
+        // store opened on one has nothing of its own to write into it.
+        if (m_guessed && m_listCurrent.empty() && files && files->isHeldUnread(path)) return;
         if (!m_profiles.empty() || !m_refused.empty()) {
             try {
                 writeWStringAsXml(path, listText(currentToWrite(), m_nowPlaying));

@@ -455,6 +455,8 @@ struct sRun {
     bool lost = false;
     // The money of the level continued (empty when none was).
     std::string continuedMoney;
+    // What the run added to the "error" log.
+    std::string log;
 };
 
 // A fault to put in: none (kind Count), or call `number` of a kind, `times`
@@ -552,6 +554,7 @@ public:
         platform::setFileSystem(std::move(owned));
         const size_t shown = m_game->messageBoxes().boxes().size();
         const size_t written = m_game->messageBoxes().writtenOut().size();
+        const size_t logged = bytesOf(m_game->commonRoot().parent_path() / "error.log").size();
         size_t actFrom = 0;
         const auto complain = [&](const ::testing::AssertionResult& _result, const char* _where) {
             if (!_result) result.complaints.push_back(std::string(_where) + ": " + _result.message());
@@ -588,11 +591,13 @@ public:
             result.told += m_game->messageBoxes().boxes()[i].text + "\n";
         for (size_t i = written; i < m_game->messageBoxes().writtenOut().size(); ++i)
             result.told += m_game->messageBoxes().writtenOut()[i].text + "\n";
+        result.log = bytesOf(m_game->commonRoot().parent_path() / "error.log");
+        result.log.erase(0, std::min(logged, result.log.size()));
         // A scenario that did not come through: what the player was told,
         // and the error log, say why.
         if (!result.complaints.empty()) {
+            const std::string& log = result.log;
             result.complaints.push_back("told: \"" + result.told + "\"");
-            const std::string log = bytesOf(m_game->commonRoot().parent_path() / "error.log");
             result.complaints.push_back("error.log ends: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0));
         }
         return result;
@@ -986,8 +991,8 @@ TEST(EveryCallFailedCases, AProgressFileHeldAtTheStartIsReadAgainAtTheMap) {
 }
 
 // A player deleted whose file cannot be removed (an I/O error): the player
-// is told what became of the deletion, and never that the list was
-// damaged.
+// is told the deletion failed, never that the list was damaged, and the
+// player stays.
 TEST(EveryCallFailedCases, ADeletionThatFailsSaysSo) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     ASSERT_TRUE(cTodaysFolder::get().ready);
@@ -1028,16 +1033,15 @@ TEST(EveryCallFailedCases, ADeletionThatFailsSaysSo) {
     EXPECT_EQ(told.find("was damaged"), std::string::npos) << told;
     EXPECT_EQ(told.find("found again from their own files"), std::string::npos) << told;
     EXPECT_EQ(toldLost(told), playLostAtEnd()) << told;
-    // The next start: Bob is gone, or the player was told he is not.
+    // His file could not be removed: the deletion failed, and the player
+    // was told so; the next start still has Bob.
+    EXPECT_NE(told.find("\"Bob\" was not deleted"), std::string::npos) << told;
     resetPlayerNotices();
     game.start();
     ASSERT_TRUE(toTheMenu(game));
-    const bool stays = cProfile::getInstance()->getProfiles().count(u"Bob") != 0;
+    EXPECT_EQ(cProfile::getInstance()->getProfiles().count(u"Bob"), 1u);
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
     game.stop();
-    if (stays) {
-        EXPECT_NE(told.find("Bob"), std::string::npos) << "Bob stays, and the player was not told: " << told;
-    }
 }
 
 // The list of players unreadable for a shortage of descriptors that lasts
@@ -1081,8 +1085,15 @@ TEST(EveryCallFailedCases, AListUnreadPastTheWaitChoosesNoPlayer) {
                 fault.lastingMs = lasting.ms;
                 fault.lastingOn = shortage.on;
                 const sRun run = sweep.run(scenario, fault);
-                const std::vector<std::string> complaints = judge(
-                    sweep, run, filesNamed("Today"), scenario == eScenario::ChangeOfPlayer ? "Ann" : "Bea");
+                std::vector<std::string> complaints = judge(sweep, run, filesNamed("Today"),
+                                                            scenario == eScenario::ChangeOfPlayer ? "Ann" : "Bea");
+                // The list's trouble is logged as it begins, not again at
+                // each try while it lasts, nor by the end once it passed.
+                const std::string trouble = "The player list \"profiles/profiles.xml\" does not read";
+                if (const size_t first = run.log.find(trouble);
+                    first != std::string::npos && run.log.find(trouble, first + 1) != std::string::npos)
+                    complaints.push_back("the log tells the list's trouble again: " +
+                                         run.log.substr(run.log.rfind(trouble), 300));
                 std::string all;
                 for (const std::string& each : complaints) all += "\n  - " + each;
                 if (!complaints.empty()) ADD_FAILURE() << "ROW " << row << ":" << all;
