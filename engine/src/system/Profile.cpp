@@ -1131,9 +1131,11 @@ Bool cProfile::isUnsaved() const {
     // Another player's progress that waits for the disk.
     if (hasKeptProgress()) return true;
     if (!m_opened || m_deleted || m_name.empty()) return false;
-    // Whether a game is in play is no part of what the player has.
-    return m_listDiskText.empty() || listText(currentToWrite(), false) != m_listDiskText || m_propsDiskText.empty() ||
-           propsText() != m_propsDiskText;
+    // Whether a game is in play is no part of what the player has; a store
+    // opened on a guess has nothing of its own for a list it could not read.
+    const Bool listUnsaved = !(m_guessed && m_listCurrent.empty()) &&
+                             (m_listDiskText.empty() || listText(currentToWrite(), false) != m_listDiskText);
+    return listUnsaved || m_propsDiskText.empty() || propsText() != m_propsDiskText;
 }
 
 void cProfile::saveHeaders() {
@@ -1168,7 +1170,9 @@ void cProfile::saveHeaders() {
         }
         // A guess is no choice: while the list still cannot be read, a
         // store opened on one has nothing of its own to write into it.
-        if (m_guessed && m_listCurrent.empty() && files && files->isHeldUnread(path)) return;
+        if (m_guessed && m_listCurrent.empty() && files && files->isHeldUnread(path))
+            throw String("The player list \"" + path +
+                         "\" could not be read in this run; a store opened on a guess writes nothing into it.");
         if (!m_profiles.empty() || !m_refused.empty()) {
             try {
                 writeWStringAsXml(path, listText(currentToWrite(), m_nowPlaying));
