@@ -529,7 +529,7 @@ WString currentUserOfList(Bool& _any) {
         // Which of them is playing is not known: the newest is opened (or
         // nobody, without one), and the store takes the list's current
         // player once the list reads.
-        const WString guess = players.empty() ? WString() : players.rbegin()->second;
+        WString guess = players.empty() ? WString() : players.rbegin()->second;
         guessedUser() = sGuessedUser{listDiskPath(), guess};
         return guess;
     }
