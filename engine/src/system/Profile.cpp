@@ -1084,6 +1084,7 @@ Bool cProfile::hasKeptProgress() {
 
 void cProfile::forgetKept() noexcept {
     listWaitedFor() = false;
+    listHeldError() = 0;
     guessedUser() = sGuessedUser();
     unsavedProgress().clear();
     heldProgress().clear();

@@ -44,6 +44,12 @@
 // could not be read now is neither rebuilt on disk nor written over: the
 // players are found from their own files for the screen, what changes is
 // kept as above, and a deletion is refused until the list can be written.
+// The player the start opens meanwhile is a guess (the newest player found,
+// or nobody when no player's file reads either), never a choice: it writes
+// nothing into the list, and once the list reads, the player the list names
+// plays (followListIfGuessed). A choice of player made meanwhile is written
+// once the list reads; at the game's end one it still cannot take counts as
+// a save that failed.
 // The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
