@@ -101,6 +101,9 @@ void cSelectUser::startShowing() {
         cGamePanel::startShowing();
         m_exitButton.show();
         m_nameEdit.setText(WString());
+        // The players the list names, once it reads again after the start
+        // could only guess them.
+        (void)cProfile::followListIfGuessed();
         updateList();
         updateButtons();
     QV_CATCH("void cSelectUser::startShowing()")

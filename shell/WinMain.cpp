@@ -201,10 +201,10 @@ struct sLoss {
 std::vector<sLoss> g_losses;
 
 // A save step of the end whose failure costs the player: run like any step,
-// and a write it could not make is kept for the end's words. A file whose
-// own copy already holds what memory holds (_unsaved says false) is written
-// all the same, but a write the disk refuses then loses nothing: it is only
-// logged.
+// and a write it could not make is kept for the end's words. What memory
+// holds nothing of that a file lacks (_unsaved says false; there may be no
+// file at all) is written all the same, but a write the disk refuses then
+// loses nothing: it is only logged, as such.
 void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
     bool unsaved = true;
     if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
@@ -216,7 +216,9 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
     if (lastWriteFailure().count == before) return;
     if (unsaved && saveThroughShortage(_what, _save)) return;
     if (!unsaved) {
-        shutdownStep([_what] { logError(String(_what) + " could not be written again; its file already holds it."); });
+        shutdownStep([_what] {
+            logError(String(_what) + " was not written; nothing of it was unsaved, so nothing of it is lost.");
+        });
         return;
     }
     try {
@@ -445,4 +447,3 @@ void watchUnsavedPlay() noexcept {
     g_unsavedPlay.store(somethingToSave());
     setShortagePatience(keepWaitingOutShortage);
 }
-

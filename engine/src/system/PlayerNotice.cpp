@@ -388,9 +388,12 @@ String whereWords(const String& file) {
 
 // What becomes of what was not saved: kept while the game runs, unless the
 // game is ending (a close, or an end forced by an error), which keeps nothing.
+// A save whose caller tells its loss itself (cCostlySave) is only logged
+// here: whether it held anything unsaved is the caller's to say.
 String keptWhileRunningWords() {
-    return gameEnding() ? ". The game is ending: what was not saved is lost."
-                        : ". What you have done is kept while the game runs, and saved when it can be.";
+    if (!gameEnding()) return ". What you have done is kept while the game runs, and saved when it can be.";
+    return t_costlySaves > 0 ? String(". The game is ending.")
+                             : String(". The game is ending: what was not saved is lost.");
 }
 
 // What lets a failed write through, by its cause: done (for "unless ... by

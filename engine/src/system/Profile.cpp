@@ -198,6 +198,13 @@ const sUnsavedList* heldList() {
     return &list;
 }
 
+// Why the list of players could not be read now (the system's error), while
+// it is held for a trouble that passes; 0 once it reads.
+int& listHeldError() {
+    static int error = 0;
+    return error;
+}
+
 // The player list, or null when there is none or it does not read. A list
 // that does not read, or is none the game wrote, is set aside as
 // "profiles.xml.broken" and its last good copy read instead; without one the
@@ -212,8 +219,18 @@ std::unique_ptr<cXML> readList() {
     if (!files->isExist(path) && !cUserFileKeeper::isThere(path)) return nullptr;
     // Read past the resource cache: the check belongs to this reader.
     if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
+    const Bool heldBefore = files->isHeldUnread(path);
     sKeptRead kept = cUserFileKeeper::read(eUserFile::PlayerList, path);
-    if (kept.read()) return std::move(kept.doc);
+    if (kept.read()) {
+        listHeldError() = 0;
+        return std::move(kept.doc);
+    }
+    if (kept.outcome == eKeptRead::HeldUnread) {
+        listHeldError() = kept.error;
+        // A list held for a trouble that passes is tried again often (the
+        // start's wait, every save): the log has it once per hold.
+        if (heldBefore) return nullptr;
+    }
     // The keeper has set a damaged copy aside and logged why.
     logError("The player list \"" + path + "\" does not read.\n" + kept.words);
     // A read that failed for a reason that passes (no memory, too many open
@@ -458,6 +475,35 @@ bool profilesFolderUnreadable() {
     return true;
 }
 
+// The current player a list that reads names. A current player the list
+// does not hold would be a new, empty one, and the real players would seem
+// gone: the first of them (in name order, as after a deletion) is current
+// instead, logged and, when _tell says so, told.
+WString currentOfList(const cXML& _doc, Bool _tell) {
+    WString user = _doc[WString(u"CurrentUser")];
+    // The players that can be opened: a name and an ID that reads.
+    std::set<WString> players;
+    for (UInt i = 0; i < _doc.getNodeCount(); ++i) {
+        iXML* profile = nullptr;
+        ULong id = 0;
+        if (_doc.get(i, profile, nullptr) && profile && !(*profile)[WString(u"Name")].empty() &&
+            parseID((*profile)[WString(u"ID")], id))
+            players.insert((*profile)[WString(u"Name")]);
+    }
+    if (!players.empty() && !players.count(user)) {
+        const String path = cProfile::getProfilesDir() + kProfilesFile;
+        logError("The player list \"" + path + "\" names \"" + user.narrow().substr(0, 40) +
+                 "\" as the current player, who is not in it; \"" + players.begin()->narrow() +
+                 "\" is current instead.");
+        if (_tell)
+            tellPlayerOnce(ePlayerNotice::Restored, path,
+                           namedUserFile(path) + " named a current player who is not in it; \"" +
+                               players.begin()->narrow() + "\" is playing now.");
+        user = *players.begin();
+    }
+    return user;
+}
+
 // The current player named by the list; when the list is gone or does not
 // read, the players are put back from their own files (the list written
 // again when it can be) and the player is told. Empty without players.
@@ -465,49 +511,32 @@ WString currentUserOfList(Bool& _any) {
     _any = false;
     if (const std::unique_ptr<cXML> doc = readListWaiting()) {
         _any = true;
-        WString user = (*doc)[WString(u"CurrentUser")];
-        // The players that can be opened: a name and an ID that reads.
-        std::set<WString> players;
-        for (UInt i = 0; i < doc->getNodeCount(); ++i) {
-            iXML* profile = nullptr;
-            ULong id = 0;
-            if (doc->get(i, profile, nullptr) && profile && !(*profile)[WString(u"Name")].empty() &&
-                parseID((*profile)[WString(u"ID")], id))
-                players.insert((*profile)[WString(u"Name")]);
-        }
-        // A current player the list does not hold would be a new, empty
-        // one, and the real players would seem gone: the first of them
-        // (in name order, as after a deletion) is current instead.
-        if (!players.empty() && !players.count(user)) {
-            const String path = cProfile::getProfilesDir() + kProfilesFile;
-            logError("The player list \"" + path + "\" names \"" + user.narrow().substr(0, 40) +
-                     "\" as the current player, who is not in it; \"" + players.begin()->narrow() +
-                     "\" is current instead.");
-            tellPlayerOnce(ePlayerNotice::Restored, path,
-                           namedUserFile(path) + " named a current player who is not in it; \"" +
-                               players.begin()->narrow() + "\" is playing now.");
-            user = *players.begin();
-        }
-        return user;
+        return currentOfList(*doc, true);
     }
     (void)profilesFolderUnreadable();
     const std::map<ULong, WString> players = playersOnDisk();
+    const String path = cProfile::getProfilesDir() + kProfilesFile;
+    cFileManager* files = cFileManager::getInstance();
+    if (files && files->isHeldUnread(path)) {
+        // The list could not be read now: it is the player's own, and
+        // stays as it is. Its players are there, even when none of their
+        // files reads now either: nobody is asked to be a first player.
+        // The players are found from their files for this screen only, and
+        // the list is read again when it is needed next.
+        _any = true;
+        logError("The player list \"" + path + "\" could not be read now; " + std::to_string(players.size()) +
+                 " player(s) found from their own files meanwhile, the list kept as it is.");
+        // Which of them is playing is not known: the newest is opened (or
+        // nobody, without one), and the store takes the list's current
+        // player once the list reads.
+        WString guess = players.empty() ? WString() : players.rbegin()->second;
+        guessedUser() = sGuessedUser{listDiskPath(), guess};
+        return guess;
+    }
     if (players.empty()) return WString();
     _any = true;
     // The player made last comes first.
     WString user = players.rbegin()->second;
-    const String path = cProfile::getProfilesDir() + kProfilesFile;
-    if (cFileManager* files = cFileManager::getInstance(); files && files->isHeldUnread(path)) {
-        // The list could not be read now: it is the player's own, and
-        // stays as it is. The players are found from their files for this
-        // screen only, and the list is read again when it is needed next.
-        logError("The player list \"" + path + "\" could not be read now; " + std::to_string(players.size()) +
-                 " player(s) found from their own files meanwhile, the list kept as it is.");
-        // Which of them is playing is not known: the store opened for this
-        // one takes the list's current player once the list reads.
-        guessedUser() = sGuessedUser{listDiskPath(), user};
-        return user;
-    }
     WString text = kDeclaration;
     text += u"\n<Profiles ";
     appendAttribute(text, u"NextID",
@@ -595,7 +624,7 @@ cProfile::cProfile(const WString& name) : m_name(name) {
     QV_TRY
         // Opened for the player the start's question guessed: no choice.
         const sGuessedUser guess = std::exchange(guessedUser(), sGuessedUser());
-        m_guessed = !name.empty() && guess.name == name && guess.listPath == listDiskPath();
+        m_guessed = !guess.listPath.empty() && guess.name == name && guess.listPath == listDiskPath();
         if (initProfileCallback) initProfileCallback();
         load();
     QV_CATCH("cProfile::cProfile()")
@@ -730,6 +759,9 @@ void cProfile::reattachPlayerFiles() {
     files->getFilesNames(dir, names);
     std::set<ULong> listed;
     for (const auto& entry : m_profiles) listed.insert(entry.second);
+    // A list that could not be read now is not damaged: the players are
+    // found for this store, and the list stays the player's own.
+    const Bool listHeld = files->isHeldUnread(dir + kProfilesFile);
     Bool any = false;
     for (const String& fileName : names) {
         ULong id = 0;
@@ -749,12 +781,14 @@ void cProfile::reattachPlayerFiles() {
         if (id >= m_nextID) m_nextID = std::min<ULong>(id + 1, kHighestID);
         m_headersDirty = true;
         any = true;
-        logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
-                 fileName + "\".");
+        if (listHeld)
+            logError("The player \"" + name.narrow() + "\" is found from \"" + dir + fileName +
+                     "\" while the player list cannot be read.");
+        else
+            logError("The player \"" + name.narrow() + "\" was missing from the player list; put back from \"" + dir +
+                     fileName + "\".");
     }
-    // A list that could not be read now is not damaged: the players are
-    // found for this store, and the list stays the player's own.
-    if (any && !files->isHeldUnread(dir + kProfilesFile))
+    if (any && !listHeld)
         tellPlayerOnce(
             ePlayerNotice::Restored, dir + kProfilesFile,
             namedUserFile(dir + kProfilesFile) + " was damaged; the players were found again from their own files.");
@@ -1050,6 +1084,7 @@ Bool cProfile::hasKeptProgress() {
 
 void cProfile::forgetKept() noexcept {
     listWaitedFor() = false;
+    listHeldError() = 0;
     guessedUser() = sGuessedUser();
     unsavedProgress().clear();
     heldProgress().clear();
@@ -1097,9 +1132,11 @@ Bool cProfile::isUnsaved() const {
     // Another player's progress that waits for the disk.
     if (hasKeptProgress()) return true;
     if (!m_opened || m_deleted || m_name.empty()) return false;
-    // Whether a game is in play is no part of what the player has.
-    return m_listDiskText.empty() || listText(currentToWrite(), false) != m_listDiskText || m_propsDiskText.empty() ||
-           propsText() != m_propsDiskText;
+    // Whether a game is in play is no part of what the player has; a store
+    // opened on a guess has nothing of its own for a list it could not read.
+    const Bool listUnsaved = !(m_guessed && m_listCurrent.empty()) &&
+                             (m_listDiskText.empty() || listText(currentToWrite(), false) != m_listDiskText);
+    return listUnsaved || m_propsDiskText.empty() || propsText() != m_propsDiskText;
 }
 
 void cProfile::saveHeaders() {
@@ -1110,7 +1147,11 @@ void cProfile::saveHeaders() {
         // written: once it reads, the players it names join this store's
         // and the list takes this store's choice of player; until then
         // nothing writes over it.
-        if (cFileManager* files = cFileManager::getInstance(); files && files->isHeldUnread(path)) {
+        // A store opened on a guess reads it first all the same: the list
+        // names the current player, which the guess does not know.
+        cFileManager* files = cFileManager::getInstance();
+        const Bool held = files && files->isHeldUnread(path);
+        if (held || (m_guessed && m_listCurrent.empty())) {
             if (const std::unique_ptr<cXML> doc = readList()) {
                 const WString current = m_currentUser;
                 const Bool nowPlaying = m_nowPlaying;
@@ -1128,17 +1169,28 @@ void cProfile::saveHeaders() {
                 m_nextID = std::max(m_nextID, next);
             }
         }
+        // A guess is no choice: while the list still cannot be read, a
+        // store opened on one has nothing of its own to write into it.
+        if (m_guessed && m_listCurrent.empty() && files && files->isHeldUnread(path))
+            throw String("The player list \"" + path +
+                         "\" could not be read in this run; a store opened on a guess writes nothing into it.");
         if (!m_profiles.empty() || !m_refused.empty()) {
             try {
                 writeWStringAsXml(path, listText(currentToWrite(), m_nowPlaying));
             } catch (...) {
                 // Kept for the next store until a save gets through; a
                 // guess is no choice to keep.
-                sUnsavedList& held = unsavedList();
-                held.diskPath = listDiskPath();
-                held.players = m_profiles;
-                held.currentUser = m_guessed ? m_listCurrent : m_name;
-                held.nextID = m_nextID;
+                sUnsavedList& kept = unsavedList();
+                kept.diskPath = listDiskPath();
+                kept.players = m_profiles;
+                kept.currentUser = m_guessed ? m_listCurrent : m_name;
+                kept.nextID = m_nextID;
+                // A choice of player made while the list could not be read
+                // is not saved while it still cannot be: at the game's end
+                // that counts as a save that failed, for the read's reason
+                // (the end waits a shortage out, or tells it lost).
+                if (files && files->isHeldUnread(path) && !m_guessed && gameEnding())
+                    noteWriteFailure(listHeldError() != 0 ? listHeldError() : EIO, diskPathOf(path), true);
                 throw;
             }
             m_listDiskText = listText(currentToWrite(), false);
@@ -1191,7 +1243,25 @@ void cProfile::reopen(const WString& _name) {
     create(_name);
 }
 
+Bool cProfile::followListIfGuessed() {
+    const cProfile* store = getInstance();
+    if (!store || !store->m_guessed) return false;
+    // Opened on a guess while the list could not be read: once it reads,
+    // the player it names plays, never the guess.
+    WString current = store->m_listCurrent;
+    if (current.empty()) {
+        if (const std::unique_ptr<cXML> doc = readList()) current = currentOfList(*doc, false);
+    }
+    if (current.empty()) return false;
+    logError("The player list reads again; its current player \"" + current.narrow().substr(0, 40) +
+             "\" plays, not \"" + store->m_name.narrow().substr(0, 40) +
+             "\", who was only found from the files meanwhile.");
+    reopen(current);
+    return true;
+}
+
 Bool cProfile::readAgainIfHeld() {
+    if (followListIfGuessed()) return true;
     const cProfile* store = getInstance();
     if (!store || !store->m_propsUnread || store->m_name.empty()) return false;
     const WString name = store->m_name;

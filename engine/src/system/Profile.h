@@ -44,6 +44,12 @@
 // could not be read now is neither rebuilt on disk nor written over: the
 // players are found from their own files for the screen, what changes is
 // kept as above, and a deletion is refused until the list can be written.
+// The player the start opens meanwhile is a guess (the newest player found,
+// or nobody when no player's file reads either), never a choice: it writes
+// nothing into the list, and once the list reads, the player the list names
+// plays (followListIfGuessed). A choice of player made meanwhile is written
+// once the list reads; at the game's end one it still cannot take counts as
+// a save that failed.
 // The property maps are process-wide
 // and outlive a store; they hold the current player's values while one is
 // open.
@@ -216,6 +222,11 @@ public:
     // opened again for its player, so the file is read again. True when it
     // was.
     static Bool readAgainIfHeld();
+    // A store opened on the start's guess while the list of players could
+    // not be read (the newest player with a file, or nobody) makes no
+    // choice: once the list reads, the store is opened anew for the player
+    // it names. True when it was. readAgainIfHeld does this first.
+    static Bool followListIfGuessed();
     void createProfile();
     // Removes a player from the list with its files (<ID>.xml, <ID>.save,
     // <ID>.save_endless); the first remaining name becomes the current user.

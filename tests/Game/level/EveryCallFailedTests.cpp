@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -54,6 +55,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <string>
@@ -100,8 +103,8 @@ const std::string kList =
     "<Profiles NextID='5' CurrentUser='Bea' NowPlaying='0'><Profile Name='Ann' ID='4'/>"
     "<Profile Name='Bea' ID='3'/></Profiles>";
 std::string progress(const std::string& _name, const std::string& _gold) {
-    return "<Props Name='" + _name + "'><prop Name='Level0' Val='1' Type='Int'/><prop Name='GoldMoney' Val='" +
-           _gold + "' Type='ULong'/></Props>";
+    return "<Props Name='" + _name + "'><prop Name='Level0' Val='1' Type='Int'/><prop Name='GoldMoney' Val='" + _gold +
+           "' Type='ULong'/></Props>";
 }
 // A marker in each file of each kind: each player's gold, the music's
 // volume, Ann's best time of the first level, the saved level's money.
@@ -185,8 +188,8 @@ bool firstPlayerPanelShows() {
     for (UInt i = 0; i < list.getRowCount(); ++i)
         if (list.getRowText(i) == WString(_name)) row = i;
     if (row == list.getRowCount())
-        return ::testing::AssertionFailure() << "the Players panel lists no " << WString(_name).narrow() << " ("
-                                             << list.getRowCount() << " rows)";
+        return ::testing::AssertionFailure()
+               << "the Players panel lists no " << WString(_name).narrow() << " (" << list.getRowCount() << " rows)";
     _game.click(*list.getRows()[row]);
     _game.click(select->getOkButton());
     auto back = _game.until(menuStands, 30, "the main screen after the change of player");
@@ -212,7 +215,8 @@ bool firstPlayerPanelShows() {
     if (!map->getQuestion()) return ::testing::AssertionFailure() << "the map asked nothing: no saved level offered";
     const Int kept = cMap::savedLevel();
     if (kept < 0 || map->getQuestion()->getQuestion()->getText() != map->continueQuestion(static_cast<UInt>(kept)))
-        return ::testing::AssertionFailure() << "the map asked to begin, not to continue: the saved level was not offered";
+        return ::testing::AssertionFailure()
+               << "the map asked to begin, not to continue: the saved level was not offered";
     return ::testing::AssertionSuccess();
 }
 
@@ -245,8 +249,7 @@ std::string savedMoney() {
         // The level catalogue, which the file is checked against, as the
         // map has it.
         if (cLevels::getInstance()->records.empty()) cLevels::getInstance()->loadXML();
-        return cLevel::readSavedState(false, record, reason) ? std::to_string(record.money)
-                                                               : "none (" + reason + ")";
+        return cLevel::readSavedState(false, record, reason) ? std::to_string(record.money) : "none (" + reason + ")";
     } catch (const std::string& _error) {
         return "none (" + _error + ")";
     }
@@ -452,6 +455,8 @@ struct sRun {
     bool lost = false;
     // The money of the level continued (empty when none was).
     std::string continuedMoney;
+    // What the run added to the "error" log.
+    std::string log;
 };
 
 // A fault to put in: none (kind Count), or call `number` of a kind, `times`
@@ -462,6 +467,53 @@ struct sFault {
     int times = 1;
     sTrouble trouble{"", 0};
     bool readOnly = false;
+    // A shortage of descriptors that lasts: from the first open or listing
+    // of the folder that `lastingOn` takes (its path relative to the
+    // folder, a listing's with a "/" after it), each of them fails with too
+    // many open files for `lastingMs` of game time, then passes.
+    std::uint32_t lastingMs = 0;
+    std::function<bool(const std::string&)> lastingOn;
+};
+
+// The folder's calls counted and failed as cCallFaults does them, and a
+// shortage that lasts besides (see sFault::lastingMs). Opens come from the
+// loader's worker too.
+class cLastingShortage : public qvtest::cCallFaults {
+public:
+    cLastingShortage(const fs::path& _folder, std::uint32_t _lasting, std::function<bool(const std::string&)> _on)
+        : cCallFaults(_folder), m_folder(_folder.lexically_normal()), m_lasting(_lasting), m_on(std::move(_on)) {}
+    int open(const std::string& path, unsigned flags) override {
+        if (shortNow(path, false)) return -1;
+        return cCallFaults::open(path, flags);
+    }
+    bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
+        if (shortNow(folder, true)) return false;
+        return cCallFaults::list(folder, entries);
+    }
+
+private:
+    bool shortNow(const std::string& _path, bool _listing) {
+        std::string at = fs::absolute(_path).lexically_normal().string();
+        while (at.size() > 1 && at.back() == '/') at.pop_back();
+        std::string relative = fs::path(at).lexically_relative(m_folder).generic_string();
+        if (relative.empty() || relative.rfind("..", 0) == 0) return false;
+        if (_listing) relative += "/";
+        if (!m_on(relative)) return false;
+        const std::uint32_t now = platform::clock().milliseconds();
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_from) m_from = now;
+            if (now - *m_from >= m_lasting) return false;
+        }
+        errno = EMFILE;
+        return true;
+    }
+
+    std::mutex m_mutex;
+    const fs::path m_folder;
+    const std::uint32_t m_lasting;
+    const std::function<bool(const std::string&)> m_on;
+    std::optional<std::uint32_t> m_from;
 };
 
 // One test's game: one driver for its rows, restarted on the folder laid
@@ -490,7 +542,11 @@ public:
     sRun run(eScenario _scenario, const sFault& _fault) {
         sRun result;
         newProcess();
-        auto owned = std::make_unique<qvtest::cCallFaults>(folder());
+        std::unique_ptr<qvtest::cCallFaults> owned;
+        if (_fault.lastingMs != 0)
+            owned = std::make_unique<cLastingShortage>(folder(), _fault.lastingMs, _fault.lastingOn);
+        else
+            owned = std::make_unique<qvtest::cCallFaults>(folder());
         qvtest::cCallFaults* faults = owned.get();
         if (_fault.kind != qvtest::eCallKind::Count)
             faults->failAt(_fault.kind, _fault.number, _fault.trouble.error, _fault.times);
@@ -498,6 +554,7 @@ public:
         platform::setFileSystem(std::move(owned));
         const size_t shown = m_game->messageBoxes().boxes().size();
         const size_t written = m_game->messageBoxes().writtenOut().size();
+        const size_t logged = bytesOf(m_game->commonRoot().parent_path() / "error.log").size();
         size_t actFrom = 0;
         const auto complain = [&](const ::testing::AssertionResult& _result, const char* _where) {
             if (!_result) result.complaints.push_back(std::string(_where) + ": " + _result.message());
@@ -534,11 +591,13 @@ public:
             result.told += m_game->messageBoxes().boxes()[i].text + "\n";
         for (size_t i = written; i < m_game->messageBoxes().writtenOut().size(); ++i)
             result.told += m_game->messageBoxes().writtenOut()[i].text + "\n";
+        result.log = bytesOf(m_game->commonRoot().parent_path() / "error.log");
+        result.log.erase(0, std::min(logged, result.log.size()));
         // A scenario that did not come through: what the player was told,
         // and the error log, say why.
         if (!result.complaints.empty()) {
+            const std::string& log = result.log;
             result.complaints.push_back("told: \"" + result.told + "\"");
-            const std::string log = bytesOf(m_game->commonRoot().parent_path() / "error.log");
             result.complaints.push_back("error.log ends: " + log.substr(log.size() > 1500 ? log.size() - 1500 : 0));
         }
         return result;
@@ -575,8 +634,7 @@ public:
                 cBestTimes* times = cBestTimes::getInstance();
                 if (!times) times = (own = std::make_unique<cBestTimes>()).get();
                 expect("the best time of the first level",
-                       times->getResult(0).isSet() ? std::to_string(times->getResult(0).time) : "none",
-                       kept.bestTime);
+                       times->getResult(0).isSet() ? std::to_string(times->getResult(0).time) : "none", kept.bestTime);
             }
             if (current == "Bea" || current == "Ann") {
                 ofPlayer(current);
@@ -627,8 +685,8 @@ std::vector<std::string> judge(cSweep& _sweep, const sRun& _run, const sFiles& _
     }
     for (const char* word : kAnewWords)
         if (_run.told.find(word) != std::string::npos)
-            complaints.push_back(std::string("told \"") + word + "\" beside a whole last good copy: \"" +
-                                 _run.told + "\"");
+            complaints.push_back(std::string("told \"") + word + "\" beside a whole last good copy: \"" + _run.told +
+                                 "\"");
     const std::string& savedMoney = cTodaysFolder::get().markers.savedMoney;
     if (!_run.continuedMoney.empty() && _run.continuedMoney != savedMoney)
         complaints.push_back("the continued level holds money " + _run.continuedMoney + ", not the saved " +
@@ -777,8 +835,9 @@ TEST_P(EveryCallFailed, KeepsWhatThePlayerHad) {
                 };
         } else {
             // The damaged file's own calls: its read, set aside, copy put back.
-            std::string file = ask.files.savedLevelMissing ? cTodaysFolder::get().savedLevel.string()
-                                                           : fileOf(kinds()[static_cast<size_t>(ask.files.damagedKind)]).string();
+            std::string file = ask.files.savedLevelMissing
+                                   ? cTodaysFolder::get().savedLevel.string()
+                                   : fileOf(kinds()[static_cast<size_t>(ask.files.damagedKind)]).string();
             ask.calls = [file = lower(file)](const qvtest::sFolderCall& _call) {
                 const std::string at = lower(_call.path);
                 const std::string name = fs::path(file).filename().string();
@@ -857,7 +916,8 @@ TEST(EveryCallFailedCases, AReadOnlyFolderContinuesTheSavedLevelFromItsCopy) {
 }
 
 // What the end tells and its status agree where a file, or a link that
-// leads nowhere, stands in place of the game's per-user folder.
+// leads nowhere, stands in place of the game's per-user folder; with
+// nothing played, neither they nor the log say anything was lost.
 TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     for (const bool link : {false, true}) {
@@ -881,6 +941,12 @@ TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
         for (const platform::sMessageBox& box : game.messageBoxes().boxes()) told += box.text + "\n";
         for (const platform::sMessageBox& box : game.messageBoxes().writtenOut()) told += box.text + "\n";
         EXPECT_EQ(toldLost(told), playLostAtEnd()) << "status " << (playLostAtEnd() ? 3 : 0) << ", told: " << told;
+        // Nothing was played: nothing is lost, and the log says so too
+        // (there is no file that could hold anything either).
+        EXPECT_FALSE(playLostAtEnd()) << "told: " << told;
+        const std::string log = bytesOf(game.commonRoot().parent_path() / "error.log");
+        for (const char* untrue : {"what was not saved is lost", "its file already holds it"})
+            EXPECT_EQ(log.find(untrue), std::string::npos) << untrue << " in the log:\n" << log;
         forgetUnsavedLevels();
         cProfile::forgetKept();
         resetPlayerNotices();
@@ -925,8 +991,8 @@ TEST(EveryCallFailedCases, AProgressFileHeldAtTheStartIsReadAgainAtTheMap) {
 }
 
 // A player deleted whose file cannot be removed (an I/O error): the player
-// is told what became of the deletion, and never that the list was
-// damaged.
+// is told the deletion failed, never that the list was damaged, and the
+// player stays.
 TEST(EveryCallFailedCases, ADeletionThatFailsSaysSo) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     ASSERT_TRUE(cTodaysFolder::get().ready);
@@ -962,19 +1028,77 @@ TEST(EveryCallFailedCases, ADeletionThatFailsSaysSo) {
     game.stop();
     platform::setFileSystem(nullptr);
     std::string told;
-    for (size_t i = shown; i < game.messageBoxes().boxes().size(); ++i) told += game.messageBoxes().boxes()[i].text + "\n";
+    for (size_t i = shown; i < game.messageBoxes().boxes().size(); ++i)
+        told += game.messageBoxes().boxes()[i].text + "\n";
     EXPECT_EQ(told.find("was damaged"), std::string::npos) << told;
     EXPECT_EQ(told.find("found again from their own files"), std::string::npos) << told;
     EXPECT_EQ(toldLost(told), playLostAtEnd()) << told;
-    // The next start: Bob is gone, or the player was told he is not.
+    // His file could not be removed: the deletion failed, and the player
+    // was told so; the next start still has Bob.
+    EXPECT_NE(told.find("\"Bob\" was not deleted"), std::string::npos) << told;
     resetPlayerNotices();
     game.start();
     ASSERT_TRUE(toTheMenu(game));
-    const bool stays = cProfile::getInstance()->getProfiles().count(u"Bob") != 0;
+    EXPECT_EQ(cProfile::getInstance()->getProfiles().count(u"Bob"), 1u);
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
     game.stop();
-    if (stays) {
-        EXPECT_NE(told.find("Bob"), std::string::npos) << "Bob stays, and the player was not told: " << told;
+}
+
+// The list of players unreadable for a shortage of descriptors that lasts
+// past the start's wait for it, then passes: on the list's own opens, and
+// on every open and listing of the folder (no player's file reads then
+// either). Bea plays; Ann, the newest player, is all the start can guess
+// meanwhile, and a guess is no choice: no list names Ann, no play of Ann's
+// stands in for Bea's, nobody is made anew, no first-player panel shows.
+// Once the list reads, Bea plays, and the next start has her; a change of
+// player to Ann stands.
+TEST(EveryCallFailedCases, AListUnreadPastTheWaitChoosesNoPlayer) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    ASSERT_TRUE(cTodaysFolder::get().ready);
+    const std::uint32_t wait = static_cast<std::uint32_t>(cFileManager::defaultShortageWait.count());
+    const struct {
+        const char* what;
+        std::function<bool(const std::string&)> on;
+        bool playersUnread;  // no player's own file reads either
+    } shortages[] = {
+        {"the list's opens",
+         [](const std::string& _path) { return lower(_path).rfind("profiles/profiles.xml", 0) == 0; }, false},
+        {"the players' files' opens",
+         [](const std::string& _path) { return lower(_path).rfind("profiles/", 0) == 0 && _path.back() != '/'; }, true},
+    };
+    const struct {
+        const char* what;
+        std::uint32_t ms;
+    } lastings[] = {{"half a second past the wait", wait + 500}, {"five seconds past the wait", wait + 5000}};
+    cSweep sweep;
+    for (const eScenario scenario :
+         {eScenario::Start, eScenario::ChangeOfPlayer, eScenario::Continue, eScenario::Leave, eScenario::End}) {
+        for (const auto& shortage : shortages) {
+            for (const auto& lasting : lastings) {
+                const std::string row = std::string(scenarioName(scenario)) + ", " + shortage.what + " short for " +
+                                        lasting.what;
+                // While no player's file reads, there is nobody to change to.
+                if (scenario == eScenario::ChangeOfPlayer && shortage.playersUnread && lasting.ms > wait + 1000)
+                    continue;
+                layDown(sweep.folder(), filesNamed("Today"));
+                sFault fault;
+                fault.lastingMs = lasting.ms;
+                fault.lastingOn = shortage.on;
+                const sRun run = sweep.run(scenario, fault);
+                std::vector<std::string> complaints = judge(sweep, run, filesNamed("Today"),
+                                                            scenario == eScenario::ChangeOfPlayer ? "Ann" : "Bea");
+                // The list's trouble is logged as it begins, not again at
+                // each try while it lasts, nor by the end once it passed.
+                const std::string trouble = "The player list \"profiles/profiles.xml\" does not read";
+                if (const size_t first = run.log.find(trouble);
+                    first != std::string::npos && run.log.find(trouble, first + 1) != std::string::npos)
+                    complaints.push_back("the log tells the list's trouble again: " +
+                                         run.log.substr(run.log.rfind(trouble), 300));
+                std::string all;
+                for (const std::string& each : complaints) all += "\n  - " + each;
+                if (!complaints.empty()) ADD_FAILURE() << "ROW " << row << ":" << all;
+            }
+        }
     }
 }
 
@@ -1023,7 +1147,6 @@ INSTANTIATE_TEST_SUITE_P(LeaveReadOnly, EveryCallFailed, ::testing::ValuesIn(par
                          paramName);
 INSTANTIATE_TEST_SUITE_P(ContinueReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::Continue, true)),
                          paramName);
-INSTANTIATE_TEST_SUITE_P(EndReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::End, true)),
-                         paramName);
+INSTANTIATE_TEST_SUITE_P(EndReadOnly, EveryCallFailed, ::testing::ValuesIn(paramsOf(eScenario::End, true)), paramName);
 
 }  // namespace
