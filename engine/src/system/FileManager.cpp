@@ -985,6 +985,10 @@ void cFileManager::holdUnreadNow(const String& path) {
 
 Bool cFileManager::isHeldUnread(const String& path) {
     const String key = lowerSlashed(path);
+    // A folder that could not be listed for a shortage that passes holds
+    // its files as they are until it lists (unreadFolderOf tries that).
+    if (const std::optional<sUnreadFolder> unread = unreadFolderOf(key); unread && isShortage(unread->error))
+        return true;
     const std::lock_guard<std::mutex> hold(m_generationLock);
     const auto known = m_generations.find(key);
     return known != m_generations.end() && known->second.held;

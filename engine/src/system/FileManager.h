@@ -132,6 +132,8 @@ public:
     // and writeFile does not write over it, so that what a model above
     // holds meanwhile (defaults) never takes the place of the player's own.
     virtual void holdUnreadNow(const String& path) = 0;
+    // Whether the path is held so; a path in a folder that could not be
+    // listed for a shortage that passes is held too, until it lists.
     [[nodiscard]] virtual Bool isHeldUnread(const String& path) = 0;
     // Ends the hold of a path without a reader's word on what stands there
     // (the bytes the hold was about were read elsewhere, or are damaged and

@@ -1065,6 +1065,9 @@ TEST(EveryCallFailedCases, AListUnreadPastTheWaitChoosesNoPlayer) {
          [](const std::string& _path) { return lower(_path).rfind("profiles/profiles.xml", 0) == 0; }, false},
         {"the players' files' opens",
          [](const std::string& _path) { return lower(_path).rfind("profiles/", 0) == 0 && _path.back() != '/'; }, true},
+        // Nothing of the folder opens or lists: its files are no more
+        // known than the list is, and none is written over with defaults.
+        {"the whole folder's opens and listings", [](const std::string&) { return true; }, true},
     };
     const struct {
         const char* what;

@@ -122,6 +122,20 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
         readingLast = true;
         lastAlone = true;
     }
+    // A file of the player's (one read by its kind's check) not indexed,
+    // yet held: its folder could not be listed for a trouble that passes
+    // (see iFileManager::isHeldUnread). What it holds is not known: nothing
+    // of the game's takes its place. The game's own files are read as ever.
+    if (!fromCommon && _form.checked() && files->isHeldUnread(_file)) {
+        // Held as any file read now is, past the listing: a folder that
+        // lists later says nothing yet of what the file holds.
+        files->holdUnreadNow(_file);
+        _form.clear();
+        _result.outcome = eKeptRead::HeldUnread;
+        _result.words = "It could not be read now (its folder could not be listed) filename: " + _file;
+        errorTrace() = _result.words;
+        return true;
+    }
     if (!fromCommon) return false;
     bool recovered = false;
     // The refused file could not be set aside: it stays where it is,
