@@ -5,8 +5,6 @@
 #include <exception>
 #include <new>
 
-#include "system/FileErrors.h"
-
 namespace Engine {
 
 String& errorTrace() {
@@ -25,10 +23,12 @@ void rethrowWithTrace(const char* name) {
         throw cNoMemoryTrace(trace);
     } catch (const std::bad_alloc&) {
         // Nothing of what a reader was reading is to blame: the failure
-        // passes (a reader that asks lastReadFailure sees it so).
-        noteReadFailure(ENOMEM);
+        // passes, and the trace says so by its kind.
         trace = String("Not enough memory.\n") + name;
         throw cNoMemoryTrace(trace);
+    } catch (const cSystemErrorTrace& text) {
+        trace = text + "\n" + name;
+        throw cSystemErrorTrace(trace, text.error());
     } catch (const std::string& text) {  // String derives from std::string
         trace = text + "\n" + name;
     } catch (const char* text) {
@@ -49,14 +49,30 @@ void rethrowWithTrace(const char* name) {
 
 void throwTraceAsCaught(const String& _trace) {
     bool noMemory = false;
+    int error = 0;
     try {
         throw;
     } catch (const std::bad_alloc&) {
         noMemory = true;
+    } catch (const cSystemErrorTrace& caught) {
+        error = caught.error();
     } catch (...) {
     }
     if (noMemory) throw cNoMemoryTrace(_trace);
+    if (error != 0) throw cSystemErrorTrace(_trace, error);
     throw String(_trace);
+}
+
+int caughtSystemError() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    } catch (const cSystemErrorTrace& caught) {
+        return caught.error();
+    } catch (...) {
+        return 0;
+    }
 }
 
 String& lastErrorText(String& out) {

@@ -45,15 +45,18 @@ void cRealFile::openUtf8(const String& path, const String& shownName, const ULon
     if (m_handle < 0) {
         const int error = errno;
         m_handle = -1;
-        noteReadFailure(error);
+        // The trace carries the open's error, for a reader that waits out a
+        // shortage or holds its file.
         // What stands at the name when it is no ordinary file (every open
         // refuses those: see platform::openOrdinaryFile).
         if (error == ELOOP || error == EISDIR || error == ENXIO || error == EMLINK)
-            throw String("Can't open file \"" + shownName + "\": " + platform::openFailureWords(error) + ".");
+            throw cSystemErrorTrace("Can't open file \"" + shownName + "\": " + platform::openFailureWords(error) + ".",
+                                    error);
         // A reason that passes is said: the file itself is not to blame.
         if (isPassingError(error))
-            throw String("Can't open file \"" + shownName + "\" now: " + systemErrorWords(error) + ".");
-        throw String("Can't open file \"" + shownName + "\".");
+            throw cSystemErrorTrace("Can't open file \"" + shownName + "\" now: " + systemErrorWords(error) + ".",
+                                    error);
+        throw cSystemErrorTrace("Can't open file \"" + shownName + "\".", error);
     }
 }
 
@@ -104,8 +107,8 @@ ULong cRealFile::read(void* _buffer, const ULong _length) {
                 break;
             } else if (!transient(errno) || ++retries >= kRetryLimit) {
                 // Fewer bytes than asked for: the caller learns why from
-                // lastReadFailure.
-                noteReadFailure(errno);
+                // readError.
+                m_readError = errno;
                 break;
             }
         }

@@ -19,6 +19,9 @@ public:
     virtual ULong seek(const Long _distance, const eSeekFrom _from) = 0;
     // Bytes read at the position (fewer at the end of the file, then 0).
     virtual ULong read(void* _buffer, const ULong _length) = 0;
+    // The system's error of the last read that failed (fewer bytes than
+    // asked for, and not for the end of the file); 0 while none has.
+    [[nodiscard]] virtual Int readError() const { return 0; }
     // Bytes written at the position.
     virtual ULong write(const void* _data, const ULong _length) = 0;
     // Closes the file; later calls do nothing.
@@ -33,7 +36,8 @@ inline constexpr ULong OPEN_EXISTING = 3;  // the file must exist
 
 // A file on disk. The name goes to the OS as UTF-8 (a String is widened
 // byte for byte first). Opening, reading and writing retry a bounded number of
-// times on EAGAIN and EINTR.
+// times on EAGAIN and EINTR. An open that fails throws a cSystemErrorTrace of
+// the open's error.
 class cRealFile : public iFile {
 public:
     cRealFile(const String& file_name, const ULong access, const ULong creating);
@@ -43,6 +47,7 @@ public:
     ULong getSize() const override;
     ULong seek(const Long _distance, const eSeekFrom _from) override;
     ULong read(void* _buffer, const ULong _length) override;
+    [[nodiscard]] Int readError() const override { return m_readError; }
     ULong write(const void* _data, const ULong _length) override;
     void close() override;
 
@@ -54,6 +59,7 @@ private:
     void openUtf8(const String& path, const String& shownName, const ULong access, const ULong creating);
 
     Int m_handle = -1;
+    Int m_readError = 0;
 };
 
 // How many times an operation failing with EAGAIN or EINTR is tried again.

@@ -64,20 +64,6 @@ bool isPassingError(int error) noexcept {
 
 bool isShortage(int error) noexcept { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
-namespace {
-
-thread_local sReadFailure t_lastReadFailure;
-
-}  // namespace
-
-void noteReadFailure(int error) noexcept {
-    t_lastReadFailure.error = error;
-    ++t_lastReadFailure.count;
-    if (isPassingError(error)) ++t_lastReadFailure.passing;
-}
-
-sReadFailure lastReadFailure() noexcept { return t_lastReadFailure; }
-
 String systemErrorWords(int error) {
     char buffer[256];
     String words = error != 0 ? String(strerror_r(error, buffer, sizeof buffer)) : String("unknown error");

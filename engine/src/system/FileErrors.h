@@ -34,42 +34,7 @@ bool isPassingError(int error) noexcept;
 // pass, and one a wait may see through.
 bool isShortage(int error) noexcept;
 
-// The read failures of files on this thread: the file layer notes every
-// open and every read of a file that failed (the system's error code), so a
-// reader can tell whether what it read failed for a reason that passes.
-struct sReadFailure {
-    int error = 0;
-    // Failures noted so far on this thread, and of those the ones that pass.
-    unsigned long count = 0;
-    unsigned long passing = 0;
-};
-void noteReadFailure(int error) noexcept;
-sReadFailure lastReadFailure() noexcept;
-
 // The system's words for an error, lower case ("too many open files").
 String systemErrorWords(int error);
-
-// Watches an attempt to read (or restore) a file for a failure that passes:
-// a failed open or read the file layer noted (lastReadFailure) with an
-// error that passes since the watch began, or memory running out (told by
-// the reader that caught it).
-class cPassingReadWatch {
-public:
-    void outOfMemory() noexcept { m_outOfMemory = true; }
-    [[nodiscard]] bool seen() const noexcept { return m_outOfMemory || lastReadFailure().passing != m_before; }
-    // The system's error of it (ENOMEM when memory ran out).
-    [[nodiscard]] int error() const noexcept {
-        return lastReadFailure().passing != m_before ? lastReadFailure().error : ENOMEM;
-    }
-    // Why, in the system's words.
-    [[nodiscard]] String why() const {
-        if (lastReadFailure().passing != m_before) return systemErrorWords(lastReadFailure().error);
-        return "not enough memory";
-    }
-
-private:
-    unsigned long m_before = lastReadFailure().passing;
-    bool m_outOfMemory = false;
-};
 
 }  // namespace Engine

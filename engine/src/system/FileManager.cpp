@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/clock/Clock.h"
 #include "platform/filesystem/FileSystem.h"
@@ -161,15 +162,12 @@ String missingFolderFailure(const String& file, const String& folder) {
 
 // Why a folder cannot be listed, in words ("permission denied"); empty
 // when it can, and when it cannot now for a reason that passes (too many
-// open files, no memory): that says nothing of the folder, and is noted as a
-// failed read (noteReadFailure) for a reader watching for one.
+// open files, no memory): that says nothing of the folder, and the open of a
+// file in it that meets the same trouble says so itself.
 String unlistable(const String& folder) {
     std::vector<platform::sDirEntry> entries;
     if (platform::fileSystem().list(folder, entries)) return String();
-    if (isPassingError(errno)) {
-        noteReadFailure(errno);
-        return String();
-    }
+    if (isPassingError(errno)) return String();
     char buffer[256];
     String why = strerror_r(errno != 0 ? errno : EACCES, buffer, sizeof buffer);
     lowerAscii(why);
@@ -197,10 +195,7 @@ bool sameBytes(const std::vector<Byte>& old, const void* data, ULong length) {
 bool readDisk(const String& path, std::vector<Byte>& out) {
     auto& fs = platform::fileSystem();
     const int fd = fs.open(path, platform::kOpenRead);
-    if (fd < 0) {
-        noteReadFailure(errno);  // errno stays as it is: it says why
-        return false;
-    }
+    if (fd < 0) return false;  // errno stays as it is: it says why
     out.clear();
     Byte block[65536];
     bool ok = true;
@@ -211,7 +206,6 @@ bool readDisk(const String& path, std::vector<Byte>& out) {
         } else if (n == 0) {
             break;
         } else if (errno != EAGAIN && errno != EINTR) {
-            noteReadFailure(errno);
             ok = false;
             break;
         }
@@ -247,8 +241,12 @@ void checkPackEntries(const WString& pack, const FILE_INDEX& entries) {
             if (cFileManager::getFileExt(key) == "xml") {
                 cXML parsed;
                 String why;
-                if (!parsed.readFromFile(&entry, why))
-                    throw String(why + " filename: " + where.name + " in the pack \"" + toDiskPath(pack) + "\"");
+                if (!parsed.readFromFile(&entry, why)) {
+                    const String text = why + " filename: " + where.name + " in the pack \"" + toDiskPath(pack) + "\"";
+                    // A read of the pack that failed says why.
+                    if (entry.readError() != 0) throw cSystemErrorTrace(text, entry.readError());
+                    throw String(text);
+                }
                 continue;
             }
             block.resize(65536);
@@ -454,21 +452,22 @@ void cFileManager::indexCommonPacks() {
     for (const String& pack : packs) {
         m_packs = {pack};
         FILE_INDEX found;
-        const cPassingReadWatch watch;
         try {
             indexPacks(m_commonDir, found, 0);
             checkPackEntries(m_commonDir + pack.widen(), found);
         } catch (...) {
+            // The system's error of an open or read of the pack that failed.
+            const int caught = caughtSystemError();
             const String trace = errorTrace();
             clearErrorTrace();
             const String disk = toDiskPath(m_commonDir + pack.widen());
             const String why = trace.substr(0, trace.find('\n'));
             // What opens and reads is damaged; what does not open or read
             // now is left as it is: the bytes may be sound.
-            const bool passing = watch.seen();
+            const bool passing = isPassingError(caught);
             errno = 0;
             const int fd = passing ? -1 : fs.open(disk, platform::kOpenRead);
-            const int error = passing ? lastReadFailure().error : errno;
+            const int error = passing ? caught : errno;
             if (fd >= 0) fs.close(fd);
             const String suffix = fd >= 0 ? freeBrokenSuffix(disk) : String();
             const bool aside = !suffix.empty() && fs.rename(disk, disk + suffix) == 0;
@@ -482,8 +481,7 @@ void cFileManager::indexCommonPacks() {
                         "it is left as it is and not read, and the game's own files are read instead.";
             } else {
                 words = "The pack \"" + disk + "\" in the game's saved-games folder cannot be read" +
-                        String(passing || isPassingError(error) ? " now" : "") + " (" +
-                        (passing ? watch.why() : systemErrorWords(error)) +
+                        String(passing || isPassingError(error) ? " now" : "") + " (" + systemErrorWords(error) +
                         "); it is left as it is and not read in this run, and the game's own files are read instead.";
             }
             logError(why + " " + words);
@@ -518,10 +516,9 @@ void cFileManager::indexPacks(const WString& folder, FILE_INDEX& target, UInt ro
             const String named = traceNamingFile(trace, toDiskPath(folder + pack.widen()));
             logError(named);
             errorTrace() = named;
-            throw named;
+            throwTraceAsCaught(named);
         }
-        cZipFile::findClose(search.handle);
-        search.handle = nullptr;
+        cZipFile::findClose(std::exchange(search.handle, nullptr));
     }
 }
 
@@ -700,7 +697,6 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
     const auto openOnce = [&]() -> eTried {
         // Each attempt's trace is its own.
         errorTrace() = trace;
-        const sReadFailure before = lastReadFailure();
         try {
             if (where.location.empty()) {
                 file = new cRealFile(m_dataDir + where.name.widen(), GENERIC_READ, OPEN_EXISTING);
@@ -714,9 +710,9 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
             return eTried::Passed;
         } catch (...) {
             refused = std::current_exception();
-            const sReadFailure failure = lastReadFailure();
-            if (failure.count == before.count || !isShortage(failure.error)) return eTried::Failed;
-            error = failure.error;
+            const int failed = caughtSystemError();
+            if (!isShortage(failed)) return eTried::Failed;
+            error = failed;
             return eTried::Lasts;
         }
     };
@@ -801,15 +797,15 @@ ULong cFileManager::readFile(const String& path, std::vector<Byte>& data) {
     const ULong size = file->getSize();
     data.resize(size);
     ULong read = 0;
-    const unsigned long failures = lastReadFailure().count;
     if (size != 0) read = file->read(data.data(), size);
+    const Int error = file->readError();
     file->close();
     // A read that failed part way is no shorter file: what it gave is not
     // the file's content.
-    if (lastReadFailure().count != failures) {
+    if (error != 0) {
         data.clear();
-        throw String("Can't read file \"" + diskPathOf(path) + "\": " + systemErrorWords(lastReadFailure().error) +
-                     ".");
+        throw cSystemErrorTrace("Can't read file \"" + diskPathOf(path) + "\": " + systemErrorWords(error) + ".",
+                                error);
     }
     data.resize(read);  // a file that shrank meanwhile leaves no stale tail
     return read;
@@ -1121,7 +1117,6 @@ Bool cFileManager::restoreLastGood(const String& path) {
         try {
             read = readDisk(last, copy);
         } catch (const std::bad_alloc&) {
-            noteReadFailure(ENOMEM);
             errno = ENOMEM;
         }
         if (!read) {
@@ -1133,11 +1128,9 @@ Bool cFileManager::restoreLastGood(const String& path) {
                                                      toDiskPath(folderOf(disk)), copy.data(),
                                                      static_cast<ULong>(copy.size()));
         if (failed.error != 0 && !failed.replaced) {
-            // The copy stays where it is, whole; a failure that passes is
-            // one more read of the file that could not be made now.
+            // The copy stays where it is, whole.
             logError("The last good copy \"" + last + "\" of \"" + key +
                      "\" was not put back: " + systemErrorWords(failed.error) + ".");
-            if (isPassingError(failed.error)) noteReadFailure(failed.error);
             return false;
         }
         {
@@ -1174,12 +1167,15 @@ iFile* cFileManager::openLastGood(const String& path) {
         case platform::eFileKind::Other: tellCopyIsNoFile(last, key, ENXIO); return nullptr;
         case platform::eFileKind::File: break;
     }
-    const sReadFailure before = lastReadFailure();
     try {
         return new cRealFile(disk, GENERIC_READ, OPEN_EXISTING);
     } catch (...) {
+        // Not opened now, for a reason that passes: the reader holds the
+        // file, told by what it catches.
+        const int error = caughtSystemError();
+        if (isPassingError(error)) throw;
         clearErrorTrace();
-        if (lastReadFailure().count != before.count) tellCopyIsNoFile(last, key, lastReadFailure().error);
+        tellCopyIsNoFile(last, key, error);
         return nullptr;
     }
 }

@@ -153,11 +153,9 @@ public:
     [[nodiscard]] virtual Bool setAsideBroken(const String& path, String* aside = nullptr) = 0;
     // Puts the last good copy of a common-folder file (see writeFile) in its
     // place, safely; the copy stays. False when there is none, or it cannot
-    // be read or written now; a failure that passes is noted as a failed
-    // read of the file (noteReadFailure), so that a reader watching for one
-    // holds the file rather than call it lost. A reader reads the copy where
-    // it stands first (openLastGood): putting it back is a later step whose
-    // failure costs nothing.
+    // be read or written now. A reader reads the copy where it stands first
+    // (openLastGood): putting it back is a later step whose failure costs
+    // nothing.
     [[nodiscard]] virtual Bool restoreLastGood(const String& path) = 0;
     // Sets the last good copy of a common-folder file that a reader refused
     // for its bytes aside under the file's own next damaged name
@@ -168,7 +166,10 @@ public:
     // Opens the last good copy of a common-folder file where it stands
     // ("<name>.last"), without putting it in the file's place: for a file
     // that was refused but cannot be set aside, which stays as it is. Null
-    // when there is no such copy, or it is no ordinary file.
+    // when there is no such copy, or it is no ordinary file; an open that
+    // fails for a reason that passes throws its trace (a cSystemErrorTrace,
+    // or a cNoMemoryTrace), so that the reader holds the file rather than
+    // call it lost.
     [[nodiscard]] virtual iFile* openLastGood(const String& path) = 0;
     // Why the common folder's file at the path cannot be read, in words
     // ("it is a folder", "it is a link to nothing", "permission denied"):

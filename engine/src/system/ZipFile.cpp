@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/Owner.h"
@@ -19,13 +20,18 @@ namespace Engine {
 namespace {
 
 // The zip reader's file functions, routed through the platform file system.
-// The name arrives as UTF-8.
+// The name arrives as UTF-8. The opaque value is where the system's error of
+// a failed open or read goes (an int of the reader that owns the archive).
 struct sStream {
     int fd = -1;
     bool failed = false;
 };
 
-voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int mode) {
+void noteError(voidpf opaque, int error) {
+    if (opaque) *static_cast<int*>(opaque) = error;
+}
+
+voidpf ZCALLBACK zipOpen(voidpf opaque, const void* filename, int mode) {
     unsigned flags;
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ)
         flags = platform::kOpenRead;
@@ -43,7 +49,7 @@ voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int mode) {
     }
     if (fd < 0) {
         // Why, for a reader that waits out a shortage or holds its file.
-        noteReadFailure(errno);
+        noteError(opaque, errno);
         return nullptr;
     }
     // The library hands the stream back to zipClose, which deletes it.
@@ -51,7 +57,7 @@ voidpf ZCALLBACK zipOpen(voidpf, const void* filename, int mode) {
     return static_cast<voidpf>(stream);
 }
 
-uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
+uLong ZCALLBACK zipRead(voidpf opaque, voidpf stream, void* buf, uLong size) {
     gsl::owner<sStream*> s = static_cast<gsl::owner<sStream*>>(stream);
     uLong total = 0;
     int retries = 0;
@@ -64,7 +70,7 @@ uLong ZCALLBACK zipRead(voidpf, voidpf stream, void* buf, uLong size) {
             break;
         } else if ((errno != EINTR && errno != EAGAIN) || ++retries >= kRetryLimit) {
             // Why, for a reader that tells a read that failed from damage.
-            noteReadFailure(errno);
+            noteError(opaque, errno);
             s->failed = true;
             break;
         }
@@ -127,7 +133,9 @@ bool isEmptyArchive(const String& utf8Path) {
     return 22 + std::int64_t(u16(20)) == size;
 }
 
-unzFile openArchive(const String& utf8Path) {
+// The archive at the path; the error of a failed open or read of it goes to
+// *error, which lives as long as the archive.
+unzFile openArchive(const String& utf8Path, int* error) {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &zipOpen;
     functions.zread_file = &zipRead;
@@ -136,9 +144,23 @@ unzFile openArchive(const String& utf8Path) {
     functions.zseek64_file = &zipSeek;
     functions.zclose_file = &zipClose;
     functions.zerror_file = &zipError;
-    functions.opaque = nullptr;
+    functions.opaque = error;
     if (utf8Path.find('\0') != String::npos) return nullptr;
     return unzOpen2_64(utf8Path.c_str(), &functions);
+}
+
+// An archive opened for the pack search, with the error of its last failed
+// open or read.
+struct sPackFind {
+    unzFile zip = nullptr;
+    int error = 0;
+};
+
+// A failure of the pack search: the trace carries the system's error when a
+// read of the archive failed.
+[[noreturn]] void searchFailed(const sPackFind* find, const String& text) {
+    if (find && find->error != 0) throw cSystemErrorTrace(text, find->error);
+    throw String(text);
 }
 
 // Case sensitivity argument of the zip reader: 2 compares names without
@@ -197,19 +219,18 @@ cZipFile::cZipFile(const String& zip_dir, const String& file_name) {
 void cZipFile::open(const String& packUtf8, const String& file_name) {
     m_pack = packUtf8;
     m_entry = file_name;
-    unzFile zip = openArchive(packUtf8);
-    if (!zip && isEmptyArchive(packUtf8))
-        throw String("Cant't find file '" + file_name + "' in the '" + packUtf8 + "' pack.");
-    if (!zip) throw String("Cant't open pack file '" + packUtf8 + "'");
+    unzFile zip = openArchive(packUtf8, &m_readError);
+    if (!zip && isEmptyArchive(packUtf8)) fail("Cant't find file '" + file_name + "' in the '" + packUtf8 + "' pack.");
+    if (!zip) fail("Cant't open pack file '" + packUtf8 + "'");
     if (file_name.find('\0') != String::npos || unzLocateFile(zip, file_name.c_str(), kIgnoreCase) != UNZ_OK) {
         unzClose(zip);
-        throw String("Cant't find file '" + file_name + "' in the '" + packUtf8 + "' pack.");
+        fail("Cant't find file '" + file_name + "' in the '" + packUtf8 + "' pack.");
     }
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         unzOpenCurrentFile(zip) != UNZ_OK) {
         unzClose(zip);
-        throw String("Cant't open file '" + file_name + "' in the '" + packUtf8 + "' pack.");
+        fail("Cant't open file '" + file_name + "' in the '" + packUtf8 + "' pack.");
     }
     m_zip = zip;
     // Sizes from a damaged directory must not turn into huge reads or
@@ -238,7 +259,13 @@ cZipFile::~cZipFile() {
     }
 }
 
-void cZipFile::damaged() const { throw String("File '" + m_entry + "' in the '" + m_pack + "' pack is damaged."); }
+void cZipFile::fail(const String& text) const {
+    // A read of the pack that failed is why, not what the pack holds.
+    if (m_readError != 0) throw cSystemErrorTrace(text, m_readError);
+    throw String(text);
+}
+
+void cZipFile::damaged() const { fail("File '" + m_entry + "' in the '" + m_pack + "' pack is damaged."); }
 
 ULong cZipFile::getSize() const { return m_size; }
 
@@ -312,12 +339,17 @@ cZipFile::ZIP_FILE cZipFile::findOpenW(const WString& zip_dir) {
     ZIP_FILE zip = nullptr;
     QV_TRY
         const String utf8 = toDiskPath(zip_dir);
-        zip = openArchive(utf8);
-        if (!zip && isEmptyArchive(utf8)) zip = kEmptyArchive;
-        if (!zip) {
+        auto find = std::make_unique<sPackFind>();
+        find->zip = openArchive(utf8, &find->error);
+        if (find->zip) {
+            // Until findClose.
+            zip = static_cast<gsl::owner<sPackFind*>>(find.release());
+        } else if (isEmptyArchive(utf8)) {
+            zip = kEmptyArchive;
+        } else {
             // One report, the fatal one, with the reason in words.
             const int error = errno;
-            throw String(utf8 + " cannot be opened: " + packFailureReason(utf8, error) + ".");
+            searchFailed(find.get(), utf8 + " cannot be opened: " + packFailureReason(utf8, error) + ".");
         }
     QV_CATCH("cZipFile::findOpenW")
     return zip;
@@ -327,9 +359,14 @@ cZipFile::ZIP_FILE cZipFile::findOpen(const String& zip_dir) {
     ZIP_FILE zip = nullptr;
     QV_TRY
         const String utf8 = toUTF8(zip_dir.widen());
-        zip = openArchive(utf8);
-        if (!zip && isEmptyArchive(utf8)) zip = kEmptyArchive;
-        if (!zip) throw String(zip_dir + " is cannot be opened.");
+        auto find = std::make_unique<sPackFind>();
+        find->zip = openArchive(utf8, &find->error);
+        if (find->zip)
+            zip = static_cast<gsl::owner<sPackFind*>>(find.release());
+        else if (isEmptyArchive(utf8))
+            zip = kEmptyArchive;
+        else
+            searchFailed(find.get(), zip_dir + " is cannot be opened.");
     QV_CATCH("cZipFile::findOpen")
     return zip;
 }
@@ -337,15 +374,16 @@ cZipFile::ZIP_FILE cZipFile::findOpen(const String& zip_dir) {
 Bool cZipFile::findFirstFile(ZIP_FILE zip_find, String& file_name) {
     QV_TRY
         if (zip_find == kEmptyArchive) return false;
+        const auto* find = static_cast<const sPackFind*>(zip_find);
         unz_global_info64 global{};
-        if (!zip_find || unzGetGlobalInfo64(zip_find, &global) != UNZ_OK)
-            throw String("Pack finder raise error during begin of search.");
+        if (!find || unzGetGlobalInfo64(find->zip, &global) != UNZ_OK)
+            searchFailed(find, "Pack finder raise error during begin of search.");
         if (global.number_entry == 0) return false;
-        const int result = unzGoToFirstFile(zip_find);
+        const int result = unzGoToFirstFile(find->zip);
         if (result == UNZ_END_OF_LIST_OF_FILE) return false;
-        if (result != UNZ_OK) throw String("Pack finder raise error during begin of search.");
-        if (!currentName(zip_find, file_name))
-            throw String("Pack finder raise error during begin of search. (File name can't be obtained.)");
+        if (result != UNZ_OK) searchFailed(find, "Pack finder raise error during begin of search.");
+        if (!currentName(find->zip, file_name))
+            searchFailed(find, "Pack finder raise error during begin of search. (File name can't be obtained.)");
     QV_CATCH("Bool cZipFile::findFirstFile(cZipFile::ZIP_FILE zip_find, String& file_name)")
     return true;
 }
@@ -353,12 +391,13 @@ Bool cZipFile::findFirstFile(ZIP_FILE zip_find, String& file_name) {
 Bool cZipFile::findNextFile(ZIP_FILE zip_find, String& file_name) {
     QV_TRY
         if (zip_find == kEmptyArchive) return false;
-        if (!zip_find) throw String("Pack finder raise error during search.");
-        const int result = unzGoToNextFile(zip_find);
+        const auto* find = static_cast<const sPackFind*>(zip_find);
+        if (!find) throw String("Pack finder raise error during search.");
+        const int result = unzGoToNextFile(find->zip);
         if (result == UNZ_END_OF_LIST_OF_FILE) return false;
-        if (result != UNZ_OK) throw String("Pack finder raise error during search.");
-        if (!currentName(zip_find, file_name))
-            throw String("Pack finder raise error during search. (File name can't be obtained.)");
+        if (result != UNZ_OK) searchFailed(find, "Pack finder raise error during search.");
+        if (!currentName(find->zip, file_name))
+            searchFailed(find, "Pack finder raise error during search. (File name can't be obtained.)");
     QV_CATCH("Bool cZipFile::findNextFile(cZipFile::ZIP_FILE zip_find, String& file_name)")
     return true;
 }
@@ -366,7 +405,10 @@ Bool cZipFile::findNextFile(ZIP_FILE zip_find, String& file_name) {
 void cZipFile::findClose(ZIP_FILE zip_find) {
     QV_TRY
         if (zip_find == kEmptyArchive) return;
-        if (!zip_find || unzClose(zip_find) != UNZ_OK) throw String("Error has occurred while closing zip find.");
+        gsl::owner<sPackFind*> find = static_cast<gsl::owner<sPackFind*>>(zip_find);
+        const bool closed = find && unzClose(find->zip) == UNZ_OK;
+        delete find;
+        if (!closed) throw String("Error has occurred while closing zip find.");
     QV_CATCH("void cZipFile::findClose(cZipFile::ZIP_FILE zip_find)")
 }
 

@@ -19,6 +19,9 @@ public:
     cZipFile(const cZipWrapper::ZIP_DIR& zip_dir, const String& file_name);
     cZipFile(const String& zip_dir, const String& file_name);
     ~cZipFile() override;
+    // The archive's file functions keep the address of m_readError.
+    cZipFile(const cZipFile&) = delete;
+    cZipFile& operator=(const cZipFile&) = delete;
 
     // The entry's uncompressed size (kept after close).
     ULong getSize() const override;
@@ -26,6 +29,7 @@ public:
     // Decompresses from the position. A damaged entry (bad data, an early end,
     // a checksum that does not match at its end) throws, naming entry and pack.
     ULong read(void* buffer, const ULong length) override;
+    [[nodiscard]] Int readError() const override { return m_readError; }
     // Pack entries are read-only: writes nothing, returns 0.
     ULong write(const void* data, const ULong length) override;
     void close() override;
@@ -40,6 +44,8 @@ public:
 private:
     void open(const String& packUtf8, const String& file_name);
     void reopenEntry();
+    // Throws the text, as a cSystemErrorTrace when a read of the pack failed.
+    [[noreturn]] void fail(const String& text) const;
     [[noreturn]] void damaged() const;
 
     void* m_zip = nullptr;
@@ -50,6 +56,9 @@ private:
     LongLong m_delivered = 0;  // bytes decompressed since the entry was opened
     ULong m_crc = 0;           // checksum of those bytes
     ULong m_expectedCrc = 0;
+    // The error of the last failed open or read of the pack (the archive's
+    // file functions write it here while it is open).
+    int m_readError = 0;
 };
 
 }  // namespace Engine

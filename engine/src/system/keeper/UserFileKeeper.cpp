@@ -162,7 +162,11 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
         // No last good copy could be opened (none, or no file): nothing
         // more to log.
         bool noCopy = false;
-        cPassingReadWatch watch;
+        // The system's error of an open or a read of the file (or its copy)
+        // that failed, as the trace caught or the file tells it; one that
+        // passes holds the file, as does memory running out.
+        int failed = 0;
+        bool noMemory = false;
         if (!trouble.empty()) {
             reason = "it can't be opened: " + trouble;
             unreadable = trouble;
@@ -170,12 +174,17 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
             std::unique_ptr<iFile> file;
             try {
                 file.reset(readingLast ? files->openLastGood(_file) : files->open(_file));
+            } catch (const cNoMemoryTrace&) {
+                if (!fromCommon) throw;
+                failed = ENOMEM;
+                clearErrorTrace();
             } catch (const std::bad_alloc&) {
                 if (!fromCommon) throw;
-                watch.outOfMemory();
+                noMemory = true;
                 clearErrorTrace();
             } catch (...) {
                 if (!fromCommon) throw;
+                failed = caughtSystemError();
                 const String opened = errorTrace();
                 clearErrorTrace();
                 reason = opened.substr(0, opened.find('\n'));
@@ -189,12 +198,15 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
                     if (taken) break;
                     if (reason.empty()) reason = "it does not read";
                     bytesRefused = true;
-                } catch (const std::bad_alloc&) {
+                    failed = file->readError();
+                } catch (const std::bad_alloc& outOfMemory) {
                     if (!fromCommon) throw;
-                    watch.outOfMemory();
+                    failed = file->readError();
+                    if (!isPassingError(failed) && dynamic_cast<const cNoMemoryTrace*>(&outOfMemory)) failed = ENOMEM;
+                    noMemory = true;
                     clearErrorTrace();
                 }
-            } else if (readingLast && reason.empty() && !watch.seen()) {
+            } else if (readingLast && reason.empty() && !isPassingError(failed) && !noMemory) {
                 reason = "there is no last good copy that can be opened";
                 noCopy = true;
             }
@@ -206,13 +218,14 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
             throw String(errorTrace());
         }
         _form.clear();
-        if (watch.seen()) {
+        if (isPassingError(failed) || noMemory) {
             // Not read now, for a reason that passes: nothing is known of
             // what the file (or its copy) holds. Both stay as they are, are
             // not written over in this run, and are read again the next time
             // they are needed.
-            const String why = watch.why();
-            _result.error = watch.error();
+            const bool said = isPassingError(failed);
+            const String why = said ? systemErrorWords(failed) : String("not enough memory");
+            _result.error = said ? failed : ENOMEM;
             _result.why = why;
             files->holdUnreadNow(_file);
             logError(_form.subject() + " \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +

@@ -99,10 +99,57 @@ catch (...) {
 }
 }  // namespace
 
+namespace {
+void opens(int error) {
+    QV_TRY
+        if (error != 0) throw cSystemErrorTrace("Can't open file \"b.xml\".", error);
+        throw String("Can't open file \"b.xml\".");
+    QV_CATCH("void opens()")
+}
+void readsB(int error) {
+    QV_TRY
+        opens(error);
+}
+catch (...) {
+    rethrowNamingFile("b.xml", "void readsB()");
+}
+}
+}  // namespace
+
+// The system's error of a failed open or read travels with its trace through
+// every QV_CATCH and a reader's trace naming its file, where the reader that
+// catches it tells a failure that passes from one that does not; a trace
+// that carries none says 0.
+TEST(ErrorTrace, TheSystemsErrorStaysWithItsTrace) {
+    const struct {
+        const char* what;
+        int error;
+        bool passes;
+    } cases[] = {
+        {"too many open files", EMFILE, true},
+        {"an I/O error", EIO, true},
+        {"permission denied", EACCES, false},
+        {"no error of the system", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int caught = -1;
+        try {
+            readsB(c.error);
+        } catch (const String& e) {
+            EXPECT_EQ(e, "Can't open file \"b.xml\".\nvoid opens()\nvoid readsB()");
+            caught = caughtSystemError();
+        }
+        EXPECT_EQ(caught, c.error);
+        EXPECT_EQ(isPassingError(caught), c.passes);
+        clearErrorTrace();
+    }
+}
+
 // A failed allocation keeps its kind through every QV_CATCH and through a
 // reader's trace naming its file: a catch of std::bad_alloc still takes it
 // (no memory passes; it is no damage of the file), a catch of String still
-// reads the trace, and it counts once as a read failure that passes.
+// reads the trace, and it carries ENOMEM, an error that passes.
 TEST(ErrorTrace, AFailedAllocationStaysOneThroughTheTrace) {
     const struct {
         const char* what;
@@ -116,18 +163,19 @@ TEST(ErrorTrace, AFailedAllocationStaysOneThroughTheTrace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const unsigned long passing = lastReadFailure().passing;
         bool noMemory = false;
         try {
             c.run();
         } catch (const std::bad_alloc& e) {
             noMemory = true;
             EXPECT_EQ(dynamic_cast<const std::string&>(e), c.trace);
+            const auto* traced = dynamic_cast<const cSystemErrorTrace*>(&e);
+            ASSERT_NE(traced, nullptr);
+            EXPECT_EQ(traced->error(), ENOMEM);
+            EXPECT_TRUE(isPassingError(traced->error()));
         } catch (...) {
         }
         EXPECT_TRUE(noMemory);
-        EXPECT_EQ(lastReadFailure().passing, passing + 1);
-        EXPECT_EQ(lastReadFailure().error, ENOMEM);
         try {
             c.run();
         } catch (const String& e) {

@@ -616,14 +616,21 @@ namespace {
 std::vector<std::string> g_logged;
 void keepLogged(const String& text) { g_logged.push_back(text); }
 
-// A disk whose folder listings fail with a reason for as many calls as asked.
+// A disk whose folder listings fail with a reason, and its opens too when
+// asked.
 class cUnlistableDisk : public qvtest::cOverDisk {
 public:
     int error = 0;
+    bool opensFail = false;
     bool list(const std::string& folder, std::vector<platform::sDirEntry>& entries) override {
         if (error == 0) return cOverDisk::list(folder, entries);
         errno = error;
         return false;
+    }
+    int open(const std::string& path, unsigned flags) override {
+        if (!opensFail) return cOverDisk::open(path, flags);
+        errno = error;
+        return -1;
     }
 };
 
@@ -680,6 +687,46 @@ TEST_F(FileTree, TheGamesOwnFilesWaitOutAShortageThatPasses) {
         EXPECT_EQ(log.find("the game waits for the system to spare it") != std::string::npos, waited) << log;
     }
     setErrorLogHook(previous);
+}
+
+// An open or a read of a file that fails throws its trace with the system's
+// error, from a loose file and from an entry of a pack alike: the reader that
+// catches it tells a failure that passes (an I/O error) from one that does
+// not (permission denied) by that error alone.
+TEST_F(FileTree, AFailedOpenOrReadThrowsItsError) {
+    using eOp = platform::cFaultyFileSystem::eOp;
+    build();
+    struct Case {
+        const char* name;
+        const char* path;
+        eOp op;
+        int error;
+    };
+    const Case cases[] = {
+        {"a data file that cannot be opened", "p5.txt", eOp::Open, EACCES},
+        {"a data file whose read fails", "p5.txt", eOp::Read, EIO},
+        {"a file of a data pack that cannot be opened", "two.txt", eOp::Open, EACCES},
+        {"a file of a data pack whose read fails", "two.txt", eOp::Read, EIO},
+        {"a file of the per-user folder whose read fails", "p4.txt", eOp::Read, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto faulty = std::make_unique<platform::cFaultyFileSystem>();
+        faulty->failNext(c.op, c.error);
+        platform::setFileSystem(std::move(faulty));
+        std::vector<Byte> bytes;
+        int caught = 0;
+        try {
+            files->readFile(c.path, bytes);
+        } catch (const String&) {
+            caught = caughtSystemError();
+        }
+        clearErrorTrace();
+        platform::setFileSystem(nullptr);
+        EXPECT_EQ(caught, c.error);
+        EXPECT_EQ(isPassingError(caught), c.error == EIO);
+        EXPECT_TRUE(bytes.empty());
+    }
 }
 
 namespace {
@@ -755,7 +802,8 @@ TEST_F(FileTree, AShortageIsWaitedOutToTheEndOfTheWaitAndNoLonger) {
 
 // A folder of the per-user folder that cannot be listed now (too many open
 // files) is no folder the player cannot read: nothing is said of it, and the
-// read that meets it is noted as one that failed for a reason that passes.
+// open of a file in it that meets the same trouble throws its error, which
+// passes.
 TEST_F(FileTree, AFolderThatCannotBeListedNowIsNoTrouble) {
     user.write("Quorvin/Test/kept/one.xml", "<one/>");
     build();
@@ -765,7 +813,6 @@ TEST_F(FileTree, AFolderThatCannotBeListedNowIsNoTrouble) {
     for (const int error : {EMFILE, ENFILE, ENOMEM, EACCES}) {
         SCOPED_TRACE(error);
         fs->error = error;
-        const unsigned long before = lastReadFailure().passing;
         const std::string folder = files->commonTrouble("kept/");
         const std::string missing = files->commonTrouble("kept/none.xml");
         if (error == EACCES) {
@@ -774,7 +821,17 @@ TEST_F(FileTree, AFolderThatCannotBeListedNowIsNoTrouble) {
         } else {
             EXPECT_EQ(folder, "");
             EXPECT_EQ(missing, "");
-            EXPECT_EQ(lastReadFailure().passing, before + 2);
+            fs->opensFail = true;
+            int caught = 0;
+            try {
+                std::unique_ptr<iFile> file(files->open("kept/one.xml"));
+            } catch (const String&) {
+                caught = caughtSystemError();
+            }
+            clearErrorTrace();
+            fs->opensFail = false;
+            EXPECT_EQ(caught, error);
+            EXPECT_TRUE(isPassingError(caught));
         }
     }
     fs->error = 0;
