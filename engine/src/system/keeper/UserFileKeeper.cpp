@@ -342,6 +342,29 @@ bool cUserFileKeeper::isThere(const String& _file) {
            files->isHeldUnread(_file);
 }
 
+namespace {
+
+// A read that came to nothing, from inside the catch of what it threw: its
+// words are the trace (a trace thrown as it is, else one begun here).
+sKeptRead lostAsCaught(const char* _name) {
+    sKeptRead result;
+    try {
+        try {
+            throw;
+        } catch (const String& _trace) {
+            result.words = _trace;
+        } catch (...) {
+            rethrowWithTrace(_name);
+        }
+    } catch (const String& _trace) {
+        result.words = _trace;
+    }
+    clearErrorTrace();
+    return result;
+}
+
+}  // namespace
+
 sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& _check) {
     sKeptRead result;
     try {
@@ -363,19 +386,9 @@ sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& 
         result.doc = std::make_unique<cXML>(_file);
         result.outcome = eKeptRead::Read;
         return result;
-    } catch (const String& _trace) {
-        result.words = _trace;
     } catch (...) {
-        try {
-            rethrowWithTrace("sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& _check)");
-        } catch (const String& _trace) {
-            result.words = _trace;
-        }
+        return lostAsCaught("sKeptRead cUserFileKeeper::read(const String& _file, const cXML::CONTENT_CHECK& _check)");
     }
-    result.doc.reset();
-    result.outcome = eKeptRead::Lost;
-    clearErrorTrace();
-    return result;
 }
 
 sKeptRead cUserFileKeeper::read(eUserFile _kind, const String& _file, const WString& _player) {
@@ -405,19 +418,9 @@ sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _ch
         }
         clearErrorTrace();
         return result;
-    } catch (const String& _trace) {
-        result.words = _trace;
     } catch (...) {
-        try {
-            rethrowWithTrace("sKeptRead cUserFileKeeper::readBytes(const String& _file, ...)");
-        } catch (const String& _trace) {
-            result.words = _trace;
-        }
+        return lostAsCaught("sKeptRead cUserFileKeeper::readBytes(const String& _file, ...)");
     }
-    result.bytes.clear();
-    result.outcome = eKeptRead::Lost;
-    clearErrorTrace();
-    return result;
 }
 
 bool cUserFileKeeper::setAside(const String& _file, String* _aside) {
