@@ -40,7 +40,6 @@
 #include "system/ShortageWait.h"
 #include "system/StringManager.h"
 #include "system/Timer.h"
-#include "system/WaitOut.h"
 
 using namespace Engine;
 

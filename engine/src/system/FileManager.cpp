@@ -20,7 +20,6 @@
 #include "system/FileErrors.h"
 #include "system/PlayerNotice.h"
 #include "system/ShortageWait.h"
-#include "system/WaitOut.h"
 #include "system/Resource.h"
 #include "system/TextConvert.h"
 #include "system/XML.h"
@@ -672,8 +671,6 @@ std::atomic<bool> g_waitTold{false};
 // The pauses and the bound of the file manager's waits for a shortage.
 sWaitOut shortageWait(std::chrono::milliseconds bound) {
     sWaitOut wait;
-    wait.firstPause = 5;
-    wait.longestPause = 200;
     wait.bound = static_cast<std::uint32_t>(bound.count());
     return wait;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // A shortage the system has now (no descriptor or memory to spare) that
 // passes by itself: how long the game's own files wait it out, and what
-// the player is told meanwhile.
+// the player is told meanwhile, and the one wait every such trouble is
+// waited out by.
+#include <cstdint>
+#include <functional>
+
 #include "system/String.h"
 
 namespace Engine {
@@ -19,5 +23,42 @@ void setShortagePatience(tShortagePatience keepWaiting) noexcept;
 // when it could be shown), on standard error and in the "error" log always.
 // Any thread. Never throws.
 void tellPlayerOfWait(const String& text) noexcept;
+
+// The one wait for a trouble that passes by itself. Every wait of the game
+// for such a trouble is this one: pauses on the platform clock, each twice
+// the one before up to the longest, within a bound, the trouble tried again
+// after each pause. The caller says how long it waits, how it tries, and
+// what it logs and tells as the wait begins and ends.
+
+// What a try found.
+enum class eTried {
+    Passed,  // the trouble passed: what was tried went through
+    Lasts,   // the same trouble: tried again after the next pause
+    Failed,  // a trouble that does not pass: the wait ends at once
+};
+
+struct sWaitOut {
+    // Milliseconds of the platform clock. The bound counts from the wait's
+    // start; the last pause within it is cut short to end on it, so a
+    // trouble that passes by then goes through, and the wait never pauses
+    // past it but for the patience.
+    std::uint32_t firstPause = 5;
+    std::uint32_t longestPause = 200;
+    std::uint32_t bound = 0;
+    // The try after each pause. Required.
+    std::function<eTried()> tryAgain;
+    // As the wait begins, before its first pause: the first try failed.
+    std::function<void()> begins;
+    // Asked before each pause once the bound is reached: whether to wait on,
+    // with the usual pauses. Null: no.
+    std::function<bool()> patience;
+    // As the wait ends: whether the trouble passed.
+    std::function<void(bool passed)> ends;
+};
+
+// Waits out a trouble that the caller's first try met: true when a try
+// went through. Any thread; the clock is read only from here. A hook that
+// throws ends the wait with its exception (`ends` is not called).
+bool waitOut(const sWaitOut& wait);
 
 }  // namespace Engine

@@ -1,4 +1,4 @@
-#include "system/WaitOut.h"
+#include "system/ShortageWait.h"
 
 #include <algorithm>
 
