@@ -14,7 +14,8 @@
 #               is met; fails when any of them fails or crashes, or when a
 #               goal is missed or has no figure
 #   make sweep-full  the sweep of the player's files with every trouble at
-#               every call (the suite runs each call's natural one)
+#               every call, in the shipped tree (make test runs each
+#               call's natural one)
 #   make tsan   the whole suite under ThreadSanitizer; TSAN_TESTS=<regex> runs
 #               only the tests whose names match (e.g. TSAN_TESTS=ResourceLoader)
 # In `make test` nothing may pass by skipping: QV_REQUIRE_ALL=1 turns a test
@@ -113,24 +114,27 @@ ship-check: build-ship
 # a process of its own, short ones in bundles (cmake/SuiteTests.cmake);
 # nothing is rerun. The
 # end-to-end tests (real input into the real program, label qv_e2e_tests) run
-# against the binary players run, in ship-check, not here.
+# against the binary players run, in ship-check, not here; so does the sweep
+# of the player's files (the suites */EveryCallFailed), whose rows are whole
+# runs of the game.
 suite:
 	cd $(TEST_DIR) && QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LP_NUM_THREADS=0 DBUS_SESSION_BUS_ADDRESS=disabled: \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" \
-	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$'
+	  ctest --output-on-failure --no-tests=error --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE '^qv_e2e_tests$$' \
+	    -E '/EveryCallFailed$$'
 
 # The sweep of the player's files (tests/Game/level/EveryCallFailedTests.cpp)
 # with every trouble that passes at every call it fails in turn, on every
-# files in every scenario (QV_SWEEP=full; the suite runs a part of it). Not
+# files in every scenario (QV_SWEEP=full; ship-check runs a part of it). Not
 # part of make test: JOBS shards of the test program side by side in the
-# sanitizer tree, each within SWEEP_TIMEOUT seconds; their logs and the
-# failing rows land in build/test/sweep-full-<shard>.log.
+# shipped tree (the configuration players run), each within SWEEP_TIMEOUT
+# seconds; their logs and the failing rows land in
+# build/ship/sweep-full-<shard>.log.
 SWEEP_TIMEOUT ?= 36000
-sweep-full: build-test
-	@cd $(TEST_DIR)/tests && export QV_SWEEP=full QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SDL_AUDIODRIVER=dummy \
-	  QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(TEST_DIR)/bin/Data ASAN_OPTIONS=detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 GTEST_TOTAL_SHARDS=$(JOBS); pids=; \
+sweep-full: build-ship
+	@cd $(SHIP_DIR)/tests && export QV_SWEEP=full QV_REQUIRE_ALL=$(QV_REQUIRE_ALL) SDL_AUDIODRIVER=dummy \
+	  QV_SOURCE_DIR=$(CURDIR) QV_DATA_DIR=$(CURDIR)/$(SHIP_DIR)/bin/Data GTEST_TOTAL_SHARDS=$(JOBS); pids=; \
 	for shard in $$(seq 0 $$(($(JOBS) - 1))); do \
 	  GTEST_SHARD_INDEX=$$shard timeout $(SWEEP_TIMEOUT) ../bin/qv_game_tests --gtest_filter='*EveryCallFailed*' \
 	    > ../sweep-full-$$shard.log 2>&1 & pids="$$pids $$!"; \

@@ -13,9 +13,10 @@
 #    share the run instead of one of them playing it all. The sweep of the
 #    player's files (the suites */EveryCallFailed, which fail every call into
 #    the per-user folder in turn through the tests' fault-injecting file
-#    system on a manual clock) runs in the sanitizer suite only: it drives
-#    the file rule, whose code the sanitizers judge better, and nothing of
-#    frame timing, and it takes a tenth of the program's time;
+#    system, each row two whole runs of the game) runs here only, in the
+#    configuration players run, where it costs a quarter of its time under
+#    the sanitizers; the cases of it that players met
+#    (EveryCallFailedCases) run in the sanitizer suite too;
 # 2. the tests of the real program (the end-to-end tests and the headless runs
 #    of GameProcess.*) against the shipped binary, a test per process.
 # The game's program runs beside the rest. The tests of the real program
@@ -48,8 +49,8 @@ run() {
   local name=$1 program=$2 share=$3 shares=$4
   (cd "$tree/tests" && GTEST_SHARD_INDEX=$share GTEST_TOTAL_SHARDS=$shares timeout $((timeout * 3)) \
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
-    --gtest_filter='-*/EveryCallFailed.*') >"$logs/$name.log" 2>&1
+    "$tree/bin/$program" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) \
+    >"$logs/$name.log" 2>&1
 }
 report() {
   local name=$1 code=$2

@@ -94,8 +94,6 @@ void takeException() noexcept {
     }
 }
 
-// The last end could not save something the player had: it is lost.
-std::atomic<bool> g_playLost{false};
 // The end under way has something of the player's that its files do not
 // hold yet (a level being played, a level kept unsaved, progress, best
 // times, settings): set as it begins, cleared once its saves all ran. Read
@@ -134,33 +132,31 @@ bool keepWaitingOutShortage() {
 // descriptor or memory to spare) to pass before it gives up a save.
 constexpr std::uint32_t kEndShortageWaitMs = 30000;
 
-// A save of the end whose write met a shortage that passes: tried again
-// until it goes through, for kEndShortageWaitMs at most, the player told
-// once what the end waits for. True when it went through.
-bool saveThroughShortage(const char* _what, const std::function<void()>& _save) noexcept {
-    if (!isShortage(lastWriteFailure().error)) return false;
+// A save of the end whose write met a shortage that passes (_failure):
+// tried again until it goes through, for kEndShortageWaitMs at most, the
+// player told once what the end waits for. True when it went through; else
+// _failure is the last write that failed.
+bool saveThroughShortage(const char* _what, const std::function<void()>& _save, sWriteFailure& _failure) noexcept {
+    if (!isShortage(_failure.error)) return false;
     try {
         sWaitOut wait;
         wait.firstPause = 20;
         wait.longestPause = 500;
         wait.bound = kEndShortageWaitMs;
-        wait.begins = [_what] {
-            shutdownStep([_what] {
-                const int error = lastWriteFailure().error;
+        wait.begins = [_what, &_failure] {
+            shutdownStep([_what, &_failure] {
+                const int error = _failure.error;
                 tellPlayerOfWait(String(_what) + " cannot be saved now (" + systemErrorWords(error) +
                                  "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
                                  " seconds for the system to spare what it needs before it ends. " +
                                  lossRemedyWords(error) + " to save it.");
             });
         };
-        wait.tryAgain = [&_save] {
-            const unsigned long before = lastWriteFailure().count;
-            {
-                const cCostlySave costly;
-                shutdownStep([&_save] { _save(); });
-            }
-            if (lastWriteFailure().count == before) return eTried::Passed;
-            return isShortage(lastWriteFailure().error) ? eTried::Lasts : eTried::Failed;
+        wait.tryAgain = [&_save, &_failure] {
+            const sSaveOutcome outcome = runSave([&_save] { shutdownStep([&_save] { _save(); }); });
+            if (!outcome.writeFailed) return eTried::Passed;
+            _failure = outcome.lastFailure;
+            return isShortage(_failure.error) ? eTried::Lasts : eTried::Failed;
         };
         wait.ends = [_what](bool passed) {
             if (passed)
@@ -176,7 +172,7 @@ bool saveThroughShortage(const char* _what, const std::function<void()>& _save) 
 
 // The exit status when the end is cut short where it runs (the display's
 // loss met again inside it): what it had not saved yet is lost.
-int endCutShortStatus() { return g_playLost.load() || g_endHasToSave.load() ? kExitPlayLost : 0; }
+int endCutShortStatus() { return lostAtEnd() || g_endHasToSave.load() ? kExitPlayLost : 0; }
 
 constexpr const char* kDisplayLostText = "The display connection was lost: the game ended.";
 
@@ -187,7 +183,7 @@ void endOnDisplayLoss() {
     logError(kDisplayLostText);
     shutdownGame();
     // The caller ends the process with code 0 on return.
-    if (g_playLost.load()) std::_Exit(kExitPlayLost);
+    if (lostAtEnd()) std::_Exit(kExitPlayLost);
 }
 
 // What the end of the game could not save, in the order the saves ran: told
@@ -207,13 +203,10 @@ std::vector<sLoss> g_losses;
 void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
     bool unsaved = true;
     if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
-    const unsigned long before = lastWriteFailure().count;
-    {
-        const cCostlySave costly;
-        shutdownStep([&_save] { _save(); });
-    }
-    if (lastWriteFailure().count == before) return;
-    if (unsaved && saveThroughShortage(_what, _save)) return;
+    const sSaveOutcome outcome = runSave([&_save] { shutdownStep([&_save] { _save(); }); });
+    if (!outcome.writeFailed) return;
+    sWriteFailure failure = outcome.lastFailure;
+    if (unsaved && saveThroughShortage(_what, _save, failure)) return;
     if (!unsaved) {
         shutdownStep([_what] {
             logError(String(_what) + " was not written; nothing of it was unsaved, so nothing of it is lost.");
@@ -221,7 +214,7 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
         return;
     }
     try {
-        g_losses.push_back({_what, std::move(_save), lastWriteFailure()});
+        g_losses.push_back({_what, std::move(_save), std::move(failure)});
     } catch (...) {
     }
 }
@@ -258,21 +251,19 @@ bool reportLosses() noexcept {
             tellPlayerOfLoss(text + ends);
         if (waits) {
             for (sLoss& loss : g_losses) {
-                const unsigned long before = lastWriteFailure().count;
-                const cCostlySave costly;
-                shutdownStep([&loss] { loss.save(); });
-                if (lastWriteFailure().count != before) {
-                    g_playLost.store(true);
-                    logError(notSavedWords(loss.what, lastWriteFailure(), "It is lost."));
+                const sSaveOutcome outcome = runSave([&loss] { shutdownStep([&loss] { loss.save(); }); });
+                if (outcome.writeFailed) {
+                    noteLostAtEnd();
+                    logError(notSavedWords(loss.what, outcome.lastFailure, "It is lost."));
                 } else {
                     logError(String(loss.what) + " was saved once space was made.");
                 }
             }
         } else {
-            g_playLost.store(true);
+            noteLostAtEnd();
         }
     } catch (...) {
-        g_playLost.store(true);
+        noteLostAtEnd();
         clearErrorTrace();
     }
     g_losses.clear();
@@ -345,8 +336,8 @@ void shutdownGame() {
     // lost display connection, reached from inside the end) leaves the end
     // to the first.
     if (g_ending.exchange(true)) return;
-    g_playLost.store(false);
     g_endHasToSave.store(somethingToSave());
+    // The end's record of what it lost starts empty here (see lostAtEnd).
     setGameEnding(true);
     shutdownStep([] {
         if (iLogic* logic = iLogic::getInstance()) logic->setInactive(true);
@@ -368,7 +359,7 @@ void shutdownGame() {
     // the end up.
     std::optional<cCostlySave> told;
     if (reportLosses()) told.emplace();
-    // Every save of the end ran: what they could not save is in g_playLost.
+    // Every save of the end ran: what they could not save is in lostAtEnd.
     g_endHasToSave.store(false);
     deleteRecords();
     shutdownStep([] {
@@ -377,15 +368,14 @@ void shutdownGame() {
     // Everything is saved: the program ends with its status however long
     // the teardown below (and the exit after it) would take.
     platform::boundTheEnd(kTeardownSeconds,
-                          g_fatalEnd.load() ? 1 : (g_playLost.load() ? static_cast<int>(kExitPlayLost) : 0));
+                          g_fatalEnd.load() ? 1 : (lostAtEnd() ? static_cast<int>(kExitPlayLost) : 0));
     if (cEngine::getInstance())
         deleteInstance<iEngine>();
     else
         deleteEngineServices();
-    told.reset();
     // A save the records or the engine made on their way out that failed
-    // was told as lost: the status says what the words said.
-    if (lossToldAtEnd()) g_playLost.store(true);
+    // was told as lost, and noted so: the status says what the words said.
+    told.reset();
     forgetUnsavedLevels();
     cProfile::forgetKept();
     platform::boundTheEnd(0, 0);
@@ -439,7 +429,7 @@ Int wWinMain(HINSTANCE _instance, HINSTANCE, const char16_t*, Int) {
     return playLostAtEnd() ? kExitPlayLost : 0;
 }
 
-Bool playLostAtEnd() { return g_playLost.load(); }
+Bool playLostAtEnd() { return lostAtEnd(); }
 
 void watchUnsavedPlay() noexcept {
     g_mainThread.store(std::this_thread::get_id());

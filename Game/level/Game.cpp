@@ -98,7 +98,7 @@ void cGame::pickSavedLevel() {
         if (cProfile::getInstance() && cLevel::isSavedStateExist(isStoryMode)) {
             sSavedLevel saved;
             String reason;
-            if (cLevel::readSavedState(isStoryMode, saved, reason))
+            if (cLevel::readSavedStateWhenItPasses(isStoryMode, saved, reason))
                 if (cLevels* levels = cLevels::getInstance())
                     levels->currentLevel = static_cast<UInt>(saved.levelIndex);
         }

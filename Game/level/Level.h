@@ -705,6 +705,15 @@ public:
     // digest of the bytes accepted.
     static Engine::Bool readSavedState(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason,
                                        std::uint64_t* _digest = nullptr);
+    // readSavedState for a need of the saved level (the map's question, the
+    // level screen that continues it): a read held for a trouble that passes
+    // (no descriptor or memory to spare, an I/O error) is tried again as it
+    // passes, for as long as the game's own files wait out a shortage, until
+    // a wait in this run found one that lasted (from then on each need reads
+    // once); the player is told only of a hold that has not passed by then.
+    // One held on this screen already is not tried again here.
+    static Engine::Bool readSavedStateWhenItPasses(Engine::Bool _story, sSavedLevel& _record, Engine::String& _reason,
+                                                   std::uint64_t* _digest = nullptr);
     // The saved level of the mode is one this run refused and could not set
     // aside: it is left alone (never deleted) and taken for none.
     static Engine::Bool isSavedStateLeftRefused(Engine::Bool _story);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <new>
@@ -151,9 +152,9 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
         case eRestoreNews::NotNow:
             tellPlayerOnce(ePlayerNotice::UnreadableNow, _path,
                            namedUserFile(_path) + " could not be read now (" + _why +
-                               "). Nothing of it is lost: it is kept as it is, with its last good copy, and "
-                               "continued the next time it can be read. A level played meanwhile is not saved "
-                               "over it.");
+                               "). Nothing of it is lost: " + keptAsItIsWords(_path) +
+                               " and continued the next time it can be read. A level played meanwhile is not "
+                               "saved over it.");
             return;
         case eRestoreNews::KeptDroppedForOlder:
         case eRestoreNews::KeptDropped:
@@ -458,6 +459,43 @@ void cLevel::retrySavedStates() noexcept {
 
 void cLevel::forgetRefusedSavedStates() noexcept { refusedFiles().clear(); }
 
+// A need of the saved level (see the header) waits out a trouble that
+// passes here.
+Bool cLevel::readSavedStateWhenItPasses(Bool _story, sSavedLevel& _record, String& _reason, std::uint64_t* _digest) {
+    QV_TRY
+        const String path = makeStoredLevelFullFileName(_story);
+        // Held on this screen already (a level screen that could not put it
+        // into the level it builds): not tried again until the next screen.
+        if (refusedFiles()[path].waiting) return readSavedState(_story, _record, _reason, _digest);
+        cFileManager* manager = cFileManager::getInstance();
+        const Bool wait = manager && !refusedFiles()[path].waitedFor;
+        Bool read = false;
+        // One read; true when it is over: read, refused, or not held for a
+        // trouble that passes. A quiet read tells the player nothing of a hold.
+        const auto readOnce = [&](Bool _quiet) -> Bool {
+            holdingQuietly() = _quiet;
+            try {
+                read = readSavedState(_story, _record, _reason, _digest);
+            } catch (...) {
+                holdingQuietly() = false;
+                throw;
+            }
+            holdingQuietly() = false;
+            return read || !refusedFiles()[path].waiting || !iFileManager::getInstance()->isHeldUnread(path);
+        };
+        // A held file is tried again as the trouble passes.
+        const auto again = [&] {
+            refusedFiles()[path].waiting = false;
+            return readOnce(true);
+        };
+        if (wait && (readOnce(true) || manager->waitOutShortage(again))) return read;
+        // The last read tells the player of a hold that has not passed.
+        if (wait) refusedFiles()[path].waiting = false;
+        if (!readOnce(false)) refusedFiles()[path].waitedFor = true;
+        return read;
+    QV_CATCH("cLevel::readSavedStateWhenItPasses")
+}
+
 UInt cLevel::getSavedStateLevel(Bool _story) {
     QV_TRY
         // The map asks anew: a saved level held for a trouble that passes is
@@ -470,43 +508,8 @@ UInt cLevel::getSavedStateLevel(Bool _story) {
         // good copy tried, the player told.
         sSavedLevel record;
         String reason;
-        // A read held for a trouble that passes (no descriptor or memory to
-        // spare, an I/O error) is tried again as it passes, for as long as
-        // the game's own files wait out a shortage, the first time in a run;
-        // the player is told only if it has not passed by then.
-        const String path = makeStoredLevelFullFileName(_story);
-        cFileManager* manager = cFileManager::getInstance();
-        const Bool wait = manager && !refusedFiles()[path].waitedFor;
-        UInt level = NO_SAVED_LEVEL;
-        // One read; true when it is over: read, refused, or not held for a
-        // trouble that passes. A quiet read tells the player nothing of a
-        // hold.
-        const auto readOnce = [&](Bool _quiet) -> Bool {
-            holdingQuietly() = _quiet;
-            Bool read = false;
-            try {
-                read = readSavedState(_story, record, reason);
-            } catch (...) {
-                holdingQuietly() = false;
-                throw;
-            }
-            holdingQuietly() = false;
-            if (read) {
-                level = static_cast<UInt>(record.levelIndex);
-                return true;
-            }
-            return !refusedFiles()[path].waiting || !iFileManager::getInstance()->isHeldUnread(path);
-        };
-        // A held file is tried again as the trouble passes.
-        const auto again = [&] {
-            refusedFiles()[path].waiting = false;
-            return readOnce(true);
-        };
-        if (wait && (readOnce(true) || manager->waitOutShortage(again))) return level;
-        // The last read tells the player of a hold that has not passed.
-        if (wait) refusedFiles()[path].waiting = false;
-        if (!readOnce(false)) refusedFiles()[path].waitedFor = true;
-        return level;
+        if (!readSavedStateWhenItPasses(_story, record, reason)) return NO_SAVED_LEVEL;
+        return static_cast<UInt>(record.levelIndex);
     QV_CATCH("UInt cLevel::getSavedStateLevel()")
 }
 
@@ -556,14 +559,13 @@ void cLevel::saveState() {
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("No file manager.");
         const String path = makeStoredLevelFullFileName(isStoryMode);
-        const unsigned long failures = lastWriteFailure().count;
-        try {
-            files->writeFile(path, image.data(), static_cast<ULong>(image.size()));
-        } catch (...) {
+        const sSaveOutcome written = runSave(
+            [&] { files->writeFile(path, image.data(), static_cast<ULong>(image.size())); }, false);
+        if (written.thrown) {
             // The disk did not take it: the bytes are kept, and written at
             // the next chance (see UnsavedLevel.h).
-            if (lastWriteFailure().count != failures) keepUnsavedLevel(path, std::move(image));
-            throw;
+            if (written.writeFailed) keepUnsavedLevel(path, std::move(image));
+            std::rethrow_exception(written.thrown);
         }
         forgetUnsavedLevel(path);
         // What stands there now is this run's own.
@@ -575,18 +577,15 @@ void cLevel::saveOnLeave() noexcept {
     if (m_leaveSaved) return;
     m_leaveSaved = true;
     if (!m_started || m_finished || m_noSave) return;
-    const unsigned long failures = lastWriteFailure().count;
-    try {
-        const cCostlySave costly;
-        saveState();
-    } catch (...) {
+    const sSaveOutcome outcome = runSave([this] { saveState(); });
+    if (outcome.thrown) {
         logError("The unfinished level was not saved: " + errorTrace());
         clearErrorTrace();
         // The player learns it at once, whatever was told before; at the
         // game's end the end's own words tell it (see shutdownGame).
-        if (lastWriteFailure().count != failures && !gameEnding()) {
+        if (outcome.writeFailed && !gameEnding()) {
             try {
-                const sWriteFailure failure = lastWriteFailure();
+                const sWriteFailure& failure = outcome.lastFailure;
                 tellPlayerOfLoss(notSavedWords("The unfinished level", failure, keptUntilLaterWords(failure.error)));
             } catch (...) {
             }
@@ -604,7 +603,7 @@ Bool cLevel::loadState() {
         std::uint64_t digest = 0;
         Bool read = false;
         try {
-            read = readSavedState(isStoryMode, record, reason, &digest);
+            read = readSavedStateWhenItPasses(isStoryMode, record, reason, &digest);
         } catch (const std::bad_alloc&) {
             // Out of memory on the way to the file, before its reader could
             // tell: it stays for later as the reader's own troubles do.

@@ -37,6 +37,6 @@ Engine::Bool isUnsavedLevelKept(const Engine::String& _path) noexcept;
 Engine::Bool readNewestLevel(Engine::iFileManager& _files, const Engine::String& _path,
                              std::vector<Engine::Byte>& _data);
 // Writes every kept file; what is written is forgotten. Throws the first
-// failure (the file manager notes it, see lastWriteFailure); what failed
+// failure (the file manager notes it: runSave says so); what failed
 // stays kept.
 void saveUnsavedLevels();

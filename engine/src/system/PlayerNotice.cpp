@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -215,16 +216,16 @@ bool toldByCaller(ePlayerNotice kind, const String& text) noexcept {
     return true;
 }
 
-// A save that failed while the game ends, outside the end's own saves
-// (which tell their losses themselves): what it held is lost, whatever was
-// told before. Told as a loss, every time, and remembered for the end's
-// exit status (lossToldAtEnd).
-std::atomic<bool> g_lossToldAtEnd{false};
+// What the end lost (see lostAtEnd).
+std::atomic<bool> g_lostAtEnd{false};
 std::atomic<bool> g_ending{false};
 
+// A save that failed while the game ends, outside the end's own saves
+// (which tell their losses themselves): what it held is lost, whatever was
+// told before. Told as a loss, every time, and noted in the end's record.
 bool toldAsLossAtEnd(ePlayerNotice kind, const String& text) noexcept {
     if (kind != ePlayerNotice::SaveFailed || !g_ending.load()) return false;
-    g_lossToldAtEnd.store(true);
+    noteLostAtEnd();
     tellPlayerOfLoss(text);
     return true;
 }
@@ -284,6 +285,16 @@ String fileTroubleWords(const String& path) {
     return why.empty() ? String("was damaged") : "could not be read (" + why + ")";
 }
 
+String keptAsItIsWords(const String& path) {
+    bool copy = false;
+    try {
+        if (iFileManager* files = iFileManager::getInstance()) copy = files->isCommonExist(path + ".last");
+    } catch (...) {
+        clearErrorTrace();
+    }
+    return copy ? "it is kept as it is, with its last good copy," : "it is kept as it is,";
+}
+
 String unreadableNowWords(const String& path, const String& why) {
     // A player's progress is read when the player is opened: at the map, at
     // a level and at a change of player (cProfile::readAgainIfHeld).
@@ -291,7 +302,7 @@ String unreadableNowWords(const String& path, const String& why) {
                             ? "read again where the game next needs it (the map, a level, a change of player)"
                             : "read again the next time it is needed";
     return namedUserFile(path) + " could not be read now (" + (why.empty() ? String("a passing fault") : why) +
-           "). Nothing of it is lost: it is kept as it is, with its last good copy, and " + when +
+           "). Nothing of it is lost: " + keptAsItIsWords(path) + " and " + when +
            ". What changes meanwhile is not saved over it.";
 }
 
@@ -421,7 +432,13 @@ sRemedy remedyFor(int error) {
 
 namespace {
 
-thread_local sWriteFailure t_lastFailure;
+// The saves running on this thread, the innermost first: a failed write
+// belongs to each of them.
+struct sSaveUnderWay {
+    sSaveOutcome* outcome;
+    sSaveUnderWay* outer;
+};
+thread_local sSaveUnderWay* t_saves = nullptr;
 
 }  // namespace
 
@@ -429,26 +446,35 @@ cCostlySave::cCostlySave() noexcept { ++t_costlySaves; }
 cCostlySave::~cCostlySave() { --t_costlySaves; }
 
 void noteWriteFailure(int error, const String& path, bool unread) noexcept {
-    try {
-        t_lastFailure.error = error;
-        t_lastFailure.unread = unread;
-        t_lastFailure.path = path;
-    } catch (...) {
-        t_lastFailure.path.clear();
+    for (sSaveUnderWay* save = t_saves; save; save = save->outer) {
+        sWriteFailure& failure = save->outcome->lastFailure;
+        save->outcome->writeFailed = true;
+        failure.error = error;
+        failure.unread = unread;
+        try {
+            failure.path = path;
+        } catch (...) {
+            // Without memory for the path the words name the folder.
+            failure.path.clear();
+        }
     }
-    ++t_lastFailure.count;
 }
 
-sWriteFailure lastWriteFailure() noexcept {
-    try {
-        return t_lastFailure;
-    } catch (...) {
-        sWriteFailure bare;
-        bare.error = t_lastFailure.error;
-        bare.unread = t_lastFailure.unread;
-        bare.count = t_lastFailure.count;
-        return bare;
+sSaveOutcome runSave(const std::function<void()>& save, bool costly) noexcept {
+    sSaveOutcome outcome;
+    sSaveUnderWay underWay{&outcome, t_saves};
+    t_saves = &underWay;
+    {
+        std::optional<cCostlySave> told;
+        if (costly) told.emplace();
+        try {
+            save();
+        } catch (...) {
+            outcome.thrown = std::current_exception();
+        }
     }
+    t_saves = underWay.outer;
+    return outcome;
 }
 
 String notSavedWords(const String& what, const sWriteFailure& failure, const String& after) {
@@ -494,23 +520,18 @@ String keptUntilLaterWords(int error) {
 String lossRemedyWords(int error) { return remedyFor(error).toDo; }
 
 bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexcept {
-    const unsigned long failures = lastWriteFailure().count;
-    bool saved = true;
-    try {
-        const cCostlySave costly;
-        save();
-    } catch (...) {
-        saved = false;
+    const sSaveOutcome outcome = runSave(save);
+    if (outcome.thrown) {
         try {
             logError(what + " was not saved: " + errorTrace());
         } catch (...) {
         }
         clearErrorTrace();
     }
-    if (lastWriteFailure().count == failures) return saved;
+    if (!outcome.writeFailed) return !outcome.thrown;
     if (!gameEnding()) {
         try {
-            const sWriteFailure failure = lastWriteFailure();
+            const sWriteFailure& failure = outcome.lastFailure;
             tellPlayerOfLoss(notSavedWords(
                 what, failure,
                 failure.unread ? String("The file keeps what it held.") : keptUntilLaterWords(failure.error)));
@@ -520,10 +541,11 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
     return false;
 }
 
-bool lossToldAtEnd() noexcept { return g_lossToldAtEnd.load(); }
+void noteLostAtEnd() noexcept { g_lostAtEnd.store(true); }
+bool lostAtEnd() noexcept { return g_lostAtEnd.load(); }
 
 void setGameEnding(bool ending) noexcept {
-    if (ending && !g_ending.load()) g_lossToldAtEnd.store(false);
+    if (ending && !g_ending.load()) g_lostAtEnd.store(false);
     g_ending.store(ending);
     if (ending) writeOutKept();
 }

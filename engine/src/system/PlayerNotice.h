@@ -6,6 +6,7 @@
 // shown, in order, when it can be.
 #include <cerrno>
 #include <cstddef>
+#include <exception>
 #include <functional>
 
 #include "system/String.h"
@@ -58,10 +59,13 @@ void noteFileTrouble(const String& path, const String& unreadable) noexcept;
 // denied)", else "was damaged".
 String fileTroubleWords(const String& path);
 // The news of a per-user file that could not be read now, for a reason that
-// passes (why, in the system's words): it is kept as it is, with its last
-// good copy, read again the next time it is needed, and not written over
-// meanwhile.
+// passes (why, in the system's words): it is kept as it is (with its last
+// good copy, when there is one), read again the next time it is needed,
+// and not written over meanwhile.
 String unreadableNowWords(const String& path, const String& why);
+// "it is kept as it is, with its last good copy," of a per-user file held
+// unread, without the copy when none stands beside it.
+String keptAsItIsWords(const String& path);
 // Remembers that a per-user file was set aside (renamed beside itself).
 void noteSetAside(const String& path) noexcept;
 // Where the bad file went, in the same terms: "The damaged copy is kept
@@ -73,20 +77,35 @@ String keptBesideWords(const String& path);
 // run in the same process).
 void resetPlayerNotices() noexcept;
 
-// The last write of a per-user file that failed on this thread: the
-// system's error code and the file's full path (the file manager notes every
-// failed write), and how many writes failed on this thread so far, so that a
-// caller can tell whether the save it made failed.
-// A write left out on purpose counts too: the file could not be read in this
-// run (error says why), and what memory holds is never written over it.
+// A write of a per-user file that did not go through: the system's error
+// code and the file's full path. A write left out on purpose is one too:
+// the file could not be read in this run (unread; error says why), and what
+// memory holds is never written over it.
 struct sWriteFailure {
     int error = 0;
     String path;
-    unsigned long count = 0;
     bool unread = false;
 };
+// Said by whoever writes a per-user file (the file manager, a store that
+// leaves a write out) as the write fails: it becomes part of the outcome of
+// every save running on this thread (runSave).
 void noteWriteFailure(int error, const String& path, bool unread = false) noexcept;
-sWriteFailure lastWriteFailure() noexcept;
+
+// What a save came to: what it threw (its error trace is left in
+// errorTrace() for the caller, who clears it or throws it on), and whether
+// a write of a per-user file it made did not go through, with the last
+// such write.
+struct sSaveOutcome {
+    std::exception_ptr thrown;
+    bool writeFailed = false;
+    sWriteFailure lastFailure;
+
+    [[nodiscard]] bool saved() const noexcept { return !thrown && !writeFailed; }
+};
+// Runs the save on this thread and says what it came to; what the save
+// throws is caught into the outcome. A costly save's failure is told by its
+// caller's own words (cCostlySave), not by the notice given once.
+sSaveOutcome runSave(const std::function<void()>& save, bool costly = true) noexcept;
 
 // A save whose failure costs the player (the unfinished level left, a
 // level's result, what the game writes as it ends): its words name what was
@@ -120,11 +139,14 @@ bool saveOrTellLoss(const String& what, const std::function<void()>& save) noexc
 // never waited for.
 void setGameEnding(bool ending) noexcept;
 bool gameEnding() noexcept;
-// Whether, since the game began to end, a save outside the end's own saves
-// failed and the player was told that what it held is lost (a notice of a
-// failed save while the game ends is such news, told every time): the end's
-// exit status then says so.
-bool lossToldAtEnd() noexcept;
+// The end's one record of what it lost, from which its exit status is
+// taken: noted whenever, since the game began to end, the player is told
+// that something of theirs is lost (the end's own words of what it could
+// not save, or a save outside them that failed: a notice of a failed save
+// while the game ends is such news, told every time). Read from any
+// thread; cleared as the next end begins.
+void noteLostAtEnd() noexcept;
+bool lostAtEnd() noexcept;
 // While one lives on a thread, a failed save there is told by its caller's
 // words for the loss (tellPlayerOfLoss), not also by the notice given once:
 // that notice stays for a later failure.

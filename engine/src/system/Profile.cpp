@@ -1305,12 +1305,9 @@ Bool cProfile::deleteProfile(const WString& name) {
         m_headersDirty = true;
         // The list without the player first: until it is written, their
         // files stay, so that nothing the list names is gone.
-        const unsigned long failures = lastWriteFailure().count;
-        try {
-            // The refusal is told below in words of its own.
-            const cCostlySave costly;
-            saveHeaders();
-        } catch (...) {
+        // The refusal is told below in words of its own.
+        const sSaveOutcome written = runSave([this] { saveHeaders(); });
+        if (written.thrown) {
             const String trace = errorTrace();
             clearErrorTrace();
             m_profiles.emplace(name, foundID);
@@ -1320,9 +1317,8 @@ Bool cProfile::deleteProfile(const WString& name) {
             unsavedList() = held0;
             const String who = "\"" + name.narrow().substr(0, 40) + "\"";
             logError("The player " + who + " was not deleted: the player list was not written.\n" + trace);
-            const sWriteFailure failure = lastWriteFailure();
-            const String why = failure.count != failures
-                                   ? " could not be written (" + systemErrorWords(failure.error) + ")"
+            const String why = written.writeFailed && !written.lastFailure.unread
+                                   ? " could not be written (" + systemErrorWords(written.lastFailure.error) + ")"
                                    : String(" could not be read now, and is not written over until it can be");
             tellPlayerOfLoss("The player " + who + " was not deleted, and nothing of theirs was changed: " +
                              namedUserFile(listPath) + why + ". Try again later.");

@@ -915,6 +915,29 @@ TEST(EveryCallFailedCases, AReadOnlyFolderContinuesTheSavedLevelFromItsCopy) {
     }
 }
 
+// Continue met by a trouble that passes at any open or read of the saved
+// level, the level screen's after the map's question's too: it is waited
+// out as the game's own files wait, and the level continues rather than a
+// new one beginning beside it; in a folder that takes writes and in one
+// that takes none.
+TEST(EveryCallFailedCases, ATroubleThatPassesAtAnyReadOfTheSavedLevelStillContinuesIt) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    ASSERT_TRUE(cTodaysFolder::get().ready);
+    for (const bool readOnly : {false, true}) {
+        sSweepAsk ask;
+        ask.scenario = eScenario::Continue;
+        ask.files = filesNamed("Today");
+        ask.readOnly = readOnly;
+        ask.calls = [file = lower(cTodaysFolder::get().savedLevel.string())](const qvtest::sFolderCall& _call) {
+            return (_call.kind == qvtest::eCallKind::Open || _call.kind == qvtest::eCallKind::Read) &&
+                   lower(_call.path) == file;
+        };
+        ask.bursts = {1};
+        ask.everyTrouble = false;
+        (void)sweepRows(ask);
+    }
+}
+
 // What the end tells and its status agree where a file, or a link that
 // leads nowhere, stands in place of the game's per-user folder; with
 // nothing played, neither they nor the log say anything was lost.

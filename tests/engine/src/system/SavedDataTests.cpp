@@ -902,10 +902,12 @@ TEST_F(SavedData, AVersionThatCannotBeReadNowIsNotReplacedWithoutItsCopy) {
         earlier({{"profiles.xml", kList}, {"00000003.xml", kAnn}, {"00000003.xml.last", kAnnBefore}});
         platform::cFaultyFileSystem* fs = faulty();
         fs->failNext(c.op, c.error);
-        const unsigned long failures = lastWriteFailure().count;
-        EXPECT_ANY_THROW(iFileManager::getInstance()->writeFile("profiles/00000003.xml", "new", 3));
-        EXPECT_EQ(lastWriteFailure().count, failures + 1);
-        EXPECT_EQ(lastWriteFailure().error, c.error);
+        const sSaveOutcome written =
+            runSave([] { iFileManager::getInstance()->writeFile("profiles/00000003.xml", "new", 3); });
+        EXPECT_TRUE(written.thrown);
+        EXPECT_TRUE(written.writeFailed);
+        EXPECT_EQ(written.lastFailure.error, c.error);
+        clearErrorTrace();
         EXPECT_EQ(file("00000003.xml"), kAnn);
         EXPECT_EQ(file("00000003.xml.last"), kAnnBefore);
         platform::setFileSystem(nullptr);
@@ -917,40 +919,48 @@ TEST_F(SavedData, AVersionThatCannotBeReadNowIsNotReplacedWithoutItsCopy) {
 
 // Memory running out inside the read of any kind of file of the per-user
 // folder (here in its check) says nothing of its bytes: nothing is set
-// aside, the player is told it could not be read now, naming it, and the
-// file is not written over in that run until a read takes it.
+// aside, the player is told it could not be read now, naming it (and its
+// last good copy only where one stands beside it), and the file is not
+// written over in that run until a read takes it.
 TEST_F(SavedData, NoMemoryInsideTheReadOfAnyKindCostsNothing) {
     for (const sUserFileRule& rule : userFileRules()) {
-        String path = rule.file;
-        if (const size_t id = path.find("<ID>"); id != String::npos) path.replace(id, 4, "00000003");
-        SCOPED_TRACE(path);
-        resetPlayerNotices();
-        const std::string bytes = "<" + std::string(rule.root) + "/>";
-        m_folders.stop();
-        m_folders.common(path, bytes);
-        m_folders.common(path + ".last", bytes + " ");
-        m_folders.start(true);
-        const size_t shown = m_boxes->boxes().size();
-        const cXML::CONTENT_CHECK noMemory = [](const cXML&, const String&) -> String { throw std::bad_alloc(); };
-        EXPECT_ANY_THROW((void)cXML(path, noMemory));
-        clearErrorTrace();
-        EXPECT_FALSE(m_folders.commonExists(path + ".broken"));
-        EXPECT_EQ(m_folders.readCommon(path), bytes);
-        EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes + " ");
-        ASSERT_EQ(m_boxes->boxes().size(), shown + 1);
-        const std::string told = m_boxes->boxes().back().text;
-        EXPECT_NE(told.find("\"" + (m_folders.commonPath() / std::string(path)).string() + "\""), std::string::npos) << told;
-        EXPECT_NE(told.find("could not be read now (not enough memory)"), std::string::npos) << told;
-        // Held: neither set aside nor written over by what a store holds.
-        EXPECT_FALSE(iFileManager::getInstance()->setAsideBroken(path));
-        EXPECT_ANY_THROW(iFileManager::getInstance()->writeFile(path, "defaults", 8));
-        clearErrorTrace();
-        EXPECT_EQ(m_folders.readCommon(path), bytes);
-        // A read that takes it ends the hold.
-        EXPECT_NO_THROW((void)cXML(path, [](const cXML&, const String&) { return String(); }));
-        iFileManager::getInstance()->writeFile(path, "new", 3);
-        EXPECT_EQ(m_folders.readCommon(path), "new");
-        EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes);
+        for (const bool copy : {true, false}) {
+            String path = rule.file;
+            if (const size_t id = path.find("<ID>"); id != String::npos) path.replace(id, 4, "00000003");
+            SCOPED_TRACE(std::string(path) + (copy ? ", with its last good copy" : ", without a copy"));
+            resetPlayerNotices();
+            const std::string bytes = "<" + std::string(rule.root) + "/>";
+            m_folders.stop();
+            std::filesystem::remove(m_folders.commonPath() / std::string(path + ".last"));
+            m_folders.common(path, bytes);
+            if (copy) m_folders.common(path + ".last", bytes + " ");
+            m_folders.start(true);
+            const size_t shown = m_boxes->boxes().size();
+            const cXML::CONTENT_CHECK noMemory = [](const cXML&, const String&) -> String {
+                throw std::bad_alloc();
+            };
+            EXPECT_ANY_THROW((void)cXML(path, noMemory));
+            clearErrorTrace();
+            EXPECT_FALSE(m_folders.commonExists(path + ".broken"));
+            EXPECT_EQ(m_folders.readCommon(path), bytes);
+            if (copy) EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes + " ");
+            ASSERT_EQ(m_boxes->boxes().size(), shown + 1);
+            const std::string told = m_boxes->boxes().back().text;
+            EXPECT_NE(told.find("\"" + (m_folders.commonPath() / std::string(path)).string() + "\""), std::string::npos)
+                << told;
+            EXPECT_NE(told.find("could not be read now (not enough memory)"), std::string::npos) << told;
+            EXPECT_EQ(told.find("with its last good copy") != std::string::npos, copy) << told;
+            // Held: neither set aside nor written over by what a store holds.
+            EXPECT_FALSE(iFileManager::getInstance()->setAsideBroken(path));
+            EXPECT_ANY_THROW(iFileManager::getInstance()->writeFile(path, "defaults", 8));
+            clearErrorTrace();
+            EXPECT_EQ(m_folders.readCommon(path), bytes);
+            // A read that takes it ends the hold.
+            EXPECT_NO_THROW((void)cXML(path, [](const cXML&, const String&) { return String(); }));
+            iFileManager::getInstance()->writeFile(path, "new", 3);
+            EXPECT_EQ(m_folders.readCommon(path), "new");
+            EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes);
+        }
     }
 }
 
@@ -1101,23 +1111,26 @@ TEST_F(SavedData, PlayMadeWhileAPlayersFileCannotBeReadIsKeptAndCountedLost) {
             EXPECT_NE(m_boxes->boxes()[first].text.find("read again where the game next needs it (the map, a level, a change of player)"), std::string::npos)
                 << m_boxes->boxes()[first].text;
             if (played) cProfile::setInt(u"Money", 150);
-            unsigned long failures = lastWriteFailure().count;
-            EXPECT_FALSE(store->save());
-            EXPECT_EQ(lastWriteFailure().count, failures + (played ? 1 : 0)) << "the play counts as not saved";
+            bool saved = true;
+            const sSaveOutcome during = runSave([&] { saved = store->save(); });
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(during.writeFailed, played) << "the play counts as not saved";
             if (played) {
-                EXPECT_EQ(lastWriteFailure().error, c.error);
+                EXPECT_EQ(during.lastFailure.error, c.error);
             }
             // Another player, and back while the file still cannot be read.
             store.reset();
             store = std::make_unique<cProfile>(u"Bob");
             EXPECT_EQ(cProfile::hasKeptProgress(), played);
-            failures = lastWriteFailure().count;
-            EXPECT_TRUE(store->save()) << "during play Bob's save is Bob's";
+            const sSaveOutcome bobs =
+                runSave([&] { EXPECT_TRUE(store->save()) << "during play Bob's save is Bob's"; });
+            EXPECT_FALSE(bobs.writeFailed);
             setGameEnding(true);
-            EXPECT_EQ(store->save(), !played);
-            EXPECT_EQ(cProfile::saveKeptProgress(), !played);
+            const sSaveOutcome atTheEnd = runSave([&] { EXPECT_EQ(store->save(), !played); });
+            const sSaveOutcome keptAtTheEnd = runSave([&] { EXPECT_EQ(cProfile::saveKeptProgress(), !played); });
             setGameEnding(false);
-            EXPECT_EQ(lastWriteFailure().count, failures + (played ? 2 : 0)) << "the end counts it as lost";
+            EXPECT_EQ(atTheEnd.writeFailed, played) << "the end counts it as lost";
+            EXPECT_EQ(keptAtTheEnd.writeFailed, played) << "the end counts it as lost";
             store.reset();
             store = std::make_unique<cProfile>(u"Ann");
             EXPECT_EQ(cProfile::getInt(u"Money"), played ? 150 : 100) << "the play goes on";
