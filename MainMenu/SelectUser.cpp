@@ -1,7 +1,6 @@
 #include "MainMenu/SelectUser.h"
 
 #include "Common/YesNoPanel.h"
-#include "Game/level/Level.h"
 #include "MainMenu/MenuLinks.h"
 #include "MainMenu/NameFilter.h"
 #include "Ui/Layout.h"
@@ -235,14 +234,9 @@ void cSelectUser::onDeleteConfirm(cYesNoPanel*, void* _panel) {
         Bool deleted = false;
         if (!name.empty()) {
             if (cProfile* store = cProfile::getInstance()) {
-                const auto found = store->getProfiles().find(name);
-                const String id = found != store->getProfiles().end() ? cProfile::idText(found->second) : String();
                 // Refused when the list without them cannot be written: then
                 // nothing of theirs changes, and the player was told.
                 deleted = store->deleteProfile(name);
-                // A level of theirs kept in memory after a failed save goes
-                // with them: nothing is written back under their ID.
-                if (deleted) cLevel::forgetPlayerKeptLevels(id);
             }
             panel->updateList();
             panel->m_deleteButton.hide();

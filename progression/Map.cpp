@@ -10,7 +10,6 @@
 #include "Game/level/Level.h"
 #include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
-#include "Game/level/UnsavedLevel.h"
 #include "Game/Tutorial/Tip.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "Game/buildings/Upgrade.h"
@@ -24,6 +23,7 @@
 #include "system/ErrorTrace.h"
 #include "system/Profile.h"
 #include "system/XML.h"
+#include "system/keeper/UserFileKeeper.h"
 
 using namespace Engine;
 
@@ -534,15 +534,9 @@ void cMap::showed() {
         m_archiveButton->setEnabled(cLevels::isLevelCompleted(0));
         if (cProfile* profile = cProfile::getInstance()) profile->save();
         // What a full disk kept back earlier is tried again (see
-        // UnsavedLevel.h and cBestTimes::save).
-        if (hasUnsavedLevel()) {
-            try {
-                saveUnsavedLevels();
-            } catch (...) {
-                logError("The unfinished level is still not saved: " + errorTrace());
-                clearErrorTrace();
-            }
-        }
+        // cUserFileKeeper::writeUnwritten and cBestTimes::save); what still
+        // fails stays kept, and is logged.
+        (void)cUserFileKeeper::writeUnwritten();
         if (cBestTimes* times = cBestTimes::getInstance()) times->save();
     QV_CATCH("void cMap::showed")
 }

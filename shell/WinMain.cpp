@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -15,7 +16,6 @@
 #include "Game/level/BestTimes.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
-#include "Game/level/UnsavedLevel.h"
 #include "Sound/SoundManager.h"
 #include "graphics/Sprite.h"
 #include "input/Input.h"
@@ -40,6 +40,7 @@
 #include "system/ShortageWait.h"
 #include "system/StringManager.h"
 #include "system/Timer.h"
+#include "system/keeper/UserFileKeeper.h"
 
 using namespace Engine;
 
@@ -61,6 +62,11 @@ void shutdownStep(Step _step) noexcept {
 template <class T>
 void deleteInstance() noexcept {
     shutdownStep([] { T::destroy(); });
+}
+
+// Runs a save of the end as a step of the shutdown: what it came to.
+sSaveOutcome runEndSave(const std::function<void()>& _save) noexcept {
+    return runSave([&_save] { shutdownStep([&_save] { _save(); }); });
 }
 
 // An engine whose constructor failed leaves the services it built behind:
@@ -103,7 +109,7 @@ std::atomic<bool> g_endHasToSave{false};
 // Whether memory holds anything of the player's that a file does not.
 bool somethingToSave() noexcept {
     try {
-        if (cLevel::getInstance() || hasUnsavedLevel()) return true;
+        if (cLevel::getInstance() || cUserFileKeeper::hasUnwritten()) return true;
         if (const cProfile* profile = cProfile::getInstance(); profile && profile->isUnsaved()) return true;
         if (const cBestTimes* times = cBestTimes::getInstance(); times && times->isUnsaved()) return true;
         if (const iSettings* settings = iSettings::getInstance(); settings && settings->isUnsaved()) return true;
@@ -153,7 +159,7 @@ bool saveThroughShortage(const char* _what, const std::function<void()>& _save, 
             });
         };
         wait.tryAgain = [&_save, &_failure] {
-            const sSaveOutcome outcome = runSave([&_save] { shutdownStep([&_save] { _save(); }); });
+            const sSaveOutcome outcome = runEndSave(_save);
             if (!outcome.writeFailed) return eTried::Passed;
             _failure = outcome.lastFailure;
             return isShortage(_failure.error) ? eTried::Lasts : eTried::Failed;
@@ -186,8 +192,9 @@ void endOnDisplayLoss() {
     if (lostAtEnd()) std::_Exit(kExitPlayLost);
 }
 
-// What the end of the game could not save, in the order the saves ran: told
-// together once they all ran (see reportLosses).
+// What the end of the game could not save, in the order the saves ran, one
+// per what it is (a later save of the same is joined to it): told together
+// once they all ran (see reportLosses).
 struct sLoss {
     const char* what;
     std::function<void()> save;
@@ -203,7 +210,7 @@ std::vector<sLoss> g_losses;
 void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
     bool unsaved = true;
     if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
-    const sSaveOutcome outcome = runSave([&_save] { shutdownStep([&_save] { _save(); }); });
+    const sSaveOutcome outcome = runEndSave(_save);
     if (!outcome.writeFailed) return;
     sWriteFailure failure = outcome.lastFailure;
     if (unsaved && saveThroughShortage(_what, _save, failure)) return;
@@ -214,6 +221,15 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
         return;
     }
     try {
+        for (sLoss& loss : g_losses) {
+            if (std::strcmp(loss.what, _what) != 0) continue;
+            // Told once, and tried again whole.
+            loss.save = [first = std::move(loss.save), then = std::move(_save)] {
+                first();
+                then();
+            };
+            return;
+        }
         g_losses.push_back({_what, std::move(_save), std::move(failure)});
     } catch (...) {
     }
@@ -251,7 +267,7 @@ bool reportLosses() noexcept {
             tellPlayerOfLoss(text + ends);
         if (waits) {
             for (sLoss& loss : g_losses) {
-                const sSaveOutcome outcome = runSave([&loss] { shutdownStep([&loss] { loss.save(); }); });
+                const sSaveOutcome outcome = runEndSave(loss.save);
                 if (outcome.writeFailed) {
                     noteLostAtEnd();
                     logError(notSavedWords(loss.what, outcome.lastFailure, "It is lost."));
@@ -304,9 +320,12 @@ void destroyGameSingletons() {
     deleteInstance<cTutorial>();
     deleteInstance<cMainLoop>();
     // Saved here so that a failure is told; the destructors then write
-    // nothing more. First the unfinished level left above, if its own save
-    // failed.
-    savingStep("The unfinished level", [] { saveUnsavedLevels(); });
+    // nothing more. First what the disk did not take before (the unfinished
+    // level left above, if its own save failed; other players' progress), as
+    // the keeper of the player's files holds it.
+    std::vector<const char*> kept;
+    shutdownStep([&kept] { kept = cUserFileKeeper::unwrittenSubjects(); });
+    for (const char* subject : kept) savingStep(subject, [subject] { (void)cUserFileKeeper::writeUnwritten(subject); });
     savingStep(
         "The list of best times",
         [] {
@@ -376,7 +395,6 @@ void shutdownGame() {
     // A save the records or the engine made on their way out that failed
     // was told as lost, and noted so: the status says what the words said.
     told.reset();
-    forgetUnsavedLevels();
     cProfile::forgetKept();
     platform::boundTheEnd(0, 0);
     setShortagePatience(nullptr);

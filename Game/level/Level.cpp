@@ -22,7 +22,6 @@
 #include "Game/hud/FlyMoneyText.h"
 #include "Game/level/GameKinds.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
 #include "Game/scenery/Grass.h"
 #include "Game/buildings/House.h"
 #include "Game/buildings/HousePlace.h"
@@ -135,7 +134,8 @@ void cLevel::onInitProfile() {
 
 cUpgrade::eItems cLevel::criteriaToUpgrade(eCriteria _criteria) {
     QV_TRY
-        const sHouseKind* house = _criteria >= CRITERIA_FIRST && _criteria <= CRITERIA_LAST ? houseKind(_criteria) : nullptr;
+        const sHouseKind* house = _criteria >= CRITERIA_FIRST && _criteria <= CRITERIA_LAST ? houseKind(_criteria)
+                                                                                            : nullptr;
         if (!house) throw "Invalid Criteria";
         return house->item;
     QV_CATCH("cUpgrade::eItems cLevel::criteriaToUpgrade(const eCriteria _criteria)")
@@ -161,16 +161,8 @@ Bool cLevel::isSavedStateExist(Bool _story) {
         if (!files) return false;
         // Something that cannot be read stands there too: reading it tells.
         const String path = makeStoredLevelFullFileName(_story);
-        return isUnsavedLevelKept(path) || files->isExist(path) || cUserFileKeeper::isThere(path);
+        return files->isExist(path) || cUserFileKeeper::isThere(path);
     QV_CATCH("Bool cLevel::isSavedStateExist()")
-}
-
-void cLevel::forgetPlayerKeptLevels(const String& _id) noexcept {
-    try {
-        for (const Bool story : {false, true}) forgetUnsavedLevel(makeStoredLevelFileName(_id, story));
-    } catch (...) {
-        clearErrorTrace();
-    }
 }
 
 void cLevel::deleteSavedState(Bool _story) {
@@ -550,16 +542,15 @@ void cLevel::landFrontToBack() {
     std::vector<cHouse*> houses;
     for (cProductionHouse* house : cProductionHouse::allHouses) houses.push_back(house);
     for (cHouse* house : std::initializer_list<cHouse*>{cDepot::getInstance(), cWell::getInstance(),
-                                                         cCar::getInstance(), cAirplane::getInstance()})
+                                                        cCar::getInstance(), cAirplane::getInstance()})
         if (house) houses.push_back(house);
     std::erase_if(houses, [](const cHouse* _house) { return !_house->isFalling(); });
     std::vector<Float> delays;
     delays.reserve(houses.size());
     for (cHouse* house : houses) delays.push_back(house->getFallingDelay());
     std::sort(delays.begin(), delays.end());
-    std::stable_sort(houses.begin(), houses.end(), [](const cHouse* _a, const cHouse* _b) {
-        return _a->getPosition().y > _b->getPosition().y;
-    });
+    std::stable_sort(houses.begin(), houses.end(),
+                     [](const cHouse* _a, const cHouse* _b) { return _a->getPosition().y > _b->getPosition().y; });
     for (size_t i = 0; i < houses.size(); ++i) houses[i]->getFallingDelay() = delays[i];
 }
 

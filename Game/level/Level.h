@@ -208,7 +208,7 @@ public:
     // The same for the player with the ID text _id.
     static Engine::String makeStoredLevelFileName(const Engine::String& _id, Engine::Bool _story);
     // There is a saved unfinished level of the mode: one kept in memory
-    // after its save failed (the newest, see UnsavedLevel.h), or a file on
+    // after its save failed (the newest, see cUserFileKeeper), or a file on
     // disk (or something there that cannot be opened: reading it tells), or
     // its last good copy alone, or one held for a trouble that passes.
     static Engine::Bool isSavedStateExist(Engine::Bool _story);
@@ -220,9 +220,6 @@ public:
     // A saved level held for a trouble that passes (isSavedStateHeld) is
     // left alone: nothing of it has been read.
     static void deleteSavedState(Engine::Bool _story);
-    // The player with the ID text _id is deleted: their levels kept in
-    // memory after a failed save are forgotten, never written back.
-    static void forgetPlayerKeptLevels(const Engine::String& _id) noexcept;
 
     // Panels area: the catalogue number at the head of a saved level, and the
     // level's end as the goal effects report it (bodies in LevelEnd.cpp).

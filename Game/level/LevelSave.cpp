@@ -31,7 +31,6 @@
 #include "Game/buildings/ProductionHouse.h"
 #include "Game/animals/ProductionPet.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
 #include "Game/hud/StatusPanel.h"
 #include "Game/buildings/Well.h"
 #include "Storage.h"
@@ -306,8 +305,12 @@ sSavedLevel checkedSavedLevel(const std::vector<Byte>& _data, Bool _story, iFile
     return record;
 }
 
-// The level kept in memory after its save failed (see UnsavedLevel.h),
-// read and checked as the file would be. True when it is taken; false with
+// What the end calls a level the keeper holds unwritten.
+const char* const kLevelKept = "The unfinished level";
+
+// The level kept in memory after its save failed (by the keeper of the
+// player's files: cUserFileKeeper::keepUnwritten), read and checked as the
+// file would be. True when it is taken; false with
 // _held set when memory ran out (it stays kept, and the file is held), else
 // with the reason it is refused.
 Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record, std::uint64_t& _digest,
@@ -315,7 +318,7 @@ Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSave
     _held = false;
     try {
         std::vector<Byte> data;
-        (void)readNewestLevel(_files, _path, data);
+        if (!cUserFileKeeper::keptUnwritten(_path, data)) _files.readFile(_path, data);
         _digest = contentDigest(data.data(), data.size());
         if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
         _record = checkedSavedLevel(data, _story, _files);
@@ -417,7 +420,7 @@ Bool takeSavedFile(iFileManager& _files, const String& _path, Bool _story, Bool 
 // cannot be restored (the reason): it is forgotten, logged and told; what
 // the disk holds, if anything, is used instead.
 void dropKeptLevel(iFileManager& _files, const String& _path, const String& _reason) {
-    forgetUnsavedLevel(_path);
+    cUserFileKeeper::forgetUnwritten(_path);
     const Bool older = _files.isExist(_path);
     logError("The unfinished level kept after a failed save of \"" + _path + "\" is refused (" + _reason + "); " +
              (older ? "the one saved before it is used." : "the level starts anew."));
@@ -529,7 +532,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         }
         // The level kept in memory after its save failed is newer than what
         // the disk holds: it is the one read while it is kept.
-        if (isUnsavedLevelKept(path)) {
+        if (cUserFileKeeper::isKeptUnwritten(path)) {
             std::uint64_t digest = 0;
             Bool held = false;
             if (readKeptLevel(*files, path, _story, _record, digest, _reason, held)) {
@@ -563,11 +566,10 @@ void cLevel::saveState() {
             [&] { files->writeFile(path, image.data(), static_cast<ULong>(image.size())); }, false);
         if (written.thrown) {
             // The disk did not take it: the bytes are kept, and written at
-            // the next chance (see UnsavedLevel.h).
-            if (written.writeFailed) keepUnsavedLevel(path, std::move(image));
+            // the next chance.
+            if (written.writeFailed) cUserFileKeeper::keepUnwritten(path, std::move(image), kLevelKept);
             std::rethrow_exception(written.thrown);
         }
-        forgetUnsavedLevel(path);
         // What stands there now is this run's own.
         refusedFiles()[path].fileRead = true;
     QV_CATCH("cLevel::saveState")
@@ -650,7 +652,7 @@ Bool cLevel::loadState() {
         }
         // The kept bytes were what failed: they go, and the level screen
         // builds from the file on disk (older) as it is.
-        if (isUnsavedLevelKept(path)) {
+        if (cUserFileKeeper::isKeptUnwritten(path)) {
             dropKeptLevel(*files, path, misfit);
             return false;
         }
@@ -690,7 +692,7 @@ void cLevel::dropUnresumedSavedState(Bool _story) {
         // Held for a trouble that passed: nothing of it has been read, and
         // nothing of it goes.
         if (isSavedStateHeld(_story)) return;
-        forgetUnsavedLevel(path);
+        cUserFileKeeper::forgetUnwritten(path);
         if (!isSavedStateLeftRefused(_story)) (void)files->deleteFile(path);
         if (read) (void)files->deleteFile(path + ".last");
     QV_CATCH("void cLevel::dropUnresumedSavedState()")

@@ -201,6 +201,8 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
         if (lost) {
             EXPECT_EQ(cutShortWhileTelling, kExitPlayLost) << "cut short while it told what it could not save";
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
+            // Once, however many of its saves the end tried.
+            EXPECT_EQ(told.find(c.told), told.rfind(c.told)) << told;
             EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
             // Only the file that had something to save is named.
             for (const char* other : named) {

@@ -910,6 +910,7 @@ Bool cFileManager::deleteFile(const String& path) {
             const std::lock_guard<std::mutex> hold(m_generationLock);
             m_generations.erase(key);
         }
+        cUserFileKeeper::forgetUnwritten(path);
         deleted = true;
     QV_CATCH("cFileManager::deleteFile")
     return deleted;
@@ -1080,6 +1081,8 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
                 m_generations[target.key] = sGeneration{false, contentDigest(data, length)};
             }
             indexCommon(target.key, target.name);
+            // Older than what it holds now: what was kept of it unwritten.
+            cUserFileKeeper::forgetUnwritten(path);
         }
         if (failed.error != 0) {
             noteWriteFailure(failed.error, targetUtf8);

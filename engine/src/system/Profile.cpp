@@ -156,14 +156,6 @@ bool parseID(const WString& text, ULong& id) {
 // naming panels let a player type.
 bool isPlayerName(const WString& name) { return !name.empty() && name.size() <= cProfile::LONGEST_NAME; }
 
-// The path as the resource cache keys it.
-String lowerCased(const String& _path) {
-    String key(_path);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
-
 // The player list as the last store held it, while the disk has not taken
 // it (a full disk, a read-only folder): a store opened later, for this
 // player or another, joins it with the list it reads, so that a player made
@@ -276,23 +268,11 @@ sGuessedUser& guessedUser() {
 }
 
 // The progress of players whose file the disk did not take (a full disk, a
-// read-only folder), by the file's path on disk: kept while the game runs,
-// through every change of player, read instead of the older file when the
-// player is opened again, and written with every save until the disk takes
-// it.
-struct sUnsavedProgress {
-    String listPath;  // the list file of the folder it belongs to
-    String path;      // the player's file, as the store names it
-    WString player;
-    WString text;  // the file's text as the save made it
-    // Every property as type name, name and value text.
-    std::vector<std::array<WString, 3>> values;
-};
-
-std::map<String, sUnsavedProgress>& unsavedProgress() {
-    static std::map<String, sUnsavedProgress> kept;
-    return kept;
-}
+// read-only folder) is kept by the keeper of the player's files under this
+// name, while the game runs, through every change of player: read instead of
+// the older file when the player is opened again, and written with every
+// save until the disk takes it.
+const char* const kProgressKept = "The players' progress";
 
 String diskPathOf(const String& path) {
     cFileManager* files = cFileManager::getInstance();
@@ -308,33 +288,6 @@ void listProps(std::vector<std::array<WString, 3>>& out) {
 template <Int... T>
 void listAll(std::vector<std::array<WString, 3>>& out, std::integer_sequence<Int, T...>) {
     (listProps<static_cast<ePropType>(T)>(out), ...);
-}
-
-// The player's play as the property maps hold it, for the player's file
-// at path (a record of unsaved or held progress).
-template <class Kept>
-Kept playOf(const String& path, const WString& player) {
-    Kept kept;
-    kept.listPath = listDiskPath();
-    kept.path = path;
-    kept.player = player;
-    listAll(kept.values, AllTypes{});
-    return kept;
-}
-
-// Keeps the player's progress as the property maps hold it (its text
-// _text) until its file can be written.
-void keepProgress(const String& path, const WString& player, const WString& text) {
-    sUnsavedProgress kept = playOf<sUnsavedProgress>(path, player);
-    kept.text = text;
-    unsavedProgress()[diskPathOf(path)] = std::move(kept);
-}
-
-// The progress kept for the player's file, or null.
-const sUnsavedProgress* keptProgress(const String& path, const WString& player) {
-    const auto found = unsavedProgress().find(diskPathOf(path));
-    if (found == unsavedProgress().end() || found->second.player != player) return nullptr;
-    return &found->second;
 }
 
 // The play of players whose file could not be read now (too many open
@@ -361,7 +314,11 @@ std::map<String, sHeldProgress>& heldProgress() {
 // Keeps the play of a player whose file could not be read, as the property
 // maps hold it.
 void keepHeldProgress(const String& path, const WString& player, int error) {
-    sHeldProgress held = playOf<sHeldProgress>(path, player);
+    sHeldProgress held;
+    held.listPath = listDiskPath();
+    held.path = path;
+    held.player = player;
+    listAll(held.values, AllTypes{});
     held.error = error;
     heldProgress()[diskPathOf(path)] = std::move(held);
 }
@@ -391,32 +348,6 @@ Bool noteHeldProgress(const String& _skip) noexcept {
         none = false;
     }
     return none;
-}
-
-// Writes the progress kept for the players of this folder, but for the
-// file _skip (on disk; the open store writes its own player's). What is
-// written is forgotten; what fails stays kept. True when nothing failed.
-Bool writeKeptProgress(const String& _skip) {
-    const String list = listDiskPath();
-    Bool written = true;
-    std::map<String, sUnsavedProgress>& kept = unsavedProgress();
-    for (auto at = kept.begin(); at != kept.end();) {
-        if (at->first == _skip || at->second.listPath != list) {
-            ++at;
-            continue;
-        }
-        try {
-            writeWStringAsXml(at->second.path, at->second.text);
-            if (cResourceManager* resources = cResourceManager::getInstance())
-                resources->releaseResource(lowerCased(at->second.path));
-            at = kept.erase(at);
-        } catch (...) {
-            logTrace("The progress of a player kept in memory was not written");
-            written = false;
-            ++at;
-        }
-    }
-    return written;
 }
 
 // One past the highest ID that a file of the profiles folder carries (1 when
@@ -584,12 +515,7 @@ String cProfile::idText(ULong _id) {
     return text;
 }
 
-String cProfile::cacheKey(const String& _path) {
-    String key(_path);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
+String cProfile::cacheKey(const String& _path) { return lowerCased(_path); }
 
 // ----------------------------------------------------------- static queries
 
@@ -693,12 +619,9 @@ void cProfile::load() {
             createProfile();
         } else {
             const String path = dir + getProfileID() + ".xml";
-            if (const sUnsavedProgress* kept = keptProgress(path, m_name)) {
-                // Newer than the file, which the disk has not taken yet.
-                for (const auto& [type, name, value] : kept->values) setProperty(type, name, value);
-            } else if (files->isExist(path) || cUserFileKeeper::isThere(path)) {
-                readProps(path);
-            }
+            // What the disk has not taken yet of the file is read as the
+            // file: it is newer.
+            if (files->isExist(path) || cUserFileKeeper::isThere(path)) readProps(path);
         }
         m_opened = true;
         m_nowPlaying = true;
@@ -1043,13 +966,12 @@ Bool cProfile::save() noexcept {
     }
     String own;
     try {
-        if (m_opened && !m_deleted && m_profiles.count(m_name))
-            own = diskPathOf(getProfilesDir() + getProfileID() + ".xml");
+        if (m_opened && !m_deleted && m_profiles.count(m_name)) own = getProfilesDir() + getProfileID() + ".xml";
     } catch (...) {
         clearErrorTrace();
     }
     try {
-        if (!writeKeptProgress(own)) written = false;
+        if (!cUserFileKeeper::writeUnwritten(kProgressKept, own)) written = false;
     } catch (...) {
         logTrace("cProfile::save");
         written = false;
@@ -1057,14 +979,14 @@ Bool cProfile::save() noexcept {
     // Other players' play kept apart is news only to the game's end, which
     // tells what it could not save; during play each save would repeat it.
     // Its own, while its file is unread, saveAllProps noted.
-    if (gameEnding() && !noteHeldProgress(m_propsUnread ? own : String())) written = false;
+    if (gameEnding() && !noteHeldProgress(m_propsUnread && !own.empty() ? diskPathOf(own) : String())) written = false;
     return written;
 }
 
 Bool cProfile::saveKeptProgress() noexcept {
     Bool written = true;
     try {
-        written = writeKeptProgress(String());
+        written = cUserFileKeeper::writeUnwritten(kProgressKept);
     } catch (...) {
         logTrace("cProfile::saveKeptProgress");
         written = false;
@@ -1074,9 +996,9 @@ Bool cProfile::saveKeptProgress() noexcept {
 }
 
 Bool cProfile::hasKeptProgress() {
+    const std::vector<const char*> kept = cUserFileKeeper::unwrittenSubjects();
+    if (std::find(kept.begin(), kept.end(), kProgressKept) != kept.end()) return true;
     const String list = listDiskPath();
-    for (const auto& entry : unsavedProgress())
-        if (entry.second.listPath == list) return true;
     for (const auto& entry : heldProgress())
         if (entry.second.listPath == list) return true;
     return false;
@@ -1086,7 +1008,7 @@ void cProfile::forgetKept() noexcept {
     listWaitedFor() = false;
     listHeldError() = 0;
     guessedUser() = sGuessedUser();
-    unsavedProgress().clear();
+    cUserFileKeeper::forgetAllUnwritten();
     heldProgress().clear();
     unsavedList() = sUnsavedList();
 }
@@ -1229,7 +1151,6 @@ void cProfile::saveAllProps() {
             (void)keepUnwrittenProps(path, text);
             throw;
         }
-        unsavedProgress().erase(diskPathOf(path));
         m_propsDiskText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
@@ -1280,7 +1201,7 @@ Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {
     }
     // Kept through a change of player until a save gets through.
     if (_text == m_propsDiskText) return false;
-    keepProgress(_path, m_name, _text);
+    cUserFileKeeper::keepUnwritten(_path, xmlFileBytes(_text), kProgressKept);
     return true;
 }
 
@@ -1362,10 +1283,13 @@ Bool cProfile::deleteProfile(const WString& name) {
             }
         }
         m_deleted = true;
-        unsavedProgress().erase(diskPathOf(dir + id + ".xml"));
         heldProgress().erase(diskPathOf(dir + id + ".xml"));
         for (const char* ext : {".xml", ".save", ".save_endless"}) {
             const String path = dir + id + ext;
+            // What the disk did not take of theirs goes with them (their
+            // progress, a level left while the disk was full): nothing is
+            // written back under their ID.
+            cUserFileKeeper::forgetUnwritten(path);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
             if (files->isCommonExist(path)) (void)files->deleteFile(path);
             (void)files->deleteFile(path + ".last");

@@ -210,8 +210,9 @@ public:
     // or was played while their file could not be read (see the top of this
     // file).
     static Bool hasKeptProgress();
-    // Forgets what waits for the disk: the list and the progress (the end of
-    // the game, once it told what it could not write).
+    // Forgets what waits for the disk: the list, the progress and whatever
+    // else the keeper of the player's files holds unwritten (the end of the
+    // game, once it told what it could not write).
     static void forgetKept() noexcept;
     // Opens the store anew for a player, as a choice of player does: the
     // open store is written and closed first (what the disk does not take

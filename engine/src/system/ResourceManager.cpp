@@ -18,13 +18,6 @@ namespace {
 
 std::array<std::atomic<cResourceManager::CREATOR>, RESOURCE_UNKNOWN> g_creators{};
 
-String lowerCase(const String& text) {
-    String out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Lower case, "\" turned into "/".
 WString atlasPath(WString text) {
     toLower(text);
@@ -62,7 +55,7 @@ cResourceManager::CREATOR cResourceManager::getCreator(Int _kind) {
 
 Int cResourceManager::getExtensionType(const String& _path) {
     const size_t dot = _path.rfind('.');
-    const String ext = dot == String::npos ? String() : lowerCase(_path.substr(dot + 1));
+    const String ext = dot == String::npos ? String() : lowerCased(_path.substr(dot + 1));
     static const std::pair<const char*, Int> kinds[] = {
         {"dds", RESOURCE_TEXTURE},    {"jng", RESOURCE_TEXTURE}, {"png", RESOURCE_TEXTURE}, {"jpg", RESOURCE_TEXTURE},
         {"tga", RESOURCE_TEXTURE},    {"bmp", RESOURCE_TEXTURE}, {"xml", RESOURCE_XML},     {"fnt", RESOURCE_FONT},
@@ -191,7 +184,7 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Boo
 
 iResourcePtr cResourceManager::getTexture(const String& _path) {
     QV_TRY
-        const String path = lowerCase(_path);
+        const String path = lowerCased(_path);
         String texturePath;
         Bool inAtlas = false;
         {
@@ -212,37 +205,37 @@ iResourcePtr cResourceManager::getTexture(const String& _path) {
 
 iResourcePtr cResourceManager::getFont(const String& _path) {
     QV_TRY
-        return cacheOrCreate(lowerCase(_path), RESOURCE_FONT);
+        return cacheOrCreate(lowerCased(_path), RESOURCE_FONT);
     QV_CATCH("iResourcePtr cResourceManager::getFont(const String& _path)")
 }
 
 iResourcePtr cResourceManager::getSound(const String& _path) {
     QV_TRY
-        return cacheOrCreate(lowerCase(_path), RESOURCE_SOUND);
+        return cacheOrCreate(lowerCased(_path), RESOURCE_SOUND);
     QV_CATCH("iResourcePtr cResourceManager::getSound(const String& _path)")
 }
 
 iResourcePtr cResourceManager::getMesh(const String& _path) {
     QV_TRY
-        return cacheOrCreate(lowerCase(_path), RESOURCE_MESH, true);
+        return cacheOrCreate(lowerCased(_path), RESOURCE_MESH, true);
     QV_CATCH("iResourcePtr cResourceManager::getMesh(const String& _path)")
 }
 
 iResourcePtr cResourceManager::getAnimation(const String& _path) {
     QV_TRY
-        return cacheOrCreate(lowerCase(_path), RESOURCE_ANIMATION);
+        return cacheOrCreate(lowerCased(_path), RESOURCE_ANIMATION);
     QV_CATCH("iResourcePtr cResourceManager::getAnimation(const String& _path)")
 }
 
 iResourcePtr cResourceManager::getShader(const String& _path) {
     QV_TRY
-        return cacheOrCreate(lowerCase(_path), RESOURCE_SHADER, true);
+        return cacheOrCreate(lowerCased(_path), RESOURCE_SHADER, true);
     QV_CATCH("iResourcePtr cResourceManager::getShader(const String& _path)")
 }
 
 iXML* cResourceManager::getXML(const String& _path) {
     QV_TRY
-        iResourcePtr res = cacheOrCreate(lowerCase(_path), RESOURCE_XML);
+        iResourcePtr res = cacheOrCreate(lowerCased(_path), RESOURCE_XML);
         iXML* xml = dynamic_cast<iXML*>(res);
         if (!xml) throw "Wrong resource type.";
         return xml;
@@ -399,12 +392,12 @@ Bool cResourceManager::isInAtlasResource(iResourcePtr _res) {
 
 Bool cResourceManager::isInAtlas(const String& _path) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    return m_atlasMap.count(lowerCase(_path)) != 0;
+    return m_atlasMap.count(lowerCased(_path)) != 0;
 }
 
 const sAtlasInfo& cResourceManager::getAtlasInfo(const String& _path) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    const auto found = m_atlasMap.find(lowerCase(_path));
+    const auto found = m_atlasMap.find(lowerCased(_path));
     return found == m_atlasMap.end() ? g_noAtlas : found->second;
 }
 

@@ -143,16 +143,21 @@ ULong readWStringAsPascal(const Byte* data, ULong available, WString& target) {
     return 4 + 2 * count;
 }
 
+std::vector<Byte> xmlFileBytes(const WString& text) {
+    std::vector<Byte> bytes(2 + text.size() * 2);
+    bytes[0] = 0xFF;
+    bytes[1] = 0xFE;
+    for (size_t i = 0; i < text.size(); ++i) {
+        bytes[2 + 2 * i] = Byte(text[i]);
+        bytes[3 + 2 * i] = Byte(text[i] >> 8);
+    }
+    return bytes;
+}
+
 ULong writeWStringAsXml(const String& file_name, const WString& text) {
     ULong written = 0;
     QV_TRY
-        std::vector<Byte> bytes(2 + text.size() * 2);
-        bytes[0] = 0xFF;
-        bytes[1] = 0xFE;
-        for (size_t i = 0; i < text.size(); ++i) {
-            bytes[2 + 2 * i] = Byte(text[i]);
-            bytes[3 + 2 * i] = Byte(text[i] >> 8);
-        }
+        const std::vector<Byte> bytes = xmlFileBytes(text);
         iFileManager* files = iFileManager::getInstance();
         if (!files) throw String("Can't write file \"" + file_name + "\".");
         files->writeFile(file_name, bytes.data(), ULong(bytes.size()));

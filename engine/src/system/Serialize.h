@@ -32,6 +32,8 @@ ULong readWStringAsPascal(const Byte* data, ULong available, WString& target);
 // sync, rename). Returns the bytes written (2 + 2 x length); throws when the
 // file cannot be written.
 ULong writeWStringAsXml(const String& file_name, const WString& text);
+// The bytes writeWStringAsXml writes for the text.
+std::vector<Byte> xmlFileBytes(const WString& text);
 
 // A text made safe as an XML attribute value or text: & ' > < " become
 // entity references; tab, line feed and carriage return become character

@@ -1,6 +1,7 @@
 #include "system/String.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Engine {
 
@@ -57,6 +58,14 @@ WString& toLower(WString& text) {
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return text;
 }
+
+String& toLower(String& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+String lowerCased(String text) { return std::move(toLower(text)); }
 
 namespace {
 

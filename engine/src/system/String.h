@@ -50,6 +50,9 @@ WString intToWString(Int value);
 // Lower-cases "A"-"Z" in place; every other character, also non-ASCII
 // capitals, stays. Returns the same string.
 WString& toLower(WString& text);
+String& toLower(String& text);
+// A lower-cased copy.
+String lowerCased(String text);
 
 // UTF-16 <-> UTF-8 over the whole text (embedded U+0000 included), no
 // byte-order mark. Ill-formed input (a lone surrogate, a bad or overlong

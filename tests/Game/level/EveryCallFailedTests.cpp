@@ -70,7 +70,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
@@ -318,7 +318,7 @@ private:
         const fs::path folder = game.commonRoot() / kGameFolder;
         savedLevel = fs::relative(at, folder);
         files = filesUnder(folder);
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         cProfile::forgetKept();
         resetPlayerNotices();
         if (files.count(savedLevel) == 0 || files.count(savedLevel.string() + ".last") == 0)
@@ -656,7 +656,7 @@ public:
 private:
     // What a new process starts without.
     static void newProcess() {
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         cProfile::forgetKept();
         resetPlayerNotices();
     }
@@ -954,7 +954,7 @@ TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
             fs::create_symlink(game.commonRoot() / "nowhere", folder);
         else
             std::ofstream(folder, std::ios::binary) << "not a folder";
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         cProfile::forgetKept();
         resetPlayerNotices();
         game.start();
@@ -970,7 +970,7 @@ TEST(EveryCallFailedCases, TheEndSaysWhatItsStatusSaysWhereNoFolderCanBe) {
         const std::string log = bytesOf(game.commonRoot().parent_path() / "error.log");
         for (const char* untrue : {"what was not saved is lost", "its file already holds it"})
             EXPECT_EQ(log.find(untrue), std::string::npos) << untrue << " in the log:\n" << log;
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         cProfile::forgetKept();
         resetPlayerNotices();
     }

@@ -40,7 +40,7 @@
 #include "system/Profile.h"
 #include "system/ErrorLog.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "platform/messagebox/MessageBox.h"
 #include "system/PlayerNotice.h"
 #include "platform/filesystem/FileSystem.h"
@@ -927,9 +927,9 @@ TEST(GameScreen, ALevelLeftOnAFullDiskIsToldAndSavedOnceSpaceIsMade) {
               std::string::npos)
         << told.text;
     EXPECT_NE(told.text.find("unless space is made there by then, it is lost."), std::string::npos) << told.text;
-    ASSERT_TRUE(hasUnsavedLevel());
-    saveUnsavedLevels();
-    EXPECT_FALSE(hasUnsavedLevel());
+    ASSERT_TRUE(cUserFileKeeper::hasUnwritten());
+    EXPECT_TRUE(cUserFileKeeper::writeUnwritten());
+    EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
     std::vector<Byte> data;
     iFileManager::getInstance()->readFile(path, data);
     EXPECT_EQ(data, left);
@@ -944,10 +944,10 @@ TEST(GameScreen, AKeptLevelIsForgottenWhenItsSavedLevelIsDeleted) {
     cProfile profile(u"Anne");
     profile.createProfile();
     const String path = cLevel::makeStoredLevelFullFileName(false);
-    keepUnsavedLevel(path, {1, 2, 3});
+    cUserFileKeeper::keepUnwritten(path, {1, 2, 3}, "The unfinished level");
     cLevel::deleteSavedState(false);
-    EXPECT_FALSE(hasUnsavedLevel());
-    saveUnsavedLevels();
+    EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
+    EXPECT_TRUE(cUserFileKeeper::writeUnwritten());
     EXPECT_FALSE(iFileManager::getInstance()->isExist(path));
 }
 
@@ -971,11 +971,11 @@ TEST(GameScreen, AKeptLevelThatDoesNotReadBackGivesWayToTheSavedOne) {
             world.shell.frames(30);
         }
         ASSERT_EQ(iFileManager::getInstance()->isExist(path), older);
-        keepUnsavedLevel(path, {1, 2, 3});
+        cUserFileKeeper::keepUnwritten(path, {1, 2, 3}, "The unfinished level");
         {
             cGame game;
             EXPECT_EQ(game.getLevel()->isStarted(), older) << "continued from the disk";
-            EXPECT_FALSE(hasUnsavedLevel());
+            EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
             ASSERT_EQ(shown.boxes().size(), 1u);
             EXPECT_NE(
                 shown.boxes().back().text.find(older ? "could not be restored; the one saved before it is continued"
@@ -984,7 +984,7 @@ TEST(GameScreen, AKeptLevelThatDoesNotReadBackGivesWayToTheSavedOne) {
                 << shown.boxes().back().text;
             game.getLevel()->setNoSave(true);
         }
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         platform::setMessageBox(nullptr);
         resetPlayerNotices();
     }

@@ -22,7 +22,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "Game/ScriptedPlayer.h"
 #include "Game/panels/GameMenu.h"
 #include "Game/panels/LevelStartPanel.h"
@@ -433,7 +433,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                 } else {
                     ASSERT_TRUE(game.leaveLevel());
                 }
-                ASSERT_TRUE(hasUnsavedLevel());
+                ASSERT_TRUE(cUserFileKeeper::isKeptUnwritten(path));
                 ASSERT_EQ(clockOnDisk(), before);
 
                 // What the choice leaves: the level's clock on disk once the game
@@ -477,7 +477,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                                            cLevelStartPanel::getInstance()->isVisible();
                                 },
                                 kWait * 4, "the level anew"));
-                            EXPECT_FALSE(hasUnsavedLevel());
+                            EXPECT_FALSE(cUserFileKeeper::isKeptUnwritten(path));
                             afterEnd = -1;  // the new level is not begun: nothing to save
                         } else {
                             ASSERT_TRUE(game.runFor(1));
@@ -490,7 +490,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                         ASSERT_TRUE(asksToContinue(game));
                         ASSERT_TRUE(game.answerMap(false));
                         ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
-                        EXPECT_TRUE(hasUnsavedLevel());  // No throws nothing away
+                        EXPECT_TRUE(cUserFileKeeper::isKeptUnwritten(path));  // No throws nothing away
                         break;
                     case eChoice::DeletePlayer: {
                         full.reset();  // space made: nothing stops a write from now on
@@ -512,7 +512,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                                                "the player list after the deletion"));
                         EXPECT_TRUE(cProfile::getInstance() == nullptr ||
                                     cProfile::getInstance()->getProfiles().empty());
-                        EXPECT_FALSE(hasUnsavedLevel());
+                        EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
                         afterEnd = -1;
                         break;
                     }
@@ -520,7 +520,7 @@ TEST(SavedFilesDemo, ALevelKeptAfterAFullDiskIsTheOneEveryChoiceMeets) {
                 }
                 full.reset();
                 game.stop();
-                EXPECT_FALSE(hasUnsavedLevel());
+                EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
                 // What the next start finds; the deleted player's ID has no saved
                 // level either.
                 EXPECT_EQ(std::filesystem::exists(disk), afterEnd >= 0) << disk << " (player " << id << ")";
@@ -610,7 +610,7 @@ TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved)
                     full.install()->failNext(Op::Write, ENOSPC, 1000000);
                     ASSERT_TRUE(game.leaveLevel());
                 }
-                ASSERT_TRUE(hasUnsavedLevel());
+                ASSERT_TRUE(cUserFileKeeper::hasUnwritten());
                 shortFromNow();
             }
             game.stop();

@@ -28,7 +28,7 @@
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
 #include "Game/level/SavedLevel.h"
-#include "Game/level/UnsavedLevel.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
 #include "MainMenu/SelectUser.h"
@@ -463,6 +463,41 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                 EXPECT_NE(told.find("; its last good copy was restored"), std::string::npos) << told;
             }
         }
+    }
+}
+
+// What the disk did not take of a file of any kind (a full disk, a read-only
+// folder), kept in memory by the keeper, is what the game's reader of that
+// kind finds while it is kept, whatever older file the disk holds; the next
+// chance writes it as it was kept. Nothing is set aside and nothing told.
+TEST(UserFileContract, WhatTheDiskDidNotTakeIsWhatEveryReaderFinds) {
+    const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
+    for (const sFileKind& kind : fileKinds()) {
+        SCOPED_TRACE(kind.name);
+        const cGameStores stores;
+        qvtest::cGameFolders folders;
+        layDown(folders);
+        const std::vector<Byte> kept(kind.last.begin(), kind.last.end());
+        folders.start();
+        cUserFileKeeper::keepUnwritten(kind.path, kept, kind.name);
+        folders.stop();
+        const sFound found = readAsTheGameDoes(folders);
+        EXPECT_EQ(kind.marker(found), kind.expected) << "the kept one is read";
+        for (const sFileKind& otherKind : fileKinds()) {
+            if (otherKind.path != kind.path) {
+                EXPECT_EQ(otherKind.marker(found), otherKind.marker(untouched));
+            }
+        }
+
+        folders.start();
+        // The stores' own saves on their way out may have written it since.
+        cUserFileKeeper::keepUnwritten(kind.path, kept, kind.name);
+        EXPECT_TRUE(cUserFileKeeper::writeUnwritten());
+        EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
+        folders.stop();
+        EXPECT_EQ(folders.readCommon(kind.path), kind.last) << "written as it was kept";
+        EXPECT_FALSE(folders.commonExists(kind.path + ".broken"));
+        EXPECT_TRUE(stores.told().empty()) << stores.allTold();
     }
 }
 
@@ -915,7 +950,7 @@ struct sGameEnd {
         game.stop();
         platform::setFileSystem(nullptr);
         // The next start is a new process: nothing kept in memory.
-        forgetUnsavedLevels();
+        cUserFileKeeper::forgetAllUnwritten();
         cProfile::forgetKept();
     }
 };

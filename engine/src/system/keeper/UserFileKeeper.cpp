@@ -1,8 +1,13 @@
 #include "system/keeper/UserFileKeeper.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
@@ -10,10 +15,108 @@
 #include "system/FileErrors.h"
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
+#include "system/ResourceManager.h"
 
 namespace Engine {
 
 namespace {
+
+// What the disk did not take, by the file's path on disk: one record for
+// every kind. Any thread may ask or write (a file written on another thread
+// makes its entry stale); a lock guards it, never held across a write.
+struct sUnwritten {
+    String file;               // the path as its store names it
+    WString folder;            // the per-user folder it belongs to
+    const char* subject = "";  // what the game's end calls it
+    ULong order = 0;           // when it was first kept
+    std::vector<Byte> bytes;
+};
+
+class cUnwrittenRecord {
+public:
+    void keep(const String& _key, sUnwritten _entry) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        sUnwritten& entry = m_files[_key];
+        _entry.order = entry.order != 0 && entry.folder == _entry.folder ? entry.order : ++m_kept;
+        entry = std::move(_entry);
+    }
+    void forget(const String& _key) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_files.erase(_key);
+    }
+    void clear() noexcept {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_files.clear();
+    }
+    // Every entry of the folder (only the subject's, when one is named; not
+    // the file _skip), copied: in the order first kept.
+    std::vector<sUnwritten> of(const WString& _folder, const char* _subject = nullptr,
+                               const String& _skip = String()) const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<sUnwritten> found;
+        for (const auto& [key, entry] : m_files)
+            if (key != _skip && entry.folder == _folder && (!_subject || std::strcmp(entry.subject, _subject) == 0))
+                found.push_back(entry);
+        std::sort(found.begin(), found.end(),
+                  [](const sUnwritten& _a, const sUnwritten& _b) { return _a.order < _b.order; });
+        return found;
+    }
+    bool has(const WString& _folder) const noexcept {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return std::any_of(m_files.begin(), m_files.end(),
+                           [&_folder](const auto& _entry) { return _entry.second.folder == _folder; });
+    }
+    // The bytes kept for the file of the folder, to _bytes; false when none.
+    bool bytesOf(const String& _key, const WString& _folder, std::vector<Byte>* _bytes) const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_files.find(_key);
+        if (found == m_files.end() || found->second.folder != _folder) return false;
+        if (_bytes) *_bytes = found->second.bytes;
+        return true;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::map<String, sUnwritten> m_files;
+    ULong m_kept = 0;
+};
+
+cUnwrittenRecord& unwritten() {
+    static cUnwrittenRecord record;
+    return record;
+}
+
+// The key of a file in the record: its path on disk, as the file manager
+// folds it (one file, whatever case or slashes its callers write).
+String unwrittenKey(iFileManager& _files, const String& _file) { return _files.commonDiskPath(_file); }
+
+// Bytes in memory read as a file (what is kept of a file unwritten).
+class cBytesFile : public iFile {
+public:
+    explicit cBytesFile(const std::vector<Byte>& _bytes) : m_bytes(_bytes) {}
+    [[nodiscard]] ULong getSize() const override { return static_cast<ULong>(m_bytes.size()); }
+    ULong seek(const Long _distance, const eSeekFrom _from) override {
+        const long long base = _from == SEEK_FROM_CURRENT ? static_cast<long long>(m_at)
+                               : _from == SEEK_FROM_END   ? static_cast<long long>(m_bytes.size())
+                                                          : 0;
+        const long long to = base + _distance;
+        if (to < 0 || to > static_cast<long long>(m_bytes.size())) return 0xFFFFFFFFu;
+        m_at = static_cast<size_t>(to);
+        return static_cast<ULong>(m_at);
+    }
+    ULong read(void* _buffer, const ULong _length) override {
+        const size_t count = std::min<size_t>(_length, m_bytes.size() - m_at);
+        if (count != 0) std::memcpy(_buffer, m_bytes.data() + m_at, count);
+        m_at += count;
+        return static_cast<ULong>(count);
+    }
+    ULong write(const void*, const ULong) override { return 0; }
+    void close() override {}
+
+private:
+    const std::vector<Byte>& m_bytes;
+    size_t m_at = 0;
+};
 
 // How the rule reads one form of document: its bytes from an open file,
 // judged by the form's check.
@@ -98,6 +201,46 @@ private:
     String m_subject;
 };
 
+// Reads what is kept of the file unwritten, through the form. False when
+// nothing is (any more): bytes the game made that do not read back are
+// forgotten, and the file on disk is read. Memory running out on the way
+// holds the file, as for any trouble that passes: the bytes stay kept.
+bool readUnwritten(iKeptForm& _form, iFileManager& _files, const String& _file, sKeptRead& _result) {
+    String reason;
+    try {
+        std::vector<Byte> bytes;
+        if (!unwritten().bytesOf(unwrittenKey(_files, _file), _files.getCommonDir(), &bytes)) return false;
+        cBytesFile memory(bytes);
+        std::uint64_t digest = 0;
+        if (_form.take(memory, true, false, reason, digest)) {
+            _result.outcome = eKeptRead::Read;
+            _result.digest = digest;
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        clearErrorTrace();
+        _form.clear();
+        const String why = "not enough memory";
+        _result.outcome = eKeptRead::HeldUnread;
+        _result.error = ENOMEM;
+        _result.why = why;
+        _files.holdUnreadNow(_file);
+        logError(_form.subject() + " \"" + _file + "\": what was kept of it in memory could not be read now (" + why +
+                 "); it is kept for later.");
+        if (_form.tells()) tellPlayerOnce(ePlayerNotice::UnreadableNow, _file, unreadableNowWords(_file, why));
+        _result.words = "It could not be read now (" + why + ") filename: " + _file;
+        errorTrace() = _result.words;
+        return true;
+    }
+    _form.clear();
+    clearErrorTrace();
+    logError(_form.subject() + " \"" + _file +
+             "\": what was kept of it in memory after the disk refused it does not read (" + reason +
+             "); it is forgotten, and the file on disk is read.");
+    cUserFileKeeper::forgetUnwritten(_file);
+    return false;
+}
+
 // The rule itself, reading through the form. False when there is no file of
 // the player at the path (the caller reads the game's own file). Otherwise
 // the outcome goes to _result (its words, error and facts; not its
@@ -106,6 +249,9 @@ private:
 bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
+    // What the disk did not take is the newest of the file: it is read as
+    // the file, while it is kept.
+    if (readUnwritten(_form, *files, _file, _result)) return true;
     // A file of the per-user folder that cannot even be opened (no
     // permission, a link to nothing, a folder in its place) is as damaged
     // as one that does not parse.
@@ -338,8 +484,8 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
 bool cUserFileKeeper::isThere(const String& _file) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
-    return files->isCommonExist(_file) || !files->commonTrouble(_file).empty() || files->isOnlyLastGood(_file) ||
-           files->isHeldUnread(_file);
+    return isKeptUnwritten(_file) || files->isCommonExist(_file) || !files->commonTrouble(_file).empty() ||
+           files->isOnlyLastGood(_file) || files->isHeldUnread(_file);
 }
 
 namespace {
@@ -428,6 +574,85 @@ bool cUserFileKeeper::setAside(const String& _file, String* _aside) {
     if (!files) return false;
     files->noteRefused(_file);
     return files->setAsideBroken(_file, _aside);
+}
+
+void cUserFileKeeper::keepUnwritten(const String& _file, std::vector<Byte> _bytes, const char* _subject) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return;
+    sUnwritten entry;
+    entry.file = _file;
+    entry.folder = files->getCommonDir();
+    entry.subject = _subject;
+    entry.bytes = std::move(_bytes);
+    unwritten().keep(unwrittenKey(*files, _file), std::move(entry));
+}
+
+void cUserFileKeeper::forgetUnwritten(const String& _file) noexcept {
+    try {
+        if (iFileManager* files = iFileManager::getInstance()) unwritten().forget(unwrittenKey(*files, _file));
+    } catch (...) {
+        clearErrorTrace();
+    }
+}
+
+void cUserFileKeeper::forgetAllUnwritten() noexcept { unwritten().clear(); }
+
+bool cUserFileKeeper::hasUnwritten() noexcept {
+    const iFileManager* files = iFileManager::getInstance();
+    return files && unwritten().has(files->getCommonDir());
+}
+
+bool cUserFileKeeper::isKeptUnwritten(const String& _file) noexcept {
+    try {
+        iFileManager* files = iFileManager::getInstance();
+        return files && unwritten().bytesOf(unwrittenKey(*files, _file), files->getCommonDir(), nullptr);
+    } catch (...) {
+        clearErrorTrace();
+        return false;
+    }
+}
+
+bool cUserFileKeeper::keptUnwritten(const String& _file, std::vector<Byte>& _bytes) {
+    iFileManager* files = iFileManager::getInstance();
+    return files && unwritten().bytesOf(unwrittenKey(*files, _file), files->getCommonDir(), &_bytes);
+}
+
+std::vector<const char*> cUserFileKeeper::unwrittenSubjects() {
+    const iFileManager* files = iFileManager::getInstance();
+    if (!files) return {};
+    std::vector<const char*> subjects;
+    for (const sUnwritten& entry : unwritten().of(files->getCommonDir()))
+        if (std::none_of(subjects.begin(), subjects.end(),
+                         [&entry](const char* _seen) { return std::strcmp(_seen, entry.subject) == 0; }))
+            subjects.push_back(entry.subject);
+    return subjects;
+}
+
+bool cUserFileKeeper::writeUnwritten(const char* _subject, const String& _skip) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return true;
+    bool written = true;
+    // A write that goes through forgets its entry (see forgetUnwritten):
+    // the entries are copied first.
+    for (const sUnwritten& entry :
+         unwritten().of(files->getCommonDir(), _subject, _skip.empty() ? String() : unwrittenKey(*files, _skip))) {
+        try {
+            // A hold of the file is about these bytes (what was read of them
+            // could not be put to use now): they are the player's newest,
+            // and the disk takes them.
+            files->releaseHeld(entry.file);
+            files->writeFile(entry.file, entry.bytes.data(), static_cast<ULong>(entry.bytes.size()));
+            // A document read of the file before is older than what it holds.
+            if (cResourceManager* resources = cResourceManager::getInstance())
+                resources->releaseResource(lowerCased(entry.file));
+        } catch (...) {
+            logError(String(entry.subject) + ": \"" + entry.file +
+                     "\", kept in memory, is still not written: " + errorTrace());
+            clearErrorTrace();
+            written = false;
+        }
+    }
+    return written;
 }
 
 void cUserFileKeeper::install() noexcept { cXML::setCommonReader(&cUserFileKeeper::readForParser); }

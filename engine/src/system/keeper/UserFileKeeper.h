@@ -15,6 +15,12 @@
 //   sets nothing aside and calls nothing damaged: the file is held as it is
 //   (iFileManager::holdUnreadNow), nothing writes over it in this run, and
 //   the next read tries again;
+// - a file whose write the disk refused (a full disk, a read-only folder)
+//   is kept in memory as it was to be written: read instead of the older
+//   file while it is kept, and written at the next chance (writeUnwritten:
+//   a save, the map shown again, the game's end); a write of the file that
+//   goes through, or its deletion, makes it stale, and it is forgotten. The
+//   game's end asks the keeper what is still kept;
 // - the player is told, naming the file.
 //
 // A document is XML, or the bytes of a file judged by a check its caller
@@ -90,13 +96,15 @@ public:
     // Whether there is a file of the player at the path of the per-user
     // folder for a reader to take: the file itself, something standing in
     // its place that cannot be opened (which the reader sets aside), its
-    // last good copy alone, or one held unread in this run (a trouble that
-    // passes: it is there, whatever a look at it now says).
+    // last good copy alone, one held unread in this run (a trouble that
+    // passes: it is there, whatever a look at it now says), or one the disk
+    // did not take, kept in memory.
     [[nodiscard]] static bool isThere(const String& _file);
 
     // Reads a file by the keeper's rule, its content judged by the check
     // (none: any document that parses). A path with no file of the player
-    // there reads the game's own file of that name (Read), else Lost.
+    // there reads the game's own file of that name (Read), else Lost. What
+    // is kept of the file unwritten is read first: it is the newest.
     [[nodiscard]] static sKeptRead read(const String& _file, const cXML::CONTENT_CHECK& _check);
     // The same with the check of a kind of the contract (_player: the
     // player a progress file is read for).
@@ -120,6 +128,37 @@ public:
     // it does: the next read takes its last good copy. False when it cannot
     // be moved: it stays where it is. The name it went to goes to *_aside.
     static bool setAside(const String& _file, String* _aside = nullptr);
+
+    // What the disk did not take. Any thread may call these.
+    //
+    // Keeps the bytes a write of the file (a path of the per-user folder)
+    // was to put there, the disk having refused them; _subject is what the
+    // game's end calls them when they cannot be written even then ("The
+    // unfinished level"; a text that lasts as long as the program). Kept per
+    // file as it is on disk, and per per-user folder: only the folder's own
+    // are written.
+    static void keepUnwritten(const String& _file, std::vector<Byte> _bytes, const char* _subject);
+    // Forgets what is kept for the file: the file manager does so for every
+    // write of it that goes through and its deletion; a caller, for a file
+    // dropped that is not on disk (a deleted player's).
+    static void forgetUnwritten(const String& _file) noexcept;
+    // Forgets everything kept (the game's end, once it told what it could
+    // not write; a test).
+    static void forgetAllUnwritten() noexcept;
+    // Whether anything is kept for the per-user folder.
+    [[nodiscard]] static bool hasUnwritten() noexcept;
+    // Whether bytes are kept for the file.
+    [[nodiscard]] static bool isKeptUnwritten(const String& _file) noexcept;
+    // The bytes kept for the file, to _bytes; false when none are.
+    [[nodiscard]] static bool keptUnwritten(const String& _file, std::vector<Byte>& _bytes);
+    // What the per-user folder has kept, by subject in the order first kept
+    // (each subject once): what the game's end has yet to write.
+    [[nodiscard]] static std::vector<const char*> unwrittenSubjects();
+    // Writes what is kept for the per-user folder (only the subject's, when
+    // one is named; never the file _skip, whose caller writes it itself).
+    // What is written is forgotten; what fails stays kept, its failure noted
+    // as every failed write is (see runSave). True when nothing failed.
+    static bool writeUnwritten(const char* _subject = nullptr, const String& _skip = String());
 
     // Makes the keeper the parser's reader of the per-user folder. Done by
     // the file manager as it starts; any thread may read after that.

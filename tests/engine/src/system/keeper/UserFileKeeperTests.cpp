@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
@@ -134,4 +135,111 @@ TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
         }
         EXPECT_TRUE(errorTrace().empty()) << errorTrace();
     }
+}
+
+namespace {
+
+std::vector<Byte> bytesOf(const std::string& _text) { return std::vector<Byte>(_text.begin(), _text.end()); }
+
+}  // namespace
+
+// What the disk did not take of a file is the file while it is kept: every
+// read meets it, a write of the file that goes through or its deletion makes
+// it stale, and the next chance writes it; a disk that still refuses it
+// keeps it, and bytes that do not read back give way to the disk's.
+TEST_F(UserFileKeeper, WhatTheDiskDidNotTakeIsTheFileUntilItIsWritten) {
+    const char* const kFile = "BestTimes.xml";
+    const std::string kNewer = "<BestTimes><Story/><Normal><level time='50' name='Ann'/></Normal></BestTimes>";
+    enum class eThen { Nothing, Written, Deleted, NextChance, NextChanceRefused };
+    const struct {
+        const char* what;
+        const char* onDisk;  // null: none
+        const char* kept;
+        eThen then;
+        bool keptAfter;
+        bool there;        // a file of the player is there for a reader
+        const char* time;  // what a read then finds; null: nothing
+        const char* diskAfter;
+    } cases[] = {
+        {"beside an older file", kTimesBefore.c_str(), kTimes.c_str(), eThen::Nothing, true, true, "61",
+         kTimesBefore.c_str()},
+        {"with no file on disk", nullptr, kTimes.c_str(), eThen::Nothing, true, true, "61", nullptr},
+        {"then a newer write went through", kTimesBefore.c_str(), kTimes.c_str(), eThen::Written, false, true, "50",
+         kNewer.c_str()},
+        {"then the file was deleted", kTimesBefore.c_str(), kTimes.c_str(), eThen::Deleted, false, false, nullptr,
+         nullptr},
+        {"then the next chance", kTimesBefore.c_str(), kTimes.c_str(), eThen::NextChance, false, true, "61",
+         kTimes.c_str()},
+        {"then the next chance, the disk still full", kTimesBefore.c_str(), kTimes.c_str(), eThen::NextChanceRefused,
+         true, true, "61", kTimesBefore.c_str()},
+        {"bytes that do not read back", kTimesBefore.c_str(), kDamaged.c_str(), eThen::Nothing, false, true, "75",
+         kTimesBefore.c_str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetPlayerNotices();
+        qvtest::cGameFolders folders;
+        if (c.onDisk) folders.common("besttimes.xml", c.onDisk);
+        folders.start(true);
+        cUserFileKeeper::keepUnwritten(kFile, bytesOf(c.kept), "The list of best times");
+        EXPECT_TRUE(cUserFileKeeper::isKeptUnwritten("besttimes.xml")) << "one file, whatever its letters";
+        iFileManager* files = iFileManager::getInstance();
+        switch (c.then) {
+            case eThen::Nothing: break;
+            case eThen::Written: files->writeFile(kFile, kNewer.data(), static_cast<ULong>(kNewer.size())); break;
+            case eThen::Deleted: EXPECT_TRUE(files->deleteFile(kFile)); break;
+            case eThen::NextChance: EXPECT_TRUE(cUserFileKeeper::writeUnwritten()); break;
+            case eThen::NextChanceRefused: {
+                auto full = std::make_unique<platform::cFaultyFileSystem>();
+                full->failCreates(ENOSPC);
+                platform::setFileSystem(std::move(full));
+                EXPECT_FALSE(cUserFileKeeper::writeUnwritten());
+                platform::setFileSystem(nullptr);
+                break;
+            }
+        }
+        EXPECT_EQ(cUserFileKeeper::isThere(kFile), c.there);
+        const sKeptRead kept = cUserFileKeeper::read(eUserFile::BestTimes, kFile);
+        ASSERT_EQ(kept.read(), c.time != nullptr) << kept.words;
+        if (kept.read()) {
+            EXPECT_EQ(kept.outcome, eKeptRead::Read);
+            EXPECT_EQ(firstTime(*kept.doc), c.time);
+        }
+        EXPECT_EQ(cUserFileKeeper::isKeptUnwritten(kFile), c.keptAfter);
+        EXPECT_EQ(cUserFileKeeper::hasUnwritten(), c.keptAfter);
+        EXPECT_EQ(folders.commonExists("besttimes.xml"), c.diskAfter != nullptr);
+        if (c.diskAfter) EXPECT_EQ(folders.readCommon("besttimes.xml"), c.diskAfter);
+        EXPECT_FALSE(folders.commonExists("besttimes.xml.broken")) << "nothing the disk holds was to blame";
+        EXPECT_TRUE(errorTrace().empty()) << errorTrace();
+        cUserFileKeeper::forgetAllUnwritten();
+    }
+}
+
+// The game's end asks the keeper what it still has to write, each thing
+// once, in the order it was first kept; a next chance may write one thing
+// only, or all but the file its caller writes itself.
+TEST_F(UserFileKeeper, WhatIsKeptIsAskedForByWhatItIs) {
+    qvtest::cGameFolders folders;
+    folders.start(true);
+    const char* const kProgress = "The players' progress";
+    const char* const kLevel = "The unfinished level";
+    cUserFileKeeper::keepUnwritten("profiles/00000004.xml", bytesOf(kTimes), kProgress);
+    cUserFileKeeper::keepUnwritten("profiles/00000004.save", bytesOf("level"), kLevel);
+    cUserFileKeeper::keepUnwritten("profiles/00000003.xml", bytesOf(kTimesBefore), kProgress);
+    const std::vector<const char*> subjects = cUserFileKeeper::unwrittenSubjects();
+    ASSERT_EQ(subjects.size(), 2u);
+    EXPECT_STREQ(subjects[0], kProgress);
+    EXPECT_STREQ(subjects[1], kLevel);
+
+    EXPECT_TRUE(cUserFileKeeper::writeUnwritten(kLevel));
+    EXPECT_EQ(folders.readCommon("profiles/00000004.save"), "level");
+    EXPECT_FALSE(folders.commonExists("profiles/00000004.xml"));
+    EXPECT_TRUE(cUserFileKeeper::writeUnwritten(kProgress, "profiles/00000004.xml"));
+    EXPECT_EQ(folders.readCommon("profiles/00000003.xml"), kTimesBefore);
+    EXPECT_FALSE(folders.commonExists("profiles/00000004.xml")) << "its caller writes it";
+    const std::vector<const char*> left = cUserFileKeeper::unwrittenSubjects();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_STREQ(left[0], kProgress);
+    cUserFileKeeper::forgetAllUnwritten();
+    EXPECT_FALSE(cUserFileKeeper::hasUnwritten());
 }
