@@ -14,7 +14,7 @@ Usage: tidy-tree.py --build DIR [--jobs N] [--batch N] [--changed [BASE]] [FOLDE
   --build    a build folder with compile_commands.json; the batch files are
              written to its lint/ folder
   --jobs     clang-tidy runs at once (default 3)
-  --batch    files per batch (default 16; 1 judges each file alone)
+  --batch    files per batch (default 48; 1 judges each file alone)
   --changed  only the sources changed since BASE (default: the merge base of
              HEAD with main or origin/main), and the sources of the same name
              as changed headers; whole files are judged
@@ -169,7 +169,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--jobs", type=int, default=3)
-    parser.add_argument("--batch", type=int, default=16)
+    parser.add_argument("--batch", type=int, default=48)
     parser.add_argument("--changed", nargs="?", const="", default=None)
     parser.add_argument("folders", nargs="*")
     args = parser.parse_args()
