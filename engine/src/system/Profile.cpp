@@ -996,8 +996,7 @@ Bool cProfile::saveKeptProgress() noexcept {
 }
 
 Bool cProfile::hasKeptProgress() {
-    const std::vector<const char*> kept = cUserFileKeeper::unwrittenSubjects();
-    if (std::find(kept.begin(), kept.end(), kProgressKept) != kept.end()) return true;
+    if (cUserFileKeeper::hasUnwritten(kProgressKept)) return true;
     const String list = listDiskPath();
     for (const auto& entry : heldProgress())
         if (entry.second.listPath == list) return true;

@@ -61,10 +61,34 @@ public:
                   [](const sUnwritten& _a, const sUnwritten& _b) { return _a.order < _b.order; });
         return found;
     }
-    bool has(const WString& _folder) const noexcept {
+    // Whether the folder has an entry (of the subject, when one is named).
+    bool has(const WString& _folder, const char* _subject) const noexcept {
         const std::lock_guard<std::mutex> hold(m_lock);
-        return std::any_of(m_files.begin(), m_files.end(),
-                           [&_folder](const auto& _entry) { return _entry.second.folder == _folder; });
+        return std::any_of(m_files.begin(), m_files.end(), [&](const auto& _entry) {
+            return _entry.second.folder == _folder && (!_subject || std::strcmp(_entry.second.subject, _subject) == 0);
+        });
+    }
+    // The subjects of the folder's entries, each once, in the order first
+    // kept (the bytes are not copied).
+    std::vector<const char*> subjects(const WString& _folder) const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<std::pair<ULong, const char*>> found;
+        for (const auto& item : m_files) {
+            const sUnwritten& entry = item.second;
+            if (entry.folder != _folder) continue;
+            const auto same = std::find_if(found.begin(), found.end(), [&entry](const auto& _seen) {
+                return std::strcmp(_seen.second, entry.subject) == 0;
+            });
+            if (same == found.end())
+                found.emplace_back(entry.order, entry.subject);
+            else
+                same->first = std::min(same->first, entry.order);
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<const char*> named;
+        named.reserve(found.size());
+        for (const auto& [order, subject] : found) named.push_back(subject);
+        return named;
     }
     // The bytes kept for the file of the folder, to _bytes; false when none.
     bool bytesOf(const String& _key, const WString& _folder, std::vector<Byte>* _bytes) const {
@@ -597,9 +621,9 @@ void cUserFileKeeper::forgetUnwritten(const String& _file) noexcept {
 
 void cUserFileKeeper::forgetAllUnwritten() noexcept { unwritten().clear(); }
 
-bool cUserFileKeeper::hasUnwritten() noexcept {
+bool cUserFileKeeper::hasUnwritten(const char* _subject) noexcept {
     const iFileManager* files = iFileManager::getInstance();
-    return files && unwritten().has(files->getCommonDir());
+    return files && unwritten().has(files->getCommonDir(), _subject);
 }
 
 bool cUserFileKeeper::isKeptUnwritten(const String& _file) noexcept {
@@ -619,13 +643,7 @@ bool cUserFileKeeper::keptUnwritten(const String& _file, std::vector<Byte>& _byt
 
 std::vector<const char*> cUserFileKeeper::unwrittenSubjects() {
     const iFileManager* files = iFileManager::getInstance();
-    if (!files) return {};
-    std::vector<const char*> subjects;
-    for (const sUnwritten& entry : unwritten().of(files->getCommonDir()))
-        if (std::none_of(subjects.begin(), subjects.end(),
-                         [&entry](const char* _seen) { return std::strcmp(_seen, entry.subject) == 0; }))
-            subjects.push_back(entry.subject);
-    return subjects;
+    return files ? unwritten().subjects(files->getCommonDir()) : std::vector<const char*>();
 }
 
 bool cUserFileKeeper::writeUnwritten(const char* _subject, const String& _skip) {

@@ -145,8 +145,9 @@ public:
     // Forgets everything kept (the game's end, once it told what it could
     // not write; a test).
     static void forgetAllUnwritten() noexcept;
-    // Whether anything is kept for the per-user folder.
-    [[nodiscard]] static bool hasUnwritten() noexcept;
+    // Whether anything is kept for the per-user folder (of the subject,
+    // when one is named).
+    [[nodiscard]] static bool hasUnwritten(const char* _subject = nullptr) noexcept;
     // Whether bytes are kept for the file.
     [[nodiscard]] static bool isKeptUnwritten(const String& _file) noexcept;
     // The bytes kept for the file, to _bytes; false when none are.
