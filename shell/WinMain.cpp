@@ -336,7 +336,7 @@ void destroyGameSingletons() {
             return !times || times->isUnsaved();
         });
     savingStep(
-        "The players' progress",
+        cProfile::kProgressSubject,
         [] {
             if (cProfile* profile = cProfile::getInstance())
                 profile->save();

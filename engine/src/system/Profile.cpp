@@ -267,13 +267,6 @@ sGuessedUser& guessedUser() {
     return guess;
 }
 
-// The progress of players whose file the disk did not take (a full disk, a
-// read-only folder) is kept by the keeper of the player's files under this
-// name, while the game runs, through every change of player: read instead of
-// the older file when the player is opened again, and written with every
-// save until the disk takes it.
-const char* const kProgressKept = "The players' progress";
-
 String diskPathOf(const String& path) {
     cFileManager* files = cFileManager::getInstance();
     return files ? files->commonDiskPath(path) : path;
@@ -971,7 +964,7 @@ Bool cProfile::save() noexcept {
         clearErrorTrace();
     }
     try {
-        if (!cUserFileKeeper::writeUnwritten(kProgressKept, own)) written = false;
+        if (!cUserFileKeeper::writeUnwritten(kProgressSubject, own)) written = false;
     } catch (...) {
         logTrace("cProfile::save");
         written = false;
@@ -986,7 +979,7 @@ Bool cProfile::save() noexcept {
 Bool cProfile::saveKeptProgress() noexcept {
     Bool written = true;
     try {
-        written = cUserFileKeeper::writeUnwritten(kProgressKept);
+        written = cUserFileKeeper::writeUnwritten(kProgressSubject);
     } catch (...) {
         logTrace("cProfile::saveKeptProgress");
         written = false;
@@ -996,7 +989,7 @@ Bool cProfile::saveKeptProgress() noexcept {
 }
 
 Bool cProfile::hasKeptProgress() {
-    if (cUserFileKeeper::hasUnwritten(kProgressKept)) return true;
+    if (cUserFileKeeper::hasUnwritten(kProgressSubject)) return true;
     const String list = listDiskPath();
     for (const auto& entry : heldProgress())
         if (entry.second.listPath == list) return true;
@@ -1200,7 +1193,7 @@ Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {
     }
     // Kept through a change of player until a save gets through.
     if (_text == m_propsDiskText) return false;
-    cUserFileKeeper::keepUnwritten(_path, xmlFileBytes(_text), kProgressKept);
+    cUserFileKeeper::keepUnwritten(_path, xmlFileBytes(_text), kProgressSubject);
     return true;
 }
 

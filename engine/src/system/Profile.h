@@ -202,6 +202,13 @@ public:
     // waits for the disk. Whether a game is in play does not count. A
     // failed save of anything else loses nothing.
     Bool isUnsaved() const;
+    // What the progress of players is called where it is told. The progress
+    // of players whose file the disk did not take (a full disk, a read-only
+    // folder) is kept by the keeper of the player's files under this name
+    // while the game runs, through every change of player: read instead of
+    // the older file when the player is opened again, and written with every
+    // save until the disk takes it. The end's step that saves it bears it too.
+    static constexpr const char* kProgressSubject = "The players' progress";
     // Writes the progress kept for players whose file the disk did not take
     // (see the top of this file); what is written is forgotten. True when
     // nothing failed. Every save() does this as well.
