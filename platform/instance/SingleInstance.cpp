@@ -271,7 +271,12 @@ cLocalSingleInstance::eLock cLocalSingleInstance::tryLockFile(const std::filesys
         if (fd < 0 && errno == EEXIST) errno = EMLINK;
     }
     m_lockWritable = fd >= 0;
-    if (fd < 0 && errno == EROFS) fd = openOrdinaryFile(path.string(), kOpenRead | kOpenOneName);
+    if (fd < 0 && errno == EROFS) {
+        fd = openOrdinaryFile(path.string(), kOpenRead | kOpenOneName);
+        // With no lock file there, what stood in the way is the folder that
+        // takes no writes, not the missing name.
+        if (fd < 0 && errno == ENOENT) errno = EROFS;
+    }
     if (fd < 0) {
         m_filePasses = refusalPasses(errno);
         m_lockFileWords = openFailureWords(errno);

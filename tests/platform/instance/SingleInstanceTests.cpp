@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -299,6 +306,62 @@ TEST_F(SingleInstance, ALockFileThatCannotBeUsedLeavesTheFolderLockedForEverySes
         // Given up, the folder is free for the next copy.
         EXPECT_EQ(inChild([&] { return startLikeTheProgram(otherRun(), where); }), 7);
     }
+}
+
+// From here on in this process, every open that would make a file is
+// refused with EROFS, as in a folder that takes no writes; opening what is
+// there goes through. False when the kernel takes no such filter.
+bool refuseMakingFiles() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    // The low word of openat's flags (both architectures are little-endian).
+    constexpr std::uint32_t kFlags = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlags),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EROFS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A folder that takes no writes has no lock file to give: the folder itself
+// is locked, and the player is told why the file was not used in the words
+// of the folder, not of the name that is missing.
+TEST_F(SingleInstance, AFolderThatTakesNoWritesIsToldAsSuch) {
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0) << std::strerror(errno);
+    const int code = inChild([&] {
+        ::close(told[0]);
+        if (!refuseMakingFiles()) return 2;
+        cLocalSingleInstance first(run());
+        const bool claimed = first.claim(folder()) == eInstanceClaim::First;
+        const std::string trouble = first.lockTrouble();
+        if (::write(told[1], trouble.data(), trouble.size()) != static_cast<ssize_t>(trouble.size())) return 3;
+        return claimed ? 0 : 1;
+    });
+    ::close(told[1]);
+    std::string trouble;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) trouble.append(buffer, static_cast<size_t>(n));
+    ::close(told[0]);
+    ASSERT_NE(code, 2) << "the kernel took no filter";
+    EXPECT_EQ(code, 0) << "the folder was not claimed";
+    EXPECT_NE(trouble.find("read-only file system"), std::string::npos) << trouble;
+    EXPECT_EQ(trouble.find("no such file"), std::string::npos) << trouble;
+    EXPECT_NE(trouble.find("The folder itself is locked instead"), std::string::npos) << trouble;
+    EXPECT_FALSE(fs::exists(cLocalSingleInstance::lockPath(folder())));
 }
 
 // Where neither the lock file nor the folder can be locked (here a folder

@@ -169,7 +169,9 @@ TEST(TerminationSignals, AStuckEndIsEndedByASecondSignalOfAnyKindOrByItsBound) {
         char one = 0;
         ASSERT_EQ(::read(ready[0], &one, 1), 1);
         ::close(ready[0]);
-        if (c.first != 0) ASSERT_EQ(::kill(pid, c.first), 0);
+        if (c.first != 0) {
+            ASSERT_EQ(::kill(pid, c.first), 0);
+        }
         if (c.second != 0) {
             // The first one taken before the second comes.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -796,7 +796,9 @@ TEST_F(FileTree, AShortageIsWaitedOutToTheEndOfTheWaitAndNoLonger) {
         EXPECT_EQ(passed, c.passes);
         EXPECT_LE(slept, 400u);
         // An open given up on fails as any refused open.
-        if (c.open && !c.passes) EXPECT_EQ(thrown.rfind("Can't open file \"", 0), 0u) << thrown;
+        if (c.open && !c.passes) {
+            EXPECT_EQ(thrown.rfind("Can't open file \"", 0), 0u) << thrown;
+        }
     }
 }
 

@@ -943,7 +943,9 @@ TEST_F(SavedData, NoMemoryInsideTheReadOfAnyKindCostsNothing) {
             clearErrorTrace();
             EXPECT_FALSE(m_folders.commonExists(path + ".broken"));
             EXPECT_EQ(m_folders.readCommon(path), bytes);
-            if (copy) EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes + " ");
+            if (copy) {
+                EXPECT_EQ(m_folders.readCommon(path + ".last"), bytes + " ");
+            }
             ASSERT_EQ(m_boxes->boxes().size(), shown + 1);
             const std::string told = m_boxes->boxes().back().text;
             EXPECT_NE(told.find("\"" + (m_folders.commonPath() / std::string(path)).string() + "\""), std::string::npos)

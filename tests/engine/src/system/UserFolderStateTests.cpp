@@ -519,7 +519,9 @@ TEST_F(UserFolder, AListingThatFailsForAShortageThatPassesIsTriedAgain) {
         std::string told;
         for (size_t i = shownBefore; i < boxes->boxes().size(); ++i) told += boxes->boxes()[i].text + "\n";
         EXPECT_EQ(told.find("in this run"), std::string::npos) << told;
-        if (c.waitedOut) EXPECT_EQ(told, "");
+        if (c.waitedOut) {
+            EXPECT_EQ(told, "");
+        }
         files.reset();
         platform::setFileSystem(nullptr);
     }

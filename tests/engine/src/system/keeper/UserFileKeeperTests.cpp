@@ -208,7 +208,9 @@ TEST_F(UserFileKeeper, WhatTheDiskDidNotTakeIsTheFileUntilItIsWritten) {
         EXPECT_EQ(cUserFileKeeper::isKeptUnwritten(kFile), c.keptAfter);
         EXPECT_EQ(cUserFileKeeper::hasUnwritten(), c.keptAfter);
         EXPECT_EQ(folders.commonExists("besttimes.xml"), c.diskAfter != nullptr);
-        if (c.diskAfter) EXPECT_EQ(folders.readCommon("besttimes.xml"), c.diskAfter);
+        if (c.diskAfter) {
+            EXPECT_EQ(folders.readCommon("besttimes.xml"), c.diskAfter);
+        }
         EXPECT_FALSE(folders.commonExists("besttimes.xml.broken")) << "nothing the disk holds was to blame";
         EXPECT_TRUE(errorTrace().empty()) << errorTrace();
         cUserFileKeeper::forgetAllUnwritten();
