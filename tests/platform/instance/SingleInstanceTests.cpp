@@ -336,32 +336,52 @@ bool refuseMakingFiles() {
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// A folder that takes no writes has no lock file to give: the folder itself
-// is locked, and the player is told why the file was not used in the words
-// of the folder, not of the name that is missing.
+// A folder that takes no writes: a lock file left there by an earlier run is
+// opened and locked as it is, and nothing is told; with none there, the
+// folder itself is locked, and the player is told why the file was not used
+// in the words of the folder, not of the name that is missing.
 TEST_F(SingleInstance, AFolderThatTakesNoWritesIsToldAsSuch) {
-    int told[2];
-    ASSERT_EQ(::pipe(told), 0) << std::strerror(errno);
-    const int code = inChild([&] {
+    const fs::path lock = cLocalSingleInstance::lockPath(folder());
+    const struct {
+        const char* what;
+        const char* left;  // what the lock file holds beforehand (null: none there)
+    } cases[] = {
+        {"no lock file there", nullptr},
+        {"a lock file left there", "4242\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(lock);
+        if (c.left) std::ofstream(lock) << c.left;
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0) << std::strerror(errno);
+        const int code = inChild([&] {
+            ::close(told[0]);
+            if (!refuseMakingFiles()) return 2;
+            cLocalSingleInstance first(run());
+            const bool claimed = first.claim(folder()) == eInstanceClaim::First;
+            const std::string trouble = first.lockTrouble();
+            if (::write(told[1], trouble.data(), trouble.size()) != static_cast<ssize_t>(trouble.size())) return 3;
+            return claimed ? 0 : 1;
+        });
+        ::close(told[1]);
+        std::string trouble;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;)
+            trouble.append(buffer, static_cast<size_t>(n));
         ::close(told[0]);
-        if (!refuseMakingFiles()) return 2;
-        cLocalSingleInstance first(run());
-        const bool claimed = first.claim(folder()) == eInstanceClaim::First;
-        const std::string trouble = first.lockTrouble();
-        if (::write(told[1], trouble.data(), trouble.size()) != static_cast<ssize_t>(trouble.size())) return 3;
-        return claimed ? 0 : 1;
-    });
-    ::close(told[1]);
-    std::string trouble;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(told[0], buffer, sizeof buffer)) > 0;) trouble.append(buffer, static_cast<size_t>(n));
-    ::close(told[0]);
-    ASSERT_NE(code, 2) << "the kernel took no filter";
-    EXPECT_EQ(code, 0) << "the folder was not claimed";
-    EXPECT_NE(trouble.find("read-only file system"), std::string::npos) << trouble;
-    EXPECT_EQ(trouble.find("no such file"), std::string::npos) << trouble;
-    EXPECT_NE(trouble.find("The folder itself is locked instead"), std::string::npos) << trouble;
-    EXPECT_FALSE(fs::exists(cLocalSingleInstance::lockPath(folder())));
+        ASSERT_NE(code, 2) << "the kernel took no filter";
+        EXPECT_EQ(code, 0) << "the folder was not claimed";
+        if (c.left) {
+            EXPECT_EQ(trouble, "") << "a lock file that is there is used as it is";
+            EXPECT_EQ(lockOwner() + "\n", c.left) << "what the lock file held was written over";
+            continue;
+        }
+        EXPECT_NE(trouble.find("read-only file system"), std::string::npos) << trouble;
+        EXPECT_EQ(trouble.find("no such file"), std::string::npos) << trouble;
+        EXPECT_NE(trouble.find("The folder itself is locked instead"), std::string::npos) << trouble;
+        EXPECT_FALSE(fs::exists(lock));
+    }
 }
 
 // Where neither the lock file nor the folder can be locked (here a folder
