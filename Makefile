@@ -77,7 +77,7 @@ run: build-run
 # program is not (its tests run in ship-check).
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
-	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF >/dev/null
+	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF -DQV_HEADER_CHECK=ON >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The configuration players run (gcc, the flags of build-run) with the tests,

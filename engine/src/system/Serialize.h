@@ -7,6 +7,8 @@
 #include "system/String.h"
 #include "system/Types.h"
 
+#include <vector>
+
 namespace Engine {
 
 // The characters alone, without a count.
