@@ -7,6 +7,9 @@
 // The limit counts every task of the user: the test runs the game as a user
 // of its own that has no other task (root, as in CI, ignores the limit
 // itself); a test run by an ordinary user counts that user's tasks first.
+// That user may not enter the folders the build lies in (a checkout in
+// root's home, or in any folder of mode 0700): it runs a copy of the program
+// and its data folder, in a temporary folder every user may enter.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,6 +43,22 @@ namespace {
 fs::path taskLimitProgram() {
     const char* data = std::getenv("QV_DATA_DIR");
     return data ? fs::path(data).parent_path() / "quorvin" : fs::path();
+}
+
+// The program and its Data folder copied into `_folder`, which every user may
+// enter and read (as may its files); the copy of the program.
+fs::path copyForAnyUser(const fs::path& _program, const fs::path& _folder) {
+    fs::permissions(_folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    const fs::path copy = _folder / _program.filename();
+    fs::copy_file(_program, copy);
+    fs::copy(_program.parent_path() / "Data", _folder / "Data", fs::copy_options::recursive);
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms enterable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    for (const auto& entry : fs::recursive_directory_iterator(_folder / "Data"))
+        fs::permissions(entry.path(), entry.is_directory() ? readable | enterable : readable, fs::perm_options::add);
+    fs::permissions(copy, readable | enterable, fs::perm_options::add);
+    return copy;
 }
 
 // The tasks (threads) a user runs now.
@@ -84,8 +103,10 @@ bool lockFree(const fs::path& _folder) {
 TEST(RealGameTaskLimit, AStartWithoutThreadsToSpareEndsByItselfAndFreesTheLock) {
     XSession x;
     ASSERT_TRUE(x.failure().empty()) << x.failure();
-    const fs::path program = taskLimitProgram();
-    ASSERT_TRUE(fs::exists(program)) << "no game program beside the data folder (QV_DATA_DIR): " << program;
+    const fs::path built = taskLimitProgram();
+    ASSERT_TRUE(fs::exists(built)) << "no game program beside the data folder (QV_DATA_DIR): " << built;
+    const TempDir installed;
+    const fs::path program = copyForAnyUser(built, installed.path());
     const bool root = ::geteuid() == 0;
     // Threads beside its main one that the game may make: none, one.
     for (const int spare : {0, 1}) {
