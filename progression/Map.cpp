@@ -106,7 +106,7 @@ void cMap::askContinue(UInt _level) {
     panel->m_onYes = &cMap::onContinue;
     panel->m_yesData = this;
     // No keeps the farm: the answer Escape gives throws nothing away.
-    panel->m_onNo = &cMap::onCancel;
+    panel->m_onNo = &cMap::onNotContinue;
     panel->m_noData = this;
     m_question = panel;
     panel->setText(continueQuestion(_level));
@@ -369,13 +369,21 @@ void cMap::onContinue(cYesNoPanel*, void* _map) {
 
 void cMap::onCancel(cYesNoPanel*, void* _map) {
     QV_TRY
-        cMap* map = static_cast<cMap*>(_map);
-        if (!map) return;
-        map->m_question.reset();
-        map->enable();
-        cArchivePanel* archive = cArchivePanel::getInstance();
-        if (archive && archive->isVisible()) archive->enable();
+        if (cMap* map = static_cast<cMap*>(_map)) map->closeQuestion();
     QV_CATCH("void cMap::onCancel")
+}
+
+void cMap::onNotContinue(cYesNoPanel*, void* _map) {
+    QV_TRY
+        if (cMap* map = static_cast<cMap*>(_map)) map->closeQuestion();
+    QV_CATCH("void cMap::onNotContinue")
+}
+
+void cMap::closeQuestion() {
+    m_question.reset();
+    enable();
+    cArchivePanel* archive = cArchivePanel::getInstance();
+    if (archive && archive->isVisible()) archive->enable();
 }
 
 void cMap::onButton(cView* _sender) {

@@ -101,8 +101,10 @@ public:
     static void onCancel(cYesNoPanel* _panel, void* _map);
     // The continue question's yes plays the saved unfinished level of the
     // mode (the game screen takes its level from the file). Its no keeps
-    // the farm (see onCancel): a new start of the level is a restart in it.
+    // the farm and only closes the question, as onCancel does: a new start
+    // of the level is a restart in it.
     static void onContinue(cYesNoPanel* _panel, void* _map);
+    static void onNotContinue(cYesNoPanel* _panel, void* _map);
     // The level of the saved unfinished game of the mode, or -1.
     static Engine::Int savedLevel();
 
@@ -140,6 +142,9 @@ private:
     // The continue question for the kept farm of level _level, under the
     // overlay; the map waits disabled.
     void askContinue(Engine::UInt _level);
+    // Takes the question down and gives the map (and the archive shown over
+    // it) back to the player.
+    void closeQuestion();
     void updateNodes();
     void updateNodesShopModeAndTips();
     void updateLines();

@@ -661,8 +661,11 @@ TEST(MapOfLevels, TheContinueQuestion) {
     ASSERT_TRUE(game.until(asked, kWait * 4, "the question at entry"));
     cMap& map = *cMap::getInstance();
     EXPECT_FALSE(map.isEnabled());
+    // No is answered by the map's own handler of the continue question.
+    EXPECT_EQ(map.getQuestion()->m_onNo, &cMap::onNotContinue);
     game.click(*map.getQuestion()->getNoButton());
     EXPECT_EQ(map.getQuestion(), nullptr);
+    EXPECT_TRUE(map.isEnabled());
     EXPECT_TRUE(cLevel::isSavedStateExist(false));
     EXPECT_FALSE(map.isLoopFinished());
     ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
