@@ -40,11 +40,16 @@ function(qv_header_check)
   endforeach()
 
   # The precompiled bases (scripts/header_bases.py): a header starts from the
-  # largest of them it includes itself, which spares parsing it again and
-  # hides nothing. Chosen for speed alone: the headers most others include.
-  set(bases "Ui/Control.h" "system/String.h" "Ui/View.h" "<cstdint>" "tools/assetlib/Bytes.h"
-    "Ui/PyroEffect.h" "system/Resource.h" "platform/memory/LargeBlocks.h" "system/XML.h"
-    "platform/particles/Particles.h" "Game/animals/Cat.h" "Sound/SoundManager.h" "<gtest/gtest.h>")
+  # base that spares it the most of those it includes itself (several
+  # headers joined by "|" make one base), which spares parsing them again and
+  # hides nothing. A base that no header or folder holds any more fails the
+  # configure. Chosen for speed alone: the headers most others include, and
+  # the standard headers the lowest layers include most.
+  set(bases "Ui/Control.h" "system/String.h" "Ui/View.h" "tools/assetlib/Bytes.h" "Ui/PyroEffect.h"
+    "system/Resource.h" "platform/memory/LargeBlocks.h" "system/XML.h" "platform/particles/Particles.h"
+    "Sound/SoundManager.h" "Game/animals/Cat.h" "<gtest/gtest.h>"
+    "<cstdint>" "<cstdint>|<string>" "<cstdint>|<vector>" "<cstdint>|<memory>" "<cstdint>|<string>|<vector>"
+    "<cstdint>|<string>|<vector>|<memory>")
   set(folders ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench/common ${CMAKE_SOURCE_DIR}
     ${CMAKE_SOURCE_DIR}/engine/src ${CMAKE_SOURCE_DIR}/tools)
   set(args --root ${CMAKE_SOURCE_DIR})
@@ -97,10 +102,15 @@ function(qv_header_check)
     if(number GREATER 0)
       math(EXPR index "${number} - 1")
       list(GET bases ${index} base)
-      if(NOT base MATCHES "^<")
-        set(base "\"${base}\"")
-      endif()
-      target_precompile_headers(${target} PRIVATE ${base})
+      string(REPLACE "|" ";" parts "${base}")
+      set(spelled)
+      foreach(part IN LISTS parts)
+        if(NOT part MATCHES "^<")
+          set(part "\"${part}\"")
+        endif()
+        list(APPEND spelled ${part})
+      endforeach()
+      target_precompile_headers(${target} PRIVATE ${spelled})
       if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
       endif()

@@ -15,12 +15,13 @@ Only includes outside any #if count (one that may not be read cannot admit a
 base), resolved as the compiler resolves them: a quoted name beside the
 including file first, then in the include folders in their order. A base is
 spelled as it is included: a path under an include folder ("Ui/View.h") or a
-system header (<gtest/gtest.h>).
+system header (<gtest/gtest.h>); several such joined by "|" make one base,
+which a header may start from when it includes each of them.
 
 Usage: header_bases.py --root DIR [--include DIR]... [--base NAME]... HEADER...
   prints "<n>:<header>" for every header: n is the base it starts from (1
   for the first --base), 0 for none. Among several bases it includes, a
-  header takes the one that includes the most files itself.
+  header takes the one that spares it the most files.
 """
 import argparse
 import os
@@ -90,24 +91,34 @@ def main():
     includes = Includes([os.path.abspath(f) for f in args.include])
 
     bases = []
-    for name in args.base:
-        if name.startswith("<"):
-            bases.append(name)
-            continue
-        path = includes.resolve(name, args.root)
-        if path is None:
-            sys.exit("header_bases.py: the base %s is no header of the checkout" % name)
-        bases.append(path)
+    for spelled in args.base:
+        parts = []
+        for name in spelled.split("|"):
+            if name.startswith("<"):
+                parts.append(name)
+                continue
+            path = includes.resolve(name, args.root)
+            if path is None:
+                sys.exit("header_bases.py: the base %s is no header of the checkout" % name)
+            parts.append(path)
+        bases.append(parts)
+
+    def weight(parts):
+        # The files a base spares, itself included: a system header counts
+        # for ten of the checkout's (its own includes are not followed).
+        spared = set(parts)
+        for part in parts:
+            spared |= includes.closure(part)
+        return sum(10 if name.startswith("<") else 1 for name in spared)
 
     for header in args.headers:
         header = os.path.normpath(os.path.abspath(header))
         reached = includes.closure(header)
-        chosen, weight = 0, -1
-        for number, base in enumerate(bases, 1):
-            if base != header and base in reached and len(includes.closure(base)) > weight:
-                chosen, weight = number, len(includes.closure(base))
+        chosen, heaviest = 0, -1
+        for number, parts in enumerate(bases, 1):
+            if header not in parts and all(part in reached for part in parts) and weight(parts) > heaviest:
+                chosen, heaviest = number, weight(parts)
         print("%d:%s" % (chosen, header))
-
 
 if __name__ == "__main__":
     main()
