@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,9 +56,15 @@ void shutdownStep(Step _step) noexcept {
     try {
         _step();
     } catch (...) {
-        const String trace = errorTrace();
-        clearErrorTrace();
-        logError(trace.empty() ? String("Shutdown step failed.") : trace);
+        // Whatever it threw, and even with no memory for its words: the
+        // shutdown goes on.
+        try {
+            const String trace = errorTrace();
+            clearErrorTrace();
+            logError(trace.empty() ? String("Shutdown step failed.") : trace);
+        } catch (...) {
+            clearErrorTrace();
+        }
     }
 }
 
@@ -87,16 +96,34 @@ void deleteEngineServices() noexcept {
     });
 }
 
-// The trace an exception stands for: the convention's String (a copy of
-// the trace), or a text thrown where nobody caught it.
+// The trace an exception stands for, whatever its kind: the convention's
+// String (a copy of the trace), a text (narrow or wide) thrown where nobody
+// caught it, no memory, or a standard exception's own words (a system
+// error of the file layer or of a thread). Of another kind, the trace so
+// far. No memory even for those words leaves the trace empty: the report
+// then says the failure had no words.
 void takeException() noexcept {
     try {
-        throw;
-    } catch (const std::string& _text) {
-        errorTrace() = _text;
-    } catch (const char* _text) {
-        errorTrace() = _text ? _text : "";
+        String& trace = errorTrace();
+        try {
+            throw;
+        } catch (const std::string& _text) {
+            trace = _text;
+        } catch (const char* _text) {
+            trace = _text ? _text : "";
+        } catch (const std::u16string& _text) {
+            trace = WString(_text).narrow();
+        } catch (const char16_t* _text) {
+            trace = WString(_text ? _text : u"").narrow();
+        } catch (const std::bad_alloc&) {
+            trace = "Not enough memory.";
+        } catch (const std::exception& _error) {
+            const char* words = _error.what();
+            trace = words && *words ? words : "unknown error";
+        } catch (...) {
+        }
     } catch (...) {
+        clearErrorTrace();
     }
 }
 
