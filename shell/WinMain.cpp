@@ -242,7 +242,8 @@ String namesOf(const std::vector<const sLoss*>& _losses) {
         String what(_losses[i]->what);
         if (i > 0) {
             names += i + 1 == _losses.size() ? " and " : ", ";
-            if (!what.empty() && what.front() >= 'A' && what.front() <= 'Z') what.front() = char(what.front() - 'A' + 'a');
+            if (!what.empty() && what.front() >= 'A' && what.front() <= 'Z')
+                what.front() = char(what.front() - 'A' + 'a');
         }
         names += what;
     }
@@ -279,9 +280,8 @@ void waitOutEndShortage() noexcept {
         wait.begins = [&names, several, error] {
             shutdownStep([&names, several, error] {
                 platform::endAtOnceOnTermination(cutShortWords().c_str(), kExitPlayLost);
-                tellPlayerOfWait(names + " cannot be saved now (" +
-                                 systemErrorWords(error) + "): the game waits up to " +
-                                 intToString(Int(kEndShortageWaitMs / 1000)) +
+                tellPlayerOfWait(names + " cannot be saved now (" + systemErrorWords(error) +
+                                 "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
                                  " seconds for the system to spare what it needs before it ends. " +
                                  lossRemedyWords(error) + (several ? " to save them." : " to save it."));
             });
@@ -297,9 +297,8 @@ void waitOutEndShortage() noexcept {
                 const sSaveOutcome outcome = runEndSave(it->save);
                 if (!outcome.writeFailed) {
                     const char* what = it->what;
-                    shutdownStep([what] {
-                        logError(String(what) + " was saved once the system spared what it needed.");
-                    });
+                    shutdownStep(
+                        [what] { logError(String(what) + " was saved once the system spared what it needed."); });
                     it = g_losses.erase(it);
                     saved = true;
                     continue;

@@ -402,8 +402,7 @@ TEST(Entry, EveryKindOfExceptionEndsInTheReportAndTheSave) {
     } kinds[] = {
         {"a String", [] { throw String("A String broke."); }, "A String broke."},
         {"a trace of a system error", [] { throw cSystemErrorTrace("A file broke.", EIO); }, "A file broke."},
-        {"a trace of no memory", [] { throw cNoMemoryTrace("Not enough memory.\nsomewhere"); },
-         "Not enough memory."},
+        {"a trace of no memory", [] { throw cNoMemoryTrace("Not enough memory.\nsomewhere"); }, "Not enough memory."},
         {"a std::string", [] { throw std::string("A std::string broke."); }, "A std::string broke."},
         {"a narrow text", [] { throw "A narrow text broke."; }, "A narrow text broke."},
         {"a WString", [] { throw WString(u"A WString broke."); }, "A WString broke."},
@@ -412,7 +411,8 @@ TEST(Entry, EveryKindOfExceptionEndsInTheReportAndTheSave) {
         {"std::runtime_error", [] { throw std::runtime_error("A runtime error."); }, "A runtime error."},
         {"std::system_error", [] { throw std::system_error(EMFILE, std::generic_category(), "open"); },
          "open: Too many open files"},
-        {"a filesystem error", [] {
+        {"a filesystem error",
+         [] {
              throw std::filesystem::filesystem_error("listing", std::filesystem::path("a/b"),
                                                      std::make_error_code(std::errc::io_error));
          },

@@ -609,8 +609,7 @@ TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved)
                 shortage = owned.get();
                 platform::setFileSystem(std::move(owned));
             };
-            const std::filesystem::path progress =
-                iFileManager::getInstance()->commonDiskPath(
+            const std::filesystem::path progress = iFileManager::getInstance()->commonDiskPath(
                 cProfile::getProfilesDir() + cProfile::getInstance()->getProfileID() + ".xml");
             switch (c.strikes) {
                 case eStrikes::AtTheLeave:
