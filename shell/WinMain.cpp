@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -53,9 +56,15 @@ void shutdownStep(Step _step) noexcept {
     try {
         _step();
     } catch (...) {
-        const String trace = errorTrace();
-        clearErrorTrace();
-        logError(trace.empty() ? String("Shutdown step failed.") : trace);
+        // Whatever it threw, and even with no memory for its words: the
+        // shutdown goes on.
+        try {
+            const String trace = errorTrace();
+            clearErrorTrace();
+            logError(trace.empty() ? String("Shutdown step failed.") : trace);
+        } catch (...) {
+            clearErrorTrace();
+        }
     }
 }
 
@@ -87,16 +96,34 @@ void deleteEngineServices() noexcept {
     });
 }
 
-// The trace an exception stands for: the convention's String (a copy of
-// the trace), or a text thrown where nobody caught it.
+// The trace an exception stands for, whatever its kind: the convention's
+// String (a copy of the trace), a text (narrow or wide) thrown where nobody
+// caught it, no memory, or a standard exception's own words (a system
+// error of the file layer or of a thread). Of another kind, the trace so
+// far. No memory even for those words leaves the trace empty: the report
+// then says the failure had no words.
 void takeException() noexcept {
     try {
-        throw;
-    } catch (const std::string& _text) {
-        errorTrace() = _text;
-    } catch (const char* _text) {
-        errorTrace() = _text ? _text : "";
+        String& trace = errorTrace();
+        try {
+            throw;
+        } catch (const std::string& _text) {
+            trace = _text;
+        } catch (const char* _text) {
+            trace = _text ? _text : "";
+        } catch (const std::u16string& _text) {
+            trace = WString(_text).narrow();
+        } catch (const char16_t* _text) {
+            trace = WString(_text ? _text : u"").narrow();
+        } catch (const std::bad_alloc&) {
+            trace = "Not enough memory.";
+        } catch (const std::exception& _error) {
+            const char* words = _error.what();
+            trace = words && *words ? words : "unknown error";
+        } catch (...) {
+        }
     } catch (...) {
+        clearErrorTrace();
     }
 }
 
@@ -134,48 +161,6 @@ bool keepWaitingOutShortage() {
     return g_unsavedPlay.load();
 }
 
-// The longest the end waits for a shortage the system has now (no
-// descriptor or memory to spare) to pass before it gives up a save.
-constexpr std::uint32_t kEndShortageWaitMs = 30000;
-
-// A save of the end whose write met a shortage that passes (_failure):
-// tried again until it goes through, for kEndShortageWaitMs at most, the
-// player told once what the end waits for. True when it went through; else
-// _failure is the last write that failed.
-bool saveThroughShortage(const char* _what, const std::function<void()>& _save, sWriteFailure& _failure) noexcept {
-    if (!isShortage(_failure.error)) return false;
-    try {
-        sWaitOut wait;
-        wait.firstPause = 20;
-        wait.longestPause = 500;
-        wait.bound = kEndShortageWaitMs;
-        wait.begins = [_what, &_failure] {
-            shutdownStep([_what, &_failure] {
-                const int error = _failure.error;
-                tellPlayerOfWait(String(_what) + " cannot be saved now (" + systemErrorWords(error) +
-                                 "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
-                                 " seconds for the system to spare what it needs before it ends. " +
-                                 lossRemedyWords(error) + " to save it.");
-            });
-        };
-        wait.tryAgain = [&_save, &_failure] {
-            const sSaveOutcome outcome = runEndSave(_save);
-            if (!outcome.writeFailed) return eTried::Passed;
-            _failure = outcome.lastFailure;
-            return isShortage(_failure.error) ? eTried::Lasts : eTried::Failed;
-        };
-        wait.ends = [_what](bool passed) {
-            if (passed)
-                shutdownStep(
-                    [_what] { logError(String(_what) + " was saved once the system spared what it needed."); });
-        };
-        return waitOut(wait);
-    } catch (...) {
-        clearErrorTrace();
-        return false;
-    }
-}
-
 // The exit status when the end is cut short where it runs (the display's
 // loss met again inside it): what it had not saved yet is lost.
 int endCutShortStatus() { return lostAtEnd() || g_endHasToSave.load() ? kExitPlayLost : 0; }
@@ -193,8 +178,9 @@ void endOnDisplayLoss() {
 }
 
 // What the end of the game could not save, in the order the saves ran, one
-// per what it is (a later save of the same is joined to it): told together
-// once they all ran (see reportLosses).
+// per what it is (a later save of the same is joined to it): tried again
+// while a shortage that passes keeps them back (see waitOutEndShortage),
+// then told together once they all ran (see reportLosses).
 struct sLoss {
     const char* what;
     std::function<void()> save;
@@ -202,24 +188,8 @@ struct sLoss {
 };
 std::vector<sLoss> g_losses;
 
-// A save step of the end whose failure costs the player: run like any step,
-// and a write it could not make is kept for the end's words. What memory
-// holds nothing of that a file lacks (_unsaved says false; there may be no
-// file at all) is written all the same, but a write the disk refuses then
-// loses nothing: it is only logged, as such.
-void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
-    bool unsaved = true;
-    if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
-    const sSaveOutcome outcome = runEndSave(_save);
-    if (!outcome.writeFailed) return;
-    sWriteFailure failure = outcome.lastFailure;
-    if (unsaved && saveThroughShortage(_what, _save, failure)) return;
-    if (!unsaved) {
-        shutdownStep([_what] {
-            logError(String(_what) + " was not written; nothing of it was unsaved, so nothing of it is lost.");
-        });
-        return;
-    }
+// Keeps a save the end could not make for the end's words and its tries.
+void noteLoss(const char* _what, std::function<void()> _save, sWriteFailure _failure) noexcept {
     try {
         for (sLoss& loss : g_losses) {
             if (std::strcmp(loss.what, _what) != 0) continue;
@@ -228,11 +198,124 @@ void savingStep(const char* _what, std::function<void()> _save, std::function<bo
                 first();
                 then();
             };
+            // A shortage on either part keeps the whole waiting.
+            if (!isShortage(loss.failure.error)) loss.failure = std::move(_failure);
             return;
         }
-        g_losses.push_back({_what, std::move(_save), std::move(failure)});
+        g_losses.push_back({_what, std::move(_save), std::move(_failure)});
     } catch (...) {
     }
+}
+
+// A save step of the end whose failure costs the player: run like any step,
+// and a write it could not make is kept for the end's one wait and its
+// words. What memory holds nothing of that a file lacks (_unsaved says
+// false; there may be no file at all) is written all the same, but a write
+// the disk refuses then loses nothing: it is only logged, as such.
+void savingStep(const char* _what, std::function<void()> _save, std::function<bool()> _unsaved = nullptr) noexcept {
+    bool unsaved = true;
+    if (_unsaved) shutdownStep([&_unsaved, &unsaved] { unsaved = _unsaved(); });
+    const sSaveOutcome outcome = runEndSave(_save);
+    if (!outcome.writeFailed) return;
+    if (!unsaved) {
+        shutdownStep([_what] {
+            logError(String(_what) + " was not written; nothing of it was unsaved, so nothing of it is lost.");
+        });
+        return;
+    }
+    noteLoss(_what, std::move(_save), outcome.lastFailure);
+}
+
+// The longest the end waits, over all its saves together, for a shortage
+// the system has now (no descriptor or memory to spare) to pass before it
+// gives up what it could not save.
+constexpr std::uint32_t kEndShortageWaitMs = 60000;
+
+// The saves of the end held back by a shortage that passes.
+bool shortOf(const sLoss& _loss) noexcept { return isShortage(_loss.failure.error); }
+
+// "A", "A and B", "A, B and C", each first letter but the first's in lower
+// case as the words go on.
+String namesOf(const std::vector<const sLoss*>& _losses) {
+    String names;
+    for (size_t i = 0; i < _losses.size(); ++i) {
+        String what(_losses[i]->what);
+        if (i > 0) {
+            names += i + 1 == _losses.size() ? " and " : ", ";
+            if (!what.empty() && what.front() >= 'A' && what.front() <= 'Z')
+                what.front() = char(what.front() - 'A' + 'a');
+        }
+        names += what;
+    }
+    return names;
+}
+
+// The words said when the end is cut short during its wait: what of the
+// player's is then lost.
+String cutShortWords() {
+    String text;
+    for (const sLoss& loss : g_losses) text += notSavedWords(loss.what, loss.failure, String()) + "\n";
+    return text + "The game was ended at once: what was not saved is lost.\n";
+}
+
+// The end's one wait: the saves that met a shortage that passes are all
+// tried again after each pause, each one whenever another went through or
+// the shortage passed, until none is held back or kEndShortageWaitMs went
+// by since the wait began. The player is told once what the end waits for;
+// what still fails then stays in g_losses for the end's words. A further
+// termination signal meanwhile ends the game at once with those words.
+void waitOutEndShortage() noexcept {
+    try {
+        std::vector<const sLoss*> waiting;
+        for (const sLoss& loss : g_losses)
+            if (shortOf(loss)) waiting.push_back(&loss);
+        if (waiting.empty()) return;
+        const int error = waiting.front()->failure.error;
+        const String names = namesOf(waiting);
+        const bool several = waiting.size() > 1;
+        sWaitOut wait;
+        wait.firstPause = 20;
+        wait.longestPause = 500;
+        wait.bound = kEndShortageWaitMs;
+        wait.begins = [&names, several, error] {
+            shutdownStep([&names, several, error] {
+                platform::endAtOnceOnTermination(cutShortWords().c_str(), kExitPlayLost);
+                tellPlayerOfWait(names + " cannot be saved now (" + systemErrorWords(error) +
+                                 "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
+                                 " seconds for the system to spare what it needs before it ends. " +
+                                 lossRemedyWords(error) + (several ? " to save them." : " to save it."));
+            });
+        };
+        wait.tryAgain = [] {
+            bool stillShort = false;
+            bool saved = false;
+            for (auto it = g_losses.begin(); it != g_losses.end();) {
+                if (!shortOf(*it)) {
+                    ++it;
+                    continue;
+                }
+                const sSaveOutcome outcome = runEndSave(it->save);
+                if (!outcome.writeFailed) {
+                    const char* what = it->what;
+                    shutdownStep(
+                        [what] { logError(String(what) + " was saved once the system spared what it needed."); });
+                    it = g_losses.erase(it);
+                    saved = true;
+                    continue;
+                }
+                it->failure = outcome.lastFailure;
+                stillShort = stillShort || shortOf(*it);
+                ++it;
+            }
+            if (saved) shutdownStep([] { platform::endAtOnceOnTermination(cutShortWords().c_str(), kExitPlayLost); });
+            if (stillShort) return eTried::Lasts;
+            return g_losses.empty() ? eTried::Passed : eTried::Failed;
+        };
+        (void)waitOut(wait);
+    } catch (...) {
+        clearErrorTrace();
+    }
+    platform::endAtOnceOnTermination(nullptr, 0);
 }
 
 // Says what the end could not save, naming the folder and the reason, before
@@ -347,7 +430,9 @@ void destroyGameSingletons() {
             const cProfile* profile = cProfile::getInstance();
             return !profile || profile->isUnsaved() || cProfile::hasKeptProgress();
         });
-    if (!g_ending.load()) deleteRecords();
+    if (g_ending.load()) return;
+    waitOutEndShortage();
+    deleteRecords();
 }
 
 void shutdownGame() {
@@ -373,6 +458,9 @@ void shutdownGame() {
             const iSettings* settings = iSettings::getInstance();
             return !settings || settings->isUnsaved();
         });
+    // Every save of the end ran once: what a shortage held back is tried
+    // again, all of it in one wait.
+    waitOutEndShortage();
     // Once the player was told what the disk refused, the writes the
     // records' destructors still try are only logged: no further box holds
     // the end up.

@@ -10,4 +10,11 @@ namespace platform {
 void allowBoundedEnd(bool allow);
 void boundTheEnd(unsigned seconds, int status) noexcept;
 
+// While the end waits for what it could not save yet: a termination signal
+// (SIGTERM, SIGINT, SIGHUP, SIGQUIT, however many came before) ends the
+// process at once with the status, the words (what is then lost) written
+// to standard error first. A later call replaces the words; null words put
+// back what a signal did before the first call. Main thread.
+void endAtOnceOnTermination(const char* words, int status) noexcept;
+
 }  // namespace platform

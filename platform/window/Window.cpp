@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
+#include <deque>
+#include <iterator>
+#include <string>
 
 #include "platform/instance/SingleInstance.h"
 #include "platform/window/EndBound.h"
@@ -52,6 +56,38 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 
 // A timer is not inherited by a forked process: only the program gets here.
 extern "C" void onEndBound(int /*number*/) { _exit(g_boundStatus.load()); }
+
+// The words and status of an end that a termination signal cuts short (see
+// endAtOnceOnTermination). Each text stays where it is until the end's wait
+// is over: a signal may be reading the one published before.
+struct sAtOnce {
+    std::string words;
+    int status = 0;
+};
+std::atomic<const sAtOnce*> g_atOnce{nullptr};
+static_assert(std::atomic<const sAtOnce*>::is_always_lock_free, "read in a signal handler");
+std::deque<sAtOnce>& atOnceTexts() {
+    static std::deque<sAtOnce> texts;
+    return texts;
+}
+// What each termination signal did before the first call.
+struct sigaction g_beforeAtOnce[std::size(kTerminationSignals)];
+
+extern "C" void onTerminationAtOnce(int /*number*/) {
+    const pid_t handling = g_handlingProcess.load();
+    if (handling != 0 && getpid() != handling) _exit(1);
+    const sAtOnce* atOnce = g_atOnce.load();
+    if (!atOnce) _exit(1);
+    const char* at = atOnce->words.data();
+    size_t left = atOnce->words.size();
+    while (left > 0) {
+        const ssize_t written = write(STDERR_FILENO, at, left);
+        if (written <= 0) break;
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
+    _exit(atOnce->status);
+}
 
 std::unique_ptr<iWindow>& current() {
     static std::unique_ptr<iWindow> instance = createSdlWindow();
@@ -108,6 +144,31 @@ void boundTheEnd(unsigned seconds, int status) noexcept {
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
     alarm(seconds);
+}
+
+void endAtOnceOnTermination(const char* words, int status) noexcept {
+    const bool armed = g_atOnce.load() != nullptr;
+    if (!words) {
+        if (!armed) return;
+        for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            sigaction(kTerminationSignals[i], &g_beforeAtOnce[i], nullptr);
+        g_atOnce.store(nullptr);
+        atOnceTexts().clear();
+        return;
+    }
+    try {
+        std::deque<sAtOnce>& texts = atOnceTexts();
+        texts.push_back(sAtOnce{words, status});
+        g_atOnce.store(&texts.back());
+    } catch (...) {
+        // The words before stay, or none: the signal still ends the game.
+    }
+    if (armed || !g_atOnce.load()) return;
+    struct sigaction action {};
+    action.sa_handler = onTerminationAtOnce;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        sigaction(kTerminationSignals[i], &action, &g_beforeAtOnce[i]);
 }
 
 void requestTermination() {

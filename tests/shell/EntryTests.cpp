@@ -5,6 +5,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -371,6 +375,76 @@ TEST(Entry, FatalErrorShowsTheCrashReport) {
     EXPECT_EQ(shell.dialogs.links->links(), std::vector<std::string>{"https://example.org/support"});
     EXPECT_NE(shell.inst.errorLog().find("Logo broke."), std::string::npos);
     expectEverythingGone();
+}
+
+namespace {
+
+// What the first screen throws (see throwingScreen).
+std::function<void()> g_throw;
+
+iLoop* throwingScreen(Int) {
+    g_throw();
+    return nullptr;
+}
+
+}  // namespace
+
+// Whatever kind of exception reaches the entry (a text narrow or wide, a
+// trace of the convention's or one carrying the system's error, no memory,
+// a standard exception, a system error of the file layer or of a thread,
+// something else), the end still saves what the player had and the report
+// says what failed: never the program's abort.
+TEST(Entry, EveryKindOfExceptionEndsInTheReportAndTheSave) {
+    const struct {
+        const char* what;
+        std::function<void()> throws;
+        const char* reason;  // the report's first line
+    } kinds[] = {
+        {"a String", [] { throw String("A String broke."); }, "A String broke."},
+        {"a trace of a system error", [] { throw cSystemErrorTrace("A file broke.", EIO); }, "A file broke."},
+        {"a trace of no memory", [] { throw cNoMemoryTrace("Not enough memory.\nsomewhere"); }, "Not enough memory."},
+        {"a std::string", [] { throw std::string("A std::string broke."); }, "A std::string broke."},
+        {"a narrow text", [] { throw "A narrow text broke."; }, "A narrow text broke."},
+        {"a WString", [] { throw WString(u"A WString broke."); }, "A WString broke."},
+        {"a wide text", [] { throw u"A wide text broke."; }, "A wide text broke."},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, "Not enough memory."},
+        {"std::runtime_error", [] { throw std::runtime_error("A runtime error."); }, "A runtime error."},
+        {"std::system_error", [] { throw std::system_error(EMFILE, std::generic_category(), "open"); },
+         "open: Too many open files"},
+        {"a filesystem error",
+         [] {
+             throw std::filesystem::filesystem_error("listing", std::filesystem::path("a/b"),
+                                                     std::make_error_code(std::errc::io_error));
+         },
+         "filesystem error: listing"},
+        {"a thread not made", [] { throw platform::cNotMade("the worker", EAGAIN); }, "the worker could not be made"},
+        {"an int", [] { throw 7; }, "Something failed with no words of its own."},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        qvtest::ShellInstallation shell("disable_loader='1'", "<Error GetErrorCode='0' ExceptionHandleText='Sorry.'/>");
+        sScreenFactory factory;
+        factory.create = throwingScreen;
+        factory.isComicsDue = noComics;
+        setScreenFactory(factory);
+        g_throw = kind.throws;
+        g_change = eChange::Setting;
+        setEngineStepHook(changeASettingOnceBuilt);
+        const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+        setEngineStepHook(nullptr);
+        g_change = eChange::None;
+        setScreenFactory(sScreenFactory{});
+        g_throw = nullptr;
+        EXPECT_EQ(code, 1);
+        ASSERT_EQ(shell.dialogs.boxes->boxes().size(), 1u);
+        const std::string text = shell.dialogs.boxes->boxes()[0].text;
+        EXPECT_EQ(text.rfind(kind.reason, 0), 0u) << text;
+        // The changed setting is on disk: the end ran its saves.
+        std::string settings = bytesOf(shell.inst.commonPath() / "sys" / "settings.xml");
+        std::erase(settings, '\0');
+        EXPECT_NE(settings.find("37"), std::string::npos) << settings;
+        expectEverythingGone();
+    }
 }
 
 // A resource that fails on the loader's worker reaches the same report on

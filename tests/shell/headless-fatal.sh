@@ -4,10 +4,14 @@
 #   cannot start: it must say that the Data folder is missing (naming it) on
 #   standard error, end with a non-zero exit code and start no browser;
 # - started with DISPLAY naming no server, it must say so and end at once
-#   with a non-zero exit code instead of running unseen.
+#   with a non-zero exit code instead of running unseen;
+# - an environment value it cannot take (QV_HEADLESS not a frame count) ends
+#   it before it starts, saying why, with exit code 2, a status the README's
+#   table of exit statuses lists.
 #   headless-fatal.sh <program>
 set -uo pipefail
 program=$1
+readme="$(cd "$(dirname "$0")/../.." && pwd)/README.md"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/share" "$work/runtime" "$work/bin" "$work/path"
@@ -57,4 +61,26 @@ if ! grep -q "No display can be reached" "$work/err2.txt"; then
 fi
 echo "--- exit code $status"
 echo "--- standard error"; cat "$work/err2.txt"
+
+for value in 0 12x -5 100000001; do
+  env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/runtime" \
+    SDL_AUDIODRIVER=dummy QV_HEADLESS="$value" timeout 60 "$program" >"$work/out3.txt" 2>"$work/err3.txt"
+  status=$?
+  if [ "$status" -ne 2 ]; then
+    echo "QV_HEADLESS=$value: exit code $status (2 expected)"
+    failed=1
+  fi
+  if ! grep -q "QV_HEADLESS" "$work/err3.txt"; then
+    echo "QV_HEADLESS=$value: standard error does not say why"
+    cat "$work/err3.txt"
+    failed=1
+  fi
+done
+# Every status the program ends with is one the README explains.
+for status in 0 1 2 3; do
+  if ! grep -qE "^\| $status \| " "$readme"; then
+    echo "the README's table of exit statuses does not list $status"
+    failed=1
+  fi
+done
 exit $failed

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 namespace Engine {
 
@@ -35,6 +36,8 @@ void rethrowWithTrace(const char* name) {
         trace = String(text ? text : "") + "\n" + name;
     } catch (const char16_t* text) {  // the child helpers' missing-element texts
         trace = WString(text ? text : u"").narrow() + "\n" + name;
+    } catch (const std::u16string& text) {  // WString derives from std::u16string
+        trace = WString(text).narrow() + "\n" + name;
     } catch (const std::exception& error) {
         // A system error or the like, thrown where no trace began (a thread
         // the system would not make): its own words are the reason.

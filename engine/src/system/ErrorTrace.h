@@ -43,8 +43,8 @@ public:
 // The calling thread's error trace, empty until the first error.
 String& errorTrace();
 
-// Called from a catch handler: a narrow text exception (String, std::string,
-// const char*) replaces the trace with "<text>\n<name>", a failed allocation
+// Called from a catch handler: a text exception (String, std::string, const char*, WString, const char16_t*)
+// replaces the trace with "<text>\n<name>" (a wide one in UTF-8), a failed allocation
 // (std::bad_alloc) with "Not enough memory.\n<name>", another standard
 // exception with "<its words>\n<name>" (never an empty reason), any other
 // exception appends "\n<name>" to the trace so far; then a copy of the trace

@@ -569,17 +569,26 @@ private:
 // the player has a level to keep: the leave of the level waits the shortage
 // out, the player told once what the game waits for, and goes on to the
 // main menu by itself; and an end that meets the shortage with a level kept
-// unsaved waits for it to pass before it gives the level up. Either way the
-// level is saved once descriptors come back and nothing is lost.
+// unsaved waits for it to pass before it gives the level up. An end in a
+// level with the players' progress changed too has two saves held back: it
+// waits once for both, longer than one save alone used to wait, and tries
+// the level again after the progress went through. Either way the level is
+// saved once descriptors come back and nothing is lost.
 TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    enum class eStrikes {
+        AtTheLeave,     // the shortage strikes at the leave
+        AtTheEndKept,   // at the end, a level kept from a full disk
+        AtTheEndInPlay  // at the end, in the level, the players' progress changed as well
+    };
     const struct {
         const char* what;
-        bool atTheLeave;        // the shortage strikes at the leave; else at the end, a level kept from a full disk
+        eStrikes strikes;
         std::uint32_t lasting;  // milliseconds of game time
     } cases[] = {
-        {"over the leave of the level, 18 s", true, 18000},
-        {"at the end, a level kept unsaved, 8 s", false, 8000},
+        {"over the leave of the level, 18 s", eStrikes::AtTheLeave, 18000},
+        {"at the end, a level kept unsaved, 8 s", eStrikes::AtTheEndKept, 8000},
+        {"at the end in the level, the progress changed, 40 s", eStrikes::AtTheEndInPlay, 40000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -600,21 +609,40 @@ TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved)
                 shortage = owned.get();
                 platform::setFileSystem(std::move(owned));
             };
-            if (c.atTheLeave) {
-                shortFromNow();
-                ASSERT_TRUE(game.leaveLevel());
-                EXPECT_GT(shortage->refused(), 0);
-            } else {
-                {
-                    ScopedFileSystem full;
-                    full.install()->failNext(Op::Write, ENOSPC, 1000000);
+            const std::filesystem::path progress = iFileManager::getInstance()->commonDiskPath(
+                cProfile::getProfilesDir() + cProfile::getInstance()->getProfileID() + ".xml");
+            switch (c.strikes) {
+                case eStrikes::AtTheLeave:
+                    shortFromNow();
                     ASSERT_TRUE(game.leaveLevel());
+                    EXPECT_GT(shortage->refused(), 0);
+                    break;
+                case eStrikes::AtTheEndKept: {
+                    {
+                        ScopedFileSystem full;
+                        full.install()->failNext(Op::Write, ENOSPC, 1000000);
+                        ASSERT_TRUE(game.leaveLevel());
+                    }
+                    ASSERT_TRUE(cUserFileKeeper::hasUnwritten());
+                    shortFromNow();
+                    break;
                 }
-                ASSERT_TRUE(cUserFileKeeper::hasUnwritten());
-                shortFromNow();
+                case eStrikes::AtTheEndInPlay:
+                    cProfile::setInt(u"ShortageMark", 4321);
+                    ASSERT_TRUE(cProfile::getInstance()->isUnsaved());
+                    shortFromNow();
+                    break;
             }
             game.stop();
             platform::setFileSystem(nullptr);
+            if (c.strikes == eStrikes::AtTheEndInPlay) {
+                std::ifstream in(progress, std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                // Its text is UTF-16: the digits' high bytes go.
+                std::erase(bytes, '\0');
+                EXPECT_NE(bytes.find("ShortageMark"), std::string::npos) << "the progress was not saved: " << progress;
+                EXPECT_NE(bytes.find("4321"), std::string::npos) << "the progress was not saved: " << progress;
+            }
             EXPECT_FALSE(playLostAtEnd()) << "the game would end with exit status " << kExitPlayLost;
             // Told once what the game waits for, on standard error.
             std::string told;
@@ -633,4 +661,39 @@ TEST(SavedFilesDemo, AShortageOfDescriptorsThatPassesIsWaitedOutWithPlayUnsaved)
             EXPECT_GE(saved.levelTime, left) << "nothing of the play is lost";
         }();
     }
+}
+
+// Descriptors short past the end's bound, with the level in play and the
+// players' progress both unsaved: the end waits once, for both, and no
+// longer than its bound; then it names each of them as lost, once, and the
+// status says play was lost.
+TEST(SavedFilesDemo, AnEndShortOfDescriptorsPastItsBoundNamesEachLoss) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    resetPlayerNotices();
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.runFor(2));
+    cProfile::setInt(u"ShortageMark", 4321);
+    const size_t written = game.messageBoxes().writtenOut().size();
+    const size_t shown = game.messageBoxes().boxes().size();
+    const std::uint32_t from = platform::clock().milliseconds();
+    const std::uint32_t hour = 3600000;
+    platform::setFileSystem(std::make_unique<cShortageFor>(from, from + hour));
+    game.stop();
+    const std::uint32_t waited = platform::clock().milliseconds() - from;
+    platform::setFileSystem(nullptr);
+    EXPECT_TRUE(playLostAtEnd());
+    EXPECT_GE(waited, 30000u) << "given up before the end's bound";
+    EXPECT_LT(waited, 75000u) << "waited past the end's bound";
+    // In a box or written out, as the box comes.
+    std::string told = boxesSince(game, shown);
+    const auto& out = game.messageBoxes().writtenOut();
+    for (size_t i = written; i < out.size(); ++i) told += out[i].text + "\n";
+    for (const char* lost : {"The unfinished level was not saved", "The players' progress was not saved"}) {
+        EXPECT_NE(told.find(lost), std::string::npos) << told;
+        EXPECT_EQ(told.find(lost), told.rfind(lost)) << told;
+    }
+    EXPECT_EQ(told.find("waits"), told.rfind("waits")) << told;
+    EXPECT_NE(told.find("what was not saved is lost"), std::string::npos) << told;
 }
