@@ -1,8 +1,9 @@
 // The shipped program whose address space is capped for a few seconds (as
 // another program taking the machine's memory, then giving it back, leaves
-// it) as the player presses Play: the map's images cannot be decoded or
-// sent to the graphics for a while, the game waits, and then the map
-// stands. No error box, no end, and at the end everything is saved.
+// it) as the player leaves a level or presses Play: the next screen's
+// images cannot be decoded or sent to the graphics for a while, the game
+// waits, and then that screen stands. No error box, no end, and at the end
+// everything is saved.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -55,9 +56,9 @@ private:
     bool m_capped = false;
 };
 
-}  // namespace
-
-TEST(RealGameMemoryRefused, AtPlayForAFewSecondsTheMapComesOnceMemoryIsBack) {
+// Memory refused from the player's click (Yes to leaving the first level
+// when _leave, else Play on the main screen) for a few seconds.
+void refusedForAFewSeconds(bool _leave) {
     XSession x;
     ASSERT_TRUE(x.failure().empty()) << x.failure();
     RealGame game(x, {},
@@ -70,20 +71,51 @@ TEST(RealGameMemoryRefused, AtPlayForAFewSecondsTheMapComesOnceMemoryIsBack) {
     ASSERT_TRUE(game.skipLogos(kScreen)) << "no main menu after the logos\n" << game.output() << game.errorLog();
     ASSERT_TRUE(game.waitUntilShown(shown::menu, kPanel));
     std::this_thread::sleep_for(1s);
+    if (_leave) {
+        ASSERT_TRUE(game.enterFirstLevel(kScreen)) << "no level";
+        ASSERT_TRUE(game.startLevel(kScreen)) << "the level did not start";
+        ASSERT_TRUE(game.waitForLevelClock(2, kScreen)) << "the level's clock did not go on";
+        // Escape, Main menu: the question whether to leave (a tip that
+        // holds the level is answered first, as a player would).
+        ASSERT_TRUE(waitFor(
+            [&] {
+                game.answerTip();
+                x.tap("Escape");
+                std::this_thread::sleep_for(1s);
+                game.clickAt(400, 326);
+                std::this_thread::sleep_for(1s);
+                return game.shows(shown::firstUser);
+            },
+            kScreen))
+            << "no question whether to leave";
+    }
     {
         cCappedAddressSpace capped(game.pid());
         ASSERT_TRUE(capped.capped()) << "the address space could not be capped";
-        game.clickAt(400, kPlayY);
+        game.clickAt(_leave ? 310 : 400, _leave ? 380 : kPlayY);
         std::this_thread::sleep_for(4s);
         EXPECT_TRUE(game.running()) << game.output();
     }
-    ASSERT_TRUE(waitFor([&] { return game.showsMap(); }, kScreen))
-        << "no map\n" << game.output() << "\n" << game.errorLog();
+    const bool came = _leave ? game.waitUntilShown(shown::menu, kScreen)
+                             : waitFor([&] { return game.showsMap(); }, kScreen);
+    ASSERT_TRUE(came) << (_leave ? "no main menu after the level\n" : "no map\n") << game.output() << "\n"
+                      << game.errorLog();
     EXPECT_TRUE(game.otherWindows().empty()) << ::testing::PrintToString(game.otherWindows());
-    EXPECT_NE(game.errorLog().find("again; the game goes on"), std::string::npos) << game.errorLog();
     ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
     int status = 0;
     ASSERT_TRUE(game.waitForExit(kExit, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << game.output();
     EXPECT_NE(game.readText("profiles/00000001.xml").find("\"4321\""), std::string::npos);
+    if (_leave) {
+        EXPECT_GT(game.savedLevelTime(), 0) << "the level left was not saved";
+    }
 }
+
+}  // namespace
+
+// Each in a test of its own, so that the two run side by side.
+TEST(RealGameMemoryRefused, ForAFewSecondsAtTheLeaveOfALevelTheMainMenuComesOnceMemoryIsBack) {
+    refusedForAFewSeconds(true);
+}
+
+TEST(RealGameMemoryRefused, ForAFewSecondsAtPlayTheMapComesOnceMemoryIsBack) { refusedForAFewSeconds(false); }

@@ -101,7 +101,7 @@ TEST(GameProcess, WithoutAHomeTheGameSaysItCannotSaveAndWritesNothingWhereItStar
                            program.string()};
         start.folder = started;
         start.output = output;
-        start.unset = {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+        start.unset = {"HOME",    "XDG_DATA_HOME",  "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
                        "DISPLAY", "WAYLAND_DISPLAY"};
         start.environment = {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "QV_HEADLESS=300"};
         if (c.home) start.environment.emplace_back(c.home);
