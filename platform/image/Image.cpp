@@ -47,6 +47,11 @@ const char* imageFormatName(eImageFormat format) {
     }
 }
 
+bool isNoMemoryReason(const std::string& error) {
+    const std::size_t words = std::strlen(kNoMemoryWords);
+    return error.size() >= words && error.compare(error.size() - words, words, kNoMemoryWords) == 0;
+}
+
 bool decodeImage(const void* data, std::size_t size, sImage& out, std::string& error) {
     switch (detectImageFormat(data, size)) {
         case eImageFormat::Png: return decodePng(data, size, out, error);

@@ -32,6 +32,13 @@ constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 26;
 eImageFormat detectImageFormat(const void* data, std::size_t size);
 const char* imageFormatName(eImageFormat format);
 
+// The words that end a decoder's reason when the system refused it memory
+// ("PNG: out of memory"): a trouble that passes, nothing of the file's.
+inline constexpr const char* kNoMemoryWords = "out of memory";
+// Whether a decoder's reason says that memory was refused (it ends with
+// kNoMemoryWords), not that the bytes are damaged.
+[[nodiscard]] bool isNoMemoryReason(const std::string& error);
+
 // Decodes by content. On failure returns false, leaves `out` empty and puts
 // the reason in `error` (for example "PNG: truncated data").
 [[nodiscard]] bool decodeImage(const void* data, std::size_t size, sImage& out, std::string& error);

@@ -59,7 +59,8 @@ struct sJpegSink {
 // the caller.
 int readJpeg(jpeg_decompress_struct& cinfo, sJpegError& err, const std::uint8_t* data, std::size_t size,
              sJpegSink& sink) {
-    if (setjmp(err.jump)) return kJpegFailed;
+    // A failed allocation of the library's own is memory refused, not damage.
+    if (setjmp(err.jump)) return err.mgr.msg_code == JERR_OUT_OF_MEMORY ? kJpegNoMemory : kJpegFailed;
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);

@@ -16,11 +16,20 @@ struct sPngSource {
     std::size_t size;
     std::size_t at;
     char message[160];
+    bool noMemory;
 };
+
+// The library's own words when an allocation of its failed ("Out of
+// memory", "Insufficient memory ..."): memory refused, not damage.
+bool isPngMemoryFailure(png_const_charp text) {
+    return text && (std::strncmp(text, "Out of memory", 13) == 0 || std::strncmp(text, "out of memory", 13) == 0 ||
+                    std::strncmp(text, "Insufficient memory", 19) == 0);
+}
 
 void pngError(png_structp png, png_const_charp text) {
     auto* src = static_cast<sPngSource*>(png_get_error_ptr(png));
     std::snprintf(src->message, sizeof src->message, "%s", text ? text : "bad data");
+    src->noMemory = isPngMemoryFailure(text);
     png_longjmp(png, 1);
 }
 
@@ -75,7 +84,7 @@ int readPng(png_structp png, png_infop info, sImage& out, std::vector<png_bytep>
 bool decodePng(const void* data, std::size_t size, sImage& out, std::string& error) {
     out = {};
     error.clear();
-    sPngSource src{static_cast<const std::uint8_t*>(data), data ? size : 0, 0, {}};
+    sPngSource src{static_cast<const std::uint8_t*>(data), data ? size : 0, 0, {}, false};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, pngError, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -92,7 +101,7 @@ bool decodePng(const void* data, std::size_t size, sImage& out, std::string& err
         case kPngTooLarge: error = "PNG: image too large"; break;
         case kPngLayout: error = "PNG: unexpected pixel layout"; break;
         case kPngNoMemory: error = "PNG: out of memory"; break;
-        default: error = std::string("PNG: ") + src.message; break;
+        default: error = src.noMemory ? "PNG: out of memory" : std::string("PNG: ") + src.message; break;
     }
     out = {};
     return false;

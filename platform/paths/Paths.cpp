@@ -14,13 +14,18 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
+// The user's home: $HOME when it is an absolute path, else the one the
+// user's passwd entry names when that is absolute; empty when neither is
+// (an empty or relative value names no folder: taken as it stands it would
+// be the current folder, wherever the game was started from).
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return home;
     std::vector<char> buffer(16384);
     passwd pw{};
     passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return found->pw_dir;
     return {};
 }

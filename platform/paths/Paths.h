@@ -12,7 +12,9 @@ public:
     // The folder of the running executable.
     virtual std::string executableFolder() = 0;
     // The root of the per-user data folders: $XDG_DATA_HOME when it is an
-    // absolute path, else ~/.local/share. Not created here.
+    // absolute path, else ~/.local/share; empty without a home (no absolute
+    // $HOME, and no passwd entry naming an absolute folder). Not created
+    // here.
     virtual std::string commonFolderRoot() = 0;
     // The running executable's file name (without its folder); empty when
     // the system does not tell.

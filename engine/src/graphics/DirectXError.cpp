@@ -17,6 +17,8 @@ void raiseDirectXError(HRESULT _result, const String& _expression, const String&
             trace += "\n";
             trace += _reason;
         }
+        // Memory the system refused passes: the trace says so by its kind.
+        if (_result == platform::gfx::kErrOutOfMemory) throw cNoMemoryTrace(trace);
         throw String(trace);
     QV_CATCH("\nCall Stack:")
 }

@@ -20,7 +20,8 @@ namespace Engine {
 typedef platform::gfx::HResult HRESULT;
 
 // Sets the calling thread's error trace to the report and throws it as a
-// String. Never returns.
+// String; a report of memory refused (E_OUTOFMEMORY) as a cNoMemoryTrace,
+// a trouble that passes. Never returns.
 [[noreturn]] void raiseDirectXError(HRESULT _result, const String& _expression);
 // The same report with the reason on a line of its own below the result
 // code (an image decoder's own words, say), before the call trail.

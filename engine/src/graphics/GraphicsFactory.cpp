@@ -156,7 +156,13 @@ void cGraphics::decodeInto(const void* _source, UInt _size, iTexture*& _res, sIm
         platform::image::sImage image;
         std::string error;
         if (!platform::image::decodeImage(_source, _size, image, error)) {
-            if (_expression) raiseDirectXError(kErrInvalidData, _expression, "Can't decode the image: " + error);
+            // Memory refused to the decoder says nothing of the file: the
+            // report carries it as a shortage that passes.
+            const bool noMemory = platform::image::isNoMemoryReason(error);
+            if (_expression)
+                raiseDirectXError(noMemory ? kErrOutOfMemory : kErrInvalidData, _expression,
+                                  "Can't decode the image: " + error);
+            if (noMemory) throw cNoMemoryTrace("Can't decode the image: " + error);
             throw String("Can't decode the image: " + error);
         }
         if (_info) {
@@ -246,8 +252,11 @@ Bool cGraphics::readMaskImage(const String& _path, UInt& _width, UInt& _height, 
     if (isPvr(bytes.data(), size)) return false;
     platform::image::sImage image;
     std::string error;
-    if (!platform::image::decodeImage(bytes.data(), size, image, error))
-        throw String("Can't decode the image \"" + _path + "\": " + error);
+    if (!platform::image::decodeImage(bytes.data(), size, image, error)) {
+        const String text = "Can't decode the image \"" + _path + "\": " + error;
+        if (platform::image::isNoMemoryReason(error)) throw cNoMemoryTrace(text);
+        throw String(text);
+    }
     _width = image.width;
     _height = image.height;
     _pixels.assign(image.pixels.begin(), image.pixels.end());

@@ -336,10 +336,32 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
             if (name.empty()) throw String("app_directory not defined.");
         }
         if (!validRelative(name, true)) throw String("Invalid path \"" + name.narrow() + "\".");
-        m_commonDir = getCommonAppDataPath();
-        replaceChar(m_commonDir, u'\\', u'/');
-        if (!m_commonDir.empty() && m_commonDir.back() != u'/') m_commonDir += u'/';
-        m_commonDir += name;
+        WString root = getCommonAppDataPath();
+        replaceChar(root, u'\\', u'/');
+        // Without a home there is no per-user folder: the common folder
+        // stays empty (a folder named from the current one would be another
+        // in each folder the game is started from, and holds nobody's
+        // saves), nothing of it is read or written in this run, and the
+        // player is told once that the game cannot save.
+        if (root.empty() || root.front() != u'/') {
+            m_packs.clear();
+            {
+                const std::unique_lock<std::shared_mutex> hold(m_indexLock);
+                m_index.swap(m_startupIndex);
+                for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
+            }
+            m_unreadFolders.push_back(sUnreadFolder{String(), String(), ENOENT});
+            logError("No home folder (HOME is unset or not an absolute path, and the system names none for this "
+                     "user): the game has no folder to save in, and saves nothing in this run.");
+            tellPlayerOnce(ePlayerNotice::SaveFailed,
+                           "The game cannot save: it finds no home folder to keep its saved games in (HOME is not "
+                           "set to a full path, and the system names no home for this user). It runs without "
+                           "saving: what you play now is not kept. Set HOME to your home folder, then start the "
+                           "game again to save.");
+            return;
+        }
+        if (root.back() != u'/') root += u'/';
+        m_commonDir = root + name;
         if (m_commonDir.back() != u'/') m_commonDir += u'/';
         createDirectoriesW(m_commonDir);
 
@@ -633,6 +655,8 @@ void cFileManager::getIndexedFilenames(const String& folder, FILE_LIST& files, B
 void cFileManager::getFilesNames(const String& folder, FILE_LIST& files) {
     QV_TRY
         checkRelativePath(folder, true);
+        // Without a per-user folder there is nothing of it to list.
+        if (m_commonDir.empty()) return;
         const WString base = m_commonDir + folder.widen();
         WFILE_LIST found;
         getFileList(base, found, false);
@@ -685,6 +709,41 @@ bool cFileManager::waitOutShortage(const std::function<bool()>& tryAgain) const 
     return waitOut(wait);
 }
 
+bool cFileManager::waitOutForGameFile(const String& path, const char* done, const std::function<eTried()>& tryAgain,
+                                      const int& error) const {
+    bool told = false;
+    sWaitOut wait = shortageWait(m_shortageWait);
+    wait.tryAgain = tryAgain;
+    wait.begins = [&] {
+        logError("The game's file \"" + path + "\" cannot be " + done + " now (" + systemErrorWords(error) +
+                 "); the game waits for the system to spare it.");
+    };
+    // Past the wait, only while the game has play to keep.
+    wait.patience = [&] {
+        const tShortagePatience patience = g_patience.load();
+        if (!patience || !patience()) return false;
+        // Once for a shortage, however many waits (and threads) wait it out.
+        if (!told && !g_waitTold.exchange(true)) {
+            told = true;
+            tellPlayerOfWait("The game cannot " + String(done == String("opened") ? "open" : "read") +
+                             " its file \"" + path + "\" now (" + systemErrorWords(error) +
+                             "): it waits for the system to spare what it needs, and goes on by itself once it "
+                             "can. " +
+                             lossRemedyWords(error) + " to let it go on sooner.");
+        }
+        return true;
+    };
+    wait.ends = [&](bool passed) {
+        if (passed) {
+            logError("The game's file \"" + path + "\" could be " + done + " again; the game goes on.");
+            g_waitTold.store(false);
+        } else if (told) {
+            g_waitTold.store(false);
+        }
+    };
+    return waitOut(wait);
+}
+
 iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where) {
     const String trace = errorTrace();
     iFile* file = nullptr;
@@ -714,39 +773,7 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
         }
     };
     // An open that goes through asks nothing of the clock.
-    if (openOnce() == eTried::Lasts) {
-        bool told = false;
-        sWaitOut wait = shortageWait(m_shortageWait);
-        wait.tryAgain = openOnce;
-        wait.begins = [&] {
-            logError("The game's file \"" + path + "\" cannot be opened now (" + systemErrorWords(error) +
-                     "); the game waits for the system to spare it.");
-        };
-        // Past the wait, only while the game has play to keep.
-        wait.patience = [&] {
-            const tShortagePatience patience = g_patience.load();
-            if (!patience || !patience()) return false;
-            // Once for a shortage, however many opens (and threads) wait it
-            // out.
-            if (!told && !g_waitTold.exchange(true)) {
-                told = true;
-                tellPlayerOfWait("The game cannot open its file \"" + path + "\" now (" + systemErrorWords(error) +
-                                 "): it waits for the system to spare what it needs, and goes on by itself once it "
-                                 "can. " +
-                                 lossRemedyWords(error) + " to let it go on sooner.");
-            }
-            return true;
-        };
-        wait.ends = [&](bool passed) {
-            if (passed) {
-                logError("The game's file \"" + path + "\" could be opened again; the game goes on.");
-                g_waitTold.store(false);
-            } else if (told) {
-                g_waitTold.store(false);
-            }
-        };
-        waitOut(wait);
-    }
+    if (openOnce() == eTried::Lasts) waitOutForGameFile(path, "opened", openOnce, error);
     if (file) return file;
     std::rethrow_exception(refused);
 }
@@ -871,6 +898,8 @@ cFileManager::sCommonTarget cFileManager::prepareCommonWrite(const String& path)
         // a file the player has. The player was told at the start.
         const String folder = toDiskPath(m_commonDir) + unread->key;
         noteWriteFailure(unread->error, toDiskPath(target.disk), true);
+        if (m_commonDir.empty())
+            throw String("Can't write file \"" + target.key + "\": there is no home folder to save in.");
         throw String("Can't write file \"" + target.key + "\": its folder \"" + folder +
                      "\" could not be read at the start (" + systemErrorWords(unread->error) + ").");
     }
@@ -997,7 +1026,7 @@ void cFileManager::releaseHeld(const String& path) {
 
 Bool cFileManager::isOnlyLastGood(const String& path) {
     const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return false;
+    if (!validRelative(key, false) || m_commonDir.empty()) return false;
     auto& fs = platform::fileSystem();
     const WString disk = m_commonDir + commonName(key).widen();
     return fs.kind(toDiskPath(disk)) == platform::eFileKind::Missing &&
@@ -1108,7 +1137,7 @@ Bool cFileManager::restoreLastGood(const String& path) {
     Bool restored = false;
     QV_TRY
         const String key = lowerSlashed(path);
-        if (!validRelative(key, false)) return false;
+        if (!validRelative(key, false) || m_commonDir.empty()) return false;
         const String name = commonName(key);
         const WString disk = m_commonDir + name.widen();
         std::vector<Byte> copy;
@@ -1146,7 +1175,7 @@ Bool cFileManager::restoreLastGood(const String& path) {
 
 Bool cFileManager::setAsideLastGood(const String& path, String* aside) {
     const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return false;
+    if (!validRelative(key, false) || m_commonDir.empty()) return false;
     const String disk = toDiskPath(m_commonDir + commonName(key).widen());
     auto& fs = platform::fileSystem();
     if (fs.kind(disk + kLastGood) != platform::eFileKind::File) return false;
@@ -1158,7 +1187,7 @@ Bool cFileManager::setAsideLastGood(const String& path, String* aside) {
 
 iFile* cFileManager::openLastGood(const String& path) {
     const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return nullptr;
+    if (!validRelative(key, false) || m_commonDir.empty()) return nullptr;
     const WString disk = m_commonDir + commonName(key).widen() + String(kLastGood).widen();
     const String last = toDiskPath(disk);
     switch (platform::fileSystem().kind(last)) {

@@ -31,6 +31,7 @@
 
 #include "system/Context.h"
 #include "system/File.h"
+#include "system/ShortageWait.h"
 #include "system/Singleton.h"
 
 namespace Engine {
@@ -270,6 +271,15 @@ public:
     // that the trouble has passed or the wait is over (see waitOut).
     // Whether the trouble passed.
     bool waitOutShortage(const std::function<bool()>& tryAgain) const;
+    // The wait of one of the game's own files (its path) that met a
+    // shortage as it was `done` ("opened", "read": the making of what it
+    // holds, a decoded image, a texture): the usual wait, then on while the
+    // patience holds (setShortagePatience), the log told as it begins and
+    // ends, the player once past the usual wait; `error` is the shortage the
+    // last try met. Calls `tryAgain` after each pause. Whether a try went
+    // through.
+    bool waitOutForGameFile(const String& path, const char* done, const std::function<eTried()>& tryAgain,
+                            const int& error) const;
 
 private:
     // Copies the location of an indexed path; false when there is none.
@@ -336,6 +346,8 @@ private:
     std::vector<WString> m_extraDirs;  // extra folder i, ending with "/"
     WString m_exeDir;
     WString m_dataDir;
+    // Empty without a home (see iPaths::commonFolderRoot): no per-user
+    // folder, nothing of it read or written in the run.
     WString m_commonDir;
     // Many readers, one writer: see "Threads" above.
     mutable std::shared_mutex m_indexLock;

@@ -7,9 +7,12 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <exception>
 
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
+#include "system/ShortageWait.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -34,6 +37,50 @@ std::atomic<unsigned long long> g_freedSinceReturn{0};
 std::atomic<unsigned long long> g_returns{0};
 
 gsl::owner<iResourcePtr> xmlCreator(const String& _path) { return new cXML(_path); }
+
+// How many resources the calling thread is building, one inside another (a
+// font builds its texture).
+thread_local int t_building = 0;
+
+// Builds a resource through its creator. Memory the system refuses for a
+// moment (to a decoder, the device, the heap) says nothing of the file: the
+// build is tried again as the game's own files wait out a shortage (see
+// cFileManager::waitOutForGameFile), then the game goes on. Only the
+// outermost build of a thread waits: one made for another fails up to it,
+// which builds the whole again. A shortage of descriptors was waited out
+// already by the open of the file.
+gsl::owner<iResourcePtr> createThroughShortage(cResourceManager::CREATOR _creator, const String& _path) {
+    struct sDepth {
+        sDepth() { ++t_building; }
+        ~sDepth() { --t_building; }
+        sDepth(const sDepth&) = delete;
+        sDepth& operator=(const sDepth&) = delete;
+    } depth;
+    cFileManager* files = cFileManager::getInstance();
+    if (t_building > 1 || !files) return _creator(_path);
+    const String trace = errorTrace();
+    gsl::owner<iResourcePtr> made = nullptr;
+    bool built = false;
+    std::exception_ptr refused;
+    int error = 0;
+    const auto buildOnce = [&]() -> eTried {
+        // Each attempt's trace is its own.
+        errorTrace() = trace;
+        try {
+            made = _creator(_path);
+            built = true;
+            return eTried::Passed;
+        } catch (...) {
+            refused = std::current_exception();
+            if (caughtSystemError() != ENOMEM) return eTried::Failed;
+            error = ENOMEM;
+            return eTried::Lasts;
+        }
+    };
+    if (buildOnce() == eTried::Lasts) files->waitOutForGameFile(_path, "read", buildOnce, error);
+    if (built) return made;
+    std::rethrow_exception(refused);
+}
 
 }  // namespace
 
@@ -167,7 +214,7 @@ iResourcePtr cResourceManager::cacheOrCreate(const String& _path, Int _kind, Boo
     // The manager's from here: the registry holds it until it is unloaded.
     gsl::owner<iResourcePtr> made = nullptr;
     try {
-        made = static_cast<gsl::owner<iResourcePtr>>(creator(_path));
+        made = createThroughShortage(creator, _path);
     } catch (...) {
         hold.lock();
         m_building.erase(_path);

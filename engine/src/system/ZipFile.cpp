@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Owner.h"
 #include "platform/filesystem/FileSystem.h"
+#include "platform/image/Image.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
 #include "system/FileErrors.h"
@@ -170,6 +172,14 @@ constexpr int kIgnoreCase = 2;
 // A deflated stream cannot expand by more than about 1032 to 1.
 constexpr ZPOS64_T kMaxDeflateRatio = 1032;
 
+// No file the game reads is larger than an image of the most pixels the
+// image decoders take, stored without compression at 32 bits a pixel, with
+// a mebibyte for its headers, palette and trailing chunks; the sound
+// library refuses a sound file past the same 256 MiB. An entry that
+// declares more is no file of the game's: it is refused before any of it
+// is inflated.
+constexpr ZPOS64_T kLargestEntry = platform::image::kMaxImagePixels * 4 + (ZPOS64_T(1) << 20);
+
 Bool currentName(unzFile zip, String& file_name) {
     unz_file_info64 info{};
     char name[256] = {};
@@ -239,6 +249,11 @@ void cZipFile::open(const String& packUtf8, const String& file_name) {
     const bool stored = info.compression_method == 0;
     // The compressed data lies inside the pack: a size beyond it comes from
     // a damaged directory.
+    if (info.uncompressed_size > kLargestEntry) {
+        close();
+        fail("File '" + file_name + "' in the '" + packUtf8 + "' pack declares " +
+             std::to_string(info.uncompressed_size) + " bytes: more than any file the game reads.");
+    }
     const std::int64_t packSize = diskSize(packUtf8);
     if (info.uncompressed_size > 0x7FFFFFFFu || packSize < 0 || info.compressed_size > ZPOS64_T(packSize) ||
         (stored && info.uncompressed_size != info.compressed_size) ||

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/paths/Paths.h"
 #include "support/ScopedEnv.h"
+#include "support/Unavailable.h"
 
 TEST(Paths, ExecutableFolderHoldsTheTestProgram) {
     const std::string folder = platform::paths().executableFolder();
@@ -40,6 +45,35 @@ TEST(Paths, UserFolderRootsFollowXdgRules) {
         const bool data = std::string(c.variable) == "XDG_DATA_HOME";
         EXPECT_EQ(data ? platform::paths().commonFolderRoot() : platform::paths().cacheFolderRoot(), c.expected)
             << c.variable << "=" << (c.xdg ? c.xdg : "(unset)");
+    }
+}
+
+// A user the system names no home for (no passwd entry), whose HOME names
+// none either (unset, empty, relative): no per-user root at all, never one
+// made from the current folder. Run in a child that becomes such a user.
+TEST(Paths, WithoutAHomeThereIsNoUserFolderRoot) {
+    if (::geteuid() != 0) QV_UNAVAILABLE() << "needs root to become a user without a passwd entry";
+    uid_t uid = 54321;
+    while (::getpwuid(uid) && uid < 60000) ++uid;
+    ASSERT_EQ(::getpwuid(uid), nullptr) << "no free user id";
+    const char* homes[] = {nullptr, "", "home", "./home"};
+    for (const char* home : homes) {
+        SCOPED_TRACE(home ? std::string("HOME=") + home : std::string("HOME unset"));
+        qvtest::cScopedEnv data("XDG_DATA_HOME", nullptr);
+        qvtest::cScopedEnv cache("XDG_CACHE_HOME", nullptr);
+        qvtest::cScopedEnv homeVariable("HOME", home);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+            const bool none = platform::paths().commonFolderRoot().empty() && platform::paths().cacheFolderRoot().empty();
+            ::_exit(none ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 2) << "the child could not become the user";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "a root was named without a home";
     }
 }
 

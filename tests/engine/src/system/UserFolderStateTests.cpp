@@ -320,6 +320,112 @@ TEST_F(UserFolder, ADamagedPackThereIsSetAsideAndTheStartGoesOn) {
 
 namespace {
 
+// The peak of the process's resident memory since the last reset, in KiB;
+// -1 where the system keeps none.
+long residentPeak() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Starts the peak again from what is resident now; false where it cannot.
+bool resetResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+}  // namespace
+
+// Without a home there is no per-user folder: the game's own files are
+// read, the player is told once that the game cannot save, and nothing is
+// read from or written to the folder the game was started from, whatever
+// it holds (a folder of the game's name with a player's files).
+TEST_F(UserFolder, WithoutAHomeNothingIsReadOrWrittenWhereTheGameStarted) {
+    qvtest::TempDir started;
+    started.write("Quorvin/Test/p3.txt", "C");
+    started.write("Quorvin/Test/profiles/profiles.xml", "<Profiles/>");
+    struct sStartedThere {
+        explicit sStartedThere(const fs::path& _folder) { fs::current_path(_folder); }
+        ~sStartedThere() { fs::current_path(before); }
+        sStartedThere(const sStartedThere&) = delete;
+        sStartedThere& operator=(const sStartedThere&) = delete;
+        const fs::path before = fs::current_path();
+    } there(started.path());
+    ASSERT_NO_THROW(build("")) << errorTrace();
+
+    EXPECT_TRUE(files->getCommonDir().empty());
+    std::vector<Byte> data;
+    ASSERT_EQ(files->readFile("p3.txt", data), 1u);
+    EXPECT_EQ(data[0], 'D') << "the game's own file, not the one where it started";
+    EXPECT_FALSE(files->isExist("profiles/profiles.xml"));
+    EXPECT_EQ(files->openLastGood("profiles/profiles.xml"), nullptr);
+    EXPECT_FALSE(files->isOnlyLastGood("p3.txt"));
+    EXPECT_THROW(files->writeFile("profiles/profiles.xml", "<Profiles/>", 11), String);
+    clearErrorTrace();
+    EXPECT_FALSE(files->deleteFile("p3.txt"));
+    EXPECT_FALSE(files->setAsideBroken("p3.txt"));
+    FILE_LIST listed;
+    files->getFilesNames("", listed);
+    EXPECT_TRUE(listed.empty());
+
+    ASSERT_EQ(boxes->boxes().size(), 1u);
+    EXPECT_NE(boxes->boxes()[0].text.find("The game cannot save: it finds no home folder"), std::string::npos)
+        << boxes->boxes()[0].text;
+    std::vector<std::string> made;
+    for (const auto& entry : fs::recursive_directory_iterator(started.path()))
+        made.push_back(fs::relative(entry.path(), started.path()).string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"Quorvin", "Quorvin/Test", "Quorvin/Test/p3.txt", "Quorvin/Test/profiles",
+                                              "Quorvin/Test/profiles/profiles.xml"}));
+    EXPECT_EQ(fileBytes(started.path() / "Quorvin/Test/p3.txt"), "C");
+}
+
+// A pack of the per-user folder whose entry declares more bytes than any
+// file the game reads (here 1.5 GB of zeros in a pack of 1.5 MB) is refused
+// by its declared size, before any of it is inflated: the start takes no
+// longer and no more memory than for any damaged pack, and the pack is set
+// aside with words. XML entries are parsed whole at the start, others read
+// through.
+TEST_F(UserFolder, APackEntryLargerThanAnyFileIsRefusedBeforeItIsInflated) {
+    const std::uint64_t declared = 1500000000ull;
+    const qvtest::ZeroStream zeros = qvtest::deflatedZeros(declared);
+    for (const char* entry : {"levelsstory.xml", "huge.png"}) {
+        SCOPED_TRACE(entry);
+        resetPlayerNotices();
+        const size_t shownBefore = boxes->boxes().size();
+        fs::remove_all(common());
+        const std::string bytes = qvtest::writeZip(
+            common() / "huge.pack", {{"p3.txt", "CP"}, {entry, zeros.deflated, true, true, declared, zeros.crc}});
+        ASSERT_LT(bytes.size(), 4u << 20);
+        const fs::path pack = common() / "huge.pack";
+
+        const bool peakKept = resetResidentPeak();
+        const long before = residentPeak();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(3)) << "the entry was inflated";
+        if (peakKept && before > 0) EXPECT_LT(residentPeak() - before, 64 * 1024) << "KiB more at the peak";
+
+        std::vector<Byte> data;
+        ASSERT_EQ(files->readFile("p3.txt", data), 1u);
+        EXPECT_EQ(data[0], 'D') << "nothing of the pack is read";
+        EXPECT_EQ(storyFrom("levelsstory.xml"), "data") << "the game's own file is read";
+        EXPECT_FALSE(fs::exists(pack));
+        EXPECT_EQ(fileBytes(pack.string() + ".broken"), bytes) << "set aside as it was";
+        ASSERT_EQ(boxes->boxes().size(), shownBefore + 1);
+        const std::string told = boxes->boxes().back().text;
+        EXPECT_NE(told.find("set aside as \"" + pack.string() + ".broken\""), std::string::npos) << told;
+        files.reset();
+    }
+}
+
+namespace {
+
 // One file of the disk, once it was opened `spared` times, cannot be opened
 // (or, once opened, read) for a reason that passes: the trouble begins
 // midway through its reading.
