@@ -739,7 +739,10 @@ Bool cTutorial::tryShowTip(eTip _tip, cView* _target, const Vector2* _pos, eTipT
                 // from under its arrow or ages while it fades in.
                 if (cTextAnimButton* ok = blocking->getOkButton()) ok->disable();
                 m_blockPending = true;
-                m_pendingTarget = _target;
+                // A trade screen is not blocked: its tips ask for clicks on
+                // its buttons, and which of them work stays as it is while
+                // the tip is up.
+                m_pendingTarget = holdOf(_target) ? nullptr : _target;
                 holdLevel(_target);
                 tip = blocking;
                 break;

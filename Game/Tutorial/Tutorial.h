@@ -22,7 +22,10 @@
 // its animals, intruders and clocks stop (View.h, setHeld) while its input
 // still works, so nothing walks away from under the arrow as the tip fades
 // in. A view the tip blocks stays blocked while the tip stands, even when
-// a panel that was over it enables it again as it closes.
+// a panel that was over it enables it again as it closes. A trade screen is
+// never blocked: its tips ask for clicks on its buttons (sell one, sell all,
+// add to the order), and which of them work stays as it is while the tip is
+// up; the tip's OK alone waits for the tip to stand.
 //
 // Main thread only.
 #include <array>

@@ -265,6 +265,7 @@ void cEnemy::process() {
         const Float dt = frameDt();
         m_reloadTimer += dt;
         if (m_cageStarted) {
+            placeCage();
             const Float brokeTime = m_cage->getBrokeTime();
             // A break time of 0 or less: the cage does not decay.
             if (brokeTime > 0)
@@ -300,6 +301,12 @@ void cEnemy::destroyPass() {
     }
 }
 
+void cEnemy::placeCage() {
+    QV_TRY
+        m_cage->setPosition(getGroundPos() + mirroredOffset());
+    QV_CATCH("void cEnemy::placeCage()")
+}
+
 void cEnemy::updateSpeed() {
     const Float max = m_cage->getMaxValue();
     const Float fill = max > 0 ? m_cage->getValue() / max : 0.0f;
@@ -317,6 +324,7 @@ void cEnemy::clicked() {
         }
         m_cageStarted = true;
         m_cage->setValue(m_cage->getValue() + m_cage->getBuildSpeed());
+        placeCage();
         m_cage->show();
         updateSpeed();
         if (m_cage->getValue() >= m_cage->getMaxValue() || getSpeed() <= 0) catchEnemy();
@@ -336,6 +344,9 @@ void cEnemy::catchEnemy() {
         caged->setPosition(caged->getPosition() + getPosition());
         dropProduct();
         if (isGiant() && level) level->addGiantCaught();
+        // The caged good draws the bars now: the cage the clicks built goes.
+        m_cageStarted = false;
+        m_cage->hide();
         hide();
         discard(this, String("Enemy.cpp:") + std::to_string(__LINE__));
         if (cDog* dog = m_chasingDog.get()) {

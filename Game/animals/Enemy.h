@@ -114,6 +114,9 @@ public:
     Engine::UInt getScreamVolume() const;
     // The walking speed from the base speed and the cage's fill.
     void updateSpeed();
+    // Stands the cage around the intruder as it is drawn: raised by its
+    // height, shifted by its offset (a floating intruder's body included).
+    void placeCage();
 
     eEnemyKind getEnemyKind() const { return m_enemyKind; }
     eEnemy getTask() const { return m_task; }

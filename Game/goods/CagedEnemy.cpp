@@ -26,6 +26,18 @@
 
 using namespace Engine;
 
+namespace {
+
+// The flights to the depot pass over the whole field and under the
+// buildings' price buttons: a caught intruder never hides a price.
+Float flightDeep() {
+    Float deep = 1000.0f;
+    for (const cUpgradeButton* button : cUpgradeButton::allButtons) deep = std::min(deep, button->getDeep() - 1.0f);
+    return deep;
+}
+
+}  // namespace
+
 cCagedEnemy::cCagedEnemy(cView* _parent, const eProduct _type, const eCage _cage_level, const eEnemy _task)
     : cProduct(_type, true), m_task(_task), m_cageLevel(_cage_level) {
     QV_TRY
@@ -57,8 +69,12 @@ void cCagedEnemy::loadXML(iXML* _xml_doc) {
         if (!element->get("CageBreakUp" + std::to_string(m_cageLevel), cage) || !cage)
             throw String("CagedEnemy cage break loading error.");
         m_cagePicture->loadXML(cage);
-        m_cagePicture->show();
-        m_cagePicture->setPosition(m_cagePicture->getPosition() + getPosition());
+        // The bubble draws the intruder in its cage: the cage's own picture
+        // is not drawn while the good lies. It lends its look to the cage
+        // that bursts or flies to the depot, from the bubble's middle
+        // (shifted by the picture's own position).
+        m_cagePicture->hide();
+        m_cagePicture->setPosition(m_cagePicture->getPosition() + getGroundPos() + mirroredOffset());
         m_cagePicture->setDeep(getDeep() + 0.01f);
         const WString sound = xml[u"BrokeCageSound"];
         if (!sound.empty()) m_breakSound.reset(cResourceManager::getInstance()->getSound(sound.narrow()));
@@ -157,7 +173,8 @@ void cCagedEnemy::harvest() {
                                                          m_rotateSpeed, nullptr, nullptr));
             enemy->show();
             enemy->enable();
-            enemy->setDeep(1000.0f);
+            const Float deep = flightDeep();
+            enemy->setDeep(deep);
             enemy->setPosition(getGroundPos());
             // Both flights arrive together; from the depot itself the cage
             // keeps the plain speed.
@@ -168,7 +185,7 @@ void cCagedEnemy::harvest() {
                                                         cageSpeed, m_rotateSpeed, nullptr, nullptr));
             cage->show();
             cage->enable();
-            cage->setDeep(1000.01f);
+            cage->setDeep(deep + 0.01f);
             cage->setPosition(m_cagePicture->getPosition());
         }
         hide();

@@ -1,6 +1,9 @@
 #pragma once
 // cCagedEnemy: a caught enemy lying in its cage on the field, the caged good
-// of the enemy's kind (CAGED_GOODS). A click brings it to the depot
+// of the enemy's kind (CAGED_GOODS), its picture the intruder in its cage.
+// The cage of the cage level (the "CageBreakUp" picture) is not drawn on the
+// field: centred on the good, it is the look of the cage that flies with it
+// and of the one that bursts. A click brings it to the depot
 // with its cage; from the level's "OwnProductWarningTime" on it animates and
 // loops its break sound; past "OwnProductLifespan" the cage bursts and the
 // enemy escapes. Enemies never destroy it.

@@ -250,12 +250,14 @@ Bool cProduct::requestDepotFullTip(cProduct* _product) {
 
 void cProduct::clicked() {
     QV_TRY
+        cLevel* level = cLevel::getInstance();
+        // The click is the good's, not the ground's under it.
+        if (level) level->setClickFree(false);
+        // A feed lies for the animal that eats it: a click does not pick it.
         if (isFuel()) {
             BUTTON::clicked();
             return;
         }
-        cLevel* level = cLevel::getInstance();
-        if (level) level->setClickFree(false);
         cDepot* depot = cDepot::getInstance();
         if (depot && depot->canAddProduct(type, 1)) {
             if (cTutorial* tutorial = cTutorial::getInstance())

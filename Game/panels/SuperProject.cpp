@@ -52,12 +52,13 @@ cSuperProject::cSuperProject(cView* _parent) : cBack(_parent) {
         m_subst = treeOwned(new cPicture(this));
         loadLayout(*this, LAYOUT);
 
-        // The world of the level just completed.
+        // The world of the level just completed; after a level won before
+        // (a replay from the archive) the world of the level just played.
         m_currentWorld = 0;
-        if (const Int* slot = newCompletedLevelSlot()) {
-            const Int level = *slot;
-            cLevels* levels = cLevels::getInstance();
-            if (level >= 0 && levels && static_cast<UInt>(level) < levels->records.size()) {
+        if (cLevels* levels = cLevels::getInstance()) {
+            const Int* slot = newCompletedLevelSlot();
+            const Int level = slot && *slot >= 0 ? *slot : static_cast<Int>(levels->currentLevel);
+            if (level >= 0 && static_cast<UInt>(level) < levels->records.size()) {
                 const Int world = levels->records[static_cast<UInt>(level)].World;
                 m_currentWorld = world >= 0 && world < WORLDS ? world : 0;
             }

@@ -1,7 +1,8 @@
 #pragma once
 // cSuperProject: the super-project screen (loop 7). Seven world pictures,
-// one shown at a time, each a background group with an optional cloud
-// layer; a button per world (enabled while the world has a completed or an
+// one shown at a time (first the world of the level just won, a replay's
+// too), each a background group with an optional cloud layer; a button per
+// world (enabled while the world has a completed or an
 // open level) with a highlight under the current one; the return button
 // finishes the screen with result 2. The decoration items of the shown
 // world fade in and out a few times when they are new (the blink); the

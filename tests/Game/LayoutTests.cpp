@@ -194,6 +194,11 @@ namespace {
 // touch before it counts.
 constexpr Float kMargin = 1.0f;
 constexpr Float kBorderMargin = 2.0f;
+// The room a count on a box of the depot's rows and a text of a shop's tile
+// (its caption, its price, its hover tip's lines) keep from every edge of
+// their frame, above and below too: a small frame whose edge a glyph
+// touches reads as cut.
+constexpr Float kRoom = 2.0f;
 constexpr Float kTouch = 1.0f;
 // How far a button's label may stand from the middle of its button.
 constexpr Float kCentre = 3.0f;
@@ -613,6 +618,23 @@ std::vector<WString> textsItMayHold(const cMultilineText& _box) {
             const auto desc = tip->getTexts().equal_range("Desc");
             for (auto it = desc.first; plot && it != desc.second; ++it)
                 if (it->second == &_box) texts = {plot->getZavalString(), plot->getZavalNeedBoar()};
+            // A shop tile's line of what the item does: the words of every
+            // level it may be bought to.
+            const auto what = tip->getTexts().equal_range("What");
+            for (auto it = what.first; it != what.second; ++it) {
+                if (it->second != &_box) continue;
+                for (const cView* up = tip->getParent(); up; up = up->getParent()) {
+                    auto* item = dynamic_cast<cShopItem*>(const_cast<cView*>(up));
+                    if (!item) continue;
+                    const UInt bought = item->getBoughtLevel();
+                    for (UInt level = 0; level <= item->getLevelCount(); ++level) {
+                        item->setBoughtLevel(level);
+                        texts.push_back(item->levelWords());
+                    }
+                    item->setBoughtLevel(bought);
+                    break;
+                }
+            }
             break;
         }
         // A level's line on the map: any level's name of the catalogue.
@@ -1726,6 +1748,13 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         if (_face) *_face = found ? faceOf(*found, true) : screenRect;
         if (_item) *_item = found;
     };
+    // A count on a box of the depot's rows, or a text of a shop's tile.
+    auto keepsRoom = [](const cView& _text) {
+        if (dynamic_cast<const cBoxPic*>(_text.getParent())) return true;
+        for (const cView* v = &_text; v; v = v->getParent())
+            if (dynamic_cast<const cShopItem*>(v)) return true;
+        return false;
+    };
     // A text lies inside its frame, and inside the face of a bordered frame
     // with a margin to spare at its sides: a glyph on the rim is not read.
     auto onBorder = [&](const sRect& _text, const sRect& _frame, const sRect& _face) {
@@ -1743,6 +1772,11 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
         if (!frame.contains(t.rect, kMargin))
             faults.push_back({_screen, "outside-frame", t.id, "",
                               "text " + str(t.rect) + " outside its frame " + frameId + " " + str(frame)});
+        else if (keepsRoom(*t.control) && !(frame.contains(t.rect, kRoom) && t.rect.top >= frame.top + kRoom &&
+                                             t.rect.bottom <= frame.bottom - kRoom))
+            faults.push_back({_screen, "no-room", t.id, "",
+                              "text " + str(t.rect) + " at an edge of its frame " + frameId + " " + str(frame) + ": " +
+                                  std::to_string(static_cast<int>(kRoom)) + " to spare on every side"});
         else if (onBorder(t.rect, frame, face))
             faults.push_back({_screen, "on-border", t.id, "",
                               "text " + str(t.rect) + " on the border of its frame " + frameId + ": face " + str(face) +
@@ -2080,7 +2114,9 @@ std::vector<sFault> checkScreen(const std::string& _screen) {
                 grow(extent, r);
                 any = true;
             }
-            if (any && (!frame.contains(extent, kMargin) || onBorder(extent, frame, face)))
+            const bool roomy = !keepsRoom(*box) || (frame.contains(extent, kRoom) && extent.top >= frame.top + kRoom &&
+                                                     extent.bottom <= frame.bottom - kRoom);
+            if (any && (!frame.contains(extent, kMargin) || onBorder(extent, frame, face) || !roomy))
                 faults.push_back({_screen, "longest-outside-frame",
                                   "cMultilineText \"" + textKey(text) + "\" in " +
                                       (in == std::string::npos ? frameId : frameId.substr(in + 1)),

@@ -100,16 +100,17 @@ void simpleTipsWait() {
     cScavenger::freeAll();
 
     // With the car's screen up the simple tip shows: the screen asks for its
-    // own tip once it is ready and waits until OK.
+    // own tip once it is ready, and keeps working under it until OK.
     screen.show();
     screen.enable();
     screen.process();
     ASSERT_NE(tutorial->getActiveTip(), nullptr);
     EXPECT_EQ(tutorial->getActiveTipId(), Tip_DepotInside);
     qvtest::standTip();
-    EXPECT_FALSE(screen.isOwnEnabled());
+    EXPECT_TRUE(screen.isOwnEnabled());
     blocking = dynamic_cast<cBlockingTip*>(tutorial->getActiveTip());
     ASSERT_NE(blocking, nullptr);
+    EXPECT_TRUE(blocking->getOkButton()->isOwnEnabled());
     iTip::onButtonOk(blocking->getOkButton());
     EXPECT_TRUE(screen.isOwnEnabled());
     tutorial->clear();

@@ -5,9 +5,11 @@
 // is drawn and leaves the field under it dry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Game/goods/CagedEnemy.h"
@@ -15,6 +17,7 @@
 #include "Game/animals/Dog.h"
 #include "Game/animals/Enemy.h"
 #include "Game/animals/Cage.h"
+#include "Game/buildings/UpgradeButton.h"
 #include "Game/buildings/Well.h"
 #include "Game/level/Game.h"
 #include "Game/scenery/GameBack.h"
@@ -23,6 +26,10 @@
 #include "Game/effects/MoveScaleEffect.h"
 #include "Game/effects/MoveSizeRotateEffect.h"
 #include "Game/goods/Product.h"
+#include "Game/vehicles/Airplane.h"
+#include "Ui/Control.h"
+#include "Ui/Picture.h"
+#include "system/Math.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
 
@@ -268,6 +275,119 @@ TEST(EnemiesDemo, AClickOnAWalkingIntruderWhereItIsDrawnHitsItAndWatersNothing) 
             EXPECT_GT(enemy->getCage()->getValue(), 0) << "missed at (" << at.x << ", " << at.y << ")";
             EXPECT_FLOAT_EQ(well->getWater(), water) << "watered at (" << at.x << ", " << at.y << ")";
         }
+    }
+    EXPECT_EQ(kinds.size(), static_cast<size_t>(ENEMY_KIND_COUNT));
+}
+
+// The rectangle a control is drawn over.
+Rect drawnRect(cControl& _control) {
+    const iGraphics::sSprite& s = _control.getSprite();
+    return Rect(std::min(s.m_topLeft.x, s.m_bottomRight.x), std::min(s.m_topLeft.y, s.m_bottomRight.y),
+                std::max(s.m_topLeft.x, s.m_bottomRight.x), std::max(s.m_topLeft.y, s.m_bottomRight.y));
+}
+
+Vector2 middleOf(const Rect& _r) { return Vector2((_r.x1 + _r.x2) / 2, (_r.y1 + _r.y2) / 2); }
+
+bool overlap(const Rect& _a, const Rect& _b) {
+    return _a.x1 < _b.x2 && _b.x1 < _a.x2 && _a.y1 < _b.y2 && _b.y1 < _a.y2;
+}
+
+// Each intruder kind of the demo data (walking ones and the floating one):
+// the cage its clicks build stands around it, bars and base centred on the
+// intruder as drawn; once caught, that cage goes with it, and the caged
+// good shows no bars of its own beside its bubble. Left lying under the
+// well's or the airplane's upgrade button, the caged good is drawn under the
+// button's price.
+TEST(EnemiesDemo, ACageStandsAroundWhatItHoldsAndACagedGoodUnderThePrices) {
+    const Int firsts[] = {1, 3, 4, 5, 6, 7, 8};
+    std::set<Int> kinds;
+    for (const Int index : firsts) {
+        SCOPED_TRACE(index);
+        qvtest::GameDriver game;
+        cLevel* level = game.startLevel(index) ? cLevel::getInstance() : nullptr;
+        ASSERT_NE(level, nullptr);
+        level->createEnemy(0);
+        ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+        cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+        kinds.insert(enemy->getEnemyKind());
+        SCOPED_TRACE(ENEMY_NAMES[enemy->getEnemyKind()]);
+        ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
+        ASSERT_TRUE(game.runFor(0.5f));
+
+        // One click: the cage shows, around the intruder where it is drawn,
+        // and stays there as it walks on.
+        game.click(*enemy);
+        cCage& cage = *enemy->getCage();
+        ASSERT_TRUE(cage.isVisible()) << "the click built no cage";
+        for (int frame = 0; frame < 3; ++frame) {
+            const Vector2 body = middleOf(drawnRect(*enemy));
+            const Rect bars = drawnRect(cage);
+            const Vector2 middle = middleOf(bars);
+            EXPECT_NEAR(middle.x, body.x, 2) << "the cage stands beside the intruder";
+            EXPECT_NEAR(middle.y, body.y, 2) << "the cage stands above or below the intruder";
+            ASSERT_TRUE(game.step());
+        }
+
+        // Caught: its cage goes, and the caged good's bars are its bubble's.
+        int clicks = 0;
+        while (clicks < 12 && cRegistry<cEnemy>::isAlive(enemy) && !enemy->isGone()) {
+            game.click(*enemy);
+            ++clicks;
+        }
+        ASSERT_TRUE(!cRegistry<cEnemy>::isAlive(enemy) || enemy->isGone()) << "never caught";
+        if (cRegistry<cEnemy>::isAlive(enemy)) {
+            EXPECT_FALSE(enemy->getCage()->isVisible()) << "the cage stayed";
+        }
+        cCagedEnemy* caged = findCaged();
+        ASSERT_NE(caged, nullptr);
+        ASSERT_TRUE(game.step(2));
+        cPicture& breakUp = *caged->getCagePicture();
+        if (breakUp.isVisible()) {
+            const Vector2 bubble = middleOf(drawnRect(*caged));
+            const Vector2 bars = middleOf(drawnRect(breakUp));
+            EXPECT_NEAR(bars.x, bubble.x, 2) << "bars drawn beside the caged good";
+            EXPECT_NEAR(bars.y, bubble.y, 2) << "bars drawn above or below the caged good";
+        }
+
+        // Under the well's and the airplane's upgrade buttons: drawn under
+        // the price wherever it lies.
+        std::vector<cHouse*> hosts;
+        if (cWell* well = cWell::getInstance()) hosts.push_back(well);
+        if (cAirplane* airplane = cAirplane::getInstance()) hosts.push_back(airplane);
+        for (cHouse* host : hosts) {
+            cUpgradeButton* button = host->getUpgradeButton();
+            if (!button || !button->isVisible()) continue;
+            SCOPED_TRACE(typeid(*host).name());
+            const Vector2 price = middleOf(drawnRect(*button));
+            // The bubble's middle on the price: its ground below by its height.
+            caged->setPosition(caged->getPosition() + price - middleOf(drawnRect(*caged)));
+            ASSERT_TRUE(game.step(2));
+            const Rect bubble = drawnRect(*caged);
+            const Rect at = drawnRect(*button);
+            if (overlap(bubble, at)) {
+                EXPECT_LT(caged->getDeep(), button->getDeep()) << "the bubble over the price";
+            }
+            if (breakUp.isVisible() && overlap(drawnRect(breakUp), at)) {
+                EXPECT_LT(breakUp.getDeep(), button->getDeep()) << "the bars over the price";
+            }
+        }
+
+        // Clicked, it flies to the depot with its cage, under every price
+        // it passes.
+        Float lowest = 1e9f;
+        for (cUpgradeButton* button : cUpgradeButton::allButtons)
+            if (button->isVisible()) lowest = std::min(lowest, button->getDeep());
+        game.click(*caged);
+        bool flew = false;
+        for (int frame = 0; frame < 20; ++frame) {
+            for (cControl* c : UI::getShownControls())
+                if (dynamic_cast<cMoveScaleEffect*>(c)) {
+                    flew = true;
+                    EXPECT_LT(c->getDeep(), lowest) << "a flight to the depot over a price";
+                }
+            ASSERT_TRUE(game.step());
+        }
+        EXPECT_TRUE(flew) << "no flight to the depot";
     }
     EXPECT_EQ(kinds.size(), static_cast<size_t>(ENEMY_KIND_COUNT));
 }

@@ -594,7 +594,8 @@ TEST(CagedEnemy, WarningBreakOutAndFrozenAge) {
     EnemyWorld world;
     world.start();
     cCagedEnemy* caged = cagedBear();
-    EXPECT_TRUE(caged->getCagePicture()->isOwnVisible());
+    // The bubble draws the bars: the cage's own picture waits unseen.
+    EXPECT_FALSE(caged->getCagePicture()->isOwnVisible());
     EXPECT_FALSE(caged->isEnemyCatch(nullptr));
     // A 6 s lifespan with a warning 2 s before its end (50 ms frames).
     for (int i = 0; i < 79; ++i) world.frame({caged});

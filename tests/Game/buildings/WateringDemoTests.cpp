@@ -19,6 +19,7 @@
 #include "Game/buildings/Depot.h"
 #include "Game/buildings/HousePlace.h"
 #include "Game/buildings/UpgradeButton.h"
+#include "Game/goods/Product.h"
 #include "Game/vehicles/Airplane.h"
 #include "Game/vehicles/Car.h"
 #include "Game/vehicles/CarScreen.h"
@@ -27,6 +28,7 @@
 #include "MainMenu/MainScreen.h"
 #include "Storage.h"
 #include "Ui/Picture.h"
+#include "Ui/Scavenger.h"
 #include "Ui/TextMoney.h"
 #include "platform/input/DikCodes.h"
 #include "support/GameDriver.h"
@@ -360,6 +362,52 @@ TEST(WateringDemo, APressOnATipIsTheTipsAndNotTheGrounds) {
     const Float water = well->getWater();
     game.clickAt(point.x, point.y);
     EXPECT_FLOAT_EQ(well->getWater(), water - well->getDeltaWater());
+    ASSERT_TRUE(game.leaveLevel());
+}
+
+// A good lying on the meadow takes the click on it before the ground does:
+// an ordinary good goes to the depot, a feed (left on the field for the
+// animal that eats it, never picked by hand) stays where it lies; neither
+// click draws water from the well or grows a tuft under the good.
+TEST(WateringDemo, AClickOnAGoodIsTheGoodsAndNotTheGrounds) {
+    struct sCase {
+        const char* name;
+        eProduct kind;
+        bool picked;
+    };
+    const sCase cases[] = {{"wool", PRODUCT_WOOL, true}, {"wheat, a feed", PRODUCT_WHEAT, false}};
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(0);
+    ASSERT_NE(screen, nullptr);
+    cLevel* level = screen->getLevel();
+    cWell* well = cWell::getInstance();
+    cDepot* depot = cDepot::getInstance();
+    ASSERT_TRUE(level && well && depot);
+    const Vector2 point(400, 430);
+    ASSERT_TRUE(level->getGrassZone().isInside(point));
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* good = new cProduct(c.kind, true);
+        good->setPosition(point);
+        good->show();
+        good->enable();
+        game.step(2);
+        ASSERT_TRUE(level->getGrassZone().isInside(qvtest::GameDriver::drawnCentre(*good)));
+        const Float water = well->getWater();
+        ASSERT_GT(water, 0);
+        const size_t tufts = shownTufts();
+        const UInt stored = depot->counts[c.kind];
+        game.click(*good);
+        game.runFor(1);
+        EXPECT_FLOAT_EQ(well->getWater(), water) << "the click watered the ground under the good";
+        EXPECT_EQ(shownTufts(), tufts);
+        EXPECT_EQ(depot->counts[c.kind], stored + (c.picked ? 1 : 0));
+        if (!c.picked) {
+            EXPECT_TRUE(good->isVisible());
+            good->hide();
+            discard(good, String("the test's good"));
+        }
+    }
     ASSERT_TRUE(game.leaveLevel());
 }
 

@@ -16,14 +16,24 @@
 
 #include "Common/GameMode.h"
 #include "Common/Loop.h"
+#include "Common/YesNoPanel.h"
+#include "Game/buildings/Upgrade.h"
+#include "Game/level/Game.h"
+#include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "Game/panels/LevelFinishPanel.h"
+#include "Game/panels/LevelStartPanel.h"
 #include "Game/panels/SuperProject.h"
+#include "Game/panels/UpgradePanel.h"
 #include "MainMenu/FirstUser.h"
 #include "MainMenu/MainMenu.h"
 #include "MainMenu/MainScreen.h"
 #include "Ui/Picture.h"
 #include "Ui/TextButton.h"
+#include "Ui/View.h"
 #include "platform/input/DikCodes.h"
+#include "progression/ArchivePanel.h"
+#include "progression/AwardManager.h"
 #include "progression/Map.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
@@ -189,6 +199,89 @@ TEST(SuperProjectScreen, EveryStoryWinAddsToItsWorldsVillage) {
             }
         }
     }
+}
+
+// A level won before, played again from the archive: the village the win
+// leads to is that level's world's, not the first world's. (A first win
+// names its level to the screen; a replay names none.)
+TEST(SuperProjectScreen, AReplayFromTheArchiveEndsInItsOwnWorldsVillage) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    game.step(10);
+    isStoryMode = true;
+    cLevels::getInstance()->loadXML();
+    const cLevels& levels = *cLevels::getInstance();
+    Int frost = -1;
+    for (UInt i = 0; i < levels.records.size(); ++i)
+        if (levels.records[i].Name == u"Frost") frost = static_cast<Int>(i);
+    ASSERT_GE(frost, 0) << "the story has no Frost";
+    const Int world = levels.records[static_cast<UInt>(frost)].World;
+    ASSERT_NE(world, 0) << "Frost lies in the first world: the case shows nothing";
+
+    // The first level and Frost won with gold before (the archive opens
+    // once the first is won), what Frost needs owned, nothing left to tell.
+    for (Int a = 0; a < cAwardManager::AWARDS_COUNT; ++a) setAwardFlag(static_cast<cAwardManager::eAwardType>(a), true);
+    cProfile::setInt(modeKey(u"Level0"), 0);
+    cProfile::setInt(modeKey(u"Level" + intToWString(frost)), 0);
+    for (const cLevels::sAccessibility& need : levels.records[static_cast<UInt>(frost)].Accessibility)
+        cProfile::props<PROP_UINT>()[modeKey(cUpgrade::itemNames[cLevel::criteriaToUpgrade(need.CritID)])] = need.Value;
+    ASSERT_TRUE(game.openMap(true));
+    game.seeTips();
+    cMap& map = *cMap::getInstance();
+
+    // Picked in the archive and played.
+    ASSERT_TRUE(map.getArchiveButton()->isEnabled());
+    game.click(*map.getArchiveButton());
+    cArchivePanel& archive = *cArchivePanel::getInstance();
+    ASSERT_TRUE(game.until(
+        [&] { return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() && !map.isVisible(); },
+        kWait, "the archive"));
+    cLevelPanel* row = nullptr;
+    for (cLevelPanel* r : archive.getRows())
+        if (r && r->isVisible() && r->getLevel() == frost) row = r;
+    if (!row) {
+        std::string rows;
+        for (cLevelPanel* r : archive.getRows())
+            rows += " " + std::to_string(r->getLevel()) + (r->isVisible() ? "+" : "-") + (r->isOwnVisible() ? "o" : "");
+        FAIL() << "the archive lists no Frost; rows" << rows;
+    }
+    game.click(*row);
+    ASSERT_EQ(archive.getSelectedLevel(), frost);
+    game.click(*archive.getPlayButton());
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    game.click(*map.getQuestion()->getYesButton());
+    ASSERT_TRUE(game.until(
+        [&] {
+            return game.loopId() == LOOP_STORY_GAME && cGame::getInstance() && cGame::getInstance()->isIdle() &&
+                   cLevelStartPanel::getInstance();
+        },
+        kWait * 4, "Frost's level screen"));
+    game.seeTips();
+    cLevel& level = *cGame::getInstance()->getLevel();
+    ASSERT_EQ(level.getLevelIndex(), frost);
+    ASSERT_TRUE(game.confirmStartPanel());
+
+    // Won again, and led on past the finish panel and what follows it.
+    level.preFinish();
+    cLevelFinishPanel& panel = *cLevelFinishPanel::getInstance();
+    ASSERT_TRUE(game.until([&] { return panel.isVisible() && panel.isFlowsDone(); }, kWait, "the results"));
+    ASSERT_TRUE(game.until([&] { return panel.getOkButton()->isReady(); }, kWait, "the finish panel's OK"));
+    game.click(*panel.getOkButton());
+    ASSERT_TRUE(game.until(
+        [&] {
+            if (game.loopId() == LOOP_COMICS) game.key(platform::dik::Escape);
+            if (cUpgradePanel* upgrades = cUpgradePanel::getInstance();
+                upgrades && upgrades->isVisible() && upgrades->isIdle())
+                game.click(*upgrades->getOkButton());
+            return screenReady();
+        },
+        kWait * 4, "the super-project screen"));
+    cSuperProject& screen = *cSuperProject::getInstance();
+    EXPECT_EQ(screen.getCurrentWorld(), world) << "the village of another world than Frost's";
+    EXPECT_TRUE(screen.getWorldBack(world)->isVisible());
+    EXPECT_EQ(screen.getSubst()->getPosition().x, screen.getWorldButton(world)->getPosition().x);
 }
 
 struct sLayoutCase {

@@ -1,7 +1,9 @@
 // The trade screens' tutorial tips on the demo level that opens the market,
 // through the shared driver: the sell screen explains itself, then its
 // sell-one button, then its sell-all button; the buy screen explains itself,
-// then its buy buttons. Each tip stops its screen until OK. A screen cancelled
+// then its buy buttons. Each tip stays until OK and leaves its screen
+// working, every button as it was: its words ask for clicks on them. A
+// screen cancelled
 // while one of its tips comes up takes the tip with it: none is left over
 // the level, and the level takes clicks again.
 #include <gtest/gtest.h>
@@ -90,13 +92,14 @@ void okTip(qvtest::GameDriver& _game, eTip _tip, cView& _screen) {
     cTutorial& tutorial = *cTutorial::getInstance();
     auto* tip = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
     ASSERT_NE(tip, nullptr);
-    // It stops the screen once it stands.
-    ASSERT_TRUE(_game.until([&] { return tutorial.getBlockedView() == &_screen; }, 3, "the tip to stand"));
-    EXPECT_FALSE(_screen.isOwnEnabled());
+    // It stands and leaves the screen working: its words ask for clicks on
+    // the screen's buttons.
+    ASSERT_TRUE(_game.until([&] { return !tutorial.isBlockPending(); }, 3, "the tip to stand"));
+    EXPECT_EQ(tutorial.getBlockedView(), nullptr);
+    EXPECT_TRUE(_screen.isOwnEnabled());
     EXPECT_TRUE(cProfile::getBool(getTipName(_tip)));
     ASSERT_TRUE(_game.until([&] { return tip->getOkButton()->isReady(); }, 3, "the tip's OK"));
     _game.click(*tip->getOkButton());
-    EXPECT_TRUE(_screen.isOwnEnabled());
     ASSERT_TRUE(_game.until([&] { return activeTipId() != _tip; }, 3, "the tip to go"));
 }
 
@@ -229,6 +232,69 @@ TEST(TradeTipDemo, ASaleEndsTheSellTipsAndNoneIsLeftPointingAtAGoneRow) {
     EXPECT_TRUE(game.leaveLevel());
 }
 
+// Which of the sell screen's buttons work stays as it is from the first
+// frame of each of its tips until the tip goes: none turns grey as the tip
+// comes to stand, nor does the tip's OK take a press before it is drawn
+// enabled. The sell-all tip asks for a click on All: that click, while the
+// tip stands, sells the row.
+TEST(TradeTipDemo, ASellTipLeavesTheScreensButtonsAsTheyAreAndItsAllSells) {
+    qvtest::GameDriver game;
+    cGame* screen = game.startLevel(kMarketLevel, u"Anne",
+                                    {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton});
+    ASSERT_TRUE(screen && !HasFailure());
+    cDepot& depot = *cDepot::getInstance();
+    cCarScreen& sell = *cCarScreen::getInstance();
+    cTutorial& tutorial = *cTutorial::getInstance();
+    depot.addProduct(PRODUCT_WOOL, 3);
+    const Vector2 at = depot.getGroundPos() + depot.getFieldOffset();
+    game.clickAt(at.x, at.y);
+    ASSERT_TRUE(game.until([&] { return sell.isVisible(); }, 3, "the sell screen"));
+    auto buttons = [&] {
+        std::vector<cTextAnimButton*> all{sell.getOkButton(), sell.getCancelButton()};
+        if (const cCarScreen::cProductLine* row = sell.getFirstShownProductLine()) {
+            all.push_back(row->Sell1Button);
+            all.push_back(row->SellAllButton);
+        }
+        return all;
+    };
+    auto enabledNow = [&] {
+        std::string states;
+        for (cTextAnimButton* button : buttons()) states += button->isEnabled() ? 'E' : '-';
+        return states;
+    };
+    for (const eTip tip : {Tip_DepotInside, Tip_DepotSell1Button, Tip_DepotSellMaxButton}) {
+        SCOPED_TRACE(WString(getTipName(tip)).narrow());
+        ASSERT_TRUE(game.until([&] { return activeTipId() == tip; }, kWait, "the tip"));
+        const std::string first = enabledNow();
+        EXPECT_NE(first.find('E'), std::string::npos) << "the screen takes no click as its tip comes up";
+        auto* blocking = dynamic_cast<cBlockingTip*>(tutorial.getActiveTip());
+        ASSERT_NE(blocking, nullptr);
+        // Through its fade-in and a second after it stands.
+        Float stood = -1;
+        while (activeTipId() == tip && !HasFailure()) {
+            EXPECT_EQ(enabledNow(), first) << "the buttons under the tip changed at " << game.gameTime() << " s";
+            if (stood < 0 && !tutorial.isBlockPending()) stood = static_cast<Float>(game.gameTime());
+            if (stood >= 0 && game.gameTime() > stood + 1) break;
+            ASSERT_TRUE(game.step());
+        }
+        ASSERT_GE(stood, 0) << "the tip never stood";
+        if (tip != Tip_DepotSellMaxButton) {
+            ASSERT_TRUE(blocking->getOkButton()->isReady());
+            game.click(*blocking->getOkButton());
+            continue;
+        }
+        // "Click here to sell all of them": All sells the row.
+        const cCarScreen::cProductLine* row = sell.getFirstShownProductLine();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->SellAllButton->isEnabled());
+        game.click(*row->SellAllButton);
+        EXPECT_EQ(depot.counts[PRODUCT_WOOL], 0u) << "All sold nothing";
+        EXPECT_EQ(activeTipId(), TIP_NONE);
+    }
+    game.click(*sell.getCancelButton());
+    EXPECT_TRUE(game.leaveLevel());
+}
+
 // Each Buy button of the buy screen reads the number of items it adds, over
 // the button, on every frame: from the screen's first frame, while its tip
 // stops it, and after; read as its letters draw it, and against what a click
@@ -287,7 +353,7 @@ TEST_P(BuyLabels, EachBuyButtonReadsWhatItAddsFromTheFirstFrame) {
     ASSERT_TRUE(game.until(
         [&] {
             check("opening");
-            return activeTipId() == Tip_AirplaneInside && cTutorial::getInstance()->getBlockedView() == &buy;
+            return activeTipId() == Tip_AirplaneInside && !cTutorial::getInstance()->isBlockPending();
         },
         kWait, "the screen's tip"));
     ASSERT_TRUE(game.runFor(1));

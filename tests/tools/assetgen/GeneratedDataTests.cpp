@@ -642,11 +642,16 @@ TEST_F(GeneratedDataTest, ADisabledButtonsLabelReadsOnItsFace) {
 // A hovered button's label reads at least as well as the same label
 // unhovered: for every button with a frame and a label colour for hover, the
 // label's contrast with the middle of its hover frame is no lower than its
-// contrast with the middle of its normal frame. The hover says "this one",
-// not "hard to read".
+// contrast with the middle of its normal frame, and its letters keep their
+// line (no hover wave: Offset absent or 0), as they do unhovered. The hover
+// says "this one", not "hard to read".
 TEST_F(GeneratedDataTest, AHoveredButtonsLabelReadsAsWellAsUnhovered) {
     size_t checked = 0;
     for (const sLabelledButton& button : labelledButtons(m_data, "frame_hover", "Color")) {
+        const std::string wave = attribute(button.label, "Offset");
+        EXPECT_TRUE(wave.empty() || std::stof(wave) == 0.0f)
+            << button.file << ": the label " << attribute(button.label, "String") << " of "
+            << attribute(button.tag, "Picture") << " waves by " << wave << " under the pointer";
         const std::string normalInk = attribute(button.label, "Color");
         const std::string hoverInk = attribute(button.label, "color_hover");
         const std::string normalFrame = attribute(button.tag, "frame_normal");
@@ -664,4 +669,62 @@ TEST_F(GeneratedDataTest, AHoveredButtonsLabelReadsAsWellAsUnhovered) {
             << int(normal.b) << ", label " << normalInk << ") at " << unhovered << ":1";
     }
     EXPECT_GT(checked, 100u);
+}
+
+namespace {
+
+// An sRGB colour in CIE L*a*b* (D65).
+std::array<double, 3> labOf(Color _c) {
+    auto linear = [](std::uint8_t _v) {
+        const double v = _v / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(_c.r), g = linear(_c.g), b = linear(_c.b);
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double _t) { return _t > 0.008856 ? std::cbrt(_t) : 7.787 * _t + 16.0 / 116.0; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+// How far apart two colours look (CIE76): hue counts as well as lightness.
+double colourDistance(Color _a, Color _b) {
+    const std::array<double, 3> a = labOf(_a), b = labOf(_b);
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+}  // namespace
+
+// A level's name on the map stands apart from its card in every world: the
+// title font's colours, at the top and at the bottom of its gradient, lie at
+// least as far from the middle of each world's card as a reader needs
+// (CIE76 distance 55: the pale cards of the ice worlds pass at their top,
+// an orange card under the orange title does not). Luminance alone misses a
+// title of the card's own hue.
+TEST_F(GeneratedDataTest, ALevelsNameStandsApartFromEveryWorldsCard) {
+    const Bytes bytes = readFile(m_data / "Map/LevelInfo.xml");
+    const std::string layout(bytes.begin(), bytes.end());
+    const size_t desc = layout.find("<Desc ");
+    ASSERT_NE(desc, std::string::npos);
+    const std::string font = attribute(layout.substr(desc, layout.find('>', desc) - desc), "Font");
+    const ManifestEntry* title = nullptr;
+    for (const ManifestEntry& e : m_entries)
+        if (e.output == font) title = &e;
+    ASSERT_NE(title, nullptr) << font << " is not made by the generator";
+    const Color inks[] = {title->color("top", Color::rgb(0xFFFFFF)), title->color("bottom", Color::rgb(0xFFFFFF))};
+    const size_t states = layout.find("<WorldBackStates>");
+    ASSERT_NE(states, std::string::npos);
+    const std::string backs = layout.substr(states, layout.find("</WorldBackStates>") - states);
+    std::set<std::string> cards;
+    for (size_t at = backs.find("<s "); at != std::string::npos; at = backs.find("<s ", at + 1))
+        cards.insert(attribute(backs.substr(at, backs.find('>', at) - at), "Picture"));
+    EXPECT_GE(cards.size(), 7u);
+    for (const std::string& card : cards) {
+        Color face;
+        ASSERT_TRUE(faceOf(m_data, "<s Picture=\"" + card + "\"", 0, face)) << card;
+        for (const Color& ink : inks)
+            EXPECT_GE(colourDistance(face, ink), 55.0)
+                << card << " (face " << int(face.r) << "," << int(face.g) << "," << int(face.b) << ") under the title in "
+                << int(ink.r) << "," << int(ink.g) << "," << int(ink.b);
+    }
 }
