@@ -161,5 +161,8 @@ void cAimButton::check() {
             treeOwned(new cAimAchieveEffect(screen, kind, getPosition()));
             level->setGoalDoneFlag(kind);
         }
+        // The last goal met is the level won, whatever comes before its
+        // effect runs out and the level's end is presented.
+        level->recordWinWhenAllMet();
     QV_CATCH("void cAimButton::check()")
 }

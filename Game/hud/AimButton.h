@@ -5,7 +5,8 @@
 // goal is first met: it starts the goal's fanfare (whose end reports the goal
 // to the level), sets the level's done flag and keeps "LastDoneGoal", the
 // index of the last block met as long as the blocks were met in order from
-// block 0 (-1 otherwise).
+// block 0 (-1 otherwise). When the last of the level's goals is met, the
+// level's win is recorded there and then (cLevel::recordWinWhenAllMet).
 //
 // Goals past the fourth are not shown; check still completes them (fanfare
 // at the button, done flag), so such a level can be finished.

@@ -394,6 +394,11 @@ void cLevel::process() {
     QV_TRY
         if (!isReady() || !m_started || m_finished) return;
         if (m_fallingIn && processFallIn()) return;
+        if (m_endPending) {
+            m_endPending = false;
+            preFinish();
+            return;
+        }
         processGame();
         cView::process();
     QV_CATCH("void cLevel::process()")
@@ -407,7 +412,8 @@ void cLevel::processGame() {
         // level holds, however long the frames: what a leave writes reads
         // back.
         constexpr Float longest = sSavedLevel::LONGEST_LEVEL_TIME;
-        m_levelTime = std::min(m_levelTime + dt, longest);
+        // A won level's time is the one recorded with the win.
+        if (!m_win.recorded) m_levelTime = std::min(m_levelTime + dt, longest);
         m_timer = std::min(m_timer + dt, longest);
         m_enemyTimer = std::min(m_enemyTimer + dt, longest);
         m_tripAwardTimer += dt;
@@ -495,6 +501,13 @@ Bool cLevel::load() {
         if (cStatusPanel* panel = cStatusPanel::getInstance()) {
             panel->updateTime();
             panel->checkAim();
+        }
+        // A continued level whose goals were all met (a farm kept by an
+        // earlier build) is won now, and ends once its farm has landed: it
+        // never runs on.
+        if (resumed && !m_goals.empty() && isAllGoalsComplete()) {
+            recordWin();
+            m_endPending = true;
         }
         return resumed;
     QV_CATCH("cLevel::load")

@@ -7,7 +7,9 @@
 //
 // The clock runs only while the level is ready (visible, enabled, not
 // fading), started and not finished, and not while a continued level's farm
-// falls in again. A level is started when it is enabled (after the start
+// falls in again; it stops for good when the level is won (its last goal
+// met: recordWin), and the win is recorded then, whatever ends the level
+// or the game after. A level is started when it is enabled (after the start
 // panel is confirmed, or at once when it is continued).
 //
 // The farm's fall-in: a continued level lets its buildings, plots and
@@ -27,8 +29,10 @@
 #include <set>
 #include <vector>
 
+#include "Common/AwardStore.h"
 #include "Game/animals/Cat.h"
 #include "Game/effects/EffectLevel.h"
+#include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
 #include "Game/level/MovingZone.h"
 #include "Game/Tutorial/TutorialHook.h"
@@ -231,11 +235,67 @@ public:
     Engine::Bool isAllGoalsComplete() const;
     // A goal effect has run out: ends the level once every goal is done.
     void onGoalComplete(const eGoal _goal);
-    // The level's end, once only: the clock stops at whole seconds, music
-    // and tips stop, the level freezes, the medal, the level result, the
-    // gold-money prize and the award counters go to the profile, and the
-    // finish panel comes in.
+    // The level's end, once only: the win is recorded (recordWin) if it was
+    // not yet, music and tips stop, the level freezes and the finish panel
+    // comes in to present the win.
     void preFinish();
+
+    // What the player won with the level, recorded once (recordWin); the
+    // finish panel presents it as it stands here.
+    struct sWin {
+        Engine::Bool recorded = false;
+        // The level's time in whole seconds, its medal (0 gold, 1 silver, 2
+        // none) and the prize of that medal.
+        Engine::Float time = 0;
+        Engine::Int medal = 2;
+        Engine::ULong prize = 0;
+        // The level money banked with the win, and the bank before it.
+        Engine::ULong money = 0;
+        Engine::ULong bankBefore = 0;
+        // The level's best time before the level; the record after it
+        // (newBest: the level's time is the new record, held by the player).
+        cBestTimes::sResult oldBest;
+        cBestTimes::sResult best;
+        Engine::Bool newBest = false;
+        // The story game: the level raised a house's upgrade level.
+        Engine::Bool newUpgrades = false;
+        // The award counters the win raises by one (or sets back to 0),
+        // decided with the win. They reach the profile when the end is
+        // presented (preFinish), or when the level goes before that (its
+        // leave; the game's end saves them), once: the awards they make due
+        // come after the finish panel, as those of the level's end do.
+        struct sAwardChange {
+            cAwardStore::eAwardType award;
+            Engine::Bool reset;
+        };
+        std::vector<sAwardChange> awards;
+        Engine::Bool awardsCounted = false;
+    };
+    // The win belongs to the player from the moment the level's last goal
+    // is met: the clock stops at whole seconds, and the medal and the level
+    // result, the gold-money prize, the level money in the bank, a new best
+    // time, the story game's house upgrades and map page and the endless
+    // mode go to the profile and the best times, which are written at once;
+    // the saved unfinished level goes. The award counters of the win are
+    // decided now and counted with the end (countWinAwards). Whatever ends
+    // the level or the game from then on finds the win there. Once only: a
+    // second call records nothing.
+    void recordWin();
+    // The win's award counters go to the profile, once (see sWin::awards).
+    void countWinAwards();
+    // Every goal of a started level with goals is met: its win is recorded
+    // (the goals button asks as it ticks them off).
+    void recordWinWhenAllMet();
+    Engine::Bool isWon() const { return m_win.recorded; }
+    const sWin& getWin() const { return m_win; }
+
+private:
+    // The win's part of the best times: the level's time against the old
+    // record; a better one (or the first) is written at once, and beating
+    // a record counts towards its award once per level and mode.
+    void recordBestTime();
+
+public:
 
     // The shop item an accessibility criterion asks for: the item of the
     // production-house kind it names; throws "Invalid Criteria" for anything
@@ -312,6 +372,10 @@ private:
     Engine::Bool m_started = false;
     Engine::Bool m_fallingIn = false;
     Engine::Bool m_finished = false;
+    sWin m_win;
+    // A continued level whose goals were all met: its end comes once its
+    // farm has landed.
+    Engine::Bool m_endPending = false;
     Engine::Bool m_noSave = false;
     Engine::Bool m_goalDone[GOAL_COUNT] = {};
     cMovingZone m_movingZone;
@@ -758,8 +822,10 @@ public:
     // A building of the record stands above the level it began the level
     // at (the record's house on its place, 0 for the rest).
     Engine::Bool upgradedSinceStart(const sSavedLevel& _record) const;
-    // The save before the level is deleted: when started, unfinished and
-    // not no-save, once. Failures are logged, never thrown.
+    // The save before the level is deleted: when started, unfinished, not
+    // won (a level whose goals are all met is never kept unfinished) and not
+    // no-save, once. A won level's award counters not counted yet are
+    // counted first. Failures are logged, never thrown.
     void saveOnLeave() noexcept;
     Engine::Bool isLeaveSaved() const { return m_leaveSaved; }
     Engine::Int getStoryValue() const { return m_storyValue; }

@@ -576,9 +576,17 @@ void cLevel::saveState() {
 }
 
 void cLevel::saveOnLeave() noexcept {
+    // A won level left before its end was presented: the win's award
+    // counters go to the profile now.
+    try {
+        countWinAwards();
+    } catch (...) {
+        logError("The award counters of the won level were not counted: " + errorTrace());
+        clearErrorTrace();
+    }
     if (m_leaveSaved) return;
     m_leaveSaved = true;
-    if (!m_started || m_finished || m_noSave) return;
+    if (!m_started || m_finished || m_win.recorded || m_noSave) return;
     const sSaveOutcome outcome = runSave([this] { saveState(); });
     if (outcome.thrown) {
         logError("The unfinished level was not saved: " + errorTrace());

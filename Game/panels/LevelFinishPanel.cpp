@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "Common/AwardStore.h"
 #include "Common/GameMode.h"
 #include "Game/effects/BonusEffect.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
-#include "Game/hud/StatusPanel.h"
 #include "Game/panels/SuperProject.h"
-#include "Game/buildings/Upgrade.h"
 #include "Game/panels/UpgradePanel.h"
 #include "Sound/Channel.h"
 #include "Sound/SoundManager.h"
@@ -20,12 +17,9 @@
 #include "Ui/TextMoney.h"
 #include "system/ErrorLog.h"
 #include "system/ErrorTrace.h"
-#include "system/PlayerNotice.h"
-#include "system/Profile.h"
 #include "system/ResourceManager.h"
 #include "system/Serialize.h"
 #include "system/Timer.h"
-#include "system/UserFiles.h"
 #include "system/XML.h"
 
 using namespace Engine;
@@ -81,11 +75,6 @@ cLevelFinishPanel::cLevelFinishPanel(cView* _parent) : cComposite(_parent) {
 cLevelFinishPanel::~cLevelFinishPanel() {
     try {
         clearTask();
-        // A completed level whose chain did not reach the bank yet.
-        if (m_started && !m_moneyCredited) {
-            cProfile::setULong(modeKey(u"BankMoney"), bank() + currentLevelMoney());
-            m_moneyCredited = true;
-        }
     } catch (...) {
         logError("cLevelFinishPanel::~cLevelFinishPanel: " + errorTrace());
         clearErrorTrace();
@@ -161,13 +150,6 @@ void cLevelFinishPanel::loadXML(iXML* _xml) {
 
 Float cLevelFinishPanel::flowDuration(Float _amount, Float _cap) { return std::min(_amount / FLOW_RATE, _cap); }
 
-ULong cLevelFinishPanel::bank() { return cProfile::getULong(modeKey(u"BankMoney")); }
-
-ULong cLevelFinishPanel::currentLevelMoney() const {
-    cStatusPanel* status = cStatusPanel::getInstance();
-    return status ? status->getMoney() : m_levelMoney;
-}
-
 void cLevelFinishPanel::playSound(eSound _sound, Bool _loop) {
     stopSound(_sound);
     // A sound the layout leaves out is not played.
@@ -189,85 +171,93 @@ void cLevelFinishPanel::setWaitTask(Float* _setting, cTask::CALLBACK _finish) {
 
 void cLevelFinishPanel::startShowing() {
     QV_TRY
+        m_confirmed = false;
+        m_coveredAfterOk = false;
+        // A press at OK from now on waits for the panel's first moment to
+        // pass (see process); one begun before the panel was shown never
+        // pressed the button.
+        m_okButton->lock();
+        m_shownTime = 0;
         show();
         enable();
         m_isFlowsDone = false;
-        m_started = true;
         m_moneyCredited = false;
         m_timeFlowDone = false;
         m_counting = 0;
-
-        cLevel* level = cLevel::getInstance();
-        m_levelTime = level ? level->getLevelTime() : 0.0f;
-        m_levelMoney = currentLevelMoney();
         m_elapsed = 0;
         m_isMuted = false;
-        m_medal = level ? level->getMedal() : 2;
+
+        // The win as the level recorded it when its last goal was met.
+        cLevel* level = cLevel::getInstance();
+        cLevel::sWin win;
+        if (level) {
+            level->recordWin();
+            level->countWinAwards();
+            win = level->getWin();
+        }
+        m_levelTime = win.time;
+        m_levelMoney = win.money;
+        m_bankBefore = win.bankBefore;
+        m_medal = win.medal;
+        m_prize = static_cast<Int>(win.prize);
         m_levelIndex = level ? static_cast<UInt>(std::max(level->getLevelIndex(), 0)) : 0;
+        m_oldBest = win.oldBest;
+        m_newBest = win.newBest;
+        m_hasNewUpgrades = win.newUpgrades;
 
         ULong plainPrize = 0;
         if (level) {
             const cLevels::sLevel& record = level->getRecord();
             m_levelName->setText(record.Name);
             plainPrize = record.Prize;
-            m_prize = static_cast<Int>(m_medal == 0   ? record.GoldPrize
-                                       : m_medal == 1 ? record.SilverPrize
-                                                      : record.Prize);
-        } else {
-            m_prize = 0;
         }
         m_timeValue->setText(formatTime(m_levelTime));
         m_bonusValue->setText(ulongText(plainPrize));
         m_prizeProto->hide();
         m_prizeText->hide();
         m_moneyValue->setText(ulongText(m_levelMoney));
-        m_bankValue->setText(ulongText(bank()));
+        m_bankValue->setText(ulongText(m_bankBefore));
 
-        cBestTimes* times = cBestTimes::getInstance();
-        m_oldBest = times ? times->getResult(m_levelIndex) : cBestTimes::sResult();
-        if (m_oldBest.isSet()) {
-            m_bestTimeValue->setText(m_oldBest.getTimeText());
-            m_bestNameValue->setText(shownName(m_oldBest.name));
+        // The best time as it stands after the level, a new record with the
+        // player's name: the panel never shows a record the level has just
+        // beaten, whatever comes over it first (the awards page) and however
+        // the chain ends. Only the new record's effect and sound wait for the
+        // chain.
+        if (win.best.isSet()) {
+            m_bestTimeValue->setText(win.best.getTimeText());
+            m_bestNameValue->setText(shownName(win.best.name));
             m_bestTimeValue->show();
         } else {
             m_bestTimeValue->hide();
         }
-        // A new best time is recorded and shown before the panel is first
-        // drawn: the panel never shows a record the level has just beaten,
-        // whatever comes over it first (the awards page) and however the
-        // chain ends. Only its effect and sound wait for the chain.
-        recordNewBestTime();
 
         playSound(SOUND_LEVEL_COMPLETE, false);
-
-        m_hasNewUpgrades = false;
-        if (isStoryMode && level) {
-            for (const cLevels::sTechAward& award : level->getRecord().TechAward) {
-                const sHouseKind* house = houseKind(award.Type);
-                if (!house) continue;
-                const cUpgrade::eItems item = house->item;
-                const WString key = modeKey(cUpgrade::itemNames[item]);
-                const UInt stored = cProfile::getUInt(key);
-                const UInt granted = static_cast<UInt>(award.Upgrade);
-                if (granted > stored) {
-                    cProfile::setUInt(key, granted);
-                    m_hasNewUpgrades = true;
-                }
-            }
-        }
-
-        if (m_levelIndex + 1 == accesibilityAfterLevel) cProfile::setBool(modeKey(u"EndlessAccesible"), true);
-
         setWaitTask(&m_startDelayTime, &cLevelFinishPanel::taskEndWaitAfterDelay);
     QV_CATCH("void cLevelFinishPanel::startShowing()")
 }
 
 void cLevelFinishPanel::process() {
     QV_TRY
+        // Back from the awards page that came over the panel after the
+        // player's OK: the panel does not ask for it again.
+        if (m_coveredAfterOk) {
+            m_coveredAfterOk = false;
+            if (m_isFlowsDone && isOwnVisible()) {
+                leave();
+                return;
+            }
+        }
         cComposite::process();
         cPersonage::process();
         if (m_counting == 1) m_elapsed += frameDt();
+        m_shownTime += frameDt();
+        if (m_okButton->isLocked() && m_shownTime >= OK_DELAY && m_moneyCredited) m_okButton->unlock();
     QV_CATCH("void cLevelFinishPanel::process()")
+}
+
+void cLevelFinishPanel::disabled() {
+    cComposite::disabled();
+    if (m_confirmed && isOwnVisible()) m_coveredAfterOk = true;
 }
 
 // ---- The chain
@@ -310,7 +300,7 @@ Bool cLevelFinishPanel::taskMoneyToStarsProcess(void* _panel) {
             panel->m_elapsed = 0;
             return true;
         }
-        const Float bankNow = static_cast<Float>(bank()) + money - shown;
+        const Float bankNow = static_cast<Float>(panel->m_bankBefore) + money - shown;
         panel->m_moneyValue->setText(countText(shown));
         panel->m_bankValue->setText(countText(bankNow));
         return false;
@@ -372,11 +362,10 @@ void cLevelFinishPanel::taskEndWaitBestTime(void*) {
 
 void cLevelFinishPanel::finishMoneyFlow() {
     QV_TRY
-        if (!m_moneyCredited) {
-            cProfile::setULong(modeKey(u"BankMoney"), bank() + currentLevelMoney());
-            m_moneyCredited = true;
-        }
-        m_bankValue->setText(ulongText(bank()));
+        // The level money went to the bank with the win: the flow only shows
+        // it there.
+        m_moneyCredited = true;
+        m_bankValue->setText(ulongText(m_bankBefore + m_levelMoney));
         m_moneyValue->setText(u"0");
         stopSound(SOUND_MONEY);
     QV_CATCH("void cLevelFinishPanel::finishMoneyFlow()")
@@ -417,38 +406,6 @@ WString cLevelFinishPanel::shownName(const WString& _name) const {
     return m_bestNameWidth > 0 ? m_bestNameValue->fitted(_name, m_bestNameWidth) : _name;
 }
 
-void cLevelFinishPanel::recordNewBestTime() {
-    QV_TRY
-        m_newBest = false;
-        const ULong time = static_cast<ULong>(static_cast<LongLong>(m_levelTime));
-        // Equal times keep the old record. A time longer than the store keeps
-        // is no best time (system/UserFiles.h): no record, old or new, is
-        // longer.
-        if (m_oldBest.isSet() && time >= m_oldBest.time) return;
-        if (time > LONGEST_BEST_TIME) return;
-        m_newBest = true;
-        cProfile* profile = cProfile::getInstance();
-        const cBestTimes::sResult record(profile ? profile->getName() : WString(), time);
-        m_bestNameValue->setText(shownName(record.name));
-        m_bestTimeValue->setText(record.getTimeText());
-        m_bestTimeValue->show();
-        if (cBestTimes* times = cBestTimes::getInstance()) {
-            times->setResult(m_levelIndex, record);
-            // A new best time is part of the level's result: a failed write
-            // is told at once.
-            (void)saveOrTellLoss("The new best time", [times] { times->save(); });
-        }
-        if (m_oldBest.isSet()) {
-            // Beating a record counts once per level and mode.
-            const WString key = modeKey(WString(u"LevelDone") + intToWString(static_cast<Int>(m_levelIndex)));
-            if (cProfile::getULong(key) != 1) {
-                cProfile::setULong(key, 1);
-                addAwardCounter(cAwardStore::AWARD_22, 1);
-            }
-        }
-    QV_CATCH("void cLevelFinishPanel::recordNewBestTime()")
-}
-
 void cLevelFinishPanel::showNewBestTime() {
     QV_TRY
         if (!m_newBest) return;
@@ -485,6 +442,7 @@ void cLevelFinishPanel::onOkButton(cView* _sender) {
             panel->m_isMuted = true;
             panel->finishNewBestTimeFlow();
             panel->clearTask();
+            panel->m_confirmed = true;
             return;
         }
         panel->leave();
@@ -493,22 +451,6 @@ void cLevelFinishPanel::onOkButton(cView* _sender) {
 
 void cLevelFinishPanel::leave() {
     QV_TRY
-        cLevels* levels = cLevels::getInstance();
-        if (isStoryMode && levels) {
-            // A level that opens the next world moves the map to it.
-            const UInt next = getCurrentRWorld() + 1;
-            for (UInt i = 0; i < levels->records.size(); ++i) {
-                Int from = -1;
-                try {
-                    from = levels->getArcFrom(i);
-                } catch (...) {
-                    // A level without an incoming arc comes from nowhere.
-                    from = -1;
-                }
-                if (from == static_cast<Int>(m_levelIndex) && levels->records[i].RWorld == static_cast<Int>(next))
-                    setCurrentRWorld(next);
-            }
-        }
         for (eSound sound : {SOUND_MONEY, SOUND_TIME, SOUND_MEDAL, SOUND_BEST_TIME}) stopSound(sound);
         hide();
         const Bool hasTags = cSuperProject::levelHasTags(m_levelIndex);

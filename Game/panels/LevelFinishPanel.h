@@ -21,8 +21,20 @@
 // BestTimeDelayTime (seconds, 0 by default) and the sounds
 // LevelCompleteSound, MoneySound, TimeSound, MedalSound, BestTimeSound.
 //
-// The bank is credited with the level money exactly once per showing,
-// whichever way the chain ends; a level left unfinished credits nothing.
+// What the panel presents is the level's win as it was recorded when the
+// last goal was met (cLevel::recordWin: the medal, the prize, the level
+// money already in the bank, the best time, the story game's upgrades); the
+// panel writes nothing of the player's, so the chain, OK and the screen's
+// end pay and count nothing. A panel shown for a level whose win was not
+// recorded yet records it first.
+//
+// The OK button takes no press that began before the panel was shown, nor
+// one that begins in its first moment: before the panel has stood OK_DELAY
+// seconds and its level money has counted into the bank. A player clicking
+// on the field as the last goal is met does not close the results unseen.
+// An OK given while the rest still counts finishes it and stands for the
+// player's OK: should the awards page come over the panel then, the panel
+// goes on when the page closes rather than ask for it again.
 //
 // Main thread only.
 #include "Common/Composite.h"
@@ -49,6 +61,9 @@ public:
 
     enum eSound { SOUND_LEVEL_COMPLETE = 0, SOUND_MONEY, SOUND_TIME, SOUND_MEDAL, SOUND_BEST_TIME, SOUNDS_COUNT };
     static constexpr Engine::Int PRIZES_COUNT = 3;
+    // Seconds the panel stands (besides its money counting) before its OK
+    // button takes a press.
+    static constexpr Engine::Float OK_DELAY = 1.0f;
 
     // One medal row: 0 gold, 1 silver, 2 no medal.
     struct sPrize {
@@ -62,12 +77,18 @@ public:
 
     static cLevelFinishPanel* getInstance() { return Engine::cSingleton<cLevelFinishPanel>::getInstance(); }
 
-    // The composite's step, the current task's step, then the flow clock.
+    // The composite's step, the current task's step, then the flow clock;
+    // the OK button takes presses once the first moment is over. A panel
+    // whose OK was given goes on once what came over it has gone.
     void process() override;
+    // Notes what comes over a panel whose OK was given (the awards page
+    // disables it).
+    void disabled() override;
     void loadXML(Engine::iXML* _xml) override;
 
-    // Fills the results of the finished level, writes what the level's end
-    // grants to the profile and starts the chain.
+    // Fills the results from the level's recorded win (recording it first
+    // when it was not) and starts the chain; OK takes presses from
+    // OK_DELAY on.
     void startShowing();
     static void onOkButton(Engine::cView* _sender);
 
@@ -89,9 +110,6 @@ public:
     void finishTimeFlow();
     void finishNewBestTimeFlow();
     void showMedalIcon();
-    // The level's time against the old record: a better one (or the first)
-    // is written to the best times and shown with the player's name at once.
-    void recordNewBestTime();
     // The new record's effect and sound, at the end of the chain.
     void showNewBestTime();
 
@@ -99,7 +117,12 @@ public:
     Engine::Bool isFlowsDone() const { return m_isFlowsDone; }
     Engine::Bool isFinishedPresenting() const { return m_isFlowsDone; }
     Engine::Bool hasNewUpgrades() const { return m_hasNewUpgrades; }
+    // The money flow has ended: the level money shows in the bank.
     Engine::Bool isMoneyCredited() const { return m_moneyCredited; }
+    // Seconds the panel has stood since it was shown (while it runs).
+    Engine::Float getShownTime() const { return m_shownTime; }
+    // The player gave OK while the chain ran (it finished it at once).
+    Engine::Bool isConfirmed() const { return m_confirmed; }
 
     Engine::cTextAnimButton* getOkButton() const { return m_okButton; }
     Engine::Float getJumpTime() const { return m_jumpTime; }
@@ -134,10 +157,6 @@ private:
     void stopSound(eSound _sound);
     // A wait on one of the timings, starting from a clock at 0.
     void setWaitTask(Engine::Float* _setting, Engine::cTask::CALLBACK _finish);
-    // The level money as the HUD holds it (the snapshot without a HUD).
-    Engine::ULong currentLevelMoney() const;
-    // The bank's profile value.
-    static Engine::ULong bank();
     // Leaves the level after the chain: the upgrade panel, the super project
     // or the map.
     void leave();
@@ -178,6 +197,8 @@ private:
 
     Engine::Float m_levelTime = 0;
     Engine::ULong m_levelMoney = 0;
+    // The bank before the level money went in.
+    Engine::ULong m_bankBefore = 0;
     Engine::Int m_prize = 0;
     Engine::Int m_medal = 2;
     Engine::UInt m_levelIndex = 0;
@@ -192,8 +213,10 @@ private:
     Engine::Bool m_isFlowsDone = false;
     Engine::Bool m_isMuted = false;
     Engine::Bool m_hasNewUpgrades = false;
-    // startShowing ran: the level was completed.
-    Engine::Bool m_started = false;
     Engine::Bool m_moneyCredited = false;
     Engine::Bool m_timeFlowDone = false;
+    Engine::Float m_shownTime = 0;
+    Engine::Bool m_confirmed = false;
+    // Something came over the panel after its OK was given.
+    Engine::Bool m_coveredAfterOk = false;
 };

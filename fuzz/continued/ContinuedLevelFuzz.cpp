@@ -249,7 +249,7 @@ void checkTime(const char* _what, double _began, double _most) {
 // disk is judged, read here with the game's reader.
 void leaveAndCheckSave(bool _story, UInt _index) {
     cLevel* level = cGame::getInstance()->getLevel();
-    const bool saves = level->isStarted() && !level->isFinished() && !level->isNoSave();
+    const bool saves = level->isStarted() && !level->isFinished() && !level->isWon() && !level->isNoSave();
     const std::filesystem::path path = savedLevelOnDisk(_story);
     const sFileStamp before = stampOf(path);
     const std::vector<Byte> old = fileBytes(path);

@@ -12,6 +12,7 @@
 #include "Common/GameMode.h"
 #include "Common/Loop.h"
 #include "Game/level/BestTimes.h"
+#include "Game/ScriptedPlayer.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
 #include "Game/panels/LevelFinishPanel.h"
@@ -91,6 +92,10 @@ cLevelFinishPanel* winFirstLevel(qvtest::GameDriver& _game, bool _story) {
     EXPECT_EQ(panel->getMoneyTextValue()->getText(), u"0");
     EXPECT_EQ(panel->getTimeTextValue()->getText(), u"00:00");
     EXPECT_TRUE(panel->getPrizeProto()->isOwnVisible());
+    // The award the level's end made due (a level won without an upgrade)
+    // comes over the panel; the player confirms it and is back at the panel.
+    qvtest::closeAwards(_game, kWait, [](Int) {}, [] {});
+    EXPECT_TRUE(panel->isEnabled());
     return panel;
 }
 

@@ -604,8 +604,10 @@ TEST(LevelFinishPanel, ALevelOpeningTheNextWorldTurnsTheStoryMapsPage) {
         cGame game;
         world.startLevel();
         S& panel = world.finish(50, 10, 0);
+        // The page turns with the win, before any OK: a game ended at the
+        // panel finds the map there.
+        EXPECT_EQ(getCurrentRWorld(), c.page);
         S::onOkButton(panel.getOkButton());
-        EXPECT_EQ(getCurrentRWorld(), 0u);
         S::onOkButton(panel.getOkButton());
         EXPECT_TRUE(game.isLoopFinished());
         EXPECT_EQ(game.getLoopResult(), 2);
