@@ -120,9 +120,10 @@ enum class eRestoreNews {
 void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why = String()) {
     switch (_news) {
         case eRestoreNews::Restored:
+        case eRestoreNews::ReadWhereItStands:
             tellPlayerOnce(ePlayerNotice::Restored, _path,
-                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
-                               "; its last good copy was restored. The most recent changes may be missing.");
+                           copyTakenWords(_path, _news == eRestoreNews::Restored,
+                                          "it is continued from its last good copy"));
             return;
         case eRestoreNews::Reset: {
             const Bool leftInPlace = [&] {
@@ -136,12 +137,6 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
                                             : keptBesideWords(_path)));
             return;
         }
-        case eRestoreNews::ReadWhereItStands:
-            tellPlayerOnce(ePlayerNotice::Restored, _path,
-                           namedUserFile(_path) + " " + fileTroubleWords(_path) +
-                               "; it is continued from its last good copy, which stays where it is and is put back "
-                               "once the folder takes it. The most recent changes may be missing.");
-            return;
         case eRestoreNews::ReadBesideLeftInPlace:
             tellPlayerOnce(ePlayerNotice::Restored, _path,
                            namedUserFile(_path) + " " + fileTroubleWords(_path) +

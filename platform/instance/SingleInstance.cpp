@@ -234,6 +234,7 @@ cLocalSingleInstance::eLock cLocalSingleInstance::lockFolderItself(const std::st
     // thing every copy on it opens.
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
+        m_folderIsNoFolder = errno == ENOTDIR;
         m_folderPasses = refusalPasses(errno);
         m_folderWords = openFailureWords(errno);
         return eLock::Unusable;
@@ -343,7 +344,7 @@ eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
         m_lockFileWords.clear();
         m_folderWords.clear();
-        m_filePasses = m_folderPasses = false;
+        m_filePasses = m_folderPasses = m_folderIsNoFolder = false;
         // The folder first, then the lock file: a copy that finds the folder
         // held touches the lock file no more, so two copies never each hold
         // one of the two.
@@ -387,6 +388,10 @@ eInstanceClaim cLocalSingleInstance::claim(const std::string& folder) {
 std::string cLocalSingleInstance::troubleWords(const std::filesystem::path& lock, eLock folderLock,
                                                eLock fileLock) const {
     if (fileLock != eLock::Unusable) return {};
+    // Something that is no folder stands where the folder should be: nothing
+    // can be saved there, so no second copy can write over anything. The
+    // file manager tells the player why nothing is saved.
+    if (folderLock == eLock::Unusable && m_folderIsNoFolder) return {};
     std::string words = "The lock file \"" + lock.string() +
                         "\", which keeps a second copy of the game off the same saved games, cannot be used: " +
                         m_lockFileWords + ".";
@@ -404,7 +409,7 @@ void cLocalSingleInstance::retryLock() {
     m_lastTry = now;
     m_lockFileWords.clear();
     m_folderWords.clear();
-    m_filePasses = m_folderPasses = false;
+    m_filePasses = m_folderPasses = m_folderIsNoFolder = false;
     const std::string folder = m_retryFolder;
     const std::filesystem::path lock = lockPath(folder);
     // In the claim's order: the folder, then the lock file.

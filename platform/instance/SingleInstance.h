@@ -135,6 +135,8 @@ private:
     std::string m_trouble;
     bool m_folderPasses = false;  // the folder's lock was refused for a reason that passes
     bool m_filePasses = false;    // and the lock file's
+    // Something that is no folder stands at the folder's name.
+    bool m_folderIsNoFolder = false;
     std::string m_retryFolder;    // the folder whose lock is tried again; empty: none
     std::chrono::steady_clock::time_point m_retrySince, m_lastTry;
     std::string m_untold;       // the trouble not told yet

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "Game/level/BestTimes.h"
 #include "Game/level/Levels.h"
 #include "ShellSupport.h"
+#include "support/OverDisk.h"
 #include "support/PassingFaultAt.h"
+#include "support/GameFolders.h"
 #include "logic/Engine.h"
 #include "platform/filesystem/FileSystem.h"
 #include "platform/messagebox/MessageBox.h"
@@ -223,6 +226,105 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
 
 namespace {
 
+// The disk, but once the game is ending, a call on the players' files (the
+// list and the player's progress) past the first write of each is refused:
+// the open of its temporary file or the rename over it, as a full disk or
+// an I/O error refuses it. Each file's writes at the end are counted.
+class cSecondWriteAtTheEndRefused : public qvtest::cOverDisk {
+public:
+    explicit cSecondWriteAtTheEndRefused(platform::cFaultyFileSystem::eOp _refused) : m_refused(_refused) {}
+
+    int open(const std::string& path, unsigned flags) override {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if ((flags & platform::kOpenCreate) != 0 && gameEnding() && isPlayersTemp(name)) {
+            if (++m_writes[name] > 1 && m_refused == platform::cFaultyFileSystem::eOp::Open) {
+                errno = ENOSPC;
+                return -1;
+            }
+        }
+        return disk().open(path, flags);
+    }
+    int rename(const std::string& from, const std::string& to) override {
+        const std::string name = std::filesystem::path(from).filename().string();
+        if (gameEnding() && isPlayersTemp(name) && m_writes[name] > 1 &&
+            m_refused == platform::cFaultyFileSystem::eOp::Rename) {
+            errno = EIO;
+            return -1;
+        }
+        return disk().rename(from, to);
+    }
+    [[nodiscard]] int writes(const std::string& _temp) const {
+        const auto found = m_writes.find(_temp);
+        return found == m_writes.end() ? 0 : found->second;
+    }
+
+private:
+    static bool isPlayersTemp(const std::string& _name) {
+        return _name == ".profiles.xml.tmp" || _name == ".00000001.xml.tmp";
+    }
+    platform::cFaultyFileSystem::eOp m_refused;
+    std::map<std::string, int> m_writes;
+};
+
+}  // namespace
+
+// The end writes the list of players and the player's progress once each:
+// the store's own end writes nothing its last save wrote. A second write
+// refused there (a full disk, an I/O error) would be told as play lost while
+// the files hold everything; it never comes. The files hold what the end
+// wrote, the end says nothing and the code is 0.
+TEST(Entry, TheEndWritesThePlayersFilesOnce) {
+    const struct {
+        const char* what;
+        platform::cFaultyFileSystem::eOp refused;
+    } cases[] = {
+        {"the open of a second write refused", platform::cFaultyFileSystem::eOp::Open},
+        {"the rename of a second write refused", platform::cFaultyFileSystem::eOp::Rename},
+    };
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::ShellInstallation shell;
+        setScreenFactory(factory);
+        g_change = eChange::None;
+        ASSERT_EQ(wWinMain(nullptr, nullptr, nullptr, 0), 0);
+        const std::filesystem::path profiles = shell.inst.commonPath() / "profiles";
+        const std::string listBefore = bytesOf(profiles / "profiles.xml");
+        const std::string progressBefore = bytesOf(profiles / "00000001.xml");
+
+        g_change = eChange::Progress;
+        auto noting = std::make_unique<cStatusNotingBox>();
+        const cStatusNotingBox* seen = noting.get();
+        platform::setMessageBox(std::move(noting));
+        auto refusing = std::make_unique<cSecondWriteAtTheEndRefused>(c.refused);
+        const cSecondWriteAtTheEndRefused* disk = refusing.get();
+        platform::setFileSystem(std::move(refusing));
+        const Int code = wWinMain(nullptr, nullptr, nullptr, 0);
+        const int listWrites = disk->writes(".profiles.xml.tmp");
+        const int progressWrites = disk->writes(".00000001.xml.tmp");
+        platform::setFileSystem(nullptr);
+        g_change = eChange::None;
+        setScreenFactory(sScreenFactory{});
+
+        EXPECT_EQ(listWrites, 1) << "the list written once at the end";
+        EXPECT_EQ(progressWrites, 1) << "the progress written once at the end";
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(playLostAtEnd());
+        std::string told;
+        for (const auto& box : seen->boxes()) told += box.text + "\n";
+        EXPECT_EQ(told.find("lost"), std::string::npos) << told;
+        EXPECT_EQ(bytesOf(profiles / "profiles.xml"), listBefore) << "nobody plays, as before";
+        const std::string progress = bytesOf(profiles / "00000001.xml");
+        EXPECT_NE(progress, progressBefore) << "the progress made is saved";
+        EXPECT_NE(progress.find(qvtest::utf16le(u"Name=\"Won\"", false)), std::string::npos);
+        expectEverythingGone();
+    }
+}
+
+namespace {
+
 // A box that would wait for the player, but none can be made (no
 // descriptor left): every box is refused and written out instead.
 class cRefusedWaitingBox : public platform::cRecordingMessageBox {
@@ -270,7 +372,8 @@ TEST(Entry, TheEndsWordsAskNothingOfABoxThatCouldNotBeMade) {
 // Something that is no folder where the per-user folder should be (a file,
 // a link to nothing): the game reads its own files and saves nothing. What
 // the player is told and the exit status are one judgement: told that what
-// was not saved is lost exactly when the status says so.
+// was not saved is lost exactly when the status says so. A file there is
+// told as such: nothing can be saved there.
 TEST(Entry, AFileWhereThePerUserFolderShouldBeIsToldAsTheStatusSays) {
     const struct {
         const char* what;
@@ -299,6 +402,12 @@ TEST(Entry, AFileWhereThePerUserFolderShouldBeIsToldAsTheStatusSays) {
         for (const auto& box : shell.dialogs.boxes->boxes()) told += box.text + "\n";
         const bool saidLost = told.find("is lost") != std::string::npos;
         EXPECT_EQ(saidLost, code == kExitPlayLost) << "code " << code << ": " << told;
+        if (!c.link) {
+            // Told as the folder it is not, never as a lock whose copies would
+            // write over each other's saves.
+            EXPECT_NE(told.find("nothing can be saved there"), std::string::npos) << told;
+            EXPECT_EQ(told.find("write over"), std::string::npos) << told;
+        }
         EXPECT_EQ(playLostAtEnd(), code == kExitPlayLost);
         std::filesystem::remove(folder);
         clearErrorTrace();

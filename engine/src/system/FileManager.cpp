@@ -404,7 +404,9 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
                 });
         }
         for (auto& [prefix, error] : unlisted) {
-            if (prefix.empty() && (error == ENOENT || error == ENOTDIR)) continue;
+            // A folder not made yet is made with the first save; one with
+            // something else in its place (a file) takes no save at all.
+            if (prefix.empty() && error == ENOENT) continue;
             String key = prefix;
             lowerAscii(key);
             m_unreadFolders.push_back(sUnreadFolder{key, prefix, error});
@@ -1181,6 +1183,8 @@ Bool cFileManager::setAsideLastGood(const String& path, String* aside) {
     if (fs.kind(disk + kLastGood) != platform::eFileKind::File) return false;
     const String suffix = freeBrokenSuffix(disk);
     if (suffix.empty() || fs.rename(disk + kLastGood, disk + suffix) != 0) return false;
+    // What the player is told of the file says where its copy went.
+    noteSetAside(key);
     if (aside) *aside = path + suffix;
     return true;
 }

@@ -306,6 +306,14 @@ String unreadableNowWords(const String& path, const String& why) {
            ". What changes meanwhile is not saved over it.";
 }
 
+String copyTakenWords(const String& path, bool putBack, const String& taken) {
+    const String what = namedUserFile(path) + " " + fileTroubleWords(path);
+    if (putBack) return what + "; its last good copy was restored. The most recent changes may be missing.";
+    return what + "; " + taken +
+           ", which stays where it is and is put back once the folder takes it. The most recent changes may be "
+           "missing.";
+}
+
 void noteSetAside(const String& path) noexcept {
     try {
         String key = troubleKey(path);
@@ -584,6 +592,10 @@ String unreadFolderWords(const String& folder, int error, bool whole) {
         case ENOMEM:
             why = "there is not enough memory";
             advice = "Close other programs, then start the game again to save.";
+            break;
+        case ENOTDIR:
+            why = "something that is no folder (a file) stands in its place, and nothing can be saved there";
+            advice = "Move it away, then start the game again to save.";
             break;
         default: {
             char buffer[256];

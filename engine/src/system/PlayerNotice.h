@@ -66,6 +66,12 @@ String unreadableNowWords(const String& path, const String& why);
 // "it is kept as it is, with its last good copy," of a per-user file held
 // unread, without the copy when none stands beside it.
 String keptAsItIsWords(const String& path);
+// The news of a damaged per-user file whose last good copy was taken in its
+// place: "<file> was damaged; its last good copy was restored." only when
+// the copy was put back in the file's place; else the copy was read where
+// it stands (taken says how: "its last good copy is read instead"), stays
+// there, and is put back once the folder takes it.
+String copyTakenWords(const String& path, bool putBack, const String& taken);
 // Remembers that a per-user file was set aside (renamed beside itself).
 void noteSetAside(const String& path) noexcept;
 // Where the bad file went, in the same terms: "The damaged copy is kept

@@ -266,6 +266,11 @@ sGuessedUser& guessedUser() {
     static sGuessedUser guess;
     return guess;
 }
+// The player was told of the guess in this run.
+bool& guessTold() {
+    static bool told = false;
+    return told;
+}
 
 String diskPathOf(const String& path) {
     cFileManager* files = cFileManager::getInstance();
@@ -455,6 +460,19 @@ WString currentUserOfList(Bool& _any) {
         // player once the list reads.
         WString guess = players.empty() ? WString() : players.rbegin()->second;
         guessedUser() = sGuessedUser{listDiskPath(), guess};
+        // The player hears it once: what is played on the guess is no
+        // choice, and goes into no player's file while the list is unread.
+        if (!guess.empty() && !std::exchange(guessTold(), true)) {
+            const int error = listHeldError();
+            tellPlayer("Saved games",
+                       namedUserFile(path) + " could not be read now (" +
+                           (error != 0 ? systemErrorWords(error) : String("a passing fault")) +
+                           "), so which player played last is not known. \"" + guess.narrow().substr(0, 40) +
+                           "\", the newest player found from their own files, is opened meanwhile as a guess, not "
+                           "as your choice: what is played on it is saved into no player's file until the list "
+                           "can be read, and then only if it names that player. Choose a player on the Players "
+                           "panel to play and save as them.");
+        }
         return guess;
     }
     if (players.empty()) return WString();
@@ -557,14 +575,18 @@ cProfile::~cProfile() {
         if (m_opened && !m_deleted && !m_saveFailed) {
             m_nowPlaying = false;
             m_headersDirty = true;
+            // What a save of this store wrote and nothing changed since (the
+            // game's end saves before it deletes the store) is not written
+            // again: a second write could only fail where nothing is unsaved.
             // A list the disk refuses costs the progress nothing: each
             // keeps what it could not write.
             try {
-                saveHeaders();
+                if (m_listWrittenText.empty() || listText(currentToWrite(), false) != m_listWrittenText)
+                    saveHeaders();
             } catch (...) {
                 logTrace("cProfile::~cProfile()");
             }
-            saveAllProps();
+            if (m_propsWrittenText.empty() || propsText() != m_propsWrittenText) saveAllProps();
         } else if (m_opened && !m_deleted && !m_name.empty()) {
             (void)keepUnwrittenProps(getProfilesDir() + getProfileID() + ".xml", propsText());
         }
@@ -579,6 +601,7 @@ void cProfile::load() {
         if (m_name.empty()) return;
         const String dir = getProfilesDir();
         cFileManager* files = cFileManager::getInstance();
+        Bool listAsItStands = false;
         // Waited for as at the start's question: a list held for a trouble
         // that passes names the players and their IDs, and without it the
         // player chosen would be made anew under an ID of their own.
@@ -597,6 +620,7 @@ void cProfile::load() {
             }
             // What the list holds, as this store would write it back.
             if (doc->isCommonCopyAsItStands()) m_listDiskText = listText(m_currentUser, false);
+            listAsItStands = doc->isCommonCopyAsItStands();
         }
         // The list the disk has not taken yet is joined in: what the disk
         // holds never stands over it.
@@ -604,6 +628,21 @@ void cProfile::load() {
         // Player files the list does not name (a list lost or damaged) are
         // put back into it under the names they carry.
         reattachPlayerFiles();
+        // A list that names one ID twice, a next ID that does not read, or
+        // an entry kept aside (its ID does not read) for a player found
+        // again, is written anew as it is mended: what it held is refused,
+        // and kept beside it as "<name>.broken" by that write, never as its
+        // last good copy.
+        const Bool mended = std::exchange(m_listMended, false) ||
+                            std::any_of(m_refused.begin(), m_refused.end(),
+                                        [this](const auto& _entry) { return m_profiles.count(_entry.first) != 0; });
+        if (listAsItStands && mended && files) {
+            const String path = dir + kProfilesFile;
+            files->noteRefused(path);
+            m_listDiskText.clear();
+            logError("The player list \"" + diskPathOf(path) +
+                     "\" is mended; what it held is kept beside it when the mended list is written.");
+        }
         if (m_name != m_currentUser) {
             m_currentUser = m_name;
             m_headersDirty = true;
@@ -868,6 +907,7 @@ void cProfile::loadHeaders(iXML* xml_doc) {
             logError("The player list names the next ID \"" + nextText.narrow().substr(0, 40) +
                      "\", which is not a number from 1 to 4294967294; it is " + std::to_string(next) + " instead.");
             m_headersDirty = true;
+            m_listMended = true;
         }
         m_nextID = next;
         // Players who share an ID would share one file, each overwriting
@@ -884,6 +924,7 @@ void cProfile::loadHeaders(iXML* xml_doc) {
                 const ULong fresh = handOutID();
                 m_profiles[name] = fresh;
                 m_headersDirty = true;
+                m_listMended = true;
                 logError("The player list gives \"" + name.narrow() + "\" the ID " + std::to_string(id) + " of \"" +
                          keeper.narrow() + "\", whose file it is; \"" + name.narrow() + "\" now has the ID " +
                          std::to_string(fresh) + ".");
@@ -935,6 +976,9 @@ void cProfile::createProfile() {
 Bool cProfile::save() noexcept {
     Bool written = true;
     if (m_opened) {
+        // The game's end saves the store for the last time: the list says
+        // nobody plays, as the store's own end would write it.
+        if (gameEnding()) m_nowPlaying = false;
         m_headersDirty = true;
         m_saveFailed = true;
         try {
@@ -1000,6 +1044,7 @@ void cProfile::forgetKept() noexcept {
     listWaitedFor() = false;
     listHeldError() = 0;
     guessedUser() = sGuessedUser();
+    guessTold() = false;
     cUserFileKeeper::forgetAllUnwritten();
     heldProgress().clear();
     unsavedList() = sUnsavedList();
@@ -1089,8 +1134,9 @@ void cProfile::saveHeaders() {
             throw String("The player list \"" + path +
                          "\" could not be read in this run; a store opened on a guess writes nothing into it.");
         if (!m_profiles.empty() || !m_refused.empty()) {
+            WString text = listText(currentToWrite(), m_nowPlaying);
             try {
-                writeWStringAsXml(path, listText(currentToWrite(), m_nowPlaying));
+                writeWStringAsXml(path, text);
             } catch (...) {
                 // Kept for the next store until a save gets through; a
                 // guess is no choice to keep.
@@ -1108,6 +1154,7 @@ void cProfile::saveHeaders() {
                 throw;
             }
             m_listDiskText = listText(currentToWrite(), false);
+            m_listWrittenText = std::move(text);
             cResourceManager::getInstance()->releaseResource(cacheKey(path));
         } else {
             // A list that could not be read now may name players this store
@@ -1137,13 +1184,37 @@ void cProfile::saveAllProps() {
             if (keepUnwrittenProps(path, text)) noteWriteFailure(m_propsUnreadError, diskPathOf(path), true);
             throw String("The player's file could not be read in this store; it is not written over.");
         }
+        if (playsOnAGuess()) {
+            // Opened on a guess while the list could not be read: what was
+            // played is written into the player's file only once the list
+            // reads and names that player. Until then it counts, at the
+            // game's end, as a save that failed for the list's read; once
+            // the list names another player, it is not saved, and said so.
+            if (text != m_propsDiskText) {
+                logError("The progress of \"" + m_name.narrow().substr(0, 40) +
+                         "\", opened as a guess while the player list could not be read, is not written into \"" +
+                         diskPathOf(path) + "\".");
+                if (!m_listCurrent.empty()) {
+                    if (!std::exchange(m_guessLossTold, true))
+                        tellPlayerOfLoss("What was played on \"" + m_name.narrow().substr(0, 40) +
+                                         "\", opened as a guess while the list of players could not be read, is not "
+                                         "saved: the list names \"" +
+                                         m_listCurrent.narrow().substr(0, 40) + "\", who plays from now on.");
+                } else if (gameEnding()) {
+                    noteWriteFailure(listHeldError() != 0 ? listHeldError() : EIO,
+                                     diskPathOf(getProfilesDir() + kProfilesFile), true);
+                }
+            }
+            throw String("A store opened on a guess writes no player's file.");
+        }
         try {
             writeWStringAsXml(path, text);
         } catch (...) {
             (void)keepUnwrittenProps(path, text);
             throw;
         }
-        m_propsDiskText = std::move(text);
+        m_propsDiskText = text;
+        m_propsWrittenText = std::move(text);
         cResourceManager::getInstance()->releaseResource(cacheKey(path));
     QV_CATCH("cProfile::saveAllProps")
 }
@@ -1183,7 +1254,11 @@ Bool cProfile::readAgainIfHeld() {
     return true;
 }
 
+Bool cProfile::playsOnAGuess() const { return m_guessed && (m_listCurrent.empty() || m_listCurrent != m_name); }
+
 Bool cProfile::keepUnwrittenProps(const String& _path, const WString& _text) {
+    // Play on a guess is kept for no later write (see saveAllProps).
+    if (playsOnAGuess()) return false;
     if (m_propsUnread) {
         // Play made since the file could not be read is kept apart: it began
         // from the new-player defaults and never takes the file's place.

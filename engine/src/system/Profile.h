@@ -333,6 +333,9 @@ private:
     // List entries whose ID does not read: name and ID text, written back
     // with the list as they were.
     std::list<std::pair<WString, WString>> m_refused;
+    // The list read last named one ID twice, or a next ID that does not
+    // read: what this store writes mends it (see load).
+    Bool m_listMended = false;
     Bool m_headersDirty = false;
     Bool m_deleted = false;
     // The last save() failed.
@@ -350,6 +353,11 @@ private:
     // the list keeps.
     Bool m_guessed = false;
     WString m_listCurrent;
+    // Opened on a guess, and the list has not named this player since: the
+    // store writes nothing into the player's file (see saveAllProps).
+    Bool playsOnAGuess() const;
+    // The player was told that the play on the guess is not saved.
+    Bool m_guessLossTold = false;
     // The current player the list is written with.
     const WString& currentToWrite() const;
     // load ran for a player name: only then may the store write or delete.
@@ -359,6 +367,11 @@ private:
     // the list's without whether a game is in play); empty when unknown.
     WString m_listDiskText;
     WString m_propsDiskText;
+    // The texts this store last wrote to the list (whether a game is in
+    // play included) and to the player's file; empty before its first
+    // write. Its end writes neither again while it is what memory holds.
+    WString m_listWrittenText;
+    WString m_propsWrittenText;
 };
 
 }  // namespace Engine

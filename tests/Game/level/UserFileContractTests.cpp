@@ -75,14 +75,16 @@ enum class eDamage {
     OldestKeyGone,   // a key of the file's oldest form missing
 };
 
-// Where the damage is: the file, its last good copy, or both.
-enum class ePlace { File, LastCopy, Both };
+// Where the damage is: the file, its last good copy, or both; or its last
+// good copy standing alone, the file missing beside it.
+enum class ePlace { File, LastCopy, Both, CopyAlone };
 
 const char* describe(ePlace _place) {
     switch (_place) {
         case ePlace::File: return "the file";
         case ePlace::LastCopy: return "its last good copy";
         case ePlace::Both: return "the file and its last good copy";
+        case ePlace::CopyAlone: return "its last good copy, the file missing";
     }
     return "?";
 }
@@ -360,10 +362,14 @@ void plant(const std::filesystem::path& _at, eDamage _damage, const std::string&
 //  - In both: the file is set aside, what the game falls back on is read
 //    (the players from their own files, the defaults), and the player is
 //    told, naming the file.
+//  - In the last good copy standing alone: the copy is set aside, what the
+//    game falls back on is read, and the player is told so, naming the file
+//    (never the defaults without a word, never "left where it is" for a
+//    copy that was moved).
 TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
     namespace fs = std::filesystem;
     const sFound untouched{"Ann", "Ann Bea ", "1111", "20", "90"};
-    for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both}) {
+    for (const ePlace place : {ePlace::File, ePlace::LastCopy, ePlace::Both, ePlace::CopyAlone}) {
         for (const sFileKind& kind : fileKinds()) {
             for (const eDamage damage :
                  {eDamage::EmptyRoot, eDamage::OtherRoot, eDamage::OtherGameFile, eDamage::OtherPlayer,
@@ -372,6 +378,9 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                 const auto bytes = kind.damaged.find(damage);
                 const bool everyKind = atTheName(damage);
                 if (!everyKind && bytes == kind.damaged.end()) continue;
+                // A copy standing alone is one only when it is a file that
+                // opens (one that does not is told as no copy, and stays).
+                if (place == ePlace::CopyAlone && everyKind && damage != eDamage::SecondName) continue;
                 SCOPED_TRACE(std::string(kind.name) + ": " + describe(damage) + " in " + describe(place));
                 const cGameStores stores;
                 qvtest::cGameFolders folders;
@@ -384,7 +393,8 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                     fs::relative(linked, folders.commonPath()).string());
                 const std::string damagedBytes = everyKind ? std::string() : bytes->second;
                 folders.common(kind.path + ".last", kind.last);
-                if (place != ePlace::LastCopy) plant(file, damage, damagedBytes, linked);
+                if (place == ePlace::CopyAlone) fs::remove(file);
+                if (place == ePlace::File || place == ePlace::Both) plant(file, damage, damagedBytes, linked);
                 if (place != ePlace::File) plant(lastCopy, damage, damagedBytes, linked);
 
                 sFound found;
@@ -394,9 +404,9 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                     found = readAsTheGameDoes(folders);
                     EXPECT_FALSE(watch.waited()) << "the game waited on a pipe";
                 }
-                const std::string expected = place == ePlace::File   ? kind.expected
-                                             : place == ePlace::Both ? kind.fallback
-                                                                     : kind.marker(untouched);
+                const std::string expected = place == ePlace::File       ? kind.expected
+                                             : place == ePlace::LastCopy ? kind.marker(untouched)
+                                                                         : kind.fallback;
                 EXPECT_EQ(kind.marker(found), expected);
                 // The other files are read as they were.
                 for (const sFileKind& otherKind : fileKinds()) {
@@ -437,6 +447,18 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                 }
                 const std::string told = stores.allTold();
                 EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind.words + ")"), std::string::npos) << told;
+                EXPECT_EQ(told.find("It is left where it is"), std::string::npos) << "it was moved: " << told;
+                if (place == ePlace::CopyAlone) {
+                    if (!everyKind) {
+                        EXPECT_EQ(folders.readCommon(kind.path + ".broken"), bytes->second) << "the copy set aside";
+                    }
+                    // Set aside: a last good copy there now is one the game wrote.
+                    if (present(lastCopy)) {
+                        const std::string last = folders.readCommon(kind.path + ".last");
+                        EXPECT_TRUE(last.rfind("\xFF\xFE", 0) == 0) << "the damaged copy stays the last good copy";
+                    }
+                    continue;
+                }
                 if (place == ePlace::Both) {
                     // A copy that is no file is named too.
                     if (everyKind && damage != eDamage::Unreadable && damage != eDamage::SecondName) {
@@ -461,6 +483,62 @@ TEST(UserFileContract, EveryKindOfDamageToEveryFileIsRefusedAndCostsNothing) {
                     << "what the game saved holds the player's own";
                 ASSERT_EQ(stores.told().size(), 1u) << stores.allTold();
                 EXPECT_NE(told.find("; its last good copy was restored"), std::string::npos) << told;
+            }
+        }
+    }
+}
+
+// The disk, but the first temporary file made for the named file (a copy put
+// back in its place, or a save) is refused as a full disk refuses it.
+class cFirstTempRefused : public qvtest::cOverDisk {
+public:
+    explicit cFirstTempRefused(const std::filesystem::path& _file)
+        : m_temp(_file.parent_path() / ("." + _file.filename().string() + ".tmp")) {}
+
+    int open(const std::string& path, unsigned flags) override {
+        if (!m_refused && (flags & platform::kOpenCreate) != 0 &&
+            std::filesystem::path(path).lexically_normal() == m_temp.lexically_normal()) {
+            m_refused = true;
+            errno = ENOSPC;
+            return -1;
+        }
+        return disk().open(path, flags);
+    }
+
+private:
+    std::filesystem::path m_temp;
+    bool m_refused = false;
+};
+
+// A damaged file of any kind, its last good copy whole: the copy is read,
+// and the player hears it was restored only when it was put back in the
+// file's place. Put back refused (a full disk, once), the copy is read where
+// it stands and stays there, and the words say so.
+TEST(UserFileContract, ACopyIsToldRestoredOnlyWhenItWasPutBack) {
+    namespace fs = std::filesystem;
+    for (const bool refused : {false, true}) {
+        for (const sFileKind& kind : fileKinds()) {
+            SCOPED_TRACE(std::string(kind.name) + (refused ? ", put back refused" : ", put back"));
+            const cGameStores stores;
+            qvtest::cGameFolders folders;
+            layDown(folders);
+            const fs::path file = folders.commonPath() / kind.path;
+            folders.common(kind.path + ".last", kind.last);
+            plant(file, eDamage::EmptyRoot, kind.damaged.at(eDamage::EmptyRoot), fs::path());
+            if (refused) platform::setFileSystem(std::make_unique<cFirstTempRefused>(file));
+            const sFound found = readAsTheGameDoes(folders);
+            platform::setFileSystem(nullptr);
+            EXPECT_EQ(kind.marker(found), kind.expected) << "its last good copy is read";
+            EXPECT_TRUE(present(file.string() + ".broken"));
+            const std::string last = folders.readCommon(kind.path + ".last");
+            EXPECT_TRUE(last == kind.last || last.rfind("\xFF\xFE", 0) == 0) << "the copy, or a generation written after";
+            const std::string told = stores.allTold();
+            ASSERT_EQ(stores.told().size(), 1u) << told;
+            EXPECT_NE(told.find("\"" + file.string() + "\" (" + kind.words + ")"), std::string::npos) << told;
+            EXPECT_EQ(told.find("restored") != std::string::npos, !refused) << told;
+            if (refused) {
+                EXPECT_NE(told.find("its last good copy is read instead, which stays where it is"), std::string::npos)
+                    << told;
             }
         }
     }

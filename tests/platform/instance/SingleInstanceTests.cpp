@@ -386,13 +386,21 @@ TEST_F(SingleInstance, AFolderThatTakesNoWritesIsToldAsSuch) {
 
 // Where neither the lock file nor the folder can be locked (here a folder
 // that is not there), the program goes on, and the claim says that nothing
-// keeps a second copy off.
+// keeps a second copy off; with a file in the folder's place, it says
+// nothing.
 TEST_F(SingleInstance, WithoutAnyLockTheProgramGoesOnAndIsTold) {
     const std::string missing = (m_user.path() / "missing").string();
     cLocalSingleInstance claimer(run());
     EXPECT_EQ(claimer.claim(missing), eInstanceClaim::Unavailable);
     EXPECT_NE(claimer.lockTrouble().find("Nor can the folder itself be locked"), std::string::npos)
         << claimer.lockTrouble();
+    // A file where the folder should be takes no save at all: no copy can
+    // write over another's there, and the lock says nothing of it (the file
+    // manager tells the player that nothing can be saved there).
+    const fs::path file = m_user.path() / "a file";
+    std::ofstream(file) << "not a folder";
+    EXPECT_EQ(claimer.claim(file.string()), eInstanceClaim::Unavailable);
+    EXPECT_EQ(claimer.lockTrouble(), "");
     // A claim that works says nothing.
     EXPECT_EQ(claimer.claim(folder()), eInstanceClaim::First);
     EXPECT_EQ(claimer.lockTrouble(), "");

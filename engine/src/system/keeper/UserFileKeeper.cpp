@@ -397,9 +397,12 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
             const String why = said ? systemErrorWords(failed) : String("not enough memory");
             _result.error = said ? failed : ENOMEM;
             _result.why = why;
+            // Logged once per hold: a wait tries the file again and again.
+            const bool heldBefore = files->isHeldUnread(_file);
             files->holdUnreadNow(_file);
-            logError(_form.subject() + " \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +
-                     " could not be read now (" + why + "); it is kept as it is for later.");
+            if (!heldBefore)
+                logError(_form.subject() + " \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +
+                         " could not be read now (" + why + "); it is kept as it is for later.");
             if (_form.tells()) tellPlayerOnce(ePlayerNotice::UnreadableNow, _file, unreadableNowWords(_file, why));
             return nothingRead(eKeptRead::HeldUnread, "It could not be read now (" + why + ") filename: " + _file +
                                                           (readingLast ? " (its last good copy)" : ""));
@@ -483,11 +486,13 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
                                " and cannot be moved aside: it is left as it is, and its last good copy is read "
                                "instead. The most recent changes may be missing.");
         } else if (readingLast && recovered) {
+            // Restored only when it was put back: else it is read where it
+            // stands, and stays there.
             tellPlayerOnce(ePlayerNotice::Restored, _file,
-                           namedUserFile(_file) + " " + fileTroubleWords(_file) +
-                               "; its last good copy was restored. The most recent changes may be missing.");
-        } else if (recovered && !fromCommon && userFileWords(_file) != "a saved file") {
-            // The game's own file beneath a player's file is read instead (other
+                           copyTakenWords(_file, _result.putBack, "its last good copy is read instead"));
+        } else if ((recovered || lastAlone) && !fromCommon && userFileWords(_file) != "a saved file") {
+            // The game's own file beneath a player's file is read instead,
+            // the file refused or its copy standing alone refused (other
             // files of the per-user folder, such as caches, are only logged).
             tellPlayerOnce(ePlayerNotice::Reset, _file,
                            namedUserFile(_file) + " " + fileTroubleWords(_file) +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -11,10 +12,14 @@
 #include <vector>
 
 #include "platform/filesystem/FileSystem.h"
+#include "platform/messagebox/MessageBox.h"
 #include "support/GameFolders.h"
 #include "support/OverDisk.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/Log.h"
+#include "system/PlayerNotice.h"
+#include "system/keeper/UserFileKeeper.h"
 #include "system/Profile.h"
 #include "system/XML.h"
 
@@ -369,6 +374,108 @@ TEST_F(ProfileTest, APlayerFileReadWithoutMemoryStaysAsItIs) {
     EXPECT_EQ(cProfile::getInt(u"Money"), 555);
 }
 
+namespace {
+
+// The disk, but every open of a file with the name fails with too many open
+// files while the trouble lasts.
+class cNoDescriptorFor : public qvtest::cOverDisk {
+public:
+    explicit cNoDescriptorFor(std::string _name) : m_name(std::move(_name)) {}
+    int open(const std::string& path, unsigned flags) override {
+        if (lasts && std::filesystem::path(path).filename() == m_name) {
+            errno = EMFILE;
+            return -1;
+        }
+        return disk().open(path, flags);
+    }
+    bool lasts = true;
+
+private:
+    std::string m_name;
+};
+
+size_t linesWith(const std::string& _log, const std::string& _a, const std::string& _b) {
+    size_t count = 0;
+    size_t begin = 0;
+    while (begin < _log.size()) {
+        size_t end = _log.find('\n', begin);
+        if (end == std::string::npos) end = _log.size();
+        const std::string line = _log.substr(begin, end - begin);
+        if (line.find(_a) != std::string::npos && line.find(_b) != std::string::npos) ++count;
+        begin = end + 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+// The list of players stays unread past the start's wait (no descriptors to
+// spare): the newest player is opened as a guess, and the player is told so
+// once. What is played on the guess goes into no player's file, now or when
+// the store ends, nor is it kept to be written later; the wait logs the
+// list's trouble once, not once per try. Once the list reads and names
+// another player, the play on the guess is not saved and the player hears
+// it; when it names the player guessed, the play is theirs and is saved.
+TEST_F(ProfileTest, PlayOnAGuessedPlayerGoesIntoNoPlayersFile) {
+    for (const bool listNamesTheGuess : {false, true}) {
+        SCOPED_TRACE(listNamesTheGuess ? "the list names the player guessed" : "the list names another player");
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        std::filesystem::remove(m_logs.path() / "error.log");
+        iLogManager::getInstance()->closeAll();
+        cProfile::forgetKept();
+        const std::string current = listNamesTheGuess ? "Bob" : "Ann";
+        earlier({{"profiles.xml", "<Profiles NextID='3' CurrentUser='" + current +
+                                      "' NowPlaying='0'><Profile Name='Ann' ID='1'/><Profile Name='Bob' ID='2'/>"
+                                      "</Profiles>"},
+                 {"00000001.xml", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/></Props>"},
+                 {"00000002.xml", "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>"}});
+        cFileManager::getInstance()->setShortageWait(std::chrono::milliseconds(300));
+        auto boxes = std::make_unique<platform::cRecordingMessageBox>();
+        const platform::cRecordingMessageBox* told = boxes.get();
+        platform::setMessageBox(std::move(boxes));
+        resetPlayerNotices();
+        auto owned = std::make_unique<cNoDescriptorFor>("profiles.xml");
+        cNoDescriptorFor* disk = owned.get();
+        platform::setFileSystem(std::move(owned));
+        const std::string bobBefore = file("00000002.xml");
+
+        const WString guess = cProfile::getCurrentUser();
+        EXPECT_EQ(guess, u"Bob") << "the newest player";
+        cProfile::create(guess);
+        EXPECT_EQ(cProfile::getInt(u"Money"), 9);
+        cProfile::setInt(u"Money", 500);
+        EXPECT_FALSE(cProfile::getInstance()->save());
+        EXPECT_EQ(file("00000002.xml"), bobBefore) << "no player's file written on a guess";
+        std::string all;
+        for (const auto& box : told->boxes()) all += box.text + "\n";
+        EXPECT_NE(all.find("opened meanwhile as a guess, not as your choice"), std::string::npos) << all;
+        const std::string log = m_logs.read("error.log");
+        EXPECT_EQ(linesWith(log, "profiles.xml", "it is kept as it is for later"), 1u) << log;
+
+        // The list reads again: the store follows it.
+        disk->lasts = false;
+        EXPECT_TRUE(cProfile::followListIfGuessed() || listNamesTheGuess);
+        if (listNamesTheGuess) {
+            EXPECT_TRUE(cProfile::getInstance()->save());
+            EXPECT_NE(file("00000002.xml").find(utf16le(u"Val=\"500\"", false)), std::string::npos)
+                << "the list names the player guessed: the play is theirs";
+        } else {
+            EXPECT_EQ(cProfile::getInstance()->getName(), u"Ann");
+            EXPECT_EQ(file("00000002.xml"), bobBefore) << "the play on the guess is not saved";
+            all.clear();
+            for (const auto& box : told->boxes()) all += box.text + "\n";
+            EXPECT_NE(all.find("is not saved: the list names \"Ann\""), std::string::npos) << all;
+        }
+        cProfile::destroy();
+        platform::setFileSystem(nullptr);
+        EXPECT_FALSE(cUserFileKeeper::hasUnwritten()) << "nothing of the guess kept to be written later";
+        if (!listNamesTheGuess) {
+            EXPECT_EQ(file("00000002.xml"), bobBefore);
+        }
+        platform::setMessageBox(nullptr);
+    }
+}
+
 TEST_F(ProfileTest, OpeningAPlayerWithoutAFileKeepsTheDefaults) {
     earlier({{"profiles.xml",
               "<Profiles NextID='2' CurrentUser='Ann' NowPlaying='1'>"
@@ -492,6 +599,57 @@ TEST_F(ProfileTest, DamagedPlayerListIsSetAsideAndNewIdsPassTheFilesLeft) {
         EXPECT_TRUE(exists("00000005.xml"));
         EXPECT_TRUE(cProfile::isExist());
         EXPECT_EQ(cProfile::getCurrentUser(), u"Zoe");
+    }
+}
+
+// A list that reads but that the store mends as it opens (one ID named
+// twice, a next ID that does not read, an entry whose ID does not read for a
+// player found again from their file) is written anew, and what it held is
+// kept beside it as "profiles.xml.broken", as every refused file is: never
+// lost, never the last good copy. A list that needs no mending becomes the
+// last good copy as ever.
+TEST_F(ProfileTest, AMendedListKeepsWhatItHeldAsBroken) {
+    const std::string good = "<Profiles NextID='3' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+                             "<Profile Name='Bob' ID='2'/></Profiles>";
+    const struct {
+        const char* what;
+        std::string list;
+        bool mended;
+    } cases[] = {
+        {"one ID twice",
+         "<Profiles NextID='3' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+         "<Profile Name='Bob' ID='1'/></Profiles>",
+         true},
+        {"an ID that does not read, the player's file there",
+         "<Profiles NextID='3' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+         "<Profile Name='Bob' ID='x'/></Profiles>",
+         true},
+        {"a next ID that does not read",
+         "<Profiles NextID='abc' CurrentUser='Ann' NowPlaying='0'><Profile Name='Ann' ID='1'/>"
+         "<Profile Name='Bob' ID='2'/></Profiles>",
+         true},
+        {"nothing to mend", good, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folders.commonPath() / "profiles");
+        earlier({{"profiles.xml", c.list},
+                 {"profiles.xml.last", good},
+                 {"00000001.xml", "<Props Name='Ann'><prop Name='Money' Val='7' Type='Int'/></Props>"},
+                 {"00000002.xml", "<Props Name='Bob'><prop Name='Money' Val='9' Type='Int'/></Props>"}});
+        {
+            cProfile ann(u"Ann");
+            EXPECT_EQ(ann.getProfiles().size(), 2u);
+            EXPECT_EQ(cProfile::getInt(u"Money"), 7);
+        }
+        EXPECT_EQ(exists("profiles.xml.broken"), c.mended);
+        if (c.mended) {
+            EXPECT_EQ(file("profiles.xml.broken"), c.list) << "what it held, kept";
+            EXPECT_NE(file("profiles.xml.last"), c.list) << "never the last good copy";
+        }
+        cProfile again(u"Ann");
+        EXPECT_EQ(again.getProfiles().size(), 2u);
+        EXPECT_FALSE(exists("profiles.xml.broken2")) << "the mended list is mended once";
     }
 }
 
