@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Game/goods/CagedEnemy.h"
+#include "Common/GameMode.h"
 #include "Game/buildings/Depot.h"
 #include "Game/animals/Dog.h"
 #include "Game/animals/Enemy.h"
@@ -30,6 +31,7 @@
 #include "Ui/Control.h"
 #include "Ui/Picture.h"
 #include "system/Math.h"
+#include "system/Profile.h"
 #include "Storage.h"
 #include "support/GameDriver.h"
 
@@ -301,6 +303,7 @@ bool overlap(const Rect& _a, const Rect& _b) {
 TEST(EnemiesDemo, ACageStandsAroundWhatItHoldsAndACagedGoodUnderThePrices) {
     const Int firsts[] = {1, 3, 4, 5, 6, 7, 8};
     std::set<Int> kinds;
+    int prices = 0;
     for (const Int index : firsts) {
         SCOPED_TRACE(index);
         qvtest::GameDriver game;
@@ -356,8 +359,15 @@ TEST(EnemiesDemo, ACageStandsAroundWhatItHoldsAndACagedGoodUnderThePrices) {
         if (cAirplane* airplane = cAirplane::getInstance()) hosts.push_back(airplane);
         for (cHouse* host : hosts) {
             cUpgradeButton* button = host->getUpgradeButton();
-            if (!button || !button->isVisible()) continue;
+            if (!button || !host->isVisible() || host->isFalling()) continue;
             SCOPED_TRACE(typeid(*host).name());
+            ++prices;
+            // An upgrade owned beyond the building's: its button offers it.
+            const WString key = modeKey(cUpgrade::itemNames[host->getItem()]);
+            cProfile::setUInt(key, std::max(cProfile::getUInt(key), host->getUpgrade() + 2));
+            button->updateButton();
+            ASSERT_TRUE(game.step());
+            ASSERT_TRUE(button->isVisible()) << "no price shows";
             const Vector2 price = middleOf(drawnRect(*button));
             // The bubble's middle on the price: its ground below by its height.
             caged->setPosition(caged->getPosition() + price - middleOf(drawnRect(*caged)));
@@ -390,6 +400,7 @@ TEST(EnemiesDemo, ACageStandsAroundWhatItHoldsAndACagedGoodUnderThePrices) {
         EXPECT_TRUE(flew) << "no flight to the depot";
     }
     EXPECT_EQ(kinds.size(), static_cast<size_t>(ENEMY_KIND_COUNT));
+    EXPECT_GE(prices, 7) << "the well's price at least, on every level";
 }
 
 }  // namespace

@@ -172,7 +172,8 @@ TEST(Product, APressPicksAFittingGoodIntoTheDepot) {
         {"lying", PRODUCT_WOOL, false, true, 0},
         {"under its parachute", PRODUCT_WOOL, true, true, 1},
         {"caged enemy", PRODUCT_CAGED_BEAR, false, true, 0},
-        // Feed is for the super animals: only the press itself.
+        // Feed is for the super animals: only the press itself, which the
+        // ground under it does not get either.
         {"fuel", kWheat, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -188,7 +189,7 @@ TEST(Product, APressPicksAFittingGoodIntoTheDepot) {
         EXPECT_EQ(level.goalCounter(c.kind), c.picked ? 1 : 0);
         EXPECT_EQ(depot.counts[c.kind], c.picked ? 1u : 0u);
         EXPECT_EQ(level.getAwardFlag(cLevel::AWARD_FLAG_PICKED_BY_HAND), c.picked);
-        EXPECT_EQ(level.isClickFree(), !c.picked);
+        EXPECT_FALSE(level.isClickFree()) << "the press goes on to the ground";
         EXPECT_EQ(cScavenger::isQueued(product), c.picked);
         EXPECT_EQ(product->isOwnVisible(), !c.picked);
         EXPECT_EQ(product->isHarvested(), c.picked);
