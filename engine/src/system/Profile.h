@@ -23,6 +23,10 @@
 // like the players' IDs (1 to kHighestID): one that does not read is worked
 // out again from the players listed and the files of the folder, and no ID
 // the reader refuses is ever handed out. The list names each player once.
+// A list mended as it is read (an ID named twice, a NextID that does not
+// read, an entry whose ID does not read for a player found again from their
+// file) is refused as it stood: the write of the mended list keeps it as
+// "profiles.xml.broken", never as its last good copy.
 //
 // A store is opened for one player name; switching player means destroying
 // the store and constructing a new one. A list the disk did not take (full,
@@ -45,9 +49,13 @@
 // players are found from their own files for the screen, what changes is
 // kept as above, and a deletion is refused until the list can be written.
 // The player the start opens meanwhile is a guess (the newest player found,
-// or nobody when no player's file reads either), never a choice: it writes
-// nothing into the list, and once the list reads, the player the list names
-// plays (followListIfGuessed). A choice of player made meanwhile is written
+// or nobody when no player's file reads either), never a choice, and the
+// player is told so: it writes nothing into the list nor into the player's
+// file, and keeps nothing of its play to write later. Once the list reads,
+// the player the list names plays (followListIfGuessed); what was played on
+// the guess is written then only when the list names that player, else it
+// is not saved and the player hears it. At the game's end, play on a guess
+// the list still cannot name counts as a save that failed. A choice of player made meanwhile is written
 // once the list reads; at the game's end one it still cannot take counts as
 // a save that failed.
 // The property maps are process-wide
@@ -183,8 +191,10 @@ public:
     // opens nothing: such a store reads, writes and deletes nothing.
     explicit cProfile(const WString& name);
     // Saves the list and the player's properties (unless the player was
-    // deleted), then empties the property maps. A failing save is logged to
-    // "error"; call save() first to see it.
+    // deleted), then empties the property maps. What its last save wrote and
+    // nothing changed since is not written again (the game's end saves the
+    // store first, and the list then says nobody plays). A failing save is
+    // logged to "error"; call save() first to see it.
     ~cProfile() override;
 
     void load();

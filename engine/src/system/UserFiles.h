@@ -18,8 +18,10 @@
 // the player it could not be read now, naming it, and fails; nothing
 // writes over the file in that run, and the next read tries again. A last
 // good copy is read where it stands; putting it back in the file's place
-// comes after, and its failure costs nothing. A file missing beside its
-// last good copy is read from the copy (isOnlyLastGood).
+// comes after, and its failure costs nothing (the player is then told the
+// copy is read where it stands, never that it was restored). A file missing
+// beside its last good copy is read from the copy (isOnlyLastGood); a copy
+// standing alone that is refused is set aside too, and the player told.
 //
 // | kind                      | root      | every writer writes                    | values                                             |
 // |---------------------------|-----------|----------------------------------------|----------------------------------------------------|

@@ -10,7 +10,9 @@
 //   is, unread), and its last good copy ("<name>.last") is read where it
 //   stands, then put back in the file's place (a failure of that costs
 //   nothing); without a copy the game's own file beneath is read, if any;
-// - a file missing beside its last good copy is read from the copy;
+// - a file missing beside its last good copy is read from the copy; such a
+//   copy that is refused is set aside as the file's "<name>.broken", and
+//   the player told, as for the file itself;
 // - a read that fails for a reason that passes (isPassingError, no memory)
 //   sets nothing aside and calls nothing damaged: the file is held as it is
 //   (iFileManager::holdUnreadNow), nothing writes over it in this run, and
@@ -21,7 +23,10 @@
 //   a save, the map shown again, the game's end); a write of the file that
 //   goes through, or its deletion, makes it stale, and it is forgotten. The
 //   game's end asks the keeper what is still kept;
-// - the player is told, naming the file.
+// - the player is told, naming the file, what happened: a copy "restored"
+//   only once it was put back in the file's place (else read where it
+//   stands, and said so), a file "kept beside it" only once it was moved.
+//   A hold is logged once, however often a wait tries the file again.
 //
 // A document is XML, or the bytes of a file judged by a check its caller
 // hands over (the saved level, whose byte form and checks are the game's):
