@@ -74,7 +74,9 @@ run: build-run
 # process starts in half the time without the dynamic loader relocating a
 # hundred megabytes, and the suite starts a process per test suite. The fuzz
 # targets are built here too, for their smoke run; the end-to-end test
-# program is not (its tests run in ship-check).
+# program is not (its tests run in ship-check). So is every header of the
+# checkout on its own (QV_HEADER_CHECK): a header that does not compile alone
+# fails the build.
 build-test: deps
 	@cmake -S . -B $(TEST_DIR) -G Ninja $(SAN_CMAKE) -DQV_SANITIZE=ON -DCMAKE_EXE_LINKER_FLAGS=-no-pie \
 	  -DQV_FUZZ=ON -DQV_FUZZ_COVERAGE=OFF -DQV_HEADER_CHECK=ON >/dev/null
