@@ -516,7 +516,9 @@ TEST_F(ResourceFilesTest, MemoryRefusedForAWhileIsWaitedOutDamageIsNot) {
         }
         clearErrorTrace();
         EXPECT_EQ(made != nullptr, c.built);
-        if (c.tries >= 0) EXPECT_EQ(g_textureTries.load(), c.tries);
+        if (c.tries >= 0) {
+            EXPECT_EQ(g_textureTries.load(), c.tries);
+        }
         if (made) made->release();
     }
     g_refusals = 0;
