@@ -351,8 +351,9 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
                 for (const auto& [key, where] : m_startupIndex) m_index.emplace(key, where);
             }
             m_unreadFolders.push_back(sUnreadFolder{String(), String(), ENOENT});
-            logError("No home folder (HOME is unset or not an absolute path, and the system names none for this "
-                     "user): the game has no folder to save in, and saves nothing in this run.");
+            logError(
+                "No home folder (HOME is unset or not an absolute path, and the system names none for this "
+                "user): the game has no folder to save in, and saves nothing in this run.");
             tellPlayerOnce(ePlayerNotice::SaveFailed,
                            "The game cannot save: it finds no home folder to keep its saved games in (HOME is not "
                            "set to a full path, and the system names no home for this user). It runs without "
@@ -711,8 +712,9 @@ bool cFileManager::waitOutShortage(const std::function<bool()>& tryAgain) const 
     return waitOut(wait);
 }
 
-bool cFileManager::waitOutForGameFile(const String& path, const char* done, const std::function<eTried()>& tryAgain,
+bool cFileManager::waitOutForGameFile(const String& path, bool opening, const std::function<eTried()>& tryAgain,
                                       const int& error) const {
+    const String done = opening ? "opened" : "read";
     bool told = false;
     sWaitOut wait = shortageWait(m_shortageWait);
     wait.tryAgain = tryAgain;
@@ -727,8 +729,8 @@ bool cFileManager::waitOutForGameFile(const String& path, const char* done, cons
         // Once for a shortage, however many waits (and threads) wait it out.
         if (!told && !g_waitTold.exchange(true)) {
             told = true;
-            tellPlayerOfWait("The game cannot " + String(done == String("opened") ? "open" : "read") +
-                             " its file \"" + path + "\" now (" + systemErrorWords(error) +
+            tellPlayerOfWait("The game cannot " + String(opening ? "open" : "read") + " its file \"" + path +
+                             "\" now (" + systemErrorWords(error) +
                              "): it waits for the system to spare what it needs, and goes on by itself once it "
                              "can. " +
                              lossRemedyWords(error) + " to let it go on sooner.");
@@ -775,7 +777,7 @@ iFile* cFileManager::openGameFile(const String& path, const sFileLocation& where
         }
     };
     // An open that goes through asks nothing of the clock.
-    if (openOnce() == eTried::Lasts) waitOutForGameFile(path, "opened", openOnce, error);
+    if (openOnce() == eTried::Lasts) waitOutForGameFile(path, true, openOnce, error);
     if (file) return file;
     std::rethrow_exception(refused);
 }

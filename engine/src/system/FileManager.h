@@ -272,13 +272,13 @@ public:
     // Whether the trouble passed.
     bool waitOutShortage(const std::function<bool()>& tryAgain) const;
     // The wait of one of the game's own files (its path) that met a
-    // shortage as it was `done` ("opened", "read": the making of what it
-    // holds, a decoded image, a texture): the usual wait, then on while the
+    // shortage as it was opened, or else read (the making of what it holds:
+    // a decoded image, a texture): the usual wait, then on while the
     // patience holds (setShortagePatience), the log told as it begins and
     // ends, the player once past the usual wait; `error` is the shortage the
     // last try met. Calls `tryAgain` after each pause. Whether a try went
     // through.
-    bool waitOutForGameFile(const String& path, const char* done, const std::function<eTried()>& tryAgain,
+    bool waitOutForGameFile(const String& path, bool opening, const std::function<eTried()>& tryAgain,
                             const int& error) const;
 
 private:

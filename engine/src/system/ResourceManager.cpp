@@ -77,7 +77,7 @@ gsl::owner<iResourcePtr> createThroughShortage(cResourceManager::CREATOR _creato
             return eTried::Lasts;
         }
     };
-    if (buildOnce() == eTried::Lasts) files->waitOutForGameFile(_path, "read", buildOnce, error);
+    if (buildOnce() == eTried::Lasts) files->waitOutForGameFile(_path, false, buildOnce, error);
     if (built) return made;
     std::rethrow_exception(refused);
 }

@@ -66,7 +66,8 @@ TEST(Paths, WithoutAHomeThereIsNoUserFolderRoot) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
-            const bool none = platform::paths().commonFolderRoot().empty() && platform::paths().cacheFolderRoot().empty();
+            const bool none = platform::paths().commonFolderRoot().empty() &&
+                              platform::paths().cacheFolderRoot().empty();
             ::_exit(none ? 0 : 1);
         }
         int status = 0;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -206,6 +207,44 @@ TEST_F(cTextureTest, AFileThatCannotBeDecodedIsReportedWithItsNameAndReason) {
     iResourceManager::getInstance()->getResourceNames(names);
     for (const sCase& c : cases) EXPECT_EQ(names.count(c.path), 0u);
     clearErrorTrace();
+}
+
+// Memory the device or the decoder is refused passes, and says nothing of
+// the file: the error it throws carries it (a reader waits it out), where a
+// damaged file's error carries no system error at all.
+TEST_F(cTextureTest, MemoryRefusedIsToldApartFromDamage) {
+    const std::string good = files::png(8, 8, picture(8, 8));
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool deviceRefuses;
+        int error;  // what the error carries
+        const char* report;
+    } cases[] = {
+        {"the device has no memory", good, true, ENOMEM, "E_OUTOFMEMORY"},
+        {"the JPEG path's device has no memory", files::jpeg(8, 8, picture(8, 8)), true, ENOMEM, "E_OUTOFMEMORY"},
+        {"cut short", good.substr(0, good.size() / 2), false, 0, "Can't decode the image: PNG"},
+        {"no image", std::string(40, 'x'), false, 0, "D3DXERR_INVALIDDATA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deviceRefuses) device().failCreations(3, kErrOutOfMemory);
+        iTexture* t = nullptr;
+        sImageInfo info;
+        int carried = -1;
+        String e;
+        try {
+            graphics->getResource(c.bytes.data(), ULong(c.bytes.size()), t, RLT_MANAGED, &info, 0, 0);
+        } catch (const String& thrown) {
+            carried = caughtSystemError();
+            e = thrown;
+        }
+        device().failCreations(0);
+        EXPECT_EQ(carried, c.error) << e;
+        EXPECT_NE(e.find(c.report), String::npos) << e;
+        EXPECT_EQ(t, nullptr);
+        clearErrorTrace();
+    }
 }
 
 TEST_F(cTextureTest, EmptyTexturesAreClearedAndFallBackToTheManagedPool) {

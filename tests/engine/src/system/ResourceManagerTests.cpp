@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/clock/Clock.h"
 #include "support/GameFolders.h"
 #include "system/ErrorTrace.h"
+#include "system/FileManager.h"
 #include "system/ResourceManager.h"
 #include "system/XML.h"
 
@@ -442,4 +446,82 @@ TEST_F(ResourceFilesTest, AtlasSubImagesResolveToTheirAtlasOnce) {
     EXPECT_EQ(names(), (std::set<String>{"atlas/big.png", "atlas/big_map.xml", "atlas/self.png", "atlas/self_map.xml",
                                          "atlases.xml", "pics/plain.png"}));
     EXPECT_EQ(m_log.built, (std::vector<String>{"atlas/big.png", "atlas/self.png", "pics/plain.png"}));
+}
+
+namespace {
+
+// How the next builds of a texture fail: `refusals` of them for want of
+// memory, then the rest as the stand-in builds (damage for "broken" paths).
+std::atomic<int> g_refusals{0};
+std::atomic<int> g_textureTries{0};
+
+iResourcePtr createRefusedTexture(const String& _path) {
+    ++g_textureTries;
+    if (g_refusals.load() > 0) {
+        --g_refusals;
+        throw cNoMemoryTrace("Can't decode the image: PNG: out of memory");
+    }
+    return createTest<RESOURCE_TEXTURE>(_path);
+}
+
+// A font whose page is built for it, as a font's texture is.
+iResourcePtr createFontWithPage(const String& _path) {
+    iResourcePtr page = iResourceManager::getInstance()->getTexture(_path + ".png");
+    page->release();
+    return createTest<RESOURCE_FONT>(_path);
+}
+
+}  // namespace
+
+// Memory the system refuses to a build for a while says nothing of the
+// file: the build is tried again after each pause of the game's wait for a
+// shortage, and the resource comes once memory is back (a page refused
+// while a font is built: the font is built again, the page's own build does
+// not wait a second time). A damaged file is not tried again, and a refusal
+// that outlasts the wait fails with the refusal's trace.
+TEST_F(ResourceFilesTest, MemoryRefusedForAWhileIsWaitedOutDamageIsNot) {
+    m_folders.start();
+    cFileManager::getInstance()->setShortageWait(std::chrono::milliseconds(1000));
+    auto owned = std::make_unique<platform::cManualClock>();
+    platform::cManualClock& clock = *owned;
+    platform::setClock(std::move(owned));
+    cResourceManager::setCreator(RESOURCE_TEXTURE, createRefusedTexture);
+    cResourceManager::setCreator(RESOURCE_FONT, createFontWithPage);
+    cResourceManager& manager = *cResourceManager::getInstance();
+    const struct {
+        const char* path;
+        int refusals;
+        int tries;  // builds of a texture asked for
+        bool built;
+    } cases[] = {
+        {"pics/a.png", 3, 4, true},
+        {"fonts/a.fnt", 2, 3, true},
+        {"pics/broken.png", 0, 1, false},
+        {"pics/b.png", 1000000, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_refusals = c.refusals;
+        g_textureTries = 0;
+        const std::uint32_t before = clock.milliseconds();
+        iResourcePtr made = nullptr;
+        try {
+            made = manager.getResource(c.path);
+        } catch (const cNoMemoryTrace& refused) {
+            EXPECT_EQ(refused.rfind("Can't decode the image: PNG: out of memory", 0), 0u) << refused;
+            EXPECT_GE(clock.milliseconds() - before, 1000u) << "given up before the wait was over";
+        } catch (const String& damaged) {
+            EXPECT_EQ(damaged.rfind("Bad file", 0), 0u) << damaged;
+            EXPECT_EQ(clock.milliseconds(), before) << "damage is not waited out";
+        }
+        clearErrorTrace();
+        EXPECT_EQ(made != nullptr, c.built);
+        if (c.tries >= 0) {
+            EXPECT_EQ(g_textureTries.load(), c.tries);
+        }
+        if (made) made->release();
+    }
+    g_refusals = 0;
+    cResourceManager::setCreator(RESOURCE_FONT, nullptr);
+    platform::setClock(nullptr);
 }

@@ -409,7 +409,9 @@ TEST_F(UserFolder, APackEntryLargerThanAnyFileIsRefusedBeforeItIsInflated) {
         ASSERT_NO_THROW(build(user.path().string() + "/")) << errorTrace();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, std::chrono::seconds(3)) << "the entry was inflated";
-        if (peakKept && before > 0) EXPECT_LT(residentPeak() - before, 64 * 1024) << "KiB more at the peak";
+        if (peakKept && before > 0) {
+            EXPECT_LT(residentPeak() - before, 64 * 1024) << "KiB more at the peak";
+        }
 
         std::vector<Byte> data;
         ASSERT_EQ(files->readFile("p3.txt", data), 1u);
