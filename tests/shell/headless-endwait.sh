@@ -10,6 +10,7 @@
 # The settings are unsaved at the end: they ask for a window too small to
 # play in, which gives way to the default one.
 #   headless-endwait.sh <program>
+# The shipped build only: a sanitizer's checks need descriptors of their own.
 set -uo pipefail
 program=$1
 data="$(dirname "$program")/Data"
