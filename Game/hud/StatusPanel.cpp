@@ -212,6 +212,7 @@ void cStatusPanel::loadXML(iXML* _xml) {
                                             ? &levels->records[levels->currentLevel]
                                             : nullptr;
         for (Int i = 0; i < BUY_BUTTONS; ++i) m_offers[i] = record ? getOfferedKind(*record, i) : getBuyKind(world, i);
+        m_buyTipButton = record ? getTipButton(*record) : 0;
         // The short bar where the super animal's button sells nothing.
         loadOptional(m_buyPetsPanel, _xml, m_offers[SUPER_BUTTON] == PET_NONE ? u"BuyPetsPanel" : u"BuyPetsPanel_L");
         loadOptional(m_aimButton, _xml, u"AimButton");
@@ -433,11 +434,15 @@ void cStatusPanel::process() {
                 const Vector2 origin(0, 0);
                 cTutorialHook(Tip_Feeding).tryShowFishFeedingTip(level, &origin);
             }
-            if (m_money >= m_costs[0] && time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
-                const Vector2 at = m_buyButtons[0]->getPosition();
+            // The tip waits until its animal is paid for and the field has
+            // room for it: a click on the button it points at then buys.
+            const Int tipButton = m_buyTipButton;
+            if (m_money >= m_costs[tipButton] && hasFieldRoomFor(tipButton) &&
+                time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
+                const Vector2 at = m_buyButtons[tipButton]->getPosition();
                 if (m_buyTip.tryShowFlyingTip(level, &at)) {
-                    m_buyButtons[0]->setStatePicture(BUTTON_NORMAL);
-                    placeBuyTip(*m_buyButtons[0]);
+                    m_buyButtons[tipButton]->setStatePicture(BUTTON_NORMAL);
+                    placeBuyTip(*m_buyButtons[tipButton]);
                 }
             }
             if (time > FANFARE_START) processFanfare(frameDt());
@@ -552,6 +557,43 @@ ePet cStatusPanel::getOfferedKind(const cLevels::sLevel& _level, Int _button) {
     const sAnimalKind* row = animalKind(kind);
     if (row && row->food != PRODUCT_NONE && !_level.isFromMarketProductAccesible(row->food)) return PET_NONE;
     return kind;
+}
+
+namespace {
+
+// Whether good _good counts for a goal of the level, as it is or as what a
+// house of the level makes of it (a few steps down its chain).
+Bool leadsToGoal(const cLevels::sLevel& _level, Int _good, Int _steps = 4) {
+    if (_good < 0 || _good >= PRODUCT_COUNT) return false;
+    for (const cLevels::sGoal& goal : _level.Goals)
+        if (goal.Type >= GOAL_FIRST_PRODUCT && goal.Type <= GOAL_LAST_PRODUCT && goal.Type - GOAL_FIRST_PRODUCT == _good)
+            return true;
+    if (_steps == 0) return false;
+    for (const cLevels::sHouse& house : _level.Houses) {
+        const sHouseKind* row = houseKind(house.Type);
+        if (!row || row->output.isAnimal()) continue;
+        for (const sHouseStuff& input : row->inputs)
+            if (!input.isAnimal() && input.good == _good && leadsToGoal(_level, row->output.good, _steps - 1))
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Int cStatusPanel::getTipButton(const cLevels::sLevel& _level) {
+    Int first = -1;
+    for (Int i = 0; i < BUY_BUTTONS; ++i) {
+        const ePet kind = getOfferedKind(_level, i);
+        const sAnimalKind* row = animalKind(kind);
+        if (!row) continue;
+        if (first < 0) first = i;
+        for (const cLevels::sGoal& goal : _level.Goals)
+            if (goal.Type >= GOAL_FIRST_PET && goal.Type <= GOAL_LAST_PET && goal.Type - GOAL_FIRST_PET == kind)
+                return i;
+        if (leadsToGoal(_level, row->product)) return i;
+    }
+    return first < 0 ? 0 : first;
 }
 
 Bool cStatusPanel::isBuyButtonForSale(Int _i) const { return _i >= 0 && _i < BUY_BUTTONS && m_offers[_i] != PET_NONE; }

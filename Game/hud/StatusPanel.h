@@ -132,6 +132,14 @@ public:
     // which the level does not give (its airplane does not sell it), for
     // the player could not feed it there.
     static ePet getOfferedKind(const cLevels::sLevel& _level, Engine::Int _button);
+    // The buy button the first tip points at in the level _level: the first
+    // for sale whose animal a goal of the level counts, or whose good a goal
+    // counts, as it is or through the level's houses (wool that the
+    // spinnery makes into the nets of a goal); the first for sale when none
+    // is (0 when none is for sale).
+    static Engine::Int getTipButton(const cLevels::sLevel& _level);
+    // The buy button the first tip points at in this level (getTipButton).
+    Engine::Int getBuyTipButton() const { return m_buyTipButton; }
     // Whether buy button i sells an animal in this level.
     Engine::Bool isBuyButtonForSale(Engine::Int _i) const;
     // Whether the field has room for what buy button i sells: the animals on
@@ -210,6 +218,7 @@ private:
     Engine::Int m_shopWorld = 0;
     // What each buy button sells in this level (PET_NONE: nothing).
     ePet m_offers[BUY_BUTTONS] = {PET_NONE, PET_NONE, PET_NONE, PET_NONE, PET_NONE, PET_NONE};
+    Engine::Int m_buyTipButton = 0;
     cTutorialHook m_buyTip;
     Engine::Float m_fanfarePause = 0;
     cTutorialHook m_goalsTip{Tip_LevelGoals};

@@ -77,6 +77,8 @@ void cGameMenu::loadXML(iXML* _xml) {
         cGamePanel::loadXML(requireChild(_xml, u"Style", "Style"));
         m_question.clear();
         if (iXML* question = getChildXML(_xml, u"ExitCurrentGameString")) m_question = question->asWString();
+        m_questionWon.clear();
+        if (iXML* question = getChildXML(_xml, u"ExitWonGameString")) m_questionWon = question->asWString();
         m_questionUnsaved.clear();
         if (iXML* question = getChildXML(_xml, u"ExitUnsavedGameString")) m_questionUnsaved = question->asWString();
         m_questionReplace.clear();
@@ -211,7 +213,11 @@ WString cGameMenu::questionFor(Bool _restart) const {
         const UInt saved = cLevel::getSavedStateLevel(isStoryMode);
         if (saved != cLevel::NO_SAVED_LEVEL && static_cast<Int>(saved) != here) kept = static_cast<Int>(saved);
     }
-    return cLevels::withLevelNames(kept >= 0 ? m_questionReplace : m_question, here, kept);
+    if (kept >= 0) return cLevels::withLevelNames(m_questionReplace, here, kept);
+    // A won level is picked again in the archive: the map's lines show only
+    // the levels still to win.
+    const Bool won = here >= 0 && cLevels::isLevelCompleted(static_cast<UInt>(here));
+    return cLevels::withLevelNames(won && !m_questionWon.empty() ? m_questionWon : m_question, here);
 }
 
 void cGameMenu::onConfirm(cYesNoPanel* _panel, void* _data) {

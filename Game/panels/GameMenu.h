@@ -17,7 +17,10 @@
 //
 // Layout "Game/UI/GameMenu.xml": Style (required: the panel itself),
 // ExitCurrentGameString (the question of leaving for the map or the main
-// menu; %1 the level's name), ExitUnsavedGameString (the question of leaving
+// menu a level not won yet, which its line on the map offers again; %1 the
+// level's name), ExitWonGameString (the same for a won level, which the
+// archive offers again; without it ExitCurrentGameString is asked),
+// ExitUnsavedGameString (the question of leaving
 // a level that will not be saved, because the one saved before could not be
 // read now and is kept), ExitReplaceGameString (of leaving a level while
 // the farm of another one is kept, which leaving replaces: %1 this level,
@@ -102,6 +105,7 @@ private:
     Engine::cTextAnimButton* m_options = nullptr;
     Engine::cTextAnimButton* m_help = nullptr;
     Engine::WString m_question;
+    Engine::WString m_questionWon;
     Engine::WString m_questionUnsaved;
     Engine::WString m_questionReplace;
     Engine::WString m_questionRestart;

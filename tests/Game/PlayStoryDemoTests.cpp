@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "Game/hud/AimButton.h"
 #include "Game/hud/CarMinimap.h"
@@ -78,8 +79,10 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     _game.step(20);
     EXPECT_GT(screen->getLevel()->getLevelTime(), 0);
     cStatusPanel* hud = cStatusPanel::getInstance();
-    EXPECT_EQ(hud->getMoney(), 200u);
-    EXPECT_EQ(hud->getMoneyText()->getText(), u"200");
+    // The level's start money, as its catalogue gives it.
+    const ULong start = cLevels::getInstance()->records[0].StartMoney;
+    EXPECT_EQ(hud->getMoney(), start);
+    EXPECT_EQ(hud->getMoneyText()->getText().narrow(), std::to_string(start));
     EXPECT_TRUE(hud->isEnabled());
 
     _game.key(platform::dik::Escape);

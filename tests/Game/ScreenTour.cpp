@@ -1120,7 +1120,7 @@ void fieldTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
     intruderTips(_game, _visit, _name, true);
     const ULong money = hud->getMoney();
     if (_buyTip) {
-        hud->changeMoney(std::max<ULong>(money, hud->getCost(0)));
+        hud->changeMoney(std::max<ULong>(money, hud->getCost(hud->getBuyTipButton())));
         pointingTip(_game, _visit, _name + ": tip of the animal shop",
                     isStoryMode ? Tip_BuyPetsButton : Tip_BuyPetsButton2, {}, cStatusPanel::BUY_TIP_STORY + 5);
         hud->changeMoney(money);

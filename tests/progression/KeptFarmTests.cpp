@@ -31,10 +31,14 @@
 #include "progression/AwardManager.h"
 #include "progression/LevelInfo.h"
 #include "progression/Map.h"
+#include "support/BuiltData.h"
 #include "support/GameDriver.h"
 #include "support/Unavailable.h"
 #include "system/FileManager.h"
 #include "system/Profile.h"
+#include "system/ResourceManager.h"
+#include "system/ResourceRef.h"
+#include "system/XML.h"
 
 using namespace Engine;
 using qvtest::GameDriver;
@@ -293,8 +297,9 @@ TEST_P(KeptFarm, TheContinueQuestionNamesTheFarmAndItsNoKeepsIt) {
 }
 
 // The pause menu's questions: Map and Main menu name the level whose farm
-// leaving keeps, and the farm of another level that leaving replaces when
-// one is kept; Restart asks about a restart, naming the level.
+// leaving keeps and where it is picked again, and the farm of another level
+// that leaving replaces when one is kept; Restart asks about a restart,
+// naming the level.
 TEST_P(KeptFarm, ThePauseMenuAsksWhatItsButtonDoes) {
     if (!GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const bool story = GetParam();
@@ -302,20 +307,32 @@ TEST_P(KeptFarm, ThePauseMenuAsksWhatItsButtonDoes) {
     GameDriver game;
     ASSERT_TRUE(secondLevelRuns(game, story));
     const std::string here = nameOf(1);
+    // A level not won yet is picked again on its line of the map; a won one
+    // has left the map's lines and is picked in the archive.
     const struct {
         const char* button;
         Engine::cTextAnimButton* (cGameMenu::*get)() const;
         bool otherKept;
+        bool won;
         std::string says;
         std::string saysNot;
     } cases[] = {
-        {"Map", &cGameMenu::getMapButton, false, "Your farm here is kept", "restart"},
-        {"Main menu", &cGameMenu::getMainMenuButton, false, "Your farm here is kept", "restart"},
-        {"Map", &cGameMenu::getMapButton, true, "replaces the farm kept in " + nameOf(0), "restart"},
-        {"Restart", &cGameMenu::getRestartButton, false, "Restart " + here + "?", "kept"},
+        {"Map", &cGameMenu::getMapButton, false, false, "Your farm here is kept", "restart"},
+        {"Map", &cGameMenu::getMapButton, false, false, "pick " + here + " on the map", "archive"},
+        {"Main menu", &cGameMenu::getMainMenuButton, false, false, "Your farm here is kept", "restart"},
+        {"Main menu", &cGameMenu::getMainMenuButton, false, false, "on the map", "archive"},
+        {"Map", &cGameMenu::getMapButton, false, true, "pick " + here + " in the archive", "on the map"},
+        {"Main menu", &cGameMenu::getMainMenuButton, false, true, "in the archive", "on the map"},
+        {"Map", &cGameMenu::getMapButton, true, false, "replaces the farm kept in " + nameOf(0), "restart"},
+        {"Restart", &cGameMenu::getRestartButton, false, false, "Restart " + here + "?", "kept"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.button) + (c.otherKept ? ", another farm kept" : ""));
+        SCOPED_TRACE(std::string(c.button) + (c.otherKept ? ", another farm kept" : "") + (c.won ? ", won" : ""));
+        const WString won = modeKey(u"Level1");
+        if (c.won)
+            cProfile::setInt(won, 0);
+        else
+            cProfile::props<PROP_INT>().erase(won);
         if (c.otherKept) {
             // What the game would hold had the farm of the first level
             // stayed: a saved level of it (an empty field).
@@ -336,6 +353,27 @@ TEST_P(KeptFarm, ThePauseMenuAsksWhatItsButtonDoes) {
         game.click(*cGameMenu::getInstance()->getResumeButton());
         ASSERT_TRUE(game.until([] { return !cGameMenu::getInstance()->isVisible(); }, kWait, "the level again"));
     }
+}
+
+// The main menu's Exit ends the game and nothing else: its question says so
+// and that the kept farm stays, and is not read as giving the farm up.
+TEST(KeptFarmExit, TheExitQuestionSaysTheGameEndsAndTheFarmStays) {
+    qvtest::BuiltData data;
+    ASSERT_TRUE(data.mount()) << "QV_DATA_DIR names the built data folder";
+    std::string asked;
+    {
+        const cResourceRef<iXML> doc(data.resources().getXML(String("MainMenu/YesNoExit.xml")));
+        iXML* texts = nullptr;
+        iXML* question = nullptr;
+        if (doc.get() && doc->get(String("SubTexts"), texts) && texts && texts->get(String("Question"), question) &&
+            question)
+            asked = (*question)[u"String"].narrow();
+    }
+    data.unmount();
+    ASSERT_FALSE(asked.empty()) << "the exit panel's question";
+    EXPECT_TRUE(says(asked, "game")) << asked;
+    EXPECT_TRUE(says(asked, "farm is kept")) << asked;
+    EXPECT_FALSE(says(asked, "Leave the farm")) << asked;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, KeptFarm, ::testing::Values(false, true),

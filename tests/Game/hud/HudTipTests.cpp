@@ -50,11 +50,11 @@ struct TipCase {
 
 const Vector2* none(cStatusPanel&) { return nullptr; }
 
-// The first buy button's lower right corner, 6 in: the tip at the animal
-// shop hangs right of it, below the bar.
+// The lower right corner, 6 in, of the buy button the tip is for: the tip
+// at the animal shop hangs right of it, below the bar.
 const Vector2* buyCorner(cStatusPanel& _p) {
     static Vector2 corner;
-    const cControl& button = *_p.getBuyButton(0);
+    const cControl& button = *_p.getBuyButton(_p.getBuyTipButton());
     corner = button.getPosition() + button.getSize() * 0.5f - Vector2(6, 6);
     return &corner;
 }

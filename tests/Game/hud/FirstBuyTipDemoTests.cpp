@@ -1,0 +1,90 @@
+// The animal shop's first tip ("Buy an animal here") on the demo data, in
+// both games, as a new player meets it in the first level: it points at
+// the button of an animal the level's goals need (Meadow counts wool and
+// nets: the ram, not the boar, whose ore nothing there takes), and a click
+// on that button through the real input path buys that animal and closes
+// the tip. The tip waits until the money pays for that animal.
+#include <gtest/gtest.h>
+
+#include "Common/GameMode.h"
+#include "Game/Tutorial/Tip.h"
+#include "Game/Tutorial/Tutorial.h"
+#include "Game/hud/StatusPanel.h"
+#include "Game/level/Game.h"
+#include "Game/level/GameKinds.h"
+#include "Game/level/Level.h"
+#include "Game/level/Levels.h"
+#include "Ui/TextButton.h"
+#include "support/GameDriver.h"
+#include "support/Unavailable.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr Float kWait = 30;
+
+bool inside(const Vector2& _p, const cControl& _c) {
+    const Vector2 half = _c.getSize() * 0.5f;
+    const Vector2& at = _c.getPosition();
+    return _p.x >= at.x - half.x && _p.x <= at.x + half.x && _p.y >= at.y - half.y && _p.y <= at.y + half.y;
+}
+
+class FirstBuyTip : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { isStoryMode = false; }
+};
+
+TEST_P(FirstBuyTip, PointsAtAnAnimalTheGoalsNeedWhoseButtonBuysIt) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const bool story = GetParam();
+    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    isStoryMode = story;
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(0, {buyTip});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_EQ(level.getRecord().Name.narrow(), "Meadow");
+    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const Int button = panel.getBuyTipButton();
+    EXPECT_EQ(cStatusPanel::getOfferedKind(level.getRecord(), button), PET_RAM)
+        << "the tip's button sells what Meadow's wool and nets goals need";
+    const cTextAnimButton& pointed = *panel.getBuyButton(button);
+    // Past the tip's moment with the start money (which in the normal game
+    // does not pay for a ram): a tip that is up points at a button that buys.
+    cTutorial& tutorial = *cTutorial::getInstance();
+    const Float moment = story ? cStatusPanel::BUY_TIP_STORY : cStatusPanel::BUY_TIP_NORMAL;
+    ASSERT_TRUE(game.until([&] { return level.getLevelTime() > moment + 1; }, moment + kWait, "the tip's moment"));
+    if (tutorial.getActiveTip() && tutorial.getActiveTipId() == buyTip) {
+        EXPECT_TRUE(pointed.isEnabled()) << "the tip came before its animal was paid for";
+    }
+    // A player who has sold a little: enough for any plain animal.
+    panel.changeMoney(400);
+    ASSERT_TRUE(game.until([&] { return tutorial.getActiveTipId() == buyTip; },
+                           cStatusPanel::BUY_TIP_STORY + kWait, "the buy tip"));
+    const ULong money = panel.getMoney();
+    auto* tip = dynamic_cast<cFlyingTip*>(tutorial.getActiveTip());
+    ASSERT_NE(tip, nullptr);
+    const Vector2 at = tip->getPosition() - tip->getPointOffset();
+    EXPECT_TRUE(inside(at, pointed)) << "the tip points at " << at.x << " " << at.y << ", off button " << button;
+    EXPECT_TRUE(pointed.isEnabled()) << "the button under the tip waits";
+
+    const Int onField = cLevel::countFieldAnimals();
+    game.click(pointed);
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_EQ(cLevel::countFieldAnimals(), onField + 1) << "the click bought no animal";
+    EXPECT_LT(panel.getMoney(), money) << "the click paid nothing";
+    EXPECT_TRUE(game.until([&] { return !tutorial.getActiveTip() || tutorial.getActiveTipId() != buyTip; }, 3,
+                           "the tip gone after the purchase"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, FirstBuyTip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& _info) { return _info.param ? "story" : "normal"; });
+
+}  // namespace
