@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/ScriptedPlayer.h"
 #include "Game/buildings/Depot.h"
 #include "Game/level/Game.h"
 #include "Game/scenery/GameBack.h"
@@ -170,6 +171,10 @@ TEST(LevelWindow, ALevelInProgressAndItsFinishPanelAreDrawnWhereTheirViewsStand)
     ASSERT_NE(panel, nullptr);
     panel->startShowing();
     ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, 60, "the counting"));
+    // The award the level's end made due comes over the panel first; the
+    // player confirms it.
+    qvtest::closeAwards(game, 60, [](Int) {}, [] {});
+    ASSERT_TRUE(panel->isEnabled());
     ASSERT_TRUE(game.runFor(1));
     const std::vector<UInt> finished = screenshot();
     EXPECT_EQ(panel->getLevelNameText()->getText(), u"Meadow");
