@@ -450,9 +450,11 @@ TEST_F(FileTree, DamagedPacksFailCleanly) {
          deflatedDamaged},
         {"size differing from the local header", patch(firstCentral + 24, std::string("\xFF\xFF\xFF\x7F", 4)), nullptr,
          "stored.txt", "Cant't open file 'stored.txt' in the '" + pack + "' pack."},
+        // Refused by what it declares, before a byte of it is read.
         {"huge size in both headers",
          patch(firstCentral + 24, std::string("\xFF\xFF\xFF\x7F", 4)).replace(22, 4, "\xFF\xFF\xFF\x7F"), nullptr,
-         "stored.txt", storedDamaged},
+         "stored.txt",
+         "File 'stored.txt' in the '" + pack + "' pack declares 2147483647 bytes: more than any file the game reads."},
     };
     for (const auto& c : cases) {
         {
