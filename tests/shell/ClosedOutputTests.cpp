@@ -60,15 +60,7 @@ struct InstalledGame {
             QV_UNAVAILABLE() << "no game program beside the data folder (QV_DATA_DIR)";
         // The program finds its data beside its own file: a link of the file in
         // a folder of its own, with data that shows the menu without the logo.
-        fs::create_directories(program.parent_path());
-        std::error_code linked;
-        fs::create_hard_link(built.parent_path() / "quorvin", program, linked);
-        if (linked) fs::copy_file(built.parent_path() / "quorvin", program);
-        std::string constants = textOf(built / "sys" / "constants.xml");
-        const std::size_t logo = constants.find("Logo=\"1\"");
-        ASSERT_NE(logo, std::string::npos);
-        constants.replace(logo, 8, "Logo=\"0\"");
-        qvtest::linkDataFolder(built, program.parent_path() / "Data", {{"sys/constants.xml", constants}});
+        ASSERT_TRUE(qvtest::installProgramWithoutLogo(built, program)) << "the built constants show no logo";
 
         fs::create_directories(profiles);
         fs::create_directories(runtime);
