@@ -24,17 +24,9 @@
 #include "support/Unavailable.h"
 
 namespace fs = std::filesystem;
+using qvtest::writtenText;
 
 namespace {
-
-std::string textOf(const fs::path& _file) {
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
-    std::erase(text, '\0');
-    return text;
-}
 
 // A user id the system has no passwd entry for.
 uid_t uidWithoutEntry() {
@@ -103,7 +95,7 @@ TEST(GameProcess, WithoutAHomeTheGameSaysItCannotSaveAndWritesNothingWhereItStar
         int status = 0;
         ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(120)), pid) << "the game did not end";
 
-        const std::string said = textOf(output);
+        const std::string said = writtenText(output);
         ASSERT_TRUE(WIFEXITED(status)) << said;
         // Nothing the player had was lost: there was never a place to keep it.
         EXPECT_EQ(WEXITSTATUS(status), 0) << said;
