@@ -27,6 +27,7 @@
 #include "support/Unavailable.h"
 
 namespace fs = std::filesystem;
+using qvtest::writtenText;
 using namespace std::chrono_literals;
 
 namespace {
@@ -34,17 +35,6 @@ namespace {
 fs::path builtDataFolder() {
     const char* data = std::getenv("QV_DATA_DIR");
     return data ? fs::path(data) : fs::path();
-}
-
-// A file's bytes, the zero bytes of UTF-16 text left out; empty when it
-// cannot be read.
-std::string textOf(const fs::path& _file) {
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
-    std::erase(text, '\0');
-    return text;
 }
 
 }  // namespace
@@ -60,15 +50,7 @@ struct InstalledGame {
             QV_UNAVAILABLE() << "no game program beside the data folder (QV_DATA_DIR)";
         // The program finds its data beside its own file: a link of the file in
         // a folder of its own, with data that shows the menu without the logo.
-        fs::create_directories(program.parent_path());
-        std::error_code linked;
-        fs::create_hard_link(built.parent_path() / "quorvin", program, linked);
-        if (linked) fs::copy_file(built.parent_path() / "quorvin", program);
-        std::string constants = textOf(built / "sys" / "constants.xml");
-        const std::size_t logo = constants.find("Logo=\"1\"");
-        ASSERT_NE(logo, std::string::npos);
-        constants.replace(logo, 8, "Logo=\"0\"");
-        qvtest::linkDataFolder(built, program.parent_path() / "Data", {{"sys/constants.xml", constants}});
+        ASSERT_TRUE(qvtest::installProgramWithoutLogo(built, program)) << "the built constants show no logo";
 
         fs::create_directories(profiles);
         fs::create_directories(runtime);
@@ -93,7 +75,7 @@ struct InstalledGame {
     void tellThenEnd(pid_t _pid, int& _status) const {
         bool ended = false;
         const auto deadline = std::chrono::steady_clock::now() + 90s;
-        while (!ended && textOf(log).find("Told the player") == std::string::npos &&
+        while (!ended && writtenText(log).find("Told the player") == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             ended = ::waitpid(_pid, &_status, WNOHANG) == _pid;
             std::this_thread::sleep_for(50ms);
@@ -135,14 +117,14 @@ TEST(GameProcess, AClosedOutputPipeLosesOnlyTheOutput) {
     int status = 0;
     game.tellThenEnd(pid, status);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status)) << "\n" << textOf(log);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by " << strsignal(WTERMSIG(status)) << "\n" << writtenText(log);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(textOf(log).find("named a current player who is not in it"), std::string::npos) << textOf(log);
+    EXPECT_NE(writtenText(log).find("named a current player who is not in it"), std::string::npos) << writtenText(log);
     // The mended list and the player's progress were saved at the end.
-    EXPECT_NE(textOf(profiles / "profiles.xml").find("CurrentUser=\"Ann\""), std::string::npos)
-        << textOf(profiles / "profiles.xml");
-    EXPECT_NE(textOf(profiles / "00000001.xml").find("Val=\"4321\""), std::string::npos);
+    EXPECT_NE(writtenText(profiles / "profiles.xml").find("CurrentUser=\"Ann\""), std::string::npos)
+        << writtenText(profiles / "profiles.xml");
+    EXPECT_NE(writtenText(profiles / "00000001.xml").find("Val=\"4321\""), std::string::npos);
     EXPECT_TRUE(fs::exists(share / "Quorvin Farm" / "sys" / "settings.xml"));
 }
 
@@ -165,12 +147,12 @@ TEST(GameProcess, ClosedStandardDescriptorsGoToNothing) {
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + 90s;
-    while (!ended && textOf(log).find("Told the player") == std::string::npos &&
+    while (!ended && writtenText(log).find("Told the player") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_FALSE(ended) << "the game ended before it told the player\n" << textOf(log);
+    ASSERT_FALSE(ended) << "the game ended before it told the player\n" << writtenText(log);
     const fs::path fds = fs::path("/proc") / std::to_string(pid) / "fd";
     for (const char* fd : {"0", "1", "2"}) {
         std::error_code error;
@@ -178,18 +160,18 @@ TEST(GameProcess, ClosedStandardDescriptorsGoToNothing) {
     }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(60)), pid) << "SIGTERM did not end the game";
-    ASSERT_TRUE(WIFEXITED(status)) << textOf(log);
+    ASSERT_TRUE(WIFEXITED(status)) << writtenText(log);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     // The lock file names the program and its socket, nothing else; no file
     // the program wrote holds a line meant for standard error.
-    const std::string lock = textOf(share / "Quorvin Farm" / ".running.lock");
+    const std::string lock = writtenText(share / "Quorvin Farm" / ".running.lock");
     EXPECT_EQ(lock.rfind(std::to_string(pid) + "\n/", 0), 0u) << lock;
     EXPECT_EQ(std::count(lock.begin(), lock.end(), '\n'), 2) << lock;
     for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
         if (!entry.is_regular_file() || entry.path().parent_path() == program.parent_path()) continue;
         if (entry.path().string().find("/Data/") != std::string::npos) continue;
-        const std::string text = textOf(entry.path());
+        const std::string text = writtenText(entry.path());
         EXPECT_EQ(text.find("[Saved games]"), std::string::npos) << entry.path() << ":\n" << text;
     }
 }

@@ -134,6 +134,14 @@ iLoop* playThenNoScreen(Int) {
 
 Bool noComics() { return false; }
 
+// The first screen as playThenNoScreen makes it, with no comics due.
+sScreenFactory playingFactory() {
+    sScreenFactory factory;
+    factory.create = playThenNoScreen;
+    factory.isComicsDue = noComics;
+    return factory;
+}
+
 }  // namespace
 
 // A run over a per-user folder that takes no new file (every file the game
@@ -157,9 +165,7 @@ TEST(Entry, TheEndTellsAndCodesOnlyWhatWasLost) {
          "The players' progress was not saved"},
     };
     const char* const named[] = {"The settings file", "The list of best times", "The players' progress"};
-    sScreenFactory factory;
-    factory.create = playThenNoScreen;
-    factory.isComicsDue = noComics;
+    const sScreenFactory factory = playingFactory();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qvtest::ShellInstallation shell;
@@ -281,9 +287,7 @@ TEST(Entry, TheEndWritesThePlayersFilesOnce) {
         {"the open of a second write refused", platform::cFaultyFileSystem::eOp::Open},
         {"the rename of a second write refused", platform::cFaultyFileSystem::eOp::Rename},
     };
-    sScreenFactory factory;
-    factory.create = playThenNoScreen;
-    factory.isComicsDue = noComics;
+    const sScreenFactory factory = playingFactory();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         qvtest::ShellInstallation shell;
@@ -339,9 +343,7 @@ public:
 // made: the words written out instead ask nothing of a box, and the end
 // does not wait for one.
 TEST(Entry, TheEndsWordsAskNothingOfABoxThatCouldNotBeMade) {
-    sScreenFactory factory;
-    factory.create = playThenNoScreen;
-    factory.isComicsDue = noComics;
+    const sScreenFactory factory = playingFactory();
     qvtest::ShellInstallation shell;
     setScreenFactory(factory);
     g_change = eChange::None;
@@ -421,9 +423,7 @@ TEST(Entry, AFileWhereThePerUserFolderShouldBeIsToldAsTheStatusSays) {
 // that play was lost. Without play nothing is lost: the end says nothing
 // and the code is 0.
 TEST(Entry, PlayWhileTheProgressFileCannotBeReadEndsAsPlayLost) {
-    sScreenFactory factory;
-    factory.create = playThenNoScreen;
-    factory.isComicsDue = noComics;
+    const sScreenFactory factory = playingFactory();
     for (const auto& trouble : qvtest::kPassingAtFile) {
         for (const bool played : {false, true}) {
             SCOPED_TRACE(std::string(trouble.what) + (played ? ", played" : ", nothing played"));

@@ -24,17 +24,9 @@
 #include "support/Unavailable.h"
 
 namespace fs = std::filesystem;
+using qvtest::writtenText;
 
 namespace {
-
-std::string textOf(const fs::path& _file) {
-    std::ifstream in(_file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::string text = bytes.str();
-    std::erase(text, '\0');
-    return text;
-}
 
 // A user id the system has no passwd entry for.
 uid_t uidWithoutEntry() {
@@ -67,15 +59,7 @@ TEST(GameProcess, WithoutAHomeTheGameSaysItCannotSaveAndWritesNothingWhereItStar
     fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
     const fs::path program = root.path() / "program" / "quorvin";
-    fs::create_directories(program.parent_path());
-    std::error_code linked;
-    fs::create_hard_link(built.parent_path() / "quorvin", program, linked);
-    if (linked) fs::copy_file(built.parent_path() / "quorvin", program);
-    std::string constants = textOf(built / "sys" / "constants.xml");
-    const std::size_t logo = constants.find("Logo=\"1\"");
-    ASSERT_NE(logo, std::string::npos);
-    constants.replace(logo, 8, "Logo=\"0\"");
-    qvtest::linkDataFolder(built, program.parent_path() / "Data", {{"sys/constants.xml", constants}});
+    ASSERT_TRUE(qvtest::installProgramWithoutLogo(built, program)) << "the built constants show no logo";
     for (const auto& entry : fs::recursive_directory_iterator(program.parent_path()))
         if (entry.is_directory() && !entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
     ::chmod(program.parent_path().c_str(), 0755);
@@ -111,7 +95,7 @@ TEST(GameProcess, WithoutAHomeTheGameSaysItCannotSaveAndWritesNothingWhereItStar
         int status = 0;
         ASSERT_EQ(qvtest::waitChild(pid, &status, std::chrono::seconds(120)), pid) << "the game did not end";
 
-        const std::string said = textOf(output);
+        const std::string said = writtenText(output);
         ASSERT_TRUE(WIFEXITED(status)) << said;
         // Nothing the player had was lost: there was never a place to keep it.
         EXPECT_EQ(WEXITSTATUS(status), 0) << said;

@@ -56,6 +56,22 @@ void linkDataFolder(const std::filesystem::path& built, const std::filesystem::p
     }
 }
 
+bool installProgramWithoutLogo(const std::filesystem::path& built, const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    const fs::path builtProgram = built.parent_path() / "quorvin";
+    fs::create_directories(program.parent_path());
+    std::error_code linked;
+    fs::create_hard_link(builtProgram, program, linked);
+    if (linked) fs::copy_file(builtProgram, program);
+    std::ifstream in(built / "sys" / "constants.xml", std::ios::binary);
+    std::string constants((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t logo = constants.find("Logo=\"1\"");
+    if (logo == std::string::npos) return false;
+    constants.replace(logo, 8, "Logo=\"0\"");
+    linkDataFolder(built, program.parent_path() / "Data", {{"sys/constants.xml", constants}});
+    return true;
+}
+
 std::string fixtureFile(const std::string& name) {
     const char* source = std::getenv("QV_SOURCE_DIR");
     if (!source) throw std::runtime_error("QV_SOURCE_DIR is set by the test runner");

@@ -25,6 +25,11 @@ namespace qvtest {
 // relative to the data folder), which are written there.
 void linkDataFolder(const std::filesystem::path& built, const std::filesystem::path& data,
                     const std::map<std::string, std::string>& files);
+// Puts the built game program (the file beside the built data folder) at
+// program, with a data folder beside it filled as linkDataFolder does and
+// constants that skip the logo, so the game opens on its menu. False when
+// the built constants do not turn the logo on (nothing to turn off).
+[[nodiscard]] bool installProgramWithoutLogo(const std::filesystem::path& built, const std::filesystem::path& program);
 // The bytes of a file of the tests' own fixtures (tests/fixtures/<name>).
 std::string fixtureFile(const std::string& name);
 

@@ -4,10 +4,21 @@
 #include <spawn.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 
 namespace qvtest {
+
+std::string writtenText(const std::filesystem::path& _file) {
+    std::ifstream in(_file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string text = bytes.str();
+    std::erase(text, '\0');
+    return text;
+}
 
 void stopChild(pid_t _pid, std::chrono::seconds _grace) {
     if (_pid <= 0) return;

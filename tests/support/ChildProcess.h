@@ -54,4 +54,8 @@ struct sProgramStart {
 // The child's pid, or -1 with the reason in _why.
 pid_t startProgram(const sProgramStart& _start, std::string& _why);
 
+// What a child wrote to a file (its output, its log), the zero bytes of
+// UTF-16 text left out; empty when the file cannot be read.
+std::string writtenText(const std::filesystem::path& _file);
+
 }  // namespace qvtest

@@ -236,26 +236,35 @@ TEST(EnemiesDemo, AnIntruderThatBreaksOutFliesOffWithoutItsBars) {
     ASSERT_TRUE(game.leaveLevel());
 }
 
+// The normal game's catalogue: Forge, then the first level of each later
+// world. Each world sends its own kind of intruder.
+constexpr Int kWorldFirsts[] = {1, 3, 4, 5, 6, 7, 8};
+
+// Starts the level of the catalogue at _index, sends one intruder in and
+// waits until it stands on the field; _enemy is that intruder.
+void landOneIntruder(qvtest::GameDriver& _game, Int _index, cEnemy*& _enemy) {
+    cLevel* level = _game.startLevel(_index) ? cLevel::getInstance() : nullptr;
+    ASSERT_NE(level, nullptr);
+    level->createEnemy(0);
+    ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
+    _enemy = *cRegistry<cEnemy>::storage.begin();
+    SCOPED_TRACE(ENEMY_NAMES[_enemy->getEnemyKind()]);
+    ASSERT_TRUE(_game.until([&] { return _enemy->isOnGround(); }, 10, "the enemy landing"));
+}
+
 // Each intruder kind of the demo data (one per world, on its world's first
 // level), walking: a click where its picture was last drawn, anywhere on the
 // picture's middle, lands on it on the very frame it is drawn (its cage
 // grows) and spends no water: the field under it is not watered.
 TEST(EnemiesDemo, AClickOnAWalkingIntruderWhereItIsDrawnHitsItAndWatersNothing) {
-    // The normal game's catalogue: Forge, then the first level of each
-    // later world.
-    const Int firsts[] = {1, 3, 4, 5, 6, 7, 8};
     std::set<Int> kinds;
-    for (const Int index : firsts) {
+    for (const Int index : kWorldFirsts) {
         SCOPED_TRACE(index);
         qvtest::GameDriver game;
-        cLevel* level = game.startLevel(index) ? cLevel::getInstance() : nullptr;
-        ASSERT_NE(level, nullptr);
-        level->createEnemy(0);
-        ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
-        cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+        cEnemy* enemy = nullptr;
+        ASSERT_NO_FATAL_FAILURE(landOneIntruder(game, index, enemy));
         kinds.insert(enemy->getEnemyKind());
         SCOPED_TRACE(ENEMY_NAMES[enemy->getEnemyKind()]);
-        ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
         cWell* well = cWell::getInstance();
         ASSERT_NE(well, nullptr);
         // Points across the middle of the picture, each aimed at the frame
@@ -301,20 +310,15 @@ bool overlap(const Rect& _a, const Rect& _b) {
 // well's or the airplane's upgrade button, the caged good is drawn under the
 // button's price.
 TEST(EnemiesDemo, ACageStandsAroundWhatItHoldsAndACagedGoodUnderThePrices) {
-    const Int firsts[] = {1, 3, 4, 5, 6, 7, 8};
     std::set<Int> kinds;
     int prices = 0;
-    for (const Int index : firsts) {
+    for (const Int index : kWorldFirsts) {
         SCOPED_TRACE(index);
         qvtest::GameDriver game;
-        cLevel* level = game.startLevel(index) ? cLevel::getInstance() : nullptr;
-        ASSERT_NE(level, nullptr);
-        level->createEnemy(0);
-        ASSERT_EQ(cRegistry<cEnemy>::storage.size(), 1u);
-        cEnemy* enemy = *cRegistry<cEnemy>::storage.begin();
+        cEnemy* enemy = nullptr;
+        ASSERT_NO_FATAL_FAILURE(landOneIntruder(game, index, enemy));
         kinds.insert(enemy->getEnemyKind());
         SCOPED_TRACE(ENEMY_NAMES[enemy->getEnemyKind()]);
-        ASSERT_TRUE(game.until([&] { return enemy->isOnGround(); }, 10, "the enemy landing"));
         ASSERT_TRUE(game.runFor(0.5f));
 
         // One click: the cage shows, around the intruder where it is drawn,
