@@ -781,7 +781,7 @@ public:
     // The saved level of the mode (or, when the file was set aside, its last
     // good copy) could not be read or put into the level in this run for a
     // reason that passes (too many open files, no memory, an I/O error): the
-    // file manager holds it (iFileManager::isHeldUnread) as it is, and it is
+    // file manager holds it (cUserFileKeeper::isHeldUnread) as it is, and it is
     // deleted or written over by nothing until it has been read. The player
     // was told.
     static Engine::Bool isSavedStateHeld(Engine::Bool _story);

@@ -172,7 +172,7 @@ Bool& holdingQuietly() {
 
 // A passing trouble (see isPassingError) kept the saved level at the path
 // (or its last good copy) from being read or restored now, and the keeper
-// holds it as it is (iFileManager::holdUnreadNow): it is not tried again on
+// holds it as it is (cUserFileKeeper::holdUnreadNow): it is not tried again on
 // this screen, and the player is told (unless the map waits on).
 void noteHeld(const String& _path, const String& _why) {
     refusedFiles()[_path].waiting = true;
@@ -182,8 +182,8 @@ void noteHeld(const String& _path, const String& _why) {
 // The same for a trouble met outside the keeper's read (putting the level
 // read into the level built, memory on the way to the file): the file is
 // held here.
-void holdForLater(iFileManager& _files, const String& _path, const String& _why) {
-    _files.holdUnreadNow(_path);
+void holdForLater(const String& _path, const String& _why) {
+    cUserFileKeeper::holdUnreadNow(_path);
     logError("The saved level \"" + _path + "\" could not be read now (" + _why + "); it is kept for later.");
     noteHeld(_path, _why);
 }
@@ -320,7 +320,7 @@ Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSave
         // Kept bytes are no generation on disk: the file's stays as known.
         // Read whole, they end a hold as the file's own bytes do: they are
         // what the disk takes at the next chance.
-        _files.releaseHeld(_path);
+        cUserFileKeeper::releaseHeld(_path);
         return true;
     } catch (const std::bad_alloc&) {
         _held = true;
@@ -405,7 +405,7 @@ Bool takeSavedFile(iFileManager& _files, const String& _path, Bool _story, Bool 
     // Damaged, or no copy to take its place: nothing of it is held. Nothing
     // of the player's there (no words) is no saved level to tell of.
     if (!kept.words.empty() || _refused) {
-        _files.releaseHeld(_path);
+        cUserFileKeeper::releaseHeld(_path);
         tellRestoreNews(eRestoreNews::Reset, _path);
     }
     return false;
@@ -444,7 +444,7 @@ Bool cLevel::isSavedStateHeld(Bool _story) {
     try {
         iFileManager* files = iFileManager::getInstance();
         if (!files || !cProfile::getInstance()) return false;
-        return files->isHeldUnread(makeStoredLevelFullFileName(_story));
+        return cUserFileKeeper::isHeldUnread(makeStoredLevelFullFileName(_story));
     } catch (...) {
         clearErrorTrace();
         return false;
@@ -479,7 +479,7 @@ Bool cLevel::readSavedStateWhenItPasses(Bool _story, sSavedLevel& _record, Strin
                 throw;
             }
             holdingQuietly() = false;
-            return read || !refusedFiles()[path].waiting || !iFileManager::getInstance()->isHeldUnread(path);
+            return read || !refusedFiles()[path].waiting || !cUserFileKeeper::isHeldUnread(path);
         };
         // A held file is tried again as the trouble passes.
         const auto again = [&] {
@@ -535,7 +535,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
                 return true;
             }
             if (held) {
-                holdForLater(*files, path, _reason);
+                holdForLater(path, _reason);
                 return false;
             }
             dropKeptLevel(*files, path, _reason);
@@ -613,7 +613,7 @@ Bool cLevel::loadState() {
             // Out of memory on the way to the file, before its reader could
             // tell: it stays for later as the reader's own troubles do.
             clearErrorTrace();
-            holdForLater(*files, path, "not enough memory");
+            holdForLater(path, "not enough memory");
             return false;
         }
         if (!read) {
@@ -650,7 +650,7 @@ Bool cLevel::loadState() {
         // is (and so do the bytes kept in memory), and the screen builds a
         // new level beside it.
         if (outOfMemory) {
-            holdForLater(*files, path, "not enough memory");
+            holdForLater(path, "not enough memory");
             return false;
         }
         // The kept bytes were what failed: they go, and the level screen

@@ -282,6 +282,8 @@ cFileManager::cFileManager(sContext& _context, const WString& _executable_folder
     QV_TRY
         // The per-user folder's files are read by their keeper's rule.
         cUserFileKeeper::install();
+        // What a run knows of the per-user folder's files starts here.
+        cUserFileKeeper::forgetDiskFacts();
         m_exeDir = _executable_folder;
         replaceChar(m_exeDir, u'\\', u'/');
         if (!m_exeDir.empty() && m_exeDir.back() != u'/') m_exeDir += u'/';
@@ -938,12 +940,8 @@ Bool cFileManager::deleteFile(const String& path) {
             const std::unique_lock<std::shared_mutex> hold(m_indexLock);
             forgetCommonLocked(key);
         }
-        {
-            // Gone by the caller's will: nothing of it is held any more.
-            const std::lock_guard<std::mutex> hold(m_generationLock);
-            m_generations.erase(key);
-        }
-        cUserFileKeeper::forgetUnwritten(path);
+        // Gone by the caller's will: nothing of it is held or kept any more.
+        cUserFileKeeper::noteDeleted(path);
         deleted = true;
     QV_CATCH("cFileManager::deleteFile")
     return deleted;
@@ -955,7 +953,7 @@ Bool cFileManager::setAsideBroken(const String& path, String* aside) {
         const String key = lowerSlashed(path);
         if (!validRelative(key, false) || unreadFolderOf(key)) return false;
         // A file that could not be read now is no damaged file: it stays.
-        if (isHeldUnread(key)) {
+        if (cUserFileKeeper::isHeldUnread(key)) {
             logError("The file \"" + key + "\" could not be read in this run; it is not set aside.");
             return false;
         }
@@ -987,45 +985,10 @@ std::uint64_t contentDigest(const void* data, std::size_t length) {
     return hash;
 }
 
-void cFileManager::noteAccepted(const String& path, std::uint64_t digest) {
+Bool cFileManager::isUnlistedForNow(const String& path) {
     const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return;
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    m_generations[key] = sGeneration{false, digest};
-}
-
-void cFileManager::noteRefused(const String& path) {
-    const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return;
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    m_generations[key] = sGeneration{true, 0};
-}
-
-void cFileManager::holdUnreadNow(const String& path) {
-    const String key = lowerSlashed(path);
-    if (!validRelative(key, false)) return;
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    sGeneration& generation = m_generations[key];
-    generation = sGeneration{};
-    generation.held = true;
-}
-
-Bool cFileManager::isHeldUnread(const String& path) {
-    const String key = lowerSlashed(path);
-    // A folder that could not be listed for a shortage that passes holds
-    // its files as they are until it lists (unreadFolderOf tries that).
-    if (const std::optional<sUnreadFolder> unread = unreadFolderOf(key); unread && isShortage(unread->error))
-        return true;
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    const auto known = m_generations.find(key);
-    return known != m_generations.end() && known->second.held;
-}
-
-void cFileManager::releaseHeld(const String& path) {
-    const String key = lowerSlashed(path);
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    const auto known = m_generations.find(key);
-    if (known != m_generations.end() && known->second.held) m_generations.erase(known);
+    const std::optional<sUnreadFolder> unread = unreadFolderOf(key);
+    return unread && isShortage(unread->error);
 }
 
 Bool cFileManager::isOnlyLastGood(const String& path) {
@@ -1035,15 +998,6 @@ Bool cFileManager::isOnlyLastGood(const String& path) {
     const WString disk = m_commonDir + commonName(key).widen();
     return fs.kind(toDiskPath(disk)) == platform::eFileKind::Missing &&
            fs.kind(toDiskPath(disk + String(kLastGood).widen())) == platform::eFileKind::File;
-}
-
-Bool cFileManager::mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes) {
-    const std::lock_guard<std::mutex> hold(m_generationLock);
-    const auto known = m_generations.find(key);
-    // A file this run has not read nor written (a cache, a dump) keeps the
-    // old rule: the version before is the last good copy.
-    if (known == m_generations.end()) return true;
-    return !known->second.refused && known->second.digest == contentDigest(bytes.data(), bytes.size());
 }
 
 sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const String& targetUtf8, const String& folder,
@@ -1065,7 +1019,7 @@ sReplaceFailure cFileManager::keepLastGood(const sCommonTarget& target, const St
         return {};
     }
     if (old.empty() || sameBytes(old, data, length)) return {};
-    if (!mayKeepAsLastGood(target.key, old)) {
+    if (!cUserFileKeeper::mayBecomeLastGood(target.key, contentDigest(old.data(), old.size()))) {
         // Refused by a reader, or changed behind the game's back since it was
         // read or written: a copy is kept beside the file (the file itself
         // stays until the new one replaces it), never as its last good copy.
@@ -1094,7 +1048,7 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
         // never leaves the player with nothing. A copy that cannot be
         // written stops nothing.
         char buffer[256];
-        if (isHeldUnread(target.key)) {
+        if (cUserFileKeeper::isHeldUnread(target.key)) {
             // What stands there was not read in this run: what the caller
             // holds is not the player's own, and does not take its place.
             logError("The file \"" + targetUtf8 +
@@ -1108,14 +1062,10 @@ void cFileManager::writeFile(const String& path, const void* data, ULong length)
                                                       : replaceOnDisk(toDiskPath(tempNameFor(target.disk)), targetUtf8,
                                                                       folder, data, length);
         if (failed.replaced || failed.error == 0) {
-            // What is on disk now is what this run wrote.
-            {
-                const std::lock_guard<std::mutex> hold(m_generationLock);
-                m_generations[target.key] = sGeneration{false, contentDigest(data, length)};
-            }
+            // What is on disk now is what this run wrote; what was kept of it
+            // unwritten is older.
+            cUserFileKeeper::noteWritten(path, contentDigest(data, length));
             indexCommon(target.key, target.name);
-            // Older than what it holds now: what was kept of it unwritten.
-            cUserFileKeeper::forgetUnwritten(path);
         }
         if (failed.error != 0) {
             noteWriteFailure(failed.error, targetUtf8);
@@ -1166,11 +1116,8 @@ Bool cFileManager::restoreLastGood(const String& path) {
                      "\" was not put back: " + systemErrorWords(failed.error) + ".");
             return false;
         }
-        {
-            // A generation that was good when it became the last good copy.
-            const std::lock_guard<std::mutex> hold(m_generationLock);
-            m_generations[key] = sGeneration{false, contentDigest(copy.data(), copy.size())};
-        }
+        // A generation that was good when it became the last good copy.
+        cUserFileKeeper::notePutBack(key, contentDigest(copy.data(), copy.size()));
         indexCommon(key, name);
         restored = true;
     QV_CATCH("cFileManager::restoreLastGood")

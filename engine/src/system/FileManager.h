@@ -103,10 +103,12 @@ public:
     // a full write and synced, is renamed over the target and the folder is
     // synced; the path is then indexed as a common-folder file. A version on
     // disk that holds exactly the new bytes is not copied: the last good copy
-    // stays the generation before it. Only a version that a reader accepted
-    // in this run, or that this run wrote, or one this run knows nothing of,
-    // becomes the last good copy: one a reader refused, or one that changed
-    // since it was read or written, is copied to "<name>.broken" instead.
+    // stays the generation before it. Only a version that may become the
+    // last good copy by the file's record (cUserFileKeeper::
+    // mayBecomeLastGood: a reader accepted it in this run, this run wrote
+    // it, or this run knows nothing of it) becomes it: one a reader refused,
+    // or one that changed since it was read or written, is copied to
+    // "<name>.broken" instead.
     // A last good copy that cannot be written stops nothing: the file itself
     // is written, the failure logged and the player told once, naming the
     // copy. A version on disk that cannot be read now for a reason that
@@ -114,32 +116,18 @@ public:
     // last good copy, and the copy there would fall a generation behind
     // without a word; the write fails as a write of the file itself does,
     // with that reason, and the next save tries again. A path held for a
-    // read that failed for such a reason (holdUnreadNow) is not written at
-    // all: the write throws and the file stays as it is. Throws "Can't write
-    // file "<path>": <reason>." when a step of the file itself fails (the
-    // old file then stays as it was), and tells the player once in the run
-    // that the game cannot save, naming the path that is wrong.
+    // read that failed for such a reason (cUserFileKeeper::holdUnreadNow) is
+    // not written at all: the write throws and the file stays as it is.
+    // Throws "Can't write file "<path>": <reason>." when a step of the file
+    // itself fails (the old file then stays as it was), and tells the player
+    // once in the run that the game cannot save, naming the path that is
+    // wrong.
     virtual void writeFile(const String& path, const void* data, ULong length) = 0;
-    // A reader accepted the generation of a common-folder file with this
-    // digest (see writeFile).
-    virtual void noteAccepted(const String& path, std::uint64_t digest) = 0;
-    // A reader refused what stands at the path of the common folder.
-    virtual void noteRefused(const String& path) = 0;
-    // A reader could not read the common-folder file at the path (or its
-    // last good copy) now, for a reason that passes (isPassingError, or no
-    // memory): what stands there says nothing of its bytes. Until a reader
-    // accepts or refuses it (noteAccepted, noteRefused) or it is deleted,
-    // it is held as it is in this run: setAsideBroken leaves it where it is
-    // and writeFile does not write over it, so that what a model above
-    // holds meanwhile (defaults) never takes the place of the player's own.
-    virtual void holdUnreadNow(const String& path) = 0;
-    // Whether the path is held so; a path in a folder that could not be
-    // listed for a shortage that passes is held too, until it lists.
-    [[nodiscard]] virtual Bool isHeldUnread(const String& path) = 0;
-    // Ends the hold of a path without a reader's word on what stands there
-    // (the bytes the hold was about were read elsewhere, or are damaged and
-    // dealt with): it is again a file this run knows nothing of.
-    virtual void releaseHeld(const String& path) = 0;
+    // The path lies in a folder of the common folder that could not be
+    // listed for a shortage that passes (too many open files, no memory):
+    // what stands there is not known until it lists, which this tries
+    // again first.
+    [[nodiscard]] virtual Bool isUnlistedForNow(const String& path) = 0;
     // Nothing stands at the path in the common folder, but its last good
     // copy ("<name>.last") does, as an ordinary file: the copy is what a
     // reader takes (read where it stands, see openLastGood).
@@ -149,8 +137,8 @@ public:
     // lets the path lead again to the file beneath it, as deleteFile does.
     // Whatever stands at the path in the common folder is set aside the same
     // way: a link to nothing, a folder. False when nothing is there, the
-    // rename fails or the path is held (holdUnreadNow); the path as it was
-    // set aside goes to *aside when given.
+    // rename fails or the path is held (cUserFileKeeper::isHeldUnread); the
+    // path as it was set aside goes to *aside when given.
     [[nodiscard]] virtual Bool setAsideBroken(const String& path, String* aside = nullptr) = 0;
     // Puts the last good copy of a common-folder file (see writeFile) in its
     // place, safely; the copy stays. False when there is none, or it cannot
@@ -218,11 +206,7 @@ public:
     void moveFile(const String& from, const String& to) override;
     ULong readFile(const String& path, std::vector<Byte>& data) override;
     void writeFile(const String& path, const void* data, ULong length) override;
-    void noteAccepted(const String& path, std::uint64_t digest) override;
-    void noteRefused(const String& path) override;
-    void holdUnreadNow(const String& path) override;
-    [[nodiscard]] Bool isHeldUnread(const String& path) override;
-    void releaseHeld(const String& path) override;
+    [[nodiscard]] Bool isUnlistedForNow(const String& path) override;
     [[nodiscard]] Bool isOnlyLastGood(const String& path) override;
     [[nodiscard]] Bool setAsideBroken(const String& path, String* aside = nullptr) override;
     [[nodiscard]] Bool restoreLastGood(const String& path) override;
@@ -258,7 +242,7 @@ public:
     // the game. The player's own files wait only at the start, where the
     // game learns who plays (the list of players, the listing of its
     // folder); elsewhere a read of them that meets such a shortage holds the
-    // file (holdUnreadNow) and play goes on.
+    // file (cUserFileKeeper::holdUnreadNow) and play goes on.
     void setShortageWait(std::chrono::milliseconds wait) { m_shortageWait = wait; }
     // The wait a file manager starts with, the start's listing of the
     // per-user folder included (10 s; a test of a lasting shortage makes it
@@ -308,9 +292,6 @@ private:
     };
     sCommonTarget prepareCommonWrite(const String& path);
     void moveDisk(const String& fromUtf8, const String& toUtf8, const String& shownFrom, const String& shownTo);
-    // Whether the version of a common-folder file with these bytes may
-    // become its last good copy (see writeFile).
-    Bool mayKeepAsLastGood(const String& key, const std::vector<Byte>& bytes);
     // Copies the version on disk to "<name>.last" when it may be kept, or
     // sets it aside; how writing the copy failed, or no error. The version
     // on disk that could not be read for a reason that passes gives its
@@ -359,17 +340,6 @@ private:
     std::map<String, String> m_formerCommonNames;
     std::set<String> m_packs;
     String m_packExt;
-    // What this run knows of each common-folder file's generation on disk,
-    // by index key: the digest of the one a reader accepted or writeFile
-    // wrote, or that a reader refused what stood there.
-    struct sGeneration {
-        Bool refused = false;
-        std::uint64_t digest = 0;
-        // Not read in this run for a reason that passes (holdUnreadNow).
-        Bool held = false;
-    };
-    std::mutex m_generationLock;
-    std::map<String, sGeneration> m_generations;
     Bool (*m_filter)(const String&);
     std::chrono::milliseconds m_shortageWait{defaultShortageWait};
 };

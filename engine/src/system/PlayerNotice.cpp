@@ -20,6 +20,7 @@
 #include "system/FileManager.h"
 #include "system/ShortageWait.h"
 #include "system/TextConvert.h"
+#include "system/keeper/UserFileKeeper.h"
 
 namespace Engine {
 
@@ -251,8 +252,7 @@ void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) 
     if (toldByCaller(kind, text)) return;
     if (toldAsLossAtEnd(kind, text)) return;
     try {
-        iFileManager* files = iFileManager::getInstance();
-        if ((kind == ePlayerNotice::Reset || kind == ePlayerNotice::Restored) && files && files->isHeldUnread(file)) {
+        if ((kind == ePlayerNotice::Reset || kind == ePlayerNotice::Restored) && cUserFileKeeper::isHeldUnread(file)) {
             logError("Not told, the file could not be read now and stays as it is: " + text);
             return;
         }

@@ -39,7 +39,7 @@ size_t keptNotices() noexcept;
 void tellPlayerOnce(ePlayerNotice kind, const String& text) noexcept;
 // The same, once per kind and file: news of one file does not hide news of
 // another. A file held for a read that failed for a reason that passes
-// (iFileManager::holdUnreadNow) is never called restored or reset: the
+// (cUserFileKeeper::holdUnreadNow) is never called restored or reset: the
 // player was told it could not be read now, and it stays as it is; such
 // news of it is logged only.
 void tellPlayerOnce(ePlayerNotice kind, const String& file, const String& text) noexcept;

@@ -211,7 +211,7 @@ std::unique_ptr<cXML> readList() {
     if (!files->isExist(path) && !cUserFileKeeper::isThere(path)) return nullptr;
     // Read past the resource cache: the check belongs to this reader.
     if (cResourceManager* resources = cResourceManager::getInstance()) resources->releaseResource(lowerCased(path));
-    const Bool heldBefore = files->isHeldUnread(path);
+    const Bool heldBefore = cUserFileKeeper::isHeldUnread(path);
     sKeptRead kept = cUserFileKeeper::read(eUserFile::PlayerList, path);
     if (kept.read()) {
         listHeldError() = 0;
@@ -246,12 +246,12 @@ std::unique_ptr<cXML> readListWaiting() {
     std::unique_ptr<cXML> doc = readList();
     cFileManager* files = cFileManager::getInstance();
     const String path = cProfile::getProfilesDir() + kProfilesFile;
-    if (doc || !files || !files->isHeldUnread(path) || listWaitedFor()) return doc;
+    if (doc || !files || !cUserFileKeeper::isHeldUnread(path) || listWaitedFor()) return doc;
     files->waitOutShortage([&] {
         doc = readList();
-        return doc || !files->isHeldUnread(path);
+        return doc || !cUserFileKeeper::isHeldUnread(path);
     });
-    if (!doc && files->isHeldUnread(path)) listWaitedFor() = true;
+    if (!doc && cUserFileKeeper::isHeldUnread(path)) listWaitedFor() = true;
     return doc;
 }
 
@@ -446,7 +446,7 @@ WString currentUserOfList(Bool& _any) {
     const std::map<ULong, WString> players = playersOnDisk();
     const String path = cProfile::getProfilesDir() + kProfilesFile;
     cFileManager* files = cFileManager::getInstance();
-    if (files && files->isHeldUnread(path)) {
+    if (files && cUserFileKeeper::isHeldUnread(path)) {
         // The list could not be read now: it is the player's own, and
         // stays as it is. Its players are there, even when none of their
         // files reads now either: nobody is asked to be a first player.
@@ -638,7 +638,7 @@ void cProfile::load() {
                                         [this](const auto& _entry) { return m_profiles.count(_entry.first) != 0; });
         if (listAsItStands && mended && files) {
             const String path = dir + kProfilesFile;
-            files->noteRefused(path);
+            cUserFileKeeper::noteRefused(path);
             m_listDiskText.clear();
             logError("The player list \"" + diskPathOf(path) +
                      "\" is mended; what it held is kept beside it when the mended list is written.");
@@ -716,7 +716,7 @@ void cProfile::reattachPlayerFiles() {
     for (const auto& entry : m_profiles) listed.insert(entry.second);
     // A list that could not be read now is not damaged: the players are
     // found for this store, and the list stays the player's own.
-    const Bool listHeld = files->isHeldUnread(dir + kProfilesFile);
+    const Bool listHeld = cUserFileKeeper::isHeldUnread(dir + kProfilesFile);
     Bool any = false;
     for (const String& fileName : names) {
         ULong id = 0;
@@ -1109,7 +1109,7 @@ void cProfile::saveHeaders() {
         // A store opened on a guess reads it first all the same: the list
         // names the current player, which the guess does not know.
         cFileManager* files = cFileManager::getInstance();
-        const Bool held = files && files->isHeldUnread(path);
+        const Bool held = files && cUserFileKeeper::isHeldUnread(path);
         if (held || (m_guessed && m_listCurrent.empty())) {
             if (const std::unique_ptr<cXML> doc = readList()) {
                 const WString current = m_currentUser;
@@ -1130,7 +1130,7 @@ void cProfile::saveHeaders() {
         }
         // A guess is no choice: while the list still cannot be read, a
         // store opened on one has nothing of its own to write into it.
-        if (m_guessed && m_listCurrent.empty() && files && files->isHeldUnread(path))
+        if (m_guessed && m_listCurrent.empty() && files && cUserFileKeeper::isHeldUnread(path))
             throw String("The player list \"" + path +
                          "\" could not be read in this run; a store opened on a guess writes nothing into it.");
         if (!m_profiles.empty() || !m_refused.empty()) {
@@ -1149,7 +1149,7 @@ void cProfile::saveHeaders() {
                 // is not saved while it still cannot be: at the game's end
                 // that counts as a save that failed, for the read's reason
                 // (the end waits a shortage out, or tells it lost).
-                if (files && files->isHeldUnread(path) && !m_guessed && gameEnding())
+                if (files && cUserFileKeeper::isHeldUnread(path) && !m_guessed && gameEnding())
                     noteWriteFailure(listHeldError() != 0 ? listHeldError() : EIO, diskPathOf(path), true);
                 throw;
             }
@@ -1159,7 +1159,7 @@ void cProfile::saveHeaders() {
         } else {
             // A list that could not be read now may name players this store
             // never saw: it is not deleted.
-            if (cFileManager::getInstance()->isHeldUnread(path))
+            if (cUserFileKeeper::isHeldUnread(path))
                 throw String("The player list \"" + path +
                              "\" could not be read in this run; it is kept as it is until it can be.");
             cResourceManager::getInstance()->releaseResource(cacheKey(path));

@@ -35,7 +35,7 @@
 // not take: a store opened for that player later reads it instead of the
 // older file, and every save tries to write it until the disk takes it (see
 // isUnsaved). A player's file that could not be read now (too many open
-// files, no memory: iFileManager::holdUnreadNow) is never written over in
+// files, no memory: cUserFileKeeper::holdUnreadNow) is never written over in
 // that run: the player plays on from the new-player defaults, and what they
 // win meanwhile is kept in memory apart (it starts from the defaults, not
 // from their own progress, so it is no newer version of their file). A store

@@ -1064,7 +1064,7 @@ void ATroubleThatPasses::run(const sGameKind& _kind, const sTrouble& _trouble, e
         if (!readWhole) {
             // Held where every file of the per-user folder is: by the file
             // manager, which writes nothing over it.
-            EXPECT_TRUE(iFileManager::getInstance()->isHeldUnread(_kind.gamePath()));
+            EXPECT_TRUE(cUserFileKeeper::isHeldUnread(_kind.gamePath()));
         } else {
             // The player plays on with it (the file, or the copy read where
             // it stands), its saves refused.

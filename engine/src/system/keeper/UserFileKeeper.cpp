@@ -16,73 +16,122 @@
 #include "system/FileManager.h"
 #include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
+#include "system/TextConvert.h"
 
 namespace Engine {
 
 namespace {
 
-// What the disk did not take, by the file's path on disk: one record for
-// every kind. Any thread may ask or write (a file written on another thread
-// makes its entry stale); a lock guards it, never held across a write.
-struct sUnwritten {
-    String file;               // the path as its store names it
-    WString folder;            // the per-user folder it belongs to
-    const char* subject = "";  // what the game's end calls it
-    ULong order = 0;           // when it was first kept
-    std::vector<Byte> bytes;
-};
-
-class cUnwrittenRecord {
+// The records of the per-user folder's files (see FileRecord.h), by folder
+// and by path as the folder's index folds it. Any thread may ask or change
+// one (a file written on another thread is Written); a lock guards them,
+// never held across a step on disk.
+class cFileRecords {
 public:
-    void keep(const String& _key, sUnwritten _entry) {
+    using KEY = std::pair<WString, String>;
+
+    // Applies an event to the file's record.
+    void step(const KEY& _key, eFileEvent _event, std::uint64_t _digest = 0, int _error = 0) {
         const std::lock_guard<std::mutex> hold(m_lock);
-        sUnwritten& entry = m_files[_key];
-        _entry.order = entry.order != 0 && entry.folder == _entry.folder ? entry.order : ++m_kept;
-        entry = std::move(_entry);
+        sFileRecord& record = m_files[_key];
+        nextState(record, _event, _digest, _error);
+        if (record.empty()) m_files.erase(_key);
     }
-    void forget(const String& _key) {
+    // A copy of the file's record (Unknown when there is none).
+    sFileRecord of(const KEY& _key) const {
         const std::lock_guard<std::mutex> hold(m_lock);
-        m_files.erase(_key);
+        const auto found = m_files.find(_key);
+        return found == m_files.end() ? sFileRecord() : found->second;
     }
-    void clear() noexcept {
+    eFileState stateOf(const KEY& _key) const noexcept {
         const std::lock_guard<std::mutex> hold(m_lock);
-        m_files.clear();
+        const auto found = m_files.find(_key);
+        return found == m_files.end() ? eFileState::Unknown : found->second.state;
     }
-    // Every entry of the folder (only the subject's, when one is named; not
-    // the file _skip), copied: in the order first kept.
-    std::vector<sUnwritten> of(const WString& _folder, const char* _subject = nullptr,
-                               const String& _skip = String()) const {
+    bool mayBecomeLastGood(const KEY& _key, std::uint64_t _onDisk) const noexcept {
         const std::lock_guard<std::mutex> hold(m_lock);
-        std::vector<sUnwritten> found;
-        for (const auto& [key, entry] : m_files)
-            if (key != _skip && entry.folder == _folder && (!_subject || std::strcmp(entry.subject, _subject) == 0))
-                found.push_back(entry);
+        const auto found = m_files.find(_key);
+        return found == m_files.end() || found->second.mayBecomeLastGood(_onDisk);
+    }
+    // What a run knows of the files on disk starts anew with a file manager
+    // (another folder, another start); bytes pending stay until written.
+    void forgetDiskFacts() noexcept {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        for (auto entry = m_files.begin(); entry != m_files.end();) {
+            sFileRecord& record = entry->second;
+            record.state = eFileState::Unknown;
+            record.digest = 0;
+            record.error = 0;
+            record.refused.clear();
+            entry = record.empty() ? m_files.erase(entry) : std::next(entry);
+        }
+    }
+
+    // Bytes pending (see sFileRecord): kept, forgotten, asked for.
+    void keep(const KEY& _key, const String& _path, std::vector<Byte> _bytes, const char* _subject) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        sFileRecord& record = m_files[_key];
+        if (!record.hasPending) record.order = ++m_kept;
+        record.hasPending = true;
+        record.pending = std::move(_bytes);
+        record.path = _path;
+        record.subject = _subject;
+    }
+    void forget(const KEY& _key) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_files.find(_key);
+        if (found == m_files.end()) return;
+        found->second.hasPending = false;
+        found->second.pending.clear();
+        if (found->second.empty()) m_files.erase(found);
+    }
+    void forgetAllPending() noexcept {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        for (auto entry = m_files.begin(); entry != m_files.end();) {
+            entry->second.hasPending = false;
+            entry->second.pending.clear();
+            entry = entry->second.empty() ? m_files.erase(entry) : std::next(entry);
+        }
+    }
+    // Every record of the folder with bytes pending (only the subject's,
+    // when one is named; not the file _skip), copied: in the order first
+    // kept.
+    std::vector<sFileRecord> pendingOf(const WString& _folder, const char* _subject = nullptr,
+                                       const String& _skip = String()) const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<sFileRecord> found;
+        for (const auto& [key, record] : m_files)
+            if (record.hasPending && key.first == _folder && key.second != _skip &&
+                (!_subject || std::strcmp(record.subject, _subject) == 0))
+                found.push_back(record);
         std::sort(found.begin(), found.end(),
-                  [](const sUnwritten& _a, const sUnwritten& _b) { return _a.order < _b.order; });
+                  [](const sFileRecord& _a, const sFileRecord& _b) { return _a.order < _b.order; });
         return found;
     }
-    // Whether the folder has an entry (of the subject, when one is named).
-    bool has(const WString& _folder, const char* _subject) const noexcept {
+    // Whether the folder has bytes pending (of the subject, when one is
+    // named).
+    bool hasPending(const WString& _folder, const char* _subject) const noexcept {
         const std::lock_guard<std::mutex> hold(m_lock);
         return std::any_of(m_files.begin(), m_files.end(), [&](const auto& _entry) {
-            return _entry.second.folder == _folder && (!_subject || std::strcmp(_entry.second.subject, _subject) == 0);
+            return _entry.second.hasPending && _entry.first.first == _folder &&
+                   (!_subject || std::strcmp(_entry.second.subject, _subject) == 0);
         });
     }
-    // The subjects of the folder's entries, each once, in the order first
-    // kept (the bytes are not copied).
+    // The subjects of the folder's bytes pending, each once, in the order
+    // first kept (the bytes are not copied).
     std::vector<const char*> subjects(const WString& _folder) const {
         const std::lock_guard<std::mutex> hold(m_lock);
         std::vector<std::pair<ULong, const char*>> found;
-        for (const auto& item : m_files) {
-            const sUnwritten& entry = item.second;
-            if (entry.folder != _folder) continue;
-            const auto same = std::find_if(found.begin(), found.end(), [&entry](const auto& _seen) {
-                return std::strcmp(_seen.second, entry.subject) == 0;
+        for (const auto& entry : m_files) {
+            const sFileRecord& record = entry.second;
+            if (!record.hasPending || entry.first.first != _folder) continue;
+            const auto same = std::find_if(found.begin(), found.end(), [&record](const auto& _seen) {
+                return std::strcmp(_seen.second, record.subject) == 0;
             });
             if (same == found.end())
-                found.emplace_back(entry.order, entry.subject);
+                found.emplace_back(record.order, record.subject);
             else
-                same->first = std::min(same->first, entry.order);
+                same->first = std::min(same->first, record.order);
         }
         std::sort(found.begin(), found.end());
         std::vector<const char*> named;
@@ -90,29 +139,35 @@ public:
         for (const auto& [order, subject] : found) named.push_back(subject);
         return named;
     }
-    // The bytes kept for the file of the folder, to _bytes; false when none.
-    bool bytesOf(const String& _key, const WString& _folder, std::vector<Byte>* _bytes) const {
+    // The bytes pending for the file, to _bytes; false when none.
+    bool pendingBytes(const KEY& _key, std::vector<Byte>* _bytes) const {
         const std::lock_guard<std::mutex> hold(m_lock);
         const auto found = m_files.find(_key);
-        if (found == m_files.end() || found->second.folder != _folder) return false;
-        if (_bytes) *_bytes = found->second.bytes;
+        if (found == m_files.end() || !found->second.hasPending) return false;
+        if (_bytes) *_bytes = found->second.pending;
         return true;
     }
 
 private:
     mutable std::mutex m_lock;
-    std::map<String, sUnwritten> m_files;
+    std::map<KEY, sFileRecord> m_files;
     ULong m_kept = 0;
 };
 
-cUnwrittenRecord& unwritten() {
-    static cUnwrittenRecord record;
-    return record;
+cFileRecords& records() {
+    static cFileRecords all;
+    return all;
 }
 
-// The key of a file in the record: its path on disk, as the file manager
-// folds it (one file, whatever case or slashes its callers write).
-String unwrittenKey(iFileManager& _files, const String& _file) { return _files.commonDiskPath(_file); }
+// The key of a file's record: its per-user folder, and its path folded as
+// the folder's index folds it (one file, whatever case or slashes its
+// callers write).
+cFileRecords::KEY recordKey(const iFileManager& _files, const String& _file) {
+    String path = _file;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    lowerAscii(path);
+    return {_files.getCommonDir(), path};
+}
 
 // Bytes in memory read as a file (what is kept of a file unwritten).
 class cBytesFile : public iFile {
@@ -233,7 +288,7 @@ bool readUnwritten(iKeptForm& _form, iFileManager& _files, const String& _file, 
     String reason;
     try {
         std::vector<Byte> bytes;
-        if (!unwritten().bytesOf(unwrittenKey(_files, _file), _files.getCommonDir(), &bytes)) return false;
+        if (!records().pendingBytes(recordKey(_files, _file), &bytes)) return false;
         cBytesFile memory(bytes);
         std::uint64_t digest = 0;
         if (_form.take(memory, true, false, reason, digest)) {
@@ -248,7 +303,7 @@ bool readUnwritten(iKeptForm& _form, iFileManager& _files, const String& _file, 
         _result.outcome = eKeptRead::HeldUnread;
         _result.error = ENOMEM;
         _result.why = why;
-        _files.holdUnreadNow(_file);
+        cUserFileKeeper::holdUnreadNow(_file, ENOMEM);
         logError(_form.subject() + " \"" + _file + "\": what was kept of it in memory could not be read now (" + why +
                  "); it is kept for later.");
         if (_form.tells()) tellPlayerOnce(ePlayerNotice::UnreadableNow, _file, unreadableNowWords(_file, why));
@@ -294,12 +349,12 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
     }
     // A file of the player's (one read by its kind's check) not indexed,
     // yet held: its folder could not be listed for a trouble that passes
-    // (see iFileManager::isHeldUnread). What it holds is not known: nothing
+    // (see cUserFileKeeper::isHeldUnread). What it holds is not known: nothing
     // of the game's takes its place. The game's own files are read as ever.
-    if (!fromCommon && _form.checked() && files->isHeldUnread(_file)) {
+    if (!fromCommon && _form.checked() && cUserFileKeeper::isHeldUnread(_file)) {
         // Held as any file read now is, past the listing: a folder that
         // lists later says nothing yet of what the file holds.
-        files->holdUnreadNow(_file);
+        cUserFileKeeper::holdUnreadNow(_file);
         _form.clear();
         _result.outcome = eKeptRead::HeldUnread;
         _result.words = "It could not be read now (its folder could not be listed) filename: " + _file;
@@ -398,8 +453,8 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
             _result.error = said ? failed : ENOMEM;
             _result.why = why;
             // Logged once per hold: a wait tries the file again and again.
-            const bool heldBefore = files->isHeldUnread(_file);
-            files->holdUnreadNow(_file);
+            const bool heldBefore = cUserFileKeeper::isHeldUnread(_file);
+            cUserFileKeeper::holdUnreadNow(_file, _result.error);
             if (!heldBefore)
                 logError(_form.subject() + " \"" + _file + "\"" + (readingLast ? " (its last good copy)" : "") +
                          " could not be read now (" + why + "); it is kept as it is for later.");
@@ -441,13 +496,14 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
         // later; its last good copy is read where it stands, else the file
         // beneath it. The player hears of the file only once it has read
         // whole. A file that was refused never becomes the last good copy.
-        files->noteRefused(_file);
+        records().step(recordKey(*files, _file), eFileEvent::Refused, bytesRefused ? digest : 0);
         recovered = true;
         _result.refused = true;
         String aside;
         if (!files->setAsideBroken(_file, &aside)) {
             // Never deleted: what cannot be moved stays as it is, and is not
             // read again. Its last good copy is read where it stands.
+            records().step(recordKey(*files, _file), eFileEvent::NotMoved);
             leftInPlace = true;
             _result.leftInPlace = true;
             readingLast = true;
@@ -455,6 +511,7 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
                      "); it cannot be set aside and is left where it is; its last good copy is read instead.");
             continue;
         }
+        records().step(recordKey(*files, _file), eFileEvent::Moved);
         logError(_form.subject() + " \"" + _file + "\" in the common folder does not read (" + reason +
                  "); renamed to \"" + aside + "\"; its last good copy is read instead, if there is one.");
         refusedFor = reason;
@@ -464,14 +521,16 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
     if (readingLast && !leftInPlace) {
         // Read where it stands; put back in the file's place as a later
         // step, whose failure costs nothing: the copy stays as it is.
+        records().step(recordKey(*files, _file), eFileEvent::CopyRead, digest);
         _result.putBack = files->restoreLastGood(_file);
         if (_result.putBack)
             logError(_form.subject() + " \"" + _file + "\": its last good copy was restored.");
         else
             logError(_form.subject() + " \"" + _file + "\": its last good copy was read but could not be put back.");
     }
-    // The file left in place stays refused: the copy read is not it.
-    if (fromCommon && !leftInPlace) files->noteAccepted(_file, digest);
+    // The file as it stands was taken. (The file left in place stays
+    // refused: the copy read is not it.)
+    if (fromCommon && !readingLast) records().step(recordKey(*files, _file), eFileEvent::Accepted, digest);
     _result.digest = digest;
     // A last good copy read where it stands, the file missing beside it, is
     // what the disk holds of the file as well: the next start reads it there
@@ -514,7 +573,7 @@ bool cUserFileKeeper::isThere(const String& _file) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
     return isKeptUnwritten(_file) || files->isCommonExist(_file) || !files->commonTrouble(_file).empty() ||
-           files->isOnlyLastGood(_file) || files->isHeldUnread(_file);
+           files->isOnlyLastGood(_file) || isHeldUnread(_file);
 }
 
 namespace {
@@ -588,7 +647,7 @@ sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _ch
         result.why = "not enough memory";
         result.words = "It could not be read now (not enough memory) filename: " + _file;
         try {
-            if (iFileManager* files = iFileManager::getInstance()) files->holdUnreadNow(_file);
+            holdUnreadNow(_file, ENOMEM);
         } catch (...) {
         }
         clearErrorTrace();
@@ -601,40 +660,38 @@ sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _ch
 bool cUserFileKeeper::setAside(const String& _file, String* _aside) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
-    files->noteRefused(_file);
-    return files->setAsideBroken(_file, _aside);
+    const cFileRecords::KEY key = recordKey(*files, _file);
+    records().step(key, eFileEvent::Refused);
+    const bool moved = files->setAsideBroken(_file, _aside);
+    records().step(key, moved ? eFileEvent::Moved : eFileEvent::NotMoved);
+    return moved;
 }
 
 void cUserFileKeeper::keepUnwritten(const String& _file, std::vector<Byte> _bytes, const char* _subject) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return;
-    sUnwritten entry;
-    entry.file = _file;
-    entry.folder = files->getCommonDir();
-    entry.subject = _subject;
-    entry.bytes = std::move(_bytes);
-    unwritten().keep(unwrittenKey(*files, _file), std::move(entry));
+    records().keep(recordKey(*files, _file), _file, std::move(_bytes), _subject);
 }
 
 void cUserFileKeeper::forgetUnwritten(const String& _file) noexcept {
     try {
-        if (iFileManager* files = iFileManager::getInstance()) unwritten().forget(unwrittenKey(*files, _file));
+        if (iFileManager* files = iFileManager::getInstance()) records().forget(recordKey(*files, _file));
     } catch (...) {
         clearErrorTrace();
     }
 }
 
-void cUserFileKeeper::forgetAllUnwritten() noexcept { unwritten().clear(); }
+void cUserFileKeeper::forgetAllUnwritten() noexcept { records().forgetAllPending(); }
 
 bool cUserFileKeeper::hasUnwritten(const char* _subject) noexcept {
     const iFileManager* files = iFileManager::getInstance();
-    return files && unwritten().has(files->getCommonDir(), _subject);
+    return files && records().hasPending(files->getCommonDir(), _subject);
 }
 
 bool cUserFileKeeper::isKeptUnwritten(const String& _file) noexcept {
     try {
         iFileManager* files = iFileManager::getInstance();
-        return files && unwritten().bytesOf(unwrittenKey(*files, _file), files->getCommonDir(), nullptr);
+        return files && records().pendingBytes(recordKey(*files, _file), nullptr);
     } catch (...) {
         clearErrorTrace();
         return false;
@@ -643,33 +700,33 @@ bool cUserFileKeeper::isKeptUnwritten(const String& _file) noexcept {
 
 bool cUserFileKeeper::keptUnwritten(const String& _file, std::vector<Byte>& _bytes) {
     iFileManager* files = iFileManager::getInstance();
-    return files && unwritten().bytesOf(unwrittenKey(*files, _file), files->getCommonDir(), &_bytes);
+    return files && records().pendingBytes(recordKey(*files, _file), &_bytes);
 }
 
 std::vector<const char*> cUserFileKeeper::unwrittenSubjects() {
     const iFileManager* files = iFileManager::getInstance();
-    return files ? unwritten().subjects(files->getCommonDir()) : std::vector<const char*>();
+    return files ? records().subjects(files->getCommonDir()) : std::vector<const char*>();
 }
 
 bool cUserFileKeeper::writeUnwritten(const char* _subject, const String& _skip) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return true;
     bool written = true;
-    // A write that goes through forgets its entry (see forgetUnwritten):
-    // the entries are copied first.
-    for (const sUnwritten& entry :
-         unwritten().of(files->getCommonDir(), _subject, _skip.empty() ? String() : unwrittenKey(*files, _skip))) {
+    // A write that goes through forgets its bytes (see forgetUnwritten):
+    // the records are copied first.
+    for (const sFileRecord& entry : records().pendingOf(files->getCommonDir(), _subject,
+                                                        _skip.empty() ? String() : recordKey(*files, _skip).second)) {
         try {
             // A hold of the file is about these bytes (what was read of them
             // could not be put to use now): they are the player's newest,
             // and the disk takes them.
-            files->releaseHeld(entry.file);
-            files->writeFile(entry.file, entry.bytes.data(), static_cast<ULong>(entry.bytes.size()));
+            releaseHeld(entry.path);
+            files->writeFile(entry.path, entry.pending.data(), static_cast<ULong>(entry.pending.size()));
             // A document read of the file before is older than what it holds.
             if (cResourceManager* resources = cResourceManager::getInstance())
-                resources->releaseResource(lowerCased(entry.file));
+                resources->releaseResource(lowerCased(entry.path));
         } catch (...) {
-            logError(String(entry.subject) + ": \"" + entry.file +
+            logError(String(entry.subject) + ": \"" + entry.path +
                      "\", kept in memory, is still not written: " + errorTrace());
             clearErrorTrace();
             written = false;
@@ -677,6 +734,66 @@ bool cUserFileKeeper::writeUnwritten(const char* _subject, const String& _skip) 
     }
     return written;
 }
+
+sFileRecord cUserFileKeeper::recordOf(const String& _file) {
+    const iFileManager* files = iFileManager::getInstance();
+    return files ? records().of(recordKey(*files, _file)) : sFileRecord();
+}
+
+void cUserFileKeeper::noteAccepted(const String& _file, std::uint64_t _digest) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::Accepted, _digest);
+}
+
+void cUserFileKeeper::noteRefused(const String& _file) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::Refused);
+}
+
+void cUserFileKeeper::holdUnreadNow(const String& _file, int _error) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::HeldNow, 0, _error);
+}
+
+bool cUserFileKeeper::isHeldUnread(const String& _file) {
+    iFileManager* files = iFileManager::getInstance();
+    if (!files) return false;
+    // A folder that could not be listed for a shortage that passes holds
+    // its files as they are until it lists (which the file manager tries).
+    if (files->isUnlistedForNow(_file)) return true;
+    return records().stateOf(recordKey(*files, _file)) == eFileState::Held;
+}
+
+void cUserFileKeeper::releaseHeld(const String& _file) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::Released);
+}
+
+void cUserFileKeeper::noteWritten(const String& _file, std::uint64_t _digest) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::Written, _digest);
+}
+
+void cUserFileKeeper::notePutBack(const String& _file, std::uint64_t _digest) {
+    if (const iFileManager* files = iFileManager::getInstance())
+        records().step(recordKey(*files, _file), eFileEvent::PutBack, _digest);
+}
+
+void cUserFileKeeper::noteDeleted(const String& _file) noexcept {
+    try {
+        if (const iFileManager* files = iFileManager::getInstance())
+            records().step(recordKey(*files, _file), eFileEvent::Deleted);
+    } catch (...) {
+        clearErrorTrace();
+    }
+}
+
+bool cUserFileKeeper::mayBecomeLastGood(const String& _file, std::uint64_t _onDisk) {
+    const iFileManager* files = iFileManager::getInstance();
+    return !files || records().mayBecomeLastGood(recordKey(*files, _file), _onDisk);
+}
+
+void cUserFileKeeper::forgetDiskFacts() noexcept { records().forgetDiskFacts(); }
 
 void cUserFileKeeper::install() noexcept { cXML::setCommonReader(&cUserFileKeeper::readForParser); }
 

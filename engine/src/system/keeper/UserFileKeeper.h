@@ -1,5 +1,6 @@
 #pragma once
-// The keeper of the per-user folder's files: the list of players, each
+// The keeper of the per-user folder's files (what it knows of each file:
+// one record, system/keeper/FileRecord.h): the list of players, each
 // player's progress, the settings, the best times (the contract of each
 // kind: system/UserFiles.h) and any other document of that folder read as
 // XML. One rule for all of them, in one place:
@@ -15,7 +16,7 @@
 //   the player told, as for the file itself;
 // - a read that fails for a reason that passes (isPassingError, no memory)
 //   sets nothing aside and calls nothing damaged: the file is held as it is
-//   (iFileManager::holdUnreadNow), nothing writes over it in this run, and
+//   (holdUnreadNow), nothing writes over it in this run, and
 //   the next read tries again;
 // - a file whose write the disk refused (a full disk, a read-only folder)
 //   is kept in memory as it was to be written: read instead of the older
@@ -42,6 +43,7 @@
 
 #include "system/String.h"
 #include "system/UserFiles.h"
+#include "system/keeper/FileRecord.h"
 #include "system/XML.h"
 
 namespace Engine {
@@ -165,6 +167,43 @@ public:
     // What is written is forgotten; what fails stays kept, its failure noted
     // as every failed write is (see runSave). True when nothing failed.
     static bool writeUnwritten(const char* _subject = nullptr, const String& _skip = String());
+
+    // The record of a file of the per-user folder (see FileRecord.h): what
+    // this run knows of it. Any thread may call these.
+    [[nodiscard]] static sFileRecord recordOf(const String& _file);
+    // A reader accepted the generation of the file with this digest: it may
+    // become the file's last good copy at the next write.
+    static void noteAccepted(const String& _file, std::uint64_t _digest);
+    // A reader refused what stands at the path.
+    static void noteRefused(const String& _file);
+    // The file (or its last good copy) could not be read now, for a trouble
+    // that passes (_error; 0 when unknown): what stands there says nothing
+    // of its bytes. Until a reader accepts or refuses it, or it is deleted,
+    // it is held as it is in this run: the file manager neither sets it
+    // aside nor writes over it, so that what a model above holds meanwhile
+    // (defaults) never takes the place of the player's own.
+    static void holdUnreadNow(const String& _file, int _error = 0);
+    // Whether the file is held so; a file in a folder that could not be
+    // listed for a shortage that passes is held too, until it lists.
+    [[nodiscard]] static bool isHeldUnread(const String& _file);
+    // Ends the hold of a file without a reader's word on what stands there
+    // (the bytes the hold was about were read elsewhere, or are damaged and
+    // dealt with): it is again a file this run knows nothing of.
+    static void releaseHeld(const String& _file);
+
+    // What the file manager did on disk, as it tells the record: a write of
+    // the file went through (these bytes stand there now, and what was kept
+    // unwritten is older); its last good copy was put back in its place; it
+    // was deleted.
+    static void noteWritten(const String& _file, std::uint64_t _digest);
+    static void notePutBack(const String& _file, std::uint64_t _digest);
+    static void noteDeleted(const String& _file) noexcept;
+    // Whether the version of the file on disk with this digest may become
+    // its last good copy (see sFileRecord::mayBecomeLastGood).
+    [[nodiscard]] static bool mayBecomeLastGood(const String& _file, std::uint64_t _onDisk);
+    // A new file manager: what was known of the files on disk is forgotten
+    // (bytes kept unwritten stay, per folder).
+    static void forgetDiskFacts() noexcept;
 
     // Makes the keeper the parser's reader of the per-user folder. Done by
     // the file manager as it starts; any thread may read after that.

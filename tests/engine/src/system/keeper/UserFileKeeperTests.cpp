@@ -81,26 +81,29 @@ TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
         const char* time;  // of the document read
         bool asItStands;
         bool setAside;
+        // What the file's record says after the read.
+        eFileState state;
     } cases[] = {
         {"whole", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::Read, "61", true,
-         false},
+         false, eFileState::Whole},
         {"damaged, with its copy", "besttimes.xml", kDamaged.c_str(), kTimesBefore.c_str(), nullptr, 0, true,
-         eKeptRead::ReadFromCopy, "75", false, true},
+         eKeptRead::ReadFromCopy, "75", false, true, eFileState::CopyPutBack},
         {"its copy alone", "besttimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true, eKeptRead::ReadFromCopy,
-         "75", true, false},
+         "75", true, false, eFileState::CopyPutBack},
         {"damaged, the game's file beneath", "besttimes.xml", kDamaged.c_str(), nullptr, kGameTimes.c_str(), 0, true,
-         eKeptRead::ReadDefaults, "", false, true},
+         eKeptRead::ReadDefaults, "", false, true, eFileState::SetAside},
         {"damaged, nothing else", "besttimes.xml", kDamaged.c_str(), nullptr, nullptr, 0, true, eKeptRead::Lost, "",
-         false, true},
+         false, true, eFileState::SetAside},
         {"too many open files", "besttimes.xml", kTimes.c_str(), kTimesBefore.c_str(), nullptr, EMFILE, true,
-         eKeptRead::HeldUnread, "", false, false},
+         eKeptRead::HeldUnread, "", false, false, eFileState::Held},
         {"none, the game's file", "besttimes.xml", nullptr, nullptr, kGameTimes.c_str(), 0, false, eKeptRead::Read, "",
-         false, false},
+         false, false, eFileState::Unknown},
         {"damaged, with its copy, letters of elsewhere", "BestTimes.xml", kDamaged.c_str(), kTimesBefore.c_str(),
-         nullptr, 0, true, eKeptRead::ReadFromCopy, "75", false, true},
+         nullptr, 0, true, eKeptRead::ReadFromCopy, "75", false, true, eFileState::CopyPutBack},
         {"its copy alone, letters of elsewhere", "BestTimes.xml", nullptr, kTimesBefore.c_str(), nullptr, 0, true,
-         eKeptRead::ReadFromCopy, "75", true, false},
-        {"none at all", "besttimes.xml", nullptr, nullptr, nullptr, 0, false, eKeptRead::Lost, "", false, false},
+         eKeptRead::ReadFromCopy, "75", true, false, eFileState::CopyPutBack},
+        {"none at all", "besttimes.xml", nullptr, nullptr, nullptr, 0, false, eKeptRead::Lost, "", false, false,
+         eFileState::Unknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,6 +131,9 @@ TEST_F(UserFileKeeper, EveryReadSaysWhatItCameTo) {
             EXPECT_NE(kept.words.find(kFile), std::string::npos) << kept.words;
         }
         EXPECT_EQ(kept.error, c.passing);
+        const sFileRecord record = cUserFileKeeper::recordOf(kFile);
+        EXPECT_EQ(record.state, c.state) << fileStateName(record.state);
+        EXPECT_EQ(record.error, c.passing);
         EXPECT_EQ(folders.commonExists(std::string(c.disk) + ".broken"), c.setAside);
         // A hold keeps the file as it is, and no trace is left behind.
         if (c.passing) {
@@ -142,6 +148,46 @@ namespace {
 std::vector<Byte> bytesOf(const std::string& _text) { return std::vector<Byte>(_text.begin(), _text.end()); }
 
 }  // namespace
+
+// One record per file, whatever letters or slashes its callers write: a
+// hold made under one spelling keeps the file manager from writing or
+// setting it aside under another, a write that goes through ends it. A new
+// file manager (a new start) knows nothing of the last one's files on disk,
+// but what the disk did not take stays to be written.
+TEST_F(UserFileKeeper, EachFileHasOneRecordWhateverItsSpelling) {
+    const std::string kFile = "profiles/00000004.xml";
+    qvtest::cGameFolders folders;
+    folders.common(kFile, kTimes);
+    folders.start(true);
+    iFileManager* files = iFileManager::getInstance();
+    cUserFileKeeper::holdUnreadNow("Profiles\\00000004.XML", EMFILE);
+    EXPECT_TRUE(cUserFileKeeper::isHeldUnread(kFile));
+    EXPECT_EQ(cUserFileKeeper::recordOf("PROFILES/00000004.xml").error, EMFILE);
+    EXPECT_THROW(files->writeFile("profiles/00000004.XML", kTimesBefore.data(), static_cast<ULong>(kTimesBefore.size())),
+                 String);
+    clearErrorTrace();
+    EXPECT_FALSE(files->setAsideBroken(kFile));
+    EXPECT_EQ(folders.readCommon(kFile), kTimes) << "a held file stays as it is";
+
+    // Read whole under another spelling, it may be written; what is written
+    // is the generation the next write keeps as the last good copy.
+    cUserFileKeeper::noteAccepted("PROFILES/00000004.XML", contentDigest(kTimes.data(), kTimes.size()));
+    EXPECT_FALSE(cUserFileKeeper::isHeldUnread(kFile));
+    files->writeFile(kFile, kTimesBefore.data(), static_cast<ULong>(kTimesBefore.size()));
+    EXPECT_EQ(cUserFileKeeper::recordOf(kFile).state, eFileState::Whole);
+    EXPECT_EQ(folders.readCommon(kFile + ".last"), kTimes);
+
+    cUserFileKeeper::holdUnreadNow(kFile);
+    cUserFileKeeper::keepUnwritten(kFile, bytesOf(kTimes), "The players' progress");
+    folders.stop();
+    folders.start(true);
+    EXPECT_FALSE(cUserFileKeeper::isHeldUnread(kFile)) << "a hold of the last start";
+    EXPECT_TRUE(cUserFileKeeper::isKeptUnwritten(kFile));
+    EXPECT_TRUE(cUserFileKeeper::writeUnwritten());
+    EXPECT_EQ(folders.readCommon(kFile), kTimes);
+    EXPECT_FALSE(cUserFileKeeper::isKeptUnwritten(kFile));
+    EXPECT_TRUE(errorTrace().empty()) << errorTrace();
+}
 
 // What the disk did not take of a file is the file while it is kept: every
 // read meets it, a write of the file that goes through or its deletion makes
