@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <set>
 #include <string>
 
 #include "Game/hud/AirMinimap.h"
@@ -68,31 +67,27 @@ Int clampLevel(Int _level) { return std::clamp(_level, 0, sSavedLevel::SERVICE_L
 
 namespace {
 
-// What this run refused of each saved level, by path: the digests of the
-// generations refused, and the one that stays in place because it could not
-// be set aside (it is taken for no saved level from then on, and never
-// deleted). Never the same failure twice. A saved level that could not be
-// read now for a reason that passes is held by the file manager
-// (holdUnreadNow), as every file of the per-user folder is.
-struct sRefused {
-    std::set<std::uint64_t> digests;
-    Bool leftInPlace = false;
-    std::uint64_t inPlace = 0;
+// What this run knows of each saved level's file (refused, left in place,
+// read, held) is its record, the keeper's (cUserFileKeeper::recordOf). Here
+// only when the screens try a held one again, by path.
+struct sRetry {
     // Held, and not tried again until the next level screen or map (see
     // retrySavedStates): a screen that could not read it now builds a new
     // level beside it.
     Bool waiting = false;
-    // This run read the file whole from the disk, or wrote it.
-    Bool fileRead = false;
-    // This run read its last good copy (restored it, or refused it).
-    Bool lastRead = false;
     // The map waited once in this run for a trouble that passes to pass
     // (see getSavedStateLevel): later visits try once.
     Bool waitedFor = false;
 };
-std::map<String, sRefused>& refusedFiles() {
-    static std::map<String, sRefused> refused;
-    return refused;
+std::map<String, sRetry>& retries() {
+    static std::map<String, sRetry> waits;
+    return waits;
+}
+
+// The saved level at the path could not be set aside: it stays where it
+// is, taken for no saved level, and never deleted.
+Bool isLeftInPlace(const String& _path) {
+    return cUserFileKeeper::recordOf(_path).state == eFileState::LeftInPlace;
 }
 
 // What the player is told of a saved level that could not be continued as
@@ -126,10 +121,7 @@ void tellRestoreNews(eRestoreNews _news, const String& _path, const String& _why
                                           "it is continued from its last good copy"));
             return;
         case eRestoreNews::Reset: {
-            const Bool leftInPlace = [&] {
-                const auto found = refusedFiles().find(_path);
-                return found != refusedFiles().end() && found->second.leftInPlace;
-            }();
+            const Bool leftInPlace = isLeftInPlace(_path);
             tellPlayerOnce(ePlayerNotice::Reset, _path,
                            namedUserFile(_path) + " " + fileTroubleWords(_path) +
                                " and could not be restored; the level starts anew. " +
@@ -175,7 +167,7 @@ Bool& holdingQuietly() {
 // holds it as it is (cUserFileKeeper::holdUnreadNow): it is not tried again on
 // this screen, and the player is told (unless the map waits on).
 void noteHeld(const String& _path, const String& _why) {
-    refusedFiles()[_path].waiting = true;
+    retries()[_path].waiting = true;
     if (!holdingQuietly()) tellRestoreNews(eRestoreNews::NotNow, _path, _why);
 }
 
@@ -315,7 +307,7 @@ Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSave
         std::vector<Byte> data;
         if (!cUserFileKeeper::keptUnwritten(_path, data)) _files.readFile(_path, data);
         _digest = contentDigest(data.data(), data.size());
-        if (refusedFiles()[_path].digests.count(_digest) != 0) throw String("it was refused before in this run");
+        if (cUserFileKeeper::wasRefused(_path, _digest)) throw String("it was refused before in this run");
         _record = checkedSavedLevel(data, _story, _files);
         // Kept bytes are no generation on disk: the file's stays as known.
         // Read whole, they end a hold as the file's own bytes do: they are
@@ -341,42 +333,22 @@ Bool readKeptLevel(iFileManager& _files, const String& _path, Bool _story, sSave
 // last good copy read where it stands and put back, a file missing beside
 // its copy read from the copy. Its bytes are judged by the saved level's own
 // checks, against its level and player; what this run refused before is
-// refused again, never the same failure twice. What the run learns of the
-// file goes to its state (read, its copy read, refused and left in place);
-// the record taken to _record.
+// refused again, never the same failure twice (the keeper's record of the
+// file says what was refused, read, left in place); the record taken to
+// _record.
 sKeptRead readSavedFile(iFileManager& _files, const String& _path, Bool _story, sSavedLevel& _record) {
-    sRefused& state = refusedFiles()[_path];
-    // The digest of the file's own bytes, once they were refused.
-    Bool fileRefused = false;
-    std::uint64_t fileDigest = 0;
     sSavedLevel taken;
-    const auto check = [&](const std::vector<Byte>& _bytes, bool _copy) -> String {
-        const std::uint64_t digest = contentDigest(_bytes.data(), _bytes.size());
-        String reason = "it was refused before in this run";
-        if (state.digests.count(digest) == 0) {
-            try {
-                taken = checkedSavedLevel(_bytes, _story, _files);
-                return String();
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const String& _error) {
-                reason = _error;
-            }
+    const auto check = [&](const std::vector<Byte>& _bytes, bool) -> String {
+        try {
+            taken = checkedSavedLevel(_bytes, _story, _files);
+            return String();
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const String& _error) {
+            return _error;
         }
-        state.digests.insert(digest);
-        if (!_copy) {
-            fileRefused = true;
-            fileDigest = digest;
-        }
-        return reason;
     };
     sKeptRead kept = cUserFileKeeper::readBytes(_path, check, "The saved level");
-    if (kept.outcome == eKeptRead::Read) state.fileRead = true;
-    if (kept.copyRead) state.lastRead = true;
-    if (kept.leftInPlace && fileRefused) {
-        state.leftInPlace = true;
-        state.inPlace = fileDigest;
-    }
     if (kept.read()) _record = taken;
     return kept;
 }
@@ -429,11 +401,11 @@ Bool cLevel::isSavedStateLeftRefused(Bool _story) {
         iFileManager* files = iFileManager::getInstance();
         if (!files || !cProfile::getInstance()) return false;
         const String path = makeStoredLevelFullFileName(_story);
-        const auto found = refusedFiles().find(path);
-        if (found == refusedFiles().end() || !found->second.leftInPlace || !files->isExist(path)) return false;
+        const sFileRecord record = cUserFileKeeper::recordOf(path);
+        if (record.state != eFileState::LeftInPlace || !files->isExist(path)) return false;
         std::vector<Byte> data;
         files->readFile(path, data);
-        return contentDigest(data.data(), data.size()) == found->second.inPlace;
+        return contentDigest(data.data(), data.size()) == record.digest;
     } catch (...) {
         clearErrorTrace();
         return false;
@@ -452,10 +424,13 @@ Bool cLevel::isSavedStateHeld(Bool _story) {
 }
 
 void cLevel::retrySavedStates() noexcept {
-    for (auto& [path, state] : refusedFiles()) state.waiting = false;
+    for (auto& [path, state] : retries()) state.waiting = false;
 }
 
-void cLevel::forgetRefusedSavedStates() noexcept { refusedFiles().clear(); }
+void cLevel::forgetRefusedSavedStates() noexcept {
+    retries().clear();
+    cUserFileKeeper::forgetRefusals();
+}
 
 // A need of the saved level (see the header) waits out a trouble that
 // passes here.
@@ -464,9 +439,9 @@ Bool cLevel::readSavedStateWhenItPasses(Bool _story, sSavedLevel& _record, Strin
         const String path = makeStoredLevelFullFileName(_story);
         // Held on this screen already (a level screen that could not put it
         // into the level it builds): not tried again until the next screen.
-        if (refusedFiles()[path].waiting) return readSavedState(_story, _record, _reason, _digest);
+        if (retries()[path].waiting) return readSavedState(_story, _record, _reason, _digest);
         cFileManager* manager = cFileManager::getInstance();
-        const Bool wait = manager && !refusedFiles()[path].waitedFor;
+        const Bool wait = manager && !retries()[path].waitedFor;
         Bool read = false;
         // One read; true when it is over: read, refused, or not held for a
         // trouble that passes. A quiet read tells the player nothing of a hold.
@@ -479,17 +454,17 @@ Bool cLevel::readSavedStateWhenItPasses(Bool _story, sSavedLevel& _record, Strin
                 throw;
             }
             holdingQuietly() = false;
-            return read || !refusedFiles()[path].waiting || !cUserFileKeeper::isHeldUnread(path);
+            return read || !retries()[path].waiting || !cUserFileKeeper::isHeldUnread(path);
         };
         // A held file is tried again as the trouble passes.
         const auto again = [&] {
-            refusedFiles()[path].waiting = false;
+            retries()[path].waiting = false;
             return readOnce(true);
         };
         if (wait && (readOnce(true) || manager->waitOutShortage(again))) return read;
         // The last read tells the player of a hold that has not passed.
-        if (wait) refusedFiles()[path].waiting = false;
-        if (!readOnce(false)) refusedFiles()[path].waitedFor = true;
+        if (wait) retries()[path].waiting = false;
+        if (!readOnce(false)) retries()[path].waitedFor = true;
         return read;
     QV_CATCH("cLevel::readSavedStateWhenItPasses")
 }
@@ -521,7 +496,7 @@ Bool cLevel::readSavedState(Bool _story, sSavedLevel& _record, String& _reason, 
         const String path = makeStoredLevelFullFileName(_story);
         // Held for a trouble that passes, and not to be tried again on this
         // screen: it stays as it is (the player has been told).
-        if (refusedFiles()[path].waiting) {
+        if (retries()[path].waiting) {
             _reason = "It could not be read now; it is kept for later.";
             return false;
         }
@@ -565,8 +540,6 @@ void cLevel::saveState() {
             if (written.writeFailed) cUserFileKeeper::keepUnwritten(path, std::move(image), kLevelKept);
             std::rethrow_exception(written.thrown);
         }
-        // What stands there now is this run's own.
-        refusedFiles()[path].fileRead = true;
     QV_CATCH("cLevel::saveState")
 }
 
@@ -662,17 +635,13 @@ Bool cLevel::loadState() {
         // Refused as the keeper refuses a damaged file: set aside (or left
         // where it stands, taken for none from then on), and its last good
         // copy read by the keeper's rule, for the level screen to build.
-        sRefused& state = refusedFiles()[path];
-        state.digests.insert(digest);
         noteFileTrouble(path, String());
         String aside;
-        if (cUserFileKeeper::setAside(path, &aside)) {
+        if (cUserFileKeeper::setAside(path, &aside, digest)) {
             logError("The saved level \"" + path + "\" is refused (" + misfit + "); renamed to \"" + aside + "\".");
         } else {
             logError("The saved level \"" + path + "\" is refused (" + misfit +
                      ") and can't be set aside; it stays where it is, unused.");
-            state.leftInPlace = true;
-            state.inPlace = digest;
         }
         sSavedLevel copy;
         String why;
@@ -686,12 +655,12 @@ void cLevel::dropUnresumedSavedState(Bool _story) {
         iFileManager* files = iFileManager::getInstance();
         if (!files) return;
         const String path = makeStoredLevelFullFileName(_story);
-        const auto found = refusedFiles().find(path);
         // Its last good copy goes only once this run has read the saved
         // level (the file read whole or written, the copy restored or
         // refused): a copy never read may be all that is left of the
         // player's level.
-        const Bool read = found != refusedFiles().end() && (found->second.fileRead || found->second.lastRead);
+        const sFileRecord record = cUserFileKeeper::recordOf(path);
+        const Bool read = record.fileRead || record.copyRead;
         // Held for a trouble that passed: nothing of it has been read, and
         // nothing of it goes.
         if (isSavedStateHeld(_story)) return;

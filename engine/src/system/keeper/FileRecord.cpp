@@ -37,15 +37,23 @@ void nextState(sFileRecord& _record, const eFileEvent _event, const std::uint64_
         _record.error = _why;
     };
     switch (_event) {
-        case eFileEvent::Accepted: become(eFileState::Whole, _digest); return;
+        case eFileEvent::Accepted:
+            become(eFileState::Whole, _digest);
+            _record.fileRead = true;
+            return;
         case eFileEvent::Written:
             become(eFileState::Whole, _digest);
+            _record.fileRead = true;
             _record.hasPending = false;
             _record.pending.clear();
             return;
         case eFileEvent::Refused:
             become(eFileState::Refused, _digest);
             if (_digest != 0) _record.refused.insert(_digest);
+            return;
+        case eFileEvent::CopyRefused:
+            if (_digest != 0) _record.refused.insert(_digest);
+            _record.copyRead = true;
             return;
         case eFileEvent::Moved:
             if (_record.state == eFileState::Refused) become(eFileState::SetAside, 0);
@@ -55,6 +63,7 @@ void nextState(sFileRecord& _record, const eFileEvent _event, const std::uint64_
             return;
         case eFileEvent::CopyRead:
             if (_record.state != eFileState::LeftInPlace) become(eFileState::FromCopy, _digest);
+            _record.copyRead = true;
             return;
         case eFileEvent::PutBack: become(eFileState::CopyPutBack, _digest); return;
         case eFileEvent::HeldNow: become(eFileState::Held, 0, _error); return;
@@ -67,6 +76,13 @@ void nextState(sFileRecord& _record, const eFileEvent _event, const std::uint64_
             _record.pending.clear();
             return;
     }
+}
+
+void forgetRefusals(sFileRecord& _record) noexcept {
+    _record.refused.clear();
+    _record.fileRead = false;
+    _record.copyRead = false;
+    if (_record.state == eFileState::LeftInPlace) _record.state = eFileState::Refused;
 }
 
 }  // namespace Engine

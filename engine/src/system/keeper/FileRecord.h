@@ -2,8 +2,10 @@
 // One record of each file of the player, owned by the keeper of the
 // per-user folder (cUserFileKeeper): read this first. It is keyed once, by
 // the file's path in the per-user folder (slashes and letter case folded),
-// and says what this run knows of the file; every reader and writer of the
-// folder's files asks the keeper, never a store of its own.
+// and says what this run knows of the file. The keeper's read moves it; the
+// file manager asks it (is the file held, may this version become the last
+// good copy) and tells it what it did on disk (written, put back, deleted);
+// the saved level asks it what was refused, read or left in place.
 //
 // The states of what stands at the path on disk:
 //
@@ -37,22 +39,30 @@
 // The transitions, all in nextState (FileRecord.cpp):
 //
 //   event         from                       to
-//   Accepted      any                        Whole (its digest)
-//   Written       any                        Whole (its digest); pending dropped
+//   Accepted      any                        Whole (its digest); read
+//   Written       any                        Whole (its digest); read;
+//                                            pending dropped
 //   Refused       any                        Refused (its digest noted)
+//   CopyRefused   any                        unchanged (the copy's digest
+//                                            noted); its copy read
 //   Moved         Refused                    SetAside; else unchanged
 //   NotMoved      Refused                    LeftInPlace (digest of what
 //                                            stays); else unchanged
 //   CopyRead      LeftInPlace                unchanged: the copy read is not
-//                                            the file that stays
-//                 any other                  FromCopy (the copy's digest)
+//                                            the file that stays; its copy
+//                                            read
+//                 any other                  FromCopy (the copy's digest);
+//                                            its copy read
 //   PutBack       any                        CopyPutBack (the copy's digest)
 //   HeldNow       any                        Held (its error)
 //   Released      Held                       Unknown; else unchanged
 //   Deleted       any                        Unknown; pending dropped
 //
-// The digests refused stay through every event: refused once, the same
-// bytes are refused again, never tried twice in a run.
+// The digests refused, and whether this run read the file whole (or wrote
+// it) or read its last good copy, stay through every event: refused once,
+// the same bytes are refused again, never tried twice in a run. Only
+// forgetRefusals (a new run of the game's own, in a test) drops them, and
+// turns LeftInPlace back into Refused.
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -67,6 +77,7 @@ enum class eFileEvent : std::uint8_t {
     Accepted,
     Written,
     Refused,
+    CopyRefused,
     Moved,
     NotMoved,
     CopyRead,
@@ -88,6 +99,10 @@ struct sFileRecord {
     // The digests of every generation of the file (or its copy) a reader
     // refused in this run.
     std::set<std::uint64_t> refused;
+    // This run read the file whole from the disk, or wrote it; it read its
+    // last good copy (taken or refused).
+    bool fileRead = false;
+    bool copyRead = false;
 
     // Bytes pending: what the disk did not take. `path` is the file as its
     // store names it, `subject` what the game's end calls it (a text that
@@ -103,12 +118,15 @@ struct sFileRecord {
     [[nodiscard]] bool mayBecomeLastGood(std::uint64_t _onDisk) const noexcept;
     // Whether nothing is left to know: the record may be dropped.
     [[nodiscard]] bool empty() const noexcept {
-        return state == eFileState::Unknown && refused.empty() && !hasPending;
+        return state == eFileState::Unknown && refused.empty() && !fileRead && !copyRead && !hasPending;
     }
 };
 
 // The one place a record moves: applies the event (its digest, or error for
 // HeldNow) as the table above says.
 void nextState(sFileRecord& _record, eFileEvent _event, std::uint64_t _digest = 0, int _error = 0) noexcept;
+// What a run learnt of refusals is forgotten: the digests refused, the read
+// flags; a file left in place is only Refused.
+void forgetRefusals(sFileRecord& _record) noexcept;
 
 }  // namespace Engine

@@ -48,6 +48,18 @@ public:
         const auto found = m_files.find(_key);
         return found == m_files.end() ? eFileState::Unknown : found->second.state;
     }
+    bool wasRefused(const KEY& _key, std::uint64_t _digest) const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        const auto found = m_files.find(_key);
+        return found != m_files.end() && found->second.refused.count(_digest) != 0;
+    }
+    void forgetRefusals() noexcept {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        for (auto entry = m_files.begin(); entry != m_files.end();) {
+            Engine::forgetRefusals(entry->second);
+            entry = entry->second.empty() ? m_files.erase(entry) : std::next(entry);
+        }
+    }
     bool mayBecomeLastGood(const KEY& _key, std::uint64_t _onDisk) const noexcept {
         const std::lock_guard<std::mutex> hold(m_lock);
         const auto found = m_files.find(_key);
@@ -63,6 +75,8 @@ public:
             record.digest = 0;
             record.error = 0;
             record.refused.clear();
+            record.fileRead = false;
+            record.copyRead = false;
             entry = record.empty() ? m_files.erase(entry) : std::next(entry);
         }
     }
@@ -246,8 +260,9 @@ private:
 
 class cBytesForm : public iKeptForm {
 public:
-    cBytesForm(std::vector<Byte>& _bytes, const cUserFileKeeper::BYTES_CHECK& _check, const String& _subject)
-        : m_bytes(_bytes), m_check(_check), m_subject(_subject) {}
+    cBytesForm(std::vector<Byte>& _bytes, const cUserFileKeeper::BYTES_CHECK& _check, const String& _subject,
+               const String& _file)
+        : m_bytes(_bytes), m_check(_check), m_subject(_subject), m_file(_file) {}
     [[nodiscard]] String subject() const override { return m_subject; }
     [[nodiscard]] bool checked() const override { return true; }
     [[nodiscard]] bool tells() const override { return false; }
@@ -259,6 +274,12 @@ public:
         const ULong got = size == 0 ? 0 : _file.read(m_bytes.data(), size);
         m_bytes.resize(got);
         _digest = contentDigest(m_bytes.data(), m_bytes.size());
+        // Never the same failure twice: bytes refused once are refused
+        // again, unread.
+        if (cUserFileKeeper::wasRefused(m_file, _digest)) {
+            _reason = "it was refused before in this run";
+            return false;
+        }
         try {
             _reason = m_check ? m_check(m_bytes, _copy) : String();
         } catch (const std::bad_alloc&) {
@@ -278,6 +299,7 @@ private:
     std::vector<Byte>& m_bytes;
     const cUserFileKeeper::BYTES_CHECK& m_check;
     String m_subject;
+    String m_file;
 };
 
 // Reads what is kept of the file unwritten, through the form. False when
@@ -421,6 +443,8 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
                     const bool taken = _form.take(*file, fromCommon, readingLast, reason, digest);
                     if (readingLast) _result.copyRead = true;
                     if (taken) break;
+                    // Its last good copy refused: never taken in this run.
+                    if (readingLast) records().step(recordKey(*files, _file), eFileEvent::CopyRefused, digest);
                     if (reason.empty()) reason = "it does not read";
                     bytesRefused = true;
                     failed = file->readError();
@@ -518,10 +542,12 @@ bool keepRead(iKeptForm& _form, const String& _file, sKeptRead& _result) {
         setAsideAs = aside;
         readingLast = true;
     }
+    // Its last good copy taken (beside a file left in place, the file's
+    // record stays as it is: the copy read is not it).
+    if (readingLast) records().step(recordKey(*files, _file), eFileEvent::CopyRead, digest);
     if (readingLast && !leftInPlace) {
         // Read where it stands; put back in the file's place as a later
         // step, whose failure costs nothing: the copy stays as it is.
-        records().step(recordKey(*files, _file), eFileEvent::CopyRead, digest);
         _result.putBack = files->restoreLastGood(_file);
         if (_result.putBack)
             logError(_form.subject() + " \"" + _file + "\": its last good copy was restored.");
@@ -633,7 +659,7 @@ sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _ch
     sKeptRead result;
     try {
         std::vector<Byte> bytes;
-        cBytesForm form(bytes, _check, _subject);
+        cBytesForm form(bytes, _check, _subject, _file);
         if (keepRead(form, _file, result) && result.read()) result.bytes = std::move(bytes);
         clearErrorTrace();
         return result;
@@ -657,11 +683,11 @@ sKeptRead cUserFileKeeper::readBytes(const String& _file, const BYTES_CHECK& _ch
     }
 }
 
-bool cUserFileKeeper::setAside(const String& _file, String* _aside) {
+bool cUserFileKeeper::setAside(const String& _file, String* _aside, std::uint64_t _digest) {
     iFileManager* files = iFileManager::getInstance();
     if (!files) return false;
     const cFileRecords::KEY key = recordKey(*files, _file);
-    records().step(key, eFileEvent::Refused);
+    records().step(key, eFileEvent::Refused, _digest);
     const bool moved = files->setAsideBroken(_file, _aside);
     records().step(key, moved ? eFileEvent::Moved : eFileEvent::NotMoved);
     return moved;
@@ -749,6 +775,13 @@ void cUserFileKeeper::noteRefused(const String& _file) {
     if (const iFileManager* files = iFileManager::getInstance())
         records().step(recordKey(*files, _file), eFileEvent::Refused);
 }
+
+bool cUserFileKeeper::wasRefused(const String& _file, std::uint64_t _digest) {
+    const iFileManager* files = iFileManager::getInstance();
+    return files && records().wasRefused(recordKey(*files, _file), _digest);
+}
+
+void cUserFileKeeper::forgetRefusals() noexcept { records().forgetRefusals(); }
 
 void cUserFileKeeper::holdUnreadNow(const String& _file, int _error) {
     if (const iFileManager* files = iFileManager::getInstance())

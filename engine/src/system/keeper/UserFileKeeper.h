@@ -122,7 +122,8 @@ public:
     // std::bad_alloc (the file is then held, as for any trouble that passes)
     // or the reason.
     using BYTES_CHECK = std::function<String(const std::vector<Byte>& _bytes, bool _copy)>;
-    // Reads a file of bytes by the same rule, its bytes judged by the check.
+    // Reads a file of bytes by the same rule, its bytes judged by the check;
+    // bytes refused before in this run (wasRefused) are refused unread.
     // The player is told nothing: the result says what happened (the file
     // refused or left in place, its copy read, put back or not, a hold and
     // why), and the caller tells it in the words of its kind. _subject names
@@ -134,7 +135,8 @@ public:
     // (what it holds does not fit where it is put), as a read that refuses
     // it does: the next read takes its last good copy. False when it cannot
     // be moved: it stays where it is. The name it went to goes to *_aside.
-    static bool setAside(const String& _file, String* _aside = nullptr);
+    // _digest: of the bytes refused, never taken again in this run.
+    static bool setAside(const String& _file, String* _aside = nullptr, std::uint64_t _digest = 0);
 
     // What the disk did not take. Any thread may call these.
     //
@@ -176,6 +178,12 @@ public:
     static void noteAccepted(const String& _file, std::uint64_t _digest);
     // A reader refused what stands at the path.
     static void noteRefused(const String& _file);
+    // Whether a reader refused bytes of the file (or its copy) with this
+    // digest in this run: a read of bytes refuses them again, unread.
+    [[nodiscard]] static bool wasRefused(const String& _file, std::uint64_t _digest);
+    // Forgets what this run refused and read of every file (a new run in
+    // the same process, as a test starts one); see forgetRefusals.
+    static void forgetRefusals() noexcept;
     // The file (or its last good copy) could not be read now, for a trouble
     // that passes (_error; 0 when unknown): what stands there says nothing
     // of its bytes. Until a reader accepts or refuses it, or it is deleted,

@@ -263,6 +263,50 @@ TEST_F(UserFileKeeper, WhatTheDiskDidNotTakeIsTheFileUntilItIsWritten) {
     }
 }
 
+// Bytes a read refused are never judged again in the run: the same bytes,
+// back at the path or as the copy, are refused unread, and the record keeps
+// what the run read of the file; a new run judges them anew.
+TEST_F(UserFileKeeper, BytesRefusedOnceAreRefusedUnreadForTheRun) {
+    const std::string kFile = "profiles/00000004.save";
+    qvtest::cGameFolders folders;
+    folders.common(kFile, "bad");
+    folders.start(true);
+    int judged = 0;
+    const cUserFileKeeper::BYTES_CHECK check = [&judged](const std::vector<Byte>& _bytes, bool) -> String {
+        ++judged;
+        return std::string(_bytes.begin(), _bytes.end()) == "bad" ? String("it is bad") : String();
+    };
+    sKeptRead kept = cUserFileKeeper::readBytes(kFile, check, "The test file");
+    EXPECT_EQ(kept.outcome, eKeptRead::Lost);
+    EXPECT_EQ(judged, 1);
+    EXPECT_TRUE(folders.commonExists(kFile + ".broken"));
+    EXPECT_EQ(cUserFileKeeper::recordOf(kFile).state, eFileState::SetAside);
+
+    // The same bytes again, under their copy's name: refused unread, and set
+    // aside as the file's.
+    folders.common(kFile + ".last", "bad");
+    kept = cUserFileKeeper::readBytes(kFile, check, "The test file");
+    EXPECT_EQ(kept.outcome, eKeptRead::Lost);
+    EXPECT_EQ(judged, 1) << "judged again";
+    EXPECT_TRUE(cUserFileKeeper::recordOf(kFile).copyRead);
+    EXPECT_FALSE(cUserFileKeeper::recordOf(kFile).fileRead);
+
+    iFileManager* files = iFileManager::getInstance();
+    files->writeFile(kFile, "good", 4);
+    kept = cUserFileKeeper::readBytes(kFile, check, "The test file");
+    EXPECT_EQ(kept.outcome, eKeptRead::Read);
+    EXPECT_EQ(std::string(kept.bytes.begin(), kept.bytes.end()), "good");
+    EXPECT_EQ(judged, 2);
+    EXPECT_TRUE(cUserFileKeeper::recordOf(kFile).fileRead);
+
+    cUserFileKeeper::forgetRefusals();
+    files->writeFile(kFile, "bad", 3);
+    kept = cUserFileKeeper::readBytes(kFile, check, "The test file");
+    EXPECT_EQ(judged, 4) << "a new run judges the bytes anew, then their copy";
+    EXPECT_EQ(kept.outcome, eKeptRead::ReadFromCopy);
+    EXPECT_TRUE(errorTrace().empty()) << errorTrace();
+}
+
 // The game's end asks the keeper what it still has to write, each thing
 // once, in the order it was first kept; a next chance may write one thing
 // only, or all but the file its caller writes itself.
