@@ -259,7 +259,9 @@ std::vector<std::u16string> wrapWords(platform::iTextRasteriser& _rasteriser, co
         const std::u16string word = _words.substr(at, end - at);
         at = end + 1;
         if (word.empty()) continue;
-        const std::u16string longer = line.empty() ? word : line + u" " + word;
+        std::u16string longer = line;
+        if (!longer.empty()) longer += u' ';
+        longer += word;
         if (!line.empty() && _rasteriser.measureLine(kSysFont, longer).width > _width) {
             lines.push_back(line);
             line = word;
