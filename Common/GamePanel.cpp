@@ -26,7 +26,7 @@ cGamePanel::~cGamePanel() {
         disable();
         hide();
     } catch (...) {
-        logError("cGamePanel::~cGamePanel: " + errorTrace());
+        logErrorOf([] { return "cGamePanel::~cGamePanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -86,7 +86,7 @@ cOptions::~cOptions() {
         disable();
         hide();
     } catch (...) {
-        logError("cOptions::~cOptions: " + errorTrace());
+        logErrorOf([] { return "cOptions::~cOptions: " + errorTrace(); });
         clearErrorTrace();
     }
 }

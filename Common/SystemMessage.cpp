@@ -43,7 +43,7 @@ cSystemMessage::~cSystemMessage() {
         disable();
         hide();
     } catch (...) {
-        logError(errorTrace() + "\ncSystemMessage::~cSystemMessage");
+        logErrorOf([] { return errorTrace() + "\ncSystemMessage::~cSystemMessage"; });
         clearErrorTrace();
     }
 }

@@ -56,7 +56,7 @@ cYesNoPanel::~cYesNoPanel() {
         hide();
         disable();
     } catch (...) {
-        logError("cYesNoPanel::~cYesNoPanel: " + errorTrace());
+        logErrorOf([] { return "cYesNoPanel::~cYesNoPanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

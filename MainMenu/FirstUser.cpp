@@ -27,7 +27,7 @@ cFirstUser::~cFirstUser() {
         disable();
         hide();
     } catch (...) {
-        logError("cFirstUser::~cFirstUser: " + errorTrace());
+        logErrorOf([] { return "cFirstUser::~cFirstUser: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -70,7 +70,7 @@ cMainMenu::~cMainMenu() {
         destroyPanels();
         m_music.reset();
     } catch (...) {
-        logError(errorTrace() + "\ncMainMenu::~cMainMenu");
+        logErrorOf([] { return errorTrace() + "\ncMainMenu::~cMainMenu"; });
         clearErrorTrace();
     }
 }

@@ -68,7 +68,7 @@ cMainScreen::~cMainScreen() {
         disable();
         hide();
     } catch (...) {
-        logError(errorTrace() + "\ncMainScreen::~cMainScreen()");
+        logErrorOf([] { return errorTrace() + "\ncMainScreen::~cMainScreen()"; });
         clearErrorTrace();
     }
 }

@@ -45,7 +45,7 @@ cSelectUser::~cSelectUser() {
         disable();
         hide();
     } catch (...) {
-        logError("cSelectUser::~cSelectUser: " + errorTrace());
+        logErrorOf([] { return "cSelectUser::~cSelectUser: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -50,7 +50,7 @@ cYesNoExitPanel::~cYesNoExitPanel() {
         disable();
         hide();
     } catch (...) {
-        logError(errorTrace() + "\ncYesNoExitPanel::~cYesNoExitPanel");
+        logErrorOf([] { return errorTrace() + "\ncYesNoExitPanel::~cYesNoExitPanel"; });
         clearErrorTrace();
     }
 }

@@ -124,7 +124,7 @@ cMap::~cMap() {
         m_archive.reset();
         m_music.reset();
     } catch (...) {
-        logError(errorTrace() + "\ncMap::~cMap");
+        logErrorOf([] { return errorTrace() + "\ncMap::~cMap"; });
         clearErrorTrace();
     }
 }

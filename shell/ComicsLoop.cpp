@@ -41,7 +41,7 @@ cComicsLoop::~cComicsLoop() {
     try {
         m_manager.reset();
     } catch (...) {
-        logError("cComicsLoop::~cComicsLoop()\n" + errorTrace());
+        logErrorOf([] { return "cComicsLoop::~cComicsLoop()\n" + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -79,7 +79,7 @@ cComicsManager::~cComicsManager() {
         stopMusic();
         m_xml.reset();
     } catch (...) {
-        logError("cComicsManager::~cComicsManager()\n" + errorTrace());
+        logErrorOf([] { return "cComicsManager::~cComicsManager()\n" + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -5,6 +5,7 @@
 #include "Game/level/BestTimes.h"
 #include "Game/level/Level.h"
 #include "Game/level/Levels.h"
+#include "graphics/Graphics.h"
 #include "Game/Tutorial/Tutorial.h"
 #include "logic/Logic.h"
 #include "progression/AwardManager.h"
@@ -48,6 +49,9 @@ void cMainLoop::create(Int _startLoop) {
 cMainLoop::cMainLoop() {
     try {
         QV_TRY
+            // What the screen needs to say that a shortage lasts is made
+            // while the system still spares it.
+            if (auto* graphics = dynamic_cast<cGraphics*>(iGraphics::getInstance())) graphics->prepareWaitScreen();
             m_loader = std::make_unique<cResourceLoader>();
             m_audio = std::make_unique<cAudio>();
             m_cheats = std::make_unique<cCheats>();

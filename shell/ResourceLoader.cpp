@@ -76,11 +76,13 @@ Int loaderThreadProc(cResourceLoader::PATH_LIST _paths, cResourceLoader::sJob* _
                 if (_job->stop.load()) break;
             }
         QV_CATCH("loaderThreadProc")
-    } catch (const std::string& _trace) {
-        _job->error = _trace;
+    } catch (std::string& _trace) {
+        // Taken over, not copied: with no memory to spare a copy would throw
+        // out of the worker and end the program.
+        _job->error.swap(_trace);
         _job->failed.store(true);
     } catch (...) {
-        _job->error = errorTrace();
+        _job->error.swap(errorTrace());
         _job->failed.store(true);
     }
     clearErrorTrace();

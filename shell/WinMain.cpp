@@ -277,13 +277,17 @@ void waitOutEndShortage() noexcept {
         wait.firstPause = 20;
         wait.longestPause = 500;
         wait.bound = kEndShortageWaitMs;
-        wait.begins = [&names, several, error] {
-            shutdownStep([&names, several, error] {
+        // The screen says what the end waits for as long as the wait lasts.
+        std::uint64_t shown = 0;
+        wait.begins = [&names, several, error, &shown] {
+            shutdownStep([&names, several, error, &shown] {
                 platform::endAtOnceOnTermination(cutShortWords().c_str(), kExitPlayLost);
-                tellPlayerOfWait(names + " cannot be saved now (" + systemErrorWords(error) +
-                                 "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
-                                 " seconds for the system to spare what it needs before it ends. " +
-                                 lossRemedyWords(error) + (several ? " to save them." : " to save it."));
+                const String words = names + " cannot be saved now (" + systemErrorWords(error) +
+                                     "): the game waits up to " + intToString(Int(kEndShortageWaitMs / 1000)) +
+                                     " seconds for the system to spare what it needs before it ends. " +
+                                     lossRemedyWords(error) + (several ? " to save them." : " to save it.");
+                shown = showWaitWords(words);
+                tellPlayerOfWait(words);
             });
         };
         wait.tryAgain = [] {
@@ -311,7 +315,13 @@ void waitOutEndShortage() noexcept {
             if (stillShort) return eTried::Lasts;
             return g_losses.empty() ? eTried::Passed : eTried::Failed;
         };
-        (void)waitOut(wait);
+        try {
+            (void)waitOut(wait);
+        } catch (...) {
+            clearWaitWords(shown);
+            throw;
+        }
+        clearWaitWords(shown);
     } catch (...) {
         clearErrorTrace();
     }

@@ -107,7 +107,7 @@ iTip::~iTip() {
     try {
         if (cTutorial* tutorial = cTutorial::getInstance()) tutorial->onTipFinised(this);
     } catch (...) {
-        logError("iTip::~iTip: " + errorTrace());
+        logErrorOf([] { return "iTip::~iTip: " + errorTrace(); });
         clearErrorTrace();
     }
 }

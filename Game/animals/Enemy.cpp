@@ -108,7 +108,7 @@ cEnemy::~cEnemy() {
         try {
             if (dog->getTarget() == this) dog->setTarget(nullptr);
         } catch (...) {
-            logError("cEnemy::~cEnemy(): " + errorTrace());
+            logErrorOf([] { return "cEnemy::~cEnemy(): " + errorTrace(); });
             clearErrorTrace();
         }
     }

@@ -94,7 +94,7 @@ cHousePlace::~cHousePlace() {
         disable();
         hide();
     } catch (...) {
-        logError("cHousePlace::~cHousePlace: " + errorTrace());
+        logErrorOf([] { return "cHousePlace::~cHousePlace: " + errorTrace(); });
         clearErrorTrace();
     }
     if (cLevel* level = cLevel::getInstance()) level->removeObject(this);

@@ -94,7 +94,7 @@ cBreakingEffect::~cBreakingEffect() {
             discard(m_pieces[i], String("Game/effects/BreakingEffect.cpp"));
         m_pieces.clear();
     } catch (...) {
-        logError("cBreakingEffect::~cBreakingEffect(): " + errorTrace());
+        logErrorOf([] { return "cBreakingEffect::~cBreakingEffect(): " + errorTrace(); });
         clearErrorTrace();
     }
 }

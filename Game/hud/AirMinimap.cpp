@@ -25,7 +25,7 @@ cAirMinimap::~cAirMinimap() {
     try {
         clear();
     } catch (...) {
-        logError("cAirMinimap::~cAirMinimap: " + errorTrace());
+        logErrorOf([] { return "cAirMinimap::~cAirMinimap: " + errorTrace(); });
         clearErrorTrace();
     }
 }

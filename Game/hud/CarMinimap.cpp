@@ -19,7 +19,7 @@ cCarMinimap::~cCarMinimap() {
     try {
         clear();
     } catch (...) {
-        logError("cCarMinimap::~cCarMinimap: " + errorTrace());
+        logErrorOf([] { return "cCarMinimap::~cCarMinimap: " + errorTrace(); });
         clearErrorTrace();
     }
 }

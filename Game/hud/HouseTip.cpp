@@ -35,7 +35,7 @@ cHouseTip::~cHouseTip() {
         hide();
         disable();
     } catch (...) {
-        logError("cHouseTip::~cHouseTip: " + errorTrace());
+        logErrorOf([] { return "cHouseTip::~cHouseTip: " + errorTrace(); });
         clearErrorTrace();
     }
     liveTips.erase(this);

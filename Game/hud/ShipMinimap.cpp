@@ -17,7 +17,7 @@ cShipMinimap::~cShipMinimap() {
     try {
         clear();
     } catch (...) {
-        logError("cShipMinimap::~cShipMinimap: " + errorTrace());
+        logErrorOf([] { return "cShipMinimap::~cShipMinimap: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -183,7 +183,7 @@ cStatusPanel::~cStatusPanel() {
         disable();
         hide();
     } catch (...) {
-        logError("cStatusPanel::~cStatusPanel: " + errorTrace());
+        logErrorOf([] { return "cStatusPanel::~cStatusPanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -39,7 +39,7 @@ cTripStrip::~cTripStrip() {
         disable();
         hide();
     } catch (...) {
-        logError("cTripStrip::~cTripStrip: " + errorTrace());
+        logErrorOf([] { return "cTripStrip::~cTripStrip: " + errorTrace(); });
         clearErrorTrace();
     }
 }

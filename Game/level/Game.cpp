@@ -84,7 +84,7 @@ cGame::~cGame() {
         disable();
         hide();
     } catch (...) {
-        logError("cGame::~cGame: " + errorTrace());
+        logErrorOf([] { return "cGame::~cGame: " + errorTrace(); });
         clearErrorTrace();
     }
     deleteMembers();

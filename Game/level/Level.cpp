@@ -225,14 +225,14 @@ cLevel::~cLevel() {
         disable();
         hide();
     } catch (...) {
-        logError("cLevel::~cLevel(): " + errorTrace());
+        logErrorOf([] { return "cLevel::~cLevel(): " + errorTrace(); });
         clearErrorTrace();
     }
     try {
         cStorage<cDustEffect, 0>::destroyAll(false);
         cStorage<cFlyMoneyText, 0>::destroyAll(false);
     } catch (...) {
-        logError("cLevel::~cLevel(): " + errorTrace());
+        logErrorOf([] { return "cLevel::~cLevel(): " + errorTrace(); });
         clearErrorTrace();
     }
     destroyEffects();

@@ -46,7 +46,7 @@ cGameAimPanel::~cGameAimPanel() {
         disable();
         hide();
     } catch (...) {
-        logError("cGameAimPanel::~cGameAimPanel: " + errorTrace());
+        logErrorOf([] { return "cGameAimPanel::~cGameAimPanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -67,7 +67,7 @@ cGameMenu::~cGameMenu() {
         disable();
         hide();
     } catch (...) {
-        logError("cGameMenu::~cGameMenu: " + errorTrace());
+        logErrorOf([] { return "cGameMenu::~cGameMenu: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -76,7 +76,7 @@ cLevelFinishPanel::~cLevelFinishPanel() {
     try {
         clearTask();
     } catch (...) {
-        logError("cLevelFinishPanel::~cLevelFinishPanel: " + errorTrace());
+        logErrorOf([] { return "cLevelFinishPanel::~cLevelFinishPanel: " + errorTrace(); });
         clearErrorTrace();
     }
     for (Int i = 0; i < SOUNDS_COUNT; ++i) {

@@ -59,7 +59,7 @@ cLevelStartPanel::~cLevelStartPanel() {
         disable();
         hide();
     } catch (...) {
-        logError("cLevelStartPanel::~cLevelStartPanel: " + errorTrace());
+        logErrorOf([] { return "cLevelStartPanel::~cLevelStartPanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -39,7 +39,7 @@ cRoundHelp::~cRoundHelp() {
         hide();
         disable();
     } catch (...) {
-        logError("cRoundHelp::~cRoundHelp: " + errorTrace());
+        logErrorOf([] { return "cRoundHelp::~cRoundHelp: " + errorTrace(); });
         clearErrorTrace();
     }
 }

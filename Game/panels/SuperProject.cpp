@@ -79,7 +79,7 @@ cSuperProject::~cSuperProject() {
         hide();
         m_music.reset();
     } catch (...) {
-        logError(errorTrace() + "\ncSuperProject::~cSuperProject");
+        logErrorOf([] { return errorTrace() + "\ncSuperProject::~cSuperProject"; });
         clearErrorTrace();
     }
 }

@@ -29,7 +29,7 @@ cUpgradePanel::~cUpgradePanel() {
         hide();
         disable();
     } catch (...) {
-        logError("cUpgradePanel::~cUpgradePanel: " + errorTrace());
+        logErrorOf([] { return "cUpgradePanel::~cUpgradePanel: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -68,7 +68,7 @@ cGameBack::~cGameBack() {
         disable();
         hide();
     } catch (...) {
-        logError("cGameBack::~cGameBack: " + errorTrace());
+        logErrorOf([] { return "cGameBack::~cGameBack: " + errorTrace(); });
         clearErrorTrace();
     }
     // The stars are children: the view deletes them.

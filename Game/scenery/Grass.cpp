@@ -33,7 +33,7 @@ cGrass::~cGrass() {
     try {
         if (cLevel* level = cLevel::getInstance()) level->clearGrassTile(getPosition());
     } catch (...) {
-        logError("cGrass::~cGrass(): " + errorTrace());
+        logErrorOf([] { return "cGrass::~cGrass(): " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -83,7 +83,7 @@ cAirplaneUI::~cAirplaneUI() {
         boxes.clear();
         productProtos.clear();
     } catch (...) {
-        logError("cAirplaneUI::~cAirplaneUI: " + errorTrace());
+        logErrorOf([] { return "cAirplaneUI::~cAirplaneUI: " + errorTrace(); });
         clearErrorTrace();
     }
 }

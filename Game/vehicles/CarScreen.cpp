@@ -267,7 +267,7 @@ cCarScreen::~cCarScreen() {
             if (cInput* input = cInput::getInstance()) input->unbindMouse(&cCarScreen::onMouseWheel, this);
         m_wheelBound = false;
     } catch (...) {
-        logError("cCarScreen::~cCarScreen: " + errorTrace());
+        logErrorOf([] { return "cCarScreen::~cCarScreen: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -19,7 +19,7 @@ cTradeScreen::~cTradeScreen() {
         disable();
         hide();
     } catch (...) {
-        logError("cTradeScreen::~cTradeScreen: " + errorTrace());
+        logErrorOf([] { return "cTradeScreen::~cTradeScreen: " + errorTrace(); });
         clearErrorTrace();
     }
 }

@@ -106,7 +106,7 @@ std::int32_t decodeWav(const std::uint8_t* data, std::size_t size, sDecodedSampl
 
     const std::size_t frames = bodySize / blockAlign;
     if (frames == 0) return kSoundBadSample;
-    if (frames * channels * sizeof(std::int16_t) > kMaxDecodedSampleBytes) return kSoundOutOfMemory;
+    if (frames * channels * sizeof(std::int16_t) > kMaxDecodedSampleBytes) return kSoundTooLarge;
     try {
         out.pcm.resize(frames * channels);
     } catch (const std::bad_alloc&) {
@@ -160,7 +160,7 @@ std::int32_t decodeOgg(const std::uint8_t* data, std::size_t size, sDecodedSampl
             }
             const std::size_t values = static_cast<std::size_t>(got) / sizeof(std::int16_t);
             if ((out.pcm.size() + values) * sizeof(std::int16_t) > kMaxDecodedSampleBytes) {
-                result = kSoundOutOfMemory;
+                result = kSoundTooLarge;
                 break;
             }
             const std::size_t at = out.pcm.size();

@@ -20,7 +20,8 @@ struct sDecodedSample {
 constexpr std::size_t kMaxDecodedSampleBytes = 256u * 1024u * 1024u;
 
 // 0 on success; kSoundBadSample for bytes that are not a supported sample
-// (including one without any frame), kSoundOutOfMemory when too large.
+// (including one without any frame), kSoundTooLarge when the sample is too
+// large, kSoundOutOfMemory when memory was refused.
 std::int32_t decodeSample(const std::uint8_t* data, std::size_t size, sDecodedSample& out);
 std::int32_t decodeWav(const std::uint8_t* data, std::size_t size, sDecodedSample& out);
 std::int32_t decodeOgg(const std::uint8_t* data, std::size_t size, sDecodedSample& out);

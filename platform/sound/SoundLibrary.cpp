@@ -76,7 +76,7 @@ std::int32_t readSoundFile(const sSoundFileCallbacks& cb, const char* name, std:
         if (size < 0 || cb.seek(handle, 0, 0) < 0) {
             result = kSoundSampleInit;
         } else if (size > kMaxSoundFileBytes) {
-            result = kSoundOutOfMemory;
+            result = kSoundTooLarge;
         } else {
             // Grow with what really arrives instead of trusting the size.
             std::size_t total = 0;

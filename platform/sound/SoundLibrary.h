@@ -47,6 +47,10 @@ enum eSoundError : std::int32_t {
     kSoundBadSample = -26,   // the bytes are not a sample this library decodes
     kSoundSetMixer = -27,
     kSoundGetMixer = -28,
+    // The file or its decoded sample is larger than any sound the game
+    // plays: refused by its size. kSoundOutOfMemory is kept for memory the
+    // system refused, which passes.
+    kSoundTooLarge = -29,
 };
 
 // The text of one error code; any other code gives its decimal text.
@@ -168,7 +172,8 @@ iSoundLibrary& soundLibrary();
 void setSoundLibrary(std::unique_ptr<iSoundLibrary> library);
 
 // Reads a whole file through the callbacks as every load does. Answers 0 or
-// kSoundSampleInit (open, size, read or close failed) or kSoundOutOfMemory.
+// kSoundSampleInit (open, size, read or close failed), kSoundTooLarge (a file
+// larger than any sound) or kSoundOutOfMemory (memory refused).
 std::int32_t readSoundFile(const sSoundFileCallbacks& callbacks, const char* name, std::vector<std::uint8_t>& bytes);
 
 // One recorded call of the null library.

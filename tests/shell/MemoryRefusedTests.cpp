@@ -4,11 +4,14 @@
 // the screen asked for; nothing ends the game or is lost.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/NullDevice.h"
+#include "platform/text/TextRasteriser.h"
 #include "shell/MainLoop.h"
 #include "shell/WinMain.h"
 #include "support/GameDriver.h"
@@ -45,6 +48,39 @@ struct LogCapture {
         return all;
     }
     ErrorLogHook previous = nullptr;
+};
+
+// The usual face, with every line it draws kept (any thread).
+class cKeepingRasteriser final : public platform::iTextRasteriser {
+public:
+    cKeepingRasteriser() : m_face(platform::createFreeTypeTextRasteriser()) {}
+    platform::sTextMetrics metrics(const platform::sFontDesc& _font) override { return m_face->metrics(_font); }
+    platform::sTextExtent measureLine(const platform::sFontDesc& _font, std::u16string_view _text) override {
+        return m_face->measureLine(_font, _text);
+    }
+    int drawText(const platform::sFontDesc& _font, std::u16string_view _text, const platform::sTextRect& _rect,
+                 platform::sTextBitmap& _bitmap) override {
+        {
+            const std::lock_guard<std::mutex> hold(s_lock);
+            s_drawn += WString(_text).narrow() + "\n";
+        }
+        return m_face->drawText(_font, _text, _rect, _bitmap);
+    }
+    [[nodiscard]] const std::string& fontFile() const override { return m_face->fontFile(); }
+
+    static std::string drawn() {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        return s_drawn;
+    }
+    static void forget() {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        s_drawn.clear();
+    }
+
+private:
+    std::unique_ptr<platform::iTextRasteriser> m_face;
+    static inline std::mutex s_lock;
+    static inline std::string s_drawn;
 };
 
 }  // namespace
@@ -84,6 +120,64 @@ TEST(MemoryRefused, ForAMomentAtALeaveOrAtPlayItIsWaitedOutAndTheGameGoesOn) {
             EXPECT_NE(said.find("could be read again; the game goes on"), std::string::npos) << said;
             game.stop();
             EXPECT_FALSE(playLostAtEnd()) << "the game would end with exit status " << kExitPlayLost;
+        }();
+    }
+}
+
+// While memory stays refused the screen says so: the words of the wait are
+// drawn on frames shown during it, not only written to the log, and made
+// with what the game set aside beforehand (the device refuses every new
+// object meanwhile).
+TEST(MemoryRefused, WhileItLastsTheScreenSaysWhatTheGameWaitsFor) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    std::unique_ptr<platform::iTextRasteriser> face;
+    try {
+        face = std::make_unique<cKeepingRasteriser>();
+    } catch (const std::string& why) {
+        QV_UNAVAILABLE() << "no face for the words: " << why;
+    }
+    platform::setTextRasteriser(std::move(face));
+    struct sRestore {
+        ~sRestore() { platform::setTextRasteriser(nullptr); }
+    } restore;
+    const struct {
+        const char* what;
+        bool leave;  // Yes to leaving a level; else Play on the main screen
+    } cases[] = {
+        {"at the leave of a level", true},
+        {"at Play", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        [&] {
+            resetPlayerNotices();
+            qvtest::GameDriver game;
+            if (c.leave) {
+                ASSERT_NE(game.startLevel(0), nullptr);
+                ASSERT_TRUE(game.runFor(1));
+            } else {
+                game.start();
+                ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+            }
+            LogCapture log;
+            cKeepingRasteriser::forget();
+            // Refused for about two seconds of the wait's pauses.
+            game.device()->failCreations(16, platform::gfx::kErrOutOfMemory);
+            if (c.leave)
+                ASSERT_TRUE(game.leaveLevel()) << log.text();
+            else
+                ASSERT_TRUE(game.openMap(false)) << log.text();
+            const std::string drawn = cKeepingRasteriser::drawn();
+            const std::string said = log.text();
+            ASSERT_NE(said.find("could be read again; the game goes on"), std::string::npos) << said;
+            EXPECT_NE(drawn.find("The game cannot read its file"), std::string::npos) << drawn;
+            EXPECT_NE(drawn.find("goes on by itself"), std::string::npos) << drawn;
+            // Once the memory came back the words are gone from the frames.
+            cKeepingRasteriser::forget();
+            ASSERT_TRUE(game.runFor(1));
+            EXPECT_EQ(cKeepingRasteriser::drawn().find("The game cannot"), std::string::npos)
+                << cKeepingRasteriser::drawn();
+            game.stop();
         }();
     }
 }

@@ -71,7 +71,8 @@ String loadFailureReason(const String& _name, Int _code) {
     switch (_code) {
         case platform::kSoundBadSample: return "not a WAV or Ogg Vorbis sound the game plays (damaged or cut short)";
         case platform::kSoundSampleInit: return "the file could not be read";
-        case platform::kSoundOutOfMemory: return "the sound is too large";
+        case platform::kSoundTooLarge: return "the sound is too large";
+        case platform::kSoundOutOfMemory: return "not enough memory";
         default: return "error code " + std::to_string(_code);
     }
 }
@@ -300,6 +301,11 @@ Int cSoundManager::loadResource(const String& _name) {
         } catch (...) {
             rethrowWithTrace(kLoadStatement);
         }
+        // Memory the system refused says nothing of the file: the trace says
+        // so by its kind, and the load is waited out as for any of the
+        // game's own files.
+        if (id == platform::kSoundOutOfMemory)
+            throw cNoMemoryTrace("Error loading sound file \"" + _name + "\": not enough memory.");
         if (id < 0) throw std::string("Error loading sound file \"" + _name + "\": " + loadFailureReason(_name, id));
     QV_CATCH("int cSoundManager::loadResource(const String& _name)")
     return id;

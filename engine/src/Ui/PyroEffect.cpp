@@ -65,7 +65,7 @@ void cPyroEffect::freeEffect() noexcept {
             m_effectFile.reset();
         }
     } catch (...) {
-        logError("Engine::cPyroEffect::~cPyroEffect(): " + errorTrace());
+        logErrorOf([] { return "Engine::cPyroEffect::~cPyroEffect(): " + errorTrace(); });
         clearErrorTrace();
     }
 }

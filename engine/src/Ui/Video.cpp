@@ -75,7 +75,7 @@ cVideoControl::~cVideoControl() {
         setPictureResource(nullptr);
         close();
     } catch (...) {
-        logError("cVideoControl::~cVideoControl()\n" + errorTrace());
+        logErrorOf([] { return "cVideoControl::~cVideoControl()\n" + errorTrace(); });
         clearErrorTrace();
     }
     m_events.clear();

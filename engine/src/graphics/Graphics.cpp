@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 #include "graphics/DeviceResources.h"
 #include "graphics/DirectXError.h"
@@ -23,6 +25,7 @@
 #include "system/PlayerNotice.h"
 #include "system/ResourceManager.h"
 #include "system/Settings.h"
+#include "system/ShortageWait.h"
 #include "system/TextConvert.h"
 #include "system/Timer.h"
 
@@ -80,6 +83,14 @@ void loadMask(const String& _texture, cMask& _result) {
     graphics->getMask(_texture, _result);
 }
 
+// The thread that draws: a wait on any other leaves its words to the frames.
+std::atomic<std::thread::id> g_drawingThread{};
+
+void waitScreen(const String& _words) {
+    if (std::this_thread::get_id() != g_drawingThread.load()) return;
+    if (cGraphics* graphics = cGraphics::getInstance()) graphics->drawWaitScreen(_words.widen());
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ construction
@@ -98,6 +109,8 @@ cGraphics::cGraphics(HWND _hwnd) {
 
             constant(u"graphics", u"show_texture_memory", m_showTextureMemory);
 
+            g_drawingThread.store(std::this_thread::get_id());
+            setWaitScreen(waitScreen);
             m_system = &graphicsSystem();
             const platform::sRect workArea = platform::window().workArea();
             m_workAreaWidth = workArea.width;
@@ -164,13 +177,13 @@ cGraphics::cGraphics(HWND _hwnd) {
 }
 
 cGraphics::~cGraphics() {
+    setWaitScreen(nullptr);
     try {
         clearPyro();
         saveGraphicsParameters();
     } catch (...) {
-        const String trace = errorTrace();
+        logErrorOf([] { return errorTrace() + "\ncGraphics::~cGraphics()"; });
         clearErrorTrace();
-        logError(trace + "\ncGraphics::~cGraphics()");
     }
     releaseAll();
 }
@@ -188,6 +201,7 @@ void cGraphics::releaseAll() noexcept {
     if (m_indices) m_indices->release();
     m_indices = nullptr;
     releaseSysFont();
+    releaseWaitScreen();
     if (UI::getMaskLoader() == loadMask) UI::setMaskLoader(nullptr);
     if (m_device && cDeviceResources::getDevice() == m_device.get()) cDeviceResources::setDevice(nullptr);
     m_device.reset();
@@ -897,7 +911,14 @@ void cGraphics::endRender() {
             dropFrame();
             return;
         }
-        if (sameAsShown()) {
+        // The words of a wait that lasts, over whatever the frame shows.
+        const WString waitWords = m_waitTexture ? waitWordsToDraw().widen() : WString();
+        if (!waitWords.empty()) {
+            // Drawn whole, and not kept as a frame to compare the next with.
+            m_shown.valid = false;
+            m_drawPart = false;
+        }
+        if (waitWords.empty() && sameAsShown()) {
             // The screen already shows this frame: nothing is drawn and, the
             // last frame having been presented, nothing is presented.
             unlockBuffers();
@@ -922,6 +943,7 @@ void cGraphics::endRender() {
         setRenderState(RS_STENCILENABLE, 0);
         if (m_is_full_screen) drawBorder();
         drawOverlay();
+        drawWaitWords(waitWords);
         m_device->endScene();
         m_sceneBegun = false;
         m_frameBegun = false;
@@ -972,6 +994,7 @@ void cGraphics::reset() {
         if (m_indices) m_indices->release();
         m_indices = nullptr;
         releaseSysFont();
+        releaseWaitScreen();
 
         // A reset that keeps failing is given up after a while instead of
         // holding the frame loop: the mode in force before is tried once,
@@ -994,6 +1017,7 @@ void cGraphics::reset() {
 
         setupDevice();
         resizeBuffers(m_reserve);
+        if (m_waitWanted) prepareWaitScreen();
         m_switchRequest = false;
         platform::window().restore();
         platform::window().show();

@@ -34,6 +34,7 @@
 #include "graphics/Sprite.h"
 #include "platform/graphics/Device.h"
 #include "platform/particles/Particles.h"
+#include "platform/text/TextRasteriser.h"
 #include "system/Context.h"
 #include "system/Math.h"
 #include "system/ResourceRef.h"
@@ -204,6 +205,17 @@ public:
         crateSysFont();
         return m_sysFont;
     }
+    // The words of a wait that lasts (see system/ShortageWait.h) are drawn
+    // with objects of their own, made here at once (the face, a texture and
+    // a quad), so that drawing them asks the system for no descriptor and
+    // little memory while it has none to spare; made again after a reset.
+    // From then on every frame draws such words over itself, and
+    // drawWaitScreen draws them alone.
+    void prepareWaitScreen();
+    // A frame of its own with the words on black, shown at once: for a wait
+    // that holds the main thread. Nothing inside a frame, without the
+    // objects or once the display went away.
+    void drawWaitScreen(const WString& _words);
     Bool isTrianglesMode() const { return m_trianglesMode; }
     // The vertex capacity of the sprite buffers, after the 16-bit index
     // limit.
@@ -323,6 +335,14 @@ private:
 
     void crateSysFont();
     void releaseSysFont();
+    void releaseWaitScreen();
+    // The wait's words, wrapped to the overlay's width, over the frame
+    // drawn now (inside its scene).
+    void drawWaitWords(const WString& _words);
+    // Puts the bitmap's coverage into the texture as the alpha of the
+    // colour and draws it as one quad at (left, top) through the vertices.
+    void drawTextBitmap(const platform::sTextBitmap& _bitmap, platform::gfx::iTexture* _texture, UInt _textureWidth,
+                        UInt _textureHeight, platform::gfx::iVertexBuffer* _vertices, Int _left, Int _top);
     void initPyro();
     void clearPyro() noexcept;
 
@@ -398,6 +418,13 @@ private:
     UInt m_sysFontTextureWidth = 0;
     UInt m_sysFontTextureHeight = 0;
     platform::gfx::iVertexBuffer* m_sysFontVertices = nullptr;
+    // The wait screen's objects (prepareWaitScreen): asked for once, they
+    // stay for every device.
+    Bool m_waitWanted = false;
+    platform::gfx::iTexture* m_waitTexture = nullptr;
+    UInt m_waitTextureWidth = 0;
+    UInt m_waitTextureHeight = 0;
+    platform::gfx::iVertexBuffer* m_waitVertices = nullptr;
     Rect m_overlayRect;
     UInt m_triangles = 0;
     // 15. Debug switches.

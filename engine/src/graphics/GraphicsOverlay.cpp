@@ -1,12 +1,16 @@
 // cGraphics: the developers' text overlay with its system font, the
 // wireframe switch and screenshots.
 #include <algorithm>
+#include <new>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "graphics/DeviceResources.h"
 #include "graphics/Graphics.h"
 #include "graphics/JpegFile.h"
 #include "platform/text/TextRasteriser.h"
+#include "platform/window/Window.h"
 #include "system/ErrorTrace.h"
 #include "system/FileManager.h"
 #include "system/FrameDriver.h"
@@ -170,34 +174,42 @@ void cGraphics::drawOverlay() {
         m_sysFontVertices = nullptr;
         return;
     }
+    drawTextBitmap(bitmap, m_sysFontTexture, m_sysFontTextureWidth, m_sysFontTextureHeight, m_sysFontVertices, left,
+                   top);
+}
 
+void cGraphics::drawTextBitmap(const platform::sTextBitmap& _bitmap, iTexture* _texture, UInt _textureWidth,
+                               UInt _textureHeight, iVertexBuffer* _vertices, Int _left, Int _top) {
+    const UInt w = std::min(static_cast<UInt>(_bitmap.width), _textureWidth);
+    const UInt h = std::min(static_cast<UInt>(_bitmap.height), _textureHeight);
+    if (w == 0 || h == 0) return;
     // The text's coverage becomes the alpha of the font colour.
     sLockedRect locked;
     const sRect area{0, 0, static_cast<Int>(w), static_cast<Int>(h)};
-    if (failed(m_sysFontTexture->lockRect(0, locked, &area, 0)) || !locked.bits) return;
+    if (failed(_texture->lockRect(0, locked, &area, 0)) || !locked.bits) return;
     const UInt rgb = m_sysFontColor & 0x00FFFFFFu;
     const UInt alpha = m_sysFontColor >> 24;
     for (UInt y = 0; y < h; ++y) {
         UInt* row = reinterpret_cast<UInt*>(static_cast<Byte*>(locked.bits) +
                                             static_cast<std::ptrdiff_t>(y) * locked.pitch);
         for (UInt x = 0; x < w; ++x) {
-            const UInt coverage = *bitmap.pixel(static_cast<int>(x), static_cast<int>(y));
+            const UInt coverage = *_bitmap.pixel(static_cast<int>(x), static_cast<int>(y));
             row[x] = ((alpha * coverage / 255u) << 24) | rgb;
         }
     }
-    m_sysFontTexture->unlockRect(0);
+    _texture->unlockRect(0);
 
     void* data = nullptr;
-    if (failed(m_sysFontVertices->lock(0, 0, data, LOCK_DISCARD)) || !data) return;
-    const Float x1 = static_cast<Float>(left) - 0.5f, y1 = static_cast<Float>(top) - 0.5f;
+    if (failed(_vertices->lock(0, 0, data, LOCK_DISCARD)) || !data) return;
+    const Float x1 = static_cast<Float>(_left) - 0.5f, y1 = static_cast<Float>(_top) - 0.5f;
     const Float x2 = x1 + static_cast<Float>(w), y2 = y1 + static_cast<Float>(h);
-    const Float u2 = static_cast<Float>(w) / static_cast<Float>(m_sysFontTextureWidth);
-    const Float v2 = static_cast<Float>(h) / static_cast<Float>(m_sysFontTextureHeight);
+    const Float u2 = static_cast<Float>(w) / static_cast<Float>(_textureWidth);
+    const Float v2 = static_cast<Float>(h) / static_cast<Float>(_textureHeight);
     const sOverlayVertex quad[6] = {{x1, y1, 0, 0xFFFFFFFF, 0, 0},  {x2, y1, 0, 0xFFFFFFFF, u2, 0},
                                     {x1, y2, 0, 0xFFFFFFFF, 0, v2}, {x1, y2, 0, 0xFFFFFFFF, 0, v2},
                                     {x2, y1, 0, 0xFFFFFFFF, u2, 0}, {x2, y2, 0, 0xFFFFFFFF, u2, v2}};
     std::copy(std::begin(quad), std::end(quad), static_cast<sOverlayVertex*>(data));
-    m_sysFontVertices->unlock();
+    _vertices->unlock();
 
     setRenderState(RS_ALPHABLENDENABLE, 1);
     setRenderState(RS_ALPHATESTENABLE, 1);
@@ -216,12 +228,132 @@ void cGraphics::drawOverlay() {
     UInt shader = 0;
     m_device->getVertexShader(shader);
     if (shader != FVF_SPRITE) m_device->setVertexShader(FVF_SPRITE);
-    m_device->setTexture(0, m_sysFontTexture);
-    m_device->setStreamSource(0, m_sysFontVertices, kVertexSize);
+    m_device->setTexture(0, _texture);
+    m_device->setStreamSource(0, _vertices, kVertexSize);
     m_device->drawPrimitive(PT_TRIANGLELIST, 0, 2);
     // The device lets go of the font's objects, so a release frees them.
     m_device->setTexture(0, nullptr);
     bindSpriteBuffers();
+}
+
+// ------------------------------------------------------------ wait screen
+
+namespace {
+
+// The words of a wait on one texture: the widest line the overlay's width
+// takes at most, the lines that fit its height.
+constexpr UInt kWaitTextureWidth = 1024;
+constexpr UInt kWaitTextureHeight = 256;
+constexpr Int kWaitMargin = 16;
+
+// The words broken at spaces into lines no wider than width; a word wider
+// than a line stands alone on its line (and is cut by the bitmap's edge).
+std::vector<std::u16string> wrapWords(platform::iTextRasteriser& _rasteriser, const std::u16string& _words,
+                                      int _width) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    size_t at = 0;
+    while (at < _words.size()) {
+        size_t end = _words.find(u' ', at);
+        if (end == std::u16string::npos) end = _words.size();
+        const std::u16string word = _words.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        std::u16string longer = line;
+        if (!longer.empty()) longer += u' ';
+        longer += word;
+        if (!line.empty() && _rasteriser.measureLine(kSysFont, longer).width > _width) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+void cGraphics::prepareWaitScreen() {
+    m_waitWanted = true;
+    if (!m_device || (m_waitTexture && m_waitVertices)) return;
+    try {
+        // Loads the face: drawing with it later opens no file.
+        platform::textRasteriser().metrics(kSysFont);
+    } catch (const std::string&) {
+        // Without a face the words are told on standard error and in the
+        // log only, as before.
+        return;
+    }
+    if (!m_waitTexture && (failed(m_device->createTexture(kWaitTextureWidth, kWaitTextureHeight, 1, 0,
+                                                          FMT_A8R8G8B8, POOL_MANAGED, m_waitTexture)) ||
+                           !m_waitTexture)) {
+        m_waitTexture = nullptr;
+        return;
+    }
+    m_waitTextureWidth = kWaitTextureWidth;
+    m_waitTextureHeight = kWaitTextureHeight;
+    if (!m_waitVertices && (failed(m_device->createVertexBuffer(6 * kVertexSize, USAGE_WRITEONLY | USAGE_DYNAMIC,
+                                                                FVF_SPRITE, POOL_MANAGED, m_waitVertices)) ||
+                            !m_waitVertices))
+        m_waitVertices = nullptr;
+}
+
+void cGraphics::releaseWaitScreen() {
+    if (m_waitTexture) m_waitTexture->release();
+    m_waitTexture = nullptr;
+    m_waitTextureWidth = m_waitTextureHeight = 0;
+    if (m_waitVertices) m_waitVertices->release();
+    m_waitVertices = nullptr;
+}
+
+void cGraphics::drawWaitWords(const WString& _words) {
+    if (!m_waitTexture || !m_waitVertices || _words.empty()) return;
+    const Int left = static_cast<Int>(m_overlayRect.x1) + kWaitMargin;
+    const Int width = std::min(static_cast<Int>(m_overlayRect.x2 - m_overlayRect.x1) - 2 * kWaitMargin,
+                               static_cast<Int>(m_waitTextureWidth));
+    if (width <= 0) return;
+    platform::sTextBitmap bitmap;
+    try {
+        platform::iTextRasteriser& rasteriser = platform::textRasteriser();
+        const std::vector<std::u16string> lines = wrapWords(rasteriser, std::u16string(_words), width);
+        const Int lineHeight = std::max(rasteriser.metrics(kSysFont).height, 1);
+        const Int height = std::min(static_cast<Int>(lines.size()) * lineHeight, static_cast<Int>(m_waitTextureHeight));
+        if (height <= 0) return;
+        bitmap.reset(width, height);
+        Int top = 0;
+        for (const std::u16string& line : lines) {
+            if (top >= height) break;
+            rasteriser.drawText(kSysFont, line, {0, top, width, height}, bitmap);
+            top += lineHeight;
+        }
+    } catch (const std::string&) {
+        return;
+    } catch (const std::bad_alloc&) {
+        // No memory even for the words: the screen stays as it is.
+        return;
+    }
+    // In the middle of the screen, where the eye is.
+    const Int middle = static_cast<Int>((m_overlayRect.y1 + m_overlayRect.y2) * 0.5f);
+    drawTextBitmap(bitmap, m_waitTexture, m_waitTextureWidth, m_waitTextureHeight, m_waitVertices, left,
+                   middle - bitmap.height / 2);
+}
+
+void cGraphics::drawWaitScreen(const WString& _words) {
+    if (m_frameBegun || m_sceneBegun || !m_device || !m_waitTexture || platform::displayLost()) return;
+    // The frame drawn last is shown first, as at any frame's start.
+    if (!presentDrawnFrame()) return;
+    m_device->clear(CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 0.0f, 0);
+    if (failed(m_device->beginScene())) return;
+    setRenderState(RS_STENCILENABLE, 0);
+    drawWaitWords(_words);
+    m_device->endScene();
+    // Shown now: the loop that would show it is held by the wait.
+    m_framePresented = false;
+    (void)presentDrawnFrame();
+    // The next frame of the game is drawn whole.
+    m_shown.valid = false;
 }
 
 // ------------------------------------------------------------ screenshot

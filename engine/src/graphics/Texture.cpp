@@ -33,9 +33,8 @@ cTexture::~cTexture() {
     try {
         releaseDeviceTexture();
     } catch (...) {
-        const String trace = errorTrace();
+        logErrorOf([] { return errorTrace() + "\ncTexture::~cTexture()"; });
         clearErrorTrace();
-        logError(trace + "\ncTexture::~cTexture()");
     }
 }
 

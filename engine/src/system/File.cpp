@@ -64,7 +64,7 @@ cRealFile::~cRealFile() {
     try {
         close();
     } catch (...) {
-        logError(String("cRealFile::~cRealFile()\n") + errorTrace());
+        logErrorOf([] { return String("cRealFile::~cRealFile()\n") + errorTrace(); });
     }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -718,11 +719,23 @@ bool cFileManager::waitOutForGameFile(const String& path, bool opening, const st
                                       const int& error) const {
     const String done = opening ? "opened" : "read";
     bool told = false;
+    // The screen says what the game waits for as long as the wait lasts.
+    struct sWords {
+        std::uint64_t token = 0;
+        sWords() = default;
+        sWords(const sWords&) = delete;
+        sWords& operator=(const sWords&) = delete;
+        ~sWords() { clearWaitWords(token); }
+    } words;
     sWaitOut wait = shortageWait(m_shortageWait);
     wait.tryAgain = tryAgain;
     wait.begins = [&] {
         logError("The game's file \"" + path + "\" cannot be " + done + " now (" + systemErrorWords(error) +
                  "); the game waits for the system to spare it.");
+        words.token = showWaitWords("The game cannot " + String(opening ? "open" : "read") + " its file \"" + path +
+                                    "\" now (" + systemErrorWords(error) +
+                                    "). It waits for the system to spare what it needs and goes on by itself. " +
+                                    lossRemedyWords(error) + " to let it go on sooner.");
     };
     // Past the wait, only while the game has play to keep.
     wait.patience = [&] {

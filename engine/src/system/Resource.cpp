@@ -9,7 +9,7 @@ iResource::~iResource() {
     try {
         if (iResourceManager* manager = iResourceManager::getInstance()) manager->releaseResource(this);
     } catch (...) {
-        logError(String("iResource::~iResource()\n") + errorTrace());
+        logErrorOf([] { return String("iResource::~iResource()\n") + errorTrace(); });
     }
 }
 

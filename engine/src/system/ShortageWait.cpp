@@ -1,10 +1,65 @@
 #include "system/ShortageWait.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "platform/clock/Clock.h"
 
 namespace Engine {
+
+namespace {
+
+std::mutex g_wordsLock;
+String g_words;
+std::uint64_t g_wordsToken = 0;
+std::uint32_t g_wordsSince = 0;
+// Read every frame without the lock: most frames have no words to draw.
+std::atomic<bool> g_anyWords{false};
+std::atomic<tWaitScreen> g_waitScreen{nullptr};
+
+void drawWaitScreen() noexcept {
+    const tWaitScreen draw = g_waitScreen.load();
+    if (!draw || !g_anyWords.load()) return;
+    try {
+        const String words = waitWordsToDraw();
+        if (!words.empty()) draw(words);
+    } catch (...) {
+        // A frame that cannot be drawn leaves the screen as it is.
+    }
+}
+
+}  // namespace
+
+std::uint64_t showWaitWords(const String& words) noexcept {
+    try {
+        const std::uint32_t now = platform::clock().milliseconds();
+        const std::lock_guard<std::mutex> hold(g_wordsLock);
+        g_words = words;
+        g_wordsSince = now;
+        g_anyWords.store(true);
+        return ++g_wordsToken;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void clearWaitWords(std::uint64_t token) noexcept {
+    const std::lock_guard<std::mutex> hold(g_wordsLock);
+    if (token == 0 || token != g_wordsToken) return;
+    g_words.clear();
+    g_anyWords.store(false);
+}
+
+String waitWordsToDraw() {
+    if (!g_anyWords.load()) return String();
+    const std::uint32_t now = platform::clock().milliseconds();
+    const std::lock_guard<std::mutex> hold(g_wordsLock);
+    if (now - g_wordsSince < kWaitWordsAfterMs) return String();
+    return g_words;
+}
+
+void setWaitScreen(tWaitScreen draw) noexcept { g_waitScreen.store(draw); }
 
 bool waitOut(const sWaitOut& wait) {
     // The platform clock: a test's manual clock moves by what the wait sleeps.
@@ -25,6 +80,7 @@ bool waitOut(const sWaitOut& wait) {
             break;
         }
         clock.sleep(next);
+        drawWaitScreen();
         const eTried tried = wait.tryAgain();
         if (tried != eTried::Lasts) {
             passed = tried == eTried::Passed;

@@ -24,6 +24,26 @@ void setShortagePatience(tShortagePatience keepWaiting) noexcept;
 // Any thread. Never throws.
 void tellPlayerOfWait(const String& text) noexcept;
 
+// What the screen says while a wait lasts: the words of the wait under way
+// (the last one to begin), drawn over every frame the game draws meanwhile
+// and, while the main thread itself waits, on frames the wait's own loop
+// draws (see setWaitScreen). Standard error and the log are told as before;
+// these words only keep the screen from standing black or frozen.
+// showWaitWords gives a token that clears them again, and only them: a
+// wait that began later keeps its own. Any thread; never throw.
+std::uint64_t showWaitWords(const String& words) noexcept;
+void clearWaitWords(std::uint64_t token) noexcept;
+// The words to draw now: empty until a wait lasted kWaitWordsAfterMs (a
+// wait that passes at once leaves the screen as it is) and once it ended.
+constexpr std::uint32_t kWaitWordsAfterMs = 500;
+String waitWordsToDraw();
+// Draws a frame with the words and shows it at once, from a wait on the
+// main thread (the graphics installs it; it does nothing on other threads
+// or inside a frame). waitOut calls it after each pause while words are to
+// be drawn. Null: none.
+using tWaitScreen = void (*)(const String& words);
+void setWaitScreen(tWaitScreen draw) noexcept;
+
 // The one wait for a trouble that passes by itself. Every wait of the game
 // for such a trouble is this one: pauses on the platform clock, each twice
 // the one before up to the longest, within a bound, the trouble tried again

@@ -40,9 +40,8 @@ cStringManager::~cStringManager() {
     try {
         if (m_dump && (!m_saved || m_collected.size() != m_savedCount)) saveDump();
     } catch (...) {
-        String trace = errorTrace();
+        logErrorOf([] { return errorTrace() + "\ncStringManager::~cStringManager()"; });
         clearErrorTrace();
-        logError(trace + "\ncStringManager::~cStringManager()");
     }
 }
 

@@ -270,7 +270,7 @@ cZipFile::~cZipFile() {
     try {
         close();
     } catch (...) {
-        logError(String("cZipFile::~cZipFile()\n") + errorTrace());
+        logErrorOf([] { return String("cZipFile::~cZipFile()\n") + errorTrace(); });
     }
 }
 

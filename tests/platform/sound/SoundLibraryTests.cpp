@@ -71,7 +71,7 @@ TEST_F(ReadSoundFile, FailuresAnswerCodesAndAlwaysClose) {
     EXPECT_EQ(readSoundFile(files::callbacks(), "a.wav", out), 0);
     EXPECT_EQ(out.size(), 5000u);
     files::files().sizeOverride = 0x7FFFFFFF;
-    EXPECT_EQ(readSoundFile(files::callbacks(), "a.wav", out), kSoundOutOfMemory);
+    EXPECT_EQ(readSoundFile(files::callbacks(), "a.wav", out), kSoundTooLarge);
 
     EXPECT_EQ(readSoundFile(sSoundFileCallbacks{}, "a.wav", out), kSoundInvalidParameter);
     EXPECT_EQ(files::files().opens, files::files().closes);

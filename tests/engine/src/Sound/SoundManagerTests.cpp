@@ -357,6 +357,30 @@ TEST_F(SoundTest, UndecodableSampleIsALoadError) {
     }
 }
 
+// Memory the system refuses for a moment says nothing of the file: the load
+// is tried again until the memory is there, and the sound plays; a sound
+// larger than any the game plays stays a load error, at once.
+TEST_F(SoundTest, MemoryRefusedWhileASoundLoadsIsWaitedOutNotTakenForDamage) {
+    start();
+    m_lib->forceResult("sampleLoadFile", platform::kSoundOutOfMemory);
+    m_lib->forceResult("sampleLoadFile", platform::kSoundOutOfMemory);
+    iResourcePtr click = nullptr;
+    ASSERT_NO_THROW(click = sound("Sounds/click.wav")) << errorTrace();
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(m_lib->count("sampleLoadFile"), 3u);
+    EXPECT_EQ(m_lib->samples().size(), 1u);
+
+    m_lib->forceResult("sampleLoadFile", platform::kSoundTooLarge);
+    try {
+        m_manager->loadResource("Sounds/click.wav");
+        FAIL() << "no error";
+    } catch (const String& trace) {
+        EXPECT_EQ(caughtSystemError(), 0);
+        EXPECT_NE(trace.find("the sound is too large"), std::string::npos) << trace;
+    }
+    EXPECT_EQ(m_lib->count("sampleLoadFile"), 4u);
+}
+
 TEST_F(SoundTest, FileCallbacksAnswerCodesInsteadOfThrowing) {
     start();
     EXPECT_LT(cSoundManager::fileSeek(0x7FFFFFF0u, 0, 2), 0);
