@@ -435,16 +435,24 @@ void cStatusPanel::process() {
                 cTutorialHook(Tip_Feeding).tryShowFishFeedingTip(level, &origin);
             }
             // The tip waits until its animal is paid for and the field has
-            // room for it: a click on the button it points at then buys.
+            // room for it: a click on the button it points at then buys. It
+            // stands until a purchase (however long the player takes to find
+            // the button: a tip after it would hold the bar and grey the
+            // button under the coming click), or until its button no longer
+            // buys.
             const Int tipButton = m_buyTipButton;
-            if (m_money >= m_costs[tipButton] && hasFieldRoomFor(tipButton) &&
-                time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
+            const Bool tipButtonBuys = m_money >= m_costs[tipButton] && hasFieldRoomFor(tipButton);
+            if (tipButtonBuys && time > (isStoryMode ? BUY_TIP_STORY : BUY_TIP_NORMAL)) {
                 const Vector2 at = m_buyButtons[tipButton]->getPosition();
                 if (m_buyTip.tryShowFlyingTip(level, &at)) {
                     m_buyButtons[tipButton]->setStatePicture(BUTTON_NORMAL);
                     placeBuyTip(*m_buyButtons[tipButton]);
+                    if (iTip* tip = tutorial ? tutorial->getActiveTip() : nullptr) tip->setAutoHideTimer(-1);
                 }
             }
+            if (!tipButtonBuys && tutorial && tutorial->getActiveTip() &&
+                tutorial->getActiveTipId() == m_buyTip.getTip())
+                m_buyTip.hideTip(false);
             if (time > FANFARE_START) processFanfare(frameDt());
             if (m_aimButton && time > GOALS_TIP_TIME) {
                 // Low on the button, well inside its right edge: a press there

@@ -3,8 +3,12 @@
 // the button of an animal the level's goals need (Meadow counts wool and
 // nets: the ram, not the boar, whose ore nothing there takes), and a click
 // on that button through the real input path buys that animal and closes
-// the tip. The tip waits until the money pays for that animal.
+// the tip. The tip waits until the money pays for that animal, then stands
+// until a purchase however long the player takes, or until its button no
+// longer buys.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "Common/GameMode.h"
 #include "Game/Tutorial/Tip.h"
@@ -82,6 +86,79 @@ TEST_P(FirstBuyTip, PointsAtAnAnimalTheGoalsNeedWhoseButtonBuysIt) {
     EXPECT_LT(panel.getMoney(), money) << "the click paid nothing";
     EXPECT_TRUE(game.until([&] { return !tutorial.getActiveTip() || tutorial.getActiveTipId() != buyTip; }, 3,
                            "the tip gone after the purchase"));
+}
+
+// A new player reads the tip, finds the button and clicks it some seconds
+// later: the tip stands until then, and no tip that comes after it (the
+// airplane's, which holds the level and its bar until its OK) takes the
+// button away before the click.
+TEST_P(FirstBuyTip, StandsUntilThePlayerWhoTakesTheirTimeClicksItsButton) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const bool story = GetParam();
+    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    isStoryMode = story;
+    cLevels::getInstance()->loadXML();
+    // In the normal game the airplane's tip is the one that comes next (in
+    // the story game it would come before the buy tip, and hold the level).
+    cGame* screen = game.enterLevel(0, story ? std::vector<Int>{buyTip} : std::vector<Int>{buyTip, Tip_AirplaneHouse});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const Int button = panel.getBuyTipButton();
+    const cTextAnimButton& pointed = *panel.getBuyButton(button);
+    // The normal game starts with the price of the animal; the story game
+    // with less: a little sold first.
+    if (!pointed.isEnabled()) panel.changeMoney(panel.getMoney() + 400);
+    cTutorial& tutorial = *cTutorial::getInstance();
+    ASSERT_TRUE(game.until([&] { return tutorial.getActiveTip() && tutorial.getActiveTipId() == buyTip; },
+                           cStatusPanel::BUY_TIP_STORY + kWait, "the buy tip"));
+    // Well past the time a tip fades by itself.
+    ASSERT_TRUE(game.runFor(20));
+    EXPECT_TRUE(tutorial.getActiveTip() && tutorial.getActiveTipId() == buyTip)
+        << "the tip went before its button was clicked";
+    EXPECT_TRUE(pointed.isEnabled()) << "the button the tip pointed at was taken away";
+
+    const ULong money = panel.getMoney();
+    const Int onField = cLevel::countFieldAnimals();
+    game.click(pointed);
+    ASSERT_TRUE(game.runFor(0.5f));
+    EXPECT_EQ(cLevel::countFieldAnimals(), onField + 1) << "the click bought no animal";
+    EXPECT_LT(panel.getMoney(), money) << "the click paid nothing";
+}
+
+// A tip that points at a button that no longer buys (the money went on
+// something else) goes rather than stand over a grey button.
+TEST_P(FirstBuyTip, GoesOnceItsButtonNoLongerBuys) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    const bool story = GetParam();
+    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    qvtest::GameDriver game;
+    game.start();
+    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
+    isStoryMode = story;
+    cLevels::getInstance()->loadXML();
+    cGame* screen = game.enterLevel(0, {buyTip});
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(game.confirmStartPanel());
+    cLevel& level = *screen->getLevel();
+    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+
+    cStatusPanel& panel = *cStatusPanel::getInstance();
+    const cTextAnimButton& pointed = *panel.getBuyButton(panel.getBuyTipButton());
+    if (!pointed.isEnabled()) panel.changeMoney(panel.getMoney() + 400);
+    cTutorial& tutorial = *cTutorial::getInstance();
+    ASSERT_TRUE(game.until([&] { return tutorial.getActiveTipId() == buyTip; },
+                           cStatusPanel::BUY_TIP_STORY + kWait, "the buy tip"));
+    panel.changeMoney(0);
+    EXPECT_FALSE(pointed.isEnabled());
+    EXPECT_TRUE(game.until([&] { return !tutorial.getActiveTip() || tutorial.getActiveTipId() != buyTip; }, 3,
+                           "the tip gone once its button no longer buys"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, FirstBuyTip, ::testing::Values(false, true),
