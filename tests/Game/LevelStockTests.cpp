@@ -438,4 +438,29 @@ TEST_F(LevelStock, EveryTipNamesOnlyGoodsAndHousesTheLevelGives) {
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
+// The story game's level end shows each house upgrade the level grants as
+// "New upgrade": a house that no level of the story game has is news of
+// nothing the player will ever meet.
+TEST_F(LevelStock, TheStoryGamesUpgradeAwardsRaiseOnlyHousesItsLevelsHave) {
+    std::string fault;
+    const std::vector<cLevels::sLevel> levels = catalogue(true, fault);
+    ASSERT_EQ(fault, "");
+    std::set<Int> houses;
+    Int awards = 0;
+    for (const cLevels::sLevel& level : levels) {
+        const sStock stock = stockOf(m_data.resources(), level, true);
+        houses.insert(stock.houses.begin(), stock.houses.end());
+        awards += static_cast<Int>(level.TechAward.size());
+    }
+    EXPECT_GT(awards, 0) << "no level of the story game grants an upgrade";
+    for (const cLevels::sLevel& level : levels)
+        for (const cLevels::sTechAward& award : level.TechAward) {
+            const sHouseKind* house = houseKind(award.Type);
+            EXPECT_TRUE(house && houses.count(award.Type))
+                << level.Name.narrow() << " grants the "
+                << (house ? std::string(house->name) : "kind " + std::to_string(award.Type)) << " level "
+                << award.Upgrade << ", a house no level of the story game has";
+        }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Common/GameMode.h"
 #include "Common/Loop.h"
 #include "Game/level/BestTimes.h"
+#include "Game/level/GameKinds.h"
 #include "Game/ScriptedPlayer.h"
 #include "Game/level/Game.h"
 #include "Game/level/Level.h"
@@ -128,7 +129,10 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
     cUpgradePanel* upgrades = cUpgradePanel::getInstance();
     ASSERT_NE(upgrades, nullptr);
     EXPECT_TRUE(upgrades->isVisible());
-    for (Int type : {10, 3}) {
+    // Meadow grants one upgrade, the Spinnery's second level: one OK ends
+    // the level.
+    const Int granted[] = {HOUSE_SPINNERY};
+    for (Int type : granted) {
         SCOPED_TRACE(type);
         ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kWait, "the upgrade panel"));
         EXPECT_EQ(upgrades->getEntryType(), type);
