@@ -55,7 +55,7 @@ using qvtest::GameDriver;
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 // Game time of a frame: the scripted player's pace (with longer frames it
 // falls behind on the later levels of a campaign).
 constexpr Float kFrame = 0.02f;
@@ -90,7 +90,7 @@ struct sRun {
 // The start panel's goals, then its OK, clicked.
 ::testing::AssertionResult clickStart(GameDriver& _game, cLevel& _level) {
     cLevelStartPanel* panel = cLevelStartPanel::getInstance();
-    auto shown = _game.until([&] { return panel->isVisible() && panel->isIdle() && panel->isAllLinesShown(); }, kWait,
+    auto shown = _game.until([&] { return panel->isVisible() && panel->isIdle() && panel->isAllLinesShown(); }, kLong,
                              "the start panel's goals");
     if (!shown) return shown;
     _game.click(*panel->getOkButton());
@@ -136,7 +136,7 @@ sRun playPicked(GameDriver& _game, cGame& _screen, const char* _mode, const char
 
     // The finish panel plays its results out.
     cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
-    EXPECT_TRUE(_game.until([&] { return panel->isFlowsDone(); }, kWait, "the finish panel's results"));
+    EXPECT_TRUE(_game.until([&] { return panel->isFlowsDone(); }, kLong, "the finish panel's results"));
     EXPECT_EQ(panel->getLevelNameText()->getText(), record.Name);
     EXPECT_TRUE(run.medal >= 0 && run.medal <= 2) << run.medal;
     const Int row = run.medal == 0 || run.medal == 1 ? run.medal : 2;
@@ -159,7 +159,7 @@ sRun playPicked(GameDriver& _game, cGame& _screen, const char* _mode, const char
         EXPECT_EQ(best.time, bestBefore.time);
     }
     // The awards the level earned come over the panel.
-    qvtest::presentAwards(_game, kWait);
+    qvtest::presentAwards(_game, kLong);
     EXPECT_TRUE(panel->isVisible());
     _game.click(*panel->getOkButton());
     return run;
@@ -176,7 +176,7 @@ struct sStoryScreens {
 ::testing::AssertionResult backToTheStoryMap(GameDriver& _game, sStoryScreens& _seen) {
     cUpgradePanel* upgrades = cUpgradePanel::getInstance();
     while (upgrades && upgrades->isVisible() && cGame::getInstance() && !cGame::getInstance()->isLoopFinished()) {
-        auto idle = _game.until([&] { return !upgrades->isVisible() || upgrades->isIdle(); }, kWait, "the upgrade");
+        auto idle = _game.until([&] { return !upgrades->isVisible() || upgrades->isIdle(); }, kLong, "the upgrade");
         if (!idle) return idle;
         if (!upgrades->isVisible()) break;
         EXPECT_FALSE(upgrades->getContent()->getPictureName().empty());
@@ -197,7 +197,7 @@ struct sStoryScreens {
             }
             return GameDriver::mapReady();
         },
-        kWait * 2, "the map after the level");
+        kLong * 2, "the map after the level");
 }
 
 // In the open shop, the Buy button of the item it points at, or with no
@@ -227,14 +227,14 @@ bool buyInShop(GameDriver& _game, bool _pointed) {
 }
 
 ::testing::AssertionResult shopOpen(GameDriver& _game) {
-    return _game.until([] { return cShop::getInstance()->isReady() && !cMap::getInstance()->isVisible(); }, kWait,
+    return _game.until([] { return cShop::getInstance()->isReady() && !cMap::getInstance()->isVisible(); }, kLong,
                        "the shop");
 }
 
 ::testing::AssertionResult closeShop(GameDriver& _game) {
     cShop& shop = *cShop::getInstance();
     _game.click(shop.getOkButton());
-    return _game.until([&] { return GameDriver::mapReady() && !shop.isVisible(); }, kWait, "the map after the shop");
+    return _game.until([&] { return GameDriver::mapReady() && !shop.isVisible(); }, kLong, "the map after the shop");
 }
 
 // A level whose needs are not bought: its line opens the shop at them and
@@ -299,9 +299,9 @@ TEST(CampaignDemo, TheNormalGameFromTheFirstLevelToTheLast) {
         ASSERT_NE(screen, nullptr);
         const sRun run = playPicked(game, *screen, "normal", "");
         ASSERT_TRUE(run.won);
-        ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the level"));
-        qvtest::presentAwards(game, kWait);
-        ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the awards"));
+        ASSERT_TRUE(game.until(GameDriver::mapReady, kLong, "the map after the level"));
+        qvtest::presentAwards(game, kLong);
+        ASSERT_TRUE(game.until(GameDriver::mapReady, kLong, "the map after the awards"));
         EXPECT_EQ(cProfile::getUInt(modeKey(u"LevelCompleteCount")), static_cast<UInt>(index + 1));
         if (index + 1 < static_cast<Int>(count)) {
             cLevelInfo* next = GameDriver::mapLineOf(index + 1);
@@ -345,7 +345,7 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
             ASSERT_TRUE(map.getLeftArrow()->isShown());
             game.click(*map.getLeftArrow());
             EXPECT_EQ(cMap::getCurrentRWorld(), world - 1);
-            ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the world before"));
+            ASSERT_TRUE(game.until(GameDriver::mapReady, kLong, "the world before"));
             EXPECT_TRUE(map.getRightArrow()->isShown());
             EXPECT_EQ(GameDriver::mapLineOf(index), nullptr);
             pagedBack = true;
@@ -354,8 +354,8 @@ TEST(CampaignDemo, TheStoryGameFromTheFirstComicToTheLastWorld) {
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(playPicked(game, *screen, "story", "").won);
         ASSERT_TRUE(backToTheStoryMap(game, seen));
-        qvtest::presentAwards(game, kWait);
-        ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after the awards"));
+        qvtest::presentAwards(game, kLong);
+        ASSERT_TRUE(game.until(GameDriver::mapReady, kLong, "the map after the awards"));
         if (!shopped) shopped = buyOneOther(game);
         if (HasFatalFailure()) return;
         // The comic due after this level was shown on the way.
@@ -404,15 +404,15 @@ sLevelState stateOf(cLevel& _level) {
 // The pause menu by Escape, its main-menu button and Yes: the main screen.
 ::testing::AssertionResult leaveForTheMainMenu(GameDriver& _game) {
     _game.key(platform::dik::Escape);
-    auto menu = _game.until(qvtest::GameDriver::pauseMenuReady, kWait, "the pause menu");
+    auto menu = _game.until(qvtest::GameDriver::pauseMenuReady, kLong, "the pause menu");
     if (!menu) return menu;
     cGameMenu& pause = *cGameMenu::getInstance();
     _game.click(*pause.getMainMenuButton());
-    auto asked = _game.until([&] { return pause.getQuestion() && pause.getQuestion()->isIdle(); }, kWait,
+    auto asked = _game.until([&] { return pause.getQuestion() && pause.getQuestion()->isIdle(); }, kLong,
                              "the question");
     if (!asked) return asked;
     _game.click(*pause.getQuestion()->getYesButton());
-    return _game.until(mainScreenStands, kWait * 2, "the main screen");
+    return _game.until(mainScreenStands, kLong * 2, "the main screen");
 }
 
 // Play (or Story) from the main screen with a level left half-way: the map
@@ -426,7 +426,7 @@ sLevelState stateOf(cLevel& _level) {
             cMap* map = cMap::getInstance();
             return map && map->isIdle() && map->getQuestion() && map->getQuestion()->isIdle();
         },
-        kWait * 2, "the continue question");
+        kLong * 2, "the continue question");
     if (!asked) return asked;
     cMap& map = *cMap::getInstance();
     if (map.getQuestion()->getQuestion()->getText() != map.continueQuestion(static_cast<UInt>(cMap::savedLevel())))
@@ -483,7 +483,7 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
             return loop->getCurrentLoop() == (story ? LOOP_STORY_GAME : LOOP_GAME) &&
                    loop->getState() == cMainLoop::STATE_RUN && cGame::getInstance() && cGame::getInstance()->isIdle();
         },
-        kWait * 2, "the continued level"));
+        kLong * 2, "the continued level"));
     screen = cGame::getInstance();
     level = screen->getLevel();
     EXPECT_FALSE(screen->isStartPanelPending());
@@ -498,7 +498,7 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     EXPECT_EQ(after.money, before.money);
     EXPECT_EQ(after.depot, before.depot);
     // The clock goes on once the farm has fallen in again.
-    ASSERT_TRUE(game.until([&] { return !level->isFallingIn(); }, kWait, "the farm to land"));
+    ASSERT_TRUE(game.until([&] { return !level->isFallingIn(); }, kLong, "the farm to land"));
     ASSERT_TRUE(game.runFor(1));
     EXPECT_GT(level->getLevelTime(), after.time);
 
@@ -508,7 +508,7 @@ TEST_P(CampaignContinue, ALevelLeftHalfWayIsContinuedOrDropped) {
     ASSERT_TRUE(playAsksToContinue(game, story));
     ASSERT_TRUE(game.answerMap(false));
     EXPECT_TRUE(cLevel::isSavedStateExist(story));
-    ASSERT_TRUE(game.until(GameDriver::mapReady, kWait, "the map after no"));
+    ASSERT_TRUE(game.until(GameDriver::mapReady, kLong, "the map after no"));
     EXPECT_EQ(cMap::getInstance()->getQuestion(), nullptr);
     EXPECT_EQ(game.loopId(), LOOP_MAP);
     // The level's line asks to continue it again.

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Float kWait = 60;  // seconds of game time for any screen to settle
+constexpr Float kLong = 60;  // seconds of game time for any screen to settle
 
 std::string readText(const fs::path& _path) {
     std::ifstream in(_path, std::ios::binary);
@@ -64,9 +64,9 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_GT(screen->getFade()->getCurrent(), cGame::START_PANEL_ALPHA);
     ASSERT_NE(screen->getBack(), nullptr);
     ASSERT_NE(cCarMinimap::getInstance(), nullptr);
-    EXPECT_TRUE(_game.until([&] { return !screen->isStartPanelPending(); }, kWait, "the start panel"));
+    EXPECT_TRUE(_game.until([&] { return !screen->isStartPanelPending(); }, kLong, "the start panel"));
     EXPECT_LE(screen->getFade()->getCurrent(), cGame::START_PANEL_ALPHA);
-    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the idle screen"));
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kLong, "the idle screen"));
     EXPECT_FLOAT_EQ(screen->getLevel()->getLevelTime(), 0);
 
     // Escape stands until the level runs.
@@ -74,7 +74,7 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     _game.key(platform::dik::Escape);
     EXPECT_FALSE(menu->isVisible());
 
-    EXPECT_TRUE(_game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kWait, "the goals"));
+    EXPECT_TRUE(_game.until([] { return cLevelStartPanel::getInstance()->isAllLinesShown(); }, kLong, "the goals"));
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
     _game.step(20);
     EXPECT_GT(screen->getLevel()->getLevelTime(), 0);
@@ -90,12 +90,12 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_FALSE(screen->getLevel()->isEnabled());
     EXPECT_FALSE(hud->isEnabled());
     const Float stood = screen->getLevel()->getLevelTime();
-    EXPECT_TRUE(_game.until([&] { return menu->isIdle(); }, kWait, "the game menu"));
+    EXPECT_TRUE(_game.until([&] { return menu->isIdle(); }, kLong, "the game menu"));
     EXPECT_FLOAT_EQ(screen->getLevel()->getLevelTime(), stood);
     _game.click(*menu->getResumeButton());
     EXPECT_TRUE(screen->getLevel()->isEnabled());
     EXPECT_TRUE(hud->isEnabled());
-    EXPECT_TRUE(_game.until([&] { return !menu->isVisible(); }, kWait, "the game menu to close"));
+    EXPECT_TRUE(_game.until([&] { return !menu->isVisible(); }, kLong, "the game menu to close"));
 
     // The HUD shows the time; a harvested good moves its goal's numbers.
     EXPECT_EQ(hud->getTimeText()->getText().size(), 5u);
@@ -113,7 +113,7 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_TRUE(harvested) << "the first level has a goods goal";
     // The goals button stops the level and the HUD and opens the goals panel
     // (once the buildings have landed: one still falling may pass over it).
-    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, kWait, "the buildings landing"));
+    EXPECT_TRUE(_game.until([&] { return !screen->getLevel()->isFallingObjects(); }, kLong, "the buildings landing"));
     cGameAimPanel* aims = cGameAimPanel::getInstance();
     _game.click(*goals);
     EXPECT_TRUE(aims->isShowing());
@@ -121,14 +121,14 @@ void playFirstLevel(qvtest::GameDriver& _game) {
     EXPECT_FALSE(hud->isEnabled());
     _game.key(platform::dik::Escape);
     EXPECT_FALSE(menu->isVisible()) << "Escape stands while the HUD is disabled";
-    EXPECT_TRUE(_game.until([&] { return aims->isIdle(); }, kWait, "the goals panel"));
+    EXPECT_TRUE(_game.until([&] { return aims->isIdle(); }, kLong, "the goals panel"));
     _game.click(*aims->getOkButton());
-    EXPECT_TRUE(_game.until([&] { return !aims->isVisible(); }, kWait, "the goals panel to close"));
+    EXPECT_TRUE(_game.until([&] { return !aims->isVisible(); }, kLong, "the goals panel to close"));
     EXPECT_TRUE(hud->isEnabled());
 
     screen->exitLevel(1);
     EXPECT_FALSE(screen->isIdle());
-    EXPECT_TRUE(_game.until(mainScreenShown, kWait, "the main screen after the level"));
+    EXPECT_TRUE(_game.until(mainScreenShown, kLong, "the main screen after the level"));
 }
 
 TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTimes) {
@@ -144,18 +144,18 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
                 cMainMenu* menu = cMainMenu::getInstance();
                 return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
             },
-            kWait, "the first-user panel"));
+            kLong, "the first-user panel"));
         game.type(u"Anne");
         game.key(platform::dik::Return);
-        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen"));
+        ASSERT_TRUE(game.until(mainScreenShown, kLong, "the main screen"));
         game.step(30);
 
         // Play: the normal catalogue, the map, its main-menu button.
         game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-        ASSERT_TRUE(game.until([] { return !cLevels::getInstance()->records.empty(); }, kWait, "the catalogue"));
-        ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+        ASSERT_TRUE(game.until([] { return !cLevels::getInstance()->records.empty(); }, kLong, "the catalogue"));
+        ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kLong, "the map"));
         game.click(*cMap::getInstance()->getMainMenuButton());
-        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the map"));
+        ASSERT_TRUE(game.until(mainScreenShown, kLong, "the main screen after the map"));
         EXPECT_FALSE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 9u);
         EXPECT_EQ(cLevels::getInstance()->records[0].Name, u"Meadow");
@@ -169,14 +169,14 @@ TEST(PlayStoryDemo, PlayAndStoryComeBackToTheMainMenuAndTheExitWritesTheBestTime
         // map, and from there the main menu again.
         game.click(cMainMenu::getInstance()->getMainScreen().getStoryButton());
         ASSERT_TRUE(game.until([] { return isStoryMode && !cLevels::getInstance()->records[2].Accessibility.empty(); },
-                               kWait, "the story catalogue"));
+                               kLong, "the story catalogue"));
         for (int frames = 1; !qvtest::GameDriver::mapReady() && frames < 50 * 60; ++frames) {
             ASSERT_TRUE(game.step());
             if (game.loopId() == LOOP_COMICS && frames % 20 == 0) game.key(platform::dik::Escape);
         }
         ASSERT_TRUE(qvtest::GameDriver::mapReady());
         game.click(*cMap::getInstance()->getMainMenuButton());
-        ASSERT_TRUE(game.until(mainScreenShown, kWait, "the main screen after the story map"));
+        ASSERT_TRUE(game.until(mainScreenShown, kLong, "the main screen after the story map"));
         EXPECT_TRUE(isStoryMode);
         ASSERT_EQ(cLevels::getInstance()->records.size(), 9u);
         EXPECT_FALSE(cLevels::getInstance()->records[2].Accessibility.empty());

@@ -79,7 +79,7 @@ namespace qvtest {
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 // A settled screen: its fades and drop-ins are over.
 constexpr Float kSettle = 1.5f;
 
@@ -337,7 +337,7 @@ void menuPanel(GameDriver& _game, const ScreenVisitor& _visit, cControl& _open, 
     } else {
         _game.click(*close);
     }
-    EXPECT_TRUE(_game.until(mainScreenStands, kWait, "the main screen after " + _name));
+    EXPECT_TRUE(_game.until(mainScreenStands, kLong, "the main screen after " + _name));
 }
 
 // ---- The longest name: the name fields while it is typed, the player list
@@ -388,20 +388,20 @@ void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
     const std::string typed = "main menu: select user, the longest name typed";
     _game.step(10);
     _game.click(screen.getChangeUserButton());
-    if (!reached(_game.until(playersStand, kWait, "the players"), typed)) return;
+    if (!reached(_game.until(playersStand, kLong, "the players"), typed)) return;
     cSelectUser& panel = *cSelectUser::getInstance();
     const WString walker = cProfile::getInstance() ? cProfile::getInstance()->getName() : WString();
     typeTheLongestName(_game, panel.getNameEdit());
     stop(_game, _visit, typed);
     const WString longest = panel.getNameEdit().getText();
     _game.click(panel.getOkButton());
-    if (!reached(_game.until(mainScreenStands, kWait, "the main screen"), "main menu: the longest name's player"))
+    if (!reached(_game.until(mainScreenStands, kLong, "the main screen"), "main menu: the longest name's player"))
         return;
     stop(_game, _visit, "main menu: the longest name's player");
     const std::string listed = "main menu: select user, the longest name listed";
     _game.step(10);
     _game.click(screen.getChangeUserButton());
-    if (!reached(_game.until(playersStand, kWait, "the players"), listed)) return;
+    if (!reached(_game.until(playersStand, kLong, "the players"), listed)) return;
     cTextButton* row = playerRow(longest);
     if (!row) {
         missed(listed, "the new player is not listed");
@@ -411,17 +411,17 @@ void theLongestPlayer(GameDriver& _game, const ScreenVisitor& _visit) {
     stop(_game, _visit, listed);
     const std::string asked = "main menu: the question before deleting the longest name";
     _game.click(panel.getDeleteButton());
-    if (!reached(_game.until([] { return questionShown() != nullptr; }, kWait, "the question"), asked)) return;
+    if (!reached(_game.until([] { return questionShown() != nullptr; }, kLong, "the question"), asked)) return;
     stop(_game, _visit, asked);
     _game.click(*questionShown()->getYesButton());
-    if (!reached(_game.until(playersStand, kWait, "the players after the deletion"), "main menu: select user")) return;
+    if (!reached(_game.until(playersStand, kLong, "the players after the deletion"), "main menu: select user")) return;
     if (cTextButton* own = playerRow(walker)) {
         _game.click(*own);
         _game.click(panel.getOkButton());
     } else {
         missed("main menu", "the walk's player is not listed after the deletion");
     }
-    EXPECT_TRUE(_game.until(mainScreenStands, kWait, "the main screen after the players"));
+    EXPECT_TRUE(_game.until(mainScreenStands, kLong, "the main screen after the players"));
 }
 
 // The logo, the new-player panel, the main screen and its panels.
@@ -439,7 +439,7 @@ bool mainMenu(GameDriver& _game, const ScreenVisitor& _visit, bool _withPanels) 
         cMainMenu* menu = cMainMenu::getInstance();
         return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
     };
-    if (!reached(_game.until([&] { return firstUser() || mainScreenStands(); }, kWait, "the main menu"), "main menu"))
+    if (!reached(_game.until([&] { return firstUser() || mainScreenStands(); }, kLong, "the main menu"), "main menu"))
         return false;
     if (firstUser()) {
         _visit("main menu: new player");
@@ -534,7 +534,7 @@ void mapTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string& 
 void awards(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _mode, bool _required) {
     bool panelSeen = false, gallerySeen = false;
     closeAwards(
-        _game, kWait,
+        _game, kLong,
         [&](Int) {
             if (!panelSeen) stop(_game, _visit, _mode + ": award pop-up");
             panelSeen = true;
@@ -1186,12 +1186,12 @@ void tipWithQuestion(GameDriver& _game, const ScreenVisitor& _visit, const std::
                  screen))
         return;
     _game.click(*line);
-    if (!reached(_game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kWait, "the question"),
+    if (!reached(_game.until([&] { return map->getQuestion() && map->getQuestion()->isIdle(); }, kLong, "the question"),
                  screen))
         return;
     stop(_game, _visit, screen);
     _game.click(*map->getQuestion()->getNoButton());
-    EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the question")) << screen;
+    EXPECT_TRUE(_game.until(GameDriver::mapReady, kLong, "the map after the question")) << screen;
     tutorial->hideTip(_tip, true);
     tutorial->complete(_tip);
 }
@@ -1394,20 +1394,20 @@ void firstTips(GameDriver& _game, const ScreenVisitor& _visit, const std::string
 // and answered No; the level runs on.
 void pauseMenuQuestions(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _name, cLevel& _level) {
     _game.key(platform::dik::Escape);
-    if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), _name + ": pause menu")) return;
+    if (!reached(_game.until(GameDriver::pauseMenuReady, kLong, "the pause menu"), _name + ": pause menu")) return;
     cGameMenu* menu = cGameMenu::getInstance();
     const std::pair<cTextAnimButton*, const char*> buttons[] = {{menu->getMapButton(), "Map"},
                                                                 {menu->getRestartButton(), "Restart"}};
     for (const auto& [button, label] : buttons) {
         const std::string screen = _name + ": pause menu, the question of " + label;
         _game.click(*button);
-        if (!reached(_game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kWait,
+        if (!reached(_game.until([&] { return menu->getQuestion() && menu->getQuestion()->isIdle(); }, kLong,
                                  "the question"),
                      screen))
             return;
         stop(_game, _visit, screen);
         _game.click(*menu->getQuestion()->getNoButton());
-        if (!reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu after No"), screen)) return;
+        if (!reached(_game.until(GameDriver::pauseMenuReady, kLong, "the pause menu after No"), screen)) return;
     }
     _game.click(*menu->getResumeButton());
     (void)_game.until([&] { return _level.isReady(); }, 5, "the level after the pause menu");
@@ -1489,7 +1489,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
             cLevelStartPanel* panel = cLevelStartPanel::getInstance();
             return panel && panel->isVisible() && panel->isIdle() && panel->isAllLinesShown();
         },
-        kWait, "the start panel");
+        kLong, "the start panel");
     if (!reached(shown, name + ": start panel")) return false;
     _visit(name + ": start panel");
     _game.click(*cLevelStartPanel::getInstance()->getOkButton());
@@ -1544,7 +1544,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
     if (_stops.depotFull) depotFull(_game, _visit, name + ": the depot full", true);
     // The pause menu.
     _game.key(platform::dik::Escape);
-    if (reached(_game.until(GameDriver::pauseMenuReady, kWait, "the pause menu"), name + ": pause menu")) {
+    if (reached(_game.until(GameDriver::pauseMenuReady, kLong, "the pause menu"), name + ": pause menu")) {
         _visit(name + ": pause menu");
         _game.click(*cGameMenu::getInstance()->getResumeButton());
         (void)_game.until([&] { return level.isReady(); }, 5, "the level after the pause menu");
@@ -1569,7 +1569,7 @@ bool level(GameDriver& _game, const ScreenVisitor& _visit, const std::string& _m
         return false;
     }
     cLevelFinishPanel* finish = cLevelFinishPanel::getInstance();
-    if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kWait, "the finish panel"),
+    if (!reached(_game.until([&] { return finish->isFlowsDone(); }, kLong, "the finish panel"),
                  name + ": finish panel"))
         return false;
     // As the counting ends, before an award the level earned comes over it.
@@ -1601,13 +1601,13 @@ void buyPointed(GameDriver& _game) {
 
 bool shopOpen(GameDriver& _game, const std::string& _screen) {
     return reached(_game.until([] { return cShop::getInstance()->isReady() && !cMap::getInstance()->isVisible(); },
-                               kWait, "the shop"),
+                               kLong, "the shop"),
                    _screen);
 }
 
 void closeShop(GameDriver& _game, const std::string& _mode) {
     _game.click(cShop::getInstance()->getOkButton());
-    EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the shop")) << _mode;
+    EXPECT_TRUE(_game.until(GameDriver::mapReady, kLong, "the map after the shop")) << _mode;
 }
 
 // The map's shop (with _shop) and archive, each visited and closed.
@@ -1634,7 +1634,7 @@ void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string
                         return archive.isVisible() && archive.isEnabled() && UI::getTransparenty().empty() &&
                                !map.isVisible();
                     },
-                    kWait, "the archive"),
+                    kLong, "the archive"),
                 _mode + ": archive")) {
         stopWithTips(_game, _visit, _mode + ": archive");
         // A level picked from the list: its card with the Play button.
@@ -1649,12 +1649,12 @@ void mapPanels(GameDriver& _game, const ScreenVisitor& _visit, const std::string
         } else {
             _game.click(*row);
             if (reached(_game.until([&] { return archive.getPlayButton()->isShown() && UI::getTransparenty().empty(); },
-                                    kWait, "the archive's card"),
+                                    kLong, "the archive's card"),
                         _mode + ": archive, a level picked"))
                 stopWithTips(_game, _visit, _mode + ": archive, a level picked");
         }
         _game.click(*archive.getMenuButton());
-        EXPECT_TRUE(_game.until(GameDriver::mapReady, kWait, "the map after the archive"));
+        EXPECT_TRUE(_game.until(GameDriver::mapReady, kLong, "the map after the archive"));
     }
 }
 
@@ -1664,7 +1664,7 @@ bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _requi
     bool upgradeSeen = false;
     cUpgradePanel* upgrades = cUpgradePanel::getInstance();
     while (upgrades && upgrades->isVisible() && cGame::getInstance() && !cGame::getInstance()->isLoopFinished()) {
-        if (!reached(_game.until([&] { return !upgrades->isVisible() || upgrades->isIdle(); }, kWait, "the upgrade"),
+        if (!reached(_game.until([&] { return !upgrades->isVisible() || upgrades->isIdle(); }, kLong, "the upgrade"),
                      "story: level-end upgrade panel"))
             break;
         if (!upgrades->isVisible()) break;
@@ -1687,7 +1687,7 @@ bool afterStoryLevel(GameDriver& _game, const ScreenVisitor& _visit, bool _requi
             }
             return GameDriver::mapReady();
         },
-        kWait * 2, "the map after the level");
+        kLong * 2, "the map after the level");
     if (_required && !projectSeen) missed("story: super project", "the level did not lead to it");
     return reached(back, "story: map after a level");
 }
@@ -1746,7 +1746,7 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
                 .tradeTips = true,
                 .fieldTips = true}))
         return;
-    if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"), "normal: map after a level"))
+    if (!reached(_game.until(GameDriver::mapReady, kLong, "the map after the level"), "normal: map after a level"))
         return;
     // The award the level earned comes over the map.
     awardOver(_game, _visit, "normal: award over the map");
@@ -1770,7 +1770,7 @@ void tourNormalGame(GameDriver& _game, const ScreenVisitor& _visit) {
                 .tradeTips = true,
                 .fieldTips = true}))
         return;
-    if (!reached(_game.until(GameDriver::mapReady, kWait, "the map after the level"),
+    if (!reached(_game.until(GameDriver::mapReady, kLong, "the map after the level"),
                  "normal: map after the second level"))
         return;
     // Harbour, the third level: its plots' tips; the walk ends in it.
@@ -1799,7 +1799,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
                         return _game.loopId() == LOOP_COMICS && comics && comics->isVisible() &&
                                UI::getTransparenty().empty();
                     },
-                    kWait, "the first comic"),
+                    kLong, "the first comic"),
                 "story: comic"))
         stop(_game, _visit, "story: comic");
     // Each page of the first comic as it waits for Continue, with its last
@@ -1810,7 +1810,7 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
             cComicsManager* comics = cComicsManager::getInstance();
             return _game.loopId() == LOOP_COMICS && comics && comics->getContinueButton()->isActive();
         };
-        if (!reached(_game.until(waiting, kWait, "the end of the comic's page"), name)) break;
+        if (!reached(_game.until(waiting, kLong, "the end of the comic's page"), name)) break;
         stop(_game, _visit, name);
         _game.click(*cComicsManager::getInstance()->getContinueButton());
     }
@@ -1848,13 +1848,13 @@ void tourStoryGame(GameDriver& _game, const ScreenVisitor& _visit) {
     visitPage();
     for (Int page = 0; page < cMap::WORLDS && map.getLeftArrow()->isShown(); ++page) {
         _game.click(*map.getLeftArrow());
-        if (!reached(_game.until(GameDriver::mapReady, kWait, "the world before"), "story: map, the world before"))
+        if (!reached(_game.until(GameDriver::mapReady, kLong, "the world before"), "story: map, the world before"))
             return;
         visitPage();
     }
     for (Int page = 0; page < cMap::WORLDS && map.getRightArrow()->isShown(); ++page) {
         _game.click(*map.getRightArrow());
-        if (!reached(_game.until(GameDriver::mapReady, kWait, "the next world"), "story: map, the next world")) return;
+        if (!reached(_game.until(GameDriver::mapReady, kLong, "the next world"), "story: map, the next world")) return;
         visitPage();
     }
     // Every world page with a level the player has won or may play is paged

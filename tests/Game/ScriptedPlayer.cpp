@@ -44,7 +44,7 @@ namespace qvtest {
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 // The building places a level may fill.
 constexpr UInt kPlaces = 4;
 
@@ -279,7 +279,7 @@ void ScriptedPlayer::act() {
     // An award earned on the way is confirmed first.
     if (cAwardManager* manager = cAwardManager::getInstance();
         (manager && manager->getCurrentAward()) || cAwards::getInstance()) {
-        for (Int award : presentAwards(m_game, kWait)) m_awards.insert(award);
+        for (Int award : presentAwards(m_game, kLong)) m_awards.insert(award);
         return;
     }
     // A trade screen left open (a click that reached a vehicle or the

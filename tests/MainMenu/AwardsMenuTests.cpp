@@ -20,7 +20,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 TEST(AwardsMenu, AwardsOpensTheGalleryAndReturnBringsTheMenuBack) {
     qvtest::GameDriver game;

@@ -54,7 +54,7 @@ void checkpoint(qvtest::GameDriver& _game, sTrace& _trace) {
     _trace.draws.push_back(device ? device->counters().primitives : 0);
 }
 
-constexpr Float kWait = 30;  // seconds of game time for any screen to settle
+using qvtest::kWait;
 
 void firstStart(sTrace& _trace) {
     qvtest::GameDriver game;

@@ -28,7 +28,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // A player who has won every award but _award, whose rule now holds.
 void earnOnly(cAwardStore::eAwardType _award) {

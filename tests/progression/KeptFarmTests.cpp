@@ -45,7 +45,7 @@ using qvtest::GameDriver;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 const char* modeName(bool _story) { return _story ? "story" : "normal"; }
 

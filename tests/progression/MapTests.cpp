@@ -49,7 +49,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 bool mainScreenShown() {
     cMainMenu* menu = cMainMenu::getInstance();

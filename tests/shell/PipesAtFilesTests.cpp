@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 const std::map<std::string, std::string> kPlayersFiles = {
     {"profiles/profiles.xml",

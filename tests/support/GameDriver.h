@@ -53,6 +53,12 @@ class cLevelInfo;
 
 namespace qvtest {
 
+// Seconds of game time a test gives a screen to settle or the game to come
+// to what it waits for. One name for every test, so that the test sources
+// can share a unity batch or a lint run (a constant of their own would part
+// them); tests that play through slower screens keep a longer one.
+inline constexpr Engine::Float kWait = 30;
+
 // The driver's clock: time moves when the driver steps a frame and when the
 // game sleeps. Safe to read from the loader's worker.
 // On the wall clock (a benchmark of what a player waits for) it is the

@@ -31,7 +31,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // Where everything that walks on the field stands (the animals, the super
 // animals among them, and the intruders), by its address.

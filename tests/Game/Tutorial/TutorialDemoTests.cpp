@@ -42,7 +42,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 
 bool mapReady() {
     cMap* map = cMap::getInstance();
@@ -66,7 +66,7 @@ cGame* gameScreen() {
     if (!first) return ::testing::AssertionFailure() << "no line of the map shows the first level";
     _game.click(*first);
     if (!map.getQuestion()) return ::testing::AssertionFailure() << "no begin question";
-    auto asked = _game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question");
+    auto asked = _game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kLong, "the question");
     if (!asked) return asked;
     _game.click(*map.getQuestion()->getYesButton());
     auto panel = _game.until(
@@ -74,11 +74,11 @@ cGame* gameScreen() {
             cLevelStartPanel* start = cLevelStartPanel::getInstance();
             return start && start->isVisible() && gameScreen() && gameScreen()->isIdle();
         },
-        kWait * 4, "the level's start panel");
+        kLong * 4, "the level's start panel");
     if (!panel) return panel;
     auto confirmed = _game.confirmStartPanel();
     if (!confirmed) return confirmed;
-    return _game.until([] { return gameScreen()->getLevel()->isStarted(); }, kWait, "the level to start");
+    return _game.until([] { return gameScreen()->getLevel()->isStarted(); }, kLong, "the level to start");
 }
 
 TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
@@ -91,13 +91,13 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
             cMainMenu* menu = cMainMenu::getInstance();
             return menu && menu->isIdle() && panel && panel->isIdle() && panel->isVisible();
         },
-        kWait, "the first-user panel"));
+        kLong, "the first-user panel"));
     game.type(u"Anne");
     game.key(platform::dik::Return);
-    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kWait, "the menu"));
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance()->getMainScreen().isVisible(); }, kLong, "the menu"));
     game.step(10);
     game.click(cMainMenu::getInstance()->getMainScreen().getPlayButton());
-    ASSERT_TRUE(game.until(mapReady, kWait * 4, "the map"));
+    ASSERT_TRUE(game.until(mapReady, kLong * 4, "the map"));
 
     // The map's level-line tip hangs on the map, with no auto-hide.
     ASSERT_TRUE(game.until([] { return activeTipId() == Tip_MapLevel; }, 5, "the map's tip"));
@@ -136,9 +136,9 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     game.click(*qvtest::GameDriver::mapLineOf(0));
     ASSERT_NE(map.getQuestion(), nullptr);
     EXPECT_EQ(cTutorial::getInstance()->getActiveTip(), nullptr);
-    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kWait, "the question"));
+    ASSERT_TRUE(game.until([&] { return map.getQuestion() && map.getQuestion()->isIdle(); }, kLong, "the question"));
     game.click(*map.getQuestion()->getNoButton());
-    ASSERT_TRUE(game.until(mapReady, kWait, "the map again"));
+    ASSERT_TRUE(game.until(mapReady, kLong, "the map again"));
 
     // The shop sold the depot's first upgrade, so its button is offered.
     // The animal shop's tips, met in a level before, leave the slot free.
@@ -180,8 +180,8 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
             const cLevel* now = screen ? screen->getLevel() : nullptr;
             return now && (now != level || now->getLevelTime() < stood);
         },
-        kWait * 4, "the level again"));
-    ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance() && gameScreen()->isIdle(); }, kWait * 4,
+        kLong * 4, "the level again"));
+    ASSERT_TRUE(game.until([] { return cLevelStartPanel::getInstance() && gameScreen()->isIdle(); }, kLong * 4,
                            "the start panel again"));
     ASSERT_TRUE(game.confirmStartPanel());
     ASSERT_TRUE(game.runFor(5));
@@ -196,7 +196,7 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
     // The story game, with a new manager: the flags are the player's, in
     // both modes.
     gameScreen()->exitLevel(1);
-    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kWait * 4,
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kLong * 4,
                            "the main menu"));
     ASSERT_TRUE(game.until([] { return cTutorial::getInstance() == nullptr; }, 2, "the tutorial's end"));
     game.step(10);
@@ -206,7 +206,7 @@ TEST(TutorialDemo, ANewPlayerMeetsTheMapTipAndABlockingTipOnce) {
             if (game.loopId() == LOOP_COMICS) game.key(platform::dik::Escape);
             return mapReady();
         },
-        kWait * 4, "the story map"));
+        kLong * 4, "the story map"));
     EXPECT_TRUE(isStoryMode);
     ASSERT_NE(cTutorial::getInstance(), nullptr);
     EXPECT_TRUE(cTutorial::getInstance()->isShown(Tip_UpgradeButton));
@@ -258,7 +258,7 @@ cPet<cPicture>* dropBoar(cLevel& _level) {
 cLevel* startLevel(qvtest::GameDriver& _game, Int _index, const std::vector<Int>& _unseen) {
     cGame* screen = _game.enterLevel(_index, _unseen);
     if (!screen) return nullptr;
-    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kWait, "the level screen"));
+    EXPECT_TRUE(_game.until([&] { return screen->isIdle(); }, kLong, "the level screen"));
     EXPECT_TRUE(_game.confirmStartPanel());
     cLevel* level = screen->getLevel();
     EXPECT_TRUE(_game.until([&] { return !level->isFallingObjects(); }, 10, "the field landing"));
@@ -373,13 +373,13 @@ TEST(TutorialDemo, ThePauseMenuAndTheGoalsPanelClearTheTip) {
     };
     for (const Opening& o : openings) {
         SCOPED_TRACE(o.what);
-        ASSERT_TRUE(game.until([&] { return panel.isEnabled() && level->isEnabled(); }, kWait, "the field"));
+        ASSERT_TRUE(game.until([&] { return panel.isEnabled() && level->isEnabled(); }, kLong, "the field"));
         // A flying tip, which leaves the field and its buttons live.
         ASSERT_TRUE(tutorial.tryShowTip(Tip_Product, level, &at, TIP_FLYING));
         game.step(2);
         game.click(*o.button(panel));
         EXPECT_EQ(tutorial.getActiveTip(), nullptr);
-        ASSERT_TRUE(game.until(o.isOpen, kWait, o.what));
+        ASSERT_TRUE(game.until(o.isOpen, kLong, o.what));
         EXPECT_EQ(tutorial.getActiveTip(), nullptr);
         // (Pressed until it takes: the screen may still be settling.)
         ASSERT_TRUE(game.until(
@@ -387,7 +387,7 @@ TEST(TutorialDemo, ThePauseMenuAndTheGoalsPanelClearTheTip) {
                 if (!level->isEnabled()) o.close();
                 return panel.isEnabled() && level->isEnabled();
             },
-            kWait, "the field again"));
+            kLong, "the field again"));
     }
     game.stop();
 }

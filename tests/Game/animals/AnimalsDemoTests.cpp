@@ -27,7 +27,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 bool allLanded() {
     for (cProductionPet* pet : cProductionPet::REGISTRY::storage)

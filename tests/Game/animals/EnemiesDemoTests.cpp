@@ -39,7 +39,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 cCagedEnemy* findCaged() {
     for (cProduct* product : cProduct::liveProducts)

@@ -20,7 +20,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 eTip activeTip() {
     const cTutorial* tutorial = cTutorial::getInstance();

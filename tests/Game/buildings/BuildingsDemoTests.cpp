@@ -42,7 +42,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // The cursor moves to a point of the virtual screen (one frame).
 void moveTo(qvtest::GameDriver& _game, Float _x, Float _y) {

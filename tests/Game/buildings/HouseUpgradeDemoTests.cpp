@@ -37,7 +37,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // Waits for _done while playing out the awards the field earns meanwhile: a
 // pop-up stands the level (and the goods flying into a house) until the

@@ -26,7 +26,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 cHousePlace* plotOn(Int _place) {
     for (cHousePlace* plot : cHousePlace::allPlaces)

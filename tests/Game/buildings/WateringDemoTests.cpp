@@ -44,7 +44,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 size_t shownTufts() {
     size_t shown = 0;

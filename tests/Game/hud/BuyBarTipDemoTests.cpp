@@ -21,7 +21,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 qvtest::sRect rectOf(const cControl& _c) {
     const Vector2& p = _c.getPosition();

@@ -26,7 +26,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 bool inside(const Vector2& _p, const cControl& _c) {
     const Vector2 half = _c.getSize() * 0.5f;

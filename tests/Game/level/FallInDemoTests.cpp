@@ -29,7 +29,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // What of play a fall-in must not move on.
 struct sPlayState {

@@ -49,7 +49,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 // Game time the bot may take for the whole level.
 constexpr Float kPlayLimit = 280;
 // The demo level's goals: Wool and Net picked up.
@@ -112,7 +112,7 @@ void winMeadow(bool _story) {
         << "the other mode's result";
 
     // The panel plays out; the bot beat the default best time.
-    ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, kWait, "the results"));
+    ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, kLong, "the results"));
     const cBestTimes::sResult best = cBestTimes::getInstance()->getResult(0);
     EXPECT_LT(time, static_cast<Float>(defaultBest));
     EXPECT_EQ(best.name, u"Anne");
@@ -120,7 +120,7 @@ void winMeadow(bool _story) {
 
     // The level's end earned an award: it is presented over the finished
     // panel, the player confirms it and comes back to the panel.
-    std::set<Int> inLevel = qvtest::presentAwards(game, kWait);
+    std::set<Int> inLevel = qvtest::presentAwards(game, kLong);
     EXPECT_TRUE(inLevel.count(cAwardManager::AWARD_17)) << "the award for a level without upgrades";
     EXPECT_TRUE(isAwardShown(cAwardManager::AWARD_17));
     EXPECT_TRUE(panel->isEnabled());
@@ -134,18 +134,18 @@ void winMeadow(bool _story) {
         EXPECT_TRUE(upgrades->isVisible());
     } else {
         EXPECT_TRUE(screen->isLoopFinished());
-        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kLong, "the map"));
         // The map counts the completed level: its award is presented there.
-        const std::set<Int> onMap = qvtest::presentAwards(game, kWait);
+        const std::set<Int> onMap = qvtest::presentAwards(game, kLong);
         EXPECT_TRUE(onMap.count(cAwardManager::AWARD_02)) << "the award for a completed level";
-        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map again"));
+        EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kLong, "the map again"));
 
         // The prize buys the first upgrade the player can afford.
         cMap& map = *cMap::getInstance();
         ASSERT_TRUE(map.getShopButton()->isEnabled());
         game.click(*map.getShopButton());
         cShop* shop = cShop::getInstance();
-        ASSERT_TRUE(game.until([&] { return shop->isReady(); }, kWait, "the shop"));
+        ASSERT_TRUE(game.until([&] { return shop->isReady(); }, kLong, "the shop"));
         const ULong gold = cProfile::getULong(u"GoldMoney");
         Int item = -1;
         for (Int i = 0; i < cUpgrade::ITEMS_COUNT && item < 0; ++i)
@@ -158,7 +158,7 @@ void winMeadow(bool _story) {
         EXPECT_EQ(cProfile::getUInt(itemKey), before + 1);
         EXPECT_EQ(cProfile::getULong(u"GoldMoney"), gold - price);
         game.click(shop->getOkButton());
-        EXPECT_TRUE(game.until([&] { return qvtest::GameDriver::mapReady() && !shop->isVisible(); }, kWait, "the map after the shop"));
+        EXPECT_TRUE(game.until([&] { return qvtest::GameDriver::mapReady() && !shop->isVisible(); }, kLong, "the map after the shop"));
     }
     isStoryMode = false;
 }

@@ -59,7 +59,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // The third demo level, started, its buildings landed.
 cLevel* startHarbour(qvtest::GameDriver& _game) {

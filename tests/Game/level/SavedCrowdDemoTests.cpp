@@ -43,7 +43,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
 

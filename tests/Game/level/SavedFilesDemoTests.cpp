@@ -52,7 +52,7 @@ using qvtest::eUnreadable;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 String savedPath() { return cLevel::makeStoredLevelFullFileName(false); }
 

@@ -50,7 +50,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 
 enum class eStep { GoalMet, AwardsOverLevel, PanelCounting, PanelDone, UpgradePanel, AfterLevel };
 enum class eEnd { WindowClosed, Signal };
@@ -126,36 +126,36 @@ TEST_P(WinKeptDemo, TheNextStartFindsTheLevelWon) {
                     cAwardManager* manager = cAwardManager::getInstance();
                     return manager && manager->getCurrentAward();
                 },
-                kWait, "the award of goals met in order"));
+                kLong, "the award of goals met in order"));
             ASSERT_FALSE(panel->isVisible());
-            ASSERT_TRUE(game.until([] { return cAwards::getInstance() && cAwards::getInstance()->isVisible(); }, kWait,
+            ASSERT_TRUE(game.until([] { return cAwards::getInstance() && cAwards::getInstance()->isVisible(); }, kLong,
                                    "the awards page"));
             ASSERT_FALSE(panel->isVisible());
             break;
         case eStep::PanelCounting:
             ASSERT_TRUE(qvtest::throughAwards(
                 game, [&] { return panel->isVisible() && panel->getCounting() == 1 && !panel->isFlowsDone(); },
-                kWait, "the finish panel counting"));
+                kLong, "the finish panel counting"));
             break;
         case eStep::PanelDone:
         case eStep::UpgradePanel:
         case eStep::AfterLevel:
-            ASSERT_TRUE(qvtest::throughAwards(game, [&] { return panel->isFlowsDone(); }, kWait, "the results"));
+            ASSERT_TRUE(qvtest::throughAwards(game, [&] { return panel->isFlowsDone(); }, kLong, "the results"));
             break;
     }
     if (row.step == eStep::UpgradePanel || row.step == eStep::AfterLevel) {
         // The awards the end made due come over the panel; then its OK.
         time = std::trunc(level->getLevelTime());
-        qvtest::closeAwards(game, kWait, [](Int) {}, [] {});
+        qvtest::closeAwards(game, kLong, [](Int) {}, [] {});
         ASSERT_TRUE(panel->isEnabled());
         game.click(*panel->getOkButton());
         if (row.story) {
             cUpgradePanel* upgrades = cUpgradePanel::getInstance();
             ASSERT_TRUE(upgrades->isVisible());
-            ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kWait, "the upgrade panel"));
+            ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kLong, "the upgrade panel"));
             if (row.step == eStep::AfterLevel) {
                 while (upgrades->isVisible() && !screen->isLoopFinished() && !HasFailure()) {
-                    ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kWait, "the upgrade panel"));
+                    ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kLong, "the upgrade panel"));
                     game.click(*upgrades->getOkButton());
                 }
                 // The super project, or the map when a comic comes first.
@@ -165,10 +165,10 @@ TEST_P(WinKeptDemo, TheNextStartFindsTheLevelWon) {
                         return (cSuperProject::getInstance() && game.loopId() == LOOP_SUPER_PROJECT) ||
                                qvtest::GameDriver::mapReady();
                     },
-                    kWait, "the screen after the level"));
+                    kLong, "the screen after the level"));
             }
         } else {
-            ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+            ASSERT_TRUE(game.until(qvtest::GameDriver::mapReady, kLong, "the map"));
         }
     }
     if (time < 0) time = std::trunc(cLevel::getInstance()->getLevelTime());
@@ -189,7 +189,7 @@ TEST_P(WinKeptDemo, TheNextStartFindsTheLevelWon) {
 
     // The next start.
     game.start();
-    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kWait,
+    ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); }, kLong,
                            "the main menu"));
     ASSERT_NE(cProfile::getInstance(), nullptr);
     EXPECT_EQ(cProfile::getInstance()->getName(), u"Anne");
@@ -254,7 +254,7 @@ TEST(WinKeptDemo, AKeptFarmWithEveryGoalMetFinishesWhenContinued) {
 
         game.start();
         ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); },
-                               kWait, "the main menu"));
+                               kLong, "the main menu"));
         isStoryMode = story;
         cLevels::getInstance()->loadXML();
         ASSERT_TRUE(cLevel::isSavedStateExist(story)) << "no farm kept";
@@ -267,10 +267,10 @@ TEST(WinKeptDemo, AKeptFarmWithEveryGoalMetFinishesWhenContinued) {
         cMainScreen& mainScreen = cMainMenu::getInstance()->getMainScreen();
         game.click(story ? mainScreen.getStoryButton() : mainScreen.getPlayButton());
         ASSERT_TRUE(game.throughComics([] { return cMap::getInstance() && cMap::getInstance()->getQuestion(); },
-                                       kWait, "the map's continue question"));
+                                       kLong, "the map's continue question"));
         ASSERT_TRUE(game.answerMap(true));
         ASSERT_TRUE(game.until([] { return cGame::getInstance() && cGame::getInstance()->getLevel()->isStarted(); },
-                               kWait, "the level continued"));
+                               kLong, "the level continued"));
         level = cGame::getInstance()->getLevel();
         cLevelFinishPanel* panel = cLevelFinishPanel::getInstance();
         // Within a moment: the farm lands, and the level ends.
@@ -292,8 +292,8 @@ TEST(WinKeptDemo, AKeptFarmWithEveryGoalMetFinishesWhenContinued) {
         recordedOnce("the panel shown");
 
         // The end sequence runs on: the panel, its OK, what follows.
-        ASSERT_TRUE(qvtest::throughAwards(game, [&] { return panel->isFlowsDone(); }, kWait, "the results"));
-        qvtest::closeAwards(game, kWait, [](Int) {}, [] {});
+        ASSERT_TRUE(qvtest::throughAwards(game, [&] { return panel->isFlowsDone(); }, kLong, "the results"));
+        qvtest::closeAwards(game, kLong, [](Int) {}, [] {});
         ASSERT_TRUE(panel->isEnabled());
         game.click(*panel->getOkButton());
         EXPECT_FALSE(panel->isVisible());
@@ -303,7 +303,7 @@ TEST(WinKeptDemo, AKeptFarmWithEveryGoalMetFinishesWhenContinued) {
 
         game.start();
         ASSERT_TRUE(game.until([] { return cMainMenu::getInstance() && cMainMenu::getInstance()->isIdle(); },
-                               kWait, "the main menu"));
+                               kLong, "the main menu"));
         isStoryMode = story;
         cLevels::getInstance()->loadXML();
         recordedOnce("the next start");
@@ -338,7 +338,7 @@ cLevelFinishPanel* panelAfterAPress(qvtest::GameDriver& _game, bool _story, bool
     const Vector2 ok = qvtest::GameDriver::drawnCentre(*panel->getOkButton());
     _game.moveTo(ok.x, ok.y);
     EXPECT_FALSE(panel->isVisible());
-    if (!_game.until([&] { return panel->isVisible(); }, kWait, "the finish panel")) return nullptr;
+    if (!_game.until([&] { return panel->isVisible(); }, kLong, "the finish panel")) return nullptr;
     return panel;
 }
 
@@ -373,7 +373,7 @@ TEST(WinKeptDemo, TheFinishPanelTakesNoPressFromBeforeItOrItsFirstMoment) {
         cGame* screen = cGame::getInstance();
         const double shown = game.gameTime();
         if (c.at < 0) {
-            ASSERT_TRUE(game.until([&] { return panel->isMoneyCredited(); }, kWait, "the money counted"));
+            ASSERT_TRUE(game.until([&] { return panel->isMoneyCredited(); }, kLong, "the money counted"));
             game.step(5);
         } else {
             game.runFor(c.at - static_cast<Float>(game.gameTime() - shown) - 0.02f);
@@ -389,12 +389,12 @@ TEST(WinKeptDemo, TheFinishPanelTakesNoPressFromBeforeItOrItsFirstMoment) {
         EXPECT_FALSE(screen->isLoopFinished());
         // A press that took finished the counting at once.
         EXPECT_EQ(panel->isFlowsDone(), c.takes);
-        ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, kWait, "the results"));
+        ASSERT_TRUE(game.until([&] { return panel->isFlowsDone(); }, kLong, "the results"));
         // Once the results stand (and the awards they brought were seen), a
         // click leaves; a panel whose OK took while it counted goes on by
         // itself once the awards page has gone.
         const tViewHandle<cGame> level(screen);
-        qvtest::closeAwards(game, kWait, [](Int) {}, [] {});
+        qvtest::closeAwards(game, kLong, [](Int) {}, [] {});
         if (level && !level.get()->isLoopFinished()) {
             EXPECT_FALSE(c.takes) << "the confirmed panel came back after the awards page";
             game.click(*panel->getOkButton());
@@ -418,7 +418,7 @@ TEST(WinKeptDemo, AConfirmedFinishPanelDoesNotComeBackAfterTheAwardsPage) {
         cLevelFinishPanel* panel = panelAfterAPress(game, story, true);
         ASSERT_NE(panel, nullptr);
         cGame* screen = cGame::getInstance();
-        ASSERT_TRUE(game.until([&] { return panel->isMoneyCredited(); }, kWait, "the money counted"));
+        ASSERT_TRUE(game.until([&] { return panel->isMoneyCredited(); }, kLong, "the money counted"));
         game.step(5);
         ASSERT_FALSE(panel->isFlowsDone());
         game.click(*panel->getOkButton());
@@ -441,7 +441,7 @@ TEST(WinKeptDemo, AConfirmedFinishPanelDoesNotComeBackAfterTheAwardsPage) {
                 if (standing > 5) cameBack = true;
                 return goneOn();
             },
-            kWait, "the level going on"))
+            kLong, "the level going on"))
             << "the panel came back: " << cameBack;
         EXPECT_TRUE(awardsPage) << "no award came over the panel";
         EXPECT_FALSE(cameBack) << "the confirmed panel came back after the awards page";

@@ -42,7 +42,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 60;
+constexpr Float kLong = 60;
 
 // A new player, then the map of the mode (comics paged through).
 ::testing::AssertionResult openMap(qvtest::GameDriver& _game, bool _story) {
@@ -87,7 +87,7 @@ cLevelFinishPanel* winFirstLevel(qvtest::GameDriver& _game, bool _story) {
             if (shown > bank && shown < bank + money) midway = true;
             return panel->isFlowsDone();
         },
-        kWait, "the counting"));
+        kLong, "the counting"));
     EXPECT_TRUE(midway);
     EXPECT_EQ(cProfile::getULong(modeKey(u"BankMoney")), bank + money);
     EXPECT_EQ(panel->getMoneyTextValue()->getText(), u"0");
@@ -95,7 +95,7 @@ cLevelFinishPanel* winFirstLevel(qvtest::GameDriver& _game, bool _story) {
     EXPECT_TRUE(panel->getPrizeProto()->isOwnVisible());
     // The award the level's end made due (a level won without an upgrade)
     // comes over the panel; the player confirms it and is back at the panel.
-    qvtest::closeAwards(_game, kWait, [](Int) {}, [] {});
+    qvtest::closeAwards(_game, kLong, [](Int) {}, [] {});
     EXPECT_TRUE(panel->isEnabled());
     return panel;
 }
@@ -112,7 +112,7 @@ TEST(LevelFinishDemo, TheNormalGameCountsAndOkGoesToTheMap) {
     EXPECT_EQ(screen->getLoopResult(), 2);
     // The demo's endless mode opens after its first level.
     EXPECT_TRUE(cProfile::getBool(u"EndlessAccesible"));
-    EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kWait, "the map"));
+    EXPECT_TRUE(game.until(qvtest::GameDriver::mapReady, kLong, "the map"));
     isStoryMode = false;
 }
 
@@ -134,7 +134,7 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
     const Int granted[] = {HOUSE_SPINNERY};
     for (Int type : granted) {
         SCOPED_TRACE(type);
-        ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kWait, "the upgrade panel"));
+        ASSERT_TRUE(game.until([&] { return upgrades->isIdle(); }, kLong, "the upgrade panel"));
         EXPECT_EQ(upgrades->getEntryType(), type);
         EXPECT_EQ(upgrades->getEntryUpgrade(), 2);
         EXPECT_FALSE(upgrades->getContent()->getPictureName().empty());
@@ -159,7 +159,7 @@ TEST(LevelFinishDemo, TheStoryGameShowsTheUpgradesThenTheSuperProject) {
             if (game.loopId() == LOOP_COMICS) game.key(platform::dik::Escape);
             return cSuperProject::getInstance() != nullptr;
         },
-        kWait, "the super project"));
+        kLong, "the super project"));
     cSuperProject& project = *cSuperProject::getInstance();
     EXPECT_EQ(project.getCurrentWorld(), 0);
     EXPECT_TRUE(project.isBlinking());
@@ -229,7 +229,7 @@ TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
             cFirstUser* panel = cFirstUser::getInstance();
             return panel && panel->isVisible() && panel->isIdle();
         },
-        kWait, "the first-user panel"));
+        kLong, "the first-user panel"));
     // The widest letter in the name field's font.
     cTextLine probe(cFirstUser::getInstance()->getNameEdit());
     probe.setLocalized(false);
@@ -269,18 +269,18 @@ TEST(LevelFinishDemo, TheLongestNameLiesInsideEveryPanelThatShowsIt) {
             list = cSelectUser::getInstance();
             return list && list->isVisible() && list->isIdle();
         },
-        kWait, "the player list"));
+        kLong, "the player list"));
     ASSERT_EQ(list->getUserList().getRowCount(), 1u);
     EXPECT_TRUE(inside(*list->getUserList().getRows()[0]->getLabel(), *list, 14)) << "the player list";
     game.key(platform::dik::Escape);
     ASSERT_TRUE(
-        game.until([&] { return !list->isVisible() && cMainMenu::getInstance()->isIdle(); }, kWait, "the main screen"));
+        game.until([&] { return !list->isVisible() && cMainMenu::getInstance()->isIdle(); }, kLong, "the main screen"));
 
     ASSERT_TRUE(game.openMap(false));
     cBestTimes::getInstance()->setResult(0, cBestTimes::sResult(name, 100));
     ASSERT_NE(game.pickOnMap(0), nullptr);
     cLevelStartPanel* start = cLevelStartPanel::getInstance();
-    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kWait, "the start panel"));
+    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kLong, "the start panel"));
     ASSERT_TRUE(start->getBestTime()->isVisible());
     // The panel's inner line (14 of 400, drawn at 440).
     EXPECT_TRUE(inside(*start->getBestName(), *start, 14 * 440 / 400.0f)) << "the start panel";
@@ -334,7 +334,7 @@ TEST(LevelFinishDemo, TheLongestBestTimeLiesInsideEveryPanelThatShowsIt) {
     cBestTimes::getInstance()->setResult(0, cBestTimes::sResult(u"Ann", LONGEST_BEST_TIME));
     ASSERT_NE(game.pickOnMap(0), nullptr);
     cLevelStartPanel* start = cLevelStartPanel::getInstance();
-    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kWait, "the start panel"));
+    ASSERT_TRUE(game.until([&] { return start->isVisible() && start->isIdle(); }, kLong, "the start panel"));
     ASSERT_TRUE(start->getBestTime()->isVisible());
     // The panel's inner line (14 of 400, drawn at 440).
     EXPECT_TRUE(shown(*start->getBestTime(), *start->getBestName(), *start, 14 * 440 / 400.0f)) << "the start panel";

@@ -40,7 +40,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // A new player named on the first start, then Play and the map.
 ::testing::AssertionResult newPlayerOnTheMap(qvtest::GameDriver& _game) {

@@ -43,7 +43,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 std::string builtFile(const char* _path) {
     std::ifstream in(qvtest::GameDriver::builtData() / _path, std::ios::binary);

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 std::string builtFile(const std::string& _relative) {
     std::ifstream in(qvtest::GameDriver::builtData() / _relative, std::ios::binary);

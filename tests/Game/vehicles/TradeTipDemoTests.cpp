@@ -36,7 +36,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 // The demo catalogue's level whose market is open.
 constexpr Int kMarketLevel = 2;
 

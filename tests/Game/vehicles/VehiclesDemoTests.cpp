@@ -27,7 +27,7 @@ using namespace Engine;
 
 namespace {
 
-constexpr Float kWait = 30;
+using qvtest::kWait;
 
 // A click where the building is drawn.
 void clickBuilding(qvtest::GameDriver& _game, const cHouse& _house) {
