@@ -1013,6 +1013,47 @@ TEST(EveryCallFailedCases, AProgressFileHeldAtTheStartIsReadAgainAtTheMap) {
     }
 }
 
+// Gold earned since the last save, and the end meets a shortage of
+// descriptors on the players' folder that passes within the end's wait:
+// the end waits it out and saves the gold; nothing is told lost, and the
+// next start has it.
+TEST(EveryCallFailedCases, GoldEarnedBeforeTheEndIsSavedOnceAShortageOfDescriptorsPasses) {
+    if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
+    ASSERT_TRUE(cTodaysFolder::get().ready);
+    cSweep sweep;
+    qvtest::GameDriver& game = sweep.game();
+    layDown(sweep.folder(), filesNamed("Today"));
+    cUserFileKeeper::forgetAllUnwritten();
+    cProfile::forgetKept();
+    resetPlayerNotices();
+    game.start();
+    ASSERT_TRUE(toTheMenu(game));
+    cProfile::setULong(u"GoldMoney", 777);
+    // From the end's first open in the players' folder, three seconds of
+    // too many open files there.
+    platform::setFileSystem(std::make_unique<cLastingShortage>(
+        sweep.folder(), 3000, [](const std::string& _path) { return lower(_path).rfind("profiles/", 0) == 0; }));
+    const size_t shown = game.messageBoxes().boxes().size();
+    game.stop();
+    platform::setFileSystem(nullptr);
+    std::string told;
+    for (size_t i = shown; i < game.messageBoxes().boxes().size(); ++i)
+        told += game.messageBoxes().boxes()[i].text + "\n";
+    EXPECT_FALSE(playLostAtEnd()) << "told: " << told;
+    EXPECT_FALSE(toldLost(told)) << told;
+    cUserFileKeeper::forgetAllUnwritten();
+    cProfile::forgetKept();
+    resetPlayerNotices();
+    game.start();
+    ASSERT_TRUE(toTheMenu(game));
+    EXPECT_EQ(cProfile::getInstance()->getName(), u"Bea");
+    EXPECT_EQ(cProfile::getULong(u"GoldMoney"), 777u);
+    game.stop();
+    cUserFileKeeper::forgetAllUnwritten();
+    cProfile::forgetKept();
+    resetPlayerNotices();
+}
+
 // A player deleted whose file cannot be removed (an I/O error): the player
 // is told the deletion failed, never that the list was damaged, and the
 // player stays.
