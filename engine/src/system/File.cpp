@@ -74,8 +74,10 @@ ULong cRealFile::getSize() const {
         if (m_handle < 0) return 0;
         auto& fs = platform::fileSystem();
         const std::int64_t here = fs.seek(m_handle, 0, 1);
+        if (here < 0) m_readError = errno;
         const std::int64_t end = fs.seek(m_handle, 0, 2);
-        if (here >= 0) fs.seek(m_handle, here, 0);
+        if (end < 0) m_readError = errno;
+        if (here >= 0 && fs.seek(m_handle, here, 0) < 0) m_readError = errno;
         size = end < 0 ? 0 : static_cast<ULong>(end);
     QV_CATCH("ULong cRealFile::getSize() const")
     return size;
@@ -87,6 +89,7 @@ ULong cRealFile::seek(const Long _distance, const eSeekFrom _from) {
         if (m_handle < 0) return 0;
         const int whence = _from == SEEK_FROM_CURRENT ? 1 : _from == SEEK_FROM_END ? 2 : 0;
         const std::int64_t pos = platform::fileSystem().seek(m_handle, _distance, whence);
+        if (pos < 0) m_readError = errno;
         result = pos < 0 ? 0xFFFFFFFFu : static_cast<ULong>(pos);
     QV_CATCH("ULong cRealFile::seek(const Long _distance, const eSeekFrom _from)")
     return result;

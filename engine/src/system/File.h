@@ -59,7 +59,9 @@ private:
     void openUtf8(const String& path, const String& shownName, const ULong access, const ULong creating);
 
     Int m_handle = -1;
-    Int m_readError = 0;
+    // Why the last read came short; a seek that failed counts (a size or a
+    // position unknown is no end of the file).
+    mutable Int m_readError = 0;
 };
 
 // How many times an operation failing with EAGAIN or EINTR is tried again.

@@ -157,6 +157,31 @@ TEST(RealFile, TransientErrorsAreRetriedABoundedNumberOfTimes) {
     EXPECT_EQ(dir.read("f.txt"), "UVWXYZ");
 }
 
+// A seek the disk fails leaves the size or the position unknown, which is
+// no end of the file: it counts as the file's read error, so that its reader
+// holds the file for a trouble that passes instead of judging short bytes.
+TEST(RealFile, AFailedSeekIsTheFilesReadError) {
+    qvtest::TempDir dir;
+    dir.write("f.txt", "abcdef");
+    FaultyDisk disk;
+    {
+        cRealFile f(pathOf(dir.path() / "f.txt"), GENERIC_READ, OPEN_EXISTING);
+        EXPECT_EQ(f.readError(), 0);
+        EXPECT_EQ(f.getSize(), 6u);
+        EXPECT_EQ(f.readError(), 0);
+    }
+    for (const int after : {0, 1}) {
+        cRealFile f(pathOf(dir.path() / "f.txt"), GENERIC_READ, OPEN_EXISTING);
+        disk.fs->failNext(Op::Seek, EIO, 1, after);
+        (void)f.getSize();
+        EXPECT_EQ(f.readError(), EIO) << "the size's seek number " << after;
+    }
+    cRealFile f(pathOf(dir.path() / "f.txt"), GENERIC_READ, OPEN_EXISTING);
+    disk.fs->failNext(Op::Seek, EIO, 1);
+    EXPECT_EQ(f.seek(2, SEEK_FROM_BEGIN), 0xFFFFFFFFu);
+    EXPECT_EQ(f.readError(), EIO);
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
