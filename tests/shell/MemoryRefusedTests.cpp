@@ -83,37 +83,49 @@ private:
     static inline std::string s_drawn;
 };
 
+// The moments a shortage of memory was met at: the leave of a level (Yes to
+// leaving it) and Play on the main screen.
+struct sMoment {
+    const char* what;
+    bool leave;
+};
+constexpr sMoment kMoments[] = {
+    {"at the leave of a level", true},
+    {"at Play", false},
+};
+
+// The game brought to the moment: a level played a second, or a new
+// player's main screen.
+::testing::AssertionResult reach(qvtest::GameDriver& _game, const sMoment& _moment) {
+    if (!_moment.leave) {
+        _game.start();
+        return _game.nameFirstPlayer(u"Anne") ? ::testing::AssertionSuccess()
+                                              : ::testing::AssertionFailure() << "no first player";
+    }
+    if (_game.startLevel(0) == nullptr) return ::testing::AssertionFailure() << "no level";
+    return _game.runFor(1) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the level stopped";
+}
+
+// The moment's step: the level left, or the map opened by Play.
+bool pass(qvtest::GameDriver& _game, const sMoment& _moment) {
+    return _moment.leave ? _game.leaveLevel() : _game.openMap(false);
+}
+
 }  // namespace
 
 TEST(MemoryRefused, ForAMomentAtALeaveOrAtPlayItIsWaitedOutAndTheGameGoesOn) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    const struct {
-        const char* what;
-        bool leave;  // Yes to leaving a level; else Play on the main screen
-    } cases[] = {
-        {"at the leave of a level", true},
-        {"at Play", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const sMoment& moment : kMoments) {
+        SCOPED_TRACE(moment.what);
         [&] {
             resetPlayerNotices();
             qvtest::GameDriver game;
-            if (c.leave) {
-                ASSERT_NE(game.startLevel(0), nullptr);
-                ASSERT_TRUE(game.runFor(1));
-            } else {
-                game.start();
-                ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-            }
+            ASSERT_TRUE(reach(game, moment));
             LogCapture log;
             // The next textures the device is asked for: refused, as a
             // capped address space refuses them, then made again.
             game.device()->failCreations(4, platform::gfx::kErrOutOfMemory);
-            if (c.leave)
-                ASSERT_TRUE(game.leaveLevel()) << log.text();
-            else
-                ASSERT_TRUE(game.openMap(false)) << log.text();
+            ASSERT_TRUE(pass(game, moment)) << log.text();
             ASSERT_TRUE(game.runFor(1));
             const std::string said = log.text();
             EXPECT_NE(said.find("cannot be read now (cannot allocate memory)"), std::string::npos) << said;
@@ -140,33 +152,17 @@ TEST(MemoryRefused, WhileItLastsTheScreenSaysWhatTheGameWaitsFor) {
     struct sRestore {
         ~sRestore() { platform::setTextRasteriser(nullptr); }
     } restore;
-    const struct {
-        const char* what;
-        bool leave;  // Yes to leaving a level; else Play on the main screen
-    } cases[] = {
-        {"at the leave of a level", true},
-        {"at Play", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const sMoment& moment : kMoments) {
+        SCOPED_TRACE(moment.what);
         [&] {
             resetPlayerNotices();
             qvtest::GameDriver game;
-            if (c.leave) {
-                ASSERT_NE(game.startLevel(0), nullptr);
-                ASSERT_TRUE(game.runFor(1));
-            } else {
-                game.start();
-                ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-            }
+            ASSERT_TRUE(reach(game, moment));
             LogCapture log;
             cKeepingRasteriser::forget();
             // Refused for about two seconds of the wait's pauses.
             game.device()->failCreations(16, platform::gfx::kErrOutOfMemory);
-            if (c.leave)
-                ASSERT_TRUE(game.leaveLevel()) << log.text();
-            else
-                ASSERT_TRUE(game.openMap(false)) << log.text();
+            ASSERT_TRUE(pass(game, moment)) << log.text();
             const std::string drawn = cKeepingRasteriser::drawn();
             const std::string said = log.text();
             ASSERT_NE(said.find("could be read again; the game goes on"), std::string::npos) << said;

@@ -37,23 +37,35 @@ bool inside(const Vector2& _p, const cControl& _c) {
 class FirstBuyTip : public ::testing::TestWithParam<bool> {
 protected:
     void TearDown() override { isStoryMode = false; }
+
+    // The tip of the mode's first buy.
+    static eTip buyTip() { return GetParam() ? Tip_BuyPetsButton : Tip_BuyPetsButton2; }
+
+    // A new player's Meadow in the mode, its start panel confirmed and its
+    // field landed, with only these tips unseen (the buy tip if none).
+    static cLevel* enterMeadow(qvtest::GameDriver& _game, std::vector<Int> _unseen = {}) {
+        _game.start();
+        if (!_game.nameFirstPlayer(u"Anne")) return nullptr;
+        isStoryMode = GetParam();
+        cLevels::getInstance()->loadXML();
+        if (_unseen.empty()) _unseen = {buyTip()};
+        cGame* screen = _game.enterLevel(0, _unseen);
+        if (!screen || !_game.confirmStartPanel()) return nullptr;
+        cLevel* level = screen->getLevel();
+        if (!_game.until([&] { return !level->isFallingObjects(); }, 10, "the field landing")) return nullptr;
+        return level;
+    }
 };
 
 TEST_P(FirstBuyTip, PointsAtAnAnimalTheGoalsNeedWhoseButtonBuysIt) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const bool story = GetParam();
-    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    const eTip buyTip = FirstBuyTip::buyTip();
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    isStoryMode = story;
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(0, {buyTip});
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.confirmStartPanel());
-    cLevel& level = *screen->getLevel();
+    cLevel* meadow = enterMeadow(game);
+    ASSERT_NE(meadow, nullptr);
+    cLevel& level = *meadow;
     ASSERT_EQ(level.getRecord().Name.narrow(), "Meadow");
-    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
 
     cStatusPanel& panel = *cStatusPanel::getInstance();
     const Int button = panel.getBuyTipButton();
@@ -95,19 +107,12 @@ TEST_P(FirstBuyTip, PointsAtAnAnimalTheGoalsNeedWhoseButtonBuysIt) {
 TEST_P(FirstBuyTip, StandsUntilThePlayerWhoTakesTheirTimeClicksItsButton) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
     const bool story = GetParam();
-    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    const eTip buyTip = FirstBuyTip::buyTip();
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    isStoryMode = story;
-    cLevels::getInstance()->loadXML();
     // In the normal game the airplane's tip is the one that comes next (in
     // the story game it would come before the buy tip, and hold the level).
-    cGame* screen = game.enterLevel(0, story ? std::vector<Int>{buyTip} : std::vector<Int>{buyTip, Tip_AirplaneHouse});
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.confirmStartPanel());
-    cLevel& level = *screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+    ASSERT_NE(enterMeadow(game, story ? std::vector<Int>{buyTip} : std::vector<Int>{buyTip, Tip_AirplaneHouse}),
+              nullptr);
 
     cStatusPanel& panel = *cStatusPanel::getInstance();
     const Int button = panel.getBuyTipButton();
@@ -136,18 +141,9 @@ TEST_P(FirstBuyTip, StandsUntilThePlayerWhoTakesTheirTimeClicksItsButton) {
 // something else) goes rather than stand over a grey button.
 TEST_P(FirstBuyTip, GoesOnceItsButtonNoLongerBuys) {
     if (!qvtest::GameDriver::hasBuiltData()) QV_UNAVAILABLE() << "no demo data";
-    const bool story = GetParam();
-    const eTip buyTip = story ? Tip_BuyPetsButton : Tip_BuyPetsButton2;
+    const eTip buyTip = FirstBuyTip::buyTip();
     qvtest::GameDriver game;
-    game.start();
-    ASSERT_TRUE(game.nameFirstPlayer(u"Anne"));
-    isStoryMode = story;
-    cLevels::getInstance()->loadXML();
-    cGame* screen = game.enterLevel(0, {buyTip});
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(game.confirmStartPanel());
-    cLevel& level = *screen->getLevel();
-    ASSERT_TRUE(game.until([&] { return !level.isFallingObjects(); }, 10, "the field landing"));
+    ASSERT_NE(enterMeadow(game), nullptr);
 
     cStatusPanel& panel = *cStatusPanel::getInstance();
     const cTextAnimButton& pointed = *panel.getBuyButton(panel.getBuyTipButton());
